@@ -128,10 +128,6 @@ void DesktopTemperaturePanelController::refreshPanels() {
   if (!model_) return;
   reconcilePanels();
   const AppModel& model = *model_;
-  // A column at its estimated height stands where it can for now: what a
-  // clamp or the pair's alignment does to it is not stored, so that the
-  // measured height finds the stored place again.
-  bool provisional = false;
   for (auto& [key, panel] : panels_) {
     const auto screen = screenOf(*panel, key);
     const double maximumHeight = maximumPanelHeight(screen);
@@ -142,8 +138,6 @@ void DesktopTemperaturePanelController::refreshPanels() {
       if (!desktopColumnIsNeeded(model, side, key.context, extras_)) continue;
       measured.push_back(measuredContentHeight({key.screenID, side, key.context}));
     }
-    const bool measuredAll = std::ranges::all_of(measured, [](const auto& side) { return side.has_value(); });
-    if (!measuredAll && panel->isVisible()) provisional = true;
     double height = fittedPanelHeight(estimate.height(), measured, maximumHeight);
     // A column without cards is only as tall as its header until cards may
     // be dragged to it: its window's buffer is shared with the X server.
@@ -165,23 +159,17 @@ void DesktopTemperaturePanelController::refreshPanels() {
       continue;
     }
     const QRectF area = desktopPanelArea(*screen);
-    // From where the column was put (its stored origin and top edge), not
-    // from where a clamp at an earlier height left it; a dragged column
-    // stands where the pointer has it.
-    const auto stored = activelyDraggedKey_ == key ? std::nullopt : storedColumnOrigin(key.screenID, key, height);
-    const double y = stored                          ? stored->y()
-                     : isTop(model.desktopCorner()) ? topEdge(current) - height
-                                                    : current.y();
-    const QPointF origin = clampedOrigin(QPointF(stored ? stored->x() : current.x(), y), size, area);
+    // From the column's current edges: under a top corner its top edge
+    // stays, else its bottom edge.
+    const double y = isTop(model.desktopCorner()) ? topEdge(current) - height : current.y();
+    const QPointF origin = clampedOrigin(QPointF(current.x(), y), size, area);
     const QRectF target(origin, size);
     if (target != current) {
       panel->setFrame(target);
-      if (measuredAll) storeColumnOrigin(origin, key.screenID, key);
+      storeColumnOrigin(origin, key.screenID, key);
     }
   }
-  const bool storedAlignment = std::exchange(storesAlignment_, !provisional);
   alignColumnPairs(side(model.desktopCorner()));
-  storesAlignment_ = storedAlignment;
   if (model_) orderPanels();
 }
 
@@ -272,13 +260,13 @@ void DesktopTemperaturePanelController::placeNewPanel(KeyableDesktopPanel& panel
   const QRectF area = desktopPanelArea(*screen);
   const DesktopCorner corner = model_->desktopCorner();
   if (auto stored = storedColumnOrigin(screenID, key, size.height())) {
-    // Stored origins were snapped when dropped; snapping again here would
-    // move the default corner inset onto the grid at every launch.
-    const QPointF origin = clampedOrigin(*stored, size, area);
+    // On the grid when it snaps (the corner's default inset is off it), then
+    // inside the screen.
+    QPointF origin = *stored;
+    if (model_->snapsDesktopColumnsToGrid()) origin = snappedColumnOrigin(origin, size, area, key.side, corner);
+    origin = clampedOrigin(origin, size, area);
     panel.setFrame(QRectF(origin, size));
-    // Only where it stands as stored: a clamp at the estimated height is
-    // not where the user put it.
-    if (origin == *stored) storeColumnOrigin(origin, screenID, key);
+    storeColumnOrigin(origin, screenID, key);
     return;
   }
   const DesktopCorner columnCorner = moved(corner, key.side);
@@ -454,7 +442,7 @@ void DesktopTemperaturePanelController::synchronizeColumnPair(const QString& scr
     if (originDiffers(origin, frame.topLeft())) {
       column->setFrameOrigin(origin);
       const DesktopPanelKey columnKey{screenID, column == anchor ? key.side : opposite(key.side), key.context};
-      if (storesAlignment_) storeColumnOrigin(origin, screenID, columnKey);
+      storeColumnOrigin(origin, screenID, columnKey);
     }
   }
   isSynchronizingColumnPair_ = false;

@@ -127,8 +127,6 @@ class DesktopTemperaturePanelController : public QObject {
   bool firstColumnOnly_ = false;
   std::optional<DesktopPanelKey> activelyDraggedKey_;
   bool isSynchronizingColumnPair_ = false;
-  // False while a layout pass aligns columns still at their estimated height.
-  bool storesAlignment_ = true;
   DesktopColumnExtras extras_;
   std::vector<std::function<void()>> afterColumnsMade_;
 };

@@ -324,7 +324,7 @@ TEST_F(PanelController, ResetRequestedForTheNextLaunchPutsColumnsAtTheCornerOnce
   EXPECT_FALSE(store().hasStoredValue(DesktopTemperaturePanelController::resetPositionKey));
 }
 
-TEST_F(PanelController, ARestartPutsSnappedColumnsBackWhereTheyStood) {
+TEST_F(PanelController, ARestartPutsStoredColumnsOnTheGridOnceAndKeepsThemThere) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::right}});
   model().setDesktopCorner(DesktopCorner::topLeft);
   model().setSnapsDesktopColumnsToGrid(true);
@@ -332,63 +332,65 @@ TEST_F(PanelController, ARestartPutsSnappedColumnsBackWhereTheyStood) {
   const auto right = key("display-L", DesktopSide::right);
   controller().start(model());
   // The first launch stands them 24 in from the corner, off the grid; the
-  // origins it stores once the columns are measured must bring them back
-  // there, twice over.
+  // layout pass stores that once the columns are measured.
   controller().setMeasuredContentHeight(300, left);
   controller().setMeasuredContentHeight(420, right);
-  const QRectF firstLeft = frame(left);
-  const QRectF firstRight = frame(right);
-  EXPECT_EQ(firstLeft.x(), 24);
-  ASSERT_FALSE(storedOrigin("display-L", DesktopSide::left).isEmpty());  // the pair's alignment stored it
+  EXPECT_EQ(frame(left).x(), 24);
+  EXPECT_EQ(top(frame(left)), 975 - 24);
+  ASSERT_FALSE(storedOrigin("display-L", DesktopSide::left).isEmpty());
+  // From then on a start snaps the stored place: 24 from an edge is 40,
+  // and a place on the grid stays where it is.
   for (int launch = 0; launch < 2; ++launch) {
     restartController();
     controller().start(model());
-    // Each column keeps its side edge and its top edge.
-    EXPECT_EQ(frame(left).x(), firstLeft.x()) << "launch " << launch;
-    EXPECT_EQ(top(frame(left)), top(firstLeft)) << "launch " << launch;
-    EXPECT_EQ(frame(right).x(), firstRight.x()) << "launch " << launch;
-    EXPECT_EQ(top(frame(right)), top(firstRight)) << "launch " << launch;
+    EXPECT_EQ(frame(left).x(), 40) << "launch " << launch;
+    EXPECT_EQ(top(frame(left)), 975 - 40) << "launch " << launch;
+    EXPECT_EQ(frame(right).x() + frame(right).width(), 1600 - 40) << "launch " << launch;
+    EXPECT_EQ(top(frame(right)), 975 - 40) << "launch " << launch;
+    controller().setMeasuredContentHeight(300, left);
+    controller().setMeasuredContentHeight(420, right);
+    EXPECT_EQ(storedOrigin("display-L", DesktopSide::left), QStringLiteral("{40, %1}").arg(975 - 40 - frame(left).height()))
+        << "launch " << launch;
   }
 }
 
-// A column near the bottom under a top corner: its estimated height,
-// taller than the measured one, would reach below the screen. The clamp at
-// that height must not become its stored place, or the measured height puts
-// it higher at every start.
-TEST_F(PanelController, ARestartKeepsAColumnNearTheBottomWhereItWasStored) {
+// A column near the bottom under a top corner, off the grid: a start stands
+// it at its estimated height, taller than the measured one, and clamps it
+// into the screen there. Each layout pass then goes on from the edge where
+// it stands and stores it: the column rises by the clamp once, and later
+// starts keep it there.
+TEST_F(PanelController, AColumnNearTheBottomIsClampedAtItsEstimatedHeightOnceAndThenStays) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::right}});
   model().setDesktopCorner(DesktopCorner::topLeft);
+  model().setSnapsDesktopColumnsToGrid(false);
   const auto left = key("display-L", DesktopSide::left);
   const auto right = key("display-L", DesktopSide::right);
   controller().start(model());
   const double estimate = frame(left).height();
   const double measured = estimate - 16;
-  const QString origins[] = {"{40, 8}", "{1202, 8}"};
-  const auto expectStored = [&](const char* when) {
-    for (const auto side : {DesktopSide::left, DesktopSide::right}) {
-      EXPECT_EQ(storedOrigin("display-L", side).toStdString(), origins[side == DesktopSide::left ? 0 : 1].toStdString())
-          << when;
-      EXPECT_EQ(store().doubleValue(DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L." +
-                                    rawValueString(side) + ".top"),
-                8 + measured)
-          << when;
-    }
-  };
+  const double xs[] = {40, 1202};
   for (const auto side : {DesktopSide::left, DesktopSide::right}) {
     const QString originKey =
         DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L." + rawValueString(side);
-    store().set(originKey, origins[side == DesktopSide::left ? 0 : 1]);
+    store().set(originKey, QStringLiteral("{%1, 8}").arg(xs[side == DesktopSide::left ? 0 : 1]));
     store().set(originKey + ".top", 8 + measured);
   }
   for (int launch = 0; launch < 2; ++launch) {
     restartController();
     controller().start(model());
-    expectStored("at its estimated height");
+    EXPECT_EQ(frame(left).topLeft(), QPointF(40, 0)) << "launch " << launch << ": clamped at its estimated height";
     controller().setMeasuredContentHeight(measured, left);
     controller().setMeasuredContentHeight(measured, right);
-    EXPECT_EQ(frame(left).topLeft(), QPointF(40, 8)) << "launch " << launch;
-    EXPECT_EQ(frame(right).topLeft(), QPointF(1202, 8)) << "launch " << launch;
-    expectStored("measured");
+    EXPECT_EQ(frame(left).topLeft(), QPointF(40, 16)) << "launch " << launch;
+    EXPECT_EQ(frame(right).topLeft(), QPointF(1202, 16)) << "launch " << launch;
+    for (const auto side : {DesktopSide::left, DesktopSide::right}) {
+      EXPECT_EQ(storedOrigin("display-L", side), QStringLiteral("{%1, 16}").arg(xs[side == DesktopSide::left ? 0 : 1]))
+          << "launch " << launch;
+      EXPECT_EQ(store().doubleValue(DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L." +
+                                    rawValueString(side) + ".top"),
+                16 + measured)
+          << "launch " << launch;
+    }
   }
 }
 
