@@ -32,7 +32,12 @@ class SystemAudioTapSession final : public SystemAudioCaptureSession,
 
   void stop() override { tap_.stop(); }
 
-  std::optional<std::vector<double>> takeLevels() override { return latest_.take(); }
+  // The poll also writes the capture's diagnostic lines, off the stream's
+  // thread.
+  std::optional<std::vector<double>> takeLevels() override {
+    tap_.logDiagnostics();
+    return latest_.take();
+  }
 
   std::optional<QString> endedReason() override {
     if (!tap_.hasEnded()) return std::nullopt;

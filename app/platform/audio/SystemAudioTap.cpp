@@ -1,7 +1,10 @@
 #include "app/platform/audio/SystemAudioTap.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/platform/audio/PulseAudioCapture.h"
@@ -10,6 +13,8 @@
 namespace Orvanta {
 
 namespace {
+
+Q_LOGGING_CATEGORY(systemAudioCaptureLog, "com.kestrelwood.Tessarine.SystemAudioCapture")
 
 // The server's "access denied".
 constexpr int pulseAccessDenied = 1;
@@ -28,6 +33,11 @@ QString operationOf(PulseAudioCapture::Failure::Step step) {
 }
 
 }  // namespace
+
+QString diagnosticText(const SystemAudioDiagnosticLine& line) {
+  return QString::asprintf("System audio callbacks=%ld peak=%hd frames=%ld channels=%hu", line.callbacks, line.peak,
+                           line.frames, line.channels);
+}
 
 QString message(const SystemAudioTapError& error) {
   switch (error.kind) {
@@ -60,6 +70,37 @@ void SystemAudioBlockAnalysis::reset() {
   analysedOnce_ = false;
   ringNext_ = 0;
   ringFilled_ = 0;
+  diagnosticCallbackCount_ = 0;
+  diagnosticPeak_ = 0;
+  didLogFirstDiagnosticCallback_ = false;
+}
+
+void SystemAudioBlockAnalysis::countForDiagnostics(const RecorderPCMChunk& chunk) {
+  const auto* pcm = chunk.pcm16Interleaved.constData();
+  const auto samples = static_cast<std::size_t>(chunk.pcm16Interleaved.size()) / 2;
+  int largest = 0;
+  for (std::size_t index = 0; index < samples; ++index) {
+    std::int16_t value;
+    std::memcpy(&value, pcm + 2 * index, 2);
+    largest = std::max(largest, std::min(std::abs(static_cast<int>(value)), 32767));
+  }
+  diagnosticPeak_ = std::max(diagnosticPeak_, static_cast<std::int16_t>(largest));
+  ++diagnosticCallbackCount_;
+  if (didLogFirstDiagnosticCallback_ && diagnosticCallbackCount_ < diagnosticEvery) return;
+  // A full queue (nobody took the lines) keeps counting into the next one.
+  if (!diagnostics_.push({diagnosticCallbackCount_, diagnosticPeak_, static_cast<long>(chunk.frameCount()),
+                          static_cast<std::uint16_t>(chunk.channelCount)})) {
+    return;
+  }
+  didLogFirstDiagnosticCallback_ = true;
+  diagnosticCallbackCount_ = 0;
+  diagnosticPeak_ = 0;
+}
+
+std::vector<SystemAudioDiagnosticLine> SystemAudioBlockAnalysis::takeDiagnostics() {
+  std::vector<SystemAudioDiagnosticLine> lines;
+  while (auto line = diagnostics_.pop()) lines.push_back(*line);
+  return lines;
 }
 
 void SystemAudioBlockAnalysis::receive(std::span<const std::byte> float32Interleaved, std::int64_t nowNs) {
@@ -68,6 +109,7 @@ void SystemAudioBlockAnalysis::receive(std::span<const std::byte> float32Interle
   const auto chunk = RecorderPCMChunk::make({&buffer, 1}, format());
   if (!chunk) return;
   if (onAudio_) onAudio_(*chunk);
+  countForDiagnostics(*chunk);
 
   // Every block feeds the ring, so a short block never makes a short
   // analysis.
@@ -127,6 +169,10 @@ std::expected<void, SystemAudioTapError> SystemAudioTap::start() {
   options.sampleRate = SystemAudioBlockAnalysis::sampleRate;
   options.sampleFormat = PulseAudioCapture::SampleFormat::float32;
   options.readyWithin = readinessTimeout;
+  const auto format = SystemAudioBlockAnalysis::format();
+  qCInfo(systemAudioCaptureLog, "Tap format rate=%f channels=%u bits=%u flags=%u", static_cast<double>(format.sampleRate),
+         static_cast<unsigned>(format.channelsPerFrame), static_cast<unsigned>(format.bitsPerChannel),
+         static_cast<unsigned>(format.formatFlags));
   analysis_->reset();
   // The stream's thread holds the analysis only through the capture, which
   // stop() ends before anything here goes.
@@ -147,10 +193,15 @@ std::expected<void, SystemAudioTapError> SystemAudioTap::start() {
 
 bool SystemAudioTap::hasEnded() const { return capture_ != nullptr && !capture_->isRunning(); }
 
+void SystemAudioTap::logDiagnostics() {
+  for (const auto& line : analysis_->takeDiagnostics()) qCInfo(systemAudioCaptureLog, "%s", qUtf8Printable(diagnosticText(line)));
+}
+
 void SystemAudioTap::stop() {
   if (!capture_) return;
   capture_->stop();
   capture_.reset();
+  logDiagnostics();
   analysis_->reset();
 }
 

@@ -23,6 +23,7 @@
 #include <span>
 #include <vector>
 
+#include "app/platform/audio/AudioCommandQueue.h"
 #include "app/platform/audio/AudioLatestValue.h"
 #include "app/platform/audio/RecorderPCMChunk.h"
 
@@ -46,6 +47,17 @@ QString message(const SystemAudioTapError& error);
 // The sound server refused the stream.
 bool isPermissionDenied(const SystemAudioTapError& error);
 
+// One diagnostic line of the capture: the blocks counted since the last
+// line, the largest sample among them, and the shape of the block that
+// completed it.
+struct SystemAudioDiagnosticLine {
+  long callbacks = 0;
+  std::int16_t peak = 0;
+  long frames = 0;
+  std::uint16_t channels = 0;
+};
+QString diagnosticText(const SystemAudioDiagnosticLine& line);
+
 using SystemAudioLevelsHandler = std::function<void(const std::vector<double>& levels)>;
 using SystemAudioChunkHandler = std::function<void(const RecorderPCMChunk& chunk)>;
 
@@ -61,14 +73,21 @@ class SystemAudioBlockAnalysis {
   static constexpr int channelCount = 2;
   static constexpr std::int64_t analysisIntervalNs = 33'333'333;
   static constexpr std::size_t analysedFrames = 256;
+  // After the first block's line, one line per this many blocks.
+  static constexpr long diagnosticEvery = 30;
 
   SystemAudioBlockAnalysis(SystemAudioLevelsHandler onLevels, SystemAudioChunkHandler onAudio);
   static RecorderStreamFormat format();
   void receive(std::span<const std::byte> float32Interleaved, std::int64_t nowNs);
-  // The next block is analysed whatever the time.
+  // The next block is analysed whatever the time, and logged.
   void reset();
+  // The diagnostic lines made since the last call, oldest first. Any one
+  // thread but the stream's.
+  std::vector<SystemAudioDiagnosticLine> takeDiagnostics();
 
  private:
+  void countForDiagnostics(const RecorderPCMChunk& chunk);
+
   SystemAudioLevelsHandler onLevels_;
   SystemAudioChunkHandler onAudio_;
   std::int64_t lastAnalysisNs_ = 0;
@@ -79,6 +98,12 @@ class SystemAudioBlockAnalysis {
   std::size_t ringFilled_ = 0;
   // Kept here so that the stream's thread does not allocate it per block.
   std::array<float, analysedFrames> mono_{};
+  // Blocks and their largest sample since the last diagnostic line; the
+  // lines wait in the queue for a thread that may log.
+  long diagnosticCallbackCount_ = 0;
+  std::int16_t diagnosticPeak_ = 0;
+  bool didLogFirstDiagnosticCallback_ = false;
+  AudioCommandQueue<SystemAudioDiagnosticLine> diagnostics_{16};
 };
 
 // The newest band levels, from the stream's thread to one reader, without
@@ -118,6 +143,10 @@ class SystemAudioTap {
   bool isRunning() const { return capture_ != nullptr; }
   // Started, and then ended by the sound server (it quit, or the monitor went).
   bool hasEnded() const;
+  // Logs the capture's diagnostic lines made since the last call; the
+  // owner calls it from its own thread (the stream's never logs). stop()
+  // logs what is left.
+  void logDiagnostics();
 
  private:
   std::unique_ptr<SystemAudioBlockAnalysis> analysis_;

@@ -81,6 +81,36 @@ TEST(SystemAudioBlockAnalysis, EveryBlockGoesOutAndLevelsAtMostEveryThirtiethOfA
   EXPECT_EQ(levels.size(), 3U);
 }
 
+// The first block makes a line, then every thirtieth: how many blocks came
+// since the last line, their largest sample, and the last block's shape.
+TEST(SystemAudioBlockAnalysis, DiagnosticLinesCountTheBlocksAndTheirPeakSinceTheLastLine) {
+  SystemAudioBlockAnalysis analysis({}, {});
+  const auto loud = stereoBlock(480, -1.0F);  // the right channel at -32768 counts as 32767
+  const auto quiet = stereoBlock(256, -0.75F);
+  std::int64_t now = 0;
+  const auto feed = [&](const std::vector<float>& block, int times) {
+    for (int i = 0; i < times; ++i) analysis.receive(std::as_bytes(std::span(block)), now += 1'000'000);
+  };
+  feed(loud, 1);
+  auto lines = analysis.takeDiagnostics();
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_EQ(diagnosticText(lines[0]), "System audio callbacks=1 peak=32767 frames=480 channels=2");
+  feed(quiet, 29);
+  EXPECT_TRUE(analysis.takeDiagnostics().empty()) << "29 blocks since the first line";
+  feed(quiet, 1);
+  lines = analysis.takeDiagnostics();
+  ASSERT_EQ(lines.size(), 1U);
+  // The loud block's peak went with the first line.
+  EXPECT_EQ(diagnosticText(lines[0]), "System audio callbacks=30 peak=24576 frames=256 channels=2");
+  // Lines nobody took yet wait for the next take.
+  feed(quiet, 60);
+  EXPECT_EQ(analysis.takeDiagnostics().size(), 2U);
+  // A new start logs its first block again.
+  analysis.reset();
+  feed(quiet, 1);
+  EXPECT_EQ(analysis.takeDiagnostics().size(), 1U);
+}
+
 TEST(SystemAudioTap, StopBeforeAnyStartDoesNothing) {
   SystemAudioTap tap({}, {});
   tap.stop();
