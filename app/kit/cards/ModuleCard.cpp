@@ -197,6 +197,9 @@ void ModuleCard::takeTitleAccessory() {
   if (const auto scale = moduleTitleMinimumScale(view_)) title_->setMinimumScale(*scale);
   QWidget* accessory = moduleTitleAccessory(view_);
   if (!accessory || accessory->parentWidget() == titleRow_) return;
+  // A collapsed card has no close: where the row is this full, its place goes
+  // to the title.
+  if (moduleTitleKeepsOptions(view_)) controls_->setHiddenCloseKeepsPlace(false);
   if (moduleTitleAccessoryHoldsPresentation(view_)) {
     controls_->setOffersPresentation(false);
     controls_->setOffersCollapse(false);
@@ -230,7 +233,7 @@ void ModuleCard::fitTitleControls() {
     room -= widget->sizeHint().width() + row->spacing();
   }
   // A few pixels spare: the label's own rounding must not cut the name.
-  const bool folds = !reordering_ && !title_->showsWholeIn(room - 4);
+  const bool folds = !reordering_ && !moduleTitleKeepsOptions(view_) && !title_->showsWholeIn(room - 4);
   if (folds && !compactControls_) {
     compactControls_ = new ModulePresentationControls(model_, module_, true, titleRow_);
     compactControls_->setHiddenCloseKeepsPlace(false);

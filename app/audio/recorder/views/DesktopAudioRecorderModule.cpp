@@ -24,6 +24,7 @@
 #include "app/kit/AlertTexts.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleText.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/interfaces/media-editor/VideoEditorControlling.h"
@@ -299,6 +300,7 @@ void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
     column->addWidget(headerRow);
   } else {
     setModuleTitleAccessory(this, headerRow);
+    setModuleTitleKeepsOptions(this);
   }
 
   auto* chips = new QHBoxLayout;
@@ -749,13 +751,16 @@ void DesktopAudioRecorderModule::refreshRecordings() {
       });
     }
     line->addWidget(play);
-    auto* title = recorderLabel(row, 8, QFont::Medium);
+    // One line, cut at its end only where a long local form meets a narrow
+    // card; the status line says when the newest one was recovered.
+    auto* title = new ElidedLineLabel(row);
+    title->setTextFormat(Qt::PlainText);
     setRecorderFont(title, 8, QFont::Medium);
     title->setObjectName(QStringLiteral("recorderRecentStart"));
-    title->setText(startText(recording.startedAt, QLocale()) +
-                   (recording.status == AudioRecordingStatus::recovered ? tr("  recovered") : QString()));
+    title->setText(startText(recording.startedAt, QLocale()));
     setRecorderTextColour(title, ink(0.54));
-    line->addWidget(title, 1);
+    line->addWidget(title);
+    line->addStretch(1);
     if (source && recording.sources.size() >= 2) {
       // A menu of the recording's tracks, the chosen one checked.
       auto* picker = new QToolButton(row);

@@ -3,8 +3,14 @@
 #include "app/audio/recorder/AudioRecorderService.h"
 #include "app/audio/recorder/views/RecorderSourceRows.h"
 #include "app/platform/settings/UserDefaults.h"
+#include "app/audio/recorder/AudioRecordingStorage.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopColumnGeometry.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/cards/ModuleCard.h"
+#include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/ModuleViewFactory.h"
+#include "app/kit/ModuleText.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 
@@ -353,6 +359,47 @@ TEST_F(RecorderCardTest, TheLoadedRecordingsRowStandsOnAStrongerGround) {
       << "rebuilt with the same padding";
   EXPECT_LT(groundAt(1).first, restingGround) << "the loaded recording's ground is stronger";
   EXPECT_EQ(groundAt(0).first, restingGround) << "the other row keeps its ground";
+}
+
+// On the desktop the card is a column wide: its title row keeps the three
+// option buttons beside the header, and a recovered recording's row shows
+// its start whole.
+TEST_F(RecorderCardTest, AColumnWideCardKeepsItsOptionsAndShowsARecoveredRowWhole) {
+  const std::filesystem::path cut = std::filesystem::path(dir_.path().toStdString()) / "Recordings" / "cut";
+  std::filesystem::create_directories(cut);
+  AudioRecordingManifest manifest;
+  manifest.id = QUuid::createUuid();
+  manifest.startedAt = QDateTime::currentDateTimeUtc().addDays(-1);
+  ASSERT_TRUE(AudioRecordingStorage::writeManifest(cut, manifest));
+  makeModel(Editor::made);
+  for (const AppFontSize size : {AppFontSize::standard, AppFontSize::extraLarge}) {
+    model_->setAppFontSize(size);
+    ModuleCard card(*model_, DesktopModule::audioRecorder, nullptr);
+    card.resize(static_cast<int>(desktopColumnWidth) - 28, 600);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.findChildren<QWidget*>("recorderRecentRow").isEmpty(); }, 5000));
+    QApplication::processEvents();
+    ASSERT_EQ(recorder_->recordings().front().status, AudioRecordingStatus::recovered);
+    const std::string at = rawValueString(size).toStdString();
+    ModulePresentationControls* shown = nullptr;
+    for (auto* controls : card.findChildren<ModulePresentationControls*>()) {
+      if (controls->isVisible()) shown = controls;
+    }
+    ASSERT_NE(shown, nullptr) << at;
+    EXPECT_FALSE(shown->compactExtras()) << at << ": the options folded into one menu";
+    // Nothing in the title row reaches over the buttons or past the card.
+    const auto* record = card.findChild<HoverButton*>("recorderRecordButton");
+    EXPECT_LE(record->mapTo(&card, QPoint(record->width(), 0)).x(), shown->mapTo(&card, QPoint(0, 0)).x()) << at;
+    EXPECT_LE(shown->mapTo(&card, QPoint(shown->width(), 0)).x(), card.width()) << at;
+    EXPECT_FALSE(card.findChild<DesktopModuleTitle*>()->shownTitle().isEmpty()) << at;
+
+    const auto* row = card.findChildren<QWidget*>("recorderRecentRow").front();
+    const auto* start = row->findChild<ElidedLineLabel*>("recorderRecentStart");
+    ASSERT_NE(start, nullptr) << at;
+    EXPECT_EQ(start->shownText(), start->text()) << at << ": the start is cut";
+    EXPECT_LE(start->geometry().right(), row->findChild<HoverButton*>("recorderRevealButton")->geometry().left()) << at;
+  }
+  model_->setAppFontSize(AppFontSize::standard);
 }
 
 // The card goes (hidden, or its panel closed) while its delete confirmation
