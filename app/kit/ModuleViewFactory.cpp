@@ -33,6 +33,14 @@ QWidget* moduleTitleAccessory(const QWidget* view) {
   return view ? qobject_cast<QWidget*>(view->property("moduleTitleAccessory").value<QObject*>()) : nullptr;
 }
 
+void setModuleTitleLeadingAccessory(QWidget* view, QWidget* accessory) {
+  if (view) view->setProperty("moduleTitleLeadingAccessory", QVariant::fromValue(static_cast<QObject*>(accessory)));
+}
+
+QWidget* moduleTitleLeadingAccessory(const QWidget* view) {
+  return view ? qobject_cast<QWidget*>(view->property("moduleTitleLeadingAccessory").value<QObject*>()) : nullptr;
+}
+
 void setExpandedTitleAccessory(QWidget* view, QWidget* accessory) {
   if (view) view->setProperty("expandedTitleAccessory", QVariant::fromValue(static_cast<QObject*>(accessory)));
 }

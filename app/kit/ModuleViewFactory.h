@@ -33,6 +33,10 @@ void registerModuleView(DesktopModule module, ModuleViewMaker maker);
 // into that row. Until one does, it stays the view's own child.
 void setModuleTitleAccessory(QWidget* view, QWidget* accessory);
 QWidget* moduleTitleAccessory(const QWidget* view);
+// One the view's header shows before its title (the recorder's state dot);
+// the card puts it at the row's start.
+void setModuleTitleLeadingAccessory(QWidget* view, QWidget* accessory);
+QWidget* moduleTitleLeadingAccessory(const QWidget* view);
 // The accessory holds the view's own Rado Redozuz control and its own
 // expand control, which also collapses (the synthesizer's): the card leaves
 // out its Rado Redozuz button and the close that would only collapse, so the

@@ -195,6 +195,9 @@ bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
 
 void ModuleCard::takeTitleAccessory() {
   if (const auto scale = moduleTitleMinimumScale(view_)) title_->setMinimumScale(*scale);
+  auto* row = static_cast<QHBoxLayout*>(titleRow_->layout());
+  QWidget* leading = moduleTitleLeadingAccessory(view_);
+  if (leading && leading->parentWidget() != titleRow_) row->insertWidget(0, leading);
   QWidget* accessory = moduleTitleAccessory(view_);
   if (!accessory || accessory->parentWidget() == titleRow_) return;
   // A collapsed card has no close: where the row is this full, its place goes
@@ -204,7 +207,7 @@ void ModuleCard::takeTitleAccessory() {
     controls_->setOffersPresentation(false);
     controls_->setOffersCollapse(false);
   }
-  static_cast<QHBoxLayout*>(titleRow_->layout())->insertWidget(1, accessory);
+  row->insertWidget(row->indexOf(title_) + 1, accessory);
 }
 
 void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleRowHeight); }

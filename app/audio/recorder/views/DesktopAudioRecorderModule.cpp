@@ -262,7 +262,7 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
 }
 
 void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
-  // In a column the card's title row takes the header, beside the title;
+  // In a column the card's title row takes the header, around the title;
   // the expanded panel shows it above the sources.
   auto* headerRow = header_ = new QWidget(this);
   headerRow->setObjectName(QStringLiteral("recorderHeader"));
@@ -272,7 +272,12 @@ void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
   dot_ = new QLabel(this);
   dot_->setObjectName(QStringLiteral("recorderStateDot"));
   dot_->setFixedSize(recorderDotSize, recorderDotSize);
-  header->addWidget(dot_);
+  // The dot comes before the title, which only a card's row shows.
+  if (isExpanded_) {
+    header->addWidget(dot_);
+  } else {
+    setModuleTitleLeadingAccessory(this, dot_);
+  }
   header->addStretch(1);
   elapsed_ = recorderLabel(this, 10, QFont::DemiBold);
   setRecorderFont(elapsed_, 10, QFont::DemiBold);

@@ -362,8 +362,8 @@ TEST_F(RecorderCardTest, TheLoadedRecordingsRowStandsOnAStrongerGround) {
 }
 
 // On the desktop the card is a column wide: its title row keeps the three
-// option buttons beside the header, and a recovered recording's row shows
-// its start whole.
+// option buttons beside the header, the state dot before the title, and a
+// recovered recording's row shows its start whole.
 TEST_F(RecorderCardTest, AColumnWideCardKeepsItsOptionsAndShowsARecoveredRowWhole) {
   const std::filesystem::path cut = std::filesystem::path(dir_.path().toStdString()) / "Recordings" / "cut";
   std::filesystem::create_directories(cut);
@@ -391,7 +391,12 @@ TEST_F(RecorderCardTest, AColumnWideCardKeepsItsOptionsAndShowsARecoveredRowWhol
     const auto* record = card.findChild<HoverButton*>("recorderRecordButton");
     EXPECT_LE(record->mapTo(&card, QPoint(record->width(), 0)).x(), shown->mapTo(&card, QPoint(0, 0)).x()) << at;
     EXPECT_LE(shown->mapTo(&card, QPoint(shown->width(), 0)).x(), card.width()) << at;
-    EXPECT_FALSE(card.findChild<DesktopModuleTitle*>()->shownTitle().isEmpty()) << at;
+    const auto* title = card.findChild<DesktopModuleTitle*>();
+    EXPECT_FALSE(title->shownTitle().isEmpty()) << at;
+    // The state dot leads the row, before the title.
+    const auto* dot = card.findChild<QLabel*>("recorderStateDot");
+    EXPECT_LE(dot->mapTo(&card, QPoint(dot->width(), 0)).x(), title->mapTo(&card, QPoint(0, 0)).x()) << at;
+    EXPECT_NEAR(dot->mapTo(&card, dot->rect().center()).y(), title->mapTo(&card, title->rect().center()).y(), 2) << at;
 
     const auto* row = card.findChildren<QWidget*>("recorderRecentRow").front();
     const auto* start = row->findChild<ElidedLineLabel*>("recorderRecentStart");
