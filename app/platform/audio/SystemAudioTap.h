@@ -46,7 +46,7 @@ QString message(const SystemAudioTapError& error);
 // The sound server refused the stream.
 bool isPermissionDenied(const SystemAudioTapError& error);
 
-using SystemAudioLevelsHandler = std::function<void(const std::vector<double>& levels)>;
+using SystemAudioLevelsHandler = std::function<void(std::span<const double> levels)>;
 using SystemAudioChunkHandler = std::function<void(const RecorderPCMChunk& chunk)>;
 
 // The tap's work on each block the stream delivers (float32, interleaved
@@ -77,8 +77,13 @@ class SystemAudioBlockAnalysis {
   std::array<float, analysedFrames> ring_{};
   std::size_t ringNext_ = 0;
   std::size_t ringFilled_ = 0;
-  // Kept here so that the stream's thread does not allocate it per block.
+  // Kept here so that the stream's thread does not allocate per block: the
+  // mono frames, the bars' bins and levels, and the chunk's bytes, reserved
+  // for a second of audio (a larger block grows them once).
   std::array<float, analysedFrames> mono_{};
+  std::vector<std::pair<int, int>> bins_;
+  std::array<double, bandCount> levels_{};
+  RecorderPCMChunk chunk_;
 };
 
 // The newest band levels, from the stream's thread to one reader, without
