@@ -13,7 +13,6 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QTabBar;
 class QVBoxLayout;
 
@@ -77,6 +76,8 @@ class SynthInstrumentEditor : public QWidget {
   void refresh();
   void refreshExpansion();
   void showChosenPage();
+  // The designer changed: the drawer and its page follow, then the rest.
+  void followDesigner();
 
   SynthesizerService& synthesizer_;
   SynthInstrumentDesigner& designer_;
@@ -92,6 +93,8 @@ class SynthInstrumentEditor : public QWidget {
   SynthSamplePage* sample_ = nullptr;
   bool reducesMotion_ = false;
   bool shownLocked_ = false;
+  // The page on show, as the designer named it.
+  QString shownPage_;
   QLabel* message_;
   QPushButton* undo_;
   QPushButton* compare_;
