@@ -117,7 +117,8 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   body->addWidget(pages_);
 
   auto* scroll = new QScrollArea(body_);
-  scroll->setFixedHeight(210);
+  pageScroll_ = scroll;
+  scroll->setFixedHeight(defaultPageAreaHeight);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -183,6 +184,10 @@ SynthInstrumentEditor::~SynthInstrumentEditor() {
   pages_->disconnect(this);
 }
 
+void SynthInstrumentEditor::setPageAreaHeight(int height) {
+  if (pageScroll_->height() != height) pageScroll_->setFixedHeight(height);
+}
+
 void SynthInstrumentEditor::followDesigner() {
   if (body_->isHidden() == designer_.expanded.value()) {
     refreshExpansion();
@@ -190,6 +195,7 @@ void SynthInstrumentEditor::followDesigner() {
   }
   if (designer_.editorPage.value() != shownPage_) {
     showChosenPage();
+    emit pageChosen();
   } else {
     refresh();
   }
