@@ -97,7 +97,8 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
 }
 
 void SynthTrackEffectsPanel::showReadouts() {
-  for (const Card& card : cards_) card.editor->showReadout(readoutWatch_->readout(card.id));
+  for (const Card& card : cards_)
+    card.editor->showReadout(readoutWatch_->readout(card.id), readoutWatch_->reducesMotion());
 }
 
 void SynthTrackEffectsPanel::rebuildCards() {
