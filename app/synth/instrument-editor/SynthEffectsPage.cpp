@@ -125,6 +125,8 @@ void SynthEffectUnitEditor::build(const SynthPedalSettings& unit) {
       QPalette palette = labels_[index]->palette();
       palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
       labels_[index]->setPalette(palette);
+      // Kept at its text's height: a taller card must not lift it off its slider.
+      labels_[index]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
       stack->addWidget(labels_[index]);
       stack->addWidget(knobs_[index]);
       stacks->addLayout(stack, 1);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "app/synth/instrument-editor/SynthEffectVisualization.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
@@ -29,6 +30,7 @@
 #include "app/synth/views/SynthTrackEffectsPanel.h"
 #include "app/synth/views/SynthTrackSamplerPanel.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
+#include "TestPaths.h"
 #include "app/support/ShownFileDialog.h"
 #include "app/support/WheelOverControl.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
@@ -775,6 +777,34 @@ TEST_F(SynthRollViewTest, AnAudioTrackLocksTheTimingControlsAndTheLevelsAreNamed
 // the knob it moves; the timing line follows the shape and the sync (a rate
 // in hertz only at a free rate, none for the envelope), and all four tracks
 // are sidechain sources. A take records the card's changes.
+// On a track's card each knob's label sits right on its slider, whatever
+// height the panel gives the card.
+TEST_F(SynthRollViewTest, ATracksKnobLabelsSitOnTheirSliders) {
+  service->setActive(true);
+  SynthTrackEffectsPanel panel(*service);
+  panel.resize(600, 900);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  for (const auto kind : {SynthPedalKind::lowpass, SynthPedalKind::equalizer}) service->addStudioPedal(kind);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return panel.cards().size() == 2 && panel.cards()[1].card->isVisible(); }, 5'000));
+  for (const auto& card : panel.cards()) {
+    for (const auto knob : {SynthEffectUnitEditor::mixKnob, SynthEffectUnitEditor::amountKnob,
+                            SynthEffectUnitEditor::characterKnob}) {
+      const QLabel* label = card.editor->knobLabel(knob);
+      const QSlider* slider = card.editor->knob(knob);
+      const QRect labelRect(label->mapTo(&panel, QPoint(0, 0)), label->size());
+      const QRect sliderRect(slider->mapTo(&panel, QPoint(0, 0)), slider->size());
+      EXPECT_LE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+      EXPECT_LE(sliderRect.top() - labelRect.bottom() - 1, 1) << label->text().toStdString();
+      EXPECT_GE(sliderRect.top(), labelRect.bottom()) << label->text().toStdString();
+    }
+  }
+  const auto pictures = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+  std::filesystem::create_directories(pictures);
+  panel.grab().save(QString::fromStdString((pictures / "synth-track-effect-cards.png").string()));
+}
+
 TEST_F(SynthRollViewTest, ATracksEffectCardFollowsItsShapeAndRecordsInATake) {
   service->setActive(true);
   SynthTrackEffectsPanel panel(*service);
