@@ -717,6 +717,31 @@ TEST_F(SynthRollViewTest, RecordIsRefusedWhileTheMicrophoneIsMonitored) {
   EXPECT_NE(workspace.hintLine()->text(), refusal);
 }
 
+// The recording mode is a segmented picker, Song then Loop, side by side;
+// a press hands the choice to the studio, and the checked segment is
+// always the studio's mode.
+TEST_F(SynthRollViewTest, TheRecordingModeIsASegmentedPicker) {
+  service->setActive(true);
+  SynthTrackWorkspace workspace(*service);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+  QPushButton* song = workspace.modeButton(true);
+  QPushButton* loop = workspace.modeButton(false);
+  EXPECT_EQ(song->text(), QStringLiteral("Song"));
+  EXPECT_EQ(loop->text(), QStringLiteral("Loop"));
+  EXPECT_EQ(song->parentWidget(), workspace.modePicker());
+  EXPECT_EQ(loop->y(), song->y());
+  EXPECT_EQ(loop->x(), song->x() + song->width()) << "no space between the segments";
+  const bool before = service->studioStatus().songMode;
+  EXPECT_TRUE(workspace.modeButton(before)->isChecked());
+  workspace.modeButton(!before)->click();
+  EXPECT_EQ(service->studioStatus().songMode, !before);
+  EXPECT_TRUE(workspace.modeButton(!before)->isChecked());
+  EXPECT_FALSE(workspace.modeButton(before)->isChecked());
+  service->setStudioSongMode(before);
+  QTRY_VERIFY(workspace.modeButton(before)->isChecked());
+}
+
 // The Notes page starts with its quantize row however tall the other pages
 // make the stack; the named pickers keep their hidden titles for assistive
 // technology.
@@ -734,8 +759,7 @@ TEST_F(SynthRollViewTest, TheNotesPageStartsWithQuantizeAndThePickersAreNamed) {
   ASSERT_GT(page->height(), row->height() + workspace.pianoRoll()->height() + 100) << "a taller page than the notes need";
   EXPECT_LE(row->y(), 2);
   EXPECT_LE(workspace.quantizeToggle()->mapTo(page, QPoint(0, 0)).y(), 8);
-  EXPECT_EQ(workspace.findChild<QComboBox*>(QStringLiteral("synthStudioMode"))->accessibleName(),
-            QStringLiteral("Recording mode"));
+  EXPECT_EQ(workspace.modePicker()->accessibleName(), QStringLiteral("Recording mode"));
   EXPECT_EQ(workspace.findChild<QComboBox*>(QStringLiteral("synthStudioBars"))->accessibleName(),
             QStringLiteral("Loop length"));
   EXPECT_EQ(workspace.panelPicker()->accessibleName(), QStringLiteral("Track editor"));
