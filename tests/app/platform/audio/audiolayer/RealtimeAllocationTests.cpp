@@ -17,6 +17,7 @@
 #include "app/platform/audio/AudioOfflineDriver.h"
 #include "app/platform/audio/AudioRingEngine.h"
 #include "app/platform/audio/ModuleMIDIInput.h"
+#include "app/platform/audio/SystemAudioRecordingBridge.h"
 #include "app/platform/audio/SystemAudioTap.h"
 #include "tests/app/platform/audio/audiolayer/ToneEngine.h"
 #include "tests/app/platform/audio/audiomidi/FakeMIDISequencer.h"
@@ -283,6 +284,24 @@ TEST(RealtimeThreadChecks, TheTapsBlocksAreConvertedAndAnalysedInPlace) {
   ASSERT_TRUE(levels);
   EXPECT_EQ(levels->size(), static_cast<std::size_t>(SystemAudioBlockAnalysis::bandCount));
   EXPECT_TRUE(std::ranges::any_of(*levels, [](double level) { return level > 0; }));
+}
+
+// While no recording takes system audio, the bridge the tap delivers each
+// block to ends it without a lock.
+TEST(RealtimeThreadChecks, TheRecordingBridgeLocksNothingWithoutARecording) {
+  SystemAudioRecordingBridge bridge;
+  std::vector<float> block(960, 0.25F);
+  const RecorderAudioBuffer buffer{2, block.data(), static_cast<std::uint32_t>(block.size() * sizeof(float))};
+  const auto chunk = RecorderPCMChunk::make({&buffer, 1}, SystemAudioBlockAnalysis::format());
+  ASSERT_TRUE(chunk);
+  const RealtimeCounts before;
+  std::thread stream([&] {
+    const RealtimeAudioScope realtime;
+    for (int round = 0; round < 200; ++round) bridge.deliver(*chunk);
+  });
+  stream.join();
+  EXPECT_EQ(realtimeLocks.load() - before.locks, 0);
+  EXPECT_EQ(bridge.takePendingPeak(), 0);
 }
 
 }  // namespace
