@@ -17,7 +17,7 @@ class SystemAudioTapSession final : public SystemAudioCaptureSession,
                                     public std::enable_shared_from_this<SystemAudioTapSession> {
  public:
   explicit SystemAudioTapSession(SystemAudioRecordingBridge& bridge)
-      : tap_([this](const std::vector<double>& levels) { latest_.keep(levels); },
+      : tap_([this](std::span<const double> levels) { latest_.keep(levels); },
              [&bridge](const RecorderPCMChunk& chunk) { bridge.deliver(chunk); }) {}
 
   QCoro::Task<std::expected<void, SystemAudioCaptureFailure>> start() override {

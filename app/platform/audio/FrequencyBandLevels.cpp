@@ -89,10 +89,21 @@ std::vector<std::pair<int, int>> spectrumBandBins(int bandCount, double sampleRa
 
 std::vector<double> spectrumBandLevels(std::span<const float> samples, int bandCount, double sampleRate) {
   if (bandCount < 1) return {};
-  if (samples.empty() || !(sampleRate > 0)) return std::vector<double>(static_cast<std::size_t>(bandCount), 0.0);
-  const auto bins = spectrumBandBins(bandCount, sampleRate);
-  if (samples.size() < 16 || bins.empty()) {
-    return std::vector<double>(static_cast<std::size_t>(bandCount), overallLevel(samples));
+  std::vector<double> levels(static_cast<std::size_t>(bandCount), 0.0);
+  if (samples.empty() || !(sampleRate > 0)) return levels;
+  spectrumBandLevels(samples, spectrumBandBins(bandCount, sampleRate), levels);
+  return levels;
+}
+
+void spectrumBandLevels(std::span<const float> samples, std::span<const std::pair<int, int>> bins,
+                        std::span<double> levels) {
+  if (samples.empty()) {
+    std::ranges::fill(levels, 0.0);
+    return;
+  }
+  if (samples.size() < 16 || bins.size() < levels.size()) {
+    std::ranges::fill(levels, overallLevel(samples));
+    return;
   }
 
   std::array<double, fftSize> real{};
@@ -105,18 +116,16 @@ std::vector<double> spectrumBandLevels(std::span<const float> samples, int bandC
   }
   transform(real, imag);
 
-  std::vector<double> levels;
-  levels.reserve(static_cast<std::size_t>(bandCount));
-  for (int band = 0; band < bandCount; ++band) {
-    const auto [first, pastLast] = bins[static_cast<std::size_t>(band)];
+  const std::size_t bandCount = levels.size();
+  for (std::size_t band = 0; band < bandCount; ++band) {
+    const auto [first, pastLast] = bins[band];
     double power = 0;
     for (int bin = first; bin < pastLast; ++bin) power += real[bin] * real[bin] + imag[bin] * imag[bin];
     const double amplitude = std::sqrt(power / std::max(pastLast - first, 1)) * (1.0 / fftSize) * 13.0;
     // Treble carries less energy per bin; a rising gain keeps flat noise level.
-    const double boost = 1.0 + 1.35 * (static_cast<double>(band) / bandCount);
-    levels.push_back(std::min(std::pow(boost * amplitude, 0.56), 1.0));
+    const double boost = 1.0 + 1.35 * (static_cast<double>(band) / static_cast<double>(bandCount));
+    levels[band] = std::min(std::pow(boost * amplitude, 0.56), 1.0);
   }
-  return levels;
 }
 
 }  // namespace Orvanta

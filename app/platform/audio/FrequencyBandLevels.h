@@ -16,6 +16,10 @@ namespace Orvanta {
 // where even the lowest bar would lie past the transform, every bar shows
 // the samples' overall loudness instead.
 std::vector<double> spectrumBandLevels(std::span<const float> samples, int bandCount, double sampleRate);
+// The same into `levels` (one per bar), with the bars' bins as
+// spectrumBandBins gave them: allocates nothing, for the sound threads.
+void spectrumBandLevels(std::span<const float> samples, std::span<const std::pair<int, int>> bins,
+                        std::span<double> levels);
 
 // The transform bins each bar sums, first to one past last; empty where every
 // bar shows the overall loudness.

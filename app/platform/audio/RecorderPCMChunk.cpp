@@ -56,26 +56,33 @@ bool RecorderPCMChunk::isSupportedFormat(const RecorderStreamFormat& format) {
 
 std::optional<RecorderPCMChunk> RecorderPCMChunk::make(std::span<const RecorderAudioBuffer> buffers,
                                                        const RecorderStreamFormat& format) {
-  if (!isSupportedFormat(format)) return std::nullopt;
+  RecorderPCMChunk chunk;
+  if (!chunk.assign(buffers, format)) return std::nullopt;
+  return chunk;
+}
+
+bool RecorderPCMChunk::assign(std::span<const RecorderAudioBuffer> buffers, const RecorderStreamFormat& format) {
+  if (!isSupportedFormat(format)) return false;
   const std::size_t channels = format.channelsPerFrame;
   const std::size_t sampleSize = format.bitsPerChannel / 8;
   const bool separate = (format.formatFlags & RecorderStreamFormat::isNonInterleaved) != 0;
   const bool isFloat = (format.formatFlags & RecorderStreamFormat::isFloat) != 0;
-  if (buffers.size() != (separate ? channels : 1)) return std::nullopt;
+  if (buffers.size() != (separate ? channels : 1)) return false;
   const std::size_t perBuffer = separate ? 1 : channels;
   for (const auto& buffer : buffers) {
-    if (buffer.data == nullptr || buffer.channelCount != perBuffer) return std::nullopt;
+    if (buffer.data == nullptr || buffer.channelCount != perBuffer) return false;
   }
-  if (format.bytesPerFrame != sampleSize * perBuffer) return std::nullopt;
+  if (format.bytesPerFrame != sampleSize * perBuffer) return false;
   const std::size_t frames = buffers.front().byteSize / (perBuffer * sampleSize);
-  if (frames == 0 || frames > maximumByteCount / (2 * channels)) return std::nullopt;
+  if (frames == 0 || frames > maximumByteCount / (2 * channels)) return false;
   for (const auto& buffer : buffers) {
-    if (buffer.byteSize != frames * perBuffer * sampleSize) return std::nullopt;
+    if (buffer.byteSize != frames * perBuffer * sampleSize) return false;
   }
 
-  RecorderPCMChunk chunk;
-  chunk.pcm16Interleaved = QByteArray(static_cast<qsizetype>(channels * 2 * frames), '\0');
-  auto* out = chunk.pcm16Interleaved.data();
+  const double rounded = std::round(format.sampleRate);
+  if (rounded > std::numeric_limits<std::uint32_t>::max()) return false;
+  pcm16Interleaved.resize(static_cast<qsizetype>(channels * 2 * frames));
+  auto* out = pcm16Interleaved.data();
   for (std::size_t frame = 0; frame < frames; ++frame) {
     for (std::size_t channel = 0; channel < channels; ++channel) {
       const void* source = separate ? buffers[channel].data : buffers.front().data;
@@ -87,11 +94,9 @@ std::optional<RecorderPCMChunk> RecorderPCMChunk::make(std::span<const RecorderA
       std::memcpy(out + 2 * (frame * channels + channel), &value, 2);
     }
   }
-  const double rounded = std::round(format.sampleRate);
-  if (rounded > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  chunk.sampleRate = static_cast<std::uint32_t>(rounded);
-  chunk.channelCount = static_cast<std::uint16_t>(channels);
-  return chunk;
+  sampleRate = static_cast<std::uint32_t>(rounded);
+  channelCount = static_cast<std::uint16_t>(channels);
+  return true;
 }
 
 std::size_t RecorderPCMChunk::frameCount() const {

@@ -56,6 +56,10 @@ struct RecorderPCMChunk {
   // the format is not supported or the chunk would pass 1 MiB.
   static std::optional<RecorderPCMChunk> make(std::span<const RecorderAudioBuffer> buffers,
                                               const RecorderStreamFormat& format);
+  // The same into this chunk, within the room its bytes already hold while
+  // nobody shares them (a sound thread reserves it once); false, and the
+  // chunk unchanged, where make() gives none.
+  bool assign(std::span<const RecorderAudioBuffer> buffers, const RecorderStreamFormat& format);
 
   // Whole frames; 0 without channels.
   std::size_t frameCount() const;

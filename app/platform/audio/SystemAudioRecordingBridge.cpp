@@ -13,6 +13,7 @@ void SystemAudioRecordingBridge::setConsumer(Consumer consumer) {
   ++generation_;
   // The old consumer is released after the lock, below.
   previous = std::exchange(consumer_, std::move(installed));
+  consumed_.store(true, std::memory_order_release);
 }
 
 void SystemAudioRecordingBridge::clearConsumer() {
@@ -21,9 +22,13 @@ void SystemAudioRecordingBridge::clearConsumer() {
   ++generation_;
   previous = std::exchange(consumer_, nullptr);
   pendingPeak_ = 0;
+  consumed_.store(false, std::memory_order_release);
 }
 
 void SystemAudioRecordingBridge::deliver(const RecorderPCMChunk& chunk) {
+  // System audio that no recording wants ends here. A consumer installed
+  // meanwhile takes the next block.
+  if (!consumed_.load(std::memory_order_acquire)) return;
   std::shared_ptr<const Consumer> consumer;
   std::uint64_t generation = 0;
   {
@@ -31,7 +36,6 @@ void SystemAudioRecordingBridge::deliver(const RecorderPCMChunk& chunk) {
     consumer = consumer_;
     generation = generation_;
   }
-  // System audio that no recording wants ends here.
   if (!consumer) return;
   const double peak = chunk.peak();
   if (betweenLooks_) betweenLooks_();

@@ -6,8 +6,10 @@
 //
 // Owner: the system-audio capture service, for the whole run.
 // Thread: deliver() on the capture thread; the rest on the main thread. The
-// consumer runs on the capture thread, never under the bridge's lock.
+// consumer runs on the capture thread, never under the bridge's lock; with
+// no consumer a delivery takes no lock.
 // Failures: none.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +37,9 @@ class SystemAudioRecordingBridge {
 
  private:
   std::function<void()> betweenLooks_;
+  // Whether a consumer is installed: while none is, a delivery ends without
+  // the lock, so the capture thread locks only while a recording takes it.
+  std::atomic<bool> consumed_{false};
   std::mutex lock_;
   // Shared so that a delivery can call it outside the lock while a change
   // replaces it.

@@ -58,7 +58,11 @@ bool isPermissionDenied(const SystemAudioTapError& error) {
 }
 
 SystemAudioBlockAnalysis::SystemAudioBlockAnalysis(SystemAudioLevelsHandler onLevels, SystemAudioChunkHandler onAudio)
-    : onLevels_(std::move(onLevels)), onAudio_(std::move(onAudio)) {}
+    : onLevels_(std::move(onLevels)),
+      onAudio_(std::move(onAudio)),
+      bins_(spectrumBandBins(bandCount, sampleRate)) {
+  chunk_.pcm16Interleaved.reserve(2 * channelCount * sampleRate);
+}
 
 RecorderStreamFormat SystemAudioBlockAnalysis::format() {
   return {sampleRate, RecorderStreamFormat::linearPCM, RecorderStreamFormat::isFloat | RecorderStreamFormat::isPacked,
@@ -106,8 +110,8 @@ std::vector<SystemAudioDiagnosticLine> SystemAudioBlockAnalysis::takeDiagnostics
 void SystemAudioBlockAnalysis::receive(std::span<const std::byte> float32Interleaved, std::int64_t nowNs) {
   const RecorderAudioBuffer buffer{channelCount, float32Interleaved.data(),
                                    static_cast<std::uint32_t>(float32Interleaved.size())};
-  const auto chunk = RecorderPCMChunk::make({&buffer, 1}, format());
-  if (!chunk) return;
+  if (!chunk_.assign({&buffer, 1}, format())) return;
+  const RecorderPCMChunk* chunk = &chunk_;
   if (onAudio_) onAudio_(*chunk);
   countForDiagnostics(*chunk);
 
@@ -135,7 +139,8 @@ void SystemAudioBlockAnalysis::receive(std::span<const std::byte> float32Interle
   // Oldest first: the frames before ringNext_ are the newest.
   const std::size_t oldest = (ringNext_ + analysedFrames - ringFilled_) % analysedFrames;
   for (std::size_t index = 0; index < ringFilled_; ++index) mono_[index] = ring_[(oldest + index) % analysedFrames];
-  onLevels_(spectrumBandLevels(std::span(mono_.data(), ringFilled_), bandCount, sampleRate));
+  spectrumBandLevels(std::span(mono_.data(), ringFilled_), bins_, levels_);
+  onLevels_(levels_);
 }
 
 void SystemAudioLatestLevels::keep(std::span<const double> levels) noexcept {

@@ -58,7 +58,7 @@ struct SystemAudioDiagnosticLine {
 };
 QString diagnosticText(const SystemAudioDiagnosticLine& line);
 
-using SystemAudioLevelsHandler = std::function<void(const std::vector<double>& levels)>;
+using SystemAudioLevelsHandler = std::function<void(std::span<const double> levels)>;
 using SystemAudioChunkHandler = std::function<void(const RecorderPCMChunk& chunk)>;
 
 // The tap's work on each block the stream delivers (float32, interleaved
@@ -96,8 +96,13 @@ class SystemAudioBlockAnalysis {
   std::array<float, analysedFrames> ring_{};
   std::size_t ringNext_ = 0;
   std::size_t ringFilled_ = 0;
-  // Kept here so that the stream's thread does not allocate it per block.
+  // Kept here so that the stream's thread does not allocate per block: the
+  // mono frames, the bars' bins and levels, and the chunk's bytes, reserved
+  // for a second of audio (a larger block grows them once).
   std::array<float, analysedFrames> mono_{};
+  std::vector<std::pair<int, int>> bins_;
+  std::array<double, bandCount> levels_{};
+  RecorderPCMChunk chunk_;
   // Blocks and their largest sample since the last diagnostic line; the
   // lines wait in the queue for a thread that may log.
   long diagnosticCallbackCount_ = 0;

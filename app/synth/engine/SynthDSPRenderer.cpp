@@ -485,6 +485,45 @@ void SynthDSPRenderer::setAcceptsInput(bool accepts, std::unique_ptr<SynthDelayL
   readout_.acceptsInput = true;
 }
 
+std::vector<std::optional<std::size_t>> synthPedalSources(const SynthPedalChain& running, const SynthPedalChain& next) {
+  std::vector<std::optional<std::size_t>> sources(next.size());
+  std::vector<bool> taken(running.size());
+  for (std::size_t index = 0; index < next.size(); ++index) {
+    for (std::size_t old = 0; old < running.size(); ++old) {
+      if (taken[old] || running[old] != next[index]) continue;
+      taken[old] = true;
+      sources[index] = old;
+      break;
+    }
+  }
+  return sources;
+}
+
+SynthPedalChain synthPedalChain(const std::vector<SynthPedalSettings>& effects) {
+  SynthPedalChain chain;
+  for (const auto& effect : effects) chain.emplace_back(effect.id, effect.kind);
+  return chain;
+}
+
+namespace {
+
+// Swaps each running pedal `sources` names into its new place, where it
+// takes the settings made for that place; the stand-ins it leaves go back
+// in `running`. A source that no longer matches keeps the new pedal.
+void continueRunningPedals(std::vector<SynthPedalDSP>& chain, std::vector<SynthPedalDSP>& running,
+                           const std::vector<std::optional<std::size_t>>& sources) {
+  for (std::size_t index = 0; index < chain.size() && index < sources.size(); ++index) {
+    if (!sources[index] || *sources[index] >= running.size()) continue;
+    SynthPedalDSP& old = running[*sources[index]];
+    if (old.settings().id != chain[index].settings().id || old.settings().kind != chain[index].settings().kind)
+      continue;
+    std::swap(chain[index], old);
+    chain[index].setSettings(old.settings());
+  }
+}
+
+}  // namespace
+
 void SynthDSPRenderer::install(std::unique_ptr<SynthSoundInstall> sound) {
   if (!sound) return;
   auto previous = std::move(sound_);
@@ -493,19 +532,14 @@ void SynthDSPRenderer::install(std::unique_ptr<SynthSoundInstall> sound) {
   } else if (sound->runtime && previous->runtime) {
     sound->runtime->adoptPhases(*previous->runtime);
   }
-  if (sound->keepsEffects && sound->parameters.design &&
-      previous->effects.size() == sound->parameters.design->effects.size()) {
-    std::swap(sound->effects, previous->effects);
-    for (std::size_t index = 0; index < sound->effects.size(); ++index) {
-      auto& effect = sound->effects[index];
-      effect.setSettings(sound->parameters.design->effects[index]);
-      if (index < sound->spareDelays.size() && !sound->spareDelays[index].empty() && !effect.hasDelay()) {
-        sound->spareDelays[index] = effect.adoptDelay(std::move(sound->spareDelays[index]));
-      }
-    }
-    // Spares not taken go back with the old sound.
-    std::swap(sound->spareDelays, previous->spareDelays);
+  continueRunningPedals(sound->effects, previous->effects, sound->effectSources);
+  for (std::size_t index = 0; index < sound->effects.size() && index < sound->spareDelays.size(); ++index) {
+    auto& effect = sound->effects[index];
+    if (!sound->spareDelays[index].empty() && !effect.hasDelay())
+      sound->spareDelays[index] = effect.adoptDelay(std::move(sound->spareDelays[index]));
   }
+  // Spares not taken go back with the old sound.
+  std::swap(sound->spareDelays, previous->spareDelays);
   if (sound->keepsNoteGenerator) {
     std::swap(sound->noteGenerator, previous->noteGenerator);
   } else if (previous->noteGenerator) {
@@ -665,14 +699,19 @@ std::unique_ptr<SynthStudioEdit> SynthStudioEdit::make(Kind kind, int track) {
   return edit;
 }
 
-void SynthStudioEdit::prepareSound(const SynthParameters& parameters, const QString& instrument, bool keeps,
-                                   bool keepsDesign, bool playing) {
-  keepsPedals = keeps;
+void SynthStudioEdit::prepareSound(const SynthParameters& parameters, const QString& instrument,
+                                   std::vector<std::optional<std::size_t>> sources, bool keepsDesign, bool playing) {
   keepsRuntime = keepsDesign;
   std::vector<SynthPedalDSP> chain;
-  if (parameters.design)
-    for (const SynthPedalSettings& settings : parameters.design->effects)
-      chain.emplace_back(settings, !keeps && playing);
+  if (parameters.design) {
+    const auto& effects = parameters.design->effects;
+    sources.resize(effects.size());
+    for (std::size_t index = 0; index < effects.size(); ++index)
+      chain.emplace_back(effects[index], playing && !sources[index]);
+  } else {
+    sources.clear();
+  }
+  pedalSources = std::move(sources);
   // Without pedals this makes only the echo of the space.
   SynthStudioTrack prepared;
   prepared.sound = parameters;
@@ -716,11 +755,12 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
   auto installSound = [&](SynthStudioTrack& target) {
     std::swap(target.sound, edit->sound);
     std::swap(target.instrumentID, edit->instrumentID);
-    if (edit->keepsPedals && target.pedals.size() == edit->pedals.size()) {
-      for (std::size_t index = 0; index < target.pedals.size(); ++index)
-        target.pedals[index].setSettings(edit->pedals[index].settings());
-    } else {
-      std::swap(target.pedals, edit->pedals);
+    const bool sameChain = std::ranges::equal(target.pedals, edit->pedals, [](const auto& a, const auto& b) {
+      return a.settings().id == b.settings().id && a.settings().kind == b.settings().kind;
+    });
+    continueRunningPedals(edit->pedals, target.pedals, edit->pedalSources);
+    std::swap(target.pedals, edit->pedals);
+    if (!sameChain) {
       // A removed or replaced effect takes its automation with it: a point
       // for an effect the track no longer holds would never play.
       // In place, the cursor kept on the same next point.

@@ -39,23 +39,32 @@ struct SynthRenderObject {
   virtual ~SynthRenderObject() = default;
 };
 
+// The ids and kinds of an effect chain, in order.
+using SynthPedalChain = std::vector<std::pair<QUuid, SynthPedalKind>>;
+// By position in `next`: the pedal of `running` it continues, the first
+// with the same id and kind that no earlier position took; none for a new
+// effect. So one effect added, removed or changed leaves the others' tails.
+std::vector<std::optional<std::size_t>> synthPedalSources(const SynthPedalChain& running, const SynthPedalChain& next);
+SynthPedalChain synthPedalChain(const std::vector<SynthPedalSettings>& effects);
+
 // A sound made on the main thread: its parameters and, for a design whose
 // runtime is not the one already playing, the new runtime (none keeps it).
 struct SynthSoundInstall final : SynthRenderObject {
   SynthParameters parameters = defaultSynthParameters();
   std::unique_ptr<SynthDesignRuntime> runtime;
   bool keepsRuntime = false;
-  // The design's effect chain with its delay lines, made on the main
-  // thread; with `keepsEffects` the running chain (same ids and kinds)
-  // stays and takes the design's settings, so its tails and knobs glide on.
+  // The design's effect chain, made on the main thread: a new effect with
+  // its delay line, one that `effectSources` names without, as the running
+  // pedal it names takes its place and the settings, so its tail and knobs
+  // glide on.
   std::vector<SynthPedalDSP> effects;
-  bool keepsEffects = false;
+  std::vector<std::optional<std::size_t>> effectSources;
   // Chords and the arpeggiator on live input, made on the main thread;
   // with `keepsNoteGenerator` the running one stays.
   std::unique_ptr<SynthNoteGenerator> noteGenerator;
   bool keepsNoteGenerator = false;
-  // With `keepsEffects`, by effect index: a line for an effect that may
-  // have given its own up while bypassed; taken only by one without.
+  // By effect index: a line for a continued effect that may have given its
+  // own up while bypassed; taken only by one without.
   std::vector<std::vector<float>> spareDelays;
 };
 
@@ -144,9 +153,9 @@ struct SynthStudioEdit final : SynthRenderObject {
   QString instrumentID;
   std::vector<SynthPedalDSP> pedals;
   std::optional<SynthPedalDSP> spaceEffect;
-  // With keepsPedals the running chain (same ids and kinds) takes the
-  // settings of `pedals` instead of being replaced.
-  bool keepsPedals = false;
+  // By position in `pedals`: the track's running pedal that continues there
+  // (made without a line here), as for the instrument's effects.
+  std::vector<std::optional<std::size_t>> pedalSources;
   // The runtime of the sound's design; with keepsRuntime the track keeps
   // the one it has (made for an equal design).
   std::unique_ptr<SynthDesignRuntime> runtime;
@@ -226,11 +235,12 @@ struct SynthStudioEdit final : SynthRenderObject {
 
   static std::unique_ptr<SynthStudioEdit> make(Kind kind, int track = 0);
   // Sets the sound and makes its design's effects (without delay lines
-  // when `keepsPedals`: the running chain keeps its own) and space echo.
-  // Without `playing` (the synthesizer is off) it makes no runtime, no
-  // delay lines and no echo, and the track lets go of its own.
-  void prepareSound(const SynthParameters& parameters, const QString& instrument, bool keepsPedals,
-                    bool keepsRuntime = false, bool playing = true);
+  // where `sources` names a running pedal, which keeps its own) and space
+  // echo. Without `playing` (the synthesizer is off) it makes no runtime,
+  // no delay lines and no echo, and the track lets go of its own.
+  void prepareSound(const SynthParameters& parameters, const QString& instrument,
+                    std::vector<std::optional<std::size_t>> sources = {}, bool keepsRuntime = false,
+                    bool playing = true);
   // For switchOn: what `track`, playing `sound`, needs to sound again.
   // Allocates and may read the sample store.
   void prepareSwitchOn(int track, const SynthParameters& sound, bool keepsRuntime);
@@ -351,6 +361,7 @@ class SynthDSPRenderer {
   // The renderer's studio, for offline renders (never while a stream runs
   // the renderer).
   SynthTrackStudio& studio() { return studio_; }
+  const SynthTrackStudio& studio() const { return studio_; }
   // Copies the studio's state and the effects' readouts into the readout
   // (each process() does).
   void publishStudio();

@@ -221,13 +221,19 @@ SynthEffectVisualization::SynthEffectVisualization(QWidget* parent) : QWidget(pa
       if (shape == SynthModulationShape::envelope) return readout_ ? std::min(4 * readout_->envelope, 1.0) : 0.0;
       return 0.5 + 0.5 * shapeValue(shape, x);
     }));
-    if (readout_ && shape != SynthModulationShape::envelope) {
+    if (!reducesMotion_ && readout_ && shape != SynthModulationShape::envelope) {
       painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
       const double x = size.width() * readout_->phase;
       painter.drawLine(QPointF(x, 0), QPointF(x, size.height()));
     }
   }, this);
   column->addWidget(modulation_);
+}
+
+void SynthEffectVisualization::setReducesMotion(bool reduces) {
+  if (reduces == reducesMotion_) return;
+  reducesMotion_ = reduces;
+  modulation_->update();
 }
 
 void SynthEffectVisualization::setEffect(const SynthPedalSettings& settings,

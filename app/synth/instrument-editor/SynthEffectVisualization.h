@@ -34,6 +34,9 @@ class SynthEffectVisualization : public QWidget {
   // The same settings with a new live readout (none: the still curve).
   void setReadout(const std::optional<SynthEffectReadout>& readout) { setEffect(settings_, readout); }
   const std::optional<SynthEffectReadout>& readout() const { return readout_; }
+  // Reduced motion hides the moving phase marker; the curves stay.
+  void setReducesMotion(bool reduces);
+  bool reducesMotion() const { return reducesMotion_; }
   QLabel* caption() const { return caption_; }
   QWidget* response() const { return response_; }
   QWidget* modulation() const { return modulation_; }
@@ -42,6 +45,7 @@ class SynthEffectVisualization : public QWidget {
   class Canvas;
   SynthPedalSettings settings_;
   std::optional<SynthEffectReadout> readout_;
+  bool reducesMotion_ = false;
   QWidget* response_;
   QLabel* caption_;
   QWidget* modulation_;

@@ -125,6 +125,8 @@ void SynthEffectUnitEditor::build(const SynthPedalSettings& unit) {
       QPalette palette = labels_[index]->palette();
       palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
       labels_[index]->setPalette(palette);
+      // Kept at its text's height: a taller card must not lift it off its slider.
+      labels_[index]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
       stack->addWidget(labels_[index]);
       stack->addWidget(knobs_[index]);
       stacks->addLayout(stack, 1);
@@ -310,8 +312,10 @@ void SynthEffectUnitEditor::refresh(const SynthPedalSettings& unit, bool tracksO
   selectPickerData(sidechain_, unit.sidechainTrack ? int(*unit.sidechainTrack) : -1);
 }
 
-void SynthEffectUnitEditor::showReadout(const std::optional<SynthEffectReadout>& readout) {
-  if (drawing_) drawing_->setReadout(readout);
+void SynthEffectUnitEditor::showReadout(const std::optional<SynthEffectReadout>& readout, bool reducesMotion) {
+  if (!drawing_) return;
+  drawing_->setReducesMotion(reducesMotion);
+  drawing_->setReadout(readout);
 }
 
 SynthEffectsPage::SynthEffectsPage(SynthInstrumentDesigner& designer, SynthesizerService& synthesizer, QWidget* parent)
@@ -350,7 +354,7 @@ SynthEffectsPage::SynthEffectsPage(SynthInstrumentDesigner& designer, Synthesize
 
 void SynthEffectsPage::showReadouts() {
   for (const Card& card : cards_)
-    if (card.editor) card.editor->showReadout(readoutWatch_->readout(card.id));
+    if (card.editor) card.editor->showReadout(readoutWatch_->readout(card.id), readoutWatch_->reducesMotion());
 }
 
 void SynthEffectsPage::rebuildCards(const std::vector<SynthPedalSettings>& chain) {

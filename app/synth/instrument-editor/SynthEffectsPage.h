@@ -70,7 +70,7 @@ class SynthEffectUnitEditor : public QWidget {
   SynthEffectUnitEditor(SynthesizerService& studio, const SynthPedalSettings& unit, QWidget* parent = nullptr);
   // The drawing keeps its live readout; showReadout() changes it.
   void refresh(const SynthPedalSettings& unit, bool tracksOffered);
-  void showReadout(const std::optional<SynthEffectReadout>& readout);
+  void showReadout(const std::optional<SynthEffectReadout>& readout, bool reducesMotion);
 
   QSlider* knob(Knob knob) const { return knobs_[std::size_t(knob)]; }
   QLabel* knobLabel(Knob knob) const { return labels_[std::size_t(knob)]; }

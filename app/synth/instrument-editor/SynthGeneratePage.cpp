@@ -25,7 +25,7 @@ namespace {
 struct CharacterSlider {
   const char* rangeLabel;
   const char* accessibleName;
-  double SynthInstrumentDesigner::*value;
+  SynthDesignerValue<double> SynthInstrumentDesigner::*value;
 };
 constexpr std::array<CharacterSlider, 4> characterSliders{{
     {QT_TRANSLATE_NOOP("SynthGeneratePage", "Warm → Bright"), QT_TRANSLATE_NOOP("SynthGeneratePage", "Character"),
@@ -40,7 +40,7 @@ constexpr std::array<CharacterSlider, 4> characterSliders{{
 
 struct Lock {
   const char* title;
-  bool SynthInstrumentDesigner::*value;
+  SynthDesignerValue<bool> SynthInstrumentDesigner::*value;
 };
 constexpr std::array<Lock, 4> lockToggles{{
     {QT_TRANSLATE_NOOP("SynthGeneratePage", "Lock sound"), &SynthInstrumentDesigner::lockSound},
@@ -156,7 +156,7 @@ void SynthGeneratePage::refreshVisualizer() {
 }
 
 void SynthGeneratePage::refresh() {
-  const int familyIndex = family_->findData(designer_.family);
+  const int familyIndex = family_->findData(designer_.family.value());
   {
     const QSignalBlocker blocker(family_);
     family_->setCurrentIndex(familyIndex < 0 ? 0 : familyIndex);
@@ -167,7 +167,7 @@ void SynthGeneratePage::refresh() {
   }
   for (std::size_t index = 0; index < characterSliders.size(); ++index) {
     const QSignalBlocker blocker(sliders_[index]);
-    sliders_[index]->setValue(static_cast<int>(std::lround(designer_.*characterSliders[index].value * sliderSteps)));
+    sliders_[index]->setValue(static_cast<int>(std::lround((designer_.*characterSliders[index].value).value() * sliderSteps)));
   }
   for (std::size_t index = 0; index < lockToggles.size(); ++index) {
     const QSignalBlocker blocker(locks_[index]);

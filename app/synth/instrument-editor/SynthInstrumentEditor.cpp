@@ -90,11 +90,9 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   header_->setFont(bold);
   summary_ = plainLabel(this);
   summary_->setForegroundRole(QPalette::PlaceholderText);
-  connect(header_, &QAbstractButton::clicked, this, [this] {
-    designer_.expanded = !designer_.expanded;
-    refreshExpansion();
-    emit expansionChanged();
-  });
+  // The designer's notice opens or closes the drawer, here and in every
+  // other view of it.
+  connect(header_, &QAbstractButton::clicked, this, [this] { designer_.expanded = !designer_.expanded; });
   headerRow->addWidget(header_);
   headerRow->addStretch(1);
   headerRow->addWidget(summary_);
@@ -114,14 +112,13 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
                        page);
   }
   connect(pages_, &QTabBar::currentChanged, this, [this](int index) {
-    if (index < 0) return;
-    designer_.editorPage = pages_->tabData(index).toString();
-    showChosenPage();
+    if (index >= 0) designer_.editorPage = pages_->tabData(index).toString();
   });
   body->addWidget(pages_);
 
   auto* scroll = new QScrollArea(body_);
-  scroll->setFixedHeight(210);
+  pageScroll_ = scroll;
+  scroll->setFixedHeight(defaultPageAreaHeight);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -168,7 +165,7 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   body->addLayout(commands);
   column->addWidget(body_);
 
-  connect(&designer_, &SynthInstrumentDesigner::changed, this, &SynthInstrumentEditor::refresh);
+  connect(&designer_, &SynthInstrumentDesigner::changed, this, &SynthInstrumentEditor::followDesigner);
   connect(&synthesizer_, &SynthesizerService::soundChanged, this, &SynthInstrumentEditor::refresh);
   // A take or a session's work holds the sound: the pages follow the lock.
   for (auto signal : {&SynthesizerService::studioStatusChanged, &SynthesizerService::studioBusyChanged})
@@ -185,6 +182,23 @@ SynthInstrumentEditor::~SynthInstrumentEditor() {
   designer_.disconnect(this);
   synthesizer_.disconnect(this);
   pages_->disconnect(this);
+}
+
+void SynthInstrumentEditor::setPageAreaHeight(int height) {
+  if (pageScroll_->height() != height) pageScroll_->setFixedHeight(height);
+}
+
+void SynthInstrumentEditor::followDesigner() {
+  if (body_->isHidden() == designer_.expanded.value()) {
+    refreshExpansion();
+    emit expansionChanged();
+  }
+  if (designer_.editorPage.value() != shownPage_) {
+    showChosenPage();
+    emit pageChosen();
+  } else {
+    refresh();
+  }
 }
 
 QWidget* SynthInstrumentEditor::currentPage() const {
@@ -217,6 +231,7 @@ void SynthInstrumentEditor::showChosenPage() {
     arpChords_ = new SynthArpChordsPage(designer_, area);
     pageColumn_->addWidget(arpChords_);
   }
+  shownPage_ = designer_.editorPage;
   QWidget* current = currentPage();
   for (QWidget* page : std::initializer_list<QWidget*>{generate_, sound_, sample_, effects_, arpChords_}) {
     if (page) page->setVisible(page == current);

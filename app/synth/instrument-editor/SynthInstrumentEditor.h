@@ -41,6 +41,12 @@ class SynthInstrumentEditor : public QWidget {
   HoverButton* header() const { return header_; }
   QLabel* summary() const { return summary_; }
   QTabBar* pageSelector() const { return pages_; }
+  // The scrolling area under the page selector that holds the pages,
+  // `defaultPageAreaHeight` high unless the view that places the editor
+  // gives it its own height.
+  static constexpr int defaultPageAreaHeight = 210;
+  QScrollArea* pageScroll() const { return pageScroll_; }
+  void setPageAreaHeight(int height);
   QWidget* pageArea() const { return body_; }
   SynthGeneratePage* generatePage() const { return generate_; }
   // Made the first time their page is chosen; none before.
@@ -68,6 +74,8 @@ class SynthInstrumentEditor : public QWidget {
  signals:
   // The drawer opened or closed (the designer's `expanded`).
   void expansionChanged();
+  // Another page of the drawer shows.
+  void pageChosen();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -77,6 +85,8 @@ class SynthInstrumentEditor : public QWidget {
   void refresh();
   void refreshExpansion();
   void showChosenPage();
+  // The designer changed: the drawer and its page follow, then the rest.
+  void followDesigner();
 
   SynthesizerService& synthesizer_;
   SynthInstrumentDesigner& designer_;
@@ -92,6 +102,9 @@ class SynthInstrumentEditor : public QWidget {
   SynthSamplePage* sample_ = nullptr;
   bool reducesMotion_ = false;
   bool shownLocked_ = false;
+  // The page on show, as the designer named it.
+  QString shownPage_;
+  QScrollArea* pageScroll_;
   QLabel* message_;
   QPushButton* undo_;
   QPushButton* compare_;

@@ -335,23 +335,24 @@ void SynthesizerService::pushParametersToRenderer(bool toTrack) {
     installedDesign_.reset();
     installedImprint_.reset();
   }
-  // The chain, with its delay lines, is made here too and only while the
-  // synthesizer plays; the same ids and kinds keep the chain that rings.
-  std::vector<std::pair<QUuid, SynthPedalKind>> chain;
+  // The chain, with the delay lines of its new effects, is made here too
+  // and only while the synthesizer plays; an effect that keeps its id and
+  // kind continues the pedal that rings.
+  SynthPedalChain chain;
   if (isActive_ && soundDesign_) {
-    for (const auto& effect : soundDesign_->effects) chain.emplace_back(effect.id, effect.kind);
-    if (chain == installedEffects_) {
-      sound->keepsEffects = true;
+    const auto& effects = soundDesign_->effects;
+    chain = synthPedalChain(effects);
+    sound->effectSources = synthPedalSources(installedEffects_, chain);
+    for (std::size_t index = 0; index < effects.size(); ++index) {
+      const auto source = sound->effectSources[index];
+      sound->effects.emplace_back(effects[index], !source);
       // An effect switched back on gets a line again in case the idle trim
       // took its own while it was bypassed.
-      const auto& effects = soundDesign_->effects;
-      for (std::size_t index = 0; index < effects.size(); ++index) {
-        if (effects[index].bypassed || index >= installedBypassed_.size() || !installedBypassed_[index]) continue;
-        sound->spareDelays.resize(effects.size());
-        sound->spareDelays[index] = SynthPedalDSP::delayLine(effects[index].kind);
-      }
-    } else {
-      for (const auto& effect : soundDesign_->effects) sound->effects.emplace_back(effect, true);
+      if (!source || effects[index].bypassed || *source >= installedBypassed_.size() ||
+          !installedBypassed_[*source])
+        continue;
+      sound->spareDelays.resize(effects.size());
+      sound->spareDelays[index] = SynthPedalDSP::delayLine(effects[index].kind);
     }
   }
   installedEffects_ = std::move(chain);

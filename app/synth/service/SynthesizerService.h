@@ -432,7 +432,7 @@ class SynthesizerService final : public QObject,
                              const std::vector<SynthPedalSettings>& after);
   // The track's sound into the edit, its runtime made only for a design the
   // track's runtime was not made from.
-  void prepareTrackSound(SynthStudioEdit& edit, std::size_t track, bool keepsPedals);
+  void prepareTrackSound(SynthStudioEdit& edit, std::size_t track);
   // Off: the tracks let go of their runtimes, delay lines and echoes and the
   // studio stops. On: the tracks that sound (recorded audio or notes, or
   // the selected one while the studio takes input) get them again, made
@@ -534,7 +534,7 @@ class SynthesizerService final : public QObject,
   // The imprint table of the runtime built for installedDesign_.
   std::shared_ptr<const std::vector<double>> installedImprint_;
   // The ids and kinds of the effect chain the renderer was last given.
-  std::vector<std::pair<QUuid, SynthPedalKind>> installedEffects_;
+  SynthPedalChain installedEffects_;
   // Which of them were bypassed: the renderer may have freed their lines.
   std::vector<bool> installedBypassed_;
   // The note settings and seed of the generator the renderer was last given.
@@ -557,6 +557,9 @@ class SynthesizerService final : public QObject,
   // The design each track's runtime in the renderer was made from (none:
   // it holds none), so an equal design keeps the runtime that plays.
   std::array<std::optional<SynthSoundDesign>, SynthTrackStudio::trackCount> trackRuntimeDesigns_;
+  // The ids and kinds of each track's chain in the renderer, so an effect
+  // that stays continues its pedal.
+  std::array<SynthPedalChain, SynthTrackStudio::trackCount> trackChains_;
   bool trackInput_ = false;
   int selectedTrack_ = 0;
   bool studioBusy_ = false;

@@ -25,12 +25,6 @@ const QString micSampleID = QStringLiteral("micSample");
 constexpr std::size_t spareNotesWanted = 3 * SynthNoteStorage::pageSize;
 constexpr std::size_t pagesPerGrowth = 8;
 
-std::vector<std::pair<QUuid, SynthPedalKind>> chainOf(const std::vector<SynthPedalSettings>& pedals) {
-  std::vector<std::pair<QUuid, SynthPedalKind>> chain;
-  for (const auto& pedal : pedals) chain.emplace_back(pedal.id, pedal.kind);
-  return chain;
-}
-
 std::vector<SynthPedalSettings> pedalsOf(const SynthParameters& sound) {
   return sound.design ? sound.design->effects : std::vector<SynthPedalSettings>{};
 }
@@ -103,18 +97,17 @@ void SynthesizerService::postTrackSound(int track) {
     return;
   if (track == selectedTrack_) {
     const auto before = pedalsOf(settings.sound);
-    const auto previous = chainOf(before);
     settings.sound = parameters();
     if (settings.instrumentID != drumKitID && settings.instrumentID != micSampleID)
       settings.instrumentID = rawValueString(instrument_);
     auto edit = SynthStudioEdit::make(Edit::trackSound, track);
-    prepareTrackSound(*edit, index, previous == chainOf(pedalsOf(settings.sound)) && !previous.empty());
+    prepareTrackSound(*edit, index);
     postStudio(std::move(edit));
     automateChangedPedals(before, pedalsOf(settings.sound));
     return;
   }
   auto edit = SynthStudioEdit::make(Edit::trackSound, track);
-  prepareTrackSound(*edit, index, false);
+  prepareTrackSound(*edit, index);
   postStudio(std::move(edit));
 }
 
@@ -133,10 +126,13 @@ void SynthesizerService::automateChangedPedals(const std::vector<SynthPedalSetti
   }
 }
 
-void SynthesizerService::prepareTrackSound(SynthStudioEdit& edit, std::size_t track, bool keepsPedals) {
+void SynthesizerService::prepareTrackSound(SynthStudioEdit& edit, std::size_t track) {
   const TrackSettings& settings = trackSettings_[track];
   const bool keepsRuntime = trackRuntimeDesigns_[track] == settings.sound.design;
-  edit.prepareSound(settings.sound, settings.instrumentID, keepsPedals, keepsRuntime, isActive_);
+  auto chain = synthPedalChain(pedalsOf(settings.sound));
+  edit.prepareSound(settings.sound, settings.instrumentID, synthPedalSources(trackChains_[track], chain), keepsRuntime,
+                    isActive_);
+  trackChains_[track] = std::move(chain);
   if (!keepsRuntime) trackRuntimeDesigns_[track] = edit.runtime ? settings.sound.design : std::nullopt;
 }
 
@@ -177,7 +173,7 @@ void SynthesizerService::enableTrackInput() {
     if (settings.instrumentID != drumKitID && settings.instrumentID != micSampleID)
       settings.instrumentID = rawValueString(instrument_);
     auto edit = SynthStudioEdit::make(Edit::enableInput, selectedTrack_);
-    prepareTrackSound(*edit, static_cast<std::size_t>(selectedTrack_), false);
+    prepareTrackSound(*edit, static_cast<std::size_t>(selectedTrack_));
     postStudio(std::move(edit));
   }
   pushParametersToRenderer();
@@ -329,8 +325,9 @@ void SynthesizerService::clearTrack(int track) {
   trackSettings_[index] = TrackSettings{};
   trackTextures_[index].reset();
   postStudio(SynthStudioEdit::make(Edit::clearTrack, track));
-  // The empty track holds no runtime.
+  // The empty track holds no runtime and no effects.
   trackRuntimeDesigns_[index].reset();
+  trackChains_[index].clear();
   if (track != selectedTrack_) {
     postTrackSound(track);
   } else if (trackInput_) {
@@ -626,6 +623,7 @@ void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, st
     }
     settings.instrumentID = track.instrumentID;
     trackRuntimeDesigns_[index] = track.designRuntime ? track.sound.design : std::nullopt;
+    trackChains_[index] = synthPedalChain(pedalsOf(settings.sound));
     trackTextures_[index] = track.micTexture;
     settings.gain = track.gain;
     settings.muted = track.muted;

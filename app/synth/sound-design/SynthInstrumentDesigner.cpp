@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
@@ -57,25 +58,29 @@ SynthGenerationChoices SynthInstrumentDesigner::generationChoices() const {
 
 void SynthInstrumentDesigner::setGenerationChoices(const SynthGenerationChoices& choices) {
   bool changedAny = false;
-  const auto store = [&changedAny](auto& field, const auto& value) {
-    if (field == value) return;
-    field = value;
-    changedAny = true;
-  };
-  store(attackCharacter, choices.attackCharacter);
-  store(roughness, choices.roughness);
-  if (randomizeEffects != choices.randomizeEffects) {
-    randomizeEffects = choices.randomizeEffects;
-    changedAny = true;
-    if (host_) host_->rememberRandomizeEffects(randomizeEffects);
+  {
+    // One notification for all the choices.
+    const QSignalBlocker once(this);
+    const auto store = [&changedAny](auto& field, const auto& value) {
+      if (field == value) return;
+      field = value;
+      changedAny = true;
+    };
+    store(attackCharacter, choices.attackCharacter);
+    store(roughness, choices.roughness);
+    if (randomizeEffects != choices.randomizeEffects) {
+      randomizeEffects = choices.randomizeEffects;
+      changedAny = true;
+      if (host_) host_->rememberRandomizeEffects(randomizeEffects);
+    }
+    store(family, choices.family);
+    if (seed_ != choices.seed) {
+      seed_ = choices.seed;
+      changedAny = true;
+    }
+    store(character, choices.character);
+    store(movement, choices.movement);
   }
-  store(family, choices.family);
-  if (seed_ != choices.seed) {
-    seed_ = choices.seed;
-    changedAny = true;
-  }
-  store(character, choices.character);
-  store(movement, choices.movement);
   if (changedAny) emit changed();
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/interfaces/synth/SynthInstrumentDesigning.h"
@@ -53,6 +54,25 @@ class SynthDesignerHost {
 };
 
 class SynthSampleRecorder;
+class SynthInstrumentDesigner;
+
+// A value of the designer that views show: writing a different value tells
+// them through the designer's changed(), an equal one is stored silently.
+// Reads as the value itself.
+template <typename Value>
+class SynthDesignerValue {
+ public:
+  SynthDesignerValue(SynthInstrumentDesigner& owner, Value value) : owner_(owner), value_(std::move(value)) {}
+  SynthDesignerValue(const SynthDesignerValue&) = delete;
+  SynthDesignerValue& operator=(const SynthDesignerValue&) = delete;
+  SynthDesignerValue& operator=(const Value& value);
+  operator const Value&() const { return value_; }
+  const Value& value() const { return value_; }
+
+ private:
+  SynthInstrumentDesigner& owner_;
+  Value value_;
+};
 
 // Where a number or flag edit writes: a field reached from the design.
 template <typename Value>
@@ -103,27 +123,28 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   SynthAbstractExpression abstractExpression() const override;
   void setVisualizer(SynthGeneratedVisualizer mode, SynthAbstractExpression expression) override;
 
-  // The generation choices and locks.
-  QString family = QStringLiteral("Unrestricted");
-  double character = 0.5;
-  double movement = 0.55;
-  double attackCharacter = 0.35;
-  double roughness = 0.25;
-  bool randomizeEffects = false;
-  bool lockSound = false;
-  bool lockEffects = false;
-  bool lockPerformance = true;
-  bool lockSample = true;
+  // The generation choices and locks. The procedural-effects switch is
+  // remembered for the next launch when set through setGenerationChoices().
+  SynthDesignerValue<QString> family{*this, QStringLiteral("Unrestricted")};
+  SynthDesignerValue<double> character{*this, 0.5};
+  SynthDesignerValue<double> movement{*this, 0.55};
+  SynthDesignerValue<double> attackCharacter{*this, 0.35};
+  SynthDesignerValue<double> roughness{*this, 0.25};
+  SynthDesignerValue<bool> randomizeEffects{*this, false};
+  SynthDesignerValue<bool> lockSound{*this, false};
+  SynthDesignerValue<bool> lockEffects{*this, false};
+  SynthDesignerValue<bool> lockPerformance{*this, true};
+  SynthDesignerValue<bool> lockSample{*this, true};
   // Sample work in progress; they lock the sound.
-  bool busy = false;
-  bool recording = false;
+  SynthDesignerValue<bool> busy{*this, false};
+  SynthDesignerValue<bool> recording{*this, false};
   // Where a file import starts, and whether it keeps two channels.
-  double importStart = 0;
-  bool preserveStereo = false;
+  SynthDesignerValue<double> importStart{*this, 0.0};
+  SynthDesignerValue<bool> preserveStereo{*this, false};
   // The sound drawer's state, shared by every view of this designer and
   // not kept between launches.
-  bool expanded = false;
-  QString editorPage = QStringLiteral("Generate");
+  SynthDesignerValue<bool> expanded{*this, false};
+  SynthDesignerValue<QString> editorPage{*this, QStringLiteral("Generate")};
   // Called with the seed after a generation whose design has a source.
   std::function<void(std::uint64_t)> didGenerate;
 
@@ -223,7 +244,8 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   void cycleArpStep(std::int64_t index);
 
  signals:
-  // The seed, message, undo, alternate or generation time changed.
+  // Any value a view shows changed: a choice, a lock, the drawer's state,
+  // sample work, the seed, message, undo, alternate or generation time.
   void changed();
 
  private:
@@ -248,5 +270,13 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   double recordingSeconds_ = 0;
   double recordingLevel_ = 0;
 };
+
+template <typename Value>
+SynthDesignerValue<Value>& SynthDesignerValue<Value>::operator=(const Value& value) {
+  if (value_ == value) return *this;
+  value_ = value;
+  emit owner_.changed();
+  return *this;
+}
 
 }  // namespace Orvanta

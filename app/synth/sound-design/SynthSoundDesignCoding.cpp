@@ -1,6 +1,7 @@
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 
 #include "app/interfaces/synth/SynthesizerControlling.h"
+#include "app/synth/sound-design/SynthSoundDesignValidation.h"
 
 #include <cmath>
 #include <limits>
@@ -532,6 +533,8 @@ std::expected<SynthParameters, DecodingError> decodeSynthParameters(const Json& 
   if (!decoder->isNullOrAbsent("design")) {
     auto design = decodeSynthSoundDesign(*decoder->find("design"));
     if (!design) return std::unexpected(design.error());
+    // A sound is used as decoded, so a design that would not validate never gets in.
+    if (!isValid(*design)) return std::unexpected(dataCorrupted("design", "Invalid or unsupported sound design"));
     parameters.design = std::move(*design);
   }
   return parameters;

@@ -2,8 +2,8 @@
 // The JSON form of a sound design and of every record in it: fixed keys in
 // declaration order, absent optionals left out (never null), UUIDs in upper
 // case, the seed as an unsigned integer that comes back bit for bit.
-// Decoding checks keys and types only; SynthSoundDesignValidation decides
-// whether a design may be used.
+// Decoding a design checks keys and types only; SynthSoundDesignValidation
+// decides whether it may be used, which a whole sound's decoding asks.
 //
 // Pure; any thread. Decoding fails with the decoder's error, never throws.
 #include <expected>
@@ -25,7 +25,8 @@ std::expected<SynthSoundDesign, KestrelwoodCore::DecodingError> decodeSynthSound
 std::expected<SynthPedalSettings, KestrelwoodCore::DecodingError> decodeSynthPedalSettings(const nlohmann::json& value);
 std::expected<SynthEffectModulation, KestrelwoodCore::DecodingError> decodeSynthEffectModulation(
     const nlohmann::json& value);
-// The seven scalar keys are required, an unknown instrument fails.
+// The seven scalar keys are required, an unknown instrument fails, and so
+// does a design that does not validate.
 std::expected<SynthParameters, KestrelwoodCore::DecodingError> decodeSynthParameters(const nlohmann::json& value);
 
 }  // namespace Orvanta

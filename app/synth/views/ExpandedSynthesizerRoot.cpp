@@ -5,7 +5,10 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -153,6 +156,7 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
 
   pages_ = new QStackedWidget(this);
   auto* scroll = new QScrollArea(pages_);
+  instrumentScroll_ = scroll;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -184,6 +188,8 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   page->addLayout(top);
   editor_ = new SynthInstrumentEditor(synthesizer_, instrument);
   followSynthReducedMotion(*editor_, [editor = editor_](bool reduces) { editor->setReducesMotion(reduces); });
+  connect(editor_, &SynthInstrumentEditor::expansionChanged, this, [this] { fitDrawer(true); });
+  connect(editor_, &SynthInstrumentEditor::pageChosen, this, [this] { fitDrawer(true); });
   page->addWidget(editor_);
   page->addStretch(1);
   scroll->setWidget(instrument);
@@ -240,6 +246,7 @@ void ExpandedSynthesizerRoot::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   composited_ = desktopIsComposited();
   refreshSurface();
+  fitDrawer(false);
 }
 
 void ExpandedSynthesizerRoot::hideEvent(QHideEvent* event) {
@@ -259,6 +266,24 @@ void ExpandedSynthesizerRoot::refreshSurface() {
 void ExpandedSynthesizerRoot::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   dragStrip_->setGeometry(0, 0, width(), dragStripHeight);
+  fitDrawer(false);
+}
+
+void ExpandedSynthesizerRoot::fitDrawer(bool bringIntoView) {
+  // After the layouts have placed the drawer's parts.
+  QTimer::singleShot(0, this, [this, bringIntoView] {
+    if (!synthesizer_.soundDesigner().expanded) return;
+    QWidget* page = instrumentScroll_->widget();
+    const int selectorTop = editor_->pageSelector()->mapTo(page, QPoint(0, 0)).y();
+    const int pagesTop = editor_->pageScroll()->mapTo(page, QPoint(0, 0)).y();
+    // The pages fill what the panel's page shows under the page selector.
+    const int available = instrumentScroll_->viewport()->height() - (pagesTop - selectorTop);
+    editor_->setPageAreaHeight(std::max(SynthInstrumentEditor::defaultPageAreaHeight, available));
+    if (!bringIntoView) return;
+    QTimer::singleShot(0, this, [this, page] {
+      instrumentScroll_->verticalScrollBar()->setValue(editor_->pageSelector()->mapTo(page, QPoint(0, 0)).y());
+    });
+  });
 }
 
 void ExpandedSynthesizerRoot::refreshAppearance() {

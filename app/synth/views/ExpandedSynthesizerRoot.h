@@ -97,6 +97,9 @@ class ExpandedSynthesizerRoot : public QWidget {
   void refreshPage();
   void refreshSurface();
   void refreshCardFill();
+  // The open drawer's pages take the height of the panel's page; with
+  // `bringIntoView` the page scrolls to the drawer's page selector.
+  void fitDrawer(bool bringIntoView);
 
   AppModel& model_;
   SynthesizerService& synthesizer_;
@@ -111,6 +114,7 @@ class ExpandedSynthesizerRoot : public QWidget {
   HoverButton* tracks_;
   SynthOctaveButton* octave_;
   QStackedWidget* pages_;
+  QScrollArea* instrumentScroll_;
   SynthPresetButton* preset_;
   QLabel* summary_;
   SynthSignalLine* signal_;

@@ -140,11 +140,15 @@ FullDesktopSynthesizerView::FullDesktopSynthesizerView(AppModel& model, Synthesi
   pages_->addWidget(scroll_);
   // The studio's page (at most 800 points wide, exactly 360 tall); its
   // workspace is made the first time the page shows.
-  studio_ = new QWidget(pages_);
+  // Centred in the card: the stack would hold a narrower page at its left.
+  auto* studioPage = new QWidget(pages_);
+  studio_ = new QWidget(studioPage);
   studio_->setObjectName(QStringLiteral("synthFullDesktopStudioSlot"));
-  studio_->setMaximumWidth(800);
   studio_->setFixedHeight(360);
-  pages_->addWidget(studio_);
+  auto* studioColumn = new QVBoxLayout(studioPage);
+  studioColumn->setContentsMargins(0, 0, 0, 0);
+  studioColumn->addLayout(centredRow(studio_, 800));
+  pages_->addWidget(studioPage);
   cardColumn->addWidget(pages_);
   hint_ = new SynthComputerKeyboardHint(synthesizer_, true, card_);
   cardColumn->addWidget(hint_);

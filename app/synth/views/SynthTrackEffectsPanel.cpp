@@ -88,6 +88,8 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
   cardColumn_ = new QVBoxLayout;
   cardColumn_->setSpacing(8);
   column->addLayout(cardColumn_);
+  // Room the cards do not need stays below them, not inside them.
+  column->addStretch(1);
   for (auto signal : {&SynthesizerService::studioStatusChanged, &SynthesizerService::selectedTrackChanged,
                       &SynthesizerService::studioBusyChanged})
     connect(&synthesizer_, signal, this, &SynthTrackEffectsPanel::refresh);
@@ -97,7 +99,8 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
 }
 
 void SynthTrackEffectsPanel::showReadouts() {
-  for (const Card& card : cards_) card.editor->showReadout(readoutWatch_->readout(card.id));
+  for (const Card& card : cards_)
+    card.editor->showReadout(readoutWatch_->readout(card.id), readoutWatch_->reducesMotion());
 }
 
 void SynthTrackEffectsPanel::rebuildCards() {

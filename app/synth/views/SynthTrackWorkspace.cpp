@@ -41,6 +41,26 @@ namespace Orvanta {
 
 namespace {
 
+// A segmented control: exclusive buttons side by side with no space between.
+QWidget* segmentedPicker(QWidget* parent, const QString& name, const QString& accessibleName) {
+  auto* picker = new QWidget(parent);
+  picker->setObjectName(name);
+  picker->setAccessibleName(accessibleName);
+  auto* row = new QHBoxLayout(picker);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  new QButtonGroup(picker);
+  return picker;
+}
+
+QPushButton* segment(QWidget& picker, const QString& title) {
+  auto* button = new QPushButton(title, &picker);
+  button->setCheckable(true);
+  picker.findChild<QButtonGroup*>(QString(), Qt::FindDirectChildrenOnly)->addButton(button);
+  picker.layout()->addWidget(button);
+  return button;
+}
+
 // A track's card: a rounded surface that the selection tints and rings in
 // the accent colour; its lines are labels over it.
 class SynthTrackCard final : public QPushButton {
@@ -170,15 +190,17 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
 
   auto* timing = new QHBoxLayout;
   timing->setSpacing(12);
-  mode_ = new QComboBox(this);
-  keepWheelForScrolling(mode_);
-  mode_->setObjectName(QStringLiteral("synthStudioMode"));
-  mode_->setAccessibleName(tr("Recording mode"));
-  mode_->addItem(tr("Song"), true);
-  mode_->addItem(tr("Loop"), false);
-  mode_->setFixedWidth(140);
-  connect(mode_, &QComboBox::activated, this,
-          [this](int index) { synthesizer_.setStudioSongMode(mode_->itemData(index).toBool()); });
+  mode_ = segmentedPicker(this, QStringLiteral("synthStudioMode"), tr("Recording mode"));
+  for (const bool song : {true, false}) {
+    auto* option = segment(*mode_, song ? tr("Song") : tr("Loop"));
+    option->setObjectName(song ? QStringLiteral("synthStudioSongMode") : QStringLiteral("synthStudioLoopMode"));
+    // The studio decides; refresh() shows what it kept.
+    connect(option, &QPushButton::clicked, this, [this, song] {
+      synthesizer_.setStudioSongMode(song);
+      refresh();
+    });
+    modeButtons_[song ? 0 : 1] = option;
+  }
   tempo_ = new QSpinBox(this);
   keepWheelForScrolling(tempo_);
   tempo_->setObjectName(QStringLiteral("synthStudioTempo"));
@@ -423,21 +445,12 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   column->addWidget(variationRow_);
 
   auto* switcherRow = new QHBoxLayout;
-  panelPicker_ = new QWidget(this);
-  panelPicker_->setObjectName(QStringLiteral("synthTrackEditorPicker"));
-  panelPicker_->setAccessibleName(tr("Track editor"));
-  auto* switcher = new QHBoxLayout(panelPicker_);
-  switcher->setContentsMargins(0, 0, 0, 0);
-  switcher->setSpacing(0);
-  auto* panelGroup = new QButtonGroup(this);
+  panelPicker_ = segmentedPicker(this, QStringLiteral("synthTrackEditorPicker"), tr("Track editor"));
   for (const SynthTrackPanel panel : declaredCases<SynthTrackPanel>()) {
-    auto* button = new QPushButton(tr(rawValue(panel).data()), panelPicker_);
+    auto* button = segment(*panelPicker_, tr(rawValue(panel).data()));
     button->setObjectName(QStringLiteral("synthTrackPanel") + rawValueString(panel));
-    button->setCheckable(true);
-    panelGroup->addButton(button);
     connect(button, &QPushButton::clicked, this, [this, panel] { setPanel(panel); });
     panelButtons_[static_cast<std::size_t>(panel)] = button;
-    switcher->addWidget(button);
   }
   switcherRow->addWidget(panelPicker_);
   switcherRow->addStretch(1);
@@ -596,10 +609,7 @@ void SynthTrackWorkspace::refresh() {
   const bool selectedHasContent = selectedIndex < status.tracks.size() && status.tracks[selectedIndex].hasAudio;
   const bool transportLocked = status.playing || busy || anyAudioTrack(status);
 
-  {
-    const QSignalBlocker blocking(mode_);
-    mode_->setCurrentIndex(status.songMode ? 0 : 1);
-  }
+  modeButtons_[status.songMode ? 0 : 1]->setChecked(true);
   mode_->setEnabled(!status.playing && !busy);
   {
     const QSignalBlocker blocking(tempo_);

@@ -86,6 +86,9 @@ class SynthTrackWorkspace : public QWidget {
   QPushButton* panelButton(SynthTrackPanel panel) const { return panelButtons_[static_cast<std::size_t>(panel)]; }
   // The row of the three panel buttons, named for assistive technology.
   QWidget* panelPicker() const { return panelPicker_; }
+  // The recording mode's two segments, "Song" and "Loop".
+  QWidget* modePicker() const { return mode_; }
+  QPushButton* modeButton(bool song) const { return modeButtons_[song ? 0 : 1]; }
   SynthPianoRoll* pianoRoll() const { return roll_; }
   SynthTrackEffectsPanel* effectsPanel() const { return effects_; }
   SynthTrackSamplerPanel* samplerPanel() const { return sampler_; }
@@ -117,7 +120,9 @@ class SynthTrackWorkspace : public QWidget {
   Chooser saveChooser_;
   Chooser openChooser_;
   Chooser exportChooser_;
-  QComboBox* mode_;
+  // "Song" then "Loop".
+  QWidget* mode_;
+  std::array<QPushButton*, 2> modeButtons_{};
   QSpinBox* tempo_;
   QComboBox* bars_;
   QToolButton* session_;

@@ -22,6 +22,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/DragPreview.h"
 #include "app/kit/ModuleText.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -31,7 +32,7 @@ namespace {
 class Track2Handle final : public QLabel {
  public:
   Track2Handle(std::function<QPixmap()> preview, QWidget* parent)
-      : QLabel(QStringLiteral("≡"), parent), preview_(std::move(preview)) {
+      : QLabel(parent), preview_(std::move(preview)) {
     setToolTip(tr("Drag Track 2 onto Track 1"));
     setAccessibleName(toolTip());
     setFixedSize(18, 22);
@@ -164,7 +165,7 @@ void DJDeckTrackPanel::refresh(DJDeckControlling* deck, bool otherDetected, bool
   highPass_->setAccessibleDescription(highPassOn ? tr("On") : tr("Off"));
   lowPass_->setAccessibleDescription(lowPassOn ? tr("On") : tr("Off"));
   const bool playing = loaded && deck->isPlaying();
-  play_->setText(playing ? QStringLiteral("❚❚") : QStringLiteral("▶"));
+  play_->setLeadingSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
   play_->setAccessibleName(playing ? tr("Pause") : tr("Play"));
   for (auto* control : {highPass_, lowPass_, play_}) control->setEnabled(loaded);
   handle_->setVisible(slot_ == DJDeckSlot::scratch && loaded);
@@ -192,13 +193,20 @@ void DJDeckTrackPanel::refresh(DJDeckControlling* deck, bool otherDetected, bool
     setDJTextColour(chip, on ? tint : djInk(ink, 0.42));
     chip->setGround(on ? djInk(tint, 0.16) : djInk(ink, 0.055), 5);
   }
-  setDJFont(play_, 8, QFont::DemiBold, fontScale);
+  const int symbolSize = std::max(1, static_cast<int>(std::lround(11 * fontScale)));
+  play_->setSymbolSize(symbolSize);
   // The play symbol keeps the desktop buttons' own grey, of the card's ink.
   play_->setLightInk(ink.lightnessF() > 0.5);
   play_->setGround(djInk(ink, 0.08));
   fontScale_ = fontScale;
-  setDJFont(handle_, 8, QFont::DemiBold, fontScale);
-  setDJTextColour(handle_, djInk(ink, 0.42));
+  // Drawn again only when its ink or size changes: a playing deck refreshes often.
+  const QColor handleInk = djInk(ink, 0.42);
+  if (handleInk != handleInk_ || symbolSize != handleSize_) {
+    handleInk_ = handleInk;
+    handleSize_ = symbolSize;
+    handle_->setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), handleInk, symbolSize, QFont::DemiBold)
+                           .pixmap(symbolSize, symbolSize));
+  }
   setDJFont(time_, 7, QFont::Medium, fontScale);
   setDJTextColour(time_, djInk(ink, 0.42));
   update();

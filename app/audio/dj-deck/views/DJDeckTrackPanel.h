@@ -49,7 +49,7 @@ class DJDeckTrackPanel : public QFrame {
   HoverButton* highPassChip() const { return highPass_; }
   HoverButton* lowPassChip() const { return lowPass_; }
   HoverButton* playButton() const { return play_; }
-  QWidget* dragHandle() const { return handle_; }
+  QLabel* dragHandle() const { return handle_; }
   DJDeckWaveformView* waveform() const { return waveform_; }
 
  protected:
@@ -77,7 +77,10 @@ class DJDeckTrackPanel : public QFrame {
   HoverButton* highPass_;
   HoverButton* lowPass_;
   HoverButton* play_;
-  QWidget* handle_;
+  QLabel* handle_;
+  // The ink and size the handle's symbol was last drawn in.
+  QColor handleInk_;
+  int handleSize_ = 0;
   DJDeckWaveformView* waveform_;
   QLabel* time_;
 };

@@ -7,6 +7,7 @@
 //
 // Owner: its parent widget. Thread: main thread. Decks the model does not
 // hold read as empty panels.
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -55,6 +56,7 @@ class DesktopDJDeckModule : public QWidget {
   DJDeckTrackPanel* panel(DJDeckSlot slot) const { return panels_[index(slot)]; }
   HoverButton* midiMenu() const { return midi_; }
   DesktopIconButton* expandButton() const { return expand_; }
+  QLabel* mixSymbol() const { return mixSymbol_; }
   QLabel* mixLabel() const { return mixLabel_; }
   HoverButton* mixButton() const { return mixButton_; }
 
@@ -77,6 +79,9 @@ class DesktopDJDeckModule : public QWidget {
   HoverButton* midi_;
   DesktopIconButton* expand_;
   QLabel* mixSymbol_;
+  // The ink and size the mix symbol was last drawn in.
+  QColor mixSymbolInk_;
+  int mixSymbolSize_ = 0;
   QLabel* mixLabel_;
   HoverButton* mixButton_;
   std::array<QPointer<QObject>, 2> observedDecks_;

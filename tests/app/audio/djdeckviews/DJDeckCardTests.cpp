@@ -135,6 +135,27 @@ TEST_F(DJDeckCardTest, TheMixRowFollowsThePhase) {
   }
 }
 
+// Play, the Track 2 handle and the mix row show symbols of the icon set,
+// never text characters standing in for them.
+TEST_F(DJDeckCardTest, PlayTheHandleAndTheMixRowShowSymbols) {
+  auto& deckCard = makeCard();
+  give(*mainDeck, 440);
+  give(*secondDeck, 880);
+  const auto* play = deckCard.panel(DJDeckSlot::primary)->playButton();
+  EXPECT_TRUE(play->text().isEmpty());
+  EXPECT_EQ(play->leadingSymbol(), QStringLiteral("play.fill"));
+  const QLabel* handle = deckCard.panel(DJDeckSlot::scratch)->dragHandle();
+  EXPECT_TRUE(handle->text().isEmpty());
+  EXPECT_FALSE(handle->pixmap().isNull());
+  for (const auto& [state, symbol] : {std::pair{DJAIMixState::blending(0.5), "waveform.path.ecg"},
+                                      std::pair{DJAIMixState::completed(), "sparkles"}}) {
+    model().setDJAIMixState(state);
+    EXPECT_TRUE(deckCard.mixSymbol()->text().isEmpty());
+    EXPECT_FALSE(deckCard.mixSymbol()->pixmap().isNull());
+    EXPECT_EQ(deckCard.mixSymbol()->accessibleName(), QString::fromLatin1(symbol));
+  }
+}
+
 TEST_F(DJDeckCardTest, HighPassAndLowPassChipsSwitchTheDecksFilters) {
   auto& deckCard = makeCard();
   give(*mainDeck, 440);

@@ -490,7 +490,9 @@ TEST_F(NativeInstrumentOnPrivateSoundServer, TheInstrumentEditorFollowsReducedMo
   runtime->deactivate();
 }
 
-TEST_F(NativeInstrumentOnPrivateSoundServer, AnUnplayableSavedSoundGivesWayToTheDefinitionsOwnAndIsKeptUntilThen) {
+// A saved sound whose design does not validate is refused with the state,
+// as the synthesizer's decoding says, before anything plays it.
+TEST_F(NativeInstrumentOnPrivateSoundServer, ASavedSoundWhoseDesignDoesNotValidateIsRefused) {
   const auto definition = instrument();
   auto sound = definition.soundParameters();
   ASSERT_TRUE(sound.design);
@@ -498,47 +500,9 @@ TEST_F(NativeInstrumentOnPrivateSoundServer, AnUnplayableSavedSoundGivesWayToThe
   auto state = *ModuleNativeLive(definition, std::nullopt).makeState();
   state.sound = QByteArray::fromStdString(*KestrelwoodCore::writeJSON(encodeJSON(sound)));
   const auto fits = state.validate(definition);
-  ASSERT_TRUE(fits) << fits.error().message.toStdString();
-
-  // What the instrument plays without a saved state.
-  std::optional<SynthSoundDesign> own;
-  {
-    ModuleNativeLive fresh(definition, std::nullopt);
-    fresh.activate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.isActive() && !fresh.preparing(); }, 10'000));
-    own = fresh.synthesizer()->parameters().design;
-    ASSERT_TRUE(own);
-    fresh.deactivate();
-  }
-
-  // Until the instrument plays, the saved sound stays as it was, and
-  // nothing is said about it.
-  {
-    ModuleNativeLive idle(definition, state);
-    EXPECT_TRUE(idle.notice().isEmpty());
-    const auto kept = idle.savedState();
-    ASSERT_TRUE(kept) << kept.error().toStdString();
-    EXPECT_EQ(decodeModuleNativeState(*kept)->sound, state.sound);
-  }
-
-  ModuleNativeLive runtime(definition, state);
-  runtime.activate();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return runtime.isActive() && !runtime.preparing(); }, 10'000));
-  // Effects take fresh ids each time the sound is derived.
-  const auto sameSound = [&](const std::optional<SynthSoundDesign>& design) {
-    return design && design->source == own->source && design->synthesis == own->synthesis;
-  };
-  EXPECT_TRUE(sameSound(runtime.synthesizer()->parameters().design)) << "the synthesizer kept a sound of its own";
-
-  const auto saved = runtime.savedState();
-  ASSERT_TRUE(saved) << saved.error().toStdString();
-  const auto restored = decodeModuleNativeState(*saved);
-  ASSERT_TRUE(restored && restored->sound);
-  const auto json = KestrelwoodCore::parseJSON(restored->sound->toStdString());
-  ASSERT_TRUE(json);
-  const auto stored = decodeSynthParameters(*json);
-  ASSERT_TRUE(stored);
-  EXPECT_TRUE(sameSound(stored->design)) << "the save stored another sound";
+  ASSERT_FALSE(fits);
+  EXPECT_TRUE(fits.error().message.contains(QStringLiteral("Invalid or unsupported sound design")))
+      << fits.error().message.toStdString();
 }
 
 TEST_F(NativeInstrumentOnPrivateSoundServer, TheSequenceGoesThroughWriteTrackAndAnOvertakenPreparationDoesNothing) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/platform/audio/AudioOfflineDriver.h"
 #include "app/platform/audio/AudioRingEngine.h"
 #include "app/platform/audio/ModuleMIDIInput.h"
+#include "app/platform/audio/SystemAudioRecordingBridge.h"
 #include "app/platform/audio/SystemAudioTap.h"
 #include "tests/app/platform/audio/audiolayer/ToneEngine.h"
 #include "tests/app/platform/audio/audiomidi/FakeMIDISequencer.h"
@@ -249,6 +251,57 @@ TEST(RealtimeThreadChecks, TheTapsLevelsCrossWithoutALock) {
   latest.keep(sets[6]);
   EXPECT_EQ(latest.take(), sets[6]) << "the newest";
   EXPECT_FALSE(latest.take()) << "each set is taken once";
+}
+
+// The tap's work on each block, as the visualizer wires it: the chunk and
+// the band levels come from room made when the tap was, so the stream's
+// thread neither allocates, frees nor locks, whatever the block's size.
+TEST(RealtimeThreadChecks, TheTapsBlocksAreConvertedAndAnalysedInPlace) {
+  SystemAudioLatestLevels latest;
+  double loudest = 0;
+  SystemAudioBlockAnalysis analysis([&](std::span<const double> levels) { latest.keep(levels); },
+                                    [&](const RecorderPCMChunk& chunk) { loudest = std::max(loudest, chunk.peak()); });
+  std::vector<std::vector<float>> blocks;
+  for (const std::size_t frames : {480U, 2U, 1'024U, 100U}) {
+    auto& block = blocks.emplace_back(2 * frames);
+    for (std::size_t index = 0; index < block.size(); ++index)
+      block[index] = 0.5F * static_cast<float>(std::sin(0.05 * static_cast<double>(index)));
+  }
+  const RealtimeCounts before;
+  std::thread stream([&] {
+    const RealtimeAudioScope realtime;
+    for (int round = 0; round < 2'000; ++round) {
+      const auto& block = blocks[static_cast<std::size_t>(round) % blocks.size()];
+      analysis.receive(std::as_bytes(std::span(block)), std::int64_t{round} * 10'000'000);
+    }
+  });
+  stream.join();
+  EXPECT_EQ(realtimeAllocations.load() - before.allocations, 0);
+  EXPECT_EQ(realtimeFrees.load() - before.frees, 0);
+  EXPECT_EQ(realtimeLocks.load() - before.locks, 0);
+  EXPECT_GT(loudest, 0.4);
+  const auto levels = latest.take();
+  ASSERT_TRUE(levels);
+  EXPECT_EQ(levels->size(), static_cast<std::size_t>(SystemAudioBlockAnalysis::bandCount));
+  EXPECT_TRUE(std::ranges::any_of(*levels, [](double level) { return level > 0; }));
+}
+
+// While no recording takes system audio, the bridge the tap delivers each
+// block to ends it without a lock.
+TEST(RealtimeThreadChecks, TheRecordingBridgeLocksNothingWithoutARecording) {
+  SystemAudioRecordingBridge bridge;
+  std::vector<float> block(960, 0.25F);
+  const RecorderAudioBuffer buffer{2, block.data(), static_cast<std::uint32_t>(block.size() * sizeof(float))};
+  const auto chunk = RecorderPCMChunk::make({&buffer, 1}, SystemAudioBlockAnalysis::format());
+  ASSERT_TRUE(chunk);
+  const RealtimeCounts before;
+  std::thread stream([&] {
+    const RealtimeAudioScope realtime;
+    for (int round = 0; round < 200; ++round) bridge.deliver(*chunk);
+  });
+  stream.join();
+  EXPECT_EQ(realtimeLocks.load() - before.locks, 0);
+  EXPECT_EQ(bridge.takePendingPeak(), 0);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ std::vector<float> monoOf(const RecorderPCMChunk& chunk, std::size_t firstFrame)
 TEST(SystemAudioBlockAnalysis, EveryBlockGoesOutAndLevelsAtMostEveryThirtiethOfASecond) {
   std::vector<RecorderPCMChunk> chunks;
   std::vector<std::vector<double>> levels;
-  SystemAudioBlockAnalysis analysis([&](const std::vector<double>& bands) { levels.push_back(bands); },
+  SystemAudioBlockAnalysis analysis([&](std::span<const double> bands) { levels.emplace_back(bands.begin(), bands.end()); },
                                     [&](const RecorderPCMChunk& chunk) { chunks.push_back(chunk); });
   const auto small = stereoBlock(100, 0.25F);
   const auto large = stereoBlock(1024, -0.125F);

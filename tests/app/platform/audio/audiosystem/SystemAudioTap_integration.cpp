@@ -79,7 +79,7 @@ TEST_F(SystemAudioTapTest, HearsWhatTheDefaultSinkPlays) {
   int levelCalls = 0;
   double loudestBand = 0;
   SystemAudioTap tap(
-      [&](const std::vector<double>& levels) {
+      [&](std::span<const double> levels) {
         std::lock_guard guard(lock);
         ++levelCalls;
         EXPECT_EQ(levels.size(), 28U);

@@ -62,10 +62,12 @@ std::unique_ptr<SynthSoundInstall> soundFor(int round) {
     performance.chordEnabled = round % 5 == 2;
     performance.arpEnabled = round % 10 == 2;
     if (performance.chordEnabled) sound->noteGenerator = std::make_unique<SynthNoteGenerator>(performance, 1);
-    if (round % 4 == 1) {
-      sound->keepsEffects = true;
-    } else {
-      for (const auto& effect : sound->parameters.design->effects) sound->effects.emplace_back(effect, true);
+    // Every fourth round continues the running pedals in their places.
+    const bool continues = round % 4 == 1;
+    const auto& effects = sound->parameters.design->effects;
+    for (std::size_t index = 0; index < effects.size(); ++index) {
+      sound->effects.emplace_back(effects[index], !continues);
+      sound->effectSources.push_back(continues ? std::optional<std::size_t>(index) : std::nullopt);
     }
   }
   return sound;
@@ -95,7 +97,7 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
   sounds[2] = defaultSynthParameters();
   {
     auto input = SynthStudioEdit::make(SynthStudioEdit::Kind::enableInput, 2);
-    input->prepareSound(defaultSynthParameters(), QStringLiteral("aetherGlass"), false);
+    input->prepareSound(defaultSynthParameters(), QStringLiteral("aetherGlass"));
     engine.post(SynthRendererCommand::install(std::move(input)));
   }
   // The microphone, monitored, fed by a capture thread of its own.
@@ -181,7 +183,7 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       // Another track selected, playing the drum kit.
       engine.post(SynthRendererCommand::install(SynthStudioEdit::make(SynthStudioEdit::Kind::select, round % 4)));
       auto sound = SynthStudioEdit::make(SynthStudioEdit::Kind::trackSound, round % 4);
-      sound->prepareSound(defaultSynthParameters(), QStringLiteral("drumKit"), false);
+      sound->prepareSound(defaultSynthParameters(), QStringLiteral("drumKit"));
       sounds[round % 4] = defaultSynthParameters();
       engine.post(SynthRendererCommand::install(std::move(sound)));
       auto drums = SynthStudioEdit::make(SynthStudioEdit::Kind::trackDrums, round % 4);
@@ -193,7 +195,7 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       SynthParameters chained = defaultSynthParameters();
       chained.design = designFor(round);
       auto effects = SynthStudioEdit::make(SynthStudioEdit::Kind::trackSound, (round + 1) % 4);
-      effects->prepareSound(chained, QStringLiteral("aetherGlass"), false);
+      effects->prepareSound(chained, QStringLiteral("aetherGlass"));
       sounds[(round + 1) % 4] = chained;
       engine.post(SynthRendererCommand::install(std::move(effects)));
     }
@@ -204,7 +206,7 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       if (round % 58 == 0) textured->texture = texture;
       engine.post(SynthRendererCommand::install(std::move(textured)));
       auto sound = SynthStudioEdit::make(SynthStudioEdit::Kind::trackSound, round % 4);
-      sound->prepareSound(defaultSynthParameters(), QStringLiteral("micSample"), false);
+      sound->prepareSound(defaultSynthParameters(), QStringLiteral("micSample"));
       sounds[round % 4] = defaultSynthParameters();
       engine.post(SynthRendererCommand::install(std::move(sound)));
     }

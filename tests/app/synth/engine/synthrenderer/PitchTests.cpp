@@ -68,7 +68,7 @@ TEST(SynthPitch, AStudioTrackPlaysAtItsOwnTuningNotTheLiveSounds) {
   trackSound.tuningCents = 100;
   trackSound.motion = 0;
   auto sound = SynthStudioEdit::make(SynthStudioEdit::Kind::trackSound, 2);
-  sound->prepareSound(trackSound, QStringLiteral("tidalOrgan"), false);
+  sound->prepareSound(trackSound, QStringLiteral("tidalOrgan"));
   fixture.renderer.apply(std::move(sound));
   auto notes = SynthStudioEdit::make(SynthStudioEdit::Kind::trackNotes, 2);
   // Eight beats at 120 bpm: four seconds of one held A.

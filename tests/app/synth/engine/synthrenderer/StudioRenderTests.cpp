@@ -47,7 +47,7 @@ std::size_t studioVoices(const SynthDSPRenderer& renderer, int track) {
 TEST(SynthStudioRender, ALiveTakeInLoopModeRecordsOnePassThenPlaysBackOnItsTrack) {
   RendererFixture fixture;
   auto input = studioEdit(SynthStudioEdit::Kind::enableInput, 1);
-  input->prepareSound(OrvantaTest::soundOf(SynthInstrument::marimba), QStringLiteral("marimba"), false);
+  input->prepareSound(OrvantaTest::soundOf(SynthInstrument::marimba), QStringLiteral("marimba"));
   applyToStudio(fixture, std::move(input));
   applyToStudio(fixture, studioEdit(SynthStudioEdit::Kind::select, 1));
   auto tempo = studioEdit(SynthStudioEdit::Kind::tempo);
@@ -95,7 +95,7 @@ TEST(SynthStudioRender, ALiveTakeInLoopModeRecordsOnePassThenPlaysBackOnItsTrack
 TEST(SynthStudioRender, LivePlayingIntoTheSelectedTrackEndsWithTheTracksReleases) {
   RendererFixture fixture;
   auto input = studioEdit(SynthStudioEdit::Kind::enableInput, 1);
-  input->prepareSound(OrvantaTest::soundOf(SynthInstrument::marimba), QStringLiteral("marimba"), false);
+  input->prepareSound(OrvantaTest::soundOf(SynthInstrument::marimba), QStringLiteral("marimba"));
   applyToStudio(fixture, std::move(input));
   applyToStudio(fixture, studioEdit(SynthStudioEdit::Kind::select, 1));
   const auto live = [&](int note) {
@@ -159,7 +159,7 @@ TEST(SynthStudioRender, AScorePerformanceIsHeardOverASoloAndNeverRecorded) {
     sound.masterGain = gain;
     RendererFixture fixture(sound);
     auto input = studioEdit(SynthStudioEdit::Kind::enableInput, 0);
-    input->prepareSound(sound, QStringLiteral("concertPiano"), false);
+    input->prepareSound(sound, QStringLiteral("concertPiano"));
     applyToStudio(fixture, std::move(input));
     auto solo = studioEdit(SynthStudioEdit::Kind::trackMix, 2);
     solo->solo = true;

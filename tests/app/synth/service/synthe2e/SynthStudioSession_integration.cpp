@@ -27,10 +27,11 @@ using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
 
 // In Rado Redozuz on the 1600 × 1000 screen: Tracks, then the workspace's
-// Session, Play/Stop and Record buttons.
+// Session, Play/Stop and Record buttons, the workspace 800 wide in the
+// middle of the card.
 constexpr int tracksX = 1374, tracksY = 57;
-constexpr int sessionX = 832, sessionY = 274;
-constexpr int playX = 103, recordX = 202, transportY = 306;
+constexpr int sessionX = 1168, sessionY = 274;
+constexpr int playX = 439, recordX = 538, transportY = 306;
 
 class SynthStudioSessionOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
  protected:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/synth/sound-design/SynthSampleStore.h"
@@ -167,6 +168,57 @@ TEST_F(SynthServiceTest, ADesignedSoundRingsOnThroughItsEffectChain) {
   const double without = tailEnergy(plain);
   EXPECT_GT(withChain, 1e-3);
   EXPECT_GT(withChain, 1000 * without);
+}
+
+// An effect added in front of a ringing delay, or one removed beside it,
+// leaves the delay's tail: the instrument's chain and the selected track's
+// continue each pedal by id and kind.
+TEST_F(SynthServiceTest, AddingOrRemovingAnEffectLeavesTheOtherDelaysTail) {
+  for (const bool tracks : {false, true}) {
+    SCOPED_TRACE(tracks ? "selected track" : "instrument");
+    auto& synth = restart(false);
+    synth.setActive(true);
+    if (tracks) synth.enableTrackInput();
+    const auto chain = [&]() -> std::span<const SynthPedalDSP> {
+      if (tracks) return renderer().studio().tracks[0].pedals;
+      return renderer().effects();
+    };
+    auto sound = synth.parameters();
+    sound.design = SynthSoundDesign{};
+    sound.design->synthesis.enabled = true;
+    sound.design->synthesis.release = 0.05;
+    SynthPedalSettings delay;
+    delay.kind = SynthPedalKind::analogDelay;
+    delay.id = QUuid::createUuid();
+    delay.mix = 0.6;
+    delay.character = 0.8;
+    sound.design->effects.push_back(delay);
+    synth.apply(sound);
+    synth.pressPreviewNote(60, 110);
+    render(4'800);
+    synth.removePressedPreviewNote(60);
+    synth.sendNoteOff(0, 60, 0);
+    render(4'800);
+    ASSERT_EQ(chain().size(), 1u);
+    ASSERT_TRUE(chain()[0].isRinging());
+
+    SynthPedalSettings reverb;
+    reverb.kind = SynthPedalKind::reverb;
+    reverb.id = QUuid::createUuid();
+    sound.design->effects.insert(sound.design->effects.begin(), reverb);
+    synth.apply(sound);
+    render(256);
+    ASSERT_EQ(chain().size(), 2u);
+    EXPECT_EQ(chain()[1].settings().id, delay.id);
+    EXPECT_TRUE(chain()[1].isRinging());
+
+    sound.design->effects.erase(sound.design->effects.begin());
+    synth.apply(sound);
+    render(256);
+    ASSERT_EQ(chain().size(), 1u);
+    EXPECT_TRUE(chain()[0].isRinging());
+    synth.setActive(false);
+  }
 }
 
 // The idle trim frees the line of a bypassed delay once its tail has died,

@@ -156,7 +156,7 @@ TEST_F(SynthServiceOnPrivateSoundServer, RecordingWaitsForTheDesignerAndForAnEmp
            std::ranges::none_of(tracks, [](const SynthTrackInfo& t) { return t.isRecording || t.isQueued; });
   };
   auto& designer = synth.soundDesigner();
-  for (bool* flag : {&designer.busy, &designer.recording}) {
+  for (SynthDesignerValue<bool>* flag : {&designer.busy, &designer.recording}) {
     *flag = true;
     synth.startTrackRecording(1);
     EXPECT_TRUE(armedNothing(flag == &designer.busy ? 100 : 110));

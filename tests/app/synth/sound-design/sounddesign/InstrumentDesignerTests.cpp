@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
@@ -23,6 +25,47 @@ struct DesignerFixture : ::testing::Test {
     designer.editDesign([](SynthSoundDesign& design) -> double& { return design.synthesis.cutoff; }, value);
   }
 };
+
+// Every value a view shows tells the views when it changes, and only then.
+TEST_F(DesignerFixture, EachValueAViewShowsNotifiesWhenItChanges) {
+  int notices = 0;
+  QObject::connect(&designer, &SynthInstrumentDesigner::changed, [&] { ++notices; });
+  const std::vector<std::pair<const char*, std::function<void()>>> writes{
+      {"family", [&] { designer.family = QStringLiteral("Pads"); }},
+      {"character", [&] { designer.character = 0.9; }},
+      {"movement", [&] { designer.movement = 0.1; }},
+      {"attack character", [&] { designer.attackCharacter = 0.8; }},
+      {"roughness", [&] { designer.roughness = 0.6; }},
+      {"procedural effects", [&] { designer.randomizeEffects = true; }},
+      {"lock sound", [&] { designer.lockSound = true; }},
+      {"lock effects", [&] { designer.lockEffects = true; }},
+      {"lock performance", [&] { designer.lockPerformance = false; }},
+      {"lock sample", [&] { designer.lockSample = false; }},
+      {"busy", [&] { designer.busy = true; }},
+      {"recording", [&] { designer.recording = true; }},
+      {"import start", [&] { designer.importStart = 1.5; }},
+      {"stereo", [&] { designer.preserveStereo = true; }},
+      {"expanded", [&] { designer.expanded = true; }},
+      {"editor page", [&] { designer.editorPage = QStringLiteral("Effects"); }},
+      {"seed", [&] { designer.setSeed(7); }},
+  };
+  for (const auto& [what, write] : writes) {
+    notices = 0;
+    write();
+    EXPECT_EQ(notices, 1) << what;
+    write();
+    EXPECT_EQ(notices, 1) << what << ": an equal value is stored silently";
+  }
+  // Several choices at once: one notice.
+  notices = 0;
+  auto choices = designer.generationChoices();
+  choices.family = QStringLiteral("Keys");
+  choices.character = 0.2;
+  choices.seed = 9;
+  designer.setGenerationChoices(choices);
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(designer.family, QStringLiteral("Keys"));
+}
 
 TEST_F(DesignerFixture, UndoKeepsTheLast32SoundsAndComparingSwapsWithoutTouchingIt) {
   designer.compareAlternate();

@@ -114,6 +114,25 @@ TEST(SynthSoundDesignCoding, AMissingKeyOrAnUnknownTextFailsTheWholeDesign) {
   EXPECT_FALSE(isValid(*decoded));
 }
 
+// A whole sound whose design decodes but does not validate is refused by
+// its decoding, so no saved score, session or engine state brings it in.
+TEST(SynthSoundDesignCoding, ASoundWhoseDesignDoesNotValidateFailsToDecode) {
+  SynthParameters sound;
+  sound.design = everyPart();
+  const Json good = Json::parse(encodeJSON(sound).dump());
+  ASSERT_TRUE(decodeSynthParameters(good));
+  Json future = good;
+  future["design"]["version"] = 9;
+  ASSERT_TRUE(decodeSynthSoundDesign(future["design"])) << "the design alone still decodes";
+  const auto refused = decodeSynthParameters(future);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, KestrelwoodCore::DecodingError::Kind::dataCorrupted);
+  EXPECT_EQ(refused.error().debugDescription, "Invalid or unsupported sound design");
+  Json loud = good;
+  loud["design"]["effects"][0]["mix"] = 1.2;
+  EXPECT_FALSE(decodeSynthParameters(loud));
+}
+
 struct ValidationCase {
   const char* rule;
   std::function<void(SynthSoundDesign&)> change;

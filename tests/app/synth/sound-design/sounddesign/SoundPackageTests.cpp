@@ -173,7 +173,7 @@ TEST_F(SoundPackageTest, OpeningChecksSizeValuesAndTheSampleBeforeTheStore) {
       {"invalid design", [](SynthParameters& p) {
          p.design = SynthSoundDesign{};
          p.design->synthesis.attack = 20;
-       }, Kind::fileReadCorruptFile},
+       }, Kind::decoding},
   };
   for (const auto& c : cases) {
     SynthParameters parameters;

@@ -50,12 +50,15 @@ constexpr int cardLeft = 14, cardWidth = 329, cardTop = 44;
 constexpr int presetY = 37, signalTop = 54, signalHeight = 34, keysTop = 128, keysHeight = 34, sideMargin = 14;
 constexpr std::size_t keyWindowSamples = 16'384;
 constexpr int sampleRate = 48'000;
-// The drawer's Sample tab and its Import Sample… button, in the panel's
+// The open drawer's page selector, which the panel scrolls to the top of
+// its page, with the Sound and Sample tabs, the Sound page's "Edit
+// synthesis" and the Sample page's Import Sample… button, in the panel's
 // coordinates; with the panel scrolled to the drawer's foot, its Record
 // button, and (the page scrolled three steps) the blend's field and
 // "Estimate root note".
-constexpr int sampleTabX = 206, importX = 80, importY = 297, recordX = 192, recordY = 92;
-constexpr int blendFieldX = 658, blendY = 120, estimateX = 95, estimateY = 181;
+constexpr int drawerTabsY = 85, soundTabX = 146, editSynthesisX = 43, editSynthesisY = 115;
+constexpr int sampleTabX = 206, importX = 80, importY = 116, recordX = 192, recordY = 80;
+constexpr int blendFieldX = 658, blendY = 104, estimateX = 95, estimateY = 165;
 
 class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
  protected:
@@ -313,9 +316,9 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
   QThread::msleep(800);
   keepPicture("synth-panel-drawer.png");
   // Its Sound page: "Edit synthesis" turns the synthesis on.
-  click(panel.x + 146, panel.y + 266);
+  click(panel.x + soundTabX, panel.y + drawerTabsY);
   QThread::msleep(500);
-  click(panel.x + 43, panel.y + 296);
+  click(panel.x + editSynthesisX, panel.y + editSynthesisY);
   QThread::msleep(500);
   keepPicture("synth-panel-sound.png");
   // The panel scrolled (on its scroll bar) down to the command row.
@@ -464,7 +467,8 @@ TEST_F(SynthCardOnTheDesktop, TheSamplePageImportsAWaveAtItsRootAndRecordsTheMic
   const QImage closed = keep("synth-sample-closed.png");
   click(panel.x + 90, panel.y + 237);
   ASSERT_TRUE(waitFor([&] { return keep("synth-sample-drawer.png") != closed; }, 10s)) << "the drawer did not open";
-  click(panel.x + sampleTabX, panel.y + 266);
+  QThread::msleep(800);
+  click(panel.x + sampleTabX, panel.y + drawerTabsY);
   QThread::msleep(800);
   keep("synth-sample-page.png");
 

@@ -91,4 +91,21 @@ TEST_F(FullDesktopSynthTest, ItsSurfaceMakesTheVisualizerFullDesktopAndLeavesThe
   EXPECT_FALSE(synth->fullDesktopVisualizerActive());
 }
 
+// The Tracks page, at most 800 wide, sits in the middle of the card, as the
+// instrument's editor and keys do.
+TEST_F(FullDesktopSynthTest, TheTracksPageIsCentredInTheCard) {
+  FullDesktopSynthesizerView view(*model, *synth);
+  view.resize(1600, 900);
+  synth->setShowsTracks(true);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QWidget* slot = view.studioSlot();
+  ASSERT_TRUE(slot->isVisible());
+  EXPECT_EQ(slot->width(), 800);
+  EXPECT_EQ(slot->height(), 360);
+  const int centre = slot->mapTo(&view, slot->rect().center()).x();
+  EXPECT_NEAR(centre, view.width() / 2, 2);
+  synth->setShowsTracks(false);
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // The effect drawings' curves and captions at their defining points, and
 // the drawing's modulation strip following the unit.
+#include <QImage>
 #include <QLabel>
+#include <QPalette>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,46 @@ TEST(SynthEffectDrawingTests, CaptionsAndTheModulationStrip) {
   std::filesystem::create_directories(pictures);
   drawing.resize(320, 100);
   EXPECT_TRUE(drawing.grab().save(QString::fromStdString((pictures / "synth-effect-drawing.png").string())));
+}
+
+// The phase marker follows the desktop's reduced motion; the modulation
+// cycle stays drawn either way.
+TEST(SynthEffectDrawingTests, ReducedMotionHidesOnlyThePhaseMarker) {
+  SynthEffectVisualization drawing;
+  QPalette palette = drawing.palette();
+  palette.setColor(QPalette::Highlight, QColor(255, 0, 0));
+  palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 255));
+  drawing.setPalette(palette);
+  auto settings = unit(Kind::wavefolder, 0.4, 0.4);
+  settings.modulation = SynthEffectModulation{SynthModulationShape::sine, 0.4, 0.3, std::nullopt};
+  SynthEffectReadout live;
+  live.phase = 0.25;
+  drawing.setEffect(settings, live);
+  drawing.resize(320, 100);
+  drawing.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&drawing));
+  const auto inked = [&](bool reduces) {
+    drawing.setReducesMotion(reduces);
+    const QImage strip = drawing.modulation()->grab().toImage();
+    int marker = 0;
+    int cycle = 0;
+    for (int y = 0; y < strip.height(); ++y) {
+      for (int x = 0; x < strip.width(); ++x) {
+        const QColor colour = strip.pixelColor(x, y);
+        // Lines fall between pixels: half-covered ones count too.
+        if (colour.red() > colour.blue() + 80 && colour.red() > colour.green() + 80) ++marker;
+        if (colour.blue() > colour.red() + 80 && colour.blue() > colour.green() + 80) ++cycle;
+      }
+    }
+    return std::pair{marker, cycle};
+  };
+  const auto [moving, movingCycle] = inked(false);
+  EXPECT_GE(moving, drawing.modulation()->height() / 2) << "a full-height line at the phase";
+  EXPECT_GT(movingCycle, 0);
+  const auto [still, stillCycle] = inked(true);
+  EXPECT_EQ(still, 0);
+  EXPECT_GT(stillCycle, 0);
+  EXPECT_EQ(drawing.readout(), live) << "the curves keep the live values";
 }
 
 }  // namespace

@@ -82,6 +82,27 @@ TEST_F(SynthInstrumentEditorTest, TheVisualizerMenuIsWideEnoughForItsSectionTitl
   menu->hide();
 }
 
+// Two views of one designer: opening the drawer or choosing a page in one
+// shows in the other at once.
+TEST_F(SynthInstrumentEditorTest, TheDrawerAndItsPageFollowAnotherViewOfTheDesigner) {
+  auto& e = make();
+  SynthInstrumentEditor other(*service);
+  other.resize(700, 400);
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  QSignalSpy expansions(&e, &SynthInstrumentEditor::expansionChanged);
+  other.header()->click();
+  EXPECT_TRUE(e.pageArea()->isVisible());
+  EXPECT_EQ(expansions.count(), 1);
+  other.pageSelector()->setCurrentIndex(2);
+  EXPECT_EQ(e.pageSelector()->currentIndex(), 2);
+  ASSERT_NE(e.currentPage(), e.generatePage());
+  EXPECT_TRUE(e.currentPage()->isVisible());
+  other.header()->click();
+  EXPECT_FALSE(e.pageArea()->isVisible());
+  EXPECT_EQ(expansions.count(), 2);
+}
+
 TEST_F(SynthInstrumentEditorTest, TheHeaderOpensTheDrawerAndTheCommandsFollowTheDesigner) {
   auto& e = make();
   auto& designer = service->soundDesigner();

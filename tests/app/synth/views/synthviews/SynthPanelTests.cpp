@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
+#include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"
 #include "app/synth/views/DesktopSynthesizerPanelController.h"
@@ -292,6 +294,24 @@ TEST_F(SynthPanelTest, TheControlGridWritesTheServiceAndReadsItBack) {
   synth->setMasterGain(0.3);
   EXPECT_EQ(grid->parameter(4)->slider()->value(), 300);
   EXPECT_EQ(grid->parameter(4)->readout()->text(), QStringLiteral("30"));
+}
+
+// Opened in the panel, the drawer's pages take the height of the panel's
+// page, under the page selector, not a strip under the controls above it.
+TEST_F(SynthPanelTest, TheOpenDrawersPagesUseThePanelsHeight) {
+  expand();
+  auto* root = controller->panel()->findChild<ExpandedSynthesizerRoot*>();
+  ASSERT_NE(root, nullptr);
+  SynthInstrumentEditor* editor = root->instrumentEditor();
+  auto& designer = synth->soundDesigner();
+  designer.expanded = true;
+  for (const char* page : {"Sound", "Effects"}) {
+    SCOPED_TRACE(page);
+    designer.editorPage = QString::fromLatin1(page);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->pageScroll()->visibleRegion().boundingRect().height() >=
+                                 SynthInstrumentEditor::defaultPageAreaHeight - 20,
+                             5'000);
+  }
 }
 
 }  // namespace

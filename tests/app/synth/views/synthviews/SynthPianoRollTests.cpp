@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "app/synth/instrument-editor/SynthEffectVisualization.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
@@ -29,6 +30,7 @@
 #include "app/synth/views/SynthTrackEffectsPanel.h"
 #include "app/synth/views/SynthTrackSamplerPanel.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
+#include "TestPaths.h"
 #include "app/support/ShownFileDialog.h"
 #include "app/support/WheelOverControl.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
@@ -715,6 +717,31 @@ TEST_F(SynthRollViewTest, RecordIsRefusedWhileTheMicrophoneIsMonitored) {
   EXPECT_NE(workspace.hintLine()->text(), refusal);
 }
 
+// The recording mode is a segmented picker, Song then Loop, side by side;
+// a press hands the choice to the studio, and the checked segment is
+// always the studio's mode.
+TEST_F(SynthRollViewTest, TheRecordingModeIsASegmentedPicker) {
+  service->setActive(true);
+  SynthTrackWorkspace workspace(*service);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+  QPushButton* song = workspace.modeButton(true);
+  QPushButton* loop = workspace.modeButton(false);
+  EXPECT_EQ(song->text(), QStringLiteral("Song"));
+  EXPECT_EQ(loop->text(), QStringLiteral("Loop"));
+  EXPECT_EQ(song->parentWidget(), workspace.modePicker());
+  EXPECT_EQ(loop->y(), song->y());
+  EXPECT_EQ(loop->x(), song->x() + song->width()) << "no space between the segments";
+  const bool before = service->studioStatus().songMode;
+  EXPECT_TRUE(workspace.modeButton(before)->isChecked());
+  workspace.modeButton(!before)->click();
+  EXPECT_EQ(service->studioStatus().songMode, !before);
+  EXPECT_TRUE(workspace.modeButton(!before)->isChecked());
+  EXPECT_FALSE(workspace.modeButton(before)->isChecked());
+  service->setStudioSongMode(before);
+  QTRY_VERIFY(workspace.modeButton(before)->isChecked());
+}
+
 // The Notes page starts with its quantize row however tall the other pages
 // make the stack; the named pickers keep their hidden titles for assistive
 // technology.
@@ -732,8 +759,7 @@ TEST_F(SynthRollViewTest, TheNotesPageStartsWithQuantizeAndThePickersAreNamed) {
   ASSERT_GT(page->height(), row->height() + workspace.pianoRoll()->height() + 100) << "a taller page than the notes need";
   EXPECT_LE(row->y(), 2);
   EXPECT_LE(workspace.quantizeToggle()->mapTo(page, QPoint(0, 0)).y(), 8);
-  EXPECT_EQ(workspace.findChild<QComboBox*>(QStringLiteral("synthStudioMode"))->accessibleName(),
-            QStringLiteral("Recording mode"));
+  EXPECT_EQ(workspace.modePicker()->accessibleName(), QStringLiteral("Recording mode"));
   EXPECT_EQ(workspace.findChild<QComboBox*>(QStringLiteral("synthStudioBars"))->accessibleName(),
             QStringLiteral("Loop length"));
   EXPECT_EQ(workspace.panelPicker()->accessibleName(), QStringLiteral("Track editor"));
@@ -775,6 +801,34 @@ TEST_F(SynthRollViewTest, AnAudioTrackLocksTheTimingControlsAndTheLevelsAreNamed
 // the knob it moves; the timing line follows the shape and the sync (a rate
 // in hertz only at a free rate, none for the envelope), and all four tracks
 // are sidechain sources. A take records the card's changes.
+// On a track's card each knob's label sits right on its slider, whatever
+// height the panel gives the card.
+TEST_F(SynthRollViewTest, ATracksKnobLabelsSitOnTheirSliders) {
+  service->setActive(true);
+  SynthTrackEffectsPanel panel(*service);
+  panel.resize(600, 900);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  for (const auto kind : {SynthPedalKind::lowpass, SynthPedalKind::equalizer}) service->addStudioPedal(kind);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return panel.cards().size() == 2 && panel.cards()[1].card->isVisible(); }, 5'000));
+  for (const auto& card : panel.cards()) {
+    for (const auto knob : {SynthEffectUnitEditor::mixKnob, SynthEffectUnitEditor::amountKnob,
+                            SynthEffectUnitEditor::characterKnob}) {
+      const QLabel* label = card.editor->knobLabel(knob);
+      const QSlider* slider = card.editor->knob(knob);
+      const QRect labelRect(label->mapTo(&panel, QPoint(0, 0)), label->size());
+      const QRect sliderRect(slider->mapTo(&panel, QPoint(0, 0)), slider->size());
+      EXPECT_LE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+      EXPECT_LE(sliderRect.top() - labelRect.bottom() - 1, 1) << label->text().toStdString();
+      EXPECT_GE(sliderRect.top(), labelRect.bottom()) << label->text().toStdString();
+    }
+  }
+  const auto pictures = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+  std::filesystem::create_directories(pictures);
+  panel.grab().save(QString::fromStdString((pictures / "synth-track-effect-cards.png").string()));
+}
+
 TEST_F(SynthRollViewTest, ATracksEffectCardFollowsItsShapeAndRecordsInATake) {
   service->setActive(true);
   SynthTrackEffectsPanel panel(*service);
