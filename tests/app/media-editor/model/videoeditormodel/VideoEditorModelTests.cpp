@@ -128,7 +128,8 @@ TEST_F(VideoEditorModelTest, AFreshFolderGetsOneUntitledProjectAndAnUneditedRest
     model->captureCurrentProject();
     ASSERT_EQ(model->savedProjects().size(), 1u);
     EXPECT_EQ(model->savedProjects()[0]->createdAt, opened[0]->createdAt);
-    EXPECT_EQ(model->savedProjects()[0]->updatedAt, opened[0]->updatedAt.addSecs(3600));
+    // Dated at the clock's hour later, whatever the start-up save wrote.
+    EXPECT_EQ(model->savedProjects()[0]->updatedAt, opened[0]->createdAt.addSecs(3600));
   }
   const std::string restarted = fileBytes(root / "projects.json");
   EXPECT_NE(restarted.find("\"createdAt\":\"2027-01-15T08:00:00Z\""), std::string::npos);
