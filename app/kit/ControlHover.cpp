@@ -140,6 +140,13 @@ void HoverButton::setTrailingSymbol(QString systemName) {
   update();
 }
 
+void HoverButton::setTrailingText(QString text) {
+  if (trailingText_ == text) return;
+  trailingText_ = std::move(text);
+  updateGeometry();
+  update();
+}
+
 void HoverButton::setContentPadding(int horizontal, int vertical) {
   horizontalPadding_ = horizontal;
   verticalPadding_ = vertical;
@@ -208,6 +215,10 @@ QSize HoverButton::sizeHint() const {
     width += symbolSize_;
     ++parts;
   }
+  if (!trailingText_.isEmpty()) {
+    width += hoverTextWidth(font(), trailingText_);
+    ++parts;
+  }
   width += spacing_ * std::max(parts - 1, 0);
   const int height = std::max(metrics.height(), symbolSize_) + 2 * verticalPadding_;
   return {width, height};
@@ -249,6 +260,12 @@ void HoverButton::paintEvent(QPaintEvent*) {
   if (!trailingSymbol_.isEmpty()) {
     drawSymbol(trailingSymbol_, area.right() - symbolSize_ + 1, colour);
     area.setRight(area.right() - symbolSize_ - spacing_);
+  }
+  if (!trailingText_.isEmpty()) {
+    painter.setPen(colour);
+    painter.setFont(font());
+    painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, trailingText_);
+    area.setRight(area.right() - hoverTextWidth(font(), trailingText_) - spacing_);
   }
   if (!text().isEmpty()) {
     painter.setPen(titleColour);

@@ -68,6 +68,10 @@ class HoverButton : public QAbstractButton {
   const QString& leadingSymbol() const { return leadingSymbol_; }
   void setTrailingSymbol(QString systemName);  // empty hides it
   const QString& trailingSymbol() const { return trailingSymbol_; }
+  // A text at the trailing end, before the trailing symbol, in the label
+  // colour (a count beside a chevron); the title keeps the leading end.
+  void setTrailingText(QString text);  // empty hides it
+  const QString& trailingText() const { return trailingText_; }
   void setContentPadding(int horizontal, int vertical);
   void setSymbolSize(int pixels);
   void setSpacing(int pixels);
@@ -104,6 +108,7 @@ class HoverButton : public QAbstractButton {
   std::optional<QColor> titleColor_;
   QString leadingSymbol_;
   QString trailingSymbol_;
+  QString trailingText_;
   int horizontalPadding_ = 0;
   int verticalPadding_ = 0;
   int symbolSize_ = 14;

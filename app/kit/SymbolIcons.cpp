@@ -36,6 +36,7 @@ enum class SymbolDrawing {
   cursor,       // a pointer arrow
   diagonal,     // a single stroke corner to corner
   metronome,
+  circledLetterS,  // the letter S in a ring (solo)
   area,         // an area's own picture (registerSymbolPainter)
 };
 
@@ -84,6 +85,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"bolt", 0xea0b},  // bolt
     {"bolt.fill", 0xea0b},  // bolt
     {"bolt.shield", 0xe9e0, SymbolDrawing::boltShield},  // shield
+    {"bookmark.fill", 0xe866},  // bookmark
     {"brain", 0xea4a},  // psychology
     {"bubble.left", 0xe0cb},  // chat_bubble_outline
     {"bubble.left.and.bubble.right", 0xe0bf},  // forum
@@ -159,6 +161,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"exclamationmark.triangle", 0xf083},  // warning_amber
     {"exclamationmark.triangle.fill", 0xe002},  // warning
     {"eye", 0xe8f4},  // visibility
+    {"eyedropper", 0xe3b8},  // colorize
     {"eye.slash", 0xe8f5},  // visibility_off
     {"fan", 0xe332},  // toys
     {"figure.boxing", 0xea2c},  // sports_mma
@@ -201,6 +204,8 @@ constexpr SymbolEntry symbolTable[] = {
     {"link.badge.minus", 0xe16f},  // link_off
     {"list.bullet", 0xe241},  // format_list_bulleted
     {"location.circle", 0xe55c},  // my_location
+    {"lock.fill", 0xe897},  // lock
+    {"lock.open", 0xe898},  // lock_open
     {"lock.shield", 0xe32a},  // security
     {"macbook.and.iphone", 0xe1b1},  // devices
     {"macwindow", 0xe069},  // web_asset
@@ -242,6 +247,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"pin.fill", 0xf10d},  // push_pin
     {"pin.slash", 0xf10d, SymbolDrawing::slashedPin},  // push_pin
     {"play.fill", 0xe037},  // play_arrow
+    {"play.rectangle.fill", 0xf06a},  // smart_display
     {"playpause.fill", 0xe037, SymbolDrawing::playPause},  // play_arrow
     {"plus", 0xe145},  // add
     {"plus.bubble", 0xe266},  // add_comment
@@ -268,6 +274,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"rectangle.stack", 0xe3e0},  // filter_none
     {"rotate.left", 0xe419},  // rotate_left
     {"rotate.right", 0xe41a},  // rotate_right
+    {"s.circle", 0, SymbolDrawing::circledLetterS},
     {"scissors", 0xe14e},  // content_cut
     {"scope", 0xe1b4},  // gps_not_fixed
     {"shield", 0xe9e0},  // shield
@@ -493,6 +500,16 @@ QPainterPath symbolPath(const SymbolEntry& symbol) {
       QPainterPath outline = stroked(body, 0.08);
       outline.addRect(QRectF(0.2, 0.7, 0.6, 0.18));
       return outline.united(line({0.5, 0.72}, {0.72, 0.26}, 0.07));
+    }
+    case SymbolDrawing::circledLetterS: {
+      QPainterPath ring;
+      ring.addEllipse(QPointF(0.5, 0.5), 0.44, 0.44);
+      ring.addEllipse(QPointF(0.5, 0.5), 0.37, 0.37);
+      QPainterPath letter({0.615, 0.355});
+      letter.cubicTo({0.58, 0.27}, {0.385, 0.27}, {0.385, 0.4});
+      letter.cubicTo({0.385, 0.52}, {0.615, 0.48}, {0.615, 0.6});
+      letter.cubicTo({0.615, 0.73}, {0.42, 0.73}, {0.385, 0.645});
+      return ring.united(stroked(letter, 0.075));
     }
     case SymbolDrawing::area: return {};
   }

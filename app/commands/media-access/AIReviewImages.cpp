@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include <fcntl.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,12 +53,14 @@ std::expected<std::filesystem::path, AIAppControlError> inspectionsFolder(const 
 namespace {
 
 // Regular files of one kind of picture, newest first by modification time;
-// all from the `videoInspectionImagesKept`th on are removed.
+// all from the `videoInspectionImagesKept`th on are removed. An entry whose
+// date cannot be read sorts as the oldest, so it cannot outlive every new one.
 void pruneInspectionImages(const std::filesystem::path& folder,
-                           const std::function<bool(const std::filesystem::path&)>& ofKind) {
+                           const std::function<bool(const std::filesystem::path&)>& ofKind,
+                           const InspectionDateReader& readDate) {
   struct Candidate {
     std::filesystem::path path;
-    struct timespec modified;
+    std::optional<struct timespec> modified;
   };
   std::vector<Candidate> candidates;
   std::error_code error;
@@ -64,16 +68,20 @@ void pruneInspectionImages(const std::filesystem::path& folder,
        entries.increment(error)) {
     const auto& path = entries->path();
     if (!ofKind(path)) continue;
-    struct stat status {};
-    // Only regular files: a link or folder of that name is left alone.
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    candidates.push_back({path, status.st_mtim});
+    // The listing's own type: a link or folder of that name is left alone.
+    std::error_code typeError;
+    const auto type = entries->symlink_status(typeError).type();
+    if (!typeError && type != std::filesystem::file_type::regular) continue;
+    candidates.push_back({path, readDate(path)});
   }
   if (candidates.size() < static_cast<std::size_t>(videoInspectionImagesKept + 1)) return;
-  std::ranges::stable_sort(candidates, [](const Candidate& a, const Candidate& b) {
-    return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec > b.modified.tv_sec
-                                                  : a.modified.tv_nsec > b.modified.tv_nsec;
-  });
+  const auto newer = [](const Candidate& a, const Candidate& b) {
+    if (!b.modified) return a.modified.has_value();
+    if (!a.modified) return false;
+    return a.modified->tv_sec != b.modified->tv_sec ? a.modified->tv_sec > b.modified->tv_sec
+                                                    : a.modified->tv_nsec > b.modified->tv_nsec;
+  };
+  std::ranges::stable_sort(candidates, newer);
   for (std::size_t index = videoInspectionImagesKept; index < candidates.size(); ++index) {
     ::unlink(candidates[index].path.c_str());
   }
@@ -81,13 +89,26 @@ void pruneInspectionImages(const std::filesystem::path& folder,
 
 }  // namespace
 
-void pruneVideoInspectionImages(const std::filesystem::path& folder) {
-  pruneInspectionImages(folder, [](const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
-    std::string extension = path.extension().string();
-    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    return (name.starts_with("video-timeline-") || name.starts_with("video-source-")) && extension == ".jpg";
-  });
+std::optional<struct timespec> fileModificationDate(const std::filesystem::path& file) {
+  struct statx status {};
+  // A file system may answer without a modification time; that is no date.
+  if (::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MTIME, &status) != 0 ||
+      !(status.stx_mask & STATX_MTIME)) {
+    return std::nullopt;
+  }
+  return timespec{static_cast<time_t>(status.stx_mtime.tv_sec), static_cast<long>(status.stx_mtime.tv_nsec)};
+}
+
+void pruneVideoInspectionImages(const std::filesystem::path& folder, const InspectionDateReader& readDate) {
+  pruneInspectionImages(
+      folder,
+      [](const std::filesystem::path& path) {
+        const std::string name = path.filename().string();
+        std::string extension = path.extension().string();
+        std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+        return (name.starts_with("video-timeline-") || name.starts_with("video-source-")) && extension == ".jpg";
+      },
+      readDate);
 }
 
 std::expected<std::filesystem::path, AIAppControlError> newVideoInspectionImage(const std::filesystem::path& workspaceRoot,
@@ -102,7 +123,7 @@ std::expected<std::filesystem::path, AIAppControlError> newVideoInspectionImage(
 void pruneImageEditorInspectionImages(const std::filesystem::path& folder) {
   pruneInspectionImages(folder, [](const std::filesystem::path& path) {
     return path.filename().string().starts_with("image-editor-") && path.extension() == ".jpg";
-  });
+  }, fileModificationDate);
 }
 
 AIInspectionImageGuard::~AIInspectionImageGuard() {

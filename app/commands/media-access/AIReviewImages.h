@@ -10,6 +10,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <time.h>
 
 #include "app/assistant/providers/AIAppControl.h"
 
@@ -18,8 +22,13 @@ namespace Orvanta {
 inline constexpr int videoInspectionImagesKept = 19;
 
 std::expected<std::filesystem::path, AIAppControlError> inspectionsFolder(const std::filesystem::path& workspaceRoot);
-// Never fails: entries that vanish or cannot be read are passed over.
-void pruneVideoInspectionImages(const std::filesystem::path& folder);
+// A file's modification time, or none where the file system gives none.
+using InspectionDateReader = std::function<std::optional<struct timespec>(const std::filesystem::path&)>;
+std::optional<struct timespec> fileModificationDate(const std::filesystem::path& file);
+// Never fails: an entry without a readable date goes first; a failed
+// deletion is passed over.
+void pruneVideoInspectionImages(const std::filesystem::path& folder,
+                                const InspectionDateReader& readDate = fileModificationDate);
 // The folder with its old video sheets pruned, and a fresh name in it:
 // "video-<kind>-<uuid>.jpg".
 std::expected<std::filesystem::path, AIAppControlError> newVideoInspectionImage(const std::filesystem::path& workspaceRoot,

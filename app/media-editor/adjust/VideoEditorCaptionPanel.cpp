@@ -1,3 +1,4 @@
+#include "app/kit/SymbolIcons.h"
 #include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
 
 #include <QAccessible>
@@ -99,14 +100,18 @@ VideoEditorCaptionInspector::VideoEditorCaptionInspector(VideoEditorModel& edito
   stack->addWidget(body_);
 
   auto* navigator = new QHBoxLayout;
-  previous_ = new HoverButton(QStringLiteral("\u2039"), body_);
+  previous_ = new HoverButton(QString(), body_);
+  previous_->setLeadingSymbol(QStringLiteral("chevron.left"));
+  previous_->setSymbolSize(11);
   previous_->setObjectName(QStringLiteral("captionPrevious"));
   previous_->setToolTip(tr("Previous caption"));
   previous_->setAccessibleName(tr("Previous caption"));
   connect(previous_, &QAbstractButton::clicked, this, [this] { editor_.selectAdjacentCaption(-1); });
   navigator_ = new QLabel(body_);
   navigator_->setObjectName(QStringLiteral("captionNavigator"));
-  next_ = new HoverButton(QStringLiteral("\u203A"), body_);
+  next_ = new HoverButton(QString(), body_);
+  next_->setLeadingSymbol(QStringLiteral("chevron.right"));
+  next_->setSymbolSize(11);
   next_->setObjectName(QStringLiteral("captionNext"));
   next_->setToolTip(tr("Next caption"));
   next_->setAccessibleName(tr("Next caption"));
@@ -168,7 +173,9 @@ VideoEditorCaptionInspector::VideoEditorCaptionInspector(VideoEditorModel& edito
   start_ = secondsField(tr("Start"), tr("Caption start in seconds"), cueEditor_);
   start_->setObjectName(QStringLiteral("captionStart"));
   connect(start_, &QLineEdit::editingFinished, this, [this] { commitTiming(start_, &VideoEditorCaption::start); });
-  arrow_ = new QLabel(QStringLiteral("\u2192"), cueEditor_);
+  arrow_ = new QLabel(cueEditor_);
+  arrow_->setObjectName(QStringLiteral("captionTimingArrow"));
+  arrow_->setFixedSize(11, 11);
   end_ = secondsField(tr("End"), tr("Caption end in seconds"), cueEditor_);
   end_->setObjectName(QStringLiteral("captionEnd"));
   connect(end_, &QLineEdit::editingFinished, this, [this] { commitTiming(end_, &VideoEditorCaption::end); });
@@ -220,9 +227,10 @@ void VideoEditorCaptionInspector::setAppearance(const QColor& ink) {
   for (QWidget* widget : std::initializer_list<QWidget*>{navigator_, burn_, offsetTitle_, apply_, previous_, next_}) {
     paint(widget, 9, QFont::Medium, 0.7);
   }
-  for (QWidget* widget : std::initializer_list<QWidget*>{offsetUnit_, arrow_, placeholder_}) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{offsetUnit_, placeholder_}) {
     paint(widget, 9, QFont::Medium, 0.4);
   }
+  arrow_->setPixmap(symbolIcon(QStringLiteral("arrow.right"), panelInk(ink, 0.4), 11).pixmap(QSize(11, 11), devicePixelRatioF()));
   for (QWidget* field : std::initializer_list<QWidget*>{offset_, start_, end_, text_}) {
     QFont font = field->font();
     font.setPointSizeF(9);

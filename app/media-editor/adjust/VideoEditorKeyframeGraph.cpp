@@ -354,7 +354,7 @@ void VideoEditorKeyframeGraph::resetViewState() {
 void VideoEditorKeyframeGraph::setExpanded(bool open) {
   expanded_ = open;
   title_->setChecked(open);
-  title_->setText((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + keyframePropertyName(property_));
+  title_->setTrailingSymbol(disclosureSymbol(open));
   content_->setVisible(open);
   refresh();
 }

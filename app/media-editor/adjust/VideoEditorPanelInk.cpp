@@ -41,6 +41,8 @@ VideoEditorPanelGroup makePanelGroup(const QString& title, const char* name, int
   group.toggle->setAccessibleName(title);
   group.toggle->setCheckable(true);
   group.toggle->setContentPadding(0, 2);
+  group.toggle->setSymbolSize(9);
+  group.toggle->setSpacing(4);
   outer->addWidget(group.toggle, 0, Qt::AlignLeft);
   group.content = new QWidget(parent);
   group.stack = new QVBoxLayout(group.content);
@@ -50,9 +52,14 @@ VideoEditorPanelGroup makePanelGroup(const QString& title, const char* name, int
   return group;
 }
 
+QString disclosureSymbol(bool open) {
+  return open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
+}
+
 void showPanelGroup(const VideoEditorPanelGroup& group, const QString& title, bool open) {
   group.toggle->setChecked(open);
-  group.toggle->setText((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);
+  group.toggle->setText(title);
+  group.toggle->setLeadingSymbol(disclosureSymbol(open));
   group.content->setVisible(open);
 }
 

@@ -41,10 +41,13 @@ constexpr std::array<SoundRowKind, VideoEditorSoundInspector::rowCount> soundRow
 
 qlonglong whole(double value) { return std::isfinite(value) ? static_cast<qlonglong>(std::trunc(value)) : 0; }
 
-HoverButton* panelButton(const QString& title, const char* name, QWidget* parent) {
+HoverButton* panelButton(const QString& title, const QString& symbol, const char* name, QWidget* parent) {
   auto* button = new HoverButton(title, parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setContentPadding(4, 0);
+  button->setLeadingSymbol(symbol);
+  button->setSymbolSize(11);
+  button->setSpacing(3);
   return button;
 }
 
@@ -118,12 +121,12 @@ VideoEditorSoundInspector::VideoEditorSoundInspector(VideoEditorModel& editor, Q
   connect(graph_, &VideoEditorLevelAutomationGraph::dragEnded, this, &VideoEditorSoundInspector::endGroup);
   automation->addWidget(graph_);
   auto* buttons = new QHBoxLayout;
-  addPoint_ = panelButton(QStringLiteral("+ ") + tr("At playhead"), "soundAddPoint", automation_);
+  addPoint_ = panelButton(tr("At playhead"), QStringLiteral("plus"), "soundAddPoint", automation_);
   addPoint_->setAccessibleName(tr("At playhead"));
   connect(addPoint_, &QAbstractButton::clicked, this, &VideoEditorSoundInspector::addPointAtPlayhead);
   buttons->addWidget(addPoint_);
   buttons->addStretch(1);
-  removePoint_ = panelButton(QStringLiteral("\u2212"), "soundRemovePoint", automation_);
+  removePoint_ = panelButton(QString(), QStringLiteral("minus"), "soundRemovePoint", automation_);
   removePoint_->setToolTip(tr("Remove selected level point"));
   removePoint_->setAccessibleName(removePoint_->toolTip());
   connect(removePoint_, &QAbstractButton::clicked, this, [this] {
@@ -136,7 +139,7 @@ VideoEditorSoundInspector::VideoEditorSoundInspector(VideoEditorModel& editor, Q
     endGroup();
   });
   buttons->addWidget(removePoint_);
-  resetAutomation_ = panelButton(QStringLiteral("\u21BA"), "soundResetAutomation", automation_);
+  resetAutomation_ = panelButton(QString(), QStringLiteral("arrow.counterclockwise"), "soundResetAutomation", automation_);
   resetAutomation_->setToolTip(tr("Reset level automation"));
   resetAutomation_->setAccessibleName(resetAutomation_->toolTip());
   connect(resetAutomation_, &QAbstractButton::clicked, this, [this] {

@@ -1,5 +1,6 @@
 #include "app/media-editor/adjust/VideoEditorWhiteBalancePicker.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,7 +24,31 @@ QSizeF whiteBalanceFrameDisplaySize(QSize pixels) {
   return {width, width / aspect};
 }
 
+namespace {
+
+// The frame's default action takes the sample at the marked point, as
+// Return does, so an assistive reader can apply it.
+class FrameViewAccessible final : public QAccessibleWidget {
+ public:
+  explicit FrameViewAccessible(VideoEditorWhiteBalanceFrameView* view) : QAccessibleWidget(view, QAccessible::Graphic) {}
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) static_cast<VideoEditorWhiteBalanceFrameView*>(widget())->sampleAtMark();
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* frameViewAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("Orvanta::VideoEditorWhiteBalanceFrameView") || !object) return nullptr;
+  return new FrameViewAccessible(static_cast<VideoEditorWhiteBalanceFrameView*>(object));
+}
+
+}  // namespace
+
 VideoEditorWhiteBalanceFrameView::VideoEditorWhiteBalanceFrameView(QWidget* parent) : QWidget(parent) {
+  // Installed before anything asks for the view's interface: the first
+  // answer is cached for the object.
+  [[maybe_unused]] static const bool accessibleInstalled = (QAccessible::installFactory(frameViewAccessible), true);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::CrossCursor);
   setAccessibleName(tr("Video frame for white balance"));
@@ -55,6 +80,10 @@ void VideoEditorWhiteBalanceFrameView::mouseReleaseEvent(QMouseEvent* event) {
   emit sampleRequested(samplePoint_);
 }
 
+void VideoEditorWhiteBalanceFrameView::sampleAtMark() {
+  if (!image_.isNull()) emit sampleRequested(samplePoint_);
+}
+
 void VideoEditorWhiteBalanceFrameView::keyPressEvent(QKeyEvent* event) {
   if (image_.isNull()) return QWidget::keyPressEvent(event);
   // One step is the patch's side in the frame's own pixels.
@@ -65,7 +94,7 @@ void VideoEditorWhiteBalanceFrameView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Up: samplePoint_.setY(std::max(samplePoint_.y() - dy, 0.0)); break;
     case Qt::Key_Down: samplePoint_.setY(std::min(samplePoint_.y() + dy, 1.0)); break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: emit sampleRequested(samplePoint_); return;
+    case Qt::Key_Enter: sampleAtMark(); return;
     default: return QWidget::keyPressEvent(event);
   }
   update();

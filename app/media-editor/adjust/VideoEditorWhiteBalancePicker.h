@@ -33,6 +33,8 @@ class VideoEditorWhiteBalanceFrameView : public QWidget {
   explicit VideoEditorWhiteBalanceFrameView(QWidget* parent = nullptr);
   void setImage(const QImage& image);
   QPointF samplePoint() const { return samplePoint_; }
+  // Return and the default accessibility action: a sample at the mark.
+  void sampleAtMark();
 
  signals:
   // A click (at its release, unclamped) or Return.

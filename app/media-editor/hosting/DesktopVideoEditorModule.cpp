@@ -1,3 +1,4 @@
+#include "app/kit/SymbolIcons.h"
 #include "app/media-editor/hosting/DesktopVideoEditorModule.h"
 
 #include <QDragEnterEvent>
@@ -193,8 +194,9 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   auto* dropColumn = new QVBoxLayout(dropZone_);
   dropColumn->setSpacing(8);
   dropColumn->setAlignment(Qt::AlignCenter);
-  auto* symbol = new QLabel(QStringLiteral("⊞"), dropZone_);
-  sizedTexts_.push_back({symbol, 21, QFont::Light});
+  auto* symbol = new QLabel(dropZone_);
+  symbol->setObjectName(QStringLiteral("videoEditorDropSymbol"));
+  dropSymbol_ = symbol;
   dropTitle_ = new QLabel(dropZone_);
   sizedTexts_.push_back({dropTitle_, 11, QFont::DemiBold});
   auto* dropNote = new QLabel(tr("Multiple files · up to four tracks"), dropZone_);
@@ -216,6 +218,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   play_ = new HoverButton(QString(), clipFace_);
   play_->setObjectName(QStringLiteral("videoEditorCardPlay"));
   play_->setFixedSize(28, 28);
+  play_->setCentersContent(true);
   connect(play_, &QAbstractButton::clicked, this, &DesktopVideoEditorModule::pressPlay);
   transport->addWidget(play_);
   auto* texts = new QVBoxLayout;
@@ -334,6 +337,10 @@ void DesktopVideoEditorModule::refresh() {
   exportBar_->setTint(videoEditorAccent(model_));
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
   const QColor tint = videoEditorInk(model_, 0.56);
+  // As large as the card's 21-point text would be.
+  const int dropSide = std::max(1, int(std::lround(21 * scale(model_.appFontSize()))));
+  dropSymbol_->setPixmap(symbolIcon(QStringLiteral("tray.and.arrow.down"), videoEditorInk(model_, 0.68), dropSide)
+                             .pixmap(QSize(dropSide, dropSide), devicePixelRatioF()));
   const bool clips = showsClipFace();
   const bool audio = editor_.isAudioMode();
   // The card's title row shows the mode: a waveform for sound alone.
@@ -351,7 +358,7 @@ void DesktopVideoEditorModule::refresh() {
   dropTitle_->setText(audio ? tr("Drop audio files") : tr("Drop video + audio"));
   faces_->setCurrentWidget(clips ? clipFace_ : dropZone_);
   faces_->setFixedHeight(clips ? clipFace_->sizeHint().height() : 120);
-  play_->setText(editor_.isPlaying() ? QStringLiteral("❚❚") : QStringLiteral("▶"));
+  play_->setLeadingSymbol(editor_.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
   play_->setAccessibleName(editor_.isPlaying() ? tr("Pause") : tr("Play"));
   play_->setEnabled(!editor_.isRebuilding());
   const QLocale locale;

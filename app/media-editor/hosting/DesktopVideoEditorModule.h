@@ -81,6 +81,7 @@ class DesktopVideoEditorModule : public QWidget {
   DesktopIconButton* expand_;
   QStackedWidget* faces_;
   HoverButton* dropZone_;
+  QLabel* dropSymbol_;
   QLabel* dropTitle_;
   QWidget* clipFace_;
   HoverButton* play_;

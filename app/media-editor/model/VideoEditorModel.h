@@ -600,9 +600,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // when the build ends here: stopped, overtaken or failed (reported).
   QCoro::Task<bool> prepareAudioSources(int generation);
   // Pictures whose still went missing or lies elsewhere get one again (or
-  // share another clip's); a picture that cannot be rendered marks its clips
-  // offline with its error.
-  QCoro::Task<void> repairStillImages(int generation);
+  // share another clip's). False when the build ends here: stopped,
+  // overtaken, or a picture that cannot be rendered (reported).
+  QCoro::Task<bool> repairStillImages(int generation);
   // Reversed clips get one reversed copy per working media and kind, shared.
   QCoro::Task<void> prepareReversedSources(int generation);
   VideoEditorPreparedAudioHandle reversedMedia(const QUuid& clipID) const { return reversedMediaByClip_.value(clipID); }

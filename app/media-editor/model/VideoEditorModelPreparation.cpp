@@ -2,7 +2,6 @@
 // URL a clip plays from, and the MP3 clips' PCM working copies, shared per
 // source through the process-wide media table.
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QDir>
 #include <QSet>
@@ -181,7 +180,7 @@ void VideoEditorModel::attachStill(const QUrl& picture, const QUrl& still, const
   setClips(std::move(clips));
 }
 
-QCoro::Task<void> VideoEditorModel::repairStillImages(int generation) {
+QCoro::Task<bool> VideoEditorModel::repairStillImages(int generation) {
   QPointer<VideoEditorModel> model(this);
   const std::stop_token stop = backgroundStop_.get_token();
   std::vector<QUrl> pictures;
@@ -212,30 +211,30 @@ QCoro::Task<void> VideoEditorModel::repairStillImages(int generation) {
     const QString folder = model->stillsFolder();
     auto rendering = renderStillMovie(path, folder, stop);
     auto rendered = co_await std::move(rendering);
-    if (!model || stop.stop_requested()) co_return;
+    if (!model) co_return false;
     if (!rendered) {
-      if (rendered.error().isCancellation()) co_return;
-      // Only this picture's clips stop; the other pictures go on.
-      std::vector<VideoEditorClip> clips = *model->clips_;
-      for (auto& clip : clips) {
-        if (clip.url == picture) clip.isOffline = true;
+      // A newer rebuild owns the status and tries the picture again.
+      if (rendered.error().isCancellation() || stop.stop_requested() || model->rebuildGeneration_ != generation) {
+        co_return false;
       }
-      model->setClips(std::move(clips));
-      model->setPreparationStatus(preparationText("Could not prepare %1: %2").arg(name, rendered.error().description()));
-      continue;
+      // The rebuild fails and can be retried; the pictures after this one
+      // wait for it, and the line still names the picture that failed.
+      const QString repairing = *model->preparationStatus();
+      model->reportRebuildFailure(preparationText("Timeline update failed: %1"), rendered.error());
+      model->setPreparationStatus(repairing);
+      co_return false;
     }
+    // Stopped or overtaken: no clip changes, and the finished still is left
+    // in the stills folder.
+    if (stop.stop_requested() || model->rebuildGeneration_ != generation) co_return false;
     const QUrl still = QUrl::fromLocalFile(*rendered);
-    if (model->rebuildGeneration_ != generation) {
-      // A newer rebuild renders again; this file is nobody's.
-      QFile::remove(*rendered);
-      co_return;
-    }
     model->attachStill(picture, still, temporaryHandle(still));
     if (!model->batchIsActive_) {
       model->selectedGapBeforeClipID_.reset();
       if (!model->isRestoringProject_ && !model->hasShutDown_) model->scheduleProjectSave();
     }
   }
+  co_return true;
 }
 
 QCoro::Task<void> VideoEditorModel::prepareReversedSources(int generation) {
@@ -304,8 +303,8 @@ QCoro::Task<void> VideoEditorModel::finishRebuild(QPointer<VideoEditorModel> mod
     co_return;
   }
   auto repairing = model->repairStillImages(generation);
-  co_await std::move(repairing);
-  if (!model) co_return;
+  const bool repaired = co_await std::move(repairing);
+  if (!model || !repaired) co_return;
   auto preparing = model->prepareAudioSources(generation);
   const bool prepared = co_await std::move(preparing);
   if (!model || !prepared) co_return;

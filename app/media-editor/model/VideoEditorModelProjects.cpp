@@ -114,10 +114,6 @@ void VideoEditorModel::captureCurrentProject() {
   project.markers = markers_;
   project.loopRange = loopRange_;
   if (existing != savedProjects_.end()) {
-    // Nothing changed: the entry keeps its date, so the archive's bytes stay.
-    project.updatedAt = (*existing)->updatedAt;
-    if (project == **existing) return;
-    project.updatedAt = now;
     // Replaced, never changed: a save under way still holds the old one.
     *existing = sharedProject(std::move(project));
   } else {

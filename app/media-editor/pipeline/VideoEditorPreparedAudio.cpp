@@ -138,23 +138,16 @@ std::expected<QUrl, MediaError> writeWorkingCopy(const VideoEditorWorkingCopyReq
     if (*frames == 0) break;
     const std::size_t samples = *frames * std::size_t(channels);
     written += double(samples * sizeof(float));
-    // A container's length may be short of its stream's: what is written
-    // counts, reserved as it grows.
-    if (written > double(reservation.bytes)) {
-      const std::int64_t more = std::max<std::int64_t>(reservation.bytes, 16 << 20);
-      if (reservation.bytes + more > VideoEditorWorkingAudio::largestFile) {
-        return std::unexpected(workingSpaceMediaError(VideoEditorWorkingAudio::workingSpaceError()));
-      }
-      if (auto grown = budget.reserve(more, *folder); !grown) {
-        return std::unexpected(workingSpaceMediaError(grown.error()));
-      }
-      reservation.bytes += more;
+    // The estimate is the most this copy may take, also where the
+    // container's length was short of its stream's.
+    if (written > estimate) {
+      return std::unexpected(workingSpaceMediaError(VideoEditorWorkingAudio::workingSpaceError()));
     }
     if (auto appended = (*writer)->appendAudio(std::span<const float>(chunk.data(), samples)); !appended) {
       return std::unexpected(appended.error());
     }
     if (progress && (!reportedOnce || sinceReport.elapsed() >= 100)) {
-      progress(std::min(written / double(reservation.bytes), 0.99));
+      progress(std::min(written / estimate, 0.99));
       sinceReport.restart();
       reportedOnce = true;
     }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/kit/DestructiveMenuEntries.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/platform/media/MediaProbe.h"
 
@@ -103,7 +104,7 @@ void fillClipMenu(QMenu& menu, const VideoEditorClip& clip, bool audioMode, cons
   menu.addAction(symbol("doc.on.doc"), text("Copy Clip"), &menu, call(actions.onCopy));
   menu.addAction(symbol("doc.on.clipboard"), text("Paste Clip"), &menu, call(actions.onPaste));
   menu.addSeparator();
-  menu.addAction(symbol("trash"), text("Remove Clip"), &menu, call(actions.onRemove));
+  markDestructive(menu, *menu.addAction(text("Remove Clip"), &menu, call(actions.onRemove)), QStringLiteral("trash"));
 }
 
 }  // namespace Orvanta

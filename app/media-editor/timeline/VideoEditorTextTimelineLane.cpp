@@ -13,6 +13,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "app/kit/DestructiveMenuEntries.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
@@ -307,9 +308,10 @@ void VideoEditorTextTimelineLane::contextMenuEvent(QContextMenuEvent* event) {
       });
     }
     menu->addSeparator();
-    menu->addAction(symbol("trash"), tr("Remove Clip"), menu, [this, id = c.id] {
+    auto* remove = menu->addAction(tr("Remove Clip"), menu, [this, id = c.id] {
       if (callbacks_.onRemove) callbacks_.onRemove(id);
     });
+    markDestructive(*menu, *remove, QStringLiteral("trash"));
     // Without a loop of its own: the lane can be rebuilt while it is open.
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     menu->popup(event->globalPos());

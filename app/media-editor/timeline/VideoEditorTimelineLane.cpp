@@ -380,7 +380,14 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
     QFont font = painter.font();
     font.setPixelSize(labelPixels(10));
     painter.setFont(font);
-    painter.drawText(inner, Qt::AlignCenter, QStringLiteral("⚠ ") + tr("Missing Media"));
+    // The warning symbol and the words, centred together.
+    const QString words = tr("Missing Media");
+    const double side = QFontMetricsF(font).ascent();
+    const double width = side + 4 + QFontMetricsF(font).horizontalAdvance(words);
+    const QRectF symbol(inner.center().x() - width / 2, inner.center().y() - side / 2, side, side);
+    drawSymbol(painter, QStringLiteral("exclamationmark.triangle"), symbol, painter.pen().color());
+    painter.drawText(QRectF(symbol.right() + 4, inner.top(), inner.width(), inner.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, words);
   } else if (c->kind == VideoEditorMediaKind::video && !contents_.audioMode) {
     paintThumbnails(painter, *c, inner, range);
   }
@@ -394,21 +401,33 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   setLabelSize(title, 8);
   title.setWeight(QFont::DemiBold);
   painter.setFont(title);
-  painter.setPen(timelineTint(ink, 0.86));
-  const QString mark = c->kind == VideoEditorMediaKind::audio ? QStringLiteral("♪ ") : QStringLiteral("▶ ");
-  QStringList flags;
-  if (c->isReversed) flags << QStringLiteral("⏮");
-  if (c->fadeIn > 0 || c->fadeOut > 0) flags << QStringLiteral("∿");
+  const QColor titleInk = timelineTint(ink, 0.86);
+  painter.setPen(titleInk);
   const QRectF titleRow(inner.left() + 7, block.top() + 8, std::max(inner.width() - 14, 0.0),
                         std::max(12.0, QFontMetricsF(title).height()));
+  // Symbols as tall as the title's capitals, 5 apart.
+  const double side = std::min(QFontMetricsF(title).height(), titleRow.height());
+  const auto symbolAt = [&](double x, const QRectF& row) { return QRectF(x, row.center().y() - side / 2, side, side); };
+  QStringList flags;
+  if (c->isReversed) flags << QStringLiteral("backward.end.fill");
+  if (c->fadeIn > 0 || c->fadeOut > 0) flags << QStringLiteral("waveform.path");
   // The marks keep the trailing end; the title shrinks, then is cut, before them.
   QRectF titleArea = titleRow;
-  if (!flags.isEmpty()) {
-    const QString shown = flags.join(u' ');
-    painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, shown);
-    titleArea.setRight(std::max(titleRow.left(), titleRow.right() - QFontMetricsF(title).horizontalAdvance(shown) - 5));
+  double trailing = titleRow.right();
+  for (auto flag = flags.crbegin(); flag != flags.crend(); ++flag) {
+    trailing -= side;
+    if (trailing < titleRow.left()) break;
+    drawSymbol(painter, *flag, symbolAt(trailing, titleRow), titleInk);
+    trailing -= 5;
   }
-  const QString label = mark + c->title;
+  titleArea.setRight(std::max(titleRow.left(), trailing));
+  const QString kindSymbol =
+      c->kind == VideoEditorMediaKind::audio ? QStringLiteral("waveform") : QStringLiteral("play.rectangle.fill");
+  if (titleArea.width() > side) {
+    drawSymbol(painter, kindSymbol, symbolAt(titleArea.left(), titleRow), titleInk);
+    titleArea.setLeft(titleArea.left() + side + 5);
+  }
+  const QString label = c->title;
   const QFont fitted = shrunkToFit(title, label, titleArea.width(), 0.72);
   painter.setFont(fitted);
   painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter,
@@ -420,11 +439,18 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   painter.setFont(info);
   painter.setPen(timelineTint(ink, 0.44));
   const double duration = block.width() / std::max(pps, 1e-9);
-  QString infoText = MediaTimelineRuler::timeLabel(duration, RoundingRule::towardZero);
-  if (c->trimStart > 0 || c->trimEnd > 0) infoText += QStringLiteral(" ↔");
-  painter.drawText(QRectF(titleRow.left(), titleRow.bottom() + 4, std::max(titleRow.width() - 46, 0.0),
-                          std::max(11.0, QFontMetricsF(info).height())),
-                   Qt::AlignLeft | Qt::AlignVCenter, infoText);
+  const QString infoText = MediaTimelineRuler::timeLabel(duration, RoundingRule::towardZero);
+  const QRectF infoRow(titleRow.left(), titleRow.bottom() + 4, std::max(titleRow.width() - 46, 0.0),
+                       std::max(11.0, QFontMetricsF(info).height()));
+  painter.drawText(infoRow, Qt::AlignLeft | Qt::AlignVCenter, infoText);
+  if (c->trimStart > 0 || c->trimEnd > 0) {
+    const double infoSide = QFontMetricsF(info).ascent();
+    const double x = infoRow.left() + QFontMetricsF(info).horizontalAdvance(infoText) + 3;
+    if (x + infoSide <= infoRow.right()) {
+      drawSymbol(painter, QStringLiteral("arrow.left.and.right"),
+                 QRectF(x, infoRow.center().y() - infoSide / 2, infoSide, infoSide), painter.pen().color());
+    }
+  }
   // The level and its mute button.
   const QRectF mute = muteRect(block, handle);
   drawSymbol(painter, levelSymbol(c->volume), mute.adjusted(3, 3, -3, -3), painter.pen().color());
@@ -669,6 +695,7 @@ void VideoEditorTimelineLane::mousePressEvent(QMouseEvent* event) {
   drag.pressPoint = event->position();
   drag.pointsPerSecond = contents_.pointsPerSecond;
   drag.pressContentX = event->position().x();
+  drag.controlHeld = event->modifiers().testFlag(Qt::ControlModifier);
   if (hit->part == Part::leadingHandle || hit->part == Part::trailingHandle) {
     drag.initialValue = hit->part == Part::leadingHandle ? c->trimStart : c->trimEnd;
     drag.initialDuration = timelineLength(c->timeMap);
@@ -709,7 +736,12 @@ void VideoEditorTimelineLane::updateDrag(QPointF point) {
     const bool leading = drag_->part == Part::leadingHandle;
     if (!drag_->started) {
       drag_->started = true;
-      if (!contents_.selectedClipIDs.contains(id) && callbacks_.onSelect) callbacks_.onSelect(id);
+      // The trimmed clip is chosen anew, alone, so that what follows (a
+      // delete, the inspector) acts on it; a Ctrl trim only adds it, since
+      // a toggle would take it out of the selection.
+      const bool control =
+          drag_->controlHeld || QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+      if ((!control || !contents_.selectedClipIDs.contains(id)) && callbacks_.onSelect) callbacks_.onSelect(id);
     }
     if (!drag_) return;
     const double value = trimRequest(leading ? VideoEditorTrimEdge::leading : VideoEditorTrimEdge::trailing,

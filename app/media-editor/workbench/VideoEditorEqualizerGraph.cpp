@@ -124,7 +124,10 @@ VideoEditorEqualizerGraph::VideoEditorEqualizerGraph(QWidget* parent) : QWidget(
   titles->addWidget(hint_);
   header->addLayout(titles);
   header->addStretch(1);
-  reset_ = new HoverButton(QStringLiteral("\u21BA ") + tr("Reset"), this);
+  reset_ = new HoverButton(tr("Reset"), this);
+  reset_->setLeadingSymbol(QStringLiteral("arrow.counterclockwise"));
+  reset_->setSymbolSize(11);
+  reset_->setSpacing(3);
   reset_->setObjectName(QStringLiteral("equalizerReset"));
   reset_->setAccessibleName(tr("Reset"));
   reset_->setContentPadding(4, 2);

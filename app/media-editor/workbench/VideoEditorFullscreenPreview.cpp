@@ -41,7 +41,10 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
   column->setContentsMargins(24, 24, 24, 24);
   auto* top = new QHBoxLayout;
   top->addStretch(1);
-  exit_ = new HoverButton(QStringLiteral("⤡"), this);
+  exit_ = new HoverButton(QString(), this);
+  exit_->setLeadingSymbol(QStringLiteral("arrow.down.right.and.arrow.up.left"));
+  exit_->setSymbolSize(16);
+  exit_->setCentersContent(true);
   exit_->setObjectName(QStringLiteral("fullscreenPreviewExit"));
   exit_->setToolTip(tr("Exit fullscreen preview"));
   exit_->setAccessibleName(tr("Exit fullscreen preview"));
@@ -64,6 +67,8 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
   bar->setSpacing(14);
   play_ = new HoverButton(QString(), transport_);
   play_->setFixedSize(36, 36);
+  play_->setSymbolSize(18);
+  play_->setCentersContent(true);
   connect(play_, &QAbstractButton::clicked, this, [this] { editor_.isPlaying() ? editor_.pause() : editor_.play(); });
   bar->addWidget(play_);
   position_ = new VideoEditorProgressBar(transport_);
@@ -135,7 +140,7 @@ void VideoEditorFullscreenPreview::setControlsVisible(bool visible) {
 
 void VideoEditorFullscreenPreview::refresh() {
   const bool playing = editor_.isPlaying();
-  play_->setText(playing ? QStringLiteral("❚❚") : QStringLiteral("▶"));
+  play_->setLeadingSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
   play_->setAccessibleName(playing ? tr("Pause") : tr("Play"));
   play_->setEnabled(!editor_.isRebuilding() && !editor_.clips().empty());
   const double duration = editor_.duration();

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -72,9 +73,10 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
   aspect_->setObjectName(QStringLiteral("videoEditorCropAspectMenu"));
   aspect_->setAutoRaise(true);
   aspect_->setPopupMode(QToolButton::InstantPopup);
-  // The label carries its own chevron; the style's indicator would be a second.
+  // The chevron is drawn beside the label (in the room the right padding
+  // leaves); the style's indicator would be a second.
   aspect_->setStyleSheet(QStringLiteral(
-      "QToolButton { border: none; border-radius: 9px; background: rgba(0, 0, 0, 128); padding: 3px 8px;"
+      "QToolButton { border: none; border-radius: 9px; background: rgba(0, 0, 0, 128); padding: 3px 20px 3px 8px;"
       " color: rgba(255, 255, 255, 199); font-weight: bold; }"
       "QToolButton:hover, QToolButton:open { color: white; }"
       "QToolButton::menu-indicator { image: none; width: 0; }"));
@@ -93,6 +95,12 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
     }
   });
   aspect_->setMenu(aspects);
+  aspectChevron_ = new QLabel(aspect_);
+  aspectChevron_->setObjectName(QStringLiteral("videoEditorCropAspectChevron"));
+  aspectChevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  aspectChevron_->setPixmap(symbolIcon(QStringLiteral("chevron.down"), QColor(255, 255, 255, 199), 10, QFont::Bold)
+                                .pixmap(QSize(10, 10), devicePixelRatioF()));
+  aspectChevron_->setFixedSize(10, 10);
   titles_ = new VideoEditorPreviewTitles(editor_, this, true);
   titles_->setStackedUnder(fullscreen_);
   titles_->onSelect = [this](const QUuid& id) { selectTitleFromClick(id); };
@@ -261,6 +269,7 @@ void VideoEditorPreviewArea::placeOverlays() {
   fullscreen_->move(width() - 10 - fullscreen_->width(), 10);
   aspect_->adjustSize();
   aspect_->move(width() - 10 - aspect_->width(), height() - 10 - aspect_->height());
+  aspectChevron_->move(aspect_->width() - 8 - aspectChevron_->width(), (aspect_->height() - aspectChevron_->height()) / 2);
 }
 
 void VideoEditorPreviewArea::takePlayerPictures() { refreshSurface(); }
@@ -277,7 +286,7 @@ void VideoEditorPreviewArea::updateAccessibleValue() {
   const int percent = static_cast<int>(std::trunc(editor_.previewScale() * 100));
   setAccessibleDescription(tr("%1 percent crop zoom").arg(QLocale().toString(percent)));
   aspect_->setText(QStringLiteral("%1% ").arg(percent) + tr("CROP") + QLatin1Char(' ') +
-                   rawValueString(editor_.cropAspect()) + QStringLiteral(" ▾"));
+                   rawValueString(editor_.cropAspect()));
   placeOverlays();
 }
 

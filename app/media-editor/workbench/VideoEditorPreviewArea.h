@@ -17,6 +17,7 @@
 #include "app/kit/ControlHover.h"
 
 class QNativeGestureEvent;
+class QLabel;
 class QToolButton;
 
 namespace Orvanta {
@@ -87,6 +88,7 @@ class VideoEditorPreviewArea : public QWidget {
   MediaVideoSurface* surface_;
   HoverButton* fullscreen_;
   QToolButton* aspect_;
+  QLabel* aspectChevron_ = nullptr;
   VideoEditorPreviewTitles* titles_;
   bool textIsDragging_ = false;
   double gestureStartScale_ = 1;

@@ -6,7 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -23,8 +23,37 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/ModuleContentStyle.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
+
+namespace {
+
+// A project's row: a rounded rectangle of the ink, stronger for the open one.
+class ProjectRowGround final : public QWidget {
+ public:
+  static constexpr double cornerRadius = 10;
+
+  ProjectRowGround(bool open, QWidget* parent) : QWidget(parent), open_(open) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(open_ ? 0.075F : 0.035F);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+  }
+
+ private:
+  bool open_;
+};
+
+constexpr int markSize = 14;
+
+}  // namespace
 
 VideoEditorProjectsView::VideoEditorProjectsView(VideoEditorModel& editor, std::function<void()> dismiss,
                                                  std::function<QCoro::Task<bool>(QWidget*, const QString&)> confirmDelete,
@@ -53,13 +82,24 @@ VideoEditorProjectsView::VideoEditorProjectsView(VideoEditorModel& editor, std::
   titles->addWidget(subtitle);
   header->addLayout(titles);
   header->addStretch(1);
-  auto* create = new QPushButton(tr("+ New Project"), this);
+  // The prominent button: filled with the accent.
+  auto* create = new HoverButton(tr("New Project"), this);
   create->setObjectName(QStringLiteral("videoEditorNewProject"));
   create->setAccessibleName(tr("New Project"));
-  connect(create, &QPushButton::clicked, this, &VideoEditorProjectsView::createProject);
-  header->addWidget(create);
+  create->setLeadingSymbol(QStringLiteral("plus"));
+  create->setSymbolSize(11);
+  create->setSpacing(4);
+  create->setContentPadding(9, 4);
+  create->setMinimumHeight(22);
+  connect(create, &QAbstractButton::clicked, this, &VideoEditorProjectsView::createProject);
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(3);
+  actions->addWidget(create, 0, Qt::AlignVCenter);
   auto* more = new QToolButton(this);
-  more->setText(QStringLiteral("▾"));
+  more->setObjectName(QStringLiteral("videoEditorProjectMenu"));
+  more->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  more->setAutoRaise(true);
+  more->setIconSize(QSize(12, 12));
   more->setAccessibleName(tr("Duplicate Project"));
   more->setPopupMode(QToolButton::InstantPopup);
   hideMenuArrow(*more);
@@ -67,7 +107,8 @@ VideoEditorProjectsView::VideoEditorProjectsView(VideoEditorModel& editor, std::
   connect(menu->addAction(tr("Duplicate Project")), &QAction::triggered, this,
           &VideoEditorProjectsView::duplicateProject);
   more->setMenu(menu);
-  header->addWidget(more);
+  actions->addWidget(more, 0, Qt::AlignVCenter);
+  header->addLayout(actions);
   column->addLayout(header);
 
   auto* scroll = new QScrollArea(this);
@@ -121,7 +162,7 @@ QString projectUpdatedText(const QDateTime& updatedAt) {
 void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) {
   const QLocale locale;
   const bool open = summary.id == editor_.currentProjectID();
-  auto* row = new QWidget(rows_->parentWidget());
+  auto* row = new ProjectRowGround(open, rows_->parentWidget());
   row->setObjectName(QStringLiteral("videoEditorProjectRow"));
   row->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* line = new QHBoxLayout(row);
@@ -130,7 +171,8 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
   auto* openButton = new HoverButton(QString(), row);
   openButton->setAccessibleName(summary.name);
   auto* texts = new QVBoxLayout(openButton);
-  texts->setContentsMargins(24, 0, 0, 0);
+  // After the mark and the row's 12 points.
+  texts->setContentsMargins(markSize + 12, 0, 0, 0);
   texts->setSpacing(4);
   auto* name = new QLabel(summary.name, openButton);
   name->setObjectName(QStringLiteral("projectName"));
@@ -156,7 +198,8 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
   texts->addWidget(details);
   openButton->setMinimumHeight(40);
   openButton->setObjectName(open ? QStringLiteral("openProjectMark") : QStringLiteral("projectMark"));
-  openButton->setText(open ? QStringLiteral("✔") : QStringLiteral("○"));
+  openButton->setSymbolSize(markSize);
+  openButton->setLeadingSymbol(open ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"));
   connect(openButton, &QAbstractButton::clicked, this, [this, id = summary.id] { openProject(id); });
   line->addWidget(openButton, 1);
   auto* trash = new HoverButton(QString(), row);
@@ -176,12 +219,6 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
             [this, id] { editor_.revealProjectArchive(id); });
     popUpMenu(menu, row->mapToGlobal(at));
   });
-  row->setAutoFillBackground(true);
-  QPalette ground = row->palette();
-  QColor fill = ground.color(QPalette::WindowText);
-  fill.setAlphaF(open ? 0.075F : 0.035F);
-  ground.setColor(QPalette::Window, fill);
-  row->setPalette(ground);
   rows_->addWidget(row);
 }
 
@@ -207,6 +244,13 @@ void VideoEditorProjectsView::applyInk() {
   QColor red = systemRed();
   red.setAlphaF(0.72F);
   for (auto* trash : findChildren<HoverButton*>(QStringLiteral("projectTrash"))) trash->setTitleColor(red);
+  if (auto* create = findChild<HoverButton*>(QStringLiteral("videoEditorNewProject"))) {
+    create->setGround(palette().color(QPalette::Highlight), 6);
+    create->setTitleColor(palette().color(QPalette::HighlightedText));
+  }
+  if (auto* more = findChild<QToolButton*>(QStringLiteral("videoEditorProjectMenu"))) {
+    more->setIcon(symbolIcon(QStringLiteral("chevron.down"), at(0.7), 12, QFont::DemiBold));
+  }
 }
 
 bool VideoEditorProjectsView::lightInk() const { return palette().color(QPalette::WindowText).lightnessF() > 0.5; }

@@ -226,6 +226,8 @@ void VideoEditorInspectorColumn::buildProject() {
   detailsToggle_->setAccessibleName(tr("Project details"));
   detailsToggle_->setCheckable(true);
   detailsToggle_->setContentPadding(0, 2);
+  detailsToggle_->setSymbolSize(9);
+  detailsToggle_->setSpacing(4);
   styled(detailsToggle_, 9, QFont::Medium, 0.55);
   connect(detailsToggle_, &QAbstractButton::clicked, this, [this](bool open) { setAudioProjectDetailsExpanded(open); });
   group->addWidget(detailsToggle_, 0, Qt::AlignLeft);
@@ -369,7 +371,10 @@ void VideoEditorInspectorColumn::buildClipSection() {
   auto* equalizerHeader = new QHBoxLayout;
   equalizerHeader->addWidget(label(tr("5-BAND EQ"), 7.5, QFont::Bold, 0.46, shaping_));
   equalizerHeader->addStretch(1);
-  equalizerDetail_ = new HoverButton(QStringLiteral("∿"), shaping_);
+  equalizerDetail_ = new HoverButton(QString(), shaping_);
+  equalizerDetail_->setLeadingSymbol(QStringLiteral("slider.horizontal.3"));
+  equalizerDetail_->setSymbolSize(12);
+  equalizerDetail_->setCentersContent(true);
   equalizerDetail_->setObjectName(QStringLiteral("inspectorEqualizerDetail"));
   equalizerDetail_->setToolTip(tr("Open 31-band equalizer"));
   equalizerDetail_->setAccessibleName(tr("Open 31-band equalizer"));
@@ -473,6 +478,8 @@ void VideoEditorInspectorColumn::applyAppearance() {
   QPalette accent = linked_->palette();
   accent.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
   linked_->setPalette(accent);
+  linkedSymbol_->setPixmap(
+      symbolIcon(QStringLiteral("link"), palette().color(QPalette::Highlight), 10, QFont::Bold).pixmap(10, 10));
   colorPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
   soundPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
   keyframePanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
@@ -554,7 +561,7 @@ void VideoEditorInspectorColumn::refreshProject(bool audioMode) {
     length_->setText(length);
   } else {
     detailsToggle_->setChecked(detailsExpanded_);
-    detailsToggle_->setText((detailsExpanded_ ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + tr("Project details"));
+    detailsToggle_->setLeadingSymbol(disclosureSymbol(detailsExpanded_));
     detailsContent_->setVisible(detailsExpanded_);
     detailsAudio_->setText(clipsText(count([](const auto& c) { return c.hasAudio && c.includesAudio; })));
     detailsTracks_->setText(tracks);

@@ -223,6 +223,7 @@ class VideoEditorInspectorColumn : public QWidget {
   // Title.
   QWidget* textSection_;
   QLabel* textSymbol_;
+  QLabel* linkedSymbol_;
   QLabel* linked_;
   QPlainTextEdit* titleText_;
   QComboBox* titleFont_;

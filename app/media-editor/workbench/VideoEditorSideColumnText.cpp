@@ -68,10 +68,13 @@ void VideoEditorInspectorColumn::buildTextSection() {
   header->addWidget(textSymbol_);
   header->addWidget(label(tr("Text"), 10, QFont::Bold, 0.82, textSection_));
   header->addStretch(1);
+  linkedSymbol_ = new QLabel(textSection_);
+  linkedSymbol_->setObjectName(QStringLiteral("inspectorTextLinkedSymbol"));
+  header->addWidget(linkedSymbol_);
   linked_ = new QLabel(textSection_);
   linked_->setObjectName(QStringLiteral("inspectorTextLinked"));
   linked_->setTextFormat(Qt::PlainText);
-  linked_->setText(QStringLiteral("⚭ ") + tr("Linked"));
+  linked_->setText(tr("Linked"));
   linked_->setAccessibleName(tr("Linked"));
   styled(linked_, 8, QFont::Bold, -1);
   header->addWidget(linked_);
@@ -155,6 +158,7 @@ void VideoEditorInspectorColumn::buildTextSection() {
 
 void VideoEditorInspectorColumn::refreshText(const VideoEditorTextClip& section) {
   linked_->setVisible(section.linkedClipID.has_value());
+  linkedSymbol_->setVisible(section.linkedClipID.has_value());
   if (titleText_->toPlainText() != section.text) {
     // The model's text (cut to its limit, or another title's) wins; the
     // caret stays where it was as far as the text reaches.

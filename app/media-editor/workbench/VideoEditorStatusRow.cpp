@@ -1,3 +1,4 @@
+#include "app/kit/SymbolIcons.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
 
 #include <QHBoxLayout>
@@ -24,7 +25,9 @@ VideoEditorStatusRow::VideoEditorStatusRow(VideoEditorModel& editor, QWidget* pa
 
   missing_ = new QToolButton(this);
   missing_->setObjectName(QStringLiteral("videoEditorLocateMissingMedia"));
-  missing_->setText(QStringLiteral("⚠ ") + tr("Locate Missing Media"));
+  missing_->setText(tr("Locate Missing Media"));
+  missing_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  missing_->setIconSize(QSize(12, 12));
   missing_->setAccessibleName(tr("Locate Missing Media"));
   missing_->setAutoRaise(true);
   missing_->setPopupMode(QToolButton::InstantPopup);
@@ -89,6 +92,9 @@ void VideoEditorStatusRow::refresh() {
   bool offline = false;
   for (const auto& clip : editor_.clips()) offline = offline || clip.isOffline;
   missing_->setVisible(offline);
+  if (offline) {
+    missing_->setIcon(symbolIcon(QStringLiteral("exclamationmark.triangle"), missing_->palette().color(QPalette::ButtonText), 12));
+  }
   retryTimeline_->setVisible(editor_.rebuildFailed());
   const auto& status = editor_.preparationStatus();
   status_->setVisible(status.has_value());

@@ -1,4 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorTimelineArea.h"
+#include "app/kit/DestructiveMenuEntries.h"
 #include "app/kit/SheetOpening.h"
 
 #include <QApplication>
@@ -40,6 +41,36 @@ namespace Orvanta {
 
 namespace {
 
+// A lane header's name under its symbol, both centred.
+class TrackNameButton final : public HoverButton {
+ public:
+  static constexpr int symbolSide = 10;
+  static constexpr int spacing = 3;
+  using HoverButton::HoverButton;
+
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(font());
+    return {std::max(symbolSide, metrics.horizontalAdvance(shownText())), symbolSide + spacing + metrics.height()};
+  }
+  QSize minimumSizeHint() const override { return {symbolSide, sizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = titleColor();
+    const QFontMetrics metrics(font());
+    const int top = (height() - symbolSide - spacing - metrics.height()) / 2;
+    drawSymbol(painter, leadingSymbol(), QRectF((width() - symbolSide) / 2.0, top, symbolSide, symbolSide), ink,
+               QFont::Bold);
+    painter.setPen(ink);
+    painter.setFont(font());
+    const QRect line(0, top + symbolSide + spacing, width(), metrics.height());
+    painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
+                     metrics.elidedText(shownText(), Qt::ElideRight, width()));
+  }
+};
+
 constexpr int headerWidth = 56;
 constexpr int columnSpacing = 8;
 constexpr int rulerHeight = 28;
@@ -77,12 +108,8 @@ class RulerMarks : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(accent);
-    QFont font = painter.font();
-    font.setPixelSize(10);
-    painter.setFont(font);
     for (const auto& marker : editor_.markers()) {
-      painter.drawText(QPointF(marker.time * pointsPerSecond - 4, 12), QStringLiteral("\u25BC"));
+      drawSymbol(painter, QStringLiteral("bookmark.fill"), QRectF(marker.time * pointsPerSecond - 4, 1, 10, 10), accent);
     }
   }
 
@@ -282,7 +309,16 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
     label->setFont(font);
     return label;
   };
-  textHeader_ = headerLabel(QStringLiteral("T\n") + tr("TEXT"), "videoEditorTextLaneHeader", 8);
+  auto* textHeader = new TrackNameButton(tr("TEXT"), headerContent_);
+  textHeader->setObjectName(QStringLiteral("videoEditorTextLaneHeader"));
+  textHeader->setLeadingSymbol(QStringLiteral("textformat"));
+  textHeader->setAttribute(Qt::WA_TransparentForMouseEvents);
+  textHeader->setFocusPolicy(Qt::NoFocus);
+  QFont headerFont = textHeader->font();
+  headerFont.setPixelSize(8);
+  headerFont.setBold(true);
+  textHeader->setFont(headerFont);
+  textHeader_ = textHeader;
   // Beside the caption lane while cues exist.
   captionsMark_ = headerLabel(QStringLiteral("CC"), "videoEditorCaptionsMark", 10);
   captionsMark_->setAccessibleName(tr("Captions"));
@@ -543,10 +579,9 @@ void VideoEditorTimelineArea::refreshTextLane() {
   QPalette markPalette = captionsMark_->palette();
   markPalette.setColor(QPalette::WindowText, videoEditorInk(model_, 0.45));
   captionsMark_->setPalette(markPalette);
-  QPalette palette = textHeader_->palette();
   const bool textSelected = editor_.selectionKind() == VideoEditorSelectionKind::text;
-  palette.setColor(QPalette::WindowText, textSelected ? videoEditorAccent(model_) : videoEditorInk(model_, 0.5));
-  textHeader_->setPalette(palette);
+  textHeader_->setLightInk(model_.usesDarkDesktopAppearance());
+  textHeader_->setTitleColor(textSelected ? videoEditorAccent(model_) : videoEditorInk(model_, 0.5));
 }
 
 void VideoEditorTimelineArea::placePlayhead() {
@@ -701,14 +736,16 @@ namespace {
 struct FlagLook {
   const char* key;
   const char* title;
-  const char16_t* on;
-  const char16_t* off;
+  // The symbols while the flag is on and off.
+  const char* on;
+  const char* off;
 };
 constexpr FlagLook flagLooks[] = {
-    {"mute", QT_TRANSLATE_NOOP("VideoEditorTrackHeader", "Mute Track"), u"\u2298", u"\u266A"},
-    {"solo", QT_TRANSLATE_NOOP("VideoEditorTrackHeader", "Solo Track"), u"S", u"S"},
-    {"lock", QT_TRANSLATE_NOOP("VideoEditorTrackHeader", "Lock Track"), u"\u25A0", u"\u25A1"},
+    {"mute", QT_TRANSLATE_NOOP("VideoEditorTrackHeader", "Mute Track"), "speaker.slash.fill", "speaker.wave.2"},
+    {"solo", QT_TRANSLATE_NOOP("VideoEditorTrackHeader", "Solo Track"), "s.circle", "s.circle"},
+    {"lock", QT_TRANSLATE_NOOP("VideoEditorTrackHeader", "Lock Track"), "lock.fill", "lock.open"},
 };
+
 
 std::optional<VideoEditorTrack> findTrack(const VideoEditorModel& editor, const QUuid& id) {
   for (const auto& track : editor.tracks()) {
@@ -734,7 +771,7 @@ VideoEditorTrackHeader::VideoEditorTrackHeader(AppModel& model, VideoEditorModel
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(2, 6, 2, 6);
   column->setSpacing(4);
-  auto* name = new HoverButton(QString(), this);
+  auto* name = new TrackNameButton(QString(), this);
   name->setObjectName(QStringLiteral("trackName"));
   name->setFocusPolicy(Qt::NoFocus);
   QPointer<VideoEditorModel> target(&editor_);
@@ -755,6 +792,8 @@ VideoEditorTrackHeader::VideoEditorTrackHeader(AppModel& model, VideoEditorModel
     button->setObjectName(QString::fromLatin1(look.key));
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(15, 20);
+    button->setSymbolSize(10);
+    button->setCentersContent(true);
     button->setToolTip(tr(look.title));
     const QString key = QString::fromLatin1(look.key);
     connect(button, &QAbstractButton::clicked, this, [target, trackID, key] {
@@ -777,7 +816,8 @@ void VideoEditorTrackHeader::refresh() {
   const bool selected = editor_.selectedTrackIDs().contains(trackID_);
   auto* name = static_cast<HoverButton*>(name_);
   const bool audio = editor_.isAudioMode() || track->kind == VideoEditorMediaKind::audio;
-  name->setText((audio ? QStringLiteral("\u223F\n") : QStringLiteral("\u25A3\n")) + track->name);
+  name->setLeadingSymbol(audio ? QStringLiteral("waveform") : QStringLiteral("film"));
+  name->setText(track->name);
   name->setLightInk(dark);
   name->setTitleColor(selected ? videoEditorAccent(model_) : videoEditorInk(model_, 0.5));
   QFont font = name->font();
@@ -787,7 +827,7 @@ void VideoEditorTrackHeader::refresh() {
   for (const auto& look : flagLooks) {
     auto* button = static_cast<HoverButton*>(flagButton(QString::fromLatin1(look.key)));
     const bool on = flagIsOn(*track, QString::fromLatin1(look.key));
-    button->setText(QString::fromUtf16(on ? look.on : look.off));
+    button->setLeadingSymbol(QString::fromLatin1(on ? look.on : look.off));
     button->setLightInk(dark);
     button->setTitleColor(on ? videoEditorAccent(model_) : videoEditorInk(model_, 0.55));
     button->setAccessibleName(tr(look.title) + QStringLiteral(" · ") + track->name);
@@ -820,13 +860,15 @@ void VideoEditorTrackHeader::fillMenu(QMenu& menu) {
   }
   menu.addSeparator();
   const std::size_t count = editor_.tracks().size();
-  menu.addAction(tr("Duplicate Track"), &menu, [target, id] {
+  const QColor tint = menu.palette().color(QPalette::Text);
+  menu.addAction(symbolIcon(QStringLiteral("plus.square.on.square"), tint), tr("Duplicate Track"), &menu, [target, id] {
         if (target) target->duplicateTrack(id);
       })->setEnabled(count <= 3);
-  const QColor tint = menu.palette().color(QPalette::Text);
-  menu.addAction(symbolIcon(QStringLiteral("trash"), tint), tr("Delete Track"), &menu, [target, id] {
-        if (target) target->deleteTrack(id);
-      })->setEnabled(count >= 2);
+  auto* remove = menu.addAction(tr("Delete Track"), &menu, [target, id] {
+    if (target) target->deleteTrack(id);
+  });
+  remove->setEnabled(count >= 2);
+  markDestructive(menu, *remove, QStringLiteral("trash"));
   menu.addSeparator();
   if (!editor_.isAudioMode()) {
     menu.addAction(symbolIcon(QStringLiteral("film"), tint), tr("Add Video Track"), &menu, [target] {

@@ -25,6 +25,8 @@ class QScrollArea;
 
 namespace Orvanta {
 
+class HoverButton;
+
 class AppModel;
 class MediaTimelineRuler;
 class VideoEditorLoopBand;
@@ -131,7 +133,7 @@ class VideoEditorTimelineArea : public QWidget {
   VideoEditorProgressBar* progress_;
   VideoEditorTextTimelineLane* textLane_;
   VideoEditorCaptionLane* captionLane_;
-  QLabel* textHeader_;
+  HoverButton* textHeader_;
   QLabel* captionsMark_;
   VideoEditorTimelineCursor* playhead_;
   VideoEditorTimelineViewport* viewport_;

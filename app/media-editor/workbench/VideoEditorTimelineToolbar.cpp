@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +18,57 @@
 #include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
+
+namespace {
+
+// A tool's button: its symbol at 13 in a 17 × 20 frame and, 2 apart and
+// raised 2, its key letter small and bold, both in the title colour (the
+// accent for the active tool).
+class ToolKeyButton final : public HoverButton {
+ public:
+  static constexpr QSizeF symbolFrame{17, 20};
+  static constexpr double symbolSize = 13;
+  static constexpr double keySpacing = 2;
+  static constexpr double keyRaise = 2;
+
+  ToolKeyButton(const QString& key, QWidget* parent) : HoverButton(key, parent) { setMinimumSize(28, 24); }
+
+  QSize sizeHint() const override {
+    return QSize(std::max(28, int(std::ceil(contentWidth()))), std::max(24, int(symbolFrame.height())));
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = titleColor();
+    const QPointF origin((width() - contentWidth()) / 2, (height() - symbolFrame.height()) / 2);
+    const QRectF frame(origin, symbolFrame);
+    const QRectF symbol(frame.center() - QPointF(symbolSize / 2, symbolSize / 2), QSizeF(symbolSize, symbolSize));
+    drawSymbol(painter, leadingSymbol(), symbol, ink, QFont::Medium);
+    painter.setFont(keyFont());
+    painter.setPen(ink);
+    const QRectF key(frame.right() + keySpacing, origin.y() - keyRaise, keyWidth() + 1, symbolFrame.height());
+    painter.drawText(key, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text());
+  }
+
+ private:
+  QFont keyFont() const {
+    QFont key = font();
+    key.setPixelSize(7);
+    key.setBold(true);
+    return key;
+  }
+  double keyWidth() const { return QFontMetricsF(keyFont()).horizontalAdvance(text()); }
+  double contentWidth() const { return symbolFrame.width() + keySpacing + keyWidth(); }
+};
+
+}  // namespace
 
 bool VideoEditorTimelineToolbar::textInputHasFocus() {
   return VideoEditorFrameKeyboardHandler::keepsArrowsForText(QApplication::focusWidget());
@@ -45,6 +94,7 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
   auto* play = addButton(QStringLiteral("playPause"), QStringLiteral("play.fill"), QString(),
                          on([](VideoEditorModel& e) { e.isPlaying() ? e.pause() : e.play(); }));
   play->setFixedSize(30, 30);
+  play->setCentersContent(true);
   addButton(QStringLiteral("nextFrame"), QStringLiteral("forward.end"), tr("Next frame (→)"),
             on([](VideoEditorModel& e) { e.stepFrame(1); }))
       ->setAccessibleName(tr("Next frame"));
@@ -68,18 +118,16 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
   snapping->setAccessibleName(tr("Timeline snapping"));
   auto* undo = addButton(QStringLiteral("undo"), QStringLiteral("arrow.uturn.backward"), tr("Undo (Ctrl+Z)"),
                          on([](VideoEditorModel& e) { e.undo(); }));
-  auto* select = addButton(QStringLiteral("selectTool"), QString(), tr("Select tool (A)"), on([](VideoEditorModel& e) {
+  auto* select = addButton(QStringLiteral("selectTool"), QStringLiteral("cursorarrow"), tr("Select tool (A)"),
+                           on([](VideoEditorModel& e) {
                              if (e.tool() != VideoEditorTool::select) e.setTool(VideoEditorTool::select);
-                           }));
-  select->setLeadingSymbol(QStringLiteral("cursorarrow"));
-  select->setText(QStringLiteral("A"));
-  select->setMinimumSize(28, 24);
-  auto* split = addButton(QStringLiteral("splitTool"), QString(), tr("Split tool (S)"), on([](VideoEditorModel& e) {
+                           }),
+                           new ToolKeyButton(QStringLiteral("A"), this));
+  auto* split = addButton(QStringLiteral("splitTool"), QStringLiteral("rectangle.split.2x1"), tr("Split tool (S)"),
+                          on([](VideoEditorModel& e) {
                             if (e.tool() != VideoEditorTool::split) e.setTool(VideoEditorTool::split);
-                          }));
-  split->setLeadingSymbol(QStringLiteral("rectangle.split.2x1"));
-  split->setText(QStringLiteral("S"));
-  split->setMinimumSize(28, 24);
+                          }),
+                          new ToolKeyButton(QStringLiteral("S"), this));
   auto* cut = addButton(QStringLiteral("splitAtCursor"), QStringLiteral("scissors"), tr("Split at cursor (Ctrl+S)"),
                         on([](VideoEditorModel& e) { e.splitClips(e.currentTime()); }));
   cut->setAccessibleName(tr("Split at Cursor"));
@@ -143,8 +191,9 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
 }
 
 HoverButton* VideoEditorTimelineToolbar::addButton(const QString& objectName, const QString& symbol,
-                                                   const QString& help, std::function<void()> action) {
-  auto* button = new HoverButton(QString(), this);
+                                                   const QString& help, std::function<void()> action,
+                                                   HoverButton* button) {
+  if (!button) button = new HoverButton(QString(), this);
   button->setObjectName(objectName);
   if (!symbol.isEmpty()) button->setLeadingSymbol(symbol);
   if (!help.isEmpty()) button->setToolTip(help);
@@ -195,6 +244,7 @@ void VideoEditorTimelineToolbar::refresh() {
   auto* play = button(QStringLiteral("playPause"));
   play->setEnabled(!noClips && !rebuilding);
   play->setLeadingSymbol(editor_.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+  play->setGround(videoEditorInk(model_, 0.09));
   button(QStringLiteral("redo"))->setEnabled(editor_.canRedo());
   button(QStringLiteral("undo"))->setEnabled(editor_.canUndo());
   const QColor accent = videoEditorAccent(model_);

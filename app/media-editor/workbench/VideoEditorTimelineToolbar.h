@@ -38,8 +38,9 @@ class VideoEditorTimelineToolbar : public QWidget {
   static bool textInputHasFocus();
 
  private:
+  // `button`: one of another kind to place; none makes a plain one.
   HoverButton* addButton(const QString& objectName, const QString& symbol, const QString& help,
-                         std::function<void()> action);
+                         std::function<void()> action, HoverButton* button = nullptr);
   void addShortcut(const QString& objectName, const QKeySequence& key, HoverButton* button);
   void refresh();
   void applyAppearance();

@@ -254,6 +254,7 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   allProjects_->setAccessibleName(tr("All Projects"));
   allProjects_->setLeadingSymbol(QStringLiteral("square.stack.3d.up"));
   allProjects_->setTrailingSymbol(QStringLiteral("chevron.right"));
+  allProjects_->setSpacing(5);
   connect(allProjects_, &QAbstractButton::clicked, this, &VideoEditorWorkbench::showAllProjects);
   inspectorLayout->addWidget(allProjects_);
   split_->addWidget(viewer_);
@@ -310,7 +311,9 @@ void VideoEditorWorkbench::applyAppearance() {
 
 void VideoEditorWorkbench::refreshProjectCount() {
   const auto count = static_cast<qlonglong>(editor_.savedProjectCount());
-  allProjects_->setText(tr("All Projects") + QStringLiteral("   ") + QLocale().toString(count));
+  allProjects_->setText(tr("All Projects"));
+  // The count stands at the trailing end, beside the chevron.
+  allProjects_->setTrailingText(QLocale().toString(count));
 }
 
 // Popovers are windows of their own and inherit nothing: the desktop's

@@ -1,3 +1,4 @@
+#include "app/kit/SymbolIcons.h"
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
 
 #include <QHBoxLayout>
@@ -426,14 +427,18 @@ void ImageEditorCanvas::paintEvent(QPaintEvent*) {
       font.setPixelSize(10);
       font.setWeight(QFont::Medium);
       painter.setFont(font);
-      const QString badge = QStringLiteral("◧ ") + editorText("Original · Editing paused");
+      // The compare symbol, then the words, in a dark capsule.
+      const QString badge = editorText("Original · Editing paused");
       const QSizeF text = QFontMetricsF(font).size(Qt::TextSingleLine, badge);
-      const QRectF capsule(10, 10, text.width() + 20, text.height() + 12);
+      const double side = QFontMetricsF(font).ascent();
+      const QRectF capsule(10, 10, side + 5 + text.width() + 20, text.height() + 12);
       painter.setPen(Qt::NoPen);
       painter.setBrush(QColor(0, 0, 0, int(0.7 * 255)));
       painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+      const QRectF symbol(capsule.left() + 10, capsule.center().y() - side / 2, side, side);
+      drawSymbol(painter, QStringLiteral("circle.lefthalf.filled"), symbol, Qt::white);
       painter.setPen(Qt::white);
-      painter.drawText(capsule, Qt::AlignCenter, badge);
+      painter.drawText(capsule.adjusted(10 + side + 5, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, badge);
     }
   }
   if (!image.isNull()) paintScrollIndicators(painter, palette.ink);

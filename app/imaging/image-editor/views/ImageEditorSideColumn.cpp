@@ -366,7 +366,7 @@ QWidget* ImageEditorInspectorColumn::makeCropPage() {
     const char* title;
     void (ImageEditorModel::*action)();
   } transforms[2][2] = {
-      {{"rotate.left", "Rotate ↺", &ImageEditorModel::rotateLeft}, {"rotate.right", "Rotate ↻", &ImageEditorModel::rotateRight}},
+      {{"rotate.left", "Turn Left", &ImageEditorModel::rotateLeft}, {"rotate.right", "Turn Right", &ImageEditorModel::rotateRight}},
       {{"arrow.left.and.right.righttriangle.left.righttriangle.right", "Flip H", &ImageEditorModel::flipHorizontal},
        {"arrow.up.and.down.righttriangle.up.righttriangle.down", "Flip V", &ImageEditorModel::flipVertical}}};
   for (const auto& pair : transforms) {

@@ -40,6 +40,14 @@ QLabel* footerLabel(const QColor& colour, QWidget* parent) {
   return label;
 }
 
+// A footer text's symbol, as tall as the text.
+QLabel* footerSymbol(const char* name, const QColor& colour, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  const int side = QFontMetrics(label->font()).ascent();
+  label->setPixmap(symbolIcon(QString::fromLatin1(name), colour, side).pixmap(QSize(side, side), label->devicePixelRatioF()));
+  return label;
+}
+
 }  // namespace
 
 ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget* parent)
@@ -190,16 +198,19 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
   progress_->setFixedSize(60, 8);
   progress_->hide();
   row->addWidget(progress_);
+  emptySymbol_ = footerSymbol("photo", withAlpha(ink, 0.45), this);
+  row->addWidget(emptySymbol_);
   empty_ = footerLabel(withAlpha(ink, 0.45), this);
-  empty_->setText(QStringLiteral("▨ ") + editorText("Local image workspace"));
+  empty_->setText(editorText("Local image workspace"));
   row->addWidget(empty_);
 
   notice_ = new QWidget(this);
   auto* noticeRow = new QHBoxLayout(notice_);
   noticeRow->setContentsMargins(0, 0, 0, 0);
   noticeRow->setSpacing(8);
+  noticeRow->addWidget(footerSymbol("checkmark.circle.fill", editorThemeColor(module.appModel()), notice_));
   auto* exported = footerLabel(editorThemeColor(module.appModel()), notice_);
-  exported->setText(QStringLiteral("✔ ") + editorText("Exported"));
+  exported->setText(editorText("Exported"));
   noticeRow->addWidget(exported);
   auto* reveal = new QToolButton(notice_);
   reveal->setObjectName(QStringLiteral("Show in Files"));
@@ -277,6 +288,7 @@ void ImageEditorFooter::refresh() {
   const bool notice = loaded && editor->lastExportURL().has_value();
   progress_->setVisible(busy);
   empty_->setVisible(!loaded);
+  emptySymbol_->setVisible(!loaded);
   notice_->setVisible(notice);
   size_->setVisible(loaded && !notice);
   hint_->setVisible(loaded && !notice && !compact_);

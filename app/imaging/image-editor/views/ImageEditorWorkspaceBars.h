@@ -65,6 +65,7 @@ class ImageEditorFooter : public QWidget {
   DesktopImageEditorModule& module_;
   bool compact_ = false;
   QProgressBar* progress_ = nullptr;
+  QLabel* emptySymbol_ = nullptr;
   QLabel* empty_ = nullptr;
   QWidget* notice_ = nullptr;
   QLabel* size_ = nullptr;

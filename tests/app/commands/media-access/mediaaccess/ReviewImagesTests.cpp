@@ -56,6 +56,26 @@ TEST_F(InspectionsFolderTest, PruningKeepsTheNewestNineteenVideoSheetsAndNothing
   }
 }
 
+TEST_F(InspectionsFolderTest, ASheetWithoutAReadableDateGoesBeforeEveryDatedOne) {
+  const auto folder = inspectionsFolder(root());
+  ASSERT_TRUE(folder);
+  // Sheet 0 is the newest on disk; sheets 0 and 7 give no date.
+  for (int index = 0; index < 21; ++index) touch(*folder / ("video-timeline-" + std::to_string(index) + ".jpg"), index);
+  const auto undated = [](const std::filesystem::path& file) -> std::optional<struct timespec> {
+    const auto name = file.filename().string();
+    if (name == "video-timeline-0.jpg" || name == "video-timeline-7.jpg") return std::nullopt;
+    return fileModificationDate(file);
+  };
+  pruneVideoInspectionImages(*folder, undated);
+  for (int index = 0; index < 21; ++index) {
+    EXPECT_EQ(std::filesystem::exists(*folder / ("video-timeline-" + std::to_string(index) + ".jpg")),
+              index != 0 && index != 7)
+        << index;
+  }
+  EXPECT_TRUE(fileModificationDate(*folder / "video-timeline-1.jpg"));
+  EXPECT_FALSE(fileModificationDate(*folder / "video-timeline-0.jpg")) << "a vanished sheet has no date";
+}
+
 TEST_F(InspectionsFolderTest, ALinkedOrMissingFolderIsCheckedAndAnUnkeptPictureGoes) {
   const auto made = inspectionsFolder(root());
   ASSERT_TRUE(made);

@@ -2,6 +2,7 @@
 // point moved by the patch's side and kept inside, a click sampling where it
 // lands, a failed load in the error line, Escape closing it, and a closing
 // during the sampling leaving the clip as it was.
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -43,10 +44,20 @@ TEST(WhiteBalancePickerLayout, ArrowsMoveBySevenFramePixelsAndStayInside) {
   QTest::keyClick(&view, Qt::Key_Return);
   ASSERT_EQ(requested.count(), 1);
   EXPECT_DOUBLE_EQ(requested[0][0].toPointF().y(), 0);
+  // The default accessibility action samples at the mark, as Return does.
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_NE(access, nullptr);
+  EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("Video frame for white balance"));
+  ASSERT_NE(access->actionInterface(), nullptr);
+  ASSERT_TRUE(access->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_EQ(requested.count(), 2);
+  EXPECT_EQ(requested[1][0].toPointF(), view.samplePoint());
+  requested.clear();
   // A click samples where it lands, even outside the frame.
   QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(view.width() / 4, view.height() / 2));
-  ASSERT_EQ(requested.count(), 2);
-  EXPECT_NEAR(requested[1][0].toPointF().x(), 0.25, 0.01);
+  ASSERT_EQ(requested.count(), 1);
+  EXPECT_NEAR(requested[0][0].toPointF().x(), 0.25, 0.01);
 }
 
 class WhiteBalancePickerTest : public OrvantaTest::ClipEditFixture {

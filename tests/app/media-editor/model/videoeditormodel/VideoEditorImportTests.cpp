@@ -403,18 +403,21 @@ TEST_F(VideoEditorImportTest, CancellingPreparationDropsTheQueueAndSaysHowToGoOn
 }
 
 // The rebuild gives a picture whose still went missing a new one; a picture
-// that no longer reads marks its own clip offline and says why.
-TEST_F(VideoEditorImportTest, TheRebuildRepairsMissingStillsOrMarksTheirPictureOffline) {
-  const QString sound = picture();
+// that no longer renders fails the rebuild, and the pictures after it wait
+// for a later one. A run overtaken by a newer rebuild keeps the still it made.
+TEST_F(VideoEditorImportTest, TheRebuildRepairsMissingStillsAndFailsOnAPictureThatNoLongerRenders) {
+  const QString good = picture();
   QImage other(30, 20, QImage::Format_RGB32);
   other.fill(Qt::red);
   const QString broken = media.path(QStringLiteral("broken.png"));
   ASSERT_TRUE(other.save(broken));
   auto model = start();
-  model->importMedia({QUrl::fromLocalFile(sound), QUrl::fromLocalFile(broken)});
+  // The broken picture first: the one after it is not reached.
+  model->importMedia({QUrl::fromLocalFile(broken), QUrl::fromLocalFile(good)});
   waitForImport(*model);
   ASSERT_EQ(model->clips().size(), 2u);
   for (const auto& clip : model->clips()) ASSERT_TRUE(QFile::remove(clip.renderedURL->toLocalFile()));
+  const QUrl goneStill = *clipTitled(*model, "picture")->renderedURL;
   QFile damaged(broken);
   ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
   damaged.write("no longer a picture");
@@ -423,11 +426,56 @@ TEST_F(VideoEditorImportTest, TheRebuildRepairsMissingStillsOrMarksTheirPictureO
   model->requestTimelineRebuild();
   clock->advance(VideoEditorModel::rebuildDelaySeconds);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 30000));
-  const auto* repaired = clipTitled(*model, "picture");
-  ASSERT_TRUE(repaired->renderedURL);
-  EXPECT_TRUE(QFileInfo(repaired->renderedURL->toLocalFile()).isFile());
-  EXPECT_FALSE(repaired->isOffline);
-  EXPECT_TRUE(clipTitled(*model, "broken")->isOffline);
+  EXPECT_TRUE(model->rebuildFailed());
+  ASSERT_TRUE(model->feedback());
+  EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Timeline update failed: "))) << model->feedback()->toStdString();
+  EXPECT_EQ(model->preparationStatus(), QStringLiteral("Repairing image: broken.png\u2026"));
+  for (const auto& clip : model->clips()) EXPECT_FALSE(clip.isOffline) << clip.title.toStdString();
+  EXPECT_EQ(clipTitled(*model, "picture")->renderedURL, goneStill);
+
+  // Readable again: a retry repairs both.
+  ASSERT_TRUE(other.save(broken));
+  model->retryTimelineRebuild();
+  clock->advance(VideoEditorModel::rebuildDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 30000));
+  EXPECT_FALSE(model->rebuildFailed());
+  for (const auto& clip : model->clips()) {
+    ASSERT_TRUE(clip.renderedURL) << clip.title.toStdString();
+    EXPECT_TRUE(QFileInfo(clip.renderedURL->toLocalFile()).isFile()) << clip.title.toStdString();
+    EXPECT_FALSE(clip.isOffline);
+  }
+}
+
+TEST_F(VideoEditorImportTest, ARepairOvertakenByANewerRebuildKeepsItsStillAndChangesNoClip) {
+  auto model = start();
+  model->importMedia({QUrl::fromLocalFile(picture())});
+  waitForImport(*model);
+  ASSERT_EQ(model->clips().size(), 1u);
+  const QString folder = QFileInfo(model->clips()[0].renderedURL->toLocalFile()).absolutePath();
+  ASSERT_TRUE(QFile::remove(model->clips()[0].renderedURL->toLocalFile()));
+  const auto stills = [&] { return QDir(folder).entryList(QDir::Files).size(); };
+  ASSERT_EQ(stills(), 0);
+
+  // An edit while the first still renders: that run's result is stale.
+  auto overtake = std::make_shared<QMetaObject::Connection>();
+  *overtake = QObject::connect(model.get(), &VideoEditorModel::preparationStatusChanged, [&, overtake] {
+    if (!model->preparationStatus() || !model->preparationStatus()->startsWith(QStringLiteral("Repairing image"))) return;
+    QObject::disconnect(*overtake);
+    model->requestTimelineRebuild();
+  });
+  model->requestTimelineRebuild();
+  clock->advance(VideoEditorModel::rebuildDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stills() == 1; }, 30000));
+
+  clock->advance(VideoEditorModel::rebuildDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 30000));
+  // The newer run renders its own; the overtaken run's still stays beside it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stills() == 2; }, 30000)) << stills();
+  const auto& clip = model->clips()[0];
+  ASSERT_TRUE(clip.renderedURL);
+  EXPECT_TRUE(QFileInfo(clip.renderedURL->toLocalFile()).isFile());
+  EXPECT_FALSE(clip.isOffline);
+  EXPECT_FALSE(model->rebuildFailed());
 }
 
 // A reversal that a newer rebuild overtakes still lands on its clip, and

@@ -103,7 +103,7 @@ class VideoEditorModelTest : public ::testing::Test {
   }
 };
 
-TEST_F(VideoEditorModelTest, AFreshFolderGetsOneUntitledProjectAndAnUnchangedRestartWritesNothing) {
+TEST_F(VideoEditorModelTest, AFreshFolderGetsOneUntitledProjectAndAnUneditedRestartMovesOnlyItsUpdateDate) {
   {
     auto model = start();
     EXPECT_EQ(model->projectName(), QStringLiteral("Untitled Project"));
@@ -117,10 +117,25 @@ TEST_F(VideoEditorModelTest, AFreshFolderGetsOneUntitledProjectAndAnUnchangedRes
   EXPECT_NE(first.find("\"createdAt\":\"2027-01-15T08:00:00Z\""), std::string::npos);
   EXPECT_FALSE(fs::exists(root / "projects.backup.json"));
 
+  EXPECT_NE(first.find("\"updatedAt\":\"2027-01-15T08:00:00Z\""), std::string::npos);
+
+  // Every capture dates the project, edited or not; the rest stays as it was.
   clock->wall += KestrelwoodCore::TimeInterval(3600);
-  { auto model = start(); }
-  EXPECT_EQ(fileBytes(root / "projects.json"), first);
-  EXPECT_FALSE(fs::exists(root / "projects.backup.json"));
+  {
+    auto model = start();
+    const auto opened = model->savedProjects();
+    ASSERT_EQ(opened.size(), 1u);
+    model->captureCurrentProject();
+    ASSERT_EQ(model->savedProjects().size(), 1u);
+    EXPECT_EQ(model->savedProjects()[0]->createdAt, opened[0]->createdAt);
+    // Dated at the clock's hour later, whatever the start-up save wrote.
+    EXPECT_EQ(model->savedProjects()[0]->updatedAt, opened[0]->createdAt.addSecs(3600));
+  }
+  const std::string restarted = fileBytes(root / "projects.json");
+  EXPECT_NE(restarted.find("\"createdAt\":\"2027-01-15T08:00:00Z\""), std::string::npos);
+  EXPECT_NE(restarted.find("\"updatedAt\":\"2027-01-15T09:00:00Z\""), std::string::npos);
+  EXPECT_EQ(withoutIDsAndDates(restarted), withoutIDsAndDates(first));
+  EXPECT_EQ(fileBytes(root / "projects.backup.json"), first);
 }
 
 TEST_F(VideoEditorModelTest, ALoadRewritesTheArchiveOnlyWhenItsStoredFormChanged) {

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <stop_token>
 
@@ -110,6 +112,30 @@ TEST_F(VideoEditorPipelineTest, RefusalsAndCancellationLeaveNoFileNorReservation
     fs::remove(big->path);
   }
   EXPECT_GT(workingCopyEstimate(8, 192000, 18 * 3600), double(VideoEditorWorkingAudio::largestFile));
+
+  // A Matroska file whose header says one second of the three it holds:
+  // what it decodes to is past the estimate.
+  const QString understated = tone(QStringLiteral("understated.mka"), 3);
+  {
+    QFile file(understated);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // The segment's Duration element: an 8-byte float of milliseconds.
+    const auto at = bytes.indexOf(QByteArray::fromHex("448988"));
+    ASSERT_GE(at, 0);
+    const double oneSecond = 1000;
+    quint64 raw = 0;
+    std::memcpy(&raw, &oneSecond, sizeof raw);
+    qToBigEndian(raw, bytes.data() + at + 3);
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  auto past = writeWorkingCopy({QUrl::fromLocalFile(understated), false, work.path().toStdString(), &budget});
+  ASSERT_FALSE(past);
+  EXPECT_TRUE(past.error().description().startsWith(VideoEditorWorkingAudio::workingSpaceError().description))
+      << past.error().description().toStdString();
+  EXPECT_TRUE(workingFiles().isEmpty()) << workingFiles().join(u' ').toStdString();
+  EXPECT_EQ(budget.reserved(), 0);
 
   std::stop_source stop;
   stop.request_stop();

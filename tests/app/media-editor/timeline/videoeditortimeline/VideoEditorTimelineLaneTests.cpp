@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+#include "app/kit/DestructiveMenuEntries.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/timeline/VideoEditorClipMenu.h"
@@ -584,8 +586,7 @@ TEST(VideoEditorClipMenuTest, EntriesFollowTheClipAndCallTheirActions) {
       {"Unlink Clip", "link.badge.minus"}, {"Reverse", "backward.end.fill"},       {"Fade In", "waveform.path"},
       {"Rotate 90° Clockwise", "rotate.right"}, {"Opacity", "circle.lefthalf.filled"},
       {"Flip Horizontally", "arrow.left.and.right.righttriangle.left.righttriangle.right"},
-      {"Detach Audio", "waveform.badge.minus"}, {"Copy Clip", "doc.on.doc"},         {"Paste Clip", "doc.on.clipboard"},
-      {"Remove Clip", "trash"}};
+      {"Detach Audio", "waveform.badge.minus"}, {"Copy Clip", "doc.on.doc"},         {"Paste Clip", "doc.on.clipboard"}};
   for (const auto& [title, name] : entrySymbols) {
     const auto actions = video.actions();
     const auto entry = std::find_if(actions.begin(), actions.end(),
@@ -593,6 +594,29 @@ TEST(VideoEditorClipMenuTest, EntriesFollowTheClipAndCallTheirActions) {
     ASSERT_NE(entry, actions.end()) << title;
     EXPECT_TRUE(showsSymbol(*entry, QString::fromLatin1(name), video)) << title;
   }
+  // Removing is destructive: its trash and its title in red, the others not.
+  QAction* remove = video.actions().back();
+  ASSERT_EQ(remove->text(), QStringLiteral("Remove Clip"));
+  EXPECT_TRUE(isDestructive(*remove));
+  EXPECT_EQ(remove->icon().cacheKey(), symbolIcon(QStringLiteral("trash"), systemRed()).cacheKey());
+  video.adjustSize();
+  const QImage drawn = video.grab().toImage();
+  const auto redPixels = [&](QAction* entry) {
+    const QRect row = video.actionGeometry(entry);
+    int red = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+      for (int x = row.left() + row.width() / 4; x <= row.right(); ++x) {
+        const QColor c = drawn.pixelColor(x, y);
+        if (c.red() > 150 && c.green() < 130 && c.blue() < 130) ++red;
+      }
+    }
+    return red;
+  };
+  EXPECT_GT(redPixels(remove), 10) << "the title is drawn red";
+  for (QAction* action : video.actions()) {
+    if (action != remove && !action->isSeparator()) EXPECT_FALSE(isDestructive(*action)) << action->text().toStdString();
+  }
+  EXPECT_EQ(redPixels(video.actions()[video.actions().size() - 3]), 0) << "Paste Clip stays in the ink";
   // A reversed clip's entry shows the checkmark in place of its symbol.
   clip.isReversed = true;
   QMenu reversed;

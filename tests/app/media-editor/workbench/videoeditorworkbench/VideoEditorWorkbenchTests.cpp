@@ -50,9 +50,11 @@
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+#include "app/kit/DestructiveMenuEntries.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/ModuleContentStyle.h"
+#include "app/kit/SymbolIcons.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/ModelFixture.h"
 
@@ -441,7 +443,7 @@ TEST_F(WorkbenchTest, TheCornersOfferFullscreenAndTheCropAspects) {
   auto& bench = make();
   auto* preview = bench.preview();
   EXPECT_TRUE(preview->fullscreenButton()->isEnabled());
-  EXPECT_EQ(preview->cropAspectMenu()->text(), QStringLiteral("100% CROP 16:9 ▾"));
+  EXPECT_EQ(preview->cropAspectMenu()->text(), QStringLiteral("100% CROP 16:9"));
   preview->cropAspectMenu()->menu()->aboutToShow();
   const auto items = preview->cropAspectMenu()->menu()->actions();
   ASSERT_EQ(items.size(), 8);
@@ -458,8 +460,32 @@ TEST_F(WorkbenchTest, TheCornersOfferFullscreenAndTheCropAspects) {
   EXPECT_EQ(editor->undoDepth(), steps);
   items.back()->trigger();
   EXPECT_EQ(editor->cropAspect(), VideoEditorCropAspect::vertical);
-  EXPECT_EQ(preview->cropAspectMenu()->text(), QStringLiteral("100% CROP 9:16 ▾"));
+  EXPECT_EQ(preview->cropAspectMenu()->text(), QStringLiteral("100% CROP 9:16"));
   EXPECT_LT(preview->width(), preview->height()) << "the preview takes the new shape";
+}
+
+// The count followed the title three spaces on: it stands at the trailing
+// end, beside the chevron, however wide the link is.
+TEST_F(WorkbenchTest, TheProjectsLinkPutsItsCountBesideTheChevron) {
+  auto& bench = make();
+  auto* link = bench.findChild<HoverButton*>(QStringLiteral("videoEditorAllProjects"));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->text(), QStringLiteral("All Projects"));
+  EXPECT_EQ(link->trailingText(), QLocale().toString(qlonglong(editor->savedProjectCount())));
+  link->resize(320, link->sizeHint().height());
+  QImage drawn(link->size(), QImage::Format_ARGB32);
+  drawn.fill(Qt::transparent);
+  link->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+  const auto inkBetween = [&](int from, int to) {
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = from; x < to; ++x) inked += qAlpha(drawn.pixel(x, y)) > 80;
+    }
+    return inked;
+  };
+  const int chevron = 320 - 14;
+  EXPECT_GT(inkBetween(chevron - 6 - 20, chevron - 2), 0) << "the count beside the chevron";
+  EXPECT_EQ(inkBetween(160, chevron - 6 - 30), 0) << "nothing in the flexible space";
 }
 
 // Both modes looked alike: nothing showed which one was on.
@@ -606,7 +632,7 @@ namespace {
 
 class ProjectsViewTest : public OrvantaTest::ClipEditFixture {};
 
-// The header's "▾" menu draws its own chevron alone, not the style's arrow beside it.
+// The header's chevron menu draws its own chevron alone, not the style's arrow beside it.
 TEST_F(ProjectsViewTest, TheDuplicateMenuShowsOneChevron) {
   auto editor = start();
   VideoEditorProjectsView view(*editor, {}, {});
@@ -649,6 +675,23 @@ TEST_F(ProjectsViewTest, RowsWriteTheDateAbbreviatedAndMarkTheOpenProject) {
   EXPECT_EQ(trash->titleColor().rgb(), systemRed().rgb());
   EXPECT_NEAR(trash->titleColor().alphaF(), 0.72, 0.01);
   EXPECT_NEAR(subtitle->palette().color(QPalette::WindowText).alphaF(), 0.45, 0.01);
+  // The open project's check in its filled circle; "New Project" filled
+  // with the accent, its plus beside it.
+  EXPECT_EQ(mark->leadingSymbol(), QStringLiteral("checkmark.circle.fill"));
+  auto* create = view.findChild<HoverButton*>(QStringLiteral("videoEditorNewProject"));
+  ASSERT_NE(create, nullptr);
+  EXPECT_EQ(create->leadingSymbol(), QStringLiteral("plus"));
+  EXPECT_EQ(create->text(), QStringLiteral("New Project"));
+  EXPECT_EQ(create->groundColor().rgb(), QColor(10, 120, 240).rgb());
+  // The row is a rounded rectangle: its corner shows the ground beneath.
+  auto* row = view.findChild<QWidget*>(QStringLiteral("videoEditorProjectRow"));
+  ASSERT_NE(row, nullptr);
+  row->resize(300, 60);
+  QImage drawn(row->size(), QImage::Format_ARGB32);
+  drawn.fill(Qt::white);
+  row->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+  EXPECT_EQ(drawn.pixelColor(0, 0), QColor(Qt::white)) << "a square corner";
+  EXPECT_LT(drawn.pixelColor(150, 2).lightness(), 250) << "the fill reaches the top edge away from the corners";
 }
 
 TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore) {
@@ -663,6 +706,9 @@ TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore
   EXPECT_EQ(dismissed, 1);
   // The new project opens once the open one is saved on a worker.
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentProjectID() != first; }, 10000));
+  // Both were dated at the switch; the new one, captured later, is newer.
+  clock->advance(5);
+  editor->captureCurrentProject();
   view.reload();
   ASSERT_EQ(view.rowNames().size(), 2);
   EXPECT_EQ(view.rowNames().front(), QStringLiteral("Untitled Project")) << "the newest first";
@@ -763,6 +809,14 @@ class TimelineTest : public WorkbenchTest {
     QTest::mouseRelease(&lane(track), Qt::LeftButton, keys, from + QPoint(int(dx), 0));
   }
   double pps() const { return workbench->timelineArea()->scale().pointsPerSecond; }
+  // The bench with the first two clips selected and snapping off.
+  void makeWithTwoSelected() {
+    make();
+    editor->setSnappingEnabled(false);
+    editor->selectClip(id(*editor, 0));
+    editor->selectClip(id(*editor, 1), VideoEditorSelecting::extending);
+    QCoreApplication::processEvents();
+  }
 };
 
 TEST_F(TimelineTest, TheLanesFollowTheTracksAndTheScaleTheAreasWidth) {
@@ -803,12 +857,7 @@ TEST_F(TimelineTest, ATrailingTrimOfADoubleSpeedClipCutsTwoSourceSecondsPerSecon
 }
 
 TEST_F(TimelineTest, ACtrlDragTrimKeepsTheSelectionAndAPlainClickMovesNothing) {
-  auto& bench = make();
-  (void)bench;
-  editor->setSnappingEnabled(false);
-  editor->selectClip(id(*editor, 0));
-  editor->selectClip(id(*editor, 1), VideoEditorSelecting::extending);
-  QCoreApplication::processEvents();
+  makeWithTwoSelected();
   dragHandle(v1, id(*editor, 0), -pps() / 2, Qt::ControlModifier);
   EXPECT_EQ(editor->selectedClipIDs(), (QSet<QUuid>{id(*editor, 0), id(*editor, 1)}));
   EXPECT_GT(clip(*editor, 0).trimEnd, 0);
@@ -818,6 +867,89 @@ TEST_F(TimelineTest, ACtrlDragTrimKeepsTheSelectionAndAPlainClickMovesNothing) {
   QTest::mouseClick(&lane(v1), Qt::LeftButton, {}, QPoint(int(block.center().x()), int(block.top() + 12)));
   EXPECT_EQ(editor->selectedClipIDs(), QSet<QUuid>{id(*editor, 2)});
   EXPECT_EQ(editor->undoDepth(), depth);
+}
+
+// Play sat bare beside the steps, and the tools were the ink's arrows and
+// letters: play has its faint disc, each tool its symbol and raised key,
+// the active one in the accent.
+TEST_F(TimelineTest, PlayLiesOnAFaintDiscAndOnlyTheActiveToolIsInTheAccent) {
+  auto& bench = make();
+  auto* toolbar = bench.timelineToolbar();
+  auto* play = toolbar->button(QStringLiteral("playPause"));
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(play->size(), QSize(30, 30));
+  // Dimmed with the button while the timeline is being built.
+  const QColor disc = play->groundColor();
+  EXPECT_EQ(disc.rgb(), videoEditorInk(app(), 1).rgb());
+  EXPECT_NEAR(disc.alphaF(), 0.09 * (play->isEnabled() ? 1 : HoverButton::disabledOpacity), 0.005);
+  const QColor accent = videoEditorAccent(app());
+  const auto accentPixels = [&](const QString& name) {
+    auto* button = toolbar->button(name);
+    const QImage drawn = button->grab().toImage();
+    int near = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) {
+        const QColor c = drawn.pixelColor(x, y);
+        if (c.alpha() > 160 && std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                                       std::abs(c.blue() - accent.blue()) < 40) {
+          ++near;
+        }
+      }
+    }
+    return near;
+  };
+  for (const auto* name : {"selectTool", "splitTool"}) {
+    auto* button = toolbar->button(QString::fromLatin1(name));
+    EXPECT_GE(button->width(), 28) << name;
+    EXPECT_GE(button->height(), 24) << name;
+  }
+  EXPECT_EQ(toolbar->button(QStringLiteral("selectTool"))->leadingSymbol(), QStringLiteral("cursorarrow"));
+  EXPECT_GT(accentPixels(QStringLiteral("selectTool")), 8);
+  EXPECT_EQ(accentPixels(QStringLiteral("splitTool")), 0);
+  editor->setTool(VideoEditorTool::split);
+  EXPECT_EQ(accentPixels(QStringLiteral("selectTool")), 0);
+  EXPECT_GT(accentPixels(QStringLiteral("splitTool")), 8);
+}
+
+// A track's header shows its kind and flags as symbols, and its menu marks
+// Delete Track as destructive, in red, with the trash.
+TEST_F(TimelineTest, TrackHeadersShowSymbolsAndTheirMenuMarksDeleteAsDestructive) {
+  auto& bench = make();
+  auto* header = bench.timelineArea()->trackHeader(v1);
+  ASSERT_NE(header, nullptr);
+  auto* name = header->findChild<HoverButton*>(QStringLiteral("trackName"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->leadingSymbol(), QStringLiteral("film"));
+  EXPECT_EQ(static_cast<HoverButton*>(header->flagButton(QStringLiteral("lock")))->leadingSymbol(),
+            QStringLiteral("lock.open"));
+  EXPECT_EQ(static_cast<HoverButton*>(bench.timelineArea()->trackHeader(v2)->flagButton(QStringLiteral("lock")))
+                ->leadingSymbol(),
+            QStringLiteral("lock.fill"));
+  QMenu menu;
+  header->fillMenu(menu);
+  QAction* remove = nullptr;
+  for (QAction* action : menu.actions()) {
+    if (action->text() == QStringLiteral("Delete Track")) remove = action;
+    if (action->text() == QStringLiteral("Add Video Track") || action->text() == QStringLiteral("Duplicate Track")) {
+      EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+      EXPECT_FALSE(isDestructive(*action));
+    }
+  }
+  ASSERT_NE(remove, nullptr);
+  EXPECT_TRUE(isDestructive(*remove));
+  EXPECT_EQ(remove->icon().cacheKey(), symbolIcon(QStringLiteral("trash"), systemRed()).cacheKey());
+}
+
+TEST_F(TimelineTest, APlainTrimOfASelectedClipSelectsItAloneSoADeleteTakesOnlyIt) {
+  makeWithTwoSelected();
+  const auto trimmed = id(*editor, 0);
+  dragHandle(v1, trimmed, -pps() / 2);
+  EXPECT_EQ(editor->selectedClipIDs(), QSet<QUuid>{trimmed});
+  EXPECT_GT(clip(*editor, 0).trimEnd, 0);
+  const auto clips = editor->clips().size();
+  editor->deleteSelection();
+  EXPECT_EQ(editor->clips().size(), clips - 1);
+  EXPECT_TRUE(std::none_of(editor->clips().begin(), editor->clips().end(), [&](const auto& c) { return c.id == trimmed; }));
 }
 
 TEST_F(TimelineTest, KeysYieldToTheProjectNameAndReachTheToolsElsewhere) {
