@@ -185,8 +185,9 @@ OrvanCapabilityResult<void> OrvanCapabilityRuntime::checkpoint(std::vector<Orvan
       appendEvent(next, jobOwner(old), "job_forgotten", old.id, "forgotten");
     }
   }
-  auto saved = journal_.saveJobs(jobs);
-  if (saved) saved = journal_.saveControl(next);
+  auto saved = journal_.stage(jobs, next, context_.get(), [weak = std::weak_ptr<OrvanCapabilityRuntime*>(self_)] {
+    if (const auto self = weak.lock(); self && !(*self)->storageFailure_) (*self)->stopAfterCheckpointFailure();
+  });
   if (!saved) {
     stopAfterCheckpointFailure();
     return saved;
@@ -561,7 +562,8 @@ QCoro::Task<OrvanCapabilityResult<void>> OrvanCapabilityRuntime::revokeWork(std:
   for (const auto& id : subscriptions) {
     if (auto removed = removeWatch(id); !removed) co_return removed;
   }
-  co_return OrvanCapabilityResult<void>{};
+  auto flushing = journal_.flush();
+  co_return co_await flushing;
 }
 
 namespace {
@@ -775,6 +777,21 @@ void OrvanCapabilityRuntime::finishWatch(const UUID& id, StepResult result) {
 QCoro::Task<OrvanCapabilityReply> OrvanCapabilityRuntime::handle(std::string method, AIJSONValue params,
                                                                  std::string owner, CapabilitySet capabilities,
                                                                  std::stop_token stop) {
+  const std::weak_ptr<OrvanCapabilityRuntime*> weak = self_;
+  auto dispatching = dispatch(std::move(method), std::move(params), std::move(owner), std::move(capabilities), stop);
+  OrvanCapabilityReply reply = co_await dispatching;
+  const auto self = weak.lock();
+  if (!self) co_return reply;
+  // An answer reports what is on disk: it waits for the writes its command queued.
+  auto flushing = (*self)->journal_.flush();
+  const auto flushed = co_await flushing;
+  if (!flushed && reply) co_return std::unexpected<OrvanCapabilityError>(checkpointFailure());
+  co_return reply;
+}
+
+QCoro::Task<OrvanCapabilityReply> OrvanCapabilityRuntime::dispatch(std::string method, AIJSONValue params,
+                                                                   std::string owner, CapabilitySet capabilities,
+                                                                   std::stop_token stop) {
   const auto fields = [&](std::set<std::string> allowed) -> OrvanCapabilityResult<void> {
     if (auto known = rejectUnknownFields(params, allowed); !known) return std::unexpected(known.error());
     return {};

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <chrono>
 #include <filesystem>
 #include <map>
 
@@ -51,6 +52,17 @@ struct HeldExecutor {
 
 inline void settle() {
   for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+}
+
+// Runs the event loop until condition holds or the deadline passes (the
+// journal's writes finish on their own thread).
+template <typename Condition>
+bool settleUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition() && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return condition();
 }
 
 inline OrvanCapabilityStep read(std::string id, AIJSONValue path = "a.md", std::vector<std::string> after = {}) {
