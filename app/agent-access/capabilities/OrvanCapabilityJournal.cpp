@@ -343,23 +343,40 @@ OrvanCapabilityResult<void> OrvanCapabilityJournal::stage(const std::vector<Orva
   // Taken as saved now: the next stage compares against what is queued.
   if (*jobBytes) savedJobs_ = jobs;
   if (*controlBytes) savedControl_ = **controlBytes;
+  ++*queuedWrites_;
   writer_.start([directory = directory_, jobBytes = std::move(*jobBytes), controlBytes = std::move(*controlBytes),
-                 failedFlag = writeFailed_, context = QPointer<QObject>(context), failed = std::move(failed)] {
-    if (failedFlag->load()) return;
-    auto written = jobBytes ? write(directory, *jobBytes, "jobs") : OrvanCapabilityResult<void>{};
+                 failedFlag = writeFailed_, queued = queuedWrites_, context = QPointer<QObject>(context),
+                 failed = std::move(failed)] {
+    // After a failed write the later ones are dropped.
+    OrvanCapabilityResult<void> written;
+    if (failedFlag->load()) written = storage();
+    if (written && jobBytes) written = write(directory, *jobBytes, "jobs");
     if (written && controlBytes) written = write(directory, *controlBytes, "control");
-    if (written) return;
-    qCWarning(capabilityJournalLog).noquote() << describe(written.error()).c_str();
-    failedFlag->store(true);
-    if (context) QMetaObject::invokeMethod(context, failed, Qt::QueuedConnection);
+    if (!written && !failedFlag->exchange(true)) {
+      qCWarning(capabilityJournalLog).noquote() << describe(written.error()).c_str();
+      if (context) QMetaObject::invokeMethod(context, failed, Qt::QueuedConnection);
+    }
+    // Counted down last, so a flush that finds none queued finds the failure too.
+    --*queued;
   });
   return {};
 }
 
 QCoro::Task<OrvanCapabilityResult<void>> OrvanCapabilityJournal::flush() {
+  // Without an event loop to resume on, the wait is in place.
+  if (QCoreApplication::instance() == nullptr) writer_.waitForDone();
+  // Nothing queued: answered at once, with no round trip through the writer.
+  if (*queuedWrites_ == 0) {
+    if (writeFailed_->load()) co_return storage();
+    co_return OrvanCapabilityResult<void>{};
+  }
   ThreadPoolWork<bool> drained{[failedFlag = writeFailed_] { return failedFlag->load(); },
                                std::make_shared<std::optional<bool>>(), &writer_};
+  // Counted through a shared count: the journal may be gone when the wait ends.
+  const auto waiting = flushesWaiting_;
+  ++*waiting;
   const bool failed = co_await drained;
+  --*waiting;
   if (failed) co_return storage();
   co_return OrvanCapabilityResult<void>{};
 }

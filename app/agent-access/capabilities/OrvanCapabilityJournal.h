@@ -61,6 +61,8 @@ class OrvanCapabilityJournal {
                                     QObject* context, std::function<void()> failed);
   // Resumes once every write staged before it is on disk (or has failed).
   QCoro::Task<OrvanCapabilityResult<void>> flush();
+  // No write queued and no flush waiting for the writer.
+  bool idle() const { return *queuedWrites_ == 0 && *flushesWaiting_ == 0; }
 
   const std::filesystem::path& directory() const { return directory_; }
   static OrvanCapabilityFailure storageFailure();
@@ -79,6 +81,8 @@ class OrvanCapabilityJournal {
   std::filesystem::path directory_;
   int lockFD_ = -1;
   std::shared_ptr<std::atomic<bool>> writeFailed_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<int>> queuedWrites_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<int> flushesWaiting_ = std::make_shared<int>(0);  // the runtime's thread only
   SerialPool writer_{"Capability journal"};
 };
 

@@ -483,6 +483,16 @@ void OrvanCapabilityRuntime::schedule() {
   scheduleWatchTimer();
 }
 
+QCoro::Task<bool> OrvanCapabilityRuntime::checkpointsStored(std::weak_ptr<OrvanCapabilityRuntime*> weak) {
+  std::optional<QCoro::Task<OrvanCapabilityResult<void>>> flushing;
+  // No hold on the runtime across the wait, so that it can go meanwhile; the
+  // flush keeps none on the journal once its wait is queued.
+  if (const auto self = weak.lock()) flushing.emplace((*self)->journal_.flush());
+  if (!flushing) co_return false;
+  const auto flushed = co_await std::move(*flushing);
+  co_return flushed.has_value();
+}
+
 void OrvanCapabilityRuntime::startStep(const OrvanCapabilityJob& job, const OrvanCapabilityStep& step,
                                        const OrvanCapabilityDefinition& definition, AIJSONValue inputs) {
   auto source = std::make_shared<std::stop_source>();
@@ -495,7 +505,12 @@ void OrvanCapabilityRuntime::startStep(const OrvanCapabilityJob& job, const Orva
     [](std::weak_ptr<OrvanCapabilityRuntime*> weak, Executor executor, OrvanCapabilityInvocation invocation,
        std::shared_ptr<std::stop_source> source, bool writes) -> QCoro::Task<void> {
       StepResult outcome = OrvanCapabilityFailure{};
-      if (source->stop_requested()) {
+      // The step runs only once its "running" record is on disk, so a crash
+      // before it cannot leave a step that ran looking never started.
+      const bool stored = co_await checkpointsStored(weak);
+      if (!stored) {
+        outcome = checkpointFailure();
+      } else if (source->stop_requested()) {
         outcome = recordedFailure(OrvanCancellation{}, writes);
       } else {
         auto performing = executor(invocation, source->get_token());
@@ -729,7 +744,10 @@ void OrvanCapabilityRuntime::startWatch(const OrvanCapabilityWatch& watch,
                                       utf8(AIAgentDiagnosticStore::redact(qtext(describe(error))).left(500))};
       };
       StepResult outcome = OrvanCapabilityFailure{};
-      if (source->stop_requested()) {
+      const bool stored = co_await checkpointsStored(weak);
+      if (!stored) {
+        outcome = checkpointFailure();
+      } else if (source->stop_requested()) {
         outcome = failed(OrvanCancellation{});
       } else {
         auto performing = executor(invocation, source->get_token());
@@ -780,12 +798,10 @@ QCoro::Task<OrvanCapabilityReply> OrvanCapabilityRuntime::handle(std::string met
   const std::weak_ptr<OrvanCapabilityRuntime*> weak = self_;
   auto dispatching = dispatch(std::move(method), std::move(params), std::move(owner), std::move(capabilities), stop);
   OrvanCapabilityReply reply = co_await dispatching;
-  const auto self = weak.lock();
-  if (!self) co_return reply;
+  if (weak.expired()) co_return reply;
   // An answer reports what is on disk: it waits for the writes its command queued.
-  auto flushing = (*self)->journal_.flush();
-  const auto flushed = co_await flushing;
-  if (!flushed && reply) co_return std::unexpected<OrvanCapabilityError>(checkpointFailure());
+  const bool stored = co_await checkpointsStored(weak);
+  if (!stored && reply) co_return std::unexpected<OrvanCapabilityError>(checkpointFailure());
   co_return reply;
 }
 

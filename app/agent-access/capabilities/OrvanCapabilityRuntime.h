@@ -128,10 +128,15 @@ class OrvanCapabilityRuntime {
   const UUID& epoch() const { return epoch_; }
   const std::optional<OrvanCapabilityFailure>& storageFailure() const { return storageFailure_; }
   std::size_t workInFlight() const { return running_.size() + watchWork_.size(); }
+  // Every checkpoint queued is on disk and every answer or step waiting for it has resumed.
+  bool checkpointsSettled() const { return journal_.idle(); }
 
  private:
   QCoro::Task<OrvanCapabilityReply> dispatch(std::string method, AIJSONValue params, std::string owner,
                                              CapabilitySet capabilities, std::stop_token stop);
+  // Resumes once every checkpoint queued so far is on disk; false when one
+  // failed or the runtime is gone.
+  static QCoro::Task<bool> checkpointsStored(std::weak_ptr<OrvanCapabilityRuntime*> weak);
   void startStep(const OrvanCapabilityJob& job, const OrvanCapabilityStep& step,
                  const OrvanCapabilityDefinition& definition, AIJSONValue inputs);
   bool conflicts(const OrvanCapabilityDefinition& definition) const;

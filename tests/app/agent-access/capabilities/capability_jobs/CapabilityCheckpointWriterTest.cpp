@@ -78,6 +78,23 @@ TEST_F(CapabilityJobsTest, CheckpointsSyncOffTheGUIThreadInOrderBeforeTheAnswer)
   EXPECT_EQ(runtime_->control().sequence, events.sequence);
 }
 
+TEST_F(CapabilityJobsTest, AStepStartsOnlyOnceItsRunningRecordIsOnDisk) {
+  // What the journal holds at the moment the executor is called: after a
+  // crash there, the step must read as started, never as still pending.
+  std::vector<std::string> onDisk;
+  runtime_.reset();
+  runtime_ = std::make_unique<OrvanCapabilityRuntime>(
+      directory(), [&, inner = held_.executor()](OrvanCapabilityInvocation invocation, std::stop_token stop) {
+        std::ifstream stored(directory() / "jobs.json");
+        onDisk.emplace_back(std::istreambuf_iterator<char>(stored), std::istreambuf_iterator<char>());
+        return inner(std::move(invocation), stop);
+      });
+  ASSERT_TRUE(runtime_->loadIfNeeded());
+  ASSERT_TRUE(runtime_->submit({"q", {read("a")}}, "local"));
+  ASSERT_TRUE(settleUntil([&] { return onDisk.size() == 1; }));
+  EXPECT_NE(onDisk[0].find("\"running\""), std::string::npos) << onDisk[0];
+}
+
 TEST_F(CapabilityJobsTest, AnAnswerAwaitsAFailedWriteAndReportsIt) {
   ASSERT_TRUE(runtime_->loadIfNeeded());
   // A folder in place of the jobs file makes the writer's rename fail (tests run as root).
