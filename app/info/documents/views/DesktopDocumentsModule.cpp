@@ -645,8 +645,17 @@ void DesktopDocumentsModule::refreshDrafts() {
   }
 }
 
+void DesktopDocumentsModule::showGroupTitle(QPushButton& button, const QString& title, bool shown) const {
+  // The icon set's chevron, down while the group is open.
+  button.setIcon(symbolIcon(shown ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                            inkColor(model_, 0.9), 12));
+  button.setIconSize(QSize(12, 12));
+  button.setText(title);
+}
+
 QPushButton* DesktopDocumentsModule::groupButton(const QString& title, bool& shown, QWidget* parent) {
-  auto* button = new QPushButton((shown ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title, parent);
+  auto* button = new QPushButton(parent);
+  showGroupTitle(*button, title, shown);
   button->setFlat(true);
   button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 600; %1 }")
                             .arg(inkStyle(inkColor(model_, 0.9))));
@@ -774,7 +783,7 @@ void DesktopDocumentsModule::buildCompletionTracker(QVBoxLayout* layout) {
 }
 
 void DesktopDocumentsModule::refreshCompletion(const DocumentRecord& record) {
-  completionGroup_->setText((completionShown_ ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + tr("Track completion"));
+  showGroupTitle(*completionGroup_, tr("Track completion"), completionShown_);
   completionBody_->setVisible(completionShown_);
   for (QPushButton* button : statusButtons_) button->setEnabled(!documents_->isBusy());
   savedNote_->setText(record.reviewedCompletionNote);
@@ -787,8 +796,7 @@ void DesktopDocumentsModule::refreshFilling() {
     const QSignalBlocker blocked(fillToggle_);
     fillToggle_->setChecked(enabled);
   }
-  personalGroup_->setText((showingPersonal_ ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) +
-                          tr("Personal information · local Markdown"));
+  showGroupTitle(*personalGroup_, tr("Personal information · local Markdown"), showingPersonal_);
   clearLayout(factRows_);
   const bool busy = documents_->isBusy();
   for (const DocumentFact& fact : documents_->facts()) factRows_->addWidget(factRow(fact, busy));

@@ -73,6 +73,7 @@ class DesktopDocumentsModule : public QWidget {
   void refreshCompletion(const DocumentRecord& record);
   // A collapsible group's title; a click flips `shown` and redraws.
   QPushButton* groupButton(const QString& title, bool& shown, QWidget* parent);
+  void showGroupTitle(QPushButton& button, const QString& title, bool shown) const;
   void refreshFilling();
   void refreshProposals();
   QWidget* factRow(const DocumentFact& fact, bool busy);

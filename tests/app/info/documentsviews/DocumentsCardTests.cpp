@@ -701,8 +701,17 @@ TEST_F(DocumentsCardTest, TheReviewPaneAnswersFromTheAssessmentAndTracksCompleti
   EXPECT_EQ(documents->facts().front().source,
             u"Items/"_qs + QString::fromStdString(uuidText(record.id)) + u"/Review.md — top right"_qs);
 
+  // The group's disclosure is the icon set's chevron beside its words, no
+  // arrow character; it turns as the group opens.
+  auto* group = workspace.findChild<QPushButton*>(QStringLiteral("completionGroup"));
+  EXPECT_EQ(group->text(), QStringLiteral("Track completion"));
+  ASSERT_FALSE(group->icon().isNull());
+  const QImage closed = group->icon().pixmap(12, 12).toImage();
   // The status buttons store the workspace's note; Completed needs one.
-  workspace.findChild<QPushButton*>(QStringLiteral("completionGroup"))->click();
+  group->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(group->text(), QStringLiteral("Track completion"));
+  EXPECT_NE(group->icon().pixmap(12, 12).toImage(), closed);
   auto* note = workspace.findChild<QLineEdit*>(QStringLiteral("completionNote"));
   auto status = [&](const char* title) {
     for (QPushButton* button : workspace.findChildren<QPushButton*>(QStringLiteral("documentStatus"))) {
