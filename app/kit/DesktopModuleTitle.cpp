@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
 
 #include "app/kit/SymbolIcons.h"
 
@@ -17,6 +19,7 @@ DesktopModuleTitle::DesktopModuleTitle(QString title, std::optional<QString> sys
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(7);
   if (module == DesktopModule::moonLander) systemImage = QStringLiteral("lander");
+  if (module == DesktopModule::flightTracker) glyphTurn_ = -12;
   symbol_ = systemImage;
   if (symbol_) {
     glyph_ = new QLabel(this);
@@ -46,14 +49,14 @@ void DesktopModuleTitle::setAppearance(const DesktopDashboardPalette& palette, A
   colours.setColor(QPalette::WindowText, ink);
   titleLabel_->setPalette(colours);
   ink_ = ink;
-  if (glyph_ && symbol_) glyph_->setPixmap(symbolIcon(*symbol_, ink, 16).pixmap(16, 16));
+  showGlyph();
   fitTitle();
 }
 
 void DesktopModuleTitle::setTitle(QString title, std::optional<QString> systemImage) {
   if (glyph_ && systemImage && systemImage != symbol_) {
     symbol_ = std::move(systemImage);
-    glyph_->setPixmap(symbolIcon(*symbol_, ink_, 16).pixmap(16, 16));
+    showGlyph();
   }
   if (title == title_) return;
   title_ = std::move(title);
@@ -125,6 +128,22 @@ void DesktopModuleTitle::fitTitle() {
   titleLabel_->setFont(fontAt(size));
   titleLabel_->setText(shown);
   titleLabel_->setToolTip(shown == title_ ? QString() : title_);
+}
+
+void DesktopModuleTitle::showGlyph() {
+  if (!glyph_ || !symbol_) return;
+  const qreal ratio = glyph_->devicePixelRatioF();
+  QPixmap picture(QSize(16, 16) * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(8, 8);
+  painter.rotate(glyphTurn_);
+  painter.translate(-8, -8);
+  drawSymbol(painter, *symbol_, QRectF(0, 0, 16, 16), ink_);
+  painter.end();
+  glyph_->setPixmap(picture);
 }
 
 ModuleHeading moduleHeading(DesktopModule module) {

@@ -49,7 +49,12 @@ class DesktopModuleTitle : public QWidget {
   int labelWidth(int width) const;
   int smallestQuarterPixels() const;
 
+  void showGlyph();
+
   QLabel* glyph_ = nullptr;
+  // Degrees the glyph is turned about its centre, clockwise (the flight
+  // tracker's airplane climbs).
+  double glyphTurn_ = 0;
   QLabel* titleLabel_;
   QString title_;
   std::optional<QString> symbol_;

@@ -59,6 +59,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"arrow.down", 0xe5db},  // arrow_downward
     {"arrow.down.circle", 0xf181},  // arrow_circle_down
     {"arrow.down.right", 0xf1e4},  // south_east
+    {"arrow.down.to.line", 0xe258},  // vertical_align_bottom
     {"arrow.down.right.and.arrow.up.left", 0xf1cf},  // close_fullscreen
     {"arrow.left", 0xe5c4},  // arrow_back
     {"arrow.left.and.right", 0xea16, SymbolDrawing::quarterTurn},  // height
@@ -75,6 +76,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"arrow.up.left.and.arrow.down.right.circle", 0xf1ce, SymbolDrawing::circled},  // open_in_full
     {"arrow.up.right", 0xf1e1},  // north_east
     {"arrow.up.right.square", 0xe89e},  // open_in_new
+    {"arrow.up.to.line", 0xe25a},  // vertical_align_top
     {"arrow.uturn.backward", 0xe166},  // undo
     {"arrow.uturn.forward", 0xe15a},  // redo
     {"backward.end", 0xe045},  // skip_previous
@@ -101,6 +103,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"checkmark.circle.fill", 0xe86c},  // check_circle
     {"checkmark.seal", 0xef76},  // verified
     {"checkmark.seal.fill", 0xef76},  // verified
+    {"checkmark.square", 0xe834},  // check_box
     {"checkmark.shield", 0xe8e8},  // verified_user
     {"checkmark.shield.fill", 0xe8e8},  // verified_user
     {"chevron.down", 0xe5cf},  // expand_more
@@ -219,6 +222,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"minus.diamond", 0, SymbolDrawing::area},
     {"minus.magnifyingglass", 0xe900},  // zoom_out
     {"moduleCreator.toggle", 0, SymbolDrawing::area},
+    {"moon", 0xf03d},  // nightlight
     {"moon.fill", 0xe51c},  // dark_mode
     {"moon.haze", 0xea46},  // nights_stay
     {"moon.stars", 0xea46},  // nights_stay
@@ -294,6 +298,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"speaker.wave.2.fill", 0xe050},  // volume_up
     {"speaker.wave.3.fill", 0xe050, SymbolDrawing::thirdWave},  // volume_up
     {"speedometer", 0xe9e4},  // speed
+    {"square", 0xe835},  // check_box_outline_blank
     {"square.3.layers.3d", 0xe53b},  // layers
     {"square.and.arrow.up", 0xe6b8},  // ios_share
     {"square.grid.2x2", 0xe9b0},  // grid_view

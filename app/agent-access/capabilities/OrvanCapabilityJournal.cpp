@@ -17,6 +17,7 @@
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
 #include "app/agent-access/capabilities/OrvanCapabilityPlans.h"
 #include "app/agent-access/capabilities/PrivateEndpointFiles.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 
@@ -175,6 +176,8 @@ AIJSONValue encodeJSON(const OrvanCapabilityJournal::Control& control) {
 OrvanCapabilityJournal::OrvanCapabilityJournal(fs::path directory) : directory_(directory.lexically_normal()) {}
 
 OrvanCapabilityJournal::~OrvanCapabilityJournal() {
+  // Queued writes finish while the lock is still held.
+  writer_.waitForDone();
   if (lockFD_ >= 0) ::close(lockFD_);
 }
 
@@ -200,9 +203,10 @@ OrvanCapabilityResult<void> OrvanCapabilityJournal::prepare() {
   return {};
 }
 
-OrvanCapabilityResult<void> OrvanCapabilityJournal::write(const std::string& bytes, const std::string& name) {
-  const fs::path pending = directory_ / ("." + name + ".pending");
-  const fs::path target = directory_ / (name + ".json");
+OrvanCapabilityResult<void> OrvanCapabilityJournal::write(const fs::path& directory, const std::string& bytes,
+                                                          const std::string& name) {
+  const fs::path pending = directory / ("." + name + ".pending");
+  const fs::path target = directory / (name + ".json");
   if (::unlink(pending.c_str()) != 0 && errno != ENOENT) return storage();
   PrivateEndpointFiles::FileDescriptor file{
       ::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
@@ -220,7 +224,7 @@ OrvanCapabilityResult<void> OrvanCapabilityJournal::write(const std::string& byt
   }
   if (::fsync(file.value) != 0) return PrivateEndpointFiles::errnoFailure(errno, pending);
   if (::rename(pending.c_str(), target.c_str()) != 0) return storage();
-  PrivateEndpointFiles::FileDescriptor folder{::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  PrivateEndpointFiles::FileDescriptor folder{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (folder.value < 0 || ::fsync(folder.value) != 0) return storage();
   return {};
 }
@@ -267,16 +271,24 @@ OrvanCapabilityResult<std::vector<OrvanCapabilityJob>> OrvanCapabilityJournal::l
   return jobs;
 }
 
-OrvanCapabilityResult<void> OrvanCapabilityJournal::saveJobs(const std::vector<OrvanCapabilityJob>& jobs) {
-  if (auto prepared = prepare(); !prepared) return prepared;
-  if (savedJobs_ && *savedJobs_ == jobs) return {};
+OrvanCapabilityResult<std::optional<std::string>> OrvanCapabilityJournal::encodeJobs(
+    const std::vector<OrvanCapabilityJob>& jobs) {
+  if (savedJobs_ && *savedJobs_ == jobs) return std::optional<std::string>{};
   AIJSONValue ledger = AIJSONValue::object();
   ledger["version"] = 2;
   ledger["jobs"] = AIJSONValue::array();
   for (const auto& job : jobs) ledger["jobs"].push_back(encodeJSON(job));
-  const auto bytes = capabilityJSON(ledger);
+  auto bytes = capabilityJSON(ledger);
   if (!bytes || bytes->size() > jobsByteLimit) return storage();
-  if (auto written = write(*bytes, "jobs"); !written) return written;
+  return std::optional<std::string>{std::move(*bytes)};
+}
+
+OrvanCapabilityResult<void> OrvanCapabilityJournal::saveJobs(const std::vector<OrvanCapabilityJob>& jobs) {
+  if (auto prepared = prepare(); !prepared) return prepared;
+  const auto bytes = encodeJobs(jobs);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return {};
+  if (auto written = write(directory_, **bytes, "jobs"); !written) return written;
   savedJobs_ = jobs;
   return {};
 }
@@ -301,14 +313,72 @@ OrvanCapabilityResult<OrvanCapabilityJournal::Control> OrvanCapabilityJournal::l
   return control;
 }
 
+OrvanCapabilityResult<std::optional<std::string>> OrvanCapabilityJournal::encodeControl(const Control& control) {
+  auto bytes = capabilityJSON(encodeJSON(control), KestrelwoodCore::JSONKeyOrder::sorted);
+  if (!bytes || bytes->size() > controlByteLimit) return storage();
+  if (savedControl_ == *bytes) return std::optional<std::string>{};
+  return std::optional<std::string>{std::move(*bytes)};
+}
+
 OrvanCapabilityResult<void> OrvanCapabilityJournal::saveControl(const Control& control) {
   if (auto prepared = prepare(); !prepared) return prepared;
-  const auto bytes = capabilityJSON(encodeJSON(control), KestrelwoodCore::JSONKeyOrder::sorted);
-  if (!bytes || bytes->size() > controlByteLimit) return storage();
-  if (savedControl_ == *bytes) return {};
-  if (auto written = write(*bytes, "control"); !written) return written;
-  savedControl_ = *bytes;
+  const auto bytes = encodeControl(control);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return {};
+  if (auto written = write(directory_, **bytes, "control"); !written) return written;
+  savedControl_ = **bytes;
   return {};
+}
+
+OrvanCapabilityResult<void> OrvanCapabilityJournal::stage(const std::vector<OrvanCapabilityJob>& jobs,
+                                                          const Control& control, QObject* context,
+                                                          std::function<void()> failed) {
+  if (writeFailed_->load()) return storage();
+  if (auto prepared = prepare(); !prepared) return prepared;
+  auto jobBytes = encodeJobs(jobs);
+  if (!jobBytes) return std::unexpected(jobBytes.error());
+  auto controlBytes = encodeControl(control);
+  if (!controlBytes) return std::unexpected(controlBytes.error());
+  if (!*jobBytes && !*controlBytes) return {};
+  // Taken as saved now: the next stage compares against what is queued.
+  if (*jobBytes) savedJobs_ = jobs;
+  if (*controlBytes) savedControl_ = **controlBytes;
+  ++*queuedWrites_;
+  writer_.start([directory = directory_, jobBytes = std::move(*jobBytes), controlBytes = std::move(*controlBytes),
+                 failedFlag = writeFailed_, queued = queuedWrites_, context = QPointer<QObject>(context),
+                 failed = std::move(failed)] {
+    // After a failed write the later ones are dropped.
+    OrvanCapabilityResult<void> written;
+    if (failedFlag->load()) written = storage();
+    if (written && jobBytes) written = write(directory, *jobBytes, "jobs");
+    if (written && controlBytes) written = write(directory, *controlBytes, "control");
+    if (!written && !failedFlag->exchange(true)) {
+      qCWarning(capabilityJournalLog).noquote() << describe(written.error()).c_str();
+      if (context) QMetaObject::invokeMethod(context, failed, Qt::QueuedConnection);
+    }
+    // Counted down last, so a flush that finds none queued finds the failure too.
+    --*queued;
+  });
+  return {};
+}
+
+QCoro::Task<OrvanCapabilityResult<void>> OrvanCapabilityJournal::flush() {
+  // Without an event loop to resume on, the wait is in place.
+  if (QCoreApplication::instance() == nullptr) writer_.waitForDone();
+  // Nothing queued: answered at once, with no round trip through the writer.
+  if (*queuedWrites_ == 0) {
+    if (writeFailed_->load()) co_return storage();
+    co_return OrvanCapabilityResult<void>{};
+  }
+  ThreadPoolWork<bool> drained{[failedFlag = writeFailed_] { return failedFlag->load(); },
+                               std::make_shared<std::optional<bool>>(), &writer_};
+  // Counted through a shared count: the journal may be gone when the wait ends.
+  const auto waiting = flushesWaiting_;
+  ++*waiting;
+  const bool failed = co_await drained;
+  --*waiting;
+  if (failed) co_return storage();
+  co_return OrvanCapabilityResult<void>{};
 }
 
 }  // namespace Orvanta

@@ -10,15 +10,23 @@
 // left in place and refused. Every save is a synced pending file renamed
 // over the target, then a synced folder. Nothing is ever replayed.
 //
-// Owner: the runtime. Thread: the runtime's; blocking file calls. Failures
-// are OrvanCapabilityError values; a failed call changes no field (a lock
-// taken stays taken).
+// Owner: the runtime. Thread: the runtime's; load and save are blocking file
+// calls, stage and flush leave the writes and fsyncs to one serial writer
+// thread, in the order staged. Failures are OrvanCapabilityError values; a
+// failed call changes no field (a lock taken stays taken).
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/agent-access/capabilities/OrvanCapabilityRecords.h"
+#include "app/platform/threads/SerialPool.h"
 
 namespace Orvanta {
 
@@ -45,12 +53,25 @@ class OrvanCapabilityJournal {
   OrvanCapabilityResult<void> saveJobs(const std::vector<OrvanCapabilityJob>& jobs);
   OrvanCapabilityResult<Control> loadControl();
   OrvanCapabilityResult<void> saveControl(const Control& control);
+  // Encodes both files now and queues their writes; refused (nothing queued)
+  // when either is over its cap or an earlier queued write failed. A write
+  // that fails on the writer calls failed on context's thread and every
+  // later queued write is dropped.
+  OrvanCapabilityResult<void> stage(const std::vector<OrvanCapabilityJob>& jobs, const Control& control,
+                                    QObject* context, std::function<void()> failed);
+  // Resumes once every write staged before it is on disk (or has failed).
+  QCoro::Task<OrvanCapabilityResult<void>> flush();
+  // No write queued and no flush waiting for the writer.
+  bool idle() const { return *queuedWrites_ == 0 && *flushesWaiting_ == 0; }
 
   const std::filesystem::path& directory() const { return directory_; }
   static OrvanCapabilityFailure storageFailure();
 
  private:
-  OrvanCapabilityResult<void> write(const std::string& bytes, const std::string& name);
+  static OrvanCapabilityResult<void> write(const std::filesystem::path& directory, const std::string& bytes,
+                                           const std::string& name);
+  OrvanCapabilityResult<std::optional<std::string>> encodeJobs(const std::vector<OrvanCapabilityJob>& jobs);
+  OrvanCapabilityResult<std::optional<std::string>> encodeControl(const Control& control);
   // At most limit + 1 bytes: one over means the file is over its cap.
   OrvanCapabilityResult<std::optional<std::string>> readFile(const std::string& name, std::size_t limit);
   OrvanCapabilityResult<void> setAsideDamaged(const std::string& name, const OrvanCapabilityError& reason);
@@ -59,6 +80,10 @@ class OrvanCapabilityJournal {
   std::optional<std::string> savedControl_;
   std::filesystem::path directory_;
   int lockFD_ = -1;
+  std::shared_ptr<std::atomic<bool>> writeFailed_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<int>> queuedWrites_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<int> flushesWaiting_ = std::make_shared<int>(0);  // the runtime's thread only
+  SerialPool writer_{"Capability journal"};
 };
 
 AIJSONValue encodeJSON(const OrvanCapabilityJournal::Control& control);

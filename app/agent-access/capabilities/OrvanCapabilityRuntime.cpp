@@ -185,8 +185,9 @@ OrvanCapabilityResult<void> OrvanCapabilityRuntime::checkpoint(std::vector<Orvan
       appendEvent(next, jobOwner(old), "job_forgotten", old.id, "forgotten");
     }
   }
-  auto saved = journal_.saveJobs(jobs);
-  if (saved) saved = journal_.saveControl(next);
+  auto saved = journal_.stage(jobs, next, context_.get(), [weak = std::weak_ptr<OrvanCapabilityRuntime*>(self_)] {
+    if (const auto self = weak.lock(); self && !(*self)->storageFailure_) (*self)->stopAfterCheckpointFailure();
+  });
   if (!saved) {
     stopAfterCheckpointFailure();
     return saved;
@@ -482,6 +483,16 @@ void OrvanCapabilityRuntime::schedule() {
   scheduleWatchTimer();
 }
 
+QCoro::Task<bool> OrvanCapabilityRuntime::checkpointsStored(std::weak_ptr<OrvanCapabilityRuntime*> weak) {
+  std::optional<QCoro::Task<OrvanCapabilityResult<void>>> flushing;
+  // No hold on the runtime across the wait, so that it can go meanwhile; the
+  // flush keeps none on the journal once its wait is queued.
+  if (const auto self = weak.lock()) flushing.emplace((*self)->journal_.flush());
+  if (!flushing) co_return false;
+  const auto flushed = co_await std::move(*flushing);
+  co_return flushed.has_value();
+}
+
 void OrvanCapabilityRuntime::startStep(const OrvanCapabilityJob& job, const OrvanCapabilityStep& step,
                                        const OrvanCapabilityDefinition& definition, AIJSONValue inputs) {
   auto source = std::make_shared<std::stop_source>();
@@ -494,7 +505,12 @@ void OrvanCapabilityRuntime::startStep(const OrvanCapabilityJob& job, const Orva
     [](std::weak_ptr<OrvanCapabilityRuntime*> weak, Executor executor, OrvanCapabilityInvocation invocation,
        std::shared_ptr<std::stop_source> source, bool writes) -> QCoro::Task<void> {
       StepResult outcome = OrvanCapabilityFailure{};
-      if (source->stop_requested()) {
+      // The step runs only once its "running" record is on disk, so a crash
+      // before it cannot leave a step that ran looking never started.
+      const bool stored = co_await checkpointsStored(weak);
+      if (!stored) {
+        outcome = checkpointFailure();
+      } else if (source->stop_requested()) {
         outcome = recordedFailure(OrvanCancellation{}, writes);
       } else {
         auto performing = executor(invocation, source->get_token());
@@ -561,7 +577,8 @@ QCoro::Task<OrvanCapabilityResult<void>> OrvanCapabilityRuntime::revokeWork(std:
   for (const auto& id : subscriptions) {
     if (auto removed = removeWatch(id); !removed) co_return removed;
   }
-  co_return OrvanCapabilityResult<void>{};
+  auto flushing = journal_.flush();
+  co_return co_await flushing;
 }
 
 namespace {
@@ -727,7 +744,10 @@ void OrvanCapabilityRuntime::startWatch(const OrvanCapabilityWatch& watch,
                                       utf8(AIAgentDiagnosticStore::redact(qtext(describe(error))).left(500))};
       };
       StepResult outcome = OrvanCapabilityFailure{};
-      if (source->stop_requested()) {
+      const bool stored = co_await checkpointsStored(weak);
+      if (!stored) {
+        outcome = checkpointFailure();
+      } else if (source->stop_requested()) {
         outcome = failed(OrvanCancellation{});
       } else {
         auto performing = executor(invocation, source->get_token());
@@ -775,6 +795,19 @@ void OrvanCapabilityRuntime::finishWatch(const UUID& id, StepResult result) {
 QCoro::Task<OrvanCapabilityReply> OrvanCapabilityRuntime::handle(std::string method, AIJSONValue params,
                                                                  std::string owner, CapabilitySet capabilities,
                                                                  std::stop_token stop) {
+  const std::weak_ptr<OrvanCapabilityRuntime*> weak = self_;
+  auto dispatching = dispatch(std::move(method), std::move(params), std::move(owner), std::move(capabilities), stop);
+  OrvanCapabilityReply reply = co_await dispatching;
+  if (weak.expired()) co_return reply;
+  // An answer reports what is on disk: it waits for the writes its command queued.
+  const bool stored = co_await checkpointsStored(weak);
+  if (!stored && reply) co_return std::unexpected<OrvanCapabilityError>(checkpointFailure());
+  co_return reply;
+}
+
+QCoro::Task<OrvanCapabilityReply> OrvanCapabilityRuntime::dispatch(std::string method, AIJSONValue params,
+                                                                   std::string owner, CapabilitySet capabilities,
+                                                                   std::stop_token stop) {
   const auto fields = [&](std::set<std::string> allowed) -> OrvanCapabilityResult<void> {
     if (auto known = rejectUnknownFields(params, allowed); !known) return std::unexpected(known.error());
     return {};

@@ -68,7 +68,8 @@ class OrvanCapabilityRuntime {
   virtual ~OrvanCapabilityRuntime();
 
   // The method table: names compared exactly; unknown fields refused before
-  // anything is read.
+  // anything is read. The answer comes once the changes it made are stored;
+  // a failed store answers the checkpoint failure.
   QCoro::Task<OrvanCapabilityReply> handle(std::string method, AIJSONValue params, std::string owner,
                                            CapabilitySet capabilities, std::stop_token stop = {});
   static bool permits(const CapabilitySet& capabilities, const std::string& capability);
@@ -80,7 +81,8 @@ class OrvanCapabilityRuntime {
   OrvanCapabilityResult<OrvanCapabilityJob> resume(const UUID& id);
   OrvanCapabilityResult<void> forget(const UUID& id);
   // The only way jobs and control change: events appended, both files
-  // saved, then adopted. A failed save stops the runtime.
+  // queued for the journal's writer, then adopted. A failed write, now or
+  // on the writer, stops the runtime.
   OrvanCapabilityResult<void> checkpoint(std::vector<OrvanCapabilityJob> jobs,
                                          std::optional<OrvanCapabilityJournal::Control> control = std::nullopt);
   void schedule();
@@ -126,8 +128,15 @@ class OrvanCapabilityRuntime {
   const UUID& epoch() const { return epoch_; }
   const std::optional<OrvanCapabilityFailure>& storageFailure() const { return storageFailure_; }
   std::size_t workInFlight() const { return running_.size() + watchWork_.size(); }
+  // Every checkpoint queued is on disk and every answer or step waiting for it has resumed.
+  bool checkpointsSettled() const { return journal_.idle(); }
 
  private:
+  QCoro::Task<OrvanCapabilityReply> dispatch(std::string method, AIJSONValue params, std::string owner,
+                                             CapabilitySet capabilities, std::stop_token stop);
+  // Resumes once every checkpoint queued so far is on disk; false when one
+  // failed or the runtime is gone.
+  static QCoro::Task<bool> checkpointsStored(std::weak_ptr<OrvanCapabilityRuntime*> weak);
   void startStep(const OrvanCapabilityJob& job, const OrvanCapabilityStep& step,
                  const OrvanCapabilityDefinition& definition, AIJSONValue inputs);
   bool conflicts(const OrvanCapabilityDefinition& definition) const;

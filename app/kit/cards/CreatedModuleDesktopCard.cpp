@@ -1,5 +1,6 @@
 #include "app/kit/cards/CreatedModuleDesktopCard.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -11,6 +12,7 @@
 #include "app/kit/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/SeeThroughScrollArea.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/ModuleMenu.h"
 #include "app/model/settings-store/AppFontSize.h"
@@ -40,17 +42,17 @@ CreatedModuleDesktopCard::CreatedModuleDesktopCard(AppModel& model, CreatedModul
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  preview_ = new QLabel(scroll);
+  preview_ = new QWidget(scroll);
   preview_->setObjectName(QStringLiteral("createdModulePreview"));
-  // Recipe texts come from outside: never rich text.
-  preview_->setTextFormat(Qt::PlainText);
-  preview_->setWordWrap(true);
-  preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  preview_->setText(previewText());
+  auto* lines = new QVBoxLayout(preview_);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(2);
+  lines->addStretch(1);
   scroll->setWidget(preview_);
   makeSeeThrough(*scroll);
   layout->addWidget(scroll, 1);
   setAccessibleName(module_.recipe.name);
+  showPreview();
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &CreatedModuleDesktopCard::applyAppearance);
   connect(&model, &AppModel::desktopBackdropIsDarkChanged, this, qOverload<>(&QWidget::update));
   connect(&model, &AppModel::appFontSizeChanged, this, &CreatedModuleDesktopCard::applyAppearance);
@@ -61,27 +63,76 @@ void CreatedModuleDesktopCard::setModule(CreatedModule module) {
   module_ = std::move(module);
   title_->setTitle(module_.recipe.name, createdModuleSymbol(module_.recipe));
   setAccessibleName(module_.recipe.name);
-  preview_->setText(previewText());
+  showPreview();
 }
 
 QString CreatedModuleDesktopCard::entryID() const { return createdModuleIdentifier(module_.id); }
 
-QString CreatedModuleDesktopCard::previewText() const {
-  QStringList lines;
-  if (!module_.recipe.summary.isEmpty()) lines.append(module_.recipe.summary);
+std::vector<CreatedModuleDesktopCard::PreviewLine> CreatedModuleDesktopCard::previewLines() const {
+  std::vector<PreviewLine> lines;
+  if (!module_.recipe.summary.isEmpty()) lines.push_back({module_.recipe.summary, std::nullopt});
   for (const auto& component : module_.recipe.components) {
     QString line = QStringLiteral("• ") + component.title;
-    if (component.kind == ModuleComponentKind::checklist) {
-      for (const auto& item : component.items)
-        line += QStringLiteral("\n   ") + (item.completed ? QStringLiteral("☑ ") : QStringLiteral("☐ ")) + item.label;
-    } else if (component.kind == ModuleComponentKind::counter) {
+    if (component.kind == ModuleComponentKind::counter) {
       line += QStringLiteral(": %1 / %2").arg(component.value).arg(component.maximum);
-    } else if (!component.text.isEmpty()) {
+    } else if (component.kind != ModuleComponentKind::checklist && !component.text.isEmpty()) {
       line += QStringLiteral(": ") + component.text;
     }
-    lines.append(line);
+    lines.push_back({line, std::nullopt});
+    if (component.kind != ModuleComponentKind::checklist) continue;
+    for (const auto& item : component.items) lines.push_back({item.label, item.completed});
   }
-  return lines.join(QLatin1Char('\n'));
+  return lines;
+}
+
+void CreatedModuleDesktopCard::showPreview() {
+  auto lines = previewLines();
+  auto* column = static_cast<QVBoxLayout*>(preview_->layout());
+  while (rows_.size() > lines.size()) {
+    delete rows_.back().row;
+    rows_.pop_back();
+  }
+  while (rows_.size() < lines.size()) {
+    auto* row = new QWidget(preview_);
+    auto* across = new QHBoxLayout(row);
+    across->setContentsMargins(0, 0, 0, 0);
+    across->setSpacing(5);
+    auto* symbol = new QLabel(row);
+    symbol->setObjectName(QStringLiteral("createdModulePreviewCheck"));
+    symbol->hide();
+    auto* text = new QLabel(row);
+    text->setObjectName(QStringLiteral("createdModulePreviewLine"));
+    // Recipe texts come from outside: never rich text.
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    across->addWidget(symbol, 0, Qt::AlignTop);
+    across->addWidget(text, 1);
+    column->insertWidget(static_cast<int>(rows_.size()), row);
+    rows_.push_back({row, symbol, text});
+  }
+  shownLines_.resize(rows_.size());
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    auto& shown = rows_[index];
+    if (shown.text->text() != lines[index].text) shown.text->setText(lines[index].text);
+    const bool checkChanged = shownLines_[index].checked != lines[index].checked;
+    shownLines_[index] = std::move(lines[index]);
+    if (checkChanged) paintRowSymbol(index);
+  }
+}
+
+void CreatedModuleDesktopCard::paintRowSymbol(std::size_t index) {
+  const auto& row = rows_[index];
+  const auto& checked = shownLines_[index].checked;
+  row.symbol->setVisible(checked.has_value());
+  // An item sits under its list's title, its box where the title's bullet is.
+  row.row->layout()->setContentsMargins(checked ? 10 : 0, 0, 0, 0);
+  if (!checked) return;
+  const QString name = *checked ? QStringLiteral("checkmark.square") : QStringLiteral("square");
+  const int side = row.text->fontMetrics().height();
+  row.symbol->setFixedSize(side, side);
+  row.symbol->setProperty("symbolName", name);
+  row.symbol->setPixmap(symbolIcon(name, row.text->palette().color(QPalette::WindowText), side).pixmap(side, side));
 }
 
 void CreatedModuleDesktopCard::applyAppearance() {
@@ -94,6 +145,12 @@ void CreatedModuleDesktopCard::applyAppearance() {
   QPalette colors = preview_->palette();
   colors.setColor(QPalette::WindowText, palette.ink);
   preview_->setPalette(colors);
+  // The checks follow the text's size and ink.
+  for (std::size_t index = 0; index < rows_.size(); ++index) {
+    rows_[index].text->setFont(font);
+    rows_[index].text->setPalette(colors);
+    paintRowSymbol(index);
+  }
   setFixedHeight(static_cast<int>(cardHeight * std::max(scale, 1.0)));
   update();
 }

@@ -7,6 +7,9 @@
 // Owner: the dashboard. Thread: main thread only.
 #include <QFrame>
 
+#include <optional>
+#include <vector>
+
 #include "app/interfaces/created-modules/CreatedModule.h"
 
 class QLabel;
@@ -34,18 +37,35 @@ class CreatedModuleDesktopCard : public QFrame, public CreatedModuleCardUpdating
   const CreatedModule& module() const { return module_; }
   void setModule(CreatedModule module) override;
   QString entryID() const;
-  QString previewText() const;
+  // One line of the preview; a checklist item carries its check.
+  struct PreviewLine {
+    QString text;
+    std::optional<bool> checked;
+    bool operator==(const PreviewLine&) const = default;
+  };
+  std::vector<PreviewLine> previewLines() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void applyAppearance();
+  // The rows follow the lines in place: rows are added or removed at the end
+  // only, and each keeps its widgets.
+  void showPreview();
+  void paintRowSymbol(std::size_t row);
 
   AppModel& model_;
   CreatedModule module_;
   DesktopModuleTitle* title_;
-  QLabel* preview_;
+  QWidget* preview_;
+  struct PreviewRow {
+    QWidget* row;
+    QLabel* symbol;
+    QLabel* text;
+  };
+  std::vector<PreviewRow> rows_;
+  std::vector<PreviewLine> shownLines_;
 };
 
 }  // namespace Orvanta

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QLocale>
@@ -336,6 +337,8 @@ void DesktopTourView::rebuild() {
   }
   tourSymbol_ = tourTitle_ = tourText_ = tourHint_ = tourDots_ = personalizingTitle_ = sizePill_ = nullptr;
   tourBack_ = tourNext_ = tourSkip_ = nullptr;
+  tourHeader_ = nullptr;
+  headerClearance_ = nullptr;
   pageTitle_ = nullptr;
   tourCard_ = nullptr;
   shownStep_.reset();
@@ -460,8 +463,26 @@ bool DesktopTourView::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+// The header stands at the screen's top edge, where a spotlit control (the
+// column's layout button) can lie: its button then moves left of the ring.
+void DesktopTourView::keepHeaderClearOfSpot() {
+  if (!headerClearance_ || !tourSkip_) return;
+  int clearance = 0;
+  if (const auto target = controller_.target(); target && controller_.composites()) {
+    const QMargins edges = body_->layout()->contentsMargins();
+    const QSize button = tourSkip_->sizeHint();
+    const QRect resting(QPoint(width() - edges.right() - button.width(), edges.top()), button);
+    const QRect ring = target->adjusted(-7, -6, 7, 6).adjusted(-6, -6, 6, 6);
+    if (resting.intersects(ring)) clearance = std::max(0, resting.right() - ring.left() + 1);
+  }
+  if (headerClearance_->sizeHint().width() == clearance) return;
+  headerClearance_->changeSize(clearance, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  tourHeader_->invalidate();
+}
+
 void DesktopTourView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  keepHeaderClearOfSpot();
   if (tourCard_) tourCard_->setFixedWidth(tourCardWidthFor(width()));
   updateMask();
 }
@@ -933,6 +954,9 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourSkip_->setObjectName(QStringLiteral("tourSkip"));
   connect(tourSkip_, &QPushButton::clicked, this, [this] { controller_.finish(); });
   header->addWidget(tourSkip_);
+  headerClearance_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  header->addItem(headerClearance_);
+  tourHeader_ = header;
   edges->insertLayout(0, header);
   tourSymbol_ = label({}, 24, 1.0, parent);
   // A wrapping label gives a picture no height.
@@ -1026,6 +1050,7 @@ void DesktopTourView::showTourStep() {
   const int number = static_cast<int>(step) + 1;
   tourDots_->setPixmap(tourDotsPicture(number - 1, static_cast<int>(desktopTourSteps.size()), devicePixelRatioF()));
   tourDots_->setAccessibleName(onboardingText("Step %1 of %2").arg(number).arg(desktopTourSteps.size()));
+  keepHeaderClearOfSpot();
   // A new step eases in over 0.18 s and its title takes the accessibility focus.
   if (const auto previous = std::exchange(shownStep_, step); previous && *previous != step) {
     easeIn(tourCard_, 180, QEasingCurve::InOutQuad);

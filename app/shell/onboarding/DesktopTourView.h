@@ -19,7 +19,9 @@
 #include "app/shell/onboarding/DesktopOnboardingTypes.h"
 
 class QLabel;
+class QHBoxLayout;
 class QPushButton;
+class QSpacerItem;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -64,6 +66,7 @@ class DesktopTourView final : public QWidget {
   void buildTour(QVBoxLayout* column);
   void buildArrangementBar(QVBoxLayout* column);
   void showTourStep();
+  void keepHeaderClearOfSpot();
   QWidget* aboutSection(QWidget* parent);
   void measureInstalledSize();
   void followShape(QWidget* shape, double radius);
@@ -94,6 +97,10 @@ class DesktopTourView final : public QWidget {
   QPushButton* tourBack_ = nullptr;
   QPushButton* tourNext_ = nullptr;
   QPushButton* tourSkip_ = nullptr;
+  // Room kept after the header's button so that the spotlight's ring, where
+  // it comes under the header, leaves the button clear.
+  QHBoxLayout* tourHeader_ = nullptr;
+  QSpacerItem* headerClearance_ = nullptr;
   // Personalizing: the rows still to reveal.
   QVBoxLayout* revealList_ = nullptr;
   QScrollArea* revealScroll_ = nullptr;

@@ -80,7 +80,6 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   setObjectName(QStringLiteral("moduleCreatorDraft"));
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(12);
-  layout_->setAlignment(Qt::AlignTop);
 
   QVBoxLayout* column = nullptr;
   introduction_ = draftColumn(this, 12, &column);
@@ -226,6 +225,10 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   installedRows_->setSpacing(12);
   column->addLayout(installedRows_);
   layout_->addWidget(installedSection_);
+  // The rows keep to the top of a taller panel. A stretch, not a top
+  // alignment of the layout: an aligned layout is given its size hint's
+  // height, which, measured at another width, cuts every wrapped text.
+  layout_->addStretch(1);
 
   connect(&creator_, &ModuleCreatorModel::documentChanged, this, [this] {
     rebuildDraft();

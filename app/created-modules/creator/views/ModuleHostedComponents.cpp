@@ -102,22 +102,10 @@ HostedComponentView programView() {
   };
 }
 
-ModuleWorldSession* creatorWorldSession(const HostedComponentContext& c) {
-  if (!c.installed() || !c.creator || c.compact) return nullptr;
-  return dynamic_cast<ModuleWorldSession*>(c.creator->worldRuntime(*c.installedModuleID, c.component).get());
-}
-
-// A world view over the creator's session of an installed module, else a
-// session of its own that lives with the view. The creator's session
-// outlives a saved vehicle setup, and so does its view, open as it was.
 HostedComponentView worldView() {
   return {
-      [](const HostedComponentContext& c) {
-        // The view takes a new ink in place.
-        if (const auto* session = creatorWorldSession(c))
-          return QStringLiteral("session") + QString::number(session->serial());
-        return jsonIdentity(c.component.world);
-      },
+      // A changed world is a new view with a new session; a new ink is taken in place.
+      [](const HostedComponentContext& c) { return jsonIdentity(c.component.world); },
       [](const HostedComponentContext& c, QWidget* parent) -> QWidget* {
         if (!c.component.world || c.compact) return nullptr;
         const auto world = decodeModuleWorld(*c.component.world);
@@ -125,11 +113,9 @@ HostedComponentView worldView() {
         auto* holder = new QWidget(parent);
         auto* layout = new QVBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
-        ModuleWorldSession* session = creatorWorldSession(c);
-        if (!session) {
-          const std::int64_t seed = c.app ? c.app->desktopAnimatedWallpaper().terrainSeed : 1;
-          session = new ModuleWorldSession(*world, seed, nullptr, holder);
-        }
+        // Each view runs a session of its own, which lives as long as the view.
+        const std::int64_t seed = c.app ? c.app->desktopAnimatedWallpaper().terrainSeed : 1;
+        auto* session = new ModuleWorldSession(*world, seed, nullptr, holder);
         ModuleWorldViewOptions options;
         options.enabled = c.interactive && c.installed();
         options.accent = c.accent;

@@ -51,6 +51,7 @@ class ModuleWorldView final : public QWidget {
   ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOptions options, QWidget* parent = nullptr);
   ~ModuleWorldView() override;
 
+  ModuleWorldSession* session() const { return session_; }
   ModuleWorldCanvas* canvas() const { return canvas_; }
   QPushButton* playButton() const { return play_; }
   QPushButton* resetButton() const { return reset_; }

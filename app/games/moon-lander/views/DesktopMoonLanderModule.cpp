@@ -134,9 +134,12 @@ class FuelGauge : public QWidget {
 // the button) report true, the release false. It never takes the keys.
 class HoldButton : public QWidget {
  public:
-  HoldButton(const QString& label, const QString& help, QColor ink, std::function<void(bool)> action, QWidget* parent)
-      : QWidget(parent), label_(label), ink_(ink), action_(std::move(action)) {
+  // `label` is a symbol's name when `symbol` is true, else the text shown.
+  HoldButton(const QString& label, bool symbol, const QString& help, QColor ink, std::function<void(bool)> action,
+             QWidget* parent)
+      : QWidget(parent), label_(label), symbol_(symbol), ink_(ink), action_(std::move(action)) {
     setObjectName(QStringLiteral("landerHold"));
+    if (symbol_) setProperty("symbolName", label_);
     setToolTip(help);
     setAccessibleName(help);
     setFocusPolicy(Qt::NoFocus);
@@ -144,7 +147,8 @@ class HoldButton : public QWidget {
     setFixedHeight(fontMetrics().height() + 14);
   }
   QSize sizeHint() const override {
-    return {fontMetrics().horizontalAdvance(label_) + 12, fontMetrics().height() + 14};
+    const int line = fontMetrics().height();
+    return {(symbol_ ? line : fontMetrics().horizontalAdvance(label_)) + 12, line + 14};
   }
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -159,6 +163,14 @@ class HoldButton : public QWidget {
     painter.drawRoundedRect(QRectF(rect()), 5, 5);
     QColor text = ink_;
     if (!isEnabled()) text.setAlphaF(0.35f);
+    if (symbol_) {
+      // The arrow as tall as the text line, centred.
+      const double side = fontMetrics().height();
+      drawSymbol(painter, label_, QRectF(QPointF(0, 0), QSizeF(side, side)).translated(rect().center() -
+                                                                                       QPointF(side, side) / 2),
+                 text);
+      return;
+    }
     painter.setPen(text);
     painter.drawText(rect(), Qt::AlignCenter, label_);
   }
@@ -190,6 +202,7 @@ class HoldButton : public QWidget {
   }
 
   QString label_;
+  bool symbol_;
   QColor ink_;
   std::function<void(bool)> action_;
   bool held_ = false;
@@ -439,17 +452,25 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
       if (game_) game_->setControlInput(axis, held ? value : 0);
     };
   };
-  const std::pair<const char*, std::pair<const char*, std::function<void(bool)>>> holds[] = {
-      {"←", {"Tilt left", tilt(Axis::roll, 1)}},
-      {"↑", {"Pitch away (up arrow or W)", tilt(Axis::pitch, -1)}},
-      {"THRUST", {"Main engine", [this](bool held) {
-         if (game_) game_->setThrottle(held);
-       }}},
-      {"↓", {"Pitch toward you (down arrow or S)", tilt(Axis::pitch, 1)}},
-      {"→", {"Tilt right", tilt(Axis::roll, -1)}},
+  struct Hold {
+    const char* label;
+    bool symbol;
+    const char* help;
+    std::function<void(bool)> action;
   };
-  for (const auto& [label, rest] : holds) {
-    pad->addWidget(new HoldButton(QString::fromUtf8(label), QString::fromUtf8(rest.first), ink, rest.second, padRow));
+  // The tilt arrows are the icon set's symbols; the engine's is its word.
+  const Hold holds[] = {
+      {"arrow.left", true, "Tilt left", tilt(Axis::roll, 1)},
+      {"arrow.up", true, "Pitch away (up arrow or W)", tilt(Axis::pitch, -1)},
+      {"THRUST", false, "Main engine", [this](bool held) {
+         if (game_) game_->setThrottle(held);
+       }},
+      {"arrow.down", true, "Pitch toward you (down arrow or S)", tilt(Axis::pitch, 1)},
+      {"arrow.right", true, "Tilt right", tilt(Axis::roll, -1)},
+  };
+  for (const auto& hold : holds) {
+    pad->addWidget(new HoldButton(QString::fromLatin1(hold.label), hold.symbol, QString::fromUtf8(hold.help), ink,
+                                  hold.action, padRow));
   }
   pad_ = padRow;
   hud->addWidget(padRow);

@@ -101,17 +101,8 @@ void installMoonLanderViews(AppModel& model) {
   registerExpandedModuleView(DesktopModule::moonLander, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto* game = dynamic_cast<LanderGameSession*>(model.moonLander.get());
     if (!game) return new QWidget(parent);
-    // The card keeps its reading width at the leading edge; the panel's
-    // extra width stays empty beside it.
-    auto* frame = new QWidget(parent);
-    auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* card = new DesktopMoonLanderModule(model, *game, true, frame);
-    card->setMaximumWidth(420);
-    row->addWidget(card, 1);
-    row->addStretch(0);
-    frame->setFocusProxy(card);
-    return frame;
+    // The same card, across the whole panel.
+    return new DesktopMoonLanderModule(model, *game, true, parent);
   });
   registerFullDesktopModuleView(DesktopModule::moonLander, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto* game = dynamic_cast<LanderGameSession*>(model.moonLander.get());

@@ -108,11 +108,43 @@ class TideChart final : public QWidget {
 
 QString trendTitle(TideTrend trend) {
   switch (trend) {
-    case TideTrend::rising: return astronomyText("Rising") + QStringLiteral(" ↗");
-    case TideTrend::falling: return astronomyText("Falling") + QStringLiteral(" ↘");
-    case TideTrend::steady: return astronomyText("Steady") + QStringLiteral(" →");
+    case TideTrend::rising: return astronomyText("Rising");
+    case TideTrend::falling: return astronomyText("Falling");
+    case TideTrend::steady: return astronomyText("Steady");
   }
   return {};
+}
+
+QString trendSymbol(TideTrend trend) {
+  switch (trend) {
+    case TideTrend::rising: return QStringLiteral("arrow.up.right");
+    case TideTrend::falling: return QStringLiteral("arrow.down.right");
+    case TideTrend::steady: return QStringLiteral("arrow.right");
+  }
+  return {};
+}
+
+// A title's symbol, as tall as the title's line, in its colour.
+void showTitleSymbol(QLabel& symbol, const QLabel& title, const QString& name) {
+  const int side = title.fontMetrics().height();
+  // A new clock tick leaves an unchanged symbol as it is.
+  if (symbol.property("symbolName").toString() == name && symbol.width() == side) return;
+  symbol.setFixedSize(side, side);
+  symbol.setPixmap(symbolIcon(name, title.palette().color(QPalette::WindowText), side).pixmap(side, side));
+  symbol.setProperty("symbolName", name);
+}
+
+// A title led by its symbol, the two as one label.
+QHBoxLayout* titledSymbolRow(QLabel*& symbol, QLabel* title, QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(3);
+  symbol = new QLabel(parent);
+  symbol->setObjectName(title->objectName() + QStringLiteral("Symbol"));
+  symbol->setAccessibleName(QString());
+  row->addWidget(symbol, 0, Qt::AlignVCenter);
+  row->addWidget(title, 0, Qt::AlignVCenter);
+  return row;
 }
 
 bool isUnavailable(const OfficialDataFailure& failure) {
@@ -273,8 +305,10 @@ struct TideDashboardView::Shown {
   QLabel* level = nullptr;
   QLabel* datum = nullptr;
   QLabel* trend = nullptr;
+  QLabel* trendSymbol = nullptr;
   TideChart* chart = nullptr;
   struct Event {
+    QLabel* kindSymbol;
     QLabel* kind;
     QLabel* time;
     QLabel* level;
@@ -327,7 +361,7 @@ void TideDashboardView::buildBody(const QString& structure, std::size_t eventCou
   levelRow->addWidget(shown_->level, 0, Qt::AlignBottom);
   levelRow->addWidget(shown_->datum, 0, Qt::AlignBottom);
   levelRow->addStretch(1);
-  levelRow->addWidget(shown_->trend, 0, Qt::AlignBottom);
+  levelRow->addLayout(titledSymbolRow(shown_->trendSymbol, shown_->trend, parent), 0);
   column->addLayout(levelRow);
   shown_->chart = new TideChart(palette.precipitationAccent, parent);
   column->addWidget(shown_->chart);
@@ -336,9 +370,12 @@ void TideDashboardView::buildBody(const QString& structure, std::size_t eventCou
   for (std::size_t i = 0; i < eventCount; ++i) {
     auto* entry = new QVBoxLayout;
     entry->setSpacing(1);
-    Shown::Event shownEvent{label(0.62, 8, QFont::DemiBold, QStringLiteral("tideEventKind")),
+    Shown::Event shownEvent{nullptr, label(0.62, 8, QFont::DemiBold, QStringLiteral("tideEventKind")),
                             label(0.62, 9, QFont::Normal, QStringLiteral("tideEventTime")), label(0.4, 7, QFont::Normal)};
-    for (QLabel* l : {shownEvent.kind, shownEvent.time, shownEvent.level}) entry->addWidget(l);
+    auto* kindRow = titledSymbolRow(shownEvent.kindSymbol, shownEvent.kind, parent);
+    kindRow->addStretch(1);
+    entry->addLayout(kindRow);
+    for (QLabel* l : {shownEvent.time, shownEvent.level}) entry->addWidget(l);
     events->addLayout(entry, 1);
     shown_->events.push_back(shownEvent);
   }
@@ -371,11 +408,13 @@ void TideDashboardView::render() {
       shown_->level->setText(tideLevelText(reading->levelMeters));
       shown_->datum->setText(astronomyText(forecast_->datumDescription.toUtf8().constData()));
       shown_->trend->setText(trendTitle(reading->trend));
+      showTitleSymbol(*shown_->trendSymbol, *shown_->trend, trendSymbol(reading->trend));
       for (std::size_t i = 0; i < eventCount; ++i) {
         const TideEvent& event = reading->nextEvents[i];
         const bool high = event.kind == TideEventKind::high;
-        shown_->events[i].kind->setText(astronomyText(high ? "High tide" : "Low tide") +
-                                        (high ? QStringLiteral(" ⤒") : QStringLiteral(" ⤓")));
+        shown_->events[i].kind->setText(astronomyText(high ? "High tide" : "Low tide"));
+        showTitleSymbol(*shown_->events[i].kindSymbol, *shown_->events[i].kind,
+                        high ? QStringLiteral("arrow.up.to.line") : QStringLiteral("arrow.down.to.line"));
         shown_->events[i].time->setText(
             placeDateText(event.date, model_.weatherTimeZoneIdentifier(), QStringLiteral("EEEjm")));
         shown_->events[i].level->setText(tideLevelText(event.levelMeters));

@@ -156,8 +156,7 @@ TEST_F(CapabilityJobsTest, EachChangeAddsOneEventAndAFailedCheckpointStopsTheRun
   fs::remove(directory() / "jobs.json");
   fs::create_directories(directory() / "jobs.json" / "keep");
   held_.answer(0, OrvanCapabilityValue{readOutput()});
-  settle();
-  ASSERT_TRUE(runtime_->storageFailure());
+  ASSERT_TRUE(settleUntil([&] { return runtime_->storageFailure().has_value(); }));
   EXPECT_EQ(code(runtime_->submit({"q", {read("a")}}, "local").error()), "storage_failure");
   EXPECT_EQ(runtime_->storageFailure()->message.rfind("Job checkpoint failed.", 0), 0u);
   EXPECT_EQ(code(runtime_->job(job.id).error()), "storage_failure");
@@ -241,9 +240,10 @@ TEST_F(CapabilityEventsTest, EightReadsParkAndCancellationFreesAPlace) {
   ASSERT_TRUE(runtime_->loadIfNeeded());
   std::stop_source first;
   std::vector<Read> reads;
-  reads.push_back(startRead(0, std::nullopt, 10, first.get_token()));
-  for (int index = 1; index < 8; ++index) reads.push_back(startRead(0, std::nullopt, 10));
-  EXPECT_EQ(code((*startRead(0, std::nullopt, 10).result)->error()), "wait_capacity");
+  // Another owner's reads: the job below wakes none of them with its events.
+  reads.push_back(startRead(0, "agent", 10, first.get_token()));
+  for (int index = 1; index < 8; ++index) reads.push_back(startRead(0, "agent", 10));
+  EXPECT_EQ(code((*startRead(0, "agent", 10).result)->error()), "wait_capacity");
   first.request_stop();
   settle();
   ASSERT_TRUE(reads[0].result->has_value());
@@ -254,11 +254,12 @@ TEST_F(CapabilityEventsTest, EightReadsParkAndCancellationFreesAPlace) {
 
   // A failed checkpoint ends every parked read with the storage failure.
   fs::create_directories(directory() / "jobs.json" / "keep");
-  EXPECT_FALSE(runtime_->submit({"r", {read("a")}}, "local"));
-  settle();
+  ASSERT_TRUE(runtime_->submit({"r", {read("a")}}, "local"));  // queued; the write fails on the writer
+  ASSERT_TRUE(settleUntil([&] {
+    return std::all_of(reads.begin(), reads.end(), [](const Read& read) { return read.result->has_value(); });
+  }));
   EXPECT_EQ(runtime_->parkedReads(), 0u);
   for (std::size_t index = 1; index < reads.size(); ++index) {
-    ASSERT_TRUE(reads[index].result->has_value()) << index;
     EXPECT_EQ(code((*reads[index].result)->error()), "storage_failure");
   }
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <chrono>
 #include <filesystem>
 #include <map>
 
@@ -49,8 +50,15 @@ struct HeldExecutor {
   }
 };
 
-inline void settle() {
-  for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+// Runs the event loop until condition holds or the deadline passes (the
+// journal's writes finish on their own thread).
+template <typename Condition>
+bool settleUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition() && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return condition();
 }
 
 inline OrvanCapabilityStep read(std::string id, AIJSONValue path = "a.md", std::vector<std::string> after = {}) {
@@ -79,6 +87,14 @@ class CapabilityJobsTest : public ::testing::Test {
     return job ? *job : OrvanCapabilityJob{};
   }
   OrvanCapabilityJob current(const UUID& id) { return *runtime_->job(id); }
+  // Runs the event loop until the journal's writer and everything waiting on
+  // it are done, then a few rounds more for what they started.
+  void settle() {
+    for (int round = 0; round < 5; ++round) {
+      if (runtime_) ASSERT_TRUE(settleUntil([&] { return runtime_->checkpointsSettled(); }));
+      QCoreApplication::processEvents();
+    }
+  }
 
   QTemporaryDir root_;
   HeldExecutor held_;

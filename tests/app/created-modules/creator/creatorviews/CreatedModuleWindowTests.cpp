@@ -264,60 +264,55 @@ TEST_F(CreatedModuleWindowTest, ACounterStepKeepsTheLiveConnectionOfTheCardAndTh
   registerHostedComponentView(ModuleComponentKind::remoteValue, {});
 }
 
-// Saving a vehicle setup keeps the world's view where the user left it: the
-// same session and view, the setup open, its sliders at the stored values,
-// the keys on the button.
-TEST_F(CreatedModuleWindowTest, ASavedVehicleSetupKeepsTheWorldOpenAsItWas) {
-  ModuleCreatorModel::Dependencies dependencies;
-  installModuleProgramChecks(dependencies.checks);
-  dependencies.runtimeMakers.makeWorldRuntime = [](const nlohmann::json& world) {
-    return makeModuleWorldSession(world, 1);
-  };
+// An installed world's view runs a session of its own, made with the view
+// and gone with it; a saved vehicle setup is a changed world, so a new view
+// with a new session shows the stored setup. A new desktop appearance
+// restyles the same view.
+TEST_F(CreatedModuleWindowTest, EachWorldViewRunsItsOwnSessionAndASavedSetupStartsANewOne) {
   ModuleCreatorDocument document;
   document.installed = {installed(0)};
   document.installed.front().recipe = worldSampleRecipe();
+  ModuleCreatorModel::Dependencies dependencies;
+  installModuleProgramChecks(dependencies.checks);
   auto& creator = creatorWith(document, false, std::move(dependencies));
   installModuleCreatorViews(model());
   ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), document.installed[0].id, false);
   auto* workspace = ModuleCreatorWindows::shared().window()->workspace();
   ASSERT_TRUE(workspace->showsModule());
   QPointer<ModuleWorldView> view = workspace->findChild<ModuleWorldView*>();
-  ASSERT_TRUE(view);
-  ASSERT_EQ(creator.worldRuntimes().size(), 1u);
-  const auto session = creator.worldRuntimes().begin()->second;
+  ASSERT_TRUE(view && view->session());
+  QPointer<ModuleWorldSession> session = view->session();
+  EXPECT_EQ(session->parent(), view->parentWidget());
+  EXPECT_TRUE(creator.worldRuntimes().empty());
 
+  // The same view takes a new appearance in place, its session and setup kept.
   view->setupToggle()->click();
+  model().setUsesDarkDesktopAppearance(!model().usesDarkDesktopAppearance());
+  settle();
+  ASSERT_TRUE(view) << "the world's view was made anew by the appearance";
+  EXPECT_EQ(view->session(), session);
+  EXPECT_TRUE(view->setupToggle()->isChecked());
+
   auto* rideHeight = view->slider(0, ModuleWorldView::Quantity::rideHeight);
   rideHeight->setValue(rideHeight->maximum());
-  view->saveButton()->setFocus(Qt::TabFocusReason);
+  const int stored = rideHeight->maximum();
   view->saveButton()->click();
   ModuleRecipeSectionChecks checks;
   installModuleProgramChecks(checks);
   const auto storedRideHeight = [&] {
-    const auto stored = ModuleCreatorStorage(folder(), checks).loadLibrary();
-    if (!stored || stored->installed.isEmpty()) return -1.0;
-    const auto& world = stored->installed.front().recipe.components.front().world;
+    const auto library = ModuleCreatorStorage(folder(), checks).loadLibrary();
+    if (!library || library->installed.isEmpty()) return -1.0;
+    const auto& world = library->installed.front().recipe.components.front().world;
     return world ? (*world)["vehicles"][0]["rideHeight"].get<double>() : -1.0;
   };
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedRideHeight() == 3.0; }, 5000)) << libraryText();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return creator.isAvailable(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return creator.isAvailable() && !view && !session; }, 5000));
   settle();
-
-  ASSERT_TRUE(view) << "the world's view was made anew";
+  auto* fresh = workspace->findChild<ModuleWorldView*>();
+  ASSERT_TRUE(fresh && fresh->session());
   EXPECT_EQ(workspace->findChildren<ModuleWorldView*>().size(), 1);
-  ASSERT_EQ(creator.worldRuntimes().size(), 1u);
-  EXPECT_EQ(creator.worldRuntimes().begin()->second, session);
-  EXPECT_TRUE(view->setupToggle()->isChecked());
-  EXPECT_TRUE(view->setupGroup()->isVisibleTo(workspace));
-  EXPECT_EQ(view->slider(0, ModuleWorldView::Quantity::rideHeight)->value(), rideHeight->maximum());
-  EXPECT_TRUE(view->saveButton()->isEnabled()) << "usable again once the library is";
-  EXPECT_EQ(view->window()->focusWidget(), view->saveButton()) << "the keys stay on the button";
-
-  // A new desktop appearance restyles the same view.
-  model().setUsesDarkDesktopAppearance(!model().usesDarkDesktopAppearance());
-  settle();
-  ASSERT_TRUE(view) << "the world's view was made anew by the appearance";
-  EXPECT_TRUE(view->setupToggle()->isChecked());
+  EXPECT_EQ(fresh->slider(0, ModuleWorldView::Quantity::rideHeight)->value(), stored);
+  EXPECT_TRUE(creator.worldRuntimes().empty());
 }
 
 // Saving a game's values while it plays keeps it playing in the same view

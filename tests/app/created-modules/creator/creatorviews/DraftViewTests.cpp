@@ -8,7 +8,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,42 @@ TEST_F(DraftPanel, WhatCanICreateOpensOnItsSectionsInOrder) {
   EXPECT_EQ(texts, expected);
   EXPECT_EQ(texts.front(), QStringLiteral("Local tools and games"));
   for (auto* label : overview->content()->findChildren<QLabel*>()) EXPECT_TRUE(label->wordWrap());
+}
+
+// In the chat's list, the first opening of "What can I create?" lays every
+// section out at its full height: no body is cut to a few lines.
+TEST_F(DraftPanel, WhatCanICreateLaysEverySectionOutWholeOnItsFirstOpening) {
+  auto& shown = panelFor({});
+  QScrollArea scroll;
+  scroll.setWidgetResizable(true);
+  scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* list = new QWidget;
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 3, 0, 3);
+  rows->setSpacing(8);
+  shown.setParent(list);
+  rows->addWidget(&shown);
+  rows->addStretch(1);
+  scroll.setWidget(list);
+  scroll.resize(340, 500);
+  scroll.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+  // As the chat follows its conversation.
+  list->adjustSize();
+  QCoreApplication::processEvents();
+  auto* overview = shown.capabilities();
+  overview->header()->click();
+  list->adjustSize();
+  QCoreApplication::processEvents();
+  const auto cut = [&] {
+    QStringList cutLabels;
+    for (auto* label : overview->content()->findChildren<QLabel*>()) {
+      if (label->height() < label->heightForWidth(label->width())) cutLabels << label->text().left(20);
+    }
+    return cutLabels;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cut().isEmpty(); }, 2000)) << cut().join(u'|').toStdString();
+  shown.setParent(nullptr);
 }
 
 TEST_F(DraftPanel, TheEffortPickerOffersFourLevels) {

@@ -454,7 +454,22 @@ TEST_F(TideCard, TheChartMovesOnWithTheClockAndAFailureWithoutForecastShowsFaile
   const QPointer<QWidget> chart = card_->findChild<QWidget*>(QStringLiteral("tideChart"));
   ASSERT_TRUE(level && chart);
   EXPECT_EQ(level->text(), QStringLiteral("+1.30 m"));
-  EXPECT_TRUE(card_->findChild<QLabel*>(QStringLiteral("tideTrend"))->text().startsWith(QStringLiteral("Falling")));
+  // Titles led by the icon set's symbols, with no arrow character in the text.
+  EXPECT_EQ(card_->findChild<QLabel*>(QStringLiteral("tideTrend"))->text(), QStringLiteral("Falling"));
+  EXPECT_EQ(card_->findChild<QLabel*>(QStringLiteral("tideTrendSymbol"))->property("symbolName").toString(),
+            QStringLiteral("arrow.down.right"));
+  std::vector<std::pair<QString, QString>> kinds;
+  const auto kindTitles = card_->findChildren<QLabel*>(QStringLiteral("tideEventKind"));
+  const auto kindSymbols = card_->findChildren<QLabel*>(QStringLiteral("tideEventKindSymbol"));
+  ASSERT_EQ(kindTitles.size(), kindSymbols.size());
+  for (qsizetype i = 0; i < kindTitles.size(); ++i) {
+    kinds.emplace_back(kindTitles[i]->text(), kindSymbols[i]->property("symbolName").toString());
+    EXPECT_FALSE(kindSymbols[i]->pixmap().isNull());
+  }
+  const std::vector<std::pair<QString, QString>> expectedKinds{{"High tide", "arrow.up.to.line"},
+                                                               {"Low tide", "arrow.down.to.line"},
+                                                               {"High tide", "arrow.up.to.line"}};
+  EXPECT_EQ(kinds, expectedKinds);
   // The chart's values are named for a reader.
   EXPECT_EQ(chart->accessibleName(), QStringLiteral("Sea level"));
   const QString valuesBefore = chart->accessibleDescription();

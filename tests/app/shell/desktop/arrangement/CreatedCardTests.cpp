@@ -30,10 +30,15 @@ TEST_F(CreatedCards, EachPlacedModuleGetsACardThatFollowsItsRecipe) {
   const auto cards = view->findChildren<CreatedModuleDesktopCard*>();
   ASSERT_EQ(cards.size(), 1);
   EXPECT_EQ(cards.first()->module().id, shown.id);
-  auto* preview = cards.first()->findChild<QLabel*>("createdModulePreview");
-  ASSERT_TRUE(preview);
-  EXPECT_EQ(preview->textFormat(), Qt::PlainText);
-  EXPECT_EQ(preview->text(), QStringLiteral("<b>not bold</b>\n• Glasses: 3 / 8"));
+  const auto previewLines = [&] {
+    QStringList lines;
+    for (auto* line : cards.first()->findChildren<QLabel*>("createdModulePreviewLine")) {
+      EXPECT_EQ(line->textFormat(), Qt::PlainText);
+      lines << line->text();
+    }
+    return lines.join(u'\n');
+  };
+  EXPECT_EQ(previewLines(), QStringLiteral("<b>not bold</b>\n• Glasses: 3 / 8"));
   EXPECT_EQ(createdModuleSymbol(shown.recipe), QStringLiteral("square.stack.3d.up"));
 
   // A counter step and a rename reach the same card; the clock's card stays too.
@@ -47,13 +52,45 @@ TEST_F(CreatedCards, EachPlacedModuleGetsACardThatFollowsItsRecipe) {
   ASSERT_TRUE(card && clock);
   EXPECT_EQ(view->findChildren<CreatedModuleDesktopCard*>().size(), 1);
   EXPECT_EQ(card->module().recipe.name, QStringLiteral("Renamed"));
-  EXPECT_EQ(preview->text(), QStringLiteral("<b>not bold</b>\n• Glasses: 4 / 8"));
+  EXPECT_EQ(previewLines(), QStringLiteral("<b>not bold</b>\n• Glasses: 4 / 8"));
 
   // A module that comes onto the column is a new entry: the stack is laid out anew.
   library().document_.installed.last().visible = true;
   view->reload();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(view->findChildren<CreatedModuleDesktopCard*>().size(), 2);
+}
+
+// A checklist's items show the icon set's boxes, never a text character, and
+// a tick reaches the same row in place.
+TEST_F(CreatedCards, ChecklistItemsShowTheIconSetsBoxesAndFollowATickInPlace) {
+  showModules({{DesktopModule::clock, DesktopSide::left}});
+  auto shown = createdModule(1, true, DesktopSide::left);
+  ModuleRecipe::Component list(u"checklist", 100);
+  list.title = QStringLiteral("Packing");
+  list.items = {{QStringLiteral("a"), QStringLiteral("Tent"), true}, {QStringLiteral("b"), QStringLiteral("Stove"), false}};
+  shown.recipe.components = {list};
+  library().document_.installed = {shown};
+  auto view = column(DesktopSide::left);
+  const auto cards = view->findChildren<CreatedModuleDesktopCard*>();
+  ASSERT_EQ(cards.size(), 1);
+  const auto rows = [&] {
+    QStringList seen;
+    for (auto* line : cards.first()->findChildren<QLabel*>("createdModulePreviewLine")) {
+      const auto* check = line->parentWidget()->findChild<QLabel*>("createdModulePreviewCheck");
+      const QString symbol = check && !check->isHidden() ? check->property("symbolName").toString() : QString();
+      if (!symbol.isEmpty()) EXPECT_FALSE(check->pixmap().isNull());
+      seen << symbol + u'|' + line->text();
+    }
+    return seen;
+  };
+  EXPECT_EQ(rows(), QStringList({"|• Packing", "checkmark.square|Tent", "square|Stove"}));
+  const QPointer<QLabel> stove = cards.first()->findChildren<QLabel*>("createdModulePreviewLine").at(2);
+  library().document_.installed.first().recipe.components[0].items[1].completed = true;
+  view->reload();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(stove);
+  EXPECT_EQ(rows(), QStringList({"|• Packing", "checkmark.square|Tent", "checkmark.square|Stove"}));
 }
 
 // A module installed while the column shows lands at the end of its stack:

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QHideEvent>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -181,6 +183,40 @@ TEST(ModuleTitle, ElidesIntoItsWidthAndComesBackWhole) {
   title.setElidesTitle(false);
   title.resize(40, 20);
   EXPECT_EQ(title.shownTitle(), name);
+}
+
+// The flight tracker's airplane is the level airplane turned 12 degrees
+// against the clock, its nose up: closer to that turn than to the other.
+TEST(ModuleTitle, TheFlightTrackersAirplaneClimbs) {
+  const auto glyphImage = [](std::optional<DesktopModule> module) {
+    DesktopModuleTitle title(QStringLiteral("FLIGHT TRACKER"), QStringLiteral("airplane"), module);
+    for (auto* label : title.findChildren<QLabel*>())
+      if (!label->pixmap().isNull()) return label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    return QImage();
+  };
+  const auto turnedBy = [](const QImage& image, double degrees) {
+    QImage turned(image.size(), QImage::Format_ARGB32);
+    turned.fill(Qt::transparent);
+    QPainter painter(&turned);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(image.width() / 2.0, image.height() / 2.0);
+    painter.rotate(degrees);
+    painter.translate(-image.width() / 2.0, -image.height() / 2.0);
+    painter.drawImage(0, 0, image);
+    return turned;
+  };
+  const auto difference = [](const QImage& a, const QImage& b) {
+    long total = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) total += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
+    return total;
+  };
+  const QImage level = glyphImage(std::nullopt);
+  const QImage turned = glyphImage(DesktopModule::flightTracker);
+  ASSERT_FALSE(level.isNull() || turned.isNull());
+  EXPECT_NE(level, turned);
+  EXPECT_LT(difference(turned, turnedBy(level, -12)), difference(turned, turnedBy(level, 12)));
+  EXPECT_LT(difference(turned, turnedBy(level, -12)), difference(turned, level));
 }
 
 class PanelEscape : public OrvantaTest::DesktopFixture {};

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -595,6 +596,38 @@ TEST_F(OnboardingControllerTest, EveryStepsHintShowsWithOrWithoutACompositor) {
     controller->finish();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// With a compositor the header stands at the screen's top edge, where the
+// spotlit layout button can lie: the ring leaves the header's button clear,
+// which comes back to the edge once the spotlight moves away.
+TEST_F(OnboardingControllerTest, TheSpotlightRingLeavesTheHeadersButtonClear) {
+  setTourVersion(1);
+  installDesktopOnboardingViews(*controller);
+  controller->isComposited = [] { return true; };
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  auto* skip = view->findChild<QPushButton*>(QStringLiteral("tourSkip"));
+  ASSERT_NE(skip, nullptr);
+  const auto skipFrame = [&] {
+    view->layout()->activate();
+    QCoreApplication::processEvents();
+    return QRect(skip->mapTo(view, QPoint(0, 0)), skip->size());
+  };
+  const QRect resting = skipFrame();
+  ASSERT_TRUE(resting.isValid());
+  // The layout button under the header button's right end, as on a screen
+  // whose right column starts at the top.
+  const QRect target(resting.right() - 14, resting.top() + 2, 16, 16);
+  controller->setTarget(target);
+  const QRect ring = target.adjusted(-7, -6, 7, 6);
+  const QRect shifted = skipFrame();
+  EXPECT_FALSE(shifted.intersects(ring)) << shifted.right() << " " << ring.left();
+  EXPECT_EQ(shifted.top(), resting.top());
+  controller->setTarget(QRect(40, 300, 60, 20));
+  EXPECT_EQ(skipFrame(), resting);
+  controller->finish();
 }
 
 TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlace) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include <QCoro/QCoroTask>
 
@@ -269,6 +271,35 @@ TEST_F(LanderCardTest, ATiltHoldTakesTheLanderFromTheAssistant) {
   QTest::mouseRelease(left, Qt::LeftButton);
 }
 
+// The tilt buttons show the icon set's arrows, drawn in their centre, and
+// keep their help texts as their names.
+TEST_F(LanderCardTest, TiltButtonsShowTheIconSetsArrows) {
+  card_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card_.get()));
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  const std::map<QString, QString> expected{{"Tilt left", "arrow.left"},
+                                            {"Pitch away (up arrow or W)", "arrow.up"},
+                                            {"Pitch toward you (down arrow or S)", "arrow.down"},
+                                            {"Tilt right", "arrow.right"}};
+  std::map<QString, QImage> pictures;
+  for (auto* hold : card_->findChildren<QWidget*>("landerHold")) {
+    const auto named = expected.find(hold->accessibleName());
+    if (named == expected.end()) continue;
+    EXPECT_EQ(hold->property("symbolName").toString(), named->second);
+    const QImage picture = hold->grab().toImage();
+    const QPoint centre = picture.rect().center();
+    const QRgb ground = picture.pixel(3, centre.y());
+    int inked = 0;
+    for (int y = centre.y() - 6; y <= centre.y() + 6; ++y)
+      for (int x = centre.x() - 6; x <= centre.x() + 6; ++x) inked += picture.pixel(x, y) != ground;
+    EXPECT_GT(inked, 10) << named->second.toStdString();
+    pictures[named->second] = picture;
+  }
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_NE(pictures["arrow.left"], pictures["arrow.right"]);
+  EXPECT_NE(pictures["arrow.up"], pictures["arrow.down"]);
+}
+
 TEST_F(LanderCardTest, ControlPadFliesWhileHeldAndOnlyInFlight) {
   card_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(card_.get()));
@@ -438,12 +469,14 @@ TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
   close->click();
   EXPECT_FALSE(model_->isModuleExpanded(DesktopModule::moonLander));
   model_->expandModule(DesktopModule::moonLander, false);
-  // The card keeps its reading width at the panel's leading edge.
-  QTest::qWait(20);
-  auto* inPanel = expanded.findChild<DesktopMoonLanderModule*>();
-  ASSERT_TRUE(inPanel);
-  EXPECT_LE(inPanel->width(), 420);
-  EXPECT_LT(inPanel->mapTo(&expanded, QPoint(0, 0)).x(), 60);
+  // The card fills the panel: no empty band beside it.
+  DesktopMoonLanderModule* inPanel = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    inPanel = expanded.findChild<DesktopMoonLanderModule*>();
+    return inPanel && inPanel->isVisible() && inPanel->parentWidget()->layout() &&
+           inPanel->geometry() == inPanel->parentWidget()->layout()->contentsRect();
+  })) << (inPanel ? inPanel->width() : -1);
+  EXPECT_GT(inPanel->width(), expanded.width() - 80);
   // The stack's card leaves the name to the card's own title row.
   card_->show();
   EXPECT_FALSE(card_->findChild<QLabel*>("landerTitle")->isVisible());
