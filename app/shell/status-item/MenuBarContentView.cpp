@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/kit/AppScenes.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
+#include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -740,6 +742,23 @@ void MenuBarContentView::showEvent(QShowEvent* event) {
 bool MenuBarContentView::event(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) refreshHeader();
   return QWidget::event(event);
+}
+
+void installMainWindowContent(AppScenes& scenes, const ModuleSearchCommands& commands) {
+  QPointer<const ModuleSearchCommands> owner(&commands);
+  scenes.installContent(AppScene::tessarineMain, [owner](AppModel& model, std::optional<DesktopModule>) -> QWidget* {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (owner) {
+      auto* bar = new QMenuBar(content);
+      bar->addMenu(owner->makeFileMenu(bar));
+      layout->setMenuBar(bar);
+    }
+    layout->addWidget(new MenuBarContentView(model, {}, content));
+    return content;
+  });
 }
 
 }  // namespace Orvanta

@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,6 +31,7 @@
 #include "app/support/TemporaryConfigHome.h"
 #include "app/kit/cards/DesktopModuleSearch.h"
 #include "app/model/keepawake/KeepAwakeFixture.h"
+#include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/shell/status-item/MenuBarContentView.h"
 #include "app/kit/AppScenes.h"
 #include "app/shell/status-item/MenuKeepAwakeSection.h"
@@ -268,6 +270,26 @@ TEST_F(MenuContent, TheHistoryRowShowsOnceItsWindowHasContentAndOpensIt) {
   row->click();
   EXPECT_EQ(scenes.windows(AppScene::temperatureHistory).size(), 1U) << "a second click brings the one window forward";
   installSharedScenes(nullptr);
+}
+
+TEST_F(MenuContent, TheMainWindowShowsThisContentUnderAFileMenuAndConnectsOnEachAppearance) {
+  AppScenes scenes(model());
+  int appearances = 0;
+  scenes.onMainContentAppear = [&] { ++appearances; };
+  ModuleSearchCommands commands(model(), scenes);
+  installMainWindowContent(scenes, commands);
+  auto* window = scenes.openWindow(QStringLiteral("tessarine-main"));
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->findChild<MenuBarContentView*>());
+  auto* bar = window->findChild<QMenuBar*>();
+  ASSERT_TRUE(bar);
+  ASSERT_EQ(bar->actions().size(), 1);
+  EXPECT_EQ(bar->actions().front()->text(), QStringLiteral("File"));
+  EXPECT_TRUE(bar->actions().front()->menu()->actions().contains(commands.action()));
+  window->hide();
+  window->show();
+  EXPECT_EQ(appearances, 2);
+  delete window;
 }
 
 TEST_F(MenuContent, SearchListsDashBeforeAppsAndOpensTheFirst) {
