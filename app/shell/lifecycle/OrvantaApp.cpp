@@ -127,6 +127,8 @@
 #include "app/shell/lifecycle/SettingsSaveNotice.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/platform/desktop/ShowInFiles.h"
+#include "app/shell/lifecycle/ApplicationIcon.h"
+#include "app/shell/status-item/MenuBarContentView.h"
 #include "app/shell/status-item/TessarineResourceReader.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/kit/ScreenProvider.h"
@@ -208,6 +210,7 @@ void OrvantaApp::bringForward() {
 
 int OrvantaApp::run() {
   endEventLoopOnlyOnRequest();
+  installApplicationIcon();
   // Before the settings are read: two copies would overwrite each other's.
   auto instance = claimSingleInstance();
   if (!instance) {
@@ -609,9 +612,9 @@ int OrvantaApp::run() {
   installSharedScenes(scenes_.get());
   installEarthquakeMapWindow(*scenes_);
   searchCommands_ = std::make_unique<ModuleSearchCommands>(*model_, *scenes_);
-  // A main window appears at launch and connects the delegate; until the
-  // menu-bar content installs that window's content, connect here instead.
-  if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
+  installMainWindowContent(*scenes_, *searchCommands_);
+  // The main window appears at launch; its content's appearance connects the delegate.
+  scenes_->openWindow(AppScene::tessarineMain);
   if (firstColumnShown) std::exchange(firstColumnShown, {})();
   if (columnsFramed) delegate_->afterColumnsFramed(std::exchange(columnsFramed, {}));
   // The sequencer's open and its sources' listing wait for the columns'
