@@ -201,7 +201,12 @@ void ModuleCard::takeTitleAccessory() {
     controls_->setOffersPresentation(false);
     controls_->setOffersCollapse(false);
   }
-  static_cast<QHBoxLayout*>(titleRow_->layout())->insertWidget(1, accessory);
+  auto* row = static_cast<QHBoxLayout*>(titleRow_->layout());
+  // An accessory that spreads to the row's end takes the room the name does
+  // not need, so its own spacer sets its trailing buttons at the end.
+  const bool spreads = accessory->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+  if (spreads) row->setStretchFactor(title_, 0);
+  row->insertWidget(1, accessory, spreads ? 1 : 0);
 }
 
 void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleRowHeight); }

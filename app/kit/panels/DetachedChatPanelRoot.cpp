@@ -35,8 +35,9 @@ DetachedAIChatModuleRoot::DetachedAIChatModuleRoot(AppModel& model, QWidget* par
   // Interaction in the window counts for the chat module.
   attachUsageProbe(model.usageRecorder(), DesktopModule::aiChat, this);
 
-  // As on a card: the name, then the module's options (Close docks the chat).
-  // Wherever no control takes the press, the row drags the window.
+  // One row: the module's options (Close docks the chat), the name, then the
+  // chat's own buttons. Wherever no control takes the press, the row drags
+  // the window.
   auto* titleBar = new WindowDragArea(this);
   titleBar->setObjectName(QStringLiteral("detachedChatTitleRow"));
   titleBar_ = titleBar;
@@ -47,8 +48,13 @@ DetachedAIChatModuleRoot::DetachedAIChatModuleRoot(AppModel& model, QWidget* par
                                   titleBar_);
   title_->setElidesTitle(true);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->addWidget(title_, 1);
   row->addWidget(new ModulePresentationControls(model, DesktopModule::aiChat, false, titleBar_));
+  if (QWidget* buttons = moduleTitleAccessory(view_)) {
+    row->addWidget(title_);
+    row->addWidget(buttons, 1);
+  } else {
+    row->addWidget(title_, 1);
+  }
   // The window has no title bar: this strip is where it is grabbed.
   dragStrip_ = new WindowDragArea(this);
   dragStrip_->setObjectName(QStringLiteral("windowDragStrip"));

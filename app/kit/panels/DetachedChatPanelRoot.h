@@ -1,7 +1,7 @@
 #pragma once
 // The content of the detached chat window: the AI Chat module's view from
 // the view factory on the columns' card fill, under the module's title row
-// (its name and options) and a 16-point strip along the top that drags the
+// (its options, its name and the chat's buttons) and a 16-point strip along the top that drags the
 // window. Until the chat
 // area registers its view, the card and its title are all there is.
 //
