@@ -236,7 +236,8 @@ TEST_F(MenuContent, TheGroupsRowsAndTheMonitorButtonShowTheirSymbols) {
   EXPECT_EQ(symbolsIn(*entry), (QStringList{"text.bubble", "arrow.up.right"}));
   keepAwake().settingsGroup()->setExpanded(true);
   EXPECT_EQ(symbolsIn(keepAwake()),
-            (QStringList{"thermometer.medium", "gearshape", "laptopcomputer", "display"}));
+            (QStringList{"moon.stars.fill", "moon.stars", "thermometer.medium", "chevron.down", "gearshape",
+                         "laptopcomputer", "display"}));
 
   for (const auto& [group, symbol] : {std::pair{content().dashGroup(), "square.grid.2x2"},
                                       std::pair{content().appsGroup(), "macwindow"},
