@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
@@ -450,11 +451,29 @@ void MenuBarContentView::toggleDesktop(const MenuRowItem& item) {
   [[maybe_unused]] auto change = model_.moduleCreator()->setModuleVisible(!created->visible, created->id);
 }
 
+namespace {
+// The application comes forward with the chat: the window that shows the
+// detached chat, once the panel is up, takes the keyboard.
+void activateChatWindow() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible()) continue;
+    const auto views = window->findChildren<DesktopAIChatModuleView*>();
+    if (std::none_of(views.begin(), views.end(), [](const auto* view) { return view->isDetached(); })) continue;
+    window->raise();
+    window->activateWindow();
+    return;
+  }
+}
+}  // namespace
+
 void MenuBarContentView::openAIChat() {
   // What is typed next goes to the assistant, not to the Module Creator.
   if (auto* creator = model_.moduleCreatorControl()) creator->turnOffCreatorMode();
   closeMenuForAction();
+  activateChatWindow();
   model_.openModuleFromMenu(DesktopModule::aiChat);
+  // A panel the expansion has just made shows from the event loop.
+  QTimer::singleShot(0, qApp, &activateChatWindow);
 }
 
 void MenuBarContentView::moveModule(const QString& moduleID, bool down) {

@@ -520,6 +520,25 @@ TEST_F(MenuContent, TheAIChatCardHoldsTheComposerWhichOpensTheChat) {
   EXPECT_EQ(model().menuLaunchedModule(), DesktopModule::aiChat);
 }
 
+// Opening AI Chat brings the application forward: the window of the
+// detached chat takes the keyboard from the one that had it.
+TEST_F(MenuContent, OpeningAIChatActivatesTheChatsWindow) {
+  QWidget panel;
+  new DesktopAIChatModuleView(model(), nullptr, AIChatViewPlacement::detachedPanel, &panel);
+  panel.resize(360, 420);
+  panel.show();
+  QWidget other;
+  other.resize(200, 200);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  auto* entry = content().findChild<QAbstractButton*>(QStringLiteral("aiChatEntry"));
+  ASSERT_TRUE(entry);
+  entry->click();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&panel));
+  EXPECT_EQ(model().menuLaunchedModule(), DesktopModule::aiChat);
+}
+
 // A drop inside QDrag::exec rebuilds the lists; the dragged row owns the
 // drag and must outlive it.
 TEST_F(MenuContent, TheDraggedRowOutlivesARebuildDuringItsDrag) {
