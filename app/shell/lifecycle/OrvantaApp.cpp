@@ -199,10 +199,10 @@ void OrvantaApp::watchTerminationSignals() {
 }
 
 void OrvantaApp::bringForward() {
-  if (scenes_ && scenes_->openWindow(AppScene::tessarineMain)) return;
-  // The columns, the backdrop and the desktop-level panels keep their own
-  // stacking under the user's windows: raising them would lift the backdrop
-  // over the columns.
+  // A second launch raises what is shown: a new main window would bring the
+  // columns up over the user's windows with it. The columns, the backdrop
+  // and the desktop-level panels keep their own stacking under the user's
+  // windows: raising them would lift the backdrop over the columns.
   for (auto* window : QApplication::topLevelWidgets()) {
     if (window->isVisible() && !window->windowFlags().testFlag(Qt::WindowStaysOnBottomHint)) window->raise();
   }
@@ -613,8 +613,11 @@ int OrvantaApp::run() {
   installEarthquakeMapWindow(*scenes_);
   searchCommands_ = std::make_unique<ModuleSearchCommands>(*model_, *scenes_);
   installMainWindowContent(*scenes_, *searchCommands_);
-  // The main window appears at launch; its content's appearance connects the delegate.
-  scenes_->openWindow(AppScene::tessarineMain);
+  // The desktop's columns are the program's face at launch: a main window
+  // there would lie over their cards and take the stacking the columns keep
+  // under the user's windows. The delegate connects now, and again whenever
+  // a main window's content appears (the search command opens one).
+  delegate_->connect(*model_);
   if (firstColumnShown) std::exchange(firstColumnShown, {})();
   if (columnsFramed) delegate_->afterColumnsFramed(std::exchange(columnsFramed, {}));
   // The sequencer's open and its sources' listing wait for the columns'
