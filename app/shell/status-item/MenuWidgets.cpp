@@ -300,7 +300,8 @@ MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item,
   QFont caption = desktopMenu_->font();
   caption.setPointSizeF(caption.pointSizeF() * 0.85);
   desktopMenu_->setFont(caption);
-  const int captionSymbol = QFontMetrics(caption).height() * 3 / 4;
+  // The options button's dots read as a dash below the row's symbol size.
+  const int captionSymbol = add_ ? 14 : QFontMetrics(caption).height() * 3 / 4;
   desktopMenu_->setIcon(symbolIcon(desktopMenu_->property("symbolName").toString(),
                                    palette().color(QPalette::WindowText), captionSymbol));
   desktopMenu_->setIconSize(QSize(captionSymbol, captionSymbol));
