@@ -12,6 +12,7 @@ namespace Orvanta {
 
 class AppModel;
 class DesktopModuleTitle;
+class ModulePresentationControls;
 
 class DetachedAIChatModuleRoot : public QWidget {
   Q_OBJECT
@@ -30,11 +31,16 @@ class DetachedAIChatModuleRoot : public QWidget {
 
  private:
   void applyAppearance();
+  // The wide line while the name fits beside the full options, else the
+  // narrow one with the options in one menu.
+  void fitTitleRow();
 
   AppModel& model_;
   QWidget* view_;
   QWidget* titleBar_;
   DesktopModuleTitle* title_;
+  ModulePresentationControls* controls_;
+  ModulePresentationControls* compactControls_;
   QWidget* dragStrip_;
 };
 

@@ -526,7 +526,15 @@ TEST_F(ChatModuleViewTest, TheHeaderIsOneRowWithTheNameOnTheCardAndInTheDetached
   panel.show();
   settle();
   EXPECT_FALSE(root->findChild<QToolButton*>(QStringLiteral("aiChatDetachButton")));
+  auto* compact = root->findChild<ModulePresentationControls*>(QStringLiteral("detachedChatCompactOptions"));
+  ASSERT_TRUE(compact);
+  EXPECT_FALSE(compact->isVisible());
   check(root, root->titleRow(), root->findChild<ModulePresentationControls*>());
+  // The narrow line folds the options into one menu, still first.
+  root->resize(320, 500);
+  settle();
+  EXPECT_TRUE(compact->isVisible());
+  check(root, root->titleRow(), compact);
 }
 
 TEST_F(ChatModuleViewTest, ANarrowModuleTightensTheHeaderToItsNarrowLine) {
