@@ -199,12 +199,26 @@ void OrvantaApp::watchTerminationSignals() {
 }
 
 void OrvantaApp::bringForward() {
-  // A second launch raises what is shown: a new main window would bring the
-  // columns up over the user's windows with it. The columns, the backdrop
-  // and the desktop-level panels keep their own stacking under the user's
-  // windows: raising them would lift the backdrop over the columns.
-  for (auto* window : QApplication::topLevelWidgets()) {
-    if (window->isVisible() && !window->windowFlags().testFlag(Qt::WindowStaysOnBottomHint)) window->raise();
+  // A second launch brings the main window forward, a new one when the user
+  // closed it. Nothing else is raised: the columns, the backdrop and the
+  // desktop-level panels keep their own stacking under the user's windows.
+  if (!scenes_) return;
+  const auto open = scenes_->windows(AppScene::tessarineMain);
+  if (open.empty()) {
+    scenes_->openWindow(AppScene::tessarineMain);
+  } else {
+    QWidget* window = open.back();
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+  }
+  // A first-run panel that is up stays over it and keeps the keyboard.
+  if (auto* onboarding = dynamic_cast<DesktopOnboardingController*>(existingDesktopOnboardingController())) {
+    if (QWidget* panel = onboarding->panel()) {
+      panel->raise();
+      panel->activateWindow();
+    }
   }
 }
 
@@ -613,11 +627,9 @@ int OrvantaApp::run() {
   installEarthquakeMapWindow(*scenes_);
   searchCommands_ = std::make_unique<ModuleSearchCommands>(*model_, *scenes_);
   installMainWindowContent(*scenes_, *searchCommands_);
-  // The desktop's columns are the program's face at launch: a main window
-  // there would lie over their cards and take the stacking the columns keep
-  // under the user's windows. The delegate connects now, and again whenever
-  // a main window's content appears (the search command opens one).
-  delegate_->connect(*model_);
+  // The main window appears at launch, centred on the main screen; its
+  // content's appearance connects the delegate, as each later one does.
+  if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
   if (firstColumnShown) std::exchange(firstColumnShown, {})();
   if (columnsFramed) delegate_->afterColumnsFramed(std::exchange(columnsFramed, {}));
   // The sequencer's open and its sources' listing wait for the columns'
