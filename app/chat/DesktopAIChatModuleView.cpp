@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
+#include <QFrame>
 #include <QMouseEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/providers/AIAPIKeyStore.h"
@@ -34,9 +35,12 @@
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/kit/AlertTexts.h"
+#include "app/kit/ControlHover.h"
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/PopoverPlacement.h"
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -48,6 +52,8 @@ namespace {
 // Room for the title row that the card (or the panel) lays over the top.
 constexpr int titleRowHeight = 28;
 constexpr int historyMenuLimit = 12;
+constexpr int conversationMenuWidth = 260;
+constexpr int conversationMenuMaximumHeight = 380;
 // The room the pinned strip takes from the card's stack height.
 constexpr double pinnedControlsRoom = 64;
 constexpr std::array<int, 3> scrollDelaysMs{0, 60, 180};
@@ -374,6 +380,13 @@ void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
     row->addWidget(detachButton_);
   }
   layout->addWidget(header);
+  // On a card and in the detached panel the buttons follow the module's
+  // name in its title row: one row, not a second one under it.
+  if (!showsOnlyControls()) {
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    header->installEventFilter(this);
+    setModuleTitleAccessory(this, header);
+  }
 }
 
 QWidget* DesktopAIChatModuleView::buildComposerBar() {
@@ -1313,55 +1326,109 @@ void DesktopAIChatModuleView::scrollToLatest() {
 
 void DesktopAIChatModuleView::showConversationMenu() {
   if (conversationMenu_) {
-    conversationMenu_->hide();
+    conversationMenu_->close();
     return;
   }
   if (!session_) return;
-  auto* menu = new QMenu(this);
+  auto* menu = new QFrame(this, Qt::Popup);
   conversationMenu_ = menu;
   menu->setObjectName(QStringLiteral("aiChatConversationMenu"));
-  connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
   // Sees the press that closes the menu on the history button.
   menu->installEventFilter(this);
-  fillConversationMenu(*menu);
-  connect(session_, &AIChatSessionModel::conversationHistoryChanged, menu, [this, menu] { fillConversationMenu(*menu); });
-  connect(session_, &AIChatSessionModel::activeConversationIDChanged, menu,
-          [this, menu] { fillConversationMenu(*menu); });
-  menu->popup(historyButton_->mapToGlobal(QPoint(0, historyButton_->height())));
+  const bool dark = model_.usesDarkDesktopAppearance();
+  QPalette colours = menu->palette();
+  colours.setColor(QPalette::Window, dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xec, 0xec, 0xec));
+  colours.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+  menu->setPalette(colours);
+  menu->setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(menu);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(menu);
+  scroll->setObjectName(QStringLiteral("aiChatConversationMenuScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  layout->addWidget(scroll);
+  fillConversationMenu(*scroll);
+  connect(session_, &AIChatSessionModel::conversationHistoryChanged, scroll,
+          [this, scroll] { fillConversationMenu(*scroll); });
+  connect(session_, &AIChatSessionModel::activeConversationIDChanged, scroll,
+          [this, scroll] { fillConversationMenu(*scroll); });
+  presentInsideScreen(*menu, historyButton_->mapToGlobal(QPoint(0, historyButton_->height())), historyButton_->screen());
 }
 
-void DesktopAIChatModuleView::fillConversationMenu(QMenu& menu) {
-  menu.clear();
+void DesktopAIChatModuleView::fillConversationMenu(QScrollArea& menu) {
   if (!session_) return;
-  menu.addAction(symbolIcon(QStringLiteral("plus.bubble"), ink(0.7)), tr("New Conversation"), this, [this] {
-    if (session_) session_->startNewConversation();
-  });
-  menu.addAction(symbolIcon(QStringLiteral("folder"), ink(0.7)), tr("Show AI Workspace in Files"), this, [this] {
-    if (session_) session_->revealWorkspace();
-  });
-  menu.addAction(symbolIcon(QStringLiteral("ladybug"), ink(0.7)), tr("Export Current Debug Report"), this, [this] {
-    if (session_) session_->exportDebugReport();
-  });
-  menu.addAction(symbolIcon(QStringLiteral("doc.text.magnifyingglass"), ink(0.7)), tr("Show Diagnostic Logs in Files"),
-                 this, [this] {
-                   if (session_) session_->openDiagnosticsFolder();
-                 });
+  auto* list = new QWidget;
+  list->setObjectName(QStringLiteral("aiChatConversationMenuRows"));
+  list->setAutoFillBackground(false);
+  auto* column = new QVBoxLayout(list);
+  column->setContentsMargins(6, 6, 6, 6);
+  column->setSpacing(2);
+  column->setAlignment(Qt::AlignTop);
+  const bool dark = model_.usesDarkDesktopAppearance();
+  QFont rowFont = font();
+  rowFont.setPointSizeF(11 * scale(model_.appFontSize()));
+  rowFont.setWeight(QFont::Medium);
+  const auto addRow = [&](const QString& symbol, const QString& title, std::function<void()> action) {
+    auto* row = new HoverButton(literalMnemonicText(title), list);
+    row->setObjectName(QStringLiteral("aiChatConversationMenuRow"));
+    row->setLightInk(dark);
+    row->setFont(rowFont);
+    row->setLeadingSymbol(symbol);
+    row->setSymbolSize(QFontMetrics(rowFont).height() - 2);
+    row->setSymbolFrame(16);
+    row->setSpacing(8);
+    row->setContentPadding(8, 6);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The menu closes before the entry's action runs.
+    connect(row, &QAbstractButton::clicked, this, [this, action = std::move(action)] {
+      if (conversationMenu_) conversationMenu_->close();
+      if (session_) action();
+    });
+    column->addWidget(row);
+    return row;
+  };
+  addRow(QStringLiteral("plus.bubble"), tr("New Conversation"), [this] { session_->startNewConversation(); });
+  addRow(QStringLiteral("folder"), tr("Show AI Workspace in Files"), [this] { session_->revealWorkspace(); });
+  addRow(QStringLiteral("ladybug"), tr("Export Current Debug Report"), [this] { session_->exportDebugReport(); });
+  addRow(QStringLiteral("doc.text.magnifyingglass"), tr("Show Diagnostic Logs in Files"),
+         [this] { session_->openDiagnosticsFolder(); });
   const auto& history = session_->conversationHistory();
-  if (!history.isEmpty()) menu.addSeparator();
+  if (!history.isEmpty()) {
+    auto* divider = new QFrame(list);
+    divider->setObjectName(QStringLiteral("aiChatConversationMenuDivider"));
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setStyleSheet(
+        QStringLiteral("color: %1;").arg(withAlpha(dark ? QColor(Qt::white) : QColor(Qt::black), 0.18).name(QColor::HexArgb)));
+    column->addSpacing(3);
+    column->addWidget(divider);
+    column->addSpacing(3);
+  }
   for (qsizetype index = 0; index < std::min<qsizetype>(history.size(), historyMenuLimit); ++index) {
     const auto& summary = history[index];
     const bool active = summary.id == session_->activeConversationID();
     const QString title = summary.title == QStringLiteral("New Conversation") ? tr("New Conversation") : summary.title;
     const QUuid id = summary.id;
-    auto* entry = menu.addAction(symbolIcon(active ? QStringLiteral("checkmark") : QStringLiteral("bubble.left"), ink(0.7)),
-                                 literalMnemonicText(title), this, [this, id] {
-                                   if (session_) session_->selectConversation(id);
-                                 });
-    entry->setData(id);
+    auto* entry = addRow(active ? QStringLiteral("checkmark") : QStringLiteral("bubble.left"), title,
+                         [this, id] { session_->selectConversation(id); });
+    entry->setProperty("conversationID", id);
   }
+  delete menu.takeWidget();
+  menu.setWidget(list);
+  // 260 wide; as tall as the rows up to 380, then it scrolls.
+  const int rows = list->sizeHint().height();
+  menu.setFixedSize(conversationMenuWidth, std::min(rows, conversationMenuMaximumHeight));
+  if (QWidget* popup = menu.window(); popup != &menu) popup->adjustSize();
 }
 
 bool DesktopAIChatModuleView::eventFilter(QObject* watched, QEvent* event) {
+  // Taken into a host's title row, the header leaves no gap in this column.
+  if (watched == header_ && event->type() == QEvent::ParentChange && header_->parentWidget() != this)
+    layout()->removeWidget(header_);
   // A press on the history button closes the open menu and ends there:
   // replayed to the button, it would open the menu again.
   // (The type first: the menu also reports while it is being destroyed.)

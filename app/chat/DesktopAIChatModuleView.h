@@ -20,9 +20,7 @@
 #include "app/assistant/voice/RealtimeVoiceStartRequest.h"
 #include "app/assistant/voice/XAIRealtimeVoiceAudioIO.h"
 
-class QComboBox;
 class QLabel;
-class QMenu;
 class QMessageBox;
 class QScrollArea;
 class QTimer;
@@ -35,7 +33,9 @@ class AIChatDictationModel;
 class AIChatTextLayoutCache;
 class AIChatAttachmentFiles;
 class AIChatSessionModel;
-class AIChatVoiceLevelsView;
+class AudioVisualizerCanvas;
+class AudioVisualizerColorModePicker;
+class AudioVisualizerPresetPicker;
 class ModuleCreatorModel;
 class AppModel;
 class PersistentAIChatComposer;
@@ -151,7 +151,7 @@ class DesktopAIChatModuleView : public QWidget {
   // The history button toggles the menu; its entries follow the session
   // while it is open.
   void showConversationMenu();
-  void fillConversationMenu(QMenu& menu);
+  void fillConversationMenu(QScrollArea& menu);
   void followConversation();
   void scrollToLatest();
   void scrollStep(int sequence, std::size_t step);
@@ -211,7 +211,7 @@ class DesktopAIChatModuleView : public QWidget {
   QWidget* statusRow_ = nullptr;
   DesktopPaintedButton* modeToggle_ = nullptr;
   QPointer<QMessageBox> betaWarning_;
-  QPointer<QMenu> conversationMenu_;
+  QPointer<QWidget> conversationMenu_;
   QScrollArea* scroll_ = nullptr;
   // Line breaks of the messages' texts, kept across rebuilds of the list.
   AIChatTextLayoutCache* textLayouts_ = nullptr;
@@ -249,9 +249,9 @@ class DesktopAIChatModuleView : public QWidget {
   QWidget* voicePanel_ = nullptr;
   QLabel* panelDot_ = nullptr;
   QLabel* panelStatus_ = nullptr;
-  QComboBox* colorModePicker_ = nullptr;
-  QComboBox* presetPicker_ = nullptr;
-  AIChatVoiceLevelsView* levels_ = nullptr;
+  AudioVisualizerColorModePicker* colorModePicker_ = nullptr;
+  AudioVisualizerPresetPicker* presetPicker_ = nullptr;
+  AudioVisualizerCanvas* levels_ = nullptr;
   QLabel* userTranscript_ = nullptr;
   QLabel* voiceReply_ = nullptr;
   QTimer* levelTimer_ = nullptr;

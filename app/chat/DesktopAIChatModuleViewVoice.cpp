@@ -2,7 +2,6 @@
 // the voice panel that stands in for the conversation while a session runs,
 // and the start: authorization, the credential and the start request with
 // its handlers.
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,15 +12,17 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <vector>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
+#include "app/audio/visualizer/views/AudioVisualizerPickers.h"
 #include "app/assistant/hosted/TessarineHostedRequests.h"
 #include "app/assistant/prompts/AIAppDataTextSources.h"
 #include "app/assistant/prompts/AIChatDictationModel.h"
 #include "app/assistant/prompts/AISystemPrompts.h"
 #include "app/assistant/providers/AIChatContext.h"
 #include "app/chat/AIChatVoiceActions.h"
-#include "app/chat/AIChatVoiceLevelsView.h"
 #include "app/chat/AIChatVoiceStart.h"
 #include "app/chat/DesktopAIChatModuleView.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
@@ -54,19 +55,16 @@ QLabel* textLabel(QWidget* parent, const QString& objectName) {
   return label;
 }
 
+std::vector<double> voiceLevels(const XAIRealtimeVoiceModel& voice) {
+  const QList<double> levels = voice.visualizerLevels();
+  return {levels.begin(), levels.end()};
+}
+
 void fillDot(QLabel* dot, const QColor& colour) {
   paintRoundedBackground(*dot, sheetRgbaColour(colour), 3);
 }
 
 // "spectrumCurve" is shown as "Spectrum Curve".
-QString spacedTitle(std::string_view raw) {
-  QString title;
-  for (const char character : raw) {
-    if (std::isupper(static_cast<unsigned char>(character)) && !title.isEmpty()) title += QLatin1Char(' ');
-    title += title.isEmpty() ? QChar(character).toUpper() : QChar(character);
-  }
-  return title;
-}
 
 // The live back end's provider reply over the user's own connection.
 QCoro::Task<std::expected<QString, QString>> providerReply(QPointer<AIChatSessionModel> session,
@@ -156,16 +154,9 @@ QWidget* DesktopAIChatModuleView::buildVoicePanel() {
   panelDot_ = new QLabel(panel);
   panelDot_->setFixedSize(6, 6);
   panelStatus_ = textLabel(panel, QStringLiteral("aiChatVoicePanelStatus"));
-  colorModePicker_ = new QComboBox(panel);
-  keepWheelForScrolling(colorModePicker_);
+  colorModePicker_ = new AudioVisualizerColorModePicker(panel);
   colorModePicker_->setObjectName(QStringLiteral("aiChatVoiceColorMode"));
-  for (const auto mode : {AudioVisualizerColorMode::grayscale, AudioVisualizerColorMode::colors,
-                          AudioVisualizerColorMode::monochrome}) {
-    colorModePicker_->addItem(spacedTitle(rawValue(mode)), static_cast<int>(mode));
-  }
-  connect(colorModePicker_, &QComboBox::activated, this, [this](int index) {
-    model_.setAudioVisualizerColorMode(static_cast<AudioVisualizerColorMode>(colorModePicker_->itemData(index).toInt()));
-  });
+  colorModePicker_->onSelect = [this](AudioVisualizerColorMode mode) { model_.setAudioVisualizerColorMode(mode); };
   auto* stop = new QToolButton(panel);
   stop->setObjectName(QStringLiteral("aiChatVoiceStopButton"));
   stop->setAutoRaise(true);
@@ -185,7 +176,8 @@ QWidget* DesktopAIChatModuleView::buildVoicePanel() {
   statusLine->addWidget(colorModePicker_);
   statusLine->addWidget(stop);
   column->addLayout(statusLine);
-  levels_ = new AIChatVoiceLevelsView(panel);
+  levels_ = new AudioVisualizerCanvas(panel);
+  levels_->setObjectName(QStringLiteral("aiChatVoiceLevels"));
   if (isDetached()) {
     levels_->setMinimumHeight(130);
     column->addWidget(levels_, 1);
@@ -193,15 +185,9 @@ QWidget* DesktopAIChatModuleView::buildVoicePanel() {
     levels_->setFixedHeight(72);
     column->addWidget(levels_);
   }
-  presetPicker_ = new QComboBox(panel);
-  keepWheelForScrolling(presetPicker_);
+  presetPicker_ = new AudioVisualizerPresetPicker(isDetached(), panel);
   presetPicker_->setObjectName(QStringLiteral("aiChatVoicePreset"));
-  for (std::size_t index = 0; index < RawValues<AudioVisualizerPreset>::values.size(); ++index) {
-    presetPicker_->addItem(spacedTitle(RawValues<AudioVisualizerPreset>::values[index]), static_cast<int>(index));
-  }
-  connect(presetPicker_, &QComboBox::activated, this, [this](int index) {
-    model_.setAudioVisualizerPreset(static_cast<AudioVisualizerPreset>(presetPicker_->itemData(index).toInt()));
-  });
+  presetPicker_->onSelect = [this](AudioVisualizerPreset preset) { model_.setAudioVisualizerPreset(preset); };
   column->addWidget(presetPicker_, 0, Qt::AlignLeft);
   const auto transcriptRow = [&](const QString& title, const QString& name, bool trailing) {
     auto* line = new QHBoxLayout;
@@ -227,7 +213,7 @@ QWidget* DesktopAIChatModuleView::buildVoicePanel() {
   levelTimer_ = new QTimer(this);
   levelTimer_->setInterval(33);
   connect(levelTimer_, &QTimer::timeout, this, [this] {
-    if (voice_) levels_->setLevels(voice_->visualizerLevels());
+    if (voice_) levels_->setLevels(voiceLevels(*voice_));
   });
   return panel;
 }
@@ -399,17 +385,16 @@ void DesktopAIChatModuleView::updateVoicePanel() {
   panelStatus_->setFont(statusFont);
   setInkColour(*panelStatus_, sheetRgbaColour(ink(0.54)));
   panelStatus_->setText(voice_->statusText());
-  colorModePicker_->setCurrentIndex(colorModePicker_->findData(static_cast<int>(model_.audioVisualizerColorMode())));
-  presetPicker_->setCurrentIndex(presetPicker_->findData(static_cast<int>(model_.audioVisualizerPreset())));
-  const QString pickerStyle =
-      QStringLiteral("QComboBox { color: %1; background: %2; border: none; border-radius: 5px; padding: 1px 6px; }")
-          .arg(css(ink(0.7)), css(ink(0.07)));
-  for (QComboBox* picker : {colorModePicker_, presetPicker_}) {
-    picker->setFont(statusFont);
-    picker->setStyleSheet(pickerStyle);
-  }
-  levels_->setColours(ink(0.72), accent, model_.audioVisualizerColorMode() != AudioVisualizerColorMode::grayscale);
-  levels_->setLevels(voice_->visualizerLevels());
+  colorModePicker_->setSelection(model_.audioVisualizerColorMode());
+  colorModePicker_->setColors(ink(1), accent);
+  presetPicker_->setSelection(model_.audioVisualizerPreset());
+  presetPicker_->setInk(ink(1), fontScale);
+  levels_->setPreset(model_.audioVisualizerPreset());
+  levels_->setColorMode(model_.audioVisualizerColorMode());
+  levels_->setColor(ink(0.72));
+  levels_->setThemeColor(accent);
+  levels_->setLive(true);
+  levels_->setLevels(voiceLevels(*voice_));
   QFont headingFont = font();
   headingFont.setPointSizeF(8 * fontScale);
   headingFont.setWeight(QFont::DemiBold);

@@ -3,11 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/model/AppModel.h"
 
@@ -133,6 +137,33 @@ void AppSceneWindow::applyAppearance() {
 void AppSceneWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!event->spontaneous() && onContentAppear) onContentAppear();
+  // Before the window is mapped, at the size its content has taken by now.
+  if (std::exchange(placesOnMainScreen_, false)) {
+    if (QLayout* box = layout()) box->activate();
+    centreOnMainScreen();
+  }
+}
+
+void AppSceneWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Content that grew past the window's height after it showed (the menu's
+  // sections fill in as the model connects) moves it off centre; a size the
+  // user dragged to is not at the content's minimum, or the window moved.
+  const bool grewToContent = event->size().height() > event->oldSize().height() && height() == minimumHeight();
+  if (centredAt_ && geometry().topLeft() == *centredAt_ && grewToContent) centreOnMainScreen();
+}
+
+// Centred on the main screen, where a new window is looked for: clear of the
+// desktop's columns at its edges. Without a window manager nothing else would
+// place it, and the toolkit's corner lies over the left column.
+void AppSceneWindow::centreOnMainScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // The content's rectangle: a window manager's frame goes round it.
+  QRect area(QPoint(), size());
+  area.moveCenter(screen->availableGeometry().center());
+  setGeometry(area);
+  centredAt_ = area.topLeft();
 }
 
 AppScenes::AppScenes(AppModel& model, QObject* parent) : QObject(parent), model_(model) {}
@@ -187,6 +218,7 @@ AppSceneWindow* AppScenes::openWindow(AppScene scene, std::optional<DesktopModul
     for (const auto& action : mainCommands_) {
       if (action) window->addAction(action);
     }
+    window->placeOnMainScreenWhenShown();
   }
   windows_.emplace_back(scene, window);
   window->show();

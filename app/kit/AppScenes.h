@@ -89,13 +89,22 @@ class AppSceneWindow : public QWidget {
   // Whether the theme colour is applied (never for an empty documentation window).
   bool isTinted() const { return tinted_; }
   std::function<void()> onContentAppear;
+  // Centred on the main screen as it first shows, at the size its content
+  // has taken by then.
+  void placeOnMainScreenWhenShown() { placesOnMainScreen_ = true; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void applyAppearance();
+  void centreOnMainScreen();
 
+  bool placesOnMainScreen_ = false;
+  // Where it was centred; while it stands there, its content's growth keeps
+  // it centred.
+  std::optional<QPoint> centredAt_;
   AppModel& model_;
   AppScene scene_;
   std::optional<DesktopModule> module_;

@@ -158,6 +158,11 @@ void HoverButton::setSymbolSize(int pixels) {
   updateGeometry();
 }
 
+void HoverButton::setSymbolFrame(int pixels) {
+  symbolFrame_ = pixels;
+  updateGeometry();
+}
+
 void HoverButton::setSpacing(int pixels) {
   spacing_ = pixels;
   updateGeometry();
@@ -204,7 +209,7 @@ QSize HoverButton::sizeHint() const {
   int width = 2 * horizontalPadding_;
   int parts = 0;
   if (!leadingSymbol_.isEmpty()) {
-    width += symbolSize_;
+    width += std::max(symbolFrame_, symbolSize_);
     ++parts;
   }
   if (!text().isEmpty()) {
@@ -254,8 +259,9 @@ void HoverButton::paintEvent(QPaintEvent*) {
     symbolIcon(name, tint, symbolSize_).paint(&painter, box);
   };
   if (!leadingSymbol_.isEmpty()) {
-    drawSymbol(leadingSymbol_, area.left(), titleColour);
-    area.setLeft(area.left() + symbolSize_ + spacing_);
+    const int frame = std::max(symbolFrame_, symbolSize_);
+    drawSymbol(leadingSymbol_, area.left() + (frame - symbolSize_) / 2, titleColour);
+    area.setLeft(area.left() + frame + spacing_);
   }
   if (!trailingSymbol_.isEmpty()) {
     drawSymbol(trailingSymbol_, area.right() - symbolSize_ + 1, colour);

@@ -74,6 +74,8 @@ class HoverButton : public QAbstractButton {
   const QString& trailingText() const { return trailingText_; }
   void setContentPadding(int horizontal, int vertical);
   void setSymbolSize(int pixels);
+  // The width the leading symbol stands in, centred; 0: its own size.
+  void setSymbolFrame(int pixels);
   void setSpacing(int pixels);
   // A fill behind the content: a rounded rectangle of `cornerRadius`, or
   // without one a capsule (a circle in a square button). Invalid: none.
@@ -112,6 +114,7 @@ class HoverButton : public QAbstractButton {
   int horizontalPadding_ = 0;
   int verticalPadding_ = 0;
   int symbolSize_ = 14;
+  int symbolFrame_ = 0;
   int spacing_ = 6;
   QColor ground_;
   std::optional<double> groundRadius_;

@@ -219,6 +219,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"mic.fill", 0xe029},  // mic
     {"minus", 0xe15b},  // remove
     {"minus.circle", 0xe15d},  // remove_circle_outline
+    {"minus.circle.fill", 0xe15c},  // remove_circle
     {"minus.diamond", 0, SymbolDrawing::area},
     {"minus.magnifyingglass", 0xe900},  // zoom_out
     {"moduleCreator.toggle", 0, SymbolDrawing::area},
@@ -226,6 +227,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"moon.fill", 0xe51c},  // dark_mode
     {"moon.haze", 0xea46},  // nights_stay
     {"moon.stars", 0xea46},  // nights_stay
+    {"moon.stars.fill", 0xea46},  // nights_stay
     {"moon.zzz", 0xef44},  // bedtime
     {"mountain.2", 0xe3f7},  // landscape
     {"movieclapper", 0xe02c},  // movie
@@ -303,6 +305,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"square.and.arrow.up", 0xe6b8},  // ios_share
     {"square.grid.2x2", 0xe9b0},  // grid_view
     {"square.stack.3d.up", 0xe53b},  // layers
+    {"star", 0xe83a},  // star_border
     {"star.fill", 0xe838},  // star
     {"stop.circle.fill", 0xef71},  // stop_circle
     {"stop.fill", 0xe047},  // stop

@@ -53,6 +53,15 @@ bool listIsValid(const QList<QString>& entries) {
 
 bool isScreenedOut(const QString& text) { return isSensitiveMemoryText(text) || isUnsafeMemoryText(text); }
 
+double secondsSinceReferenceDate(const QDateTime& date) {
+  return static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0 - referenceDateOffsetSeconds;
+}
+
+QDateTime dateFromReferenceSeconds(double seconds) {
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround((seconds + referenceDateOffsetSeconds) * 1000.0)),
+                                        Qt::UTC);
+}
+
 }  // namespace
 
 bool isValid(const AIMemoryEpisode& episode) {
@@ -77,7 +86,7 @@ QByteArray episodePayload(const AIMemoryEpisode& episode) {
   AIJSONValue json = AIJSONValue::object();
   json["id"] = utf8(episode.id.toString(QUuid::WithoutBraces).toUpper());
   json["conversationID"] = utf8(episode.conversationID.toString(QUuid::WithoutBraces).toUpper());
-  json["createdAt"] = static_cast<double>(episode.createdAt.toMSecsSinceEpoch()) / 1000.0 - referenceDateOffsetSeconds;
+  json["createdAt"] = secondsSinceReferenceDate(episode.createdAt);
   json["title"] = utf8(episode.title);
   json["summary"] = utf8(episode.summary);
   json["decisions"] = jsonList(episode.decisions);
@@ -106,10 +115,38 @@ std::optional<AIMemoryEpisode> decodeEpisodePayload(const QByteArray& payload) {
   const QUuid conversationID(*conversation);
   const double seconds = created->get<double>();
   if (episodeID.isNull() || conversationID.isNull() || !std::isfinite(seconds)) return std::nullopt;
-  const auto milliseconds = static_cast<qint64>(std::llround((seconds + referenceDateOffsetSeconds) * 1000.0));
-  return AIMemoryEpisode{episodeID,  conversationID, QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC),
+  return AIMemoryEpisode{episodeID,  conversationID, dateFromReferenceSeconds(seconds),
                          *title,     *summary,       *decisions,
                          *openLoops, *references};
+}
+
+AIJSONValue memoryCandidateJSON(const AIMemoryCandidate& candidate) {
+  AIJSONValue json = AIJSONValue::object();
+  json["kind"] = std::string(rawValue(candidate.kind));
+  if (candidate.key) json["key"] = utf8(*candidate.key);
+  json["value"] = utf8(candidate.value);
+  json["confidence"] = candidate.confidence;
+  if (candidate.expiresAt) json["expiresAt"] = secondsSinceReferenceDate(*candidate.expiresAt);
+  return json;
+}
+
+std::optional<AIMemoryCandidate> decodeMemoryCandidate(const AIJSONValue& json) {
+  if (!json.is_object()) return std::nullopt;
+  const auto kindText = stringValue(json, "kind");
+  const auto kind = kindText ? memoryKind(*kindText) : std::nullopt;
+  const auto value = stringValue(json, "value");
+  const auto confidence = json.find("confidence");
+  if (!kind || !value || confidence == json.end() || !confidence->is_number()) return std::nullopt;
+  AIMemoryCandidate candidate{*kind, std::nullopt, *value, confidence->get<double>(), std::nullopt};
+  if (const auto key = json.find("key"); key != json.end() && !key->is_null()) {
+    if (!key->is_string()) return std::nullopt;
+    candidate.key = qtext(key->get_ref<const std::string&>());
+  }
+  if (const auto expires = json.find("expiresAt"); expires != json.end() && !expires->is_null()) {
+    if (!expires->is_number() || !std::isfinite(expires->get<double>())) return std::nullopt;
+    candidate.expiresAt = dateFromReferenceSeconds(expires->get<double>());
+  }
+  return candidate;
 }
 
 std::optional<AIMemoryEpisode> recentExcerpt(const QUuid& conversationID, const QList<AIChatMessage>& messages,

@@ -27,6 +27,13 @@ QString contextText(const AIMemoryEpisode& episode);
 QByteArray episodePayload(const AIMemoryEpisode& episode);
 std::optional<AIMemoryEpisode> decodeEpisodePayload(const QByteArray& payload);
 
+// A candidate's JSON form: kind (its raw value), key, value, confidence (a
+// number) and expiresAt in seconds since 2001-01-01; key and expiresAt are
+// left out when absent. Reading needs kind, value and confidence; key and
+// expiresAt may be absent or null. Anything else reads as nothing.
+AIJSONValue memoryCandidateJSON(const AIMemoryCandidate& candidate);
+std::optional<AIMemoryCandidate> decodeMemoryCandidate(const AIJSONValue& json);
+
 // The last six messages as an episode, without asking a model.
 std::optional<AIMemoryEpisode> recentExcerpt(const QUuid& conversationID, const QList<AIChatMessage>& messages,
                                              const QDateTime& createdAt);

@@ -46,8 +46,8 @@ AIAppControlResult<void> configureRecorder(AudioRecorderControlling& recorder, c
   if (recorderIsOccupied(recorder)) {
     return std::unexpected(AIAppControlError::invalid(QStringLiteral("Stop audio capture before changing sources")));
   }
-  // Everything is read and checked before anything is set: a refused call
-  // leaves the recorder as it was.
+  // The configure check has read the inputs against a fresh list; nothing
+  // is set before every value is read.
   const auto system = optionalBoolArgument("system_audio", arguments);
   if (!system) return std::unexpected(system.error());
   const auto input = optionalBoolArgument("audio_input", arguments);
@@ -56,32 +56,10 @@ AIAppControlResult<void> configureRecorder(AudioRecorderControlling& recorder, c
   if (!inputID) return std::unexpected(inputID.error());
   const auto secondID = optionalStringArgument("second_input_id", arguments);
   if (!secondID) return std::unexpected(secondID.error());
-  const auto status = recorder.status();
-  const auto listed = [&](const QString& id) -> AIAppControlResult<void> {
-    // A list the server did not give says nothing of the id.
-    if (status.inputListingFailure) return std::unexpected(AIAppControlError::unavailable(*status.inputListingFailure));
-    if (std::ranges::none_of(status.availableAudioInputs, [&](const auto& device) { return device.id == id; })) {
-      return std::unexpected(AIAppControlError::invalid(QStringLiteral("unknown audio input id")));
-    }
-    return {};
-  };
-  if (*inputID) {
-    if (const auto known = listed(**inputID); !known) return known;
-  }
-  // The empty id turns the second input off.
-  if (*secondID && !(*secondID)->isEmpty()) {
-    if (const auto known = listed(**secondID); !known) return known;
-  }
-  const QString first = inputID->value_or(status.selectedAudioInputUID);
-  const QString second = secondID->value_or(status.selectedSecondAudioInputUID);
-  if (!second.isEmpty() && second == first) {
-    return std::unexpected(
-        AIAppControlError::invalid(QStringLiteral("First and second inputs must be different devices")));
-  }
   if (*system) recorder.setCapturesSystemAudio(**system);
   if (*input) recorder.setCapturesAudioInput(**input);
-  if (*inputID) recorder.setSelectedAudioInputUID(**inputID);
-  if (*secondID) recorder.setSelectedSecondAudioInputUID(**secondID);
+  if (*inputID) recorder.setSelectedAudioInputUID((*inputID)->trimmed());
+  if (*secondID) recorder.setSelectedSecondAudioInputUID((*secondID)->trimmed());
   return {};
 }
 
@@ -225,13 +203,7 @@ QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel
         AIAppControlError::unavailable(QStringLiteral("Audio Recorder cannot be controlled by the assistant yet.")));
   }
   if (command == QLatin1String("status") || command == QLatin1String("configure")) {
-    // Both read the inputs, which are listed at their first need; a choice
-    // of input is checked against a fresh list, so a device just plugged in
-    // is found.
-    if (command == QLatin1String("configure") && arguments.is_object() &&
-        (arguments.contains("input_id") || arguments.contains("second_input_id"))) {
-      recorder->refreshAudioInputs();
-    }
+    // Both read the inputs, which are listed at their first need.
     auto listing = recorder->inputsListed();
     co_await listing;
     if (!guard) co_return std::unexpected(recorderModelGone());

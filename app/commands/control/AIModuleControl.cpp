@@ -106,6 +106,18 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
   if (!presented) co_return std::unexpected(presented.error());
   if (*presented) co_return **presented;
   if (command == QLatin1String("configure")) {
+    // The recorder's chosen inputs are checked against a fresh list, so a
+    // device just plugged in is found.
+    if (module == Module::audioRecorder && arguments.is_object() &&
+        (arguments.contains("input_id") || arguments.contains("second_input_id"))) {
+      if (auto* recorder = model.audioRecorder()) {
+        const QPointer<AppModel> guard(&model);
+        recorder->refreshAudioInputs();
+        auto listing = recorder->inputsListed();
+        co_await listing;
+        if (!guard) co_return std::unexpected(applicationGone());
+      }
+    }
     if (const auto valid = validateConfigureArguments(model, module, arguments); !valid) {
       co_return std::unexpected(valid.error());
     }

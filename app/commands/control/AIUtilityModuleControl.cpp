@@ -2,12 +2,14 @@
 // visualizer and notepad handlers.
 #include <QPointer>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "app/commands/control/AIModuleControl.h"
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/platform/text/GraphemeText.h"
+#include "app/interfaces/audio/AudioRecorderControlling.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -63,9 +65,39 @@ AIAppControlResult<void> checkMoonWords(const AppModel& model, const AIControlAr
   return {};
 }
 
+// The chosen inputs against the list read just before; an empty second
+// input turns it off.
+AIAppControlResult<void> checkRecorderInputs(const AppModel& model, const AIControlArguments& arguments) {
+  const auto* recorder = model.audioRecorder();
+  if (recorder == nullptr) return {};
+  const auto status = recorder->status();
+  std::optional<QString> chosen[2];
+  const char* keys[2] = {"input_id", "second_input_id"};
+  for (int index = 0; index < 2; ++index) {
+    const auto read = optionalStringArgument(keys[index], arguments);
+    if (!read) return std::unexpected(read.error());
+    if (!*read) continue;
+    chosen[index] = (*read)->trimmed();
+    if (index == 1 && chosen[index]->isEmpty()) continue;
+    // A list the server did not give says nothing of the id.
+    if (status.inputListingFailure) return std::unexpected(AIAppControlError::unavailable(*status.inputListingFailure));
+    if (std::ranges::none_of(status.availableAudioInputs,
+                             [&](const auto& device) { return device.id == *chosen[index]; })) {
+      return std::unexpected(AIAppControlError::invalid(QStringLiteral("unknown audio input id")));
+    }
+  }
+  const QString first = chosen[0].value_or(status.selectedAudioInputUID);
+  const QString second = chosen[1].value_or(status.selectedSecondAudioInputUID);
+  if (!second.isEmpty() && second == first) {
+    return std::unexpected(AIAppControlError::invalid(QStringLiteral("First and second inputs must be different devices")));
+  }
+  return {};
+}
+
 AIAppControlResult<void> checkValues(const AppModel& model, DesktopModule module,
                                      const AIControlArguments& arguments) {
   switch (module) {
+    case Module::audioRecorder: return checkRecorderInputs(model, arguments);
     case Module::temperature: {
       const auto cutoff = optionalNumberArgument("temperature_cutoff_celsius", arguments);
       if (!cutoff) return std::unexpected(cutoff.error());

@@ -207,7 +207,11 @@ void ModuleCard::takeTitleAccessory() {
     controls_->setOffersPresentation(false);
     controls_->setOffersCollapse(false);
   }
-  row->insertWidget(row->indexOf(title_) + 1, accessory);
+  // An accessory that spreads to the row's end takes the room the name does
+  // not need, so its own spacer sets its trailing buttons at the end.
+  const bool spreads = accessory->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+  if (spreads) row->setStretchFactor(title_, 0);
+  row->insertWidget(row->indexOf(title_) + 1, accessory, spreads ? 1 : 0);
 }
 
 void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleRowHeight); }

@@ -35,8 +35,9 @@ DetachedAIChatModuleRoot::DetachedAIChatModuleRoot(AppModel& model, QWidget* par
   // Interaction in the window counts for the chat module.
   attachUsageProbe(model.usageRecorder(), DesktopModule::aiChat, this);
 
-  // As on a card: the name, then the module's options (Close docks the chat).
-  // Wherever no control takes the press, the row drags the window.
+  // One row: the module's options (Close docks the chat), the name, then the
+  // chat's own buttons. Wherever no control takes the press, the row drags
+  // the window.
   auto* titleBar = new WindowDragArea(this);
   titleBar->setObjectName(QStringLiteral("detachedChatTitleRow"));
   titleBar_ = titleBar;
@@ -47,8 +48,20 @@ DetachedAIChatModuleRoot::DetachedAIChatModuleRoot(AppModel& model, QWidget* par
                                   titleBar_);
   title_->setElidesTitle(true);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->addWidget(title_, 1);
-  row->addWidget(new ModulePresentationControls(model, DesktopModule::aiChat, false, titleBar_));
+  controls_ = new ModulePresentationControls(model, DesktopModule::aiChat, false, titleBar_);
+  row->addWidget(controls_);
+  // The narrow line: the options folded into one menu.
+  compactControls_ = new ModulePresentationControls(model, DesktopModule::aiChat, true, titleBar_);
+  compactControls_->setObjectName(QStringLiteral("detachedChatCompactOptions"));
+  compactControls_->setHiddenCloseKeepsPlace(false);
+  compactControls_->hide();
+  row->addWidget(compactControls_);
+  if (QWidget* buttons = moduleTitleAccessory(view_)) {
+    row->addWidget(title_);
+    row->addWidget(buttons, 1);
+  } else {
+    row->addWidget(title_, 1);
+  }
   // The window has no title bar: this strip is where it is grabbed.
   dragStrip_ = new WindowDragArea(this);
   dragStrip_->setObjectName(QStringLiteral("windowDragStrip"));
@@ -72,8 +85,24 @@ void DetachedAIChatModuleRoot::resizeEvent(QResizeEvent* event) {
   dragStrip_->setGeometry(0, 0, width(), dragStripHeight);
   // Laid over the top of the module's view, as on a card.
   titleBar_->setGeometry(padding, padding, std::max(width() - 2 * padding, 0), titleRowHeight);
+  fitTitleRow();
   titleBar_->raise();
   dragStrip_->raise();
+}
+
+void DetachedAIChatModuleRoot::fitTitleRow() {
+  auto* row = static_cast<QHBoxLayout*>(titleBar_->layout());
+  const QMargins margins = row->contentsMargins();
+  // What the name has beside the full options and the chat's buttons.
+  int room = titleBar_->width() - margins.left() - margins.right();
+  for (int index = 0; index < row->count(); ++index) {
+    QWidget* widget = row->itemAt(index)->widget();
+    if (!widget || widget == title_ || widget == compactControls_) continue;
+    room -= widget->sizeHint().width() + row->spacing();
+  }
+  const bool folds = !title_->showsWholeIn(room - 4);
+  controls_->setVisible(!folds);
+  compactControls_->setVisible(folds);
 }
 
 void DetachedAIChatModuleRoot::paintEvent(QPaintEvent*) {

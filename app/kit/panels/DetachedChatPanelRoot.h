@@ -1,7 +1,7 @@
 #pragma once
 // The content of the detached chat window: the AI Chat module's view from
 // the view factory on the columns' card fill, under the module's title row
-// (its name and options) and a 16-point strip along the top that drags the
+// (its options, its name and the chat's buttons) and a 16-point strip along the top that drags the
 // window. Until the chat
 // area registers its view, the card and its title are all there is.
 //
@@ -12,6 +12,7 @@ namespace Orvanta {
 
 class AppModel;
 class DesktopModuleTitle;
+class ModulePresentationControls;
 
 class DetachedAIChatModuleRoot : public QWidget {
   Q_OBJECT
@@ -30,11 +31,16 @@ class DetachedAIChatModuleRoot : public QWidget {
 
  private:
   void applyAppearance();
+  // The wide line while the name fits beside the full options, else the
+  // narrow one with the options in one menu.
+  void fitTitleRow();
 
   AppModel& model_;
   QWidget* view_;
   QWidget* titleBar_;
   DesktopModuleTitle* title_;
+  ModulePresentationControls* controls_;
+  ModulePresentationControls* compactControls_;
   QWidget* dragStrip_;
 };
 

@@ -434,6 +434,9 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   bool deleted = false;
   while (auto* item = stackLayout_->takeAt(0)) {
     if (auto* widget = item->widget(); widget && widget != lane_) {
+      // Hidden with the focus, a card would hand it to the next stop as the
+      // Tab key does, and that stop would show the keyboard's focus ring.
+      if (QWidget* focused = QApplication::focusWidget(); focused && widget->isAncestorOf(focused)) focused->clearFocus();
       widget->hide();
       widget->deleteLater();
       deleted = true;

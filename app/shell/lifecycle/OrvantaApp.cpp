@@ -127,6 +127,8 @@
 #include "app/shell/lifecycle/SettingsSaveNotice.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/platform/desktop/ShowInFiles.h"
+#include "app/shell/lifecycle/ApplicationIcon.h"
+#include "app/shell/status-item/MenuBarContentView.h"
 #include "app/shell/status-item/TessarineResourceReader.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/kit/ScreenProvider.h"
@@ -197,17 +199,32 @@ void OrvantaApp::watchTerminationSignals() {
 }
 
 void OrvantaApp::bringForward() {
-  if (scenes_ && scenes_->openWindow(AppScene::tessarineMain)) return;
-  // The columns, the backdrop and the desktop-level panels keep their own
-  // stacking under the user's windows: raising them would lift the backdrop
-  // over the columns.
-  for (auto* window : QApplication::topLevelWidgets()) {
-    if (window->isVisible() && !window->windowFlags().testFlag(Qt::WindowStaysOnBottomHint)) window->raise();
+  // A second launch brings the main window forward, a new one when the user
+  // closed it. Nothing else is raised: the columns, the backdrop and the
+  // desktop-level panels keep their own stacking under the user's windows.
+  if (!scenes_) return;
+  const auto open = scenes_->windows(AppScene::tessarineMain);
+  if (open.empty()) {
+    scenes_->openWindow(AppScene::tessarineMain);
+  } else {
+    QWidget* window = open.back();
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+  }
+  // A first-run panel that is up stays over it and keeps the keyboard.
+  if (auto* onboarding = dynamic_cast<DesktopOnboardingController*>(existingDesktopOnboardingController())) {
+    if (QWidget* panel = onboarding->panel()) {
+      panel->raise();
+      panel->activateWindow();
+    }
   }
 }
 
 int OrvantaApp::run() {
   endEventLoopOnlyOnRequest();
+  installApplicationIcon();
   // Before the settings are read: two copies would overwrite each other's.
   auto instance = claimSingleInstance();
   if (!instance) {
@@ -609,8 +626,9 @@ int OrvantaApp::run() {
   installSharedScenes(scenes_.get());
   installEarthquakeMapWindow(*scenes_);
   searchCommands_ = std::make_unique<ModuleSearchCommands>(*model_, *scenes_);
-  // A main window appears at launch and connects the delegate; until the
-  // menu-bar content installs that window's content, connect here instead.
+  installMainWindowContent(*scenes_, *searchCommands_);
+  // The main window appears at launch, centred on the main screen; its
+  // content's appearance connects the delegate, as each later one does.
   if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
   if (firstColumnShown) std::exchange(firstColumnShown, {})();
   if (columnsFramed) delegate_->afterColumnsFramed(std::exchange(columnsFramed, {}));

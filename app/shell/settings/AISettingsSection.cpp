@@ -286,6 +286,8 @@ QWidget* AISettingsSection::serviceSettings(QWidget* parent) {
   auto* picker = new QComboBox(group);
   keepWheelForScrolling(picker);
   picker->setObjectName(QStringLiteral("aiModelPicker"));
+  // The rows change with the provider: the width follows them, so no id is cut.
+  picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(picker, &QComboBox::activated, group,
           [&model, picker](int index) { setAIModelSelection(model, picker->itemData(index).toString()); });
   groupRows->addWidget(labelledRow(settingsText("Model"), {}, picker, group));

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
@@ -25,6 +27,7 @@
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/kit/AppScenes.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
+#include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -448,11 +451,29 @@ void MenuBarContentView::toggleDesktop(const MenuRowItem& item) {
   [[maybe_unused]] auto change = model_.moduleCreator()->setModuleVisible(!created->visible, created->id);
 }
 
+namespace {
+// The application comes forward with the chat: the window that shows the
+// detached chat, once the panel is up, takes the keyboard.
+void activateChatWindow() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible()) continue;
+    const auto views = window->findChildren<DesktopAIChatModuleView*>();
+    if (std::none_of(views.begin(), views.end(), [](const auto* view) { return view->isDetached(); })) continue;
+    window->raise();
+    window->activateWindow();
+    return;
+  }
+}
+}  // namespace
+
 void MenuBarContentView::openAIChat() {
   // What is typed next goes to the assistant, not to the Module Creator.
   if (auto* creator = model_.moduleCreatorControl()) creator->turnOffCreatorMode();
   closeMenuForAction();
+  activateChatWindow();
   model_.openModuleFromMenu(DesktopModule::aiChat);
+  // A panel the expansion has just made shows from the event loop.
+  QTimer::singleShot(0, qApp, &activateChatWindow);
 }
 
 void MenuBarContentView::moveModule(const QString& moduleID, bool down) {
@@ -740,6 +761,23 @@ void MenuBarContentView::showEvent(QShowEvent* event) {
 bool MenuBarContentView::event(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) refreshHeader();
   return QWidget::event(event);
+}
+
+void installMainWindowContent(AppScenes& scenes, const ModuleSearchCommands& commands) {
+  QPointer<const ModuleSearchCommands> owner(&commands);
+  scenes.installContent(AppScene::tessarineMain, [owner](AppModel& model, std::optional<DesktopModule>) -> QWidget* {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (owner) {
+      auto* bar = new QMenuBar(content);
+      bar->addMenu(owner->makeFileMenu(bar));
+      layout->setMenuBar(bar);
+    }
+    layout->addWidget(new MenuBarContentView(model, {}, content));
+    return content;
+  });
 }
 
 }  // namespace Orvanta

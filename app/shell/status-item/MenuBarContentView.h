@@ -31,7 +31,9 @@ class QVBoxLayout;
 namespace Orvanta {
 
 class AppModel;
+class AppScenes;
 class DesktopAIChatModuleView;
+class ModuleSearchCommands;
 class MenuDisclosureGroup;
 class MenuKeepAwakeSection;
 class MenuLauncherRow;
@@ -39,6 +41,10 @@ struct MenuRowItem;
 
 // Brings the application forward and opens the settings window.
 void openSettingsWindowFromMenu();
+
+// The main window's content: a File menu holding the search command over
+// this view, with nothing to close.
+void installMainWindowContent(AppScenes& scenes, const ModuleSearchCommands& commands);
 
 class MenuBarContentView : public QWidget, public MenuLauncherRowHost {
   Q_OBJECT

@@ -46,9 +46,14 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   auto* titleLayout = new QVBoxLayout(title);
   titleLayout->setContentsMargins(0, 0, 0, 0);
   titleLayout->setSpacing(3);
-  auto* heading = menuLabel(QStringLiteral("\u263E  ") + tr("Keep This Computer Awake"), title);
+  auto* headingRow = new QHBoxLayout;
+  headingRow->setSpacing(6);
+  auto* heading = menuLabel(tr("Keep This Computer Awake"), title);
   heading->setFont(menuFont(this, 1.1, QFont::DemiBold));
-  titleLayout->addWidget(heading);
+  headingRow->addWidget(menuSymbol(QStringLiteral("moon.stars.fill"), QFontMetrics(heading->font()).height(),
+                                   palette().color(QPalette::WindowText), title));
+  headingRow->addWidget(heading, 1);
+  titleLayout->addLayout(headingRow);
   subtitle_ = menuLabel(tr("Prevent system sleep for a chosen amount of time."), title);
   subtitle_->setFont(menuFont(this, 0.85));
   subtitle_->setWordWrap(true);
@@ -115,9 +120,11 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   auto* startLayout = new QHBoxLayout(startButton_);
   startLayout->setContentsMargins(10, 0, 10, 0);
   startLayout->setSpacing(8);
-  auto* startTitle = menuLabel(QStringLiteral("\u263D  ") + tr("Start Keep-Awake Session"), startButton_);
+  auto* startTitle = menuLabel(tr("Start Keep-Awake Session"), startButton_);
   startTitle->setFont(menuFont(this, 1.0, QFont::DemiBold));
   startTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+  startLayout->addWidget(menuSymbol(QStringLiteral("moon.stars"), QFontMetrics(startTitle->font()).height(),
+                                    startTitle->palette().color(QPalette::WindowText), startButton_));
   startLayout->addWidget(startTitle);
   startLayout->addStretch(1);
   summary_ = menuLabel({}, startButton_);
@@ -201,11 +208,20 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   thermalValue_->setFont(menuFont(this, 0.85));
   stateRow->addWidget(thermalValue_);
   thermalLayout->addLayout(stateRow);
-  warning_ = menuLabel({}, thermal);
+  warningRow_ = new QWidget(thermal);
+  auto* warningLine = new QHBoxLayout(warningRow_);
+  warningLine->setContentsMargins(0, 0, 0, 0);
+  warningLine->setSpacing(4);
+  warning_ = menuLabel({}, warningRow_);
   warning_->setWordWrap(true);
   warning_->setFont(menuFont(this, 0.85));
   setMenuLabelColor(warning_, QColor(255, 149, 0));
-  thermalLayout->addWidget(warning_);
+  const int warningSize = QFontMetrics(warning_->font()).height();
+  warningLine->addWidget(menuSymbol(QStringLiteral("exclamationmark.triangle.fill"), warningSize, QColor(255, 149, 0),
+                                    warningRow_),
+                         0, Qt::AlignTop);
+  warningLine->addWidget(warning_, 1);
+  thermalLayout->addWidget(warningRow_);
   // The history row, once the history window has content.
   if (AppScenes* scenes = sharedScenes(); scenes && scenes->hasContent(AppScene::temperatureHistory)) {
     auto* history = new QPushButton(thermal);
@@ -254,6 +270,10 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
     value = menuLabel({}, runningChoices_);
     value->setFont(menuFont(this, 0.85, QFont::DemiBold));
     value->setProperty("rowTitle", rowTitle);
+    auto* mark = new QLabel(runningChoices_);
+    mark->setObjectName(QStringLiteral("runningValueSymbol"));
+    value->setProperty("mark", QVariant::fromValue<QObject*>(mark));
+    row->addWidget(mark);
     row->addWidget(value);
     running->addLayout(row);
   };
@@ -390,8 +410,15 @@ void MenuKeepAwakeSection::refreshSession() {
   if (endTime) endsAt_->setText(tr("Ends at %1").arg(*endTime));
   for (auto [label, value] : {std::pair{runningLid_, session->closedLidEnabled},
                               std::pair{runningDisplay_, session->allowsDisplaySleep}}) {
-    label->setText(value ? QStringLiteral("\u2714 ") + onOff(true) : QStringLiteral("\u2296 ") + onOff(false));
-    setMenuLabelColor(label, value ? tintColor(model_.tessarineThemeColor()) : palette().color(QPalette::PlaceholderText));
+    const QColor colour = value ? tintColor(model_.tessarineThemeColor()) : palette().color(QPalette::PlaceholderText);
+    label->setText(onOff(value));
+    setMenuLabelColor(label, colour);
+    if (auto* mark = qobject_cast<QLabel*>(label->property("mark").value<QObject*>())) {
+      const QString symbol = value ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("minus.circle.fill");
+      const int size = QFontMetrics(label->font()).height();
+      mark->setPixmap(symbolIcon(symbol, colour, size).pixmap(size, size));
+      mark->setProperty("symbolName", symbol);
+    }
     label->setAccessibleName(tr("%1: %2").arg(label->property("rowTitle").toString(), onOff(value)));
   }
 }
@@ -405,8 +432,8 @@ void MenuKeepAwakeSection::refreshThermal() {
   thermalValue_->setText(state.text);
   setMenuLabelColor(thermalValue_, toneColor(state.tone, palette()));
   const auto& safety = model_.safetyMessage();
-  warning_->setVisible(safety.has_value());
-  warning_->setText(safety ? QStringLiteral("\u26A0 ") + *safety : QString());
+  warningRow_->setVisible(safety.has_value());
+  warning_->setText(safety.value_or(QString()));
 }
 
 void MenuKeepAwakeSection::refreshDefaults() {

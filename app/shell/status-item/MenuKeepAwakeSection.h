@@ -101,6 +101,7 @@ class MenuKeepAwakeSection : public QWidget {
   QLabel* batteryValue_ = nullptr;
   QLabel* thermalValue_ = nullptr;
   QLabel* warning_ = nullptr;
+  QWidget* warningRow_ = nullptr;
   MenuDisclosureGroup* settingsGroup_ = nullptr;
   QWidget* runningChoices_ = nullptr;
   QLabel* runningLid_ = nullptr;

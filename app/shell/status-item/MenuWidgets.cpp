@@ -56,9 +56,11 @@ class ElidingMenuButton final : public QPushButton {
   }
 };
 
-QToolButton* glyphButton(const QString& glyph, QWidget* parent) {
+QToolButton* symbolButton(const QString& symbol, QWidget* parent) {
   auto* button = new QToolButton(parent);
-  button->setText(glyph);
+  button->setIcon(symbolIcon(symbol, parent->palette().color(QPalette::WindowText), 14));
+  button->setIconSize(QSize(14, 14));
+  button->setProperty("symbolName", symbol);
   button->setAutoRaise(true);
   button->setFixedSize(24, 30);
   return button;
@@ -172,9 +174,10 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
   auto* label = new QHBoxLayout(toggle_);
   label->setContentsMargins(6, 4, 6, 4);
   label->setSpacing(6);
-  chevron_ = menuLabel(QStringLiteral("\u25B8"), toggle_);
+  chevron_ = menuLabel({}, toggle_);
+  chevron_->setObjectName(QStringLiteral("disclosureChevron"));
   chevron_->setFont(menuFont(this, 0.85, QFont::DemiBold));
-  setMenuLabelColor(chevron_, palette().color(QPalette::PlaceholderText));
+  showChevron();
   label->addWidget(chevron_);
   if (!symbol.isEmpty()) {
     auto* mark = menuSymbol(symbol, 14, palette().color(QPalette::WindowText), toggle_);
@@ -199,10 +202,17 @@ QString MenuDisclosureGroup::symbolName() const {
   return mark ? mark->property("symbolName").toString() : QString();
 }
 
+void MenuDisclosureGroup::showChevron() {
+  const QString symbol = expanded_ ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
+  const int size = QFontMetrics(chevron_->font()).height() * 3 / 4;
+  chevron_->setPixmap(symbolIcon(symbol, palette().color(QPalette::PlaceholderText), size).pixmap(size, size));
+  chevron_->setProperty("symbolName", symbol);
+}
+
 void MenuDisclosureGroup::setExpanded(bool expanded) {
   if (expanded_ == expanded) return;
   expanded_ = expanded;
-  chevron_->setText(expanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
+  showChevron();
   toggle_->setAccessibleDescription(expanded ? tr("Expanded") : tr("Collapsed"));
   content_->setVisible(expanded);
   emit expandedChanged(expanded);
@@ -224,7 +234,7 @@ MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item,
   connect(open_, &QAbstractButton::clicked, this, [this] { content_.openLauncherItem(item_.moduleID); });
   layout->addWidget(open_, 1);
 
-  favorite_ = glyphButton(item_.isFavorite ? QStringLiteral("\u2605") : QStringLiteral("\u2606"), this);
+  favorite_ = symbolButton(item_.isFavorite ? QStringLiteral("star.fill") : QStringLiteral("star"), this);
   favorite_->setEnabled(item_.isFavorite || item_.favoriteAllowed);
   favorite_->setToolTip(item_.isFavorite ? tr("Remove favorite") : tr("Add favorite"));
   favorite_->setAccessibleName(item_.isFavorite ? tr("Remove %1 from favorites").arg(item_.title)
@@ -263,8 +273,9 @@ MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item,
   }
   if (item_.onDesktop) {
     desktopMenu_ = new QToolButton(this);
-    desktopMenu_->setText(QStringLiteral("\u2713 ") + tr("On desktop"));
-    desktopMenu_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    desktopMenu_->setText(tr("On desktop"));
+    desktopMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    desktopMenu_->setProperty("symbolName", QStringLiteral("checkmark"));
   } else {
     auto* add = new QToolButton(this);
     add->setText(tr("Add"));
@@ -276,7 +287,8 @@ MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item,
     layout->addWidget(add);
     add_ = add;
     desktopMenu_ = new QToolButton(this);
-    desktopMenu_->setText(QStringLiteral("\u2026"));
+    desktopMenu_->setProperty("symbolName", QStringLiteral("ellipsis"));
+    desktopMenu_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     desktopMenu_->setFixedSize(20, 30);
     desktopMenu_->setAccessibleName(tr("Options for %1").arg(item_.title));
   }
@@ -288,6 +300,11 @@ MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item,
   QFont caption = desktopMenu_->font();
   caption.setPointSizeF(caption.pointSizeF() * 0.85);
   desktopMenu_->setFont(caption);
+  // The options button's dots read as a dash below the row's symbol size.
+  const int captionSymbol = add_ ? 14 : QFontMetrics(caption).height() * 3 / 4;
+  desktopMenu_->setIcon(symbolIcon(desktopMenu_->property("symbolName").toString(),
+                                   palette().color(QPalette::WindowText), captionSymbol));
+  desktopMenu_->setIconSize(QSize(captionSymbol, captionSymbol));
   if (add_) add_->setFont(caption);
   layout->addWidget(desktopMenu_);
 

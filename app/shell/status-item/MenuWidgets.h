@@ -57,6 +57,8 @@ class MenuDisclosureGroup : public QWidget {
   void expandedChanged(bool expanded);
 
  private:
+  void showChevron();
+
   bool expanded_ = false;
   QPushButton* toggle_;
   QLabel* chevron_ = nullptr;

@@ -113,7 +113,7 @@ class PodcastSettingsSearchView final : public QWidget {
     co_await catcher->addSearchResult(std::move(result));
     if (!view || !catcher) co_return;
     view->addingResultID_.reset();
-    if (!catcher->errorMessage()) view->feedback_->setText(QStringLiteral("\u2713 ") + tr("Podcast added."));
+    if (!catcher->errorMessage()) view->feedback_->setText(tr("Podcast added."));
     view->refresh();
   }
 

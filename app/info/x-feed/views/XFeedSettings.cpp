@@ -13,6 +13,7 @@
 #include "app/info/x-feed/XFeedRecords.h"
 #include "app/model/AppModel.h"
 #include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -112,9 +113,15 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
   rows->addLayout(tokenRow);
   auto* statusRow = new QHBoxLayout;
   statusRow->setSpacing(12);
+  auto* statusMark = new QLabel(body);
+  statusMark->setObjectName(QStringLiteral("xAPITokenStatusSymbol"));
   auto* status = xSettingsCaption({}, body);
   status->setObjectName(QStringLiteral("xAPITokenStatus"));
-  statusRow->addWidget(status);
+  auto* statusLabel = new QHBoxLayout;
+  statusLabel->setSpacing(4);
+  statusLabel->addWidget(statusMark);
+  statusLabel->addWidget(status);
+  statusRow->addLayout(statusLabel);
   auto* remove = new QPushButton(xText("Remove Token"), body);
   remove->setObjectName(QStringLiteral("xAPITokenRemove"));
   statusRow->addWidget(remove);
@@ -132,12 +139,17 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
          "cost."),
       body));
 
-  const auto refresh = [guarded, &draft, token, save, status, remove, feedback] {
+  const auto refresh = [guarded, &draft, token, save, status, statusMark, remove, feedback] {
     if (!guarded) return;
     if (token->text() != draft.xAPITokenDraft) token->setText(draft.xAPITokenDraft);
     save->setEnabled(!draft.xAPITokenDraft.trimmed().isEmpty());
     const bool saved = guarded->hasXAPIToken();
-    status->setText(saved ? QStringLiteral("\u2713 ") + xText("Token saved in the keyring") : xText("No X token saved"));
+    status->setText(saved ? xText("Token saved in the keyring") : xText("No X token saved"));
+    const QString symbol = saved ? QStringLiteral("checkmark.shield") : QStringLiteral("key.slash");
+    const QColor tint = saved ? QColor(52, 199, 89) : status->palette().color(QPalette::PlaceholderText);
+    const int size = QFontMetrics(status->font()).height();
+    statusMark->setPixmap(symbolIcon(symbol, tint, size).pixmap(size, size));
+    statusMark->setProperty("symbolName", symbol);
     remove->setVisible(saved);
     feedback->setVisible(draft.xTokenFeedback.has_value());
     feedback->setText(draft.xTokenFeedback.value_or(QString()));

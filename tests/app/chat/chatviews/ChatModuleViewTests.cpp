@@ -46,15 +46,20 @@
 #include "app/chat/PersistentAIChatComposer.h"
 #include "app/chat/AIChatProgressIndicator.h"
 #include "app/chat/AIChatVoiceActions.h"
-#include "app/chat/AIChatVoiceLevelsView.h"
+#include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
+#include "app/audio/visualizer/views/AudioVisualizerPickers.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/platform/keychain/KeychainStore.h"
 #include "app/platform/stall/StallMonitor.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/cards/ModuleCard.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/panels/DetachedChatPanelRoot.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/support/Gate.h"
 #include "app/support/ModelFixture.h"
-#include "app/support/WheelOverControl.h"
 #include "tests/app/assistant/hosted/hosted/HostedFixture.h"
 
 namespace Orvanta {
@@ -444,19 +449,28 @@ TEST_F(ChatModuleViewTest, TheHistoryButtonTogglesItsMenuWhichFollowsTheSession)
   for (int x = label.width() * 17 / 23; x < label.width(); ++x)
     for (int y = 0; y < label.height(); ++y) chevronDrawn = chevronDrawn || qAlpha(label.pixel(x, y)) > 0;
   EXPECT_TRUE(chevronDrawn);
-  const auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
-  const auto listed = [](QMenu* menu) {
+  const auto openMenu = [] { return QApplication::activePopupWidget(); };
+  const auto listed = [](QWidget* menu) {
     QList<QUuid> ids;
-    for (auto* action : menu->actions())
-      if (action->data().isValid()) ids.append(action->data().toUuid());
+    for (auto* row : menu->findChildren<QAbstractButton*>(QStringLiteral("aiChatConversationMenuRow")))
+      if (row->property("conversationID").isValid()) ids.append(row->property("conversationID").toUuid());
     return ids;
   };
   const QPoint onButton = history->mapTo(window.get(), history->rect().center());
 
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, onButton);
   ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }));
-  QMenu* menu = openMenu();
+  QWidget* menu = openMenu();
   EXPECT_EQ(menu->objectName(), QStringLiteral("aiChatConversationMenu"));
+  // A scrolling list 260 wide, the entries in the menu's own row look.
+  auto* scroll = menu->findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  EXPECT_EQ(scroll->width(), 260);
+  EXPECT_LE(scroll->height(), 380);
+  auto* first = menu->findChild<HoverButton*>(QStringLiteral("aiChatConversationMenuRow"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->leadingSymbol(), QStringLiteral("plus.bubble"));
+  EXPECT_EQ(first->font().weight(), QFont::Medium);
   for (const auto& id : saved) EXPECT_TRUE(listed(menu).contains(id));
 
   session().selectConversation(saved.front());
@@ -472,6 +486,55 @@ TEST_F(ChatModuleViewTest, TheHistoryButtonTogglesItsMenuWhichFollowsTheSession)
   EXPECT_TRUE(waitUntil([&] { return openMenu() == nullptr; }));
   QTest::qWait(50);
   EXPECT_EQ(openMenu(), nullptr);
+}
+
+// On the card and in the detached panel the chat's buttons share the row
+// of the module's name: options (in the panel), name, history, then detach
+// at the end of the card's row; nothing stands in a second row under it.
+TEST_F(ChatModuleViewTest, TheHeaderIsOneRowWithTheNameOnTheCardAndInTheDetachedPanel) {
+  makeView();
+  const auto left = [](const QWidget* widget) { return widget->mapTo(widget->window(), QPoint()).x(); };
+  const auto top = [](const QWidget* widget) { return widget->mapTo(widget->window(), QPoint()).y(); };
+  const auto check = [&](QWidget* host, QWidget* title, QWidget* options) {
+    auto* history = host->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"));
+    ASSERT_TRUE(history && title);
+    EXPECT_GT(left(history), left(title) + title->width() - 1);
+    EXPECT_LT(std::abs(top(history) + history->height() / 2 - (top(title) + title->height() / 2)), 4);
+    if (options) EXPECT_LT(left(options) + options->width(), left(title) + 1);
+    auto* list = host->findChild<QWidget*>(QStringLiteral("aiChatMessageList"));
+    ASSERT_TRUE(list);
+    EXPECT_GE(top(list), top(title) + title->height());
+    EXPECT_LT(top(list), top(title) + title->height() + 16);
+  };
+  // Wide enough for the row's spacer to show: detach at its end.
+  QWidget card;
+  card.resize(520, 300);
+  auto* moduleCard = new ModuleCard(model(), DesktopModule::aiChat, &card);
+  moduleCard->resize(520, moduleCard->sizeHint().height());
+  card.show();
+  settle();
+  auto* detach = moduleCard->findChild<QToolButton*>(QStringLiteral("aiChatDetachButton"));
+  ASSERT_TRUE(detach);
+  check(moduleCard, moduleCard->findChild<DesktopModuleTitle*>(), nullptr);
+  auto* history = moduleCard->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"));
+  EXPECT_GT(left(detach), left(history) + 100);
+
+  QWidget panel;
+  auto* root = new DetachedAIChatModuleRoot(model(), &panel);
+  root->resize(420, 500);
+  panel.resize(420, 500);
+  panel.show();
+  settle();
+  EXPECT_FALSE(root->findChild<QToolButton*>(QStringLiteral("aiChatDetachButton")));
+  auto* compact = root->findChild<ModulePresentationControls*>(QStringLiteral("detachedChatCompactOptions"));
+  ASSERT_TRUE(compact);
+  EXPECT_FALSE(compact->isVisible());
+  check(root, root->titleRow(), root->findChild<ModulePresentationControls*>());
+  // The narrow line folds the options into one menu, still first.
+  root->resize(320, 500);
+  settle();
+  EXPECT_TRUE(compact->isVisible());
+  check(root, root->titleRow(), compact);
 }
 
 TEST_F(ChatModuleViewTest, ANarrowModuleTightensTheHeaderToItsNarrowLine) {
@@ -1258,13 +1321,19 @@ TEST_F(ChatModuleViewTest, TheVoiceRowAndPanelFollowEachPhase) {
   // The voice's levels while it speaks, the microphone's otherwise.
   voice_->set({Phase::assistantSpeaking, "Speaking", "", "", "", "", quiet, loud});
   QTest::qWait(80);
-  EXPECT_EQ(view->findChild<AIChatVoiceLevelsView*>()->levels(), loud);
-  // The card scrolls with its column: the panel's pickers leave a passing wheel to it.
-  int turned = 0;
-  const QStringList moved =
-      OrvantaTest::controlsTheWheelMoved(view->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel")), turned);
-  EXPECT_EQ(moved.join(u", ").toStdString(), "");
-  EXPECT_EQ(turned, 2);
+  auto* levels = view->findChild<AudioVisualizerCanvas*>();
+  ASSERT_TRUE(levels);
+  EXPECT_EQ(QList<double>(levels->levels().begin(), levels->levels().end()), loud);
+  // Drawn with the chosen preset; the audio views' own pickers choose it.
+  model().setAudioVisualizerPreset(AudioVisualizerPreset::spectrumCurve);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(levels->preset(), AudioVisualizerPreset::spectrumCurve);
+  auto* presets = view->findChild<AudioVisualizerPresetPicker*>();
+  ASSERT_TRUE(presets && view->findChild<AudioVisualizerColorModePicker*>());
+  EXPECT_EQ(presets->selection(), AudioVisualizerPreset::spectrumCurve);
+  presets->dots().front()->click();
+  EXPECT_EQ(model().audioVisualizerPreset(), presets->selection());
+  EXPECT_EQ(levels->preset(), presets->selection());
   // The panel's stop button ends the session; idle hides the row.
   view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceStopButton"))->click();
   settle();
@@ -1315,7 +1384,7 @@ TEST_F(ChatModuleViewTest, ThePanelTheMenuAndTheStripShowTheVoiceTheirWay) {
   settle();
   auto* panel = detached->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel"));
   ASSERT_TRUE(panel->isVisibleTo(detached));
-  EXPECT_GE(detached->findChild<AIChatVoiceLevelsView*>()->height(), 130);
+  EXPECT_GE(detached->findChild<AudioVisualizerCanvas*>()->height(), 130);
   keep(QStringLiteral("voice-detached"));
 
   QWidget menu;

@@ -60,6 +60,31 @@ TEST(MemoryEpisodes, PayloadRoundTripsAndContextText) {
   EXPECT_FALSE(decodeEpisodePayload(QByteArrayLiteral("{\"id\": 1}")));
 }
 
+// A candidate's JSON form: the five keys, key and expiresAt left out when
+// absent and read back from absent or null; a missing or mistyped required
+// key reads as nothing.
+TEST(MemoryCandidateJSON, WritesTheFiveKeysAndReadsThemBack) {
+  const QDateTime expires = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
+  const AIMemoryCandidate full{AIMemoryKind::decision, QStringLiteral("boat_colour"), QStringLiteral("Blue sails."), 0.75,
+                               expires};
+  const AIJSONValue json = memoryCandidateJSON(full);
+  EXPECT_EQ(json.dump(), R"({"kind":"decision","key":"boat_colour","value":"Blue sails.","confidence":0.75,)"
+                         R"("expiresAt":821692800.0})");
+  EXPECT_EQ(decodeMemoryCandidate(json), full);
+  const AIMemoryCandidate bare{AIMemoryKind::profile, std::nullopt, QStringLiteral("The user is Ana."), 1, std::nullopt};
+  EXPECT_EQ(memoryCandidateJSON(bare).dump(), R"({"kind":"profile","value":"The user is Ana.","confidence":1.0})");
+  EXPECT_EQ(decodeMemoryCandidate(AIJSONValue::parse(R"({"kind":"profile","key":null,"value":"The user is Ana.",)"
+                                                     R"("confidence":1,"expiresAt":null})")),
+            bare);
+  for (const char* refused : {R"({"value":"x","confidence":1})", R"({"kind":"profile","confidence":1})",
+                              R"({"kind":"profile","value":"x"})", R"({"kind":"hobby","value":"x","confidence":1})",
+                              R"({"kind":"profile","value":"x","confidence":"high"})",
+                              R"({"kind":"profile","key":3,"value":"x","confidence":1})",
+                              R"({"kind":"profile","value":"x","confidence":1,"expiresAt":"soon"})", "[]"}) {
+    EXPECT_FALSE(decodeMemoryCandidate(AIJSONValue::parse(refused))) << refused;
+  }
+}
+
 class CompactionReply : public ::testing::Test {
  protected:
   QString reply(int facts = 1, const QString& summary = QStringLiteral("Working summary.")) const {

@@ -106,6 +106,9 @@ TEST_F(RecorderCommandTest, ARefusedConfigureChangesNothing) {
   const QString same = "error: Invalid app action: First and second inputs must be different devices";
   const std::pair<const char*, QString> refused[] = {
       {R"({"system_audio":true,"input_id":"mic-z"})", unknown},
+      // The input is checked before the fields the recorder does not know.
+      {R"({"input_id":"mic-z","volume":3})", unknown},
+      {R"({"second_input_id":"mic-a","volume":3})", same},
       {R"({"audio_input":false,"second_input_id":"  headset  "})", unknown},
       {R"({"system_audio":true,"input_id":"mic-b"})", same},
       {R"({"audio_input":false,"second_input_id":" mic-a "})", same},

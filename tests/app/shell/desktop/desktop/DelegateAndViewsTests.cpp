@@ -446,6 +446,38 @@ TEST_F(Delegate, AColumnsScrollingFrameIsNoTabStop) {
   EXPECT_GT(stops, 0);
 }
 
+// A card taken away while it holds the focus (the assistant hid its
+// module) lets the focus go: it does not move on to the header's title,
+// which would then show the keyboard's focus ring.
+TEST_F(Delegate, AHiddenModulesCardHandsNoFocusToTheHeadersTitle) {
+  showModules({{DesktopModule::clock, DesktopSide::right}, {DesktopModule::calculator, DesktopSide::right}});
+  DesktopDashboardView view(model(), DesktopSide::right, DesktopDisplayContext::primary, "display-R", 600, {});
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  // The keyboard was used in this window before.
+  view.window()->setAttribute(Qt::WA_KeyboardFocusChange);
+  auto* clock = view.findChild<ModuleCard*>(QStringLiteral("moduleCard.clock"));
+  ASSERT_TRUE(clock);
+  QWidget* stop = nullptr;
+  for (auto* widget : clock->findChildren<QWidget*>()) {
+    if (widget->isVisibleTo(&view) && (widget->focusPolicy() & Qt::TabFocus)) {
+      stop = widget;
+      break;
+    }
+  }
+  ASSERT_TRUE(stop);
+  stop->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), stop);
+  model().setModule(DesktopModule::clock, false, DesktopDisplayContext::primary);
+  // As the columns' controller does on the layout's change.
+  view.reload();
+  QPointer<ModuleCard> gone(clock);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull() || !gone->isVisible(); }, 5000));
+  EXPECT_EQ(QApplication::focusWidget(), nullptr)
+      << QApplication::focusWidget()->objectName().toStdString();
+}
+
 TEST_F(Delegate, CardsBelowANewColumnsVisiblePartGetTheirViewsAfterItsFirstFrame) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::weather, DesktopSide::left},
                {DesktopModule::calendar, DesktopSide::left}, {DesktopModule::tides, DesktopSide::left},

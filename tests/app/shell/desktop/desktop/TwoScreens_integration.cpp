@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -193,9 +194,11 @@ class TwoScreenDesktop : public OrvantaTest::TwoScreenApplicationTest {
       if (window.title != "Orvanta Desktop Dashboard Left" && window.title != "Orvanta Desktop Dashboard Right") {
         continue;
       }
-      const auto hints = tool("xprop", {"-id", window.id, "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE"});
-      windows[window.title].push_back(
-          {window.x, window.y, window.width, window.height, window.viewable, hints.value_or("")});
+      // A column made anew at a display change may go between the listing
+      // and this query.
+      const auto hints = server_.tool("xprop", {"-id", window.id, "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE"}, false);
+      if (!hints) continue;
+      windows[window.title].push_back({window.x, window.y, window.width, window.height, window.viewable, *hints});
     }
     return windows;
   }
@@ -575,10 +578,11 @@ TEST_F(TwoScreenDesktop, ColumnsOfADisplayChangeAndTheAssistantsWallpaperStayUnd
   quitCleanly();
 }
 
-// A second start brings the running copy forward without restacking the
-// desktop: each screen's backdrop stays under its columns, and the columns
-// under the user's window. No window manager here: a raise is the stacking
-// itself.
+// A second start brings the running copy's main window forward without
+// restacking the desktop: each screen's backdrop stays under its columns,
+// and the columns under the user's window. The main window, shown at start
+// centred on the main screen clear of the columns, comes up over that
+// window. No window manager here: a raise is the stacking itself.
 TEST_F(TwoScreenDesktop, ASecondStartKeepsTheDesktopUnderTheUsersWindows) {
   launch([](Orvanta::UserDefaults& defaults) {
     showOnlyModule(defaults, "showsClockModule");
@@ -610,6 +614,24 @@ TEST_F(TwoScreenDesktop, ASecondStartKeepsTheDesktopUnderTheUsersWindows) {
   ASSERT_EQ(misstacked(), "");
   const auto column = leftColumn();
   ASSERT_TRUE(column);
+  const auto mainWindow = [&]() -> std::optional<OrvantaTest::XWindow> {
+    for (const auto& window : viewable(QStringLiteral("Orvanta"))) {
+      if (window.title == "Orvanta" && window.width == 390) return window;
+    }
+    return std::nullopt;
+  };
+  // Centred on LEFT, once its content has taken its size.
+  QString seenMain = "none";
+  const auto centred = [&] {
+    const auto window = mainWindow();
+    if (window) seenMain = QStringLiteral("%1x%2+%3+%4").arg(window->width).arg(window->height).arg(window->x).arg(window->y);
+    return window && window->x == (1600 - window->width) / 2 && window->y == (1000 - window->height) / 2;
+  };
+  ASSERT_TRUE(waitFor(centred, 10s)) << "the main window at start: " << seenMain.toStdString();
+  const auto shownMain = *mainWindow();
+  EXPECT_FALSE(QRect(shownMain.x, shownMain.y, shownMain.width, shownMain.height)
+                   .intersects(QRect(column->x, column->y, column->width, column->height)))
+      << "the main window lies over the left column";
   OrvantaTest::ChildProcess cover;
   coverLeftScreen(cover);
   if (HasFatalFailure()) return;
@@ -623,6 +645,11 @@ TEST_F(TwoScreenDesktop, ASecondStartKeepsTheDesktopUnderTheUsersWindows) {
   ASSERT_TRUE(OrvantaTest::assistantModuleCommand(server_, "clock", "status"));
   EXPECT_EQ(misstacked(), "");
   EXPECT_GT(coveredShare(*column), 0.9) << "the column came up over the user's window";
+  // Top first: the main window over the user's.
+  const auto tree = tool("xwininfo", {"-root", "-children"}).value_or("");
+  const auto covers = server_.windows(QStringLiteral("xmessage"));
+  ASSERT_FALSE(covers.empty());
+  EXPECT_LT(tree.indexOf(shownMain.id + ' '), tree.indexOf(covers.front().id + ' ')) << tree.toStdString();
   cover.process.kill();
   cover.process.waitForFinished(5000);
   quitCleanly();

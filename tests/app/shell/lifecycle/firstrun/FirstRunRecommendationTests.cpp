@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +14,7 @@
 
 #include "app/platform/desktop/KeyboardShortcutSettings.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
+#include "app/shell/lifecycle/ApplicationIcon.h"
 #include "app/shell/lifecycle/FirstRunRecommendation.h"
 #include "app/support/ModelFixture.h"
 
@@ -231,6 +233,27 @@ TEST_F(FirstRun, TheAlertBoxShowsTheTextsAndTellsTheAnswers) {
     EXPECT_EQ(informative, showDesktopShortcutAlertInformativeText());
     EXPECT_EQ(buttons.size(), 2);
   }
+}
+
+// The program's icon reaches its windows and the alert.
+TEST_F(FirstRun, TheAlertAndTheWindowsCarryTheProgramsIcon) {
+  installApplicationIcon();
+  ASSERT_FALSE(QApplication::windowIcon().isNull());
+  QWidget window;
+  EXPECT_FALSE(window.windowIcon().isNull());
+  bool hasPicture = false;
+  bool boxHasIcon = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    hasPicture = !box->iconPixmap().isNull() && box->icon() == QMessageBox::NoIcon;
+    boxHasIcon = !box->windowIcon().isNull();
+    box->done(0);
+  });
+  presentShowDesktopShortcutAlertBox();
+  QApplication::setWindowIcon(QIcon());
+  EXPECT_TRUE(hasPicture);
+  EXPECT_TRUE(boxHasIcon);
 }
 
 TEST(KeyboardShortcutSettings, EachDesktopOpensItsOwnShortcutSettings) {

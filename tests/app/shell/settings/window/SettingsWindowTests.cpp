@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QEnterEvent>
 #include <QPointer>
 #include <QSpinBox>
@@ -472,6 +474,29 @@ TEST_F(AISettingsTest, TheModelPickerFollowsTheStoredId) {
   EXPECT_EQ(picker->currentData().toString(), "grok-4.3");
   EXPECT_FALSE(custom->isVisibleTo(&view()));
   EXPECT_EQ(find<SegmentedPicker>(QStringLiteral("reasoningLevelPicker"))->buttons().size(), 3);
+}
+
+// Each provider's ids are shown whole, whichever provider the window first showed.
+TEST_F(AISettingsTest, TheModelPickerShowsEveryIdWhole) {
+  keychain->secrets[QStringLiteral("openAI")] = QStringLiteral("sk");
+  keychain->secrets[QStringLiteral("xAI")] = QStringLiteral("xai");
+  model().refreshAIProviderKeys();
+  model().setUsesPersonalAIKeys(true);
+  model().setAIProvider(AIProvider::xAI);
+  open();
+  auto* picker = find<QComboBox>(QStringLiteral("aiModelPicker"));
+  ASSERT_TRUE(picker);
+  for (const auto provider : {AIProvider::openAI, AIProvider::xAI, AIProvider::openAI}) {
+    model().setAIProvider(provider);
+    QApplication::processEvents();
+    QStyleOptionComboBox option;
+    option.initFrom(picker);
+    const QRect field = picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+    for (int index = 0; index < picker->count(); ++index) {
+      SCOPED_TRACE(picker->itemText(index).toStdString());
+      EXPECT_GE(field.width(), picker->fontMetrics().horizontalAdvance(picker->itemText(index)));
+    }
+  }
 }
 
 // Keystrokes go where the focus is, as a user's do: typing a custom id

@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,6 +31,7 @@
 #include "app/support/TemporaryConfigHome.h"
 #include "app/kit/cards/DesktopModuleSearch.h"
 #include "app/model/keepawake/KeepAwakeFixture.h"
+#include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/shell/status-item/MenuBarContentView.h"
 #include "app/kit/AppScenes.h"
 #include "app/shell/status-item/MenuKeepAwakeSection.h"
@@ -234,7 +236,8 @@ TEST_F(MenuContent, TheGroupsRowsAndTheMonitorButtonShowTheirSymbols) {
   EXPECT_EQ(symbolsIn(*entry), (QStringList{"text.bubble", "arrow.up.right"}));
   keepAwake().settingsGroup()->setExpanded(true);
   EXPECT_EQ(symbolsIn(keepAwake()),
-            (QStringList{"thermometer.medium", "gearshape", "laptopcomputer", "display"}));
+            (QStringList{"moon.stars.fill", "moon.stars", "thermometer.medium", "chevron.down", "gearshape",
+                         "laptopcomputer", "display"}));
 
   for (const auto& [group, symbol] : {std::pair{content().dashGroup(), "square.grid.2x2"},
                                       std::pair{content().appsGroup(), "macwindow"},
@@ -268,6 +271,26 @@ TEST_F(MenuContent, TheHistoryRowShowsOnceItsWindowHasContentAndOpensIt) {
   row->click();
   EXPECT_EQ(scenes.windows(AppScene::temperatureHistory).size(), 1U) << "a second click brings the one window forward";
   installSharedScenes(nullptr);
+}
+
+TEST_F(MenuContent, TheMainWindowShowsThisContentUnderAFileMenuAndConnectsOnEachAppearance) {
+  AppScenes scenes(model());
+  int appearances = 0;
+  scenes.onMainContentAppear = [&] { ++appearances; };
+  ModuleSearchCommands commands(model(), scenes);
+  installMainWindowContent(scenes, commands);
+  auto* window = scenes.openWindow(QStringLiteral("tessarine-main"));
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->findChild<MenuBarContentView*>());
+  auto* bar = window->findChild<QMenuBar*>();
+  ASSERT_TRUE(bar);
+  ASSERT_EQ(bar->actions().size(), 1);
+  EXPECT_EQ(bar->actions().front()->text(), QStringLiteral("File"));
+  EXPECT_TRUE(bar->actions().front()->menu()->actions().contains(commands.action()));
+  window->hide();
+  window->show();
+  EXPECT_EQ(appearances, 2);
+  delete window;
 }
 
 TEST_F(MenuContent, SearchListsDashBeforeAppsAndOpensTheFirst) {
@@ -494,6 +517,25 @@ TEST_F(MenuContent, TheAIChatCardHoldsTheComposerWhichOpensTheChat) {
   ASSERT_TRUE(chat->revealConversation);
   chat->revealConversation();
   EXPECT_EQ(closes, 1);
+  EXPECT_EQ(model().menuLaunchedModule(), DesktopModule::aiChat);
+}
+
+// Opening AI Chat brings the application forward: the window of the
+// detached chat takes the keyboard from the one that had it.
+TEST_F(MenuContent, OpeningAIChatActivatesTheChatsWindow) {
+  QWidget panel;
+  new DesktopAIChatModuleView(model(), nullptr, AIChatViewPlacement::detachedPanel, &panel);
+  panel.resize(360, 420);
+  panel.show();
+  QWidget other;
+  other.resize(200, 200);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  auto* entry = content().findChild<QAbstractButton*>(QStringLiteral("aiChatEntry"));
+  ASSERT_TRUE(entry);
+  entry->click();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&panel));
   EXPECT_EQ(model().menuLaunchedModule(), DesktopModule::aiChat);
 }
 

@@ -37,7 +37,7 @@ class StatusItemEndToEnd : public OrvantaTest::TwoScreenApplicationTest {
  protected:
   void SetUp() override {
     ORVANTA_REQUIRE_PRIVATE_BUS_TOOLS()
-    startServer({"xwininfo", "xdotool", "import"}, 150);
+    startServer({"xwininfo", "xprop", "xdotool", "import"}, 150);
     if (HasFatalFailure() || IsSkipped()) return;
     ASSERT_FALSE(bus_.start().isEmpty()) << bus_.failure();
     ASSERT_TRUE(bus_.startMock({QStringLiteral("--template"), QStringLiteral("logind")}));
@@ -140,9 +140,17 @@ class StatusItemEndToEnd : public OrvantaTest::TwoScreenApplicationTest {
     return waitFor(opened, 20s);
   }
 
+  // The main window shown at start shares the popover's title and width; it
+  // is the one of the normal type alone.
+  bool isMainWindow(const OrvantaTest::XWindow& window) {
+    return server_.tool("xprop", {"-id", window.id, "_NET_WM_WINDOW_TYPE"})
+        .value_or("")
+        .contains("= _NET_WM_WINDOW_TYPE_NORMAL");
+  }
+
   std::optional<OrvantaTest::XWindow> popover() {
     for (const auto& window : server_.windows("Orvanta")) {
-      if (window.title == "Orvanta" && window.viewable && window.width == 390) return window;
+      if (window.title == "Orvanta" && window.viewable && window.width == 390 && !isMainWindow(window)) return window;
     }
     return std::nullopt;
   }
@@ -252,12 +260,15 @@ TEST_F(StatusItemEndToEnd, WithoutAHostNothingRegistersAndCtrlKStillOpensThePopo
 TEST_F(StatusItemEndToEnd, TheErrorAlertStaysOverThePopover) {
   launchOnBus([](Orvanta::UserDefaults& defaults) { defaults.set("appUpdateRestartState.v1", QByteArray("not json")); });
   if (HasFatalFailure()) return;
-  // The program's "Orvanta" windows that are up, top first: the popover is
-  // 390 wide, the alert is the other one of some height.
+  // The program's "Orvanta" windows that are up, top first, but the main
+  // window: the popover is 390 wide, the alert is the other one of some
+  // height.
   const auto shown = [&] {
     std::vector<OrvantaTest::XWindow> found;
     for (const auto& window : server_.windows("Orvanta")) {
-      if (window.title == "Orvanta" && window.viewable && window.height > 40) found.push_back(window);
+      if (window.title == "Orvanta" && window.viewable && window.height > 40 && !isMainWindow(window)) {
+        found.push_back(window);
+      }
     }
     return found;
   };
