@@ -146,11 +146,13 @@ void AppSceneWindow::showEvent(QShowEvent* event) {
 
 void AppSceneWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // Content that grew past the window's height after it showed (the menu's
-  // sections fill in as the model connects) moves it off centre; a size the
-  // user dragged to is not at the content's minimum, or the window moved.
-  const bool grewToContent = event->size().height() > event->oldSize().height() && height() == minimumHeight();
-  if (centredAt_ && geometry().topLeft() == *centredAt_ && grewToContent) centreOnMainScreen();
+  // Content whose limits moved past the window's height after it showed (the
+  // menu's sections fill in as the model connects) moves it off centre; a
+  // size the user dragged to is at neither limit, or the window moved.
+  const int grown = event->size().height() - event->oldSize().height();
+  const bool followedContent =
+      (grown > 0 && height() == minimumHeight()) || (grown < 0 && height() == maximumHeight());
+  if (centredAt_ && geometry().topLeft() == *centredAt_ && followedContent) centreOnMainScreen();
 }
 
 // Centred on the main screen, where a new window is looked for: clear of the

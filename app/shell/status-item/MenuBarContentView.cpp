@@ -706,11 +706,22 @@ void MenuBarContentView::updateScrollHeight() {
     const double content = scrollContent_->sizeHint().height();
     const int height =
         static_cast<int>(std::lround(menuScrollAreaHeight(screenAvailableHeight_, model_.appFontSize(), content)));
+    if (fillsWindow_) {
+      // The window's own size stands: only the limits follow the content.
+      scrollArea_->setMinimumHeight(std::min(height, static_cast<int>(menuScrollAreaFloor)));
+      scrollArea_->setMaximumHeight(height);
+      return;
+    }
     if (scrollArea_->height() == height && scrollArea_->minimumHeight() == height) return;
     scrollArea_->setFixedHeight(height);
     adjustSize();
     if (auto* top = window(); top && top != this) top->adjustSize();
   });
+}
+
+void MenuBarContentView::fillWindowHeight() {
+  fillsWindow_ = true;
+  updateScrollHeight();
 }
 
 bool MenuBarContentView::eventFilter(QObject* watched, QEvent* event) {
@@ -775,7 +786,9 @@ void installMainWindowContent(AppScenes& scenes, const ModuleSearchCommands& com
       bar->addMenu(owner->makeFileMenu(bar));
       layout->setMenuBar(bar);
     }
-    layout->addWidget(new MenuBarContentView(model, {}, content));
+    auto* view = new MenuBarContentView(model, {}, content);
+    view->fillWindowHeight();
+    layout->addWidget(view);
     return content;
   });
 }

@@ -94,6 +94,9 @@ class MenuBarContentView : public QWidget, public MenuLauncherRowHost {
   // Where the popover sits: the scrolling area's height follows it.
   void setScreenAvailableHeight(std::optional<double> height);
   double scrollAreaHeight() const;
+  // In a resizable window the scrolling area takes the height the window
+  // leaves it, up to the height it has in the popover, and scrolls the rest.
+  void fillWindowHeight();
   // Where "Quit" goes; absent: the event loop ends.
   std::function<void()> quitHandler;
 
@@ -137,6 +140,7 @@ class MenuBarContentView : public QWidget, public MenuLauncherRowHost {
   std::optional<double> screenAvailableHeight_;
   bool launcherRebuildPending_ = false;
   bool scrollHeightPending_ = false;
+  bool fillsWindow_ = false;
   std::optional<double> textScale_;
 
   QLabel* headerStatus_ = nullptr;

@@ -33,7 +33,7 @@ std::optional<QStringList> reorderedMenuModuleIDs(const QString& source, const Q
 
 double menuScrollAreaHeight(std::optional<double> visibleScreenHeight, AppFontSize size, double contentHeight) {
   const double reserve = 180.0 * scale(size);
-  const double limit = std::max(visibleScreenHeight.value_or(800.0) - reserve, 240.0);
+  const double limit = std::max(visibleScreenHeight.value_or(800.0) - reserve, menuScrollAreaFloor);
   return std::min(limit, contentHeight);
 }
 

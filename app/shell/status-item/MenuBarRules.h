@@ -30,6 +30,8 @@ constexpr bool menuDropIsBelow(double locationY, double height) { return locatio
 // The scrolling area: min(max(V − R, 240), content), V the available height
 // of the screen (800 without one), R 180 scaled by the text size.
 double menuScrollAreaHeight(std::optional<double> visibleScreenHeight, AppFontSize size, double contentHeight);
+// The least height the screen's limit leaves the scrolling area.
+inline constexpr double menuScrollAreaFloor = 240.0;
 // min((rows) × 34 × s + headings × 22, 150).
 double favoritesListHeight(int rows, int headings, AppFontSize size);
 // min(n × 34 × s, 210).

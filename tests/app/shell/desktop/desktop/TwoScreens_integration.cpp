@@ -629,6 +629,7 @@ TEST_F(TwoScreenDesktop, ASecondStartKeepsTheDesktopUnderTheUsersWindows) {
   };
   ASSERT_TRUE(waitFor(centred, 10s)) << "the main window at start: " << seenMain.toStdString();
   const auto shownMain = *mainWindow();
+  EXPECT_EQ(shownMain.height, 560) << "taller content scrolls inside the window";
   EXPECT_FALSE(QRect(shownMain.x, shownMain.y, shownMain.width, shownMain.height)
                    .intersects(QRect(column->x, column->y, column->width, column->height)))
       << "the main window lies over the left column";

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -290,6 +291,28 @@ TEST_F(MenuContent, TheMainWindowShowsThisContentUnderAFileMenuAndConnectsOnEach
   window->hide();
   window->show();
   EXPECT_EQ(appearances, 2);
+  delete window;
+}
+
+TEST_F(MenuContent, TheMainWindowKeepsItsDefaultSizeAndScrollsWhatDoesNotFit) {
+  AppScenes scenes(model());
+  ModuleSearchCommands commands(model(), scenes);
+  installMainWindowContent(scenes, commands);
+  auto* window = scenes.openWindow(AppScene::tessarineMain);
+  ASSERT_TRUE(window);
+  auto* view = window->findChild<MenuBarContentView*>();
+  ASSERT_TRUE(view);
+  view->dashGroup()->setExpanded(true);
+  view->appsGroup()->setExpanded(true);
+  settle();
+  EXPECT_EQ(window->size(), QSize(390, 560));
+  // The footer ends at the window's bottom edge and the cards scroll above it.
+  EXPECT_EQ(view->mapTo(window, QPoint(0, view->height())).y(), window->height());
+  auto* area = view->scrollArea();
+  EXPECT_LT(area->viewport()->height(), area->widget()->height());
+  EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+  // It grows no taller than the content.
+  EXPECT_LT(window->maximumHeight(), QWIDGETSIZE_MAX);
   delete window;
 }
 
