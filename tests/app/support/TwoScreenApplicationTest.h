@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -171,6 +172,29 @@ class TwoScreenApplicationTest : public ::testing::Test {
   }
 
   std::vector<XWindow> viewable(const QString& title) const { return viewableWindows(server_, title); }
+
+  // The main window a launch opens, dragged onto the right screen as a user
+  // moves a window aside to reach the desktop under it.
+  void moveMainWindowAside() {
+    using namespace std::chrono_literals;
+    const auto mainWindows = [&] {
+      std::vector<XWindow> found;
+      for (const auto& window : viewable(QStringLiteral("Orvanta")))
+        if (window.title == QStringLiteral("Orvanta")) found.push_back(window);
+      return found;
+    };
+    ASSERT_TRUE(waitFor([&] { return !mainWindows().empty(); }, 20s)) << "no main window came up";
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const auto shown = mainWindows();
+          for (const auto& window : shown) {
+            if (window.x < 1600) server_.tool("xdotool", {"windowmove", window.id, "2440", "180"}, false);
+          }
+          return std::ranges::all_of(shown, [](const XWindow& window) { return window.x >= 1600; });
+        },
+        10s))
+        << "the main window did not move aside";
+  }
 
   void click(int x, int y) {
     ASSERT_TRUE(server_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));

@@ -76,6 +76,8 @@ inline AIJSONValue readOutput(std::string text = "t") {
 
 class CapabilityJobsTest : public ::testing::Test {
  protected:
+  // A step still waiting for its checkpoint resumes before the runtime goes.
+  void TearDown() override { settle(); }
   fs::path directory() const { return fs::path(root_.path().toStdString()) / "Capability Jobs"; }
   std::unique_ptr<OrvanCapabilityRuntime> makeRuntime() {
     return std::make_unique<OrvanCapabilityRuntime>(directory(), held_.executor());

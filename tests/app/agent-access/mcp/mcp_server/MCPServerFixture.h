@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -61,6 +63,10 @@ class MCPServerFixture : public ModelFixture {
   }
 
   void TearDown() override {
+    // A revoke still waiting on the journal's writer resumes before the runtime goes.
+    for (QDeadlineTimer deadline(10'000); access_ && !access_->runtime().checkpointsSettled() && !deadline.hasExpired();) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     control_.reset();
     access_.reset();
     ModelFixture::TearDown();

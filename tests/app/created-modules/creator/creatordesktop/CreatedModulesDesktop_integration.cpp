@@ -8,6 +8,7 @@
 // Screenshots are kept under test-artifacts/.
 #include "TestPaths.h"
 #include <QImage>
+#include <QStringList>
 
 #include <atomic>
 #include <filesystem>
@@ -97,12 +98,15 @@ class CreatedModulesDesktop : public TwoScreenApplicationTest {
       ADD_FAILURE() << "the module's window did not settle";
       return std::nullopt;
     }
+    // The main window shares the review's title; the review is the one that comes.
+    QStringList before;
+    for (const auto& shownBefore : viewable(QStringLiteral("Orvanta"))) before.append(shownBefore.id);
     click(window->x + 57, window->y + 202);
     std::optional<XWindow> dialog;
     const auto review = [&] {
       dialog.reset();
       for (const auto& candidate : viewable(QStringLiteral("Orvanta")))
-        if (candidate.title == QStringLiteral("Orvanta")) dialog = candidate;
+        if (candidate.title == QStringLiteral("Orvanta") && !before.contains(candidate.id)) dialog = candidate;
       return dialog.has_value();
     };
     if (!waitFor(review, 10s)) {

@@ -272,6 +272,8 @@ TEST_F(LanderOverTheWallpaper, FliesTurnsComesToRestAndTheBoosterStandsItsTower)
   launchShowingOnly("showsMoonLanderModule");
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(waitForFirstColumn()) << "no column came up";
+  moveMainWindowAside();
+  ASSERT_FALSE(HasFatalFailure());
   QThread::msleep(1'500);
   const OrvantaTest::XWindow column = viewable(QStringLiteral("Orvanta Desktop Dashboard")).front();
   area_ = QRect(column.x + column.width + 40, 60, 1560 - (column.x + column.width + 40), 900);
@@ -353,6 +355,8 @@ TEST_F(LanderOverTheWallpaper, TheCreatorsLunarCrawlerDrivesOverItByTheArrowKeys
   launchShowingOnly("showsClockModule");
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(waitForFirstColumn()) << "no column came up";
+  moveMainWindowAside();
+  ASSERT_FALSE(HasFatalFailure());
   // The left screen's leftmost column: the clock's card, as tall, stands on its right.
   const auto leftColumn = [&]() -> std::optional<OrvantaTest::XWindow> {
     std::optional<OrvantaTest::XWindow> leftmost;
