@@ -39,10 +39,11 @@ void OrvanCapabilityAccess::restoreCapabilityAccess() {
   if (environment_.defaults && environment_.defaults->boolValue(accessEnabledKey)) {
     if (!startCapabilityAccess()) accessError_ = restoreFailureText;
   }
-  // Stored subscriptions are scheduled without waiting for a first request;
-  // a journal that cannot be read fails the first request instead.
+  // Stored subscriptions are scheduled without waiting for a first request
+  // (the load runs on by itself); a journal that cannot be read fails the
+  // first request instead.
   if (environment_.defaults && environment_.defaults->boolValue(subscriptionsEnabledKey)) {
-    static_cast<void>(runtime_->loadIfNeeded());
+    static_cast<void>(runtime_->load());
   }
 }
 

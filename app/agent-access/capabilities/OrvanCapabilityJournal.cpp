@@ -330,6 +330,29 @@ OrvanCapabilityResult<void> OrvanCapabilityJournal::saveControl(const Control& c
   return {};
 }
 
+QCoro::Task<OrvanCapabilityResult<OrvanCapabilityJournal::Loaded>> OrvanCapabilityJournal::load(
+    std::function<bool(std::vector<OrvanCapabilityJob>&)> recover) {
+  using Result = OrvanCapabilityResult<Loaded>;
+  // Counted as a queued write until the caller resumes, so a flush or an
+  // idle check waits for it too, and a flush asked meanwhile resumes after it.
+  const auto queued = queuedWrites_;
+  ++*queued;
+  ThreadPoolWork<Result> reading{[this, recover = std::move(recover)]() -> Result {
+                                   auto jobs = loadJobs();
+                                   if (!jobs) return std::unexpected(jobs.error());
+                                   auto control = loadControl();
+                                   if (!control) return std::unexpected(control.error());
+                                   if (recover(*jobs)) {
+                                     if (auto saved = saveJobs(*jobs); !saved) return std::unexpected(saved.error());
+                                   }
+                                   return Loaded{std::move(*jobs), std::move(*control)};
+                                 },
+                                 std::make_shared<std::optional<Result>>(), &writer_};
+  auto loaded = co_await reading;
+  --*queued;
+  co_return loaded;
+}
+
 OrvanCapabilityResult<void> OrvanCapabilityJournal::stage(const std::vector<OrvanCapabilityJob>& jobs,
                                                           const Control& control, QObject* context,
                                                           std::function<void()> failed) {

@@ -10,9 +10,9 @@
 // left in place and refused. Every save is a synced pending file renamed
 // over the target, then a synced folder. Nothing is ever replayed.
 //
-// Owner: the runtime. Thread: the runtime's; load and save are blocking file
-// calls, stage and flush leave the writes and fsyncs to one serial writer
-// thread, in the order staged. Failures are OrvanCapabilityError values; a
+// Owner: the runtime. Thread: the runtime's; loadJobs, loadControl and the
+// saves are blocking file calls, load, stage and flush leave the reads,
+// writes and fsyncs to one serial writer thread, in the order asked. Failures are OrvanCapabilityError values; a
 // failed call changes no field (a lock taken stays taken).
 #include <qcoro/qcorotask.h>
 
@@ -53,6 +53,14 @@ class OrvanCapabilityJournal {
   OrvanCapabilityResult<void> saveJobs(const std::vector<OrvanCapabilityJob>& jobs);
   OrvanCapabilityResult<Control> loadControl();
   OrvanCapabilityResult<void> saveControl(const Control& control);
+  struct Loaded {
+    std::vector<OrvanCapabilityJob> jobs;
+    Control control;
+  };
+  // Both files read on the writer, then `recover` (run there, on the jobs
+  // alone) and, when it changed them, their save, before any later write.
+  // Nothing else may use the journal until it resumes.
+  QCoro::Task<OrvanCapabilityResult<Loaded>> load(std::function<bool(std::vector<OrvanCapabilityJob>&)> recover);
   // Encodes both files now and queues their writes; refused (nothing queued)
   // when either is over its cap or an earlier queued write failed. A write
   // that fails on the writer calls failed on context's thread and every

@@ -140,33 +140,61 @@ bool OrvanCapabilityRuntime::permits(const CapabilitySet& capabilities, const st
   return !capabilities || capabilities->contains(capability);
 }
 
-OrvanCapabilityResult<void> OrvanCapabilityRuntime::loadIfNeeded() {
-  if (storageFailure_) return std::unexpected<OrvanCapabilityError>(*storageFailure_);
-  if (loaded_) return {};
-  auto jobs = journal_.loadJobs();
-  if (!jobs) return std::unexpected(jobs.error());
-  auto control = journal_.loadControl();
-  if (!control) return std::unexpected(control.error());
-  bool suspendedAny = false;
-  for (auto& job : *jobs) {
-    const State state = jobState(job);
-    if (state != State::pending && state != State::running && state != State::interrupted) continue;
-    job.suspended = true;
-    suspendedAny = true;
-    for (auto& record : job.steps) {
-      if (record.state != State::running) continue;
-      record.state = State::interrupted;
-      record.error = OrvanCapabilityFailure{
-          "interrupted", "Execution ended without a durable completion record. No automatic retry occurred."};
+QCoro::Task<OrvanCapabilityResult<void>> OrvanCapabilityRuntime::load() {
+  if (storageFailure_) co_return std::unexpected<OrvanCapabilityError>(*storageFailure_);
+  if (loaded_) co_return OrvanCapabilityResult<void>{};
+  const std::weak_ptr<OrvanCapabilityRuntime*> weak = self_;
+  if (loading_) {
+    // The writer is serial: past the running load, which has been adopted
+    // (or has failed, and this call tries again) by the time this resumes.
+    auto flushing = journal_.flush();
+    co_await flushing;
+    const auto self = weak.lock();
+    if (!self) co_return capabilityFailure("stopped", "Runtime stopped.");
+    auto again = (*self)->load();
+    co_return co_await again;
+  }
+  loading_ = true;
+  // Work found unfinished comes back suspended; a step that was running is
+  // interrupted, never run again by itself.
+  auto reading = journal_.load([](std::vector<OrvanCapabilityJob>& jobs) {
+    bool suspendedAny = false;
+    for (auto& job : jobs) {
+      const State state = jobState(job);
+      if (state != State::pending && state != State::running && state != State::interrupted) continue;
+      job.suspended = true;
+      suspendedAny = true;
+      for (auto& record : job.steps) {
+        if (record.state != State::running) continue;
+        record.state = State::interrupted;
+        record.error = OrvanCapabilityFailure{
+            "interrupted", "Execution ended without a durable completion record. No automatic retry occurred."};
+      }
     }
+    return suspendedAny;
+  });
+  auto loaded = co_await reading;
+  const auto self = weak.lock();
+  if (!self) co_return capabilityFailure("stopped", "Runtime stopped.");
+  loading_ = false;
+  if (!loaded) {
+    loadFailure_ = loaded.error();
+    co_return std::unexpected(loaded.error());
   }
-  if (suspendedAny) {
-    if (auto saved = journal_.saveJobs(*jobs); !saved) return saved;
-  }
-  jobs_ = std::move(*jobs);
-  control_ = std::move(*control);
+  loadFailure_.reset();
+  jobs_ = std::move(loaded->jobs);
+  control_ = std::move(loaded->control);
   loaded_ = true;
   scheduleWatchTimer();
+  co_return OrvanCapabilityResult<void>{};
+}
+
+OrvanCapabilityResult<void> OrvanCapabilityRuntime::requireLoaded() const {
+  if (storageFailure_) return std::unexpected<OrvanCapabilityError>(*storageFailure_);
+  if (!loaded_) {
+    if (loadFailure_) return std::unexpected(*loadFailure_);
+    return std::unexpected<OrvanCapabilityError>(OrvanCapabilityJournal::storageFailure());
+  }
   return {};
 }
 
@@ -249,7 +277,8 @@ void OrvanCapabilityRuntime::failWaiters() {
 QCoro::Task<OrvanCapabilityPageResult> OrvanCapabilityRuntime::events(std::int64_t after,
                                                                       std::optional<std::string> owner, double timeout,
                                                                       std::stop_token stop) {
-  if (auto loaded = loadIfNeeded(); !loaded) co_return std::unexpected(loaded.error());
+  auto loading = load();
+  if (auto loaded = co_await loading; !loaded) co_return std::unexpected(loaded.error());
   if (after < 0 || !(timeout >= 0 && timeout <= 30)) {
     co_return capabilityFailure("invalid_wait", "Use a nonnegative cursor and a 0...30 second timeout.");
   }
@@ -292,7 +321,7 @@ QCoro::Task<OrvanCapabilityPageResult> OrvanCapabilityRuntime::events(std::int64
 
 OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::submit(const OrvanCapabilityPlan& plan,
                                                                          const std::string& owner) {
-  if (auto loaded = loadIfNeeded(); !loaded) return std::unexpected(loaded.error());
+  if (auto loaded = requireLoaded(); !loaded) return std::unexpected(loaded.error());
   if (auto valid = validate(plan); !valid) return std::unexpected(valid.error());
   if (!isValidCapabilityIdentifier(owner)) return capabilityFailure("invalid_owner", "Invalid principal.");
   for (const auto& retained : jobs_) {
@@ -314,7 +343,7 @@ OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::submit(const O
 }
 
 OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::job(const UUID& id) {
-  if (auto loaded = loadIfNeeded(); !loaded) return std::unexpected(loaded.error());
+  if (auto loaded = requireLoaded(); !loaded) return std::unexpected(loaded.error());
   for (const auto& retained : jobs_) {
     if (retained.id == id) return retained;
   }
@@ -562,7 +591,8 @@ OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::authorizedJob(
 }
 
 QCoro::Task<OrvanCapabilityResult<void>> OrvanCapabilityRuntime::revokeWork(std::string owner) {
-  if (auto loaded = loadIfNeeded(); !loaded) co_return loaded;
+  auto loading = load();
+  if (auto loaded = co_await loading; !loaded) co_return loaded;
   std::vector<UUID> active;
   for (const auto& retained : jobs_) {
     if (jobOwner(retained) == owner && !isTerminal(jobState(retained))) active.push_back(retained.id);
@@ -603,7 +633,7 @@ OrvanCapabilityResult<void> OrvanCapabilityRuntime::saveControl(OrvanCapabilityJ
 
 OrvanCapabilityResult<std::vector<OrvanCapabilityWatch>> OrvanCapabilityRuntime::watches(
     const std::optional<std::string>& owner) {
-  if (auto loaded = loadIfNeeded(); !loaded) return std::unexpected(loaded.error());
+  if (auto loaded = requireLoaded(); !loaded) return std::unexpected(loaded.error());
   std::vector<OrvanCapabilityWatch> visible;
   for (const auto& watch : control_.watches) {
     if (!owner || watch.owner == *owner) visible.push_back(watch);
@@ -615,7 +645,7 @@ OrvanCapabilityResult<OrvanCapabilityWatch> OrvanCapabilityRuntime::addWatch(con
                                                                              const AIJSONValue& inputs,
                                                                              const std::string& owner, double interval,
                                                                              double duration) {
-  if (auto loaded = loadIfNeeded(); !loaded) return std::unexpected(loaded.error());
+  if (auto loaded = requireLoaded(); !loaded) return std::unexpected(loaded.error());
   const auto definition = OrvanCapabilities::definition(capability);
   if (!definition) return std::unexpected(definition.error());
   if (auto valid = OrvanCapabilities::validateInputs(**definition, inputs); !valid)
@@ -637,7 +667,7 @@ OrvanCapabilityResult<OrvanCapabilityWatch> OrvanCapabilityRuntime::addWatch(con
 }
 
 OrvanCapabilityResult<void> OrvanCapabilityRuntime::removeWatch(const UUID& id) {
-  if (auto loaded = loadIfNeeded(); !loaded) return loaded;
+  if (auto loaded = requireLoaded(); !loaded) return loaded;
   const auto found =
       std::find_if(control_.watches.begin(), control_.watches.end(), [&](const auto& watch) { return watch.id == id; });
   if (found == control_.watches.end()) return unknownWatch();
@@ -652,7 +682,7 @@ OrvanCapabilityResult<void> OrvanCapabilityRuntime::removeWatch(const UUID& id) 
 }
 
 OrvanCapabilityResult<void> OrvanCapabilityRuntime::setWatch(const UUID& id, bool paused) {
-  if (auto loaded = loadIfNeeded(); !loaded) return loaded;
+  if (auto loaded = requireLoaded(); !loaded) return loaded;
   auto next = control_;
   const auto found =
       std::find_if(next.watches.begin(), next.watches.end(), [&](const auto& watch) { return watch.id == id; });
@@ -814,6 +844,16 @@ QCoro::Task<OrvanCapabilityReply> OrvanCapabilityRuntime::dispatch(std::string m
   };
   const auto view = [](const OrvanCapabilityJob& job) { return OrvanCapabilityValue{*statusValue(job)}; };
 
+  // The journal is read off this thread before anything acts on the jobs; a
+  // failed read is the answer of the first command that needs them, after
+  // its own checks.
+  if (method != "discover") {
+    const std::weak_ptr<OrvanCapabilityRuntime*> weak = self_;
+    auto loading = load();
+    co_await loading;
+    if (weak.expired()) co_return capabilityFailure("stopped", "Runtime stopped.");
+  }
+
   if (method == "discover") {
     if (auto known = fields({}); !known) co_return std::unexpected(known.error());
     AIJSONValue entries = AIJSONValue::array();
@@ -835,7 +875,7 @@ QCoro::Task<OrvanCapabilityReply> OrvanCapabilityRuntime::dispatch(std::string m
   }
   if (method == "list") {
     if (auto known = fields({}); !known) co_return std::unexpected(known.error());
-    if (auto loaded = loadIfNeeded(); !loaded) co_return std::unexpected(loaded.error());
+    if (auto loaded = requireLoaded(); !loaded) co_return std::unexpected(loaded.error());
     AIJSONValue views = AIJSONValue::array();
     for (const auto& retained : jobs_) {
       if (owner == localCapabilityOwner || jobOwner(retained) == owner) views.push_back(*statusValue(retained));

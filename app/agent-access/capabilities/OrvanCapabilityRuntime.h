@@ -74,7 +74,10 @@ class OrvanCapabilityRuntime {
                                            CapabilitySet capabilities, std::stop_token stop = {});
   static bool permits(const CapabilitySet& capabilities, const std::string& capability);
 
-  OrvanCapabilityResult<void> loadIfNeeded();
+  // Reads the journal on its writer once and adopts it; work found unfinished
+  // comes back suspended, saved so before anything acts on it. Calls that
+  // come while it runs wait for it; a failed load is tried again by the next.
+  QCoro::Task<OrvanCapabilityResult<void>> load();
   OrvanCapabilityResult<OrvanCapabilityJob> submit(const OrvanCapabilityPlan& plan, const std::string& owner);
   OrvanCapabilityResult<OrvanCapabilityJob> job(const UUID& id);
   OrvanCapabilityResult<OrvanCapabilityJob> cancel(const UUID& id);
@@ -147,6 +150,8 @@ class OrvanCapabilityRuntime {
   void endWait(const UUID& key, OrvanCapabilityPageResult result);
   OrvanCapabilityResult<void> saveControl(OrvanCapabilityJournal::Control control);
   void startWatch(const OrvanCapabilityWatch& watch, const OrvanCapabilityDefinition& definition);
+  // The synchronous operations' check: loaded and not stopped.
+  OrvanCapabilityResult<void> requireLoaded() const;
 
   std::unique_ptr<QObject> context_;  // timers and queued resumptions; outlives the waiters
   OrvanCapabilityJournal journal_;
@@ -157,6 +162,8 @@ class OrvanCapabilityRuntime {
   std::map<UUID, std::shared_ptr<Waiter>> waiters_;
   std::vector<OrvanCapabilityJob> jobs_;
   bool loaded_ = false;
+  bool loading_ = false;
+  std::optional<OrvanCapabilityError> loadFailure_;
   std::map<std::string, Running> running_;
   std::optional<OrvanCapabilityFailure> storageFailure_;
   std::vector<std::function<void()>> launches_;  // step and watch tasks to start after the pass

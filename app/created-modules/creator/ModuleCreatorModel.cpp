@@ -192,7 +192,6 @@ QCoro::Task<void> ModuleCreatorModel::prepareForTermination() {
   QPointer<ModuleCreatorModel> self(this);
   for (auto& [key, runtime] : nativeRuntimes_) runtime->stop();
   for (auto& [key, runtime] : programRuntimes_) runtime->setRunning(false);
-  for (auto& [key, runtime] : worldRuntimes_) runtime->setRunning(false);
   for (auto& [key, runtime] : trackerRuntimes_) runtime->invalidate();
   healthTimer_.reset();
   if (healthStop_) healthStop_->request_stop();

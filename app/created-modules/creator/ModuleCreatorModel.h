@@ -314,16 +314,12 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   // Runtimes of installed modules.
   std::shared_ptr<ModuleProgramRunning> programRuntime(QUuid moduleID, const nlohmann::json& program);
   std::shared_ptr<ModuleTrackerRuntime> trackerRuntime(QUuid moduleID, const ModuleRecipe::Component& component);
-  // The session of an installed module's world component, none in safe mode,
-  // for a world that fails its check or without a maker.
-  std::shared_ptr<ModuleWorldRunning> worldRuntime(QUuid moduleID, const ModuleRecipe::Component& component);
   QCoro::Task<QString> trackerSummary(CreatedModule module) override;
   QCoro::Task<void> setTrackersPaused(CreatedModule module, bool paused) override;
   // The engines area registers the runtimes it starts here.
   std::map<QString, std::shared_ptr<ModuleNativeRuntime>>& nativeRuntimes() { return nativeRuntimes_; }
   const std::map<QString, std::shared_ptr<ModuleTrackerRuntime>>& trackerRuntimes() const { return trackerRuntimes_; }
   const std::map<QUuid, std::shared_ptr<ModuleProgramRunning>>& programRuntimes() const { return programRuntimes_; }
-  const std::map<QString, std::shared_ptr<ModuleWorldRunning>>& worldRuntimes() const { return worldRuntimes_; }
 
   // "<module UUID, upper case>_<component id>".
   static QString runtimeKey(const QUuid& moduleID, const QString& componentID);
@@ -420,7 +416,6 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   std::map<QString, std::shared_ptr<ModuleTrackerRuntime>> trackerRuntimes_;
   std::map<QString, std::shared_ptr<ModuleNativeRuntime>> nativeRuntimes_;
   std::map<QUuid, std::shared_ptr<ModuleProgramRunning>> programRuntimes_;
-  std::map<QString, std::shared_ptr<ModuleWorldRunning>> worldRuntimes_;
 };
 
 }  // namespace Orvanta

@@ -18,19 +18,6 @@ bool hasProgram(const CreatedModule& module, ModuleProgramRunning& runtime) {
   });
 }
 
-// The installed (and visible) module's world component of `key` is still `runtime`'s world.
-bool holdsWorld(const QList<CreatedModule>& installed, const QString& key, ModuleWorldRunning& runtime,
-                bool visibleOnly) {
-  for (const auto& module : installed) {
-    if (visibleOnly && !module.visible) continue;
-    for (const auto& component : module.recipe.components)
-      if (ModuleCreatorModel::runtimeKey(module.id, component.id) == key && component.world &&
-          runtime.takesWorld(*component.world))
-        return true;
-  }
-  return false;
-}
-
 bool isTrackerEligible(const ModuleRecipe::Component& component) {
   return component.kind == ModuleComponentKind::tracker ||
          (component.kind == ModuleComponentKind::dataExplorer && component.connection.has_value());
@@ -47,12 +34,6 @@ void ModuleCreatorModel::reconcileRuntimes() {
     if (found && module->visible) continue;
     if (runtime->running()) runtime->setRunning(false);
     if (!found) programRuntimes_.erase(id);
-  }
-  const auto worlds = worldRuntimes_;
-  for (const auto& [key, runtime] : worlds) {
-    if (holdsWorld(document_.installed, key, *runtime, true)) continue;
-    if (runtime->running()) runtime->setRunning(false);
-    if (!holdsWorld(document_.installed, key, *runtime, false)) worldRuntimes_.erase(key);
   }
   const auto natives = nativeRuntimes_;
   for (const auto& [key, runtime] : natives) {
@@ -95,28 +76,6 @@ std::shared_ptr<ModuleProgramRunning> ModuleCreatorModel::programRuntime(QUuid m
   if (!make) return nullptr;
   auto runtime = make(program);
   if (runtime) programRuntimes_[moduleID] = runtime;
-  return runtime;
-}
-
-std::shared_ptr<ModuleWorldRunning> ModuleCreatorModel::worldRuntime(QUuid moduleID,
-                                                                     const ModuleRecipe::Component& component) {
-  if (isSafeMode_ || !component.world) return nullptr;
-  const auto module = std::find_if(document_.installed.cbegin(), document_.installed.cend(),
-                                   [&](const auto& m) { return m.id == moduleID; });
-  if (module == document_.installed.cend() || !module->recipe.components.contains(component)) return nullptr;
-  const auto& check = dependencies_.checks.world.validate;
-  // A world nobody can check is not run.
-  if (!check || check(*component.world, module->recipe.schemaVersion, false)) return nullptr;
-  const QString key = runtimeKey(moduleID, component.id);
-  if (const auto existing = worldRuntimes_.find(key); existing != worldRuntimes_.end()) {
-    if (existing->second->takesWorld(*component.world)) return existing->second;
-    existing->second->setRunning(false);
-    worldRuntimes_.erase(existing);
-  }
-  const auto& make = dependencies_.runtimeMakers.makeWorldRuntime;
-  if (!make) return nullptr;
-  auto runtime = make(*component.world);
-  if (runtime) worldRuntimes_[key] = runtime;
   return runtime;
 }
 

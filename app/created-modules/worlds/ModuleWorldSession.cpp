@@ -11,25 +11,13 @@ QString budgetNotice() {
                                      "Paused after exceeding the processing budget. Reset to continue.");
 }
 
-quint64 madeSessions = 0;
-
 }  // namespace
 
 ModuleWorldSession::ModuleWorldSession(const ModuleWorld& definition, std::int64_t fallbackSeed,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent),
       clock_(clock ? std::move(clock) : std::make_shared<const SystemClock>()),
-      serial_(++madeSessions),
-      worldJSON_(encodeJSON(definition)),
       engine_(definition, fallbackSeed) {}
-
-bool ModuleWorldSession::takesWorld(const nlohmann::json& world) {
-  if (world == worldJSON_) return true;
-  // A saved vehicle setup is the engine's own definition: the run goes on.
-  if (world != encodeJSON(engine_.definition)) return false;
-  worldJSON_ = world;
-  return true;
-}
 
 void ModuleWorldSession::setRunning(bool running) {
   if (running_ == running) return;
@@ -104,13 +92,6 @@ QString ModuleWorldSession::winnerNotice(std::int64_t vehicle) const {
                             ? QString::fromStdString(vehicles[static_cast<std::size_t>(vehicle)].label)
                             : QString();
   return QCoreApplication::translate("ModuleWorldSession", "%1 wins").arg(label);
-}
-
-std::shared_ptr<ModuleWorldRunning> makeModuleWorldSession(const nlohmann::json& world, std::int64_t fallbackSeed) {
-  if (!ModuleWorld::decodeFields(world)) return nullptr;
-  auto decoded = decodeModuleWorld(world);
-  if (!decoded || !decoded->validate()) return nullptr;
-  return std::make_shared<ModuleWorldSession>(*decoded, fallbackSeed);
 }
 
 }  // namespace Orvanta

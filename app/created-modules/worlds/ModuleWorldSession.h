@@ -5,21 +5,20 @@
 // 0.016 s in a row, until a reset.
 //
 // Observed: running, revision, notice, performancePaused; each notifies
-// only on a real change. Owner: the creator's model (one per installed
-// world) or whoever shows a world. Thread: main thread only. Nothing fails.
+// only on a real change. Owner: the world's view, which makes it with
+// itself. Thread: main thread only. Nothing fails.
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 
-#include "app/interfaces/created-modules/ModuleCreatedRuntimes.h"
 #include "app/created-modules/worlds/ModuleWorldEngine.h"
 #include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 
-class ModuleWorldSession final : public QObject, public ModuleWorldRunning {
+class ModuleWorldSession final : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
   Q_PROPERTY(qint64 revision READ revision NOTIFY revisionChanged)
@@ -37,14 +36,8 @@ class ModuleWorldSession final : public QObject, public ModuleWorldRunning {
 
   ModuleWorldEngine& engine() { return engine_; }
   const ModuleWorldEngine& engine() const { return engine_; }
-  // The world's JSON as it was given, which the creator's model compares.
-  const nlohmann::json& world() const override { return worldJSON_; }
-  bool takesWorld(const nlohmann::json& world) override;
-  // Distinct for every session made in this process.
-  quint64 serial() const { return serial_; }
-
-  bool running() const override { return running_; }
-  void setRunning(bool running) override;
+  bool running() const { return running_; }
+  void setRunning(bool running);
   qint64 revision() const { return revision_; }
   // Observers refresh on it, for instance after a tuning.
   void advanceRevision();
@@ -71,8 +64,6 @@ class ModuleWorldSession final : public QObject, public ModuleWorldRunning {
   void pauseForBudget();
 
   std::shared_ptr<const Clock> clock_;
-  quint64 serial_;
-  nlohmann::json worldJSON_;
   ModuleWorldEngine engine_;
   bool running_ = false;
   qint64 revision_ = 0;
@@ -82,9 +73,5 @@ class ModuleWorldSession final : public QObject, public ModuleWorldRunning {
   std::int64_t ticks_ = 0;
   bool performancePaused_ = false;
 };
-
-// The creator's maker: a session for a world that decodes and validates,
-// else none. `fallbackSeed` is read when the session is made.
-std::shared_ptr<ModuleWorldRunning> makeModuleWorldSession(const nlohmann::json& world, std::int64_t fallbackSeed);
 
 }  // namespace Orvanta

@@ -44,20 +44,6 @@ class ModuleProgramRunning {
   virtual void setRunning(bool running) = 0;
 };
 
-// Runs one native world; a new session is not running.
-class ModuleWorldRunning {
- public:
-  virtual ~ModuleWorldRunning() = default;
-  // The world it was made from (the component's `world`).
-  virtual const nlohmann::json& world() const = 0;
-  // Whether it runs the component's `world`: the one it was made from, or
-  // its own tuned world saved into the recipe, which it then keeps as its own.
-  virtual bool takesWorld(const nlohmann::json& world) { return this->world() == world; }
-  virtual bool running() const = 0;
-  // False stops its world.
-  virtual void setRunning(bool running) = 0;
-};
-
 // One native engine component's runtime.
 class ModuleNativeRuntime {
  public:
@@ -137,7 +123,6 @@ struct ModuleCreatedRuntimeMakers {
   std::function<std::shared_ptr<ModuleNativeRuntime>(const nlohmann::json& definition,
                                                      const std::optional<nlohmann::json>& savedState)>
       makeNativeRuntime;
-  std::function<std::shared_ptr<ModuleWorldRunning>(const nlohmann::json& world)> makeWorldRuntime;
   // `search` is empty when no search is configured; such a runtime's
   // searches fail with "Search is unavailable.".
   std::function<std::shared_ptr<ModuleTrackerRuntime>(QUuid moduleID, const ModuleRecipe::Component& component,

@@ -43,7 +43,6 @@
 #include "app/created-modules/trackers/ModuleConnectionTransfer.h"
 #include "app/created-modules/trackers/ModuleTrackerServices.h"
 #include "app/created-modules/trackers/views/ModuleTrackerViews.h"
-#include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/commands/audio-game-control/AIAudioRecorderControl.h"
 #include "app/audio/recorder/AudioRecorderService.h"
 #include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
@@ -437,10 +436,6 @@ int OrvantaApp::run() {
     };
     installModuleCreatorServices(creatorDependencies, creatorApplication);
     installModuleTrackerServices(creatorDependencies, services.keychain);
-    // A world of seed 0 shares the desktop background's terrain seed.
-    creatorDependencies.runtimeMakers.makeWorldRuntime = [this](const nlohmann::json& world) {
-      return makeModuleWorldSession(world, model_ ? model_->desktopAnimatedWallpaper().terrainSeed : 1);
-    };
     hasModuleCreator = true;
     services.workServices.makeModuleCreator =
         [folder = dataRoot / "Module Creator Prototype",

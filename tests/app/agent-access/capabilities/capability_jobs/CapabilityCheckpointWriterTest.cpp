@@ -43,7 +43,7 @@ OrvanCapabilityReply answered(OrvanCapabilityRuntime& runtime, std::string metho
 }
 
 TEST_F(CapabilityJobsTest, CheckpointsSyncOffTheGUIThreadInOrderBeforeTheAnswer) {
-  ASSERT_TRUE(runtime_->loadIfNeeded());
+  ASSERT_TRUE(loaded(*runtime_));
   fsyncsOnGUIThread = 0;
   fsyncsElsewhere = 0;
   std::vector<std::string> ids;
@@ -71,11 +71,37 @@ TEST_F(CapabilityJobsTest, CheckpointsSyncOffTheGUIThreadInOrderBeforeTheAnswer)
   const auto events = runtime_->control();
   runtime_.reset();
   runtime_ = makeRuntime();
-  ASSERT_TRUE(runtime_->loadIfNeeded());
+  ASSERT_TRUE(loaded(*runtime_));
   ASSERT_EQ(runtime_->jobs().size(), kept.size());
   EXPECT_EQ(jobState(current(UUID::parse(ids[0]).value())), State::succeeded);
   EXPECT_EQ(jobState(current(UUID::parse(ids[2]).value())), State::cancelled);
   EXPECT_EQ(runtime_->control().sequence, events.sequence);
+}
+
+// A start's load reads the journal and saves the suspension of unfinished
+// work on the writer; commands that come meanwhile wait for that one load.
+TEST_F(CapabilityJobsTest, TheLoadAndTheSuspensionItSavesStayOffTheGUIThread) {
+  const auto reading = submitted({"read", {read("a")}});
+  runtime_.reset();
+  held_.calls.clear();
+  runtime_ = unloadedRuntime();
+  fsyncsOnGUIThread = 0;
+  fsyncsElsewhere = 0;
+  auto listing = runtime_->handle("list", AIJSONValue::object(), "local", std::nullopt);
+  auto asking = runtime_->handle("status", AIJSONValue{{"id", reading.id.uuidString()}}, "local", std::nullopt);
+  const auto listed = QCoro::waitFor(std::move(listing));
+  const auto status = QCoro::waitFor(std::move(asking));
+  ASSERT_TRUE(listed) << describe(listed.error());
+  ASSERT_TRUE(status) << describe(status.error());
+  EXPECT_EQ(listed->json["jobs"].size(), 1u);
+  EXPECT_EQ(status->json["state"], "interrupted");
+  EXPECT_EQ(fsyncsOnGUIThread.load(), 0);
+  EXPECT_GT(fsyncsElsewhere.load(), 0);
+  std::ifstream stored(directory() / "jobs.json");
+  const std::string bytes{std::istreambuf_iterator<char>(stored), {}};
+  EXPECT_NE(bytes.find("\"interrupted\""), std::string::npos) << bytes;
+  settle();
+  EXPECT_TRUE(held_.calls.empty()) << "nothing is replayed";
 }
 
 TEST_F(CapabilityJobsTest, AStepStartsOnlyOnceItsRunningRecordIsOnDisk) {
@@ -89,14 +115,14 @@ TEST_F(CapabilityJobsTest, AStepStartsOnlyOnceItsRunningRecordIsOnDisk) {
         onDisk.emplace_back(std::istreambuf_iterator<char>(stored), std::istreambuf_iterator<char>());
         return inner(std::move(invocation), stop);
       });
-  ASSERT_TRUE(runtime_->loadIfNeeded());
+  ASSERT_TRUE(loaded(*runtime_));
   ASSERT_TRUE(runtime_->submit({"q", {read("a")}}, "local"));
   ASSERT_TRUE(settleUntil([&] { return onDisk.size() == 1; }));
   EXPECT_NE(onDisk[0].find("\"running\""), std::string::npos) << onDisk[0];
 }
 
 TEST_F(CapabilityJobsTest, AnAnswerAwaitsAFailedWriteAndReportsIt) {
-  ASSERT_TRUE(runtime_->loadIfNeeded());
+  ASSERT_TRUE(loaded(*runtime_));
   // A folder in place of the jobs file makes the writer's rename fail (tests run as root).
   fs::create_directories(directory() / "jobs.json" / "keep");
   const auto reply = answered(*runtime_, "submit", submission("lost"));

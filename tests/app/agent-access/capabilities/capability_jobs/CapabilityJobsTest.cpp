@@ -115,7 +115,7 @@ TEST_F(CapabilityJobsTest, ARestartSuspendsUnfinishedWorkAndNeverReplaysIt) {
   runtime_.reset();
   held_.calls.clear();
   runtime_ = makeRuntime();
-  ASSERT_TRUE(runtime_->loadIfNeeded());
+  ASSERT_TRUE(loaded(*runtime_));
   for (const auto& id : {reading.id, writing.id}) EXPECT_EQ(jobState(current(id)), State::interrupted);
   EXPECT_EQ(current(reading.id).steps[0].state, State::interrupted);
   EXPECT_EQ(current(reading.id).steps[0].error->code, "interrupted");
@@ -163,11 +163,13 @@ TEST_F(CapabilityJobsTest, EachChangeAddsOneEventAndAFailedCheckpointStopsTheRun
 }
 
 TEST_F(CapabilityJobsTest, AnotherRuntimeOnTheSameFolderIsRefused) {
-  ASSERT_TRUE(runtime_->loadIfNeeded());
+  ASSERT_TRUE(loaded(*runtime_));
   auto second = makeRuntime();
-  const auto loaded = second->loadIfNeeded();
-  ASSERT_FALSE(loaded);
-  EXPECT_EQ(code(loaded.error()), "runtime_in_use");
+  const auto refused = loaded(*second);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(code(refused.error()), "runtime_in_use");
+  // The synchronous operations answer with the load's failure.
+  EXPECT_EQ(code(second->submit({"q", {read("a")}}, "local").error()), "runtime_in_use");
 }
 
 }  // namespace
@@ -237,7 +239,7 @@ TEST_F(CapabilityEventsTest, AParkedReadIsWokenOnceAndOnlyByItsOwnersEvents) {
 }
 
 TEST_F(CapabilityEventsTest, EightReadsParkAndCancellationFreesAPlace) {
-  ASSERT_TRUE(runtime_->loadIfNeeded());
+  ASSERT_TRUE(loaded(*runtime_));
   std::stop_source first;
   std::vector<Read> reads;
   // Another owner's reads: the job below wakes none of them with its events.

@@ -79,9 +79,16 @@ class CapabilityJobsTest : public ::testing::Test {
   // A step still waiting for its checkpoint resumes before the runtime goes.
   void TearDown() override { settle(); }
   fs::path directory() const { return fs::path(root_.path().toStdString()) / "Capability Jobs"; }
+  // A fresh runtime, its load awaited (a failed one is tried again by the next call).
   std::unique_ptr<OrvanCapabilityRuntime> makeRuntime() {
+    auto made = unloadedRuntime();
+    static_cast<void>(loaded(*made));
+    return made;
+  }
+  std::unique_ptr<OrvanCapabilityRuntime> unloadedRuntime() {
     return std::make_unique<OrvanCapabilityRuntime>(directory(), held_.executor());
   }
+  static OrvanCapabilityResult<void> loaded(OrvanCapabilityRuntime& runtime) { return QCoro::waitFor(runtime.load()); }
   OrvanCapabilityJob submitted(OrvanCapabilityPlan plan, const std::string& owner = "local") {
     auto job = runtime_->submit(plan, owner);
     EXPECT_TRUE(job) << (job ? "" : describe(job.error()));

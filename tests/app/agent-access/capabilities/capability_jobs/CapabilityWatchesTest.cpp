@@ -9,7 +9,7 @@ class CapabilityWatchesTest : public CapabilityJobsTest {
  protected:
   void SetUp() override {
     runtime_->setClock([this] { return now_; });
-    ASSERT_TRUE(runtime_->loadIfNeeded());
+    ASSERT_TRUE(loaded(*runtime_));
   }
   void advance(double seconds) { now_ += KestrelwoodCore::TimeInterval(seconds); }
   OrvanCapabilityWatch add(const std::string& capability = "state.note.v1", double interval = 60,

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +69,12 @@ class MCPServerFixture : public ModelFixture {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     control_.reset();
+    // A revocation left running (stop() does not wait for it) ends first: it
+    // may still be waiting for the journal's load on its writer.
+    for (int round = 0; access_ && round < 5; ++round) {
+      QTest::qWaitFor([&] { return access_->runtime().checkpointsSettled(); }, 5000);
+      QCoreApplication::processEvents();
+    }
     access_.reset();
     ModelFixture::TearDown();
     std::filesystem::remove_all(runtimeFolder_);

@@ -2,7 +2,6 @@
 // choices and the creator mode.
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
-#include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/creator/creatormodel/CreatorModelFixture.h"
 
@@ -142,54 +141,6 @@ TEST_F(CreatorLibrary, TheApplicationsProgramChecksAndMakerRunAnInstalledSample)
   EXPECT_EQ(model->programRuntime(module.id, *component->program), runtime);
   // A program that does not pass the programs' own check gets none.
   EXPECT_FALSE(model->programRuntime(module.id, Json{{"mode", "game"}}));
-}
-
-TEST_F(CreatorLibrary, AnInstalledWorldKeepsOneSessionWhileItsComponentStays) {
-  auto model = loadedModel([](Orvanta::ModuleCreatorModel::Dependencies& made) {
-    made.checks = {};
-    Orvanta::installModuleProgramChecks(made.checks);
-    made.runtimeMakers.makeWorldRuntime = [](const Json& world) { return Orvanta::makeModuleWorldSession(world, 1); };
-  });
-  CreatedModule module;
-  module.id = QUuid::createUuid();
-  module.recipe = Orvanta::worldSampleRecipe();
-  ModuleCreatorDocument document;
-  document.installed = {module};
-  ASSERT_TRUE(finish(model->commit(document)));
-  const auto component = module.recipe.components.front();
-  auto session = model->worldRuntime(module.id, component);
-  ASSERT_TRUE(session);
-  EXPECT_NE(dynamic_cast<Orvanta::ModuleWorldSession*>(session.get()), nullptr);
-  EXPECT_EQ(model->worldRuntime(module.id, component), session);
-  session->setRunning(true);
-
-  // Hidden: the world stops and its session stays.
-  document.installed[0].visible = false;
-  ASSERT_TRUE(finish(model->commit(document)));
-  EXPECT_FALSE(session->running());
-  EXPECT_EQ(model->worldRuntimes().size(), 1u);
-
-  // A saved vehicle setup is what the session runs: it stays, and answers for the stored world.
-  document.installed[0].visible = true;
-  ASSERT_TRUE(finish(model->commit(document)));
-  auto& engine = dynamic_cast<Orvanta::ModuleWorldSession&>(*session).engine();
-  engine.tune(0, 2, 3, 2);
-  const Json tuned = Orvanta::encodeJSON(engine.definition);
-  finish(model->saveWorld(module.id, component.id, tuned));
-  ASSERT_EQ(model->document().installed[0].recipe.components[0].world, tuned);
-  EXPECT_EQ(model->worldRuntimes().size(), 1u);
-  EXPECT_EQ(model->worldRuntime(module.id, model->document().installed[0].recipe.components[0]), session);
-
-  // A changed world gets a fresh session; a component the module no longer holds none.
-  auto changed = document.installed[0].recipe.components[0];
-  (*changed.world)["terrain"]["relief"] = 8;
-  document.installed[0].recipe.components[0] = changed;
-  ASSERT_TRUE(finish(model->commit(document)));
-  EXPECT_TRUE(model->worldRuntimes().empty());
-  EXPECT_FALSE(model->worldRuntime(module.id, component));
-  auto fresh = model->worldRuntime(module.id, changed);
-  ASSERT_TRUE(fresh);
-  EXPECT_NE(fresh, session);
 }
 
 TEST_F(CreatorLibrary, TrackerSummaryHasASentencePerLiveComponent) {

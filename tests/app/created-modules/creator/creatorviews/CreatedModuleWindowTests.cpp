@@ -267,8 +267,11 @@ TEST_F(CreatedModuleWindowTest, ACounterStepKeepsTheLiveConnectionOfTheCardAndTh
 // An installed world's view runs a session of its own, made with the view
 // and gone with it; a saved vehicle setup is a changed world, so a new view
 // with a new session shows the stored setup. A new desktop appearance
-// restyles the same view.
+// restyles the same view. A world of seed 0 takes the wallpaper's terrain seed.
 TEST_F(CreatedModuleWindowTest, EachWorldViewRunsItsOwnSessionAndASavedSetupStartsANewOne) {
+  auto wallpaper = model().desktopAnimatedWallpaper();
+  wallpaper.terrainSeed = 4242;
+  model().setDesktopAnimatedWallpaper(wallpaper);
   ModuleCreatorDocument document;
   document.installed = {installed(0)};
   document.installed.front().recipe = worldSampleRecipe();
@@ -283,7 +286,7 @@ TEST_F(CreatedModuleWindowTest, EachWorldViewRunsItsOwnSessionAndASavedSetupStar
   ASSERT_TRUE(view && view->session());
   QPointer<ModuleWorldSession> session = view->session();
   EXPECT_EQ(session->parent(), view->parentWidget());
-  EXPECT_TRUE(creator.worldRuntimes().empty());
+  EXPECT_EQ(session->engine().terrain->seed(), 4242);
 
   // The same view takes a new appearance in place, its session and setup kept.
   view->setupToggle()->click();
@@ -312,7 +315,6 @@ TEST_F(CreatedModuleWindowTest, EachWorldViewRunsItsOwnSessionAndASavedSetupStar
   ASSERT_TRUE(fresh && fresh->session());
   EXPECT_EQ(workspace->findChildren<ModuleWorldView*>().size(), 1);
   EXPECT_EQ(fresh->slider(0, ModuleWorldView::Quantity::rideHeight)->value(), stored);
-  EXPECT_TRUE(creator.worldRuntimes().empty());
 }
 
 // Saving a game's values while it plays keeps it playing in the same view

@@ -105,15 +105,3 @@ TEST_F(SessionFixture, TheFinishingNoticeOutranksTheBudgetNotice) {
   EXPECT_TRUE(close.performancePaused());
   EXPECT_EQ(close.notice(), QStringLiteral("Player 2 wins"));
 }
-
-TEST(ModuleWorldSessionMaker, MakesSessionsOnlyForValidWorlds) {
-  auto world = encodeJSON(distanceWorld(60));
-  auto made = makeModuleWorldSession(world, 3);
-  ASSERT_TRUE(made);
-  EXPECT_EQ(made->world(), world);
-  EXPECT_EQ(static_cast<ModuleWorldSession&>(*made).engine().terrain->seed(), 3);
-  world["terrain"]["width"] = 5;
-  EXPECT_FALSE(makeModuleWorldSession(world, 3));
-  world["terrain"].erase("width");
-  EXPECT_FALSE(makeModuleWorldSession(world, 3));
-}

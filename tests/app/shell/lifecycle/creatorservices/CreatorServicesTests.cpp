@@ -16,7 +16,7 @@
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/programs/ModuleWorld.h"
-#include "app/created-modules/worlds/ModuleWorldSession.h"
+#include "app/created-modules/worlds/ModuleWorldEngine.h"
 #include "app/shell/lifecycle/CreatedModuleInstallDialog.h"
 #include "app/shell/lifecycle/CreatedModulePlacement.h"
 #include "app/shell/lifecycle/ModuleCreatorServices.h"
@@ -56,7 +56,6 @@ class CreatorServices : public OrvantaTest::ModelFixture {
   // whose creator answers with `completion` as the user's own provider would.
   std::unique_ptr<ModuleCreatorModel> creatorAnswering(QString completion) {
     auto made = dependencies;
-    made.runtimeMakers.makeWorldRuntime = [](const nlohmann::json& world) { return makeModuleWorldSession(world, 1); };
     made.generateDraft = [completion, checks = made.checks](QString, std::optional<ModuleRecipe>,
                                                             std::stop_token) -> QCoro::Task<Reply> {
       PersonalAIConnection connection;
@@ -103,11 +102,6 @@ TEST_F(CreatorServices, AWorldRecipeIsCreatedCheckedAndInstalled) {
   EXPECT_EQ(installed.recipe, worldSampleRecipe());
   ASSERT_TRUE(creator->localTest());
   EXPECT_EQ(creator->localTest()->status, ModuleLocalTestReport::Status::passed);
-  // The installed world runs on the desktop.
-  const auto world = std::find_if(installed.recipe.components.cbegin(), installed.recipe.components.cend(),
-                                  [](const auto& component) { return component.world.has_value(); });
-  ASSERT_NE(world, installed.recipe.components.cend());
-  EXPECT_TRUE(creator->worldRuntime(installed.id, *world));
   QCoro::waitFor(creator->prepareForTermination());
 }
 
