@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,10 +62,6 @@ class MCPServerFixture : public ModelFixture {
   }
 
   void TearDown() override {
-    // A revoke still waiting on the journal's writer resumes before the runtime goes.
-    for (QDeadlineTimer deadline(10'000); access_ && !access_->runtime().checkpointsSettled() && !deadline.hasExpired();) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
     control_.reset();
     // A revocation left running (stop() does not wait for it) ends first: it
     // may still be waiting for the journal's load on its writer.
