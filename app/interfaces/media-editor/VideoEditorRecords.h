@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -227,6 +228,37 @@ struct VideoEditorEqualizer {
   friend bool operator==(const VideoEditorEqualizer&, const VideoEditorEqualizer&) = default;
 };
 
+// A file made from a clip's media (a sound copy, a reversed copy) and shared
+// by the clips that use it: the object behind it is the media pipeline's and
+// owns the file, and a clip holding it keeps the file. The same object is
+// the same media; a second object for the same file is another. Never saved.
+class VideoEditorSharedMedia {
+ public:
+  VideoEditorSharedMedia() = default;
+  VideoEditorSharedMedia(std::shared_ptr<const void> owner, QUrl url) : owner_(std::move(owner)), url_(std::move(url)) {}
+
+  explicit operator bool() const { return owner_ != nullptr; }
+  const std::shared_ptr<const void>& owner() const { return owner_; }
+  const QUrl& url() const { return url_; }
+
+  friend bool operator==(const VideoEditorSharedMedia& a, const VideoEditorSharedMedia& b) { return a.owner_ == b.owner_; }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  QUrl url_;
+};
+
+// A still's movie, shared likewise: one file is one media, whichever object
+// owns it and whether or not it goes with the object.
+class VideoEditorSharedStill : public VideoEditorSharedMedia {
+ public:
+  using VideoEditorSharedMedia::VideoEditorSharedMedia;
+
+  friend bool operator==(const VideoEditorSharedStill& a, const VideoEditorSharedStill& b) {
+    return bool(a) == bool(b) && a.url() == b.url();
+  }
+};
+
 struct VideoEditorClip {
   QUuid id;
   std::optional<QUuid> trackID;
@@ -263,6 +295,12 @@ struct VideoEditorClip {
   // The source file, and the rendered stand-in for it (a still's movie).
   QUrl url;
   std::optional<QUrl> renderedURL;
+  // Made from the source by the model: the still's movie, the sound copy
+  // (its own channels, or stereo) and the reversed copy.
+  VideoEditorSharedStill derivedMedia;
+  VideoEditorSharedMedia preparedAudio;
+  VideoEditorSharedMedia stereoAudio;
+  VideoEditorSharedMedia reversedMedia;
   bool isReversed = false;
   // Where the clip starts, never before the previous clip of its track ends;
   // absent: right after it.
@@ -270,8 +308,7 @@ struct VideoEditorClip {
   // 0...1 each, for drawing.
   std::vector<float> waveformPeaks;
 
-  // Field by field; the media prepared from the clip is the model's, keyed
-  // by the clip's id, and takes no part.
+  // Field by field.
   friend bool operator==(const VideoEditorClip&, const VideoEditorClip&) = default;
 };
 

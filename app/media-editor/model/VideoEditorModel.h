@@ -50,6 +50,18 @@
 
 namespace Orvanta {
 
+// A clip's hold on a file the pipeline made, and the file's handle back
+// from it (the model makes every hold it reads back).
+inline VideoEditorSharedMedia clipMedia(const VideoEditorPreparedAudioHandle& media) {
+  return media ? VideoEditorSharedMedia(media, media->url()) : VideoEditorSharedMedia();
+}
+inline VideoEditorSharedStill clipStill(const VideoEditorPreparedAudioHandle& media) {
+  return media ? VideoEditorSharedStill(media, media->url()) : VideoEditorSharedStill();
+}
+inline VideoEditorPreparedAudioHandle mediaHandle(const VideoEditorSharedMedia& media) {
+  return std::static_pointer_cast<const VideoEditorPreparedAudio>(media.owner());
+}
+
 class MediaVideoSurface;
 
 enum class VideoEditorSelectionKind { media, text };
@@ -96,9 +108,6 @@ struct VideoEditorUndoState {
   bool burnsCaptions = true;
   std::vector<VideoEditorMarker> markers;
   std::optional<VideoEditorLoopRange> loopRange;
-  // The files derived from these clips (stills, copies) stay while the step
-  // can bring the clips back; no part of the comparison.
-  QHash<QUuid, VideoEditorPreparedAudioHandle> derivedMedia;
 
   friend bool operator==(const VideoEditorUndoState& a, const VideoEditorUndoState& b);
 };
@@ -592,7 +601,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void cancelBackgroundWork();
   QString stillsFolder() const;
   QUrl playbackURL(const VideoEditorClip& clip) const;
-  VideoEditorPreparedAudioHandle preparedAudio(const QUuid& clipID) const { return preparedAudioByClip_.value(clipID); }
+  VideoEditorPreparedAudioHandle preparedAudio(const QUuid& clipID) const;
   void scheduleWaveform(const QUuid& clipID, const QUrl& url, std::optional<double> duration);
   bool hasWaveformTask(const QUuid& clipID) const { return waveformTasks_.contains(clipID); }
   // The MP3 clips' PCM copies, made once per source and shared; a source
@@ -605,7 +614,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   QCoro::Task<bool> repairStillImages(int generation);
   // Reversed clips get one reversed copy per working media and kind, shared.
   QCoro::Task<void> prepareReversedSources(int generation);
-  VideoEditorPreparedAudioHandle reversedMedia(const QUuid& clipID) const { return reversedMediaByClip_.value(clipID); }
+  VideoEditorPreparedAudioHandle reversedMedia(const QUuid& clipID) const;
   // The prepared copy, else the still, else the source; a reversed clip
   // plays its reversed copy once there is one.
   QUrl workingMediaURL(const VideoEditorClip& clip) const;
@@ -1159,10 +1168,6 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   std::stop_source backgroundStop_;
   std::optional<double> preparationProgress_;
   QHash<QUuid, std::stop_source> waveformTasks_;
-  // Files derived from a clip's source, shared between clips of one source.
-  QHash<QUuid, VideoEditorPreparedAudioHandle> preparedAudioByClip_;
-  QHash<QUuid, VideoEditorPreparedAudioHandle> derivedMediaByClip_;
-  QHash<QUuid, VideoEditorPreparedAudioHandle> reversedMediaByClip_;
   // Table keys of the copies being made.
   QSet<QString> sourcesInPreparation_;
   RelinkChooser relinkChooser_;
@@ -1328,8 +1333,6 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   std::optional<VideoEditorClip> copiedClip_;
   std::vector<VideoEditorClip> copiedMedia_;
   std::vector<VideoEditorTextClip> copiedTexts_;
-  // The clipboard's clips keep their derived files, by the copied clip's id.
-  QHash<QUuid, VideoEditorPreparedAudioHandle> copiedDerived_;
 
   std::optional<QUuid> selectedKeyframeID_;
   VideoEditorKeyframeProperty selectedKeyframeProperty_ = VideoEditorKeyframeProperty::cropPan;

@@ -43,10 +43,8 @@ void VideoEditorModel::copySelection() {
   const auto& positions = layout().positions;
   copiedMedia_.clear();
   copiedTexts_.clear();
-  copiedDerived_.clear();
   for (const auto& clip : *clips_) {
     if (!selectedClipIDs_.contains(clip.id)) continue;
-    if (auto held = derivedMediaByClip_.value(clip.id)) copiedDerived_.insert(clip.id, held);
     auto copy = clip;
     const auto placed = positions.find(clip.id);
     copy.timelineStart = placed != positions.end() ? std::optional<double>(*placed) : std::nullopt;
@@ -69,10 +67,6 @@ void VideoEditorModel::copyClip(QUuid clipID) {
   copiedClip_ = clip != clips_->end() ? std::optional<VideoEditorClip>(*clip) : std::nullopt;
   copiedMedia_.clear();
   copiedTexts_.clear();
-  copiedDerived_.clear();
-  if (copiedClip_) {
-    if (auto held = derivedMediaByClip_.value(copiedClip_->id)) copiedDerived_.insert(copiedClip_->id, held);
-  }
 }
 
 bool VideoEditorModel::pasteClips() {
@@ -82,7 +76,6 @@ bool VideoEditorModel::pasteClips() {
   if (!targetTrack) return false;
   auto before = makeUndoState();
   VideoEditorClip clip = duplicated(*copiedClip_);
-  if (auto held = copiedDerived_.value(copiedClip_->id)) derivedMediaByClip_.insert(clip.id, held);
   auto clips = *clips_;
   const auto selected = selectedClipID_ ? std::find_if(clips.begin(), clips.end(),
                                                        [&](const auto& c) { return c.id == *selectedClipID_; })
@@ -124,7 +117,6 @@ void VideoEditorModel::duplicateSelection() {
   auto keptClip = copiedClip_;
   auto keptMedia = copiedMedia_;
   auto keptTexts = copiedTexts_;
-  auto keptDerived = copiedDerived_;
   const double end = selectionRange().second;
   copySelection();
   std::erase_if(copiedMedia_, [&](const auto& clip) { return isClipLocked(clip.id); });
@@ -132,7 +124,6 @@ void VideoEditorModel::duplicateSelection() {
   copiedClip_ = std::move(keptClip);
   copiedMedia_ = std::move(keptMedia);
   copiedTexts_ = std::move(keptTexts);
-  copiedDerived_ = std::move(keptDerived);
 }
 
 bool VideoEditorModel::pasteCopiedItems(std::optional<double> time) {
@@ -163,7 +154,6 @@ bool VideoEditorModel::pasteCopiedItems(std::optional<double> time) {
       clip.linkedGroupID = groups.value(*copied.linkedGroupID);
     }
     clipIDs.insert(copied.id, clip.id);
-    if (auto held = copiedDerived_.value(copied.id)) derivedMediaByClip_.insert(clip.id, held);
     std::vector<std::pair<double, double>> occupied;
     for (const auto& existing : *clips_) {
       if (existing.trackID == track->id) occupied.emplace_back(positions.value(existing.id, 0), timelineLength(existing.timeMap));

@@ -162,9 +162,6 @@ void VideoEditorModel::cancelBackgroundWork() {
   for (auto& task : waveformTasks_) task.request_stop();
   waveformTasks_.clear();
   // The files prepared for the old project go with their last holder.
-  preparedAudioByClip_.clear();
-  derivedMediaByClip_.clear();
-  reversedMediaByClip_.clear();
 }
 
 QCoro::Task<void> VideoEditorModel::runImports(QPointer<VideoEditorModel> model, int generation) {
@@ -230,7 +227,7 @@ QCoro::Task<void> VideoEditorModel::runImports(QPointer<VideoEditorModel> model,
         discardStill();
         break;
       }
-      const auto twinDerived = twin ? model->derivedMediaByClip_.value(twin->id) : nullptr;
+      const auto twinDerived = twin ? mediaHandle(twin->derivedMedia) : nullptr;
       if (twinDerived && twinDerived->url() == canonical) {
         derived = twinDerived;
       } else if (!model->store_) {
@@ -273,16 +270,14 @@ QCoro::Task<void> VideoEditorModel::runImports(QPointer<VideoEditorModel> model,
 
     VideoEditorClip clip = model->makeImportedClip(request, kind, hasAudio, duration, still, *target);
     if (request.start) model->placeImportedClip(clip, request);
+    clip.derivedMedia = clipStill(derived);
+    if (twin) clip.preparedAudio = twin->preparedAudio;
     auto before = model->makeUndoState();
     const QHash<QUuid, double> positions = request.start ? layOutTimeline(*model->clips_).positions : QHash<QUuid, double>{};
     std::vector<VideoEditorClip> clips = *model->clips_;
     clips.push_back(clip);
     model->setClips(std::move(clips));
     if (request.start) model->orderClipsAfterImport(positions);
-    if (derived) model->derivedMediaByClip_.insert(clip.id, derived);
-    if (twin) {
-      if (auto prepared = model->preparedAudioByClip_.value(twin->id)) model->preparedAudioByClip_.insert(clip.id, prepared);
-    }
     model->selectClip(clip.id);
     model->constrainSelectionToAudioMode();
     if (!isImage && hasAudio && QFileInfo(path).suffix().toLower() != QLatin1String("mp3")) {

@@ -45,13 +45,31 @@ VideoEditorProgress VideoEditorModel::rebuildProgress(int generation) {
 
 QUrl VideoEditorModel::playbackURL(const VideoEditorClip& clip) const {
   if (clip.isReversed) {
-    if (const auto reversed = reversedMediaByClip_.value(clip.id)) return reversed->url();
+    if (clip.reversedMedia) return clip.reversedMedia.url();
   }
   return workingMediaURL(clip);
 }
 
+namespace {
+
+VideoEditorPreparedAudioHandle heldMedia(const std::vector<VideoEditorClip>& clips, const QUuid& clipID,
+                                         VideoEditorSharedMedia VideoEditorClip::* field) {
+  const auto clip = std::ranges::find(clips, clipID, &VideoEditorClip::id);
+  return clip != clips.end() ? mediaHandle((*clip).*field) : nullptr;
+}
+
+}  // namespace
+
+VideoEditorPreparedAudioHandle VideoEditorModel::preparedAudio(const QUuid& clipID) const {
+  return heldMedia(*clips_, clipID, &VideoEditorClip::preparedAudio);
+}
+
+VideoEditorPreparedAudioHandle VideoEditorModel::reversedMedia(const QUuid& clipID) const {
+  return heldMedia(*clips_, clipID, &VideoEditorClip::reversedMedia);
+}
+
 QUrl VideoEditorModel::workingMediaURL(const VideoEditorClip& clip) const {
-  if (const auto prepared = preparedAudioByClip_.value(clip.id)) return prepared->url();
+  if (clip.preparedAudio) return clip.preparedAudio.url();
   if (clip.renderedURL) return *clip.renderedURL;
   return clip.url;
 }
@@ -100,8 +118,8 @@ QCoro::Task<bool> VideoEditorModel::prepareAudioSources(int generation) {
     if (!prepared) {
       for (const auto& clip : *model->clips_) {
         if (clip.url != source) continue;
-        if (auto held = model->preparedAudioByClip_.value(clip.id)) {
-          prepared = held;
+        if (clip.preparedAudio) {
+          prepared = mediaHandle(clip.preparedAudio);
           break;
         }
       }
@@ -132,12 +150,12 @@ QCoro::Task<bool> VideoEditorModel::prepareAudioSources(int generation) {
     bool changed = false;
     for (auto& clip : clips) {
       if (clip.kind != VideoEditorMediaKind::audio || clip.url != source) continue;
-      if (model->preparedAudioByClip_.value(clip.id) != prepared) {
+      if (clip.preparedAudio.owner() != prepared) {
         if (auto running = model->waveformTasks_.find(clip.id); running != model->waveformTasks_.end()) {
           running->request_stop();
           model->waveformTasks_.erase(running);
         }
-        model->preparedAudioByClip_.insert(clip.id, prepared);
+        clip.preparedAudio = clipMedia(prepared);
         clip.waveformPeaks.clear();
         changed = true;
       }
@@ -171,11 +189,7 @@ void VideoEditorModel::attachStill(const QUrl& picture, const QUrl& still, const
   for (auto& clip : clips) {
     if (clip.url != picture) continue;
     clip.renderedURL = still;
-    if (derived) {
-      derivedMediaByClip_.insert(clip.id, derived);
-    } else {
-      derivedMediaByClip_.remove(clip.id);
-    }
+    clip.derivedMedia = clipStill(derived);
   }
   setClips(std::move(clips));
 }
@@ -199,7 +213,7 @@ QCoro::Task<bool> VideoEditorModel::repairStillImages(int generation) {
       VideoEditorPreparedAudioHandle derived;
       const QUrl canonical = QUrl::fromLocalFile(QFileInfo(still->toLocalFile()).canonicalFilePath());
       for (const auto& clip : *model->clips_) {
-        const auto held = model->derivedMediaByClip_.value(clip.id);
+        const auto held = mediaHandle(clip.derivedMedia);
         if (clip.url == picture && clip.renderedURL == still && held && held->url() == canonical) derived = held;
       }
       model->attachStill(picture, *still, derived ? derived : temporaryHandle(*still));
@@ -254,7 +268,7 @@ QCoro::Task<void> VideoEditorModel::prepareReversedSources(int generation) {
     if (found == model->clips_->end() || !found->isReversed) continue;
     const VideoEditorClip clip = *found;
     const QString key = keyOf(clip);
-    VideoEditorPreparedAudioHandle reversed = model->reversedMediaByClip_.value(id);
+    VideoEditorPreparedAudioHandle reversed = mediaHandle(clip.reversedMedia);
     if (!reversed) reversed = VideoEditorMediaTable::shared().find(key);
     if (!reversed) {
       // A reversal already running hands its copy out when it lands.
@@ -286,12 +300,13 @@ QCoro::Task<void> VideoEditorModel::prepareReversedSources(int generation) {
     }
     VideoEditorMediaTable::shared().store(key, reversed);
     bool changed = false;
-    for (const auto& each : *model->clips_) {
-      if (!each.isReversed || keyOf(each) != key) continue;
-      if (model->reversedMediaByClip_.value(each.id) != reversed) changed = true;
-      model->reversedMediaByClip_.insert(each.id, reversed);
+    std::vector<VideoEditorClip> clips = *model->clips_;
+    for (auto& each : clips) {
+      if (!each.isReversed || keyOf(each) != key || each.reversedMedia.owner() == reversed) continue;
+      each.reversedMedia = clipMedia(reversed);
+      changed = true;
     }
-    if (changed) emit model->clipsChanged();
+    if (changed) model->setClips(std::move(clips));
   }
 }
 

@@ -514,7 +514,6 @@ void VideoEditorModel::shutdown() {
   copiedClip_.reset();
   copiedMedia_.clear();
   copiedTexts_.clear();
-  copiedDerived_.clear();
   // Nothing saves after this: the shut-down flag alone holds every save back.
   isRestoringProject_ = false;
 }

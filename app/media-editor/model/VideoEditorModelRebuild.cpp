@@ -64,10 +64,10 @@ QCoro::Task<void> VideoEditorModel::composeAndPublish(QPointer<VideoEditorModel>
   // The sources the new composition reads stay on disk while it plays.
   std::vector<VideoEditorPreparedAudioHandle> kept;
   for (const auto& clip : *model->clips_) {
-    if (auto prepared = model->preparedAudioByClip_.value(clip.id)) kept.push_back(prepared);
+    if (clip.preparedAudio) kept.push_back(mediaHandle(clip.preparedAudio));
   }
   for (const auto& clip : *model->clips_) {
-    if (auto reversed = model->reversedMediaByClip_.value(clip.id)) kept.push_back(reversed);
+    if (clip.reversedMedia) kept.push_back(mediaHandle(clip.reversedMedia));
   }
   for (const auto& clip : *model->clips_) {
     if (clip.isOffline || !clip.hasAudio || clip.waveformPeaks.size() > fullWaveformPeaks ||

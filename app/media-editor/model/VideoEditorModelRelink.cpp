@@ -110,12 +110,8 @@ QCoro::Task<void> VideoEditorModel::relinkMedia(QUuid clipID, QUrl url) {
     clip.renderedURL = rendered;
     clip.isOffline = false;
     clip.waveformPeaks.clear();
-    model->preparedAudioByClip_.remove(clip.id);
-    if (derived) {
-      model->derivedMediaByClip_.insert(clip.id, derived);
-    } else {
-      model->derivedMediaByClip_.remove(clip.id);
-    }
+    clip.preparedAudio = {};
+    clip.derivedMedia = clipStill(derived);
   }
   model->setClips(std::move(clips));
   model->pushUndo(std::move(before), std::nullopt);

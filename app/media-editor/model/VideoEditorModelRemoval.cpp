@@ -41,9 +41,6 @@ void VideoEditorModel::removeClip(QUuid clipID) {
   }
   if (unlinked) setTextClips(std::move(texts));
   preMuteVolumes_.remove(clipID);
-  preparedAudioByClip_.remove(clipID);
-  derivedMediaByClip_.remove(clipID);
-  reversedMediaByClip_.remove(clipID);
 
   if (selectedClipID_ == clipID) {
     const auto selection = selectionMark();

@@ -45,6 +45,8 @@ void reverse(VideoEditorClip& clip) {
   for (auto& point : points) point.sourceTime = std::max(source - point.sourceTime, 0.0);
   std::reverse(clip.waveformPeaks.begin(), clip.waveformPeaks.end());
   clip.isReversed = !clip.isReversed;
+  // Turned forward again, the clip plays its own media.
+  if (!clip.isReversed) clip.reversedMedia = {};
 }
 
 }  // namespace
@@ -52,7 +54,6 @@ void reverse(VideoEditorClip& clip) {
 void VideoEditorModel::reverseClip(const QUuid& clipID) {
   const auto clip = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == clipID; });
   if (clip == clips_->end() || clip->isOffline || isImageFile(clip->url.toLocalFile()) || isClipLocked(clipID)) return;
-  const bool wasReversed = clip->isReversed;
   commitCropGesture();
   breakUndoCoalescing();
   // The peaks turn around below; a running extraction would write them forwards.
@@ -61,8 +62,6 @@ void VideoEditorModel::reverseClip(const QUuid& clipID) {
     waveformTasks_.erase(task);
   }
   updateClips(clipID, {.rebuildsTimeline = true, .reach = VideoEditorEditReach::clipAlone}, reverse);
-  const auto turned = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == clipID; });
-  if (wasReversed && turned != clips_->end() && !turned->isReversed) reversedMediaByClip_.remove(clipID);
   breakUndoCoalescing();
 }
 

@@ -34,7 +34,7 @@ VideoEditorUndoState VideoEditorModel::makeUndoState() const {
   return {clips_,         textClips_,     tracks_,          selectedClipID_, selectedClipIDs_, selectedTextClipID_,
           selectedTextClipIDs_, selectionKind_, selectedTrackID_, selectedTrackIDs_, timelineExtent_, previewScale_,
           previewOffset_, cropAspect_,    frameRate_,       captions_,       burnsCaptions_,   markers_,
-          loopRange_,     derivedMediaByClip_};
+          loopRange_};
 }
 
 double VideoEditorModel::nowForUndo() const { return clock_->uptime(); }
@@ -72,11 +72,6 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
     cachedLayout_.reset();
     cachedLaneLayouts_.clear();
     emit clipsChanged();
-  }
-  for (const auto& clip : *clips_) {
-    if (!derivedMediaByClip_.contains(clip.id)) {
-      if (auto held = state.derivedMedia.value(clip.id)) derivedMediaByClip_.insert(clip.id, held);
-    }
   }
   if (textClips_ != state.textClips) {
     textClips_ = state.textClips;

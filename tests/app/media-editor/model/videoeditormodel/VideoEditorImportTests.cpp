@@ -499,6 +499,8 @@ TEST_F(VideoEditorImportTest, AReversedClipPlaysOneSharedReversedCopy) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->reversedMedia(clipID) != nullptr; }, 60000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 10000));
   const QString reversed = model->reversedMedia(clipID)->url().toLocalFile();
+  // The copy is the clip's own: the published clip holds it.
+  EXPECT_EQ(model->clips()[0].reversedMedia.url().toLocalFile(), reversed);
   EXPECT_EQ(model->playbackURL(model->clips()[0]).toLocalFile(), reversed);
   const QStringList made = QDir(QString::fromStdString(defaultWorkingFolder().string()))
                                .entryList({QStringLiteral("Tessarine-Reverse-*")}, QDir::Files);

@@ -696,6 +696,50 @@ TEST_F(VideoEditorModelTest, TheHistoryKeepsFortyStepsAndSkipsAnEqualSnapshot) {
   EXPECT_FALSE(model->canRedo());
 }
 
+// A clip's prepared files are part of it: a still's movie by its file,
+// whether it goes with its holder or not; a sound or reversed copy by the
+// very object, so a second copy of one file is a step of its own.
+TEST_F(VideoEditorModelTest, TheHistoryTellsClipsApartByTheirPreparedFiles) {
+  writeArchive(seeded());
+  auto model = start();
+  const auto file = [&](const char* name) { return QUrl::fromLocalFile(temporary.filePath(QString::fromLatin1(name))); };
+  const auto kept = std::make_shared<const VideoEditorPreparedAudio>(file("still.mov"), false);
+  const auto passing = std::make_shared<const VideoEditorPreparedAudio>(file("still.mov"), true);
+  const auto otherStill = std::make_shared<const VideoEditorPreparedAudio>(file("other.mov"), false);
+  const auto copy = std::make_shared<const VideoEditorPreparedAudio>(file("copy.caf"), false);
+  const auto secondCopy = std::make_shared<const VideoEditorPreparedAudio>(file("copy.caf"), false);
+  const auto withClip = [&](const std::function<void(VideoEditorClip&)>& change) {
+    auto state = model->makeUndoState();
+    auto clips = *state.clips;
+    clips[0].derivedMedia = clipStill(kept);
+    clips[0].preparedAudio = clips[0].stereoAudio = clips[0].reversedMedia = clipMedia(copy);
+    change(clips[0]);
+    state.clips = std::make_shared<const std::vector<VideoEditorClip>>(std::move(clips));
+    return state;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(VideoEditorClip&)> change;
+    bool differs;
+  };
+  const std::vector<Case> cases{
+      {"the same file owned otherwise", [&](VideoEditorClip& c) { c.derivedMedia = clipStill(passing); }, false},
+      {"another still", [&](VideoEditorClip& c) { c.derivedMedia = clipStill(otherStill); }, true},
+      {"no still", [](VideoEditorClip& c) { c.derivedMedia = {}; }, true},
+      {"the same copy", [&](VideoEditorClip& c) { c.preparedAudio = clipMedia(copy); }, false},
+      {"a second sound copy", [&](VideoEditorClip& c) { c.preparedAudio = clipMedia(secondCopy); }, true},
+      {"a second stereo copy", [&](VideoEditorClip& c) { c.stereoAudio = clipMedia(secondCopy); }, true},
+      {"no reversed copy", [](VideoEditorClip& c) { c.reversedMedia = {}; }, true},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    model->pushUndo(withClip([](VideoEditorClip&) {}), std::nullopt);
+    const auto depth = model->undoDepth();
+    model->pushUndo(withClip(each.change), std::nullopt);
+    EXPECT_EQ(model->undoDepth(), depth + (each.differs ? 1 : 0));
+  }
+}
+
 TEST_F(VideoEditorModelTest, NonFiniteValuesAreRefusedAndTheNextSaveWorks) {
   writeArchive(seeded());
   auto model = start();
