@@ -541,6 +541,10 @@ bool loadSymbolFont() { return loadedFont().problem.isEmpty(); }
 
 QString symbolFontProblem() { return loadedFont().problem; }
 
+QString disclosureSymbol(bool open) {
+  return open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
+}
+
 QStringList symbolNames() {
   QStringList names;
   for (const auto& symbol : symbolTable) names.append(QString::fromLatin1(symbol.name));

@@ -34,6 +34,10 @@ bool isKnownSymbol(const QString& systemName);
 // it builds on), 0 when the name is drawn by a painter alone.
 char32_t symbolCodePoint(const QString& systemName);
 
+// The chevron of a disclosure that opens in place: down while open, right
+// while closed.
+QString disclosureSymbol(bool open);
+
 // The names drawn by painters of ours, and those an area draws itself
 // (registerSymbolPainter) because they are pictures of its own.
 QStringList symbolNamesDrawnByPainters();

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/kit/ControlHover.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -50,10 +51,6 @@ VideoEditorPanelGroup makePanelGroup(const QString& title, const char* name, int
   group.stack->setSpacing(spacing);
   outer->addWidget(group.content);
   return group;
-}
-
-QString disclosureSymbol(bool open) {
-  return open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
 }
 
 void showPanelGroup(const VideoEditorPanelGroup& group, const QString& title, bool open) {

@@ -203,7 +203,7 @@ QString MenuDisclosureGroup::symbolName() const {
 }
 
 void MenuDisclosureGroup::showChevron() {
-  const QString symbol = expanded_ ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
+  const QString symbol = disclosureSymbol(expanded_);
   const int size = QFontMetrics(chevron_->font()).height() * 3 / 4;
   chevron_->setPixmap(symbolIcon(symbol, palette().color(QPalette::PlaceholderText), size).pixmap(size, size));
   chevron_->setProperty("symbolName", symbol);

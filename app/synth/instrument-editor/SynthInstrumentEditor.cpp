@@ -17,6 +17,7 @@
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/FileDialogs.h"
 #include "app/kit/SeeThroughScrollArea.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
 #include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
@@ -282,7 +283,7 @@ void SynthInstrumentEditor::paintEvent(QPaintEvent*) {
 }
 
 void SynthInstrumentEditor::refreshExpansion() {
-  header_->setLeadingSymbol(designer_.expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
+  header_->setLeadingSymbol(disclosureSymbol(designer_.expanded));
   header_->setAccessibleDescription(designer_.expanded ? tr("Expanded") : tr("Collapsed"));
   body_->setVisible(designer_.expanded);
 }

@@ -67,7 +67,7 @@ void clearLayout(QLayout* layout) {
 // A group's title with its open or closed chevron; the name stays on the
 // button for whoever asks which one it shows.
 void setDisclosure(QPushButton* button, bool shown, const QString& title, const QColor& tint) {
-  const QString symbol = shown ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
+  const QString symbol = disclosureSymbol(shown);
   button->setIcon(symbolIcon(symbol, tint, 12, QFont::DemiBold));
   button->setIconSize(QSize(12, 12));
   button->setProperty("symbolName", symbol);
