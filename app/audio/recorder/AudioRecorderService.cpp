@@ -6,6 +6,7 @@
 #include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/platform/audio/AudioInputCapture.h"
+#include "app/platform/audio/AudioThreadMailbox.h"
 #include "app/platform/audio/PulseControl.h"
 #include "app/platform/audio/SystemAudioRecordingBridge.h"
 #include "core/platform/ApplicationSupport.h"
@@ -27,6 +28,9 @@
 namespace Orvanta {
 
 namespace {
+
+// Level blocks come ten a second: a few seconds of them may wait.
+constexpr std::size_t levelMailboxCapacity = 64;
 
 QString recorderText(const char* text) { return QCoreApplication::translate("AudioRecorder", text); }
 
@@ -372,22 +376,20 @@ void AudioRecorderService::setRecordings(std::vector<AudioRecordingSummary> reco
 RecorderInputCapturing::LevelHandler AudioRecorderService::levelHandler(bool firstInput) {
   const QPointer<AudioRecorderService> self(this);
   const QUuid captureID = inputCaptureID_;
-  return [self, captureID, firstInput](const RecorderLevelSample& sample) {
-    // From the capture thread: the service is touched only on the main thread.
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, captureID, firstInput, sample] {
-          if (!self || self->inputCaptureID_ != captureID) return;
-          if (firstInput) {
-            self->applyFirstInputLevels(sample);
-          } else {
-            self->setPeak(self->secondAudioInputPeakDB_, levelDecibels(sample.peak),
-                          &AudioRecorderService::secondAudioInputPeakDBChanged);
-            self->secondInputLastLevelsAt_ = self->dependencies_.clock->uptime();
-          }
-        },
-        Qt::QueuedConnection);
-  };
+  // The capture thread posts into a mailbox made here, so the blocks reach
+  // the main thread without a lock or an allocation on the capture's side.
+  auto mailbox = std::make_shared<AudioThreadMailbox<RecorderLevelSample>>(
+      levelMailboxCapacity, [self, captureID, firstInput](const RecorderLevelSample& sample) {
+        if (!self || self->inputCaptureID_ != captureID) return;
+        if (firstInput) {
+          self->applyFirstInputLevels(sample);
+        } else {
+          self->setPeak(self->secondAudioInputPeakDB_, levelDecibels(sample.peak),
+                        &AudioRecorderService::secondAudioInputPeakDBChanged);
+          self->secondInputLastLevelsAt_ = self->dependencies_.clock->uptime();
+        }
+      });
+  return [mailbox](const RecorderLevelSample& sample) { (void)mailbox->post(sample); };
 }
 
 void AudioRecorderService::applyFirstInputLevels(const RecorderLevelSample& sample) {
@@ -483,8 +485,8 @@ QCoro::Task<void> AudioRecorderService::startRecording(SystemAudioCaptureControl
     }
   }
   const auto chunkHandler = [weakWriter](AudioRecorderSource source) {
-    return [weakWriter, source](RecorderPCMChunk chunk) {
-      if (const auto writer = weakWriter.lock()) writer->append(std::move(chunk), source);
+    return [weakWriter, source](const RecorderPCMChunk& chunk) {
+      if (const auto writer = weakWriter.lock()) writer->append(chunk, source);
     };
   };
   if (!failure && has(AudioRecorderSource::audioInput)) {
@@ -533,6 +535,9 @@ void AudioRecorderService::startRecordingTimer(double startedAt, std::vector<Aud
 
 void AudioRecorderService::recordingTimerTick() {
   timer_.reset();
+  // A take the capture threads found failing is reported here even while
+  // the writer thread is stuck on the disk.
+  if (writer_) writer_->reportCaptureFailure();
   if (activeSystemAudio_ != nullptr) {
     if (activeSystemAudio_->state().phase != SystemAudioVisualizerState::Phase::capturing) {
       const QString message = activeSystemAudio_->state().message.isEmpty() ? systemAudioUnavailableText()
@@ -646,8 +651,21 @@ QCoro::Task<void> AudioRecorderService::stopRecording() {
 
 void AudioRecorderService::handleWriterFailure(const QString& message, const QUuid& operationID) {
   if (recordingOperationID_ != operationID || !isBusy()) return;
-  (void)finishRecordingNow(AudioRecordingStatus::interrupted);
+  auto writer = stopCapture();
+  if (!writer) writer = std::move(finishingWriter_);
+  finishingWriter_.reset();
   fail(message);
+  if (writer) finishAfterFailure(std::move(writer));
+}
+
+QCoro::Task<void> AudioRecorderService::finishAfterFailure(std::shared_ptr<AudioRecordingSessionWriter> writer) {
+  // A writer that failed may be stuck on the disk: the take is closed on a
+  // worker and joins the list once its manifest is written.
+  const QPointer<AudioRecorderService> self(this);
+  ThreadPoolWork<AudioRecordingSummary> finishing{
+      [writer] { return writer->finishAtCaptureEnd(AudioRecordingStatus::interrupted); }};
+  const auto summary = co_await finishing;
+  if (self) self->insertRecording(summary);
 }
 
 void AudioRecorderService::prepareForTermination() {
@@ -750,8 +768,8 @@ void AudioRecorderService::beginLevelTest() {
   const std::weak_ptr<AudioRecordingSessionWriter> weakWriter = levelTestWriter_;
   if (auto started = inputCapture_->start(
           chosen, usesVoiceProcessing(),
-          [weakWriter](RecorderPCMChunk chunk) {
-            if (const auto writer = weakWriter.lock()) writer->append(std::move(chunk), AudioRecorderSource::audioInput);
+          [weakWriter](const RecorderPCMChunk& chunk) {
+            if (const auto writer = weakWriter.lock()) writer->append(chunk, AudioRecorderSource::audioInput);
           },
           levelHandler(true));
       !started) {
@@ -765,6 +783,7 @@ void AudioRecorderService::beginLevelTest() {
 
 void AudioRecorderService::levelTestTick() {
   levelTestTimer_.reset();
+  if (levelTestWriter_) levelTestWriter_->reportCaptureFailure();
   if (!isTestingLevels_) return;
   setLevelTestField(levelTestSecondsRemaining_, levelTestSecondsRemaining_ - 1);
   if (levelTestSecondsRemaining_ > 0) {

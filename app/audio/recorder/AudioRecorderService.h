@@ -214,6 +214,7 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   void startRecordingTimer(double startedAt, std::vector<AudioRecorderSource> sources);
   void recordingTimerTick();
   void handleWriterFailure(const QString& message, const QUuid& operationID);
+  QCoro::Task<void> finishAfterFailure(std::shared_ptr<AudioRecordingSessionWriter> writer);
   void applyFirstInputLevels(const RecorderLevelSample& sample);
   RecorderInputCapturing::LevelHandler levelHandler(bool firstInput);
   const AudioInputDevice* device(const QString& uid) const;

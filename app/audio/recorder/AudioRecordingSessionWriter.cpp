@@ -1,5 +1,7 @@
 #include "app/audio/recorder/AudioRecordingSessionWriter.h"
 
+#include "app/audio/recorder/RecorderChunkRing.h"
+
 #include "core/AtomicFile.h"
 
 #include <sys/stat.h>
@@ -56,6 +58,16 @@ struct AudioRecordingSessionWriter::State {
   // Per source, microseconds of audio queued and not yet written, so that
   // one source's burst never cuts another's margin.
   std::array<std::atomic<std::int64_t>, 3> pending{};
+  // One per requested source, made with the session: what its capture
+  // thread hands over.
+  std::array<std::unique_ptr<RecorderChunkRing>, 3> rings;
+  // A failure met on a capture thread, until reported: 0 none, else a
+  // CaptureFailure.
+  enum CaptureFailure : int { none, invalidBuffer, fellBehind };
+  std::atomic<int> captureFailure{none};
+  // Set once any failure is known, so capture stops handing audio over.
+  std::atomic<bool> hasFailed{false};
+  std::uint64_t drainer = 0;
   std::function<void(QString)> onFailure;
   std::uint64_t partDataLimit = 0;
 
@@ -70,8 +82,10 @@ struct AudioRecordingSessionWriter::State {
   bool isFinished = false;
   bool hasWriteFailure = false;
   std::optional<AudioRecordingSummary> summary;
+  RecorderPCMChunk scratch;
 
   void report(const QString& message) {
+    hasFailed.store(true);
     {
       const std::lock_guard lock(failureLock);
       if (hasReportedFailure) return;
@@ -79,6 +93,39 @@ struct AudioRecordingSessionWriter::State {
       firstFailure = message;
     }
     if (onFailure) onFailure(message);
+  }
+
+  void failOnCapture(CaptureFailure failure) noexcept {
+    int expected = none;
+    captureFailure.compare_exchange_strong(expected, failure);
+    hasFailed.store(true);
+    queue->wake();
+  }
+
+  void reportCaptureFailure() {
+    switch (captureFailure.exchange(none)) {
+      case invalidBuffer:
+        report(recorderInvalidPCMBufferMessage());
+        break;
+      case fellBehind:
+        report(recorderWritingFellBehindMessage());
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Writer thread: every chunk the rings hold, in each source's order.
+  void drain() {
+    for (std::size_t index = 0; index < rings.size(); ++index) {
+      if (!rings[index]) continue;
+      std::int64_t micros = 0;
+      while (rings[index]->pop(scratch, micros)) {
+        write(scratch, static_cast<AudioRecorderSource>(index));
+        pending[index].fetch_sub(micros);
+      }
+    }
+    reportCaptureFailure();
   }
 
   std::atomic<std::int64_t>& pendingOf(AudioRecorderSource source) {
@@ -99,7 +146,6 @@ struct AudioRecordingSessionWriter::State {
 
   void write(const RecorderPCMChunk& chunk, AudioRecorderSource source) {
     if (isFinished || hasWriteFailure) return;
-    if (std::ranges::find(manifest.requestedSources, source) == manifest.requestedSources.end()) return;
     auto found = writers.find(source);
     if (found == writers.end()) {
       found = writers.try_emplace(source, source, folder, std::min(partDataLimit, AudioRecordingStorage::maximumPartDataBytes))
@@ -113,6 +159,7 @@ struct AudioRecordingSessionWriter::State {
 
   AudioRecordingSummary finishOnQueue(std::optional<QDateTime> endedAt, AudioRecordingStatus status) {
     if (summary) return *summary;
+    drain();
     isFinished = true;
     std::vector<AudioRecordingTrack> tracks;
     for (auto& [source, writer] : writers) {
@@ -208,6 +255,11 @@ std::expected<std::unique_ptr<AudioRecordingSessionWriter>, std::error_code> Aud
   state->queue = queue ? std::move(queue) : std::make_shared<RecorderWriterQueue>();
   state->onFailure = std::move(onFailure);
   state->partDataLimit = partDataLimit;
+  for (const auto source : requestedSources) {
+    auto& ring = state->rings.at(static_cast<std::size_t>(source));
+    if (!ring) ring = std::make_unique<RecorderChunkRing>();
+  }
+  state->scratch.pcm16Interleaved.reserve(static_cast<qsizetype>(RecorderPCMChunk::maximumByteCount));
   state->startedAt = QDateTime::currentDateTimeUtc();
   if (const auto made = KestrelwoodCore::createStoreFolder(root); !made) return std::unexpected(made.error());
   // Created exclusively: a folder of the same name is never reused, a clash
@@ -225,41 +277,52 @@ std::expected<std::unique_ptr<AudioRecordingSessionWriter>, std::error_code> Aud
   if (const auto written = AudioRecordingStorage::writeManifest(state->folder, state->manifest); !written) {
     return std::unexpected(written.error());
   }
+  state->drainer = state->queue->addDrainer([weak = std::weak_ptr<State>(state)] {
+    if (const auto locked = weak.lock()) locked->drain();
+  });
   return std::unique_ptr<AudioRecordingSessionWriter>(new AudioRecordingSessionWriter(std::move(state)));
 }
 
 AudioRecordingSessionWriter::AudioRecordingSessionWriter(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 AudioRecordingSessionWriter::~AudioRecordingSessionWriter() {
-  // Queued writes hold the state weakly; once drained none holds it.
+  // What the rings still hold is written; the drainer holds the state
+  // weakly, so once it is removed none holds it.
   auto queue = state_->queue;
-  queue->sync([] {});
+  if (queue->isWorkerThread()) {
+    state_->drain();
+  } else {
+    queue->sync([state = state_.get()] { state->drain(); });
+  }
+  queue->removeDrainer(state_->drainer);
   state_.reset();
 }
 
-void AudioRecordingSessionWriter::append(RecorderPCMChunk chunk, AudioRecorderSource source) {
-  {
-    const std::lock_guard lock(state_->failureLock);
-    if (state_->firstFailure) return;
-  }
+void AudioRecordingSessionWriter::append(const RecorderPCMChunk& chunk, AudioRecorderSource source) noexcept {
+  State& state = *state_;
+  if (state.hasFailed.load()) return;
+  const auto index = static_cast<std::size_t>(source);
+  if (index >= state.rings.size() || !state.rings[index]) return;
   if (!chunk.isValid()) {
-    state_->report(recorderInvalidPCMBufferMessage());
+    state.failOnCapture(State::invalidBuffer);
     return;
   }
   const auto micros = static_cast<std::int64_t>(chunk.frameCount()) * 1'000'000 / chunk.sampleRate;
-  if (!state_->takePending(source, micros)) {
-    state_->report(recorderWritingFellBehindMessage());
+  if (!state.takePending(source, micros)) {
+    state.failOnCapture(State::fellBehind);
     return;
   }
-  state_->queue->async([weak = std::weak_ptr<State>(state_), chunk = std::move(chunk), source, micros] {
-    const auto state = weak.lock();
-    if (!state) return;
-    state->write(chunk, source);
-    state->pendingOf(source).fetch_sub(micros);
-  });
+  if (!state.rings[index]->push(chunk, micros)) {
+    state.pendingOf(source).fetch_sub(micros);
+    state.failOnCapture(State::fellBehind);
+    return;
+  }
+  state.queue->wake();
 }
 
 void AudioRecordingSessionWriter::reportFailure(const QString& message) { state_->report(message); }
+
+void AudioRecordingSessionWriter::reportCaptureFailure() { state_->reportCaptureFailure(); }
 
 void AudioRecordingSessionWriter::markCaptureEnded() {
   const std::lock_guard lock(state_->failureLock);

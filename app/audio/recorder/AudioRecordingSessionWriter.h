@@ -1,12 +1,15 @@
 #pragma once
 // One recording session on disk: the folder and its first manifest before any
-// audio, chunks from up to three capture threads accepted without waiting and
-// written in order on one writer thread, a numbered chain of WAV parts per
-// source, the first failure reported once, and the final manifest with the
-// session's summary.
+// audio, chunks from up to three capture threads accepted without waiting,
+// each source's through a ring of its own made with the session, and written
+// in order on one writer thread, a numbered chain of WAV parts per source,
+// the first failure reported once, and the final manifest with the session's
+// summary.
 //
 // Owner: the recorder service (or the level test) until it has the summary.
-// Thread: `append` and `markCaptureEnded` from any thread (capture threads);
+// Thread: `append` from one capture thread per source, where it neither
+// locks nor allocates: a failure it meets is reported by the writer thread
+// or by the next reportCaptureFailure(). `markCaptureEnded` from any thread;
 // the rest from the owner's thread. `onFailure` runs on whichever thread
 // reported, outside every lock.
 // Failures: creation returns the error; later ones reach `onFailure`.
@@ -71,9 +74,14 @@ class AudioRecordingSessionWriter {
   ~AudioRecordingSessionWriter();
 
   // Never waits: a chunk that would leave its source's writes more than
-  // pendingAudioLimitSeconds behind fails the session instead.
-  void append(RecorderPCMChunk chunk, AudioRecorderSource source);
+  // pendingAudioLimitSeconds behind, or that its ring has no room for,
+  // fails the session instead. A source the session was not asked for is
+  // dropped.
+  void append(const RecorderPCMChunk& chunk, AudioRecorderSource source) noexcept;
   void reportFailure(const QString& message);
+  // Reports a failure `append` met and has not been reported yet; a stuck
+  // writer thread cannot, so the owner's timer asks too.
+  void reportCaptureFailure();
   void markCaptureEnded();
   std::optional<QDateTime> captureEndedAt() const;
   std::optional<QString> firstFailure() const;

@@ -21,7 +21,7 @@ namespace Orvanta {
 
 class RecorderInputCapturing {
  public:
-  using ChunkHandler = std::function<void(RecorderPCMChunk)>;
+  using ChunkHandler = std::function<void(const RecorderPCMChunk&)>;
   using LevelHandler = std::function<void(const RecorderLevelSample&)>;
 
   virtual ~RecorderInputCapturing() = default;

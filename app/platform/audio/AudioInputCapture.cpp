@@ -131,6 +131,9 @@ struct AudioRecorderInputCapture::Tap {
   std::unique_ptr<VoiceProcessor> processor;
   std::unique_ptr<VoiceFrameCutter> cutter;
   std::vector<std::int16_t> processed;
+  // Converted into on the stream's thread: its room is made in start(), and
+  // the handler only reads it, so no block allocates.
+  RecorderPCMChunk chunk;
 
   std::size_t frameBytes() const { return format.bytesPerFrame; }
 
@@ -171,7 +174,7 @@ struct AudioRecorderInputCapture::Tap {
     if (!onChunk) return;
     const RecorderAudioBuffer list{format.channelsPerFrame, data, static_cast<std::uint32_t>(byteSize)};
     // A buffer that does not convert still counted for the meters.
-    if (auto chunk = RecorderPCMChunk::make({&list, 1}, format)) onChunk(std::move(*chunk));
+    if (chunk.assign({&list, 1}, format)) onChunk(chunk);
   }
 };
 
@@ -255,6 +258,10 @@ std::expected<void, AudioInputCaptureError> AudioRecorderInputCapture::start(
   }
   tap->onChunk = std::move(onChunk);
   tap->onLevels = std::move(onLevels);
+  // A second of audio: far above the fragments the server delivers.
+  tap->chunk.pcm16Interleaved.reserve(static_cast<qsizetype>(
+      std::min<std::size_t>(RecorderPCMChunk::maximumByteCount,
+                            2U * tap->format.channelsPerFrame * static_cast<std::size_t>(tap->format.sampleRate))));
 
   // The stream may deliver before open() returns, so the tap is in place.
   tap_ = std::move(tap);

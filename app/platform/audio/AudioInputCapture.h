@@ -69,7 +69,7 @@ struct AudioInputCaptureError {
 
 class AudioRecorderInputCapture {
  public:
-  using ChunkHandler = std::function<void(RecorderPCMChunk)>;
+  using ChunkHandler = std::function<void(const RecorderPCMChunk&)>;
   using LevelHandler = std::function<void(const RecorderLevelSample&)>;
 
   AudioRecorderInputCapture();

@@ -1,55 +1,66 @@
 #include "app/platform/audio/SystemAudioRecordingBridge.h"
 
-#include <algorithm>
-#include <utility>
+#include <bit>
 
 namespace Orvanta {
 
+namespace {
+
+constexpr std::uint64_t generationMask = 0xFFFF'FFFF'0000'0000ULL;
+
+float peakOf(std::uint64_t word) { return std::bit_cast<float>(static_cast<std::uint32_t>(word)); }
+
+}  // namespace
+
+void SystemAudioRecordingBridge::install(std::unique_ptr<const Installed> next) {
+  peak_.store(std::uint64_t{generation_} << 32U);
+  installed_.store(next.get());
+  // Every delivery that could have read the old consumer has begun by now.
+  const std::uint64_t begun = entered_.load();
+  if (current_) retired_.emplace_back(begun, std::move(current_));
+  current_ = std::move(next);
+  const std::uint64_t ended = left_.load();
+  std::erase_if(retired_, [ended](const auto& retired) { return retired.first <= ended; });
+}
+
 void SystemAudioRecordingBridge::setConsumer(Consumer consumer) {
-  auto installed = std::make_shared<const Consumer>(std::move(consumer));
-  std::shared_ptr<const Consumer> previous;
-  std::lock_guard guard(lock_);
-  pendingPeak_ = 0;
   ++generation_;
-  // The old consumer is released after the lock, below.
-  previous = std::exchange(consumer_, std::move(installed));
-  consumed_.store(true, std::memory_order_release);
+  install(std::make_unique<const Installed>(Installed{std::move(consumer), generation_}));
 }
 
 void SystemAudioRecordingBridge::clearConsumer() {
-  std::shared_ptr<const Consumer> previous;
-  std::lock_guard guard(lock_);
   ++generation_;
-  previous = std::exchange(consumer_, nullptr);
-  pendingPeak_ = 0;
-  consumed_.store(false, std::memory_order_release);
+  install(nullptr);
 }
 
 void SystemAudioRecordingBridge::deliver(const RecorderPCMChunk& chunk) {
   // System audio that no recording wants ends here. A consumer installed
   // meanwhile takes the next block.
-  if (!consumed_.load(std::memory_order_acquire)) return;
-  std::shared_ptr<const Consumer> consumer;
-  std::uint64_t generation = 0;
-  {
-    std::lock_guard guard(lock_);
-    consumer = consumer_;
-    generation = generation_;
-  }
-  if (!consumer) return;
-  const double peak = chunk.peak();
+  if (installed_.load(std::memory_order_acquire) == nullptr) return;
+  entered_.fetch_add(1);
+  struct Leave {
+    std::atomic<std::uint64_t>& left;
+    ~Leave() { left.fetch_add(1); }
+  } leave{left_};
+  const Installed* installed = installed_.load();
+  if (installed == nullptr) return;
+  const auto peak = static_cast<float>(chunk.peak());
   if (betweenLooks_) betweenLooks_();
-  {
-    std::lock_guard guard(lock_);
-    if (generation_ != generation) return;
-    pendingPeak_ = std::max(pendingPeak_, peak);
+  const std::uint64_t stamp = std::uint64_t{installed->generation} << 32U;
+  std::uint64_t word = peak_.load();
+  for (;;) {
+    if ((word & generationMask) != stamp) return;
+    if (peak <= peakOf(word)) break;
+    if (peak_.compare_exchange_weak(word, stamp | std::bit_cast<std::uint32_t>(peak))) break;
   }
-  (*consumer)(chunk);
+  installed->consumer(chunk);
 }
 
 double SystemAudioRecordingBridge::takePendingPeak() {
-  std::lock_guard guard(lock_);
-  return std::exchange(pendingPeak_, 0.0);
+  std::uint64_t word = peak_.load();
+  while (!peak_.compare_exchange_weak(word, word & generationMask)) {
+  }
+  return peakOf(word);
 }
 
 }  // namespace Orvanta

@@ -5,15 +5,16 @@
 // raced with a change of consumer away from the newer one.
 //
 // Owner: the system-audio capture service, for the whole run.
-// Thread: deliver() on the capture thread; the rest on the main thread. The
-// consumer runs on the capture thread, never under the bridge's lock; with
-// no consumer a delivery takes no lock.
+// Thread: deliver() on the one capture thread, where it neither locks nor
+// allocates; the rest on the main thread. A replaced consumer is freed on
+// the main thread once no delivery can still be running it.
 // Failures: none.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "app/platform/audio/RecorderPCMChunk.h"
 
@@ -28,6 +29,8 @@ class SystemAudioRecordingBridge {
   // consumer, where a change of consumer races with it; tests change the
   // consumer there.
   explicit SystemAudioRecordingBridge(std::function<void()> betweenLooks) : betweenLooks_(std::move(betweenLooks)) {}
+  SystemAudioRecordingBridge(const SystemAudioRecordingBridge&) = delete;
+  SystemAudioRecordingBridge& operator=(const SystemAudioRecordingBridge&) = delete;
 
   void setConsumer(Consumer consumer);
   void clearConsumer();
@@ -36,16 +39,28 @@ class SystemAudioRecordingBridge {
   double takePendingPeak();
 
  private:
+  struct Installed {
+    Consumer consumer;
+    std::uint32_t generation = 0;
+  };
+
+  void install(std::unique_ptr<const Installed> next);
+
   std::function<void()> betweenLooks_;
-  // Whether a consumer is installed: while none is, a delivery ends without
-  // the lock, so the capture thread locks only while a recording takes it.
-  std::atomic<bool> consumed_{false};
-  std::mutex lock_;
-  // Shared so that a delivery can call it outside the lock while a change
-  // replaces it.
-  std::shared_ptr<const Consumer> consumer_;
-  double pendingPeak_ = 0;
-  std::uint64_t generation_ = 0;
+  std::atomic<const Installed*> installed_{nullptr};
+  // The installed consumer's generation (high half) and the largest peak
+  // since the last take (low half, a float's bits): one word, so a delivery
+  // adds its peak only while its own consumer is still the one installed.
+  std::atomic<std::uint64_t> peak_{0};
+  // Deliveries begun and ended: a replaced consumer may go once as many have
+  // ended as had begun when it was replaced.
+  std::atomic<std::uint64_t> entered_{0};
+  std::atomic<std::uint64_t> left_{0};
+
+  // Main thread only.
+  std::uint32_t generation_ = 0;
+  std::unique_ptr<const Installed> current_;
+  std::vector<std::pair<std::uint64_t, std::unique_ptr<const Installed>>> retired_;
 };
 
 }  // namespace Orvanta

@@ -253,7 +253,7 @@ class SynthesizerService final : public QObject,
     virtual ~MicrophoneSource() = default;
     virtual std::optional<AudioInputDevice> builtInDevice() = 0;
     virtual std::expected<void, QString> start(const AudioInputDevice& device,
-                                               std::function<void(RecorderPCMChunk)> onChunk) = 0;
+                                               std::function<void(const RecorderPCMChunk&)> onChunk) = 0;
     // Waits until no chunk handler runs.
     virtual void stop() = 0;
   };

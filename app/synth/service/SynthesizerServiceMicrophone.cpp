@@ -20,7 +20,7 @@ class SoundServerMicrophone final : public SynthesizerService::MicrophoneSource 
  public:
   std::optional<AudioInputDevice> builtInDevice() override { return builtInInputDevice(); }
   std::expected<void, QString> start(const AudioInputDevice& device,
-                                     std::function<void(RecorderPCMChunk)> onChunk) override {
+                                     std::function<void(const RecorderPCMChunk&)> onChunk) override {
     auto started = capture_.start(device, false, std::move(onChunk), [](const RecorderLevelSample&) {});
     if (!started) return std::unexpected(started.error().message());
     return {};
@@ -86,7 +86,7 @@ QCoro::Task<void> SynthesizerService::startMicrophone(QUuid request) {
   if (!audio_.isRunning()) engine_.applyWhileStopped();
   // The handler holds the input state only: it touches nothing else.
   ThreadPoolWork<std::expected<void, QString>> starting{[capture, device = *device, input] {
-    return capture->start(device, [input](RecorderPCMChunk chunk) { input->ingest(chunk); });
+    return capture->start(device, [input](const RecorderPCMChunk& chunk) { input->ingest(chunk); });
   }};
   const auto started = co_await starting;
   if (!self) {

@@ -64,7 +64,7 @@ std::expected<void, QString> SynthSampleRecorder::start() {
   buffer_ = std::make_shared<SynthTakeBuffer>();
   auto buffer = buffer_;
   const auto started = capture_.start(
-      std::nullopt, false, [buffer](RecorderPCMChunk chunk) { buffer->append(chunk); },
+      std::nullopt, false, [buffer](const RecorderPCMChunk& chunk) { buffer->append(chunk); },
       [buffer](const RecorderLevelSample& level) { buffer->setLevel(level); });
   if (!started) return std::unexpected(started.error().message());
   return {};

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <thread>
 #include <mutex>
 
 #include "RecorderFileFixtures.h"
@@ -51,6 +53,14 @@ class SessionWriterTest : public ::testing::Test {
   std::vector<QString> failures() {
     const std::lock_guard lock(mutex_);
     return failures_;
+  }
+  // The writer thread reports what a capture thread met: soon, not at once.
+  std::vector<QString> failuresOnceReported() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (failures().empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return failures();
   }
   static AudioRecordingManifest manifestOf(const AudioRecordingSessionWriter& writer) {
     const auto manifest = Storage::decodeManifest(fileBytes(writer.folder() / "recording.json"));
@@ -142,6 +152,9 @@ TEST_F(SessionWriterTest, ABurstIsTakenAndOnlyAWriterFarBehindEndsTheTake) {
   writer->append(toneChunk(1024), kSystem);
   writer->append(toneChunk(1024), kSystem);
   writer->append(RecorderPCMChunk{}, kSystem);
+  EXPECT_TRUE(failures().empty()) << "the capture thread reports nothing itself";
+  // The writer thread is held, so the owner's timer reports it.
+  writer->reportCaptureFailure();
   EXPECT_EQ(failures(), std::vector<QString>{QStringLiteral("The recording disk could not keep up with audio capture.")});
   gate.release();
   const auto summary = writer->finish(QDateTime::currentDateTimeUtc(), AudioRecordingStatus::complete);
@@ -158,7 +171,7 @@ TEST_F(SessionWriterTest, FailuresEndTheSessionWithTheirText) {
     auto writer = start({kSystem});
     writer->append(RecorderPCMChunk{QByteArray(3, '\0'), 48000, 2}, kSystem);
     writer->append(toneChunk(480), kSystem);
-    EXPECT_EQ(failures(), std::vector<QString>{recorderInvalidPCMBufferMessage()});
+    EXPECT_EQ(failuresOnceReported(), std::vector<QString>{recorderInvalidPCMBufferMessage()});
     const auto summary = writer->finish(std::nullopt, AudioRecordingStatus::complete);
     EXPECT_EQ(summary.status, AudioRecordingStatus::interrupted);
     EXPECT_EQ(summary.trackCount, 0);

@@ -61,9 +61,9 @@ struct HeardInput {
   bool voiceProcessing = false;
 
   AudioRecorderInputCapture::ChunkHandler chunkHandler() {
-    return [this](Orvanta::RecorderPCMChunk chunk) {
+    return [this](const Orvanta::RecorderPCMChunk& chunk) {
       const std::lock_guard lock(mutex);
-      chunks.push_back(std::move(chunk));
+      chunks.push_back(chunk);
     };
   }
   AudioRecorderInputCapture::LevelHandler levelHandler() {

@@ -16,7 +16,7 @@ namespace OrvantaTest {
 // What the fake capture shares with the test.
 struct MicrophoneRig {
   std::mutex lock;
-  std::function<void(Orvanta::RecorderPCMChunk)> onChunk;
+  std::function<void(const Orvanta::RecorderPCMChunk&)> onChunk;
   std::atomic<int> made{0};
   std::atomic<int> starts{0};
   std::atomic<int> stops{0};
@@ -38,7 +38,7 @@ class FakeMicrophone final : public Orvanta::SynthesizerService::MicrophoneSourc
     if (!rig_->hasDevice) return std::nullopt;
     return Orvanta::AudioInputDevice{QStringLiteral("mic"), 3, QStringLiteral("Built-in Microphone")};
   }
-  std::expected<void, QString> start(const Orvanta::AudioInputDevice&, std::function<void(Orvanta::RecorderPCMChunk)> onChunk) override {
+  std::expected<void, QString> start(const Orvanta::AudioInputDevice&, std::function<void(const Orvanta::RecorderPCMChunk&)> onChunk) override {
     ++rig_->starts;
     if (rig_->startError) return std::unexpected(*rig_->startError);
     std::scoped_lock guard(rig_->lock);
