@@ -508,7 +508,7 @@ QCoro::Task<void> AudioRecorderService::startRecording(SystemAudioCaptureControl
     }
   }
   if (failure) {
-    (void)finishRecordingNow(AudioRecordingStatus::interrupted);
+    endTakeOnWorker();
     if (has(AudioRecorderSource::systemAudio) && systemAudio &&
         systemAudio->state().phase == SystemAudioVisualizerState::Phase::permissionDenied) {
       setPermissionNeeded(AudioRecorderPermission::systemAudio);
@@ -543,7 +543,7 @@ void AudioRecorderService::recordingTimerTick() {
       const QString message = activeSystemAudio_->state().message.isEmpty() ? systemAudioUnavailableText()
                                                                              : activeSystemAudio_->state().message;
       if (isBusy()) {
-        (void)finishRecordingNow(AudioRecordingStatus::interrupted);
+        endTakeOnWorker();
         fail(message);
       }
       return;
@@ -563,7 +563,7 @@ void AudioRecorderService::recordingTimerTick() {
                       now - last.value_or(timerStartedAt_) > inputLostAfterSeconds;
     if (lost) {
       if (isBusy()) {
-        (void)finishRecordingNow(AudioRecordingStatus::interrupted);
+        endTakeOnWorker();
         fail(AudioRecorderError{AudioRecorderErrorKind::audioInputUnavailable, {}}.message());
       }
       return;
@@ -597,17 +597,14 @@ std::shared_ptr<AudioRecordingSessionWriter> AudioRecorderService::stopCapture()
   return writer;
 }
 
-std::optional<QString> AudioRecorderService::finishRecordingNow(AudioRecordingStatus status) {
+void AudioRecorderService::finishRecordingNow(AudioRecordingStatus status) {
   auto writer = stopCapture();
   if (!writer) {
     writer = std::move(finishingWriter_);
     status = finishingStatus_;
   }
   finishingWriter_.reset();
-  if (!writer) return std::nullopt;
-  const auto summary = writer->finishAtCaptureEnd(status);
-  insertRecording(summary);
-  return writer->firstFailure();
+  if (writer) insertRecording(writer->finishAtCaptureEnd(status));
 }
 
 QCoro::Task<void> AudioRecorderService::stopRecording() {
@@ -651,19 +648,27 @@ QCoro::Task<void> AudioRecorderService::stopRecording() {
 
 void AudioRecorderService::handleWriterFailure(const QString& message, const QUuid& operationID) {
   if (recordingOperationID_ != operationID || !isBusy()) return;
-  auto writer = stopCapture();
-  if (!writer) writer = std::move(finishingWriter_);
-  finishingWriter_.reset();
+  endTakeOnWorker();
   fail(message);
-  if (writer) finishAfterFailure(std::move(writer));
 }
 
-QCoro::Task<void> AudioRecorderService::finishAfterFailure(std::shared_ptr<AudioRecordingSessionWriter> writer) {
-  // A writer that failed may be stuck on the disk: the take is closed on a
-  // worker and joins the list once its manifest is written.
+void AudioRecorderService::endTakeOnWorker() {
+  auto writer = stopCapture();
+  AudioRecordingStatus status = AudioRecordingStatus::interrupted;
+  if (!writer) {
+    writer = std::move(finishingWriter_);
+    status = finishingStatus_;
+  }
+  finishingWriter_.reset();
+  if (writer) finishOnWorker(std::move(writer), status);
+}
+
+QCoro::Task<void> AudioRecorderService::finishOnWorker(std::shared_ptr<AudioRecordingSessionWriter> writer,
+                                                       AudioRecordingStatus status) {
+  // Closing the parts syncs them, and a writer that failed may be stuck on
+  // the disk: the take joins the list once its manifest is written.
   const QPointer<AudioRecorderService> self(this);
-  ThreadPoolWork<AudioRecordingSummary> finishing{
-      [writer] { return writer->finishAtCaptureEnd(AudioRecordingStatus::interrupted); }};
+  ThreadPoolWork<AudioRecordingSummary> finishing{[writer, status] { return writer->finishAtCaptureEnd(status); }};
   const auto summary = co_await finishing;
   if (self) self->insertRecording(summary);
 }
@@ -672,7 +677,7 @@ void AudioRecorderService::prepareForTermination() {
   stopLevelTest(true);
   stopPlayback();
   if (!isBusy()) return;
-  (void)finishRecordingNow(AudioRecordingStatus::complete);
+  finishRecordingNow(AudioRecordingStatus::complete);
   setPermissionNeeded(std::nullopt);
   setState({AudioRecorderState::Phase::idle, {}});
   notifyStateDidChange();

@@ -209,12 +209,15 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   void beginLevelTest();
   // Tears capture down and answers the detached writer.
   std::shared_ptr<AudioRecordingSessionWriter> stopCapture();
-  // Finishes the running or finishing session at once; its first failure.
-  std::optional<QString> finishRecordingNow(AudioRecordingStatus status);
+  // Finishes the running or finishing session at once: only as the program
+  // quits, which waits for the take's files anyway.
+  void finishRecordingNow(AudioRecordingStatus status);
   void startRecordingTimer(double startedAt, std::vector<AudioRecorderSource> sources);
   void recordingTimerTick();
   void handleWriterFailure(const QString& message, const QUuid& operationID);
-  QCoro::Task<void> finishAfterFailure(std::shared_ptr<AudioRecordingSessionWriter> writer);
+  // Stops capture and finishes the take on a worker; the list gains it then.
+  void endTakeOnWorker();
+  QCoro::Task<void> finishOnWorker(std::shared_ptr<AudioRecordingSessionWriter> writer, AudioRecordingStatus status);
   void applyFirstInputLevels(const RecorderLevelSample& sample);
   RecorderInputCapturing::LevelHandler levelHandler(bool firstInput);
   const AudioInputDevice* device(const QString& uid) const;

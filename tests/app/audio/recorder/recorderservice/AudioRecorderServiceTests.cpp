@@ -1,6 +1,7 @@
 #include "app/audio/recorder/AudioRecorderService.h"
 
 #include "app/audio/recorder/AudioRecordingStorage.h"
+#include "app/audio/recorder/RecorderWriterQueue.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "core/AtomicFile.h"
 
@@ -17,6 +18,9 @@
 #include <fstream>
 #include <limits>
 #include <semaphore>
+#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "RecorderServiceFakes.h"
 
@@ -61,6 +65,7 @@ class RecorderServiceTest : public ::testing::Test {
       dependencies.scansOnWorker = scansOnWorker;
       dependencies.listsInputsOnWorker = listsInputsOnWorker;
       dependencies.levelTestParent = levelTestParent;
+      dependencies.recordingWriterQueue = writerQueue;
       service_ = std::make_unique<AudioRecorderService>(std::move(dependencies));
     }
     return *service_;
@@ -77,6 +82,10 @@ class RecorderServiceTest : public ::testing::Test {
   void stop() {
     [[maybe_unused]] auto stopping = service().stopRecording();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service().isBusy(); }, 5000));
+  }
+  // Whether the list holds `count` takes within a deadline.
+  bool listsTakes(std::size_t count) {
+    return QTest::qWaitFor([&] { return service().recordings().size() == count; }, 10'000);
   }
   // Lets the queued meter blocks reach the service.
   static void drainEvents() { QCoreApplication::processEvents(); }
@@ -107,6 +116,7 @@ class RecorderServiceTest : public ::testing::Test {
   std::shared_ptr<std::counting_semaphore<8>> listingGate;
   std::atomic<int> listings = 0;
   fs::path levelTestParent;
+  std::shared_ptr<RecorderWriterQueue> writerQueue;
   std::unique_ptr<AudioRecorderService> service_;
 };
 
@@ -204,6 +214,51 @@ TEST_F(RecorderServiceTest, RecordsSystemAudioAndAnInputIntoOneListedSession) {
   systemAudio.bridge.deliver(serviceChunk(4800));  // no consumer any more
 }
 
+// A disk that stops answering: capture falls more than 10 s ahead of the
+// writer. The take fails at the next tick while the writer is still stuck,
+// and joins the list once the disk answers again.
+TEST_F(RecorderServiceTest, AWriterStuckOnTheDiskFailsTheTakeWithoutHoldingTheMainThread) {
+  writerQueue = std::make_shared<RecorderWriterQueue>();
+  FakeSystemAudio systemAudio;
+  service().setCapturesSystemAudio(true);
+  service().setCapturesAudioInput(false);
+  start(&systemAudio);
+  ASSERT_EQ(service().state().phase, Phase::recording);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  writerQueue->async([&] {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return open; });
+  });
+  const auto release = [&] {
+    const std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  };
+  // Were the main thread to wait for the writer, this would free it.
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+    open = true;
+    changed.notify_all();
+  });
+  for (int block = 0; block < 110; ++block) systemAudio.bridge.deliver(serviceChunk(4800));
+  clock->advance(AudioRecorderService::timerPeriodSeconds);
+  const bool failedWhileStuck =
+      QTest::qWaitFor([&] { return service().state().phase == Phase::failed; }, 10'000) && [&] {
+        const std::lock_guard lock(mutex);
+        return !open;
+      }();
+  release();
+  watchdog.join();
+  EXPECT_TRUE(failedWhileStuck) << "the take failed only once the writer was free";
+  EXPECT_EQ(service().state().message, "The recording disk could not keep up with audio capture.");
+  ASSERT_TRUE(listsTakes(1));
+  EXPECT_EQ(service().recordings().front().status, AudioRecordingStatus::interrupted);
+  EXPECT_EQ(service().recordings().front().trackCount, 1) << "the audio taken before the failure is kept";
+}
+
 TEST_F(RecorderServiceTest, AnInputSilentForFiveSecondsEndsTheRecording) {
   start();
   ASSERT_EQ(service().state().phase, Phase::recording);
@@ -214,7 +269,7 @@ TEST_F(RecorderServiceTest, AnInputSilentForFiveSecondsEndsTheRecording) {
   EXPECT_EQ(service().state().phase, Phase::recording);
   clock->advance(0.25);
   EXPECT_EQ(service().state(), (AudioRecorderState{Phase::failed, "The selected audio input is unavailable."}));
-  ASSERT_EQ(service().recordings().size(), 1U);
+  ASSERT_TRUE(listsTakes(1)) << "the take is closed on a worker, then listed";
   EXPECT_EQ(service().recordings().front().status, AudioRecordingStatus::interrupted);
 
   // A block of the ended capture arrives late: the meter stays at the floor.
@@ -226,7 +281,7 @@ TEST_F(RecorderServiceTest, AnInputSilentForFiveSecondsEndsTheRecording) {
   start();
   clock->advance(0.25);
   EXPECT_EQ(service().state().phase, Phase::failed);
-  EXPECT_EQ(service().recordings().size(), 2U);
+  EXPECT_TRUE(listsTakes(2));
 }
 
 TEST_F(RecorderServiceTest, RefusedSystemAudioLeavesAnInterruptedSession) {
@@ -237,7 +292,7 @@ TEST_F(RecorderServiceTest, RefusedSystemAudioLeavesAnInterruptedSession) {
   start(&systemAudio);
   EXPECT_EQ(service().state().phase, Phase::permissionDenied);
   EXPECT_EQ(service().permissionNeeded(), AudioRecorderPermission::systemAudio);
-  ASSERT_EQ(service().recordings().size(), 1U);
+  ASSERT_TRUE(listsTakes(1));
   EXPECT_EQ(service().recordings().front().status, AudioRecordingStatus::interrupted);
   EXPECT_EQ(service().recordings().front().trackCount, 0);
 
@@ -249,7 +304,7 @@ TEST_F(RecorderServiceTest, RefusedSystemAudioLeavesAnInterruptedSession) {
   service().setCapturesSystemAudio(false);
   start();
   EXPECT_EQ(service().state(), (AudioRecorderState{Phase::failed, "The audio engine could not start."}));
-  EXPECT_EQ(service().recordings().size(), 3U);
+  EXPECT_TRUE(listsTakes(3));
 }
 
 TEST_F(RecorderServiceTest, TerminationFinishesARunningRecordingAsComplete) {
