@@ -4,7 +4,8 @@
 // standard one.
 //
 // Thread: start and stop from the main thread; the handlers run on the
-// capture's own thread and must not block. stop() waits until none runs.
+// capture's own thread and must not block, lock or allocate; the chunk is
+// the capture's own, valid during the call. stop() waits until none runs.
 // Failures: start answers the text to show.
 #include <QString>
 

@@ -26,7 +26,8 @@ class RecorderWriterQueue {
   ~RecorderWriterQueue();
 
   void async(std::function<void()> work);
-  // Runs `work` after everything queued before it and waits for it.
+  // Runs `work` after everything queued before it, and after the drainers
+  // have taken what the rings held by then, and waits for it.
   void sync(const std::function<void()>& work);
   bool isWorkerThread() const { return std::this_thread::get_id() == worker_.get_id(); }
 

@@ -8,12 +8,13 @@
 // AudioRecorderInputCapture records one input in fragments of 1,024 frames
 // and hands the recorder what it writes and shows: each buffer measured into
 // a meter block, which goes to `onLevels` once it spans 0.1 s, and converted
-// into a 16-bit chunk for `onChunk`. A chosen input is held on to: the stream
-// may not move to another source, and its source is read back once the
-// stream is ready. Without voice processing the stream runs at the source's
-// own rate and channels, as float32; with it (noise suppression, gain
-// control off) at 48 kHz in 16 bits on one or two channels, and the meters
-// and chunks carry the processed audio, 10 ms late.
+// into a 16-bit chunk for `onChunk`, in room made at the start (no block
+// allocates; the chunk is valid during the call). A chosen input is held on
+// to: the stream may not move to another source, and its source is read
+// back once the stream is ready. Without voice processing the stream runs
+// at the source's own rate and channels, as float32; with it (noise
+// suppression, gain control off) at 48 kHz in 16 bits on one or two
+// channels, and the meters and chunks carry the processed audio, 10 ms late.
 //
 // Owner: whoever started it (the recorder, the level test, the
 // synthesizer's microphone); stop() waits until no handler runs.

@@ -227,10 +227,18 @@ TEST_F(RecorderServiceTest, AWriterStuckOnTheDiskFailsTheTakeWithoutHoldingTheMa
   std::mutex mutex;
   std::condition_variable changed;
   bool open = false;
+  bool held = false;
   writerQueue->async([&] {
     std::unique_lock lock(mutex);
+    held = true;
+    changed.notify_all();
     changed.wait(lock, [&] { return open; });
   });
+  {
+    // Until the writer thread is held it may still write what arrives.
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return held; });
+  }
   const auto release = [&] {
     const std::lock_guard lock(mutex);
     open = true;

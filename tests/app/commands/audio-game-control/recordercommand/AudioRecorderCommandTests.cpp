@@ -18,6 +18,8 @@
 #include <stop_token>
 #include <utility>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "app/audio/recorder/recorderservice/RecorderServiceFakes.h"
@@ -265,6 +267,8 @@ TEST_F(RecorderCommandTest, ASynthSequenceThatFailsStillSavesItsRecording) {
   systemAudio_->outcome = {FakeSystemAudio::Phase::permissionDenied, "System audio recording permission was not granted."};
   EXPECT_EQ(run("record_synth_sequence", oneNote).first, "error: System-audio recording could not start.");
   EXPECT_EQ(synthesizer_->performances, 0) << "nothing plays without the recording";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return recorder_->recordings().size() == 2U; }, 10'000))
+      << "the refused take is listed once its files are closed";
 }
 
 QCoro::Task<AIAppControlResult<void>> importDone() { co_return AIAppControlResult<void>{}; }
