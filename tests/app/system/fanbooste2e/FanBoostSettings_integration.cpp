@@ -176,12 +176,21 @@ TEST_F(FanBoostEndToEnd, SettingsBoostsTheFansAndTheHistoryWindowDrawsAndExports
   ASSERT_TRUE(server_.tool("xdotool", {"key", "Escape"}));
   ASSERT_TRUE(waitFor([&] { return !shown(QStringLiteral("Settings")); }, 10s));
 
-  // Ctrl+K over a column opens the status item's popover.
+  // Ctrl+K over a column opens the status item's popover: a window titled
+  // "Orvanta" beside the main window, which has that title too.
+  QStringList mainWindows;
+  for (const auto& window : server_.windows(QStringLiteral("Orvanta")))
+    if (window.viewable && window.title == QStringLiteral("Orvanta")) mainWindows.append(window.id);
+  const auto newPopover = [&]() -> std::optional<OrvantaTest::XWindow> {
+    for (const auto& window : server_.windows(QStringLiteral("Orvanta")))
+      if (window.viewable && window.title == QStringLiteral("Orvanta") && !mainWindows.contains(window.id)) return window;
+    return std::nullopt;
+  };
   click(column->x + column->width / 2, column->y + 40);
   std::optional<OrvantaTest::XWindow> popover;
   ASSERT_TRUE(waitFor([&] {
     server_.tool("xdotool", {"key", "--clearmodifiers", "ctrl+k"}, false);
-    return waitFor([&] { return (popover = shown(QStringLiteral("Orvanta"))).has_value(); }, 2s);
+    return waitFor([&] { return (popover = newPopover()).has_value(); }, 2s);
   }, 20s)) << "Ctrl+K did not open the popover";
   std::optional<OrvantaTest::XWindow> history;
   ASSERT_TRUE(waitFor([&] {
