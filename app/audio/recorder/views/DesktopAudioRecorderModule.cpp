@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -24,6 +23,7 @@
 #include "app/kit/AlertTexts.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPaintedControls.h"
 #include "app/kit/ModuleText.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/SymbolIcons.h"
@@ -85,25 +85,6 @@ HoverButton* rowSymbolButton(const QString& symbol, QWidget* parent) {
   button->setSymbolSize(12);
   return button;
 }
-
-// A recent recording's row on its rounded ground, stronger under the
-// recording that is loaded for playback.
-class RecentRecordingRow final : public QWidget {
- public:
-  RecentRecordingRow(QColor ground, QWidget* parent) : QWidget(parent), ground_(ground) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ground_);
-    painter.drawRoundedRect(QRectF(rect()), 6, 6);
-  }
-
- private:
-  QColor ground_;
-};
 
 // Letter spacing in points.
 void setRecorderTracking(QLabel* label, double points) {
@@ -735,7 +716,9 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     const auto& recording = recordings[i];
     const auto source = selectedPlaybackSource(recording, selectedPlaybackSources_);
     const bool active = recorder_->playbackRecordingID() == recording.id && recorder_->playbackSource() == source;
-    auto* row = new RecentRecordingRow(ink(active ? 0.075 : 0.035), recent_);
+    // Its rounded ground is stronger under the recording loaded for playback.
+    auto* row = new QWidget(recent_);
+    paintRoundedBackground(*row, ink(active ? 0.075 : 0.035), 6);
     row->setObjectName(QStringLiteral("recorderRecentRow"));
     row->setFixedHeight(static_cast<int>(std::lround(20 * fontScale())));
     auto* line = new QHBoxLayout(row);
