@@ -38,6 +38,13 @@ QString systemAudioUnavailableText() { return recorderText("System audio capture
 
 QString playbackUnavailableText() { return recorderText("Playback is unavailable for this track."); }
 
+// Closing the parts syncs them, and a writer that failed may be stuck on the
+// disk: a take is finished off the main thread.
+ThreadPoolWork<AudioRecordingSummary> finishedOnWorker(std::shared_ptr<AudioRecordingSessionWriter> writer,
+                                                       AudioRecordingStatus status) {
+  return {[writer = std::move(writer), status] { return writer->finishAtCaptureEnd(status); }};
+}
+
 QString emptyTakeText() { return recorderText("Nothing was recorded: no audio arrived from the selected sources."); }
 
 // The store's own words for a Recordings folder it refuses, else the system's.
@@ -597,14 +604,20 @@ std::shared_ptr<AudioRecordingSessionWriter> AudioRecorderService::stopCapture()
   return writer;
 }
 
-void AudioRecorderService::finishRecordingNow(AudioRecordingStatus status) {
+std::pair<std::shared_ptr<AudioRecordingSessionWriter>, AudioRecordingStatus> AudioRecorderService::detachTake(
+    AudioRecordingStatus status) {
   auto writer = stopCapture();
   if (!writer) {
     writer = std::move(finishingWriter_);
     status = finishingStatus_;
   }
   finishingWriter_.reset();
-  if (writer) insertRecording(writer->finishAtCaptureEnd(status));
+  return {std::move(writer), status};
+}
+
+void AudioRecorderService::finishRecordingNow(AudioRecordingStatus status) {
+  const auto [writer, finalStatus] = detachTake(status);
+  if (writer) insertRecording(writer->finishAtCaptureEnd(finalStatus));
 }
 
 QCoro::Task<void> AudioRecorderService::stopRecording() {
@@ -618,20 +631,8 @@ QCoro::Task<void> AudioRecorderService::stopRecording() {
   const QUuid operationID = recordingOperationID_;
   const QPointer<AudioRecorderService> self(this);
   std::optional<AudioRecordingSummary> summary;
-  if (auto writer = finishingWriter_) {
-    // Finished off the main thread; the writer's thread drains the queued
-    // chunks first.
-    const AudioRecordingStatus status = finishingStatus_;
-    auto promise = std::make_shared<QPromise<AudioRecordingSummary>>();
-    auto finishing = promise->future();
-    QThreadPool::globalInstance()->start([promise, writer, status] {
-      promise->start();
-      promise->addResult(writer->finishAtCaptureEnd(status));
-      promise->finish();
-    });
-    auto waiting = qCoro(finishing).waitForFinished();
-    summary = co_await waiting;
-  }
+  // The writer's thread drains the queued chunks first.
+  if (finishingWriter_) summary = co_await finishedOnWorker(finishingWriter_, finishingStatus_);
   if (!self || recordingOperationID_ != operationID || state_.phase != Phase::stopping) co_return;
   if (summary) insertRecording(*summary);
   auto failure = finishingWriter_ ? finishingWriter_->firstFailure() : std::nullopt;
@@ -653,23 +654,15 @@ void AudioRecorderService::handleWriterFailure(const QString& message, const QUu
 }
 
 void AudioRecorderService::endTakeOnWorker() {
-  auto writer = stopCapture();
-  AudioRecordingStatus status = AudioRecordingStatus::interrupted;
-  if (!writer) {
-    writer = std::move(finishingWriter_);
-    status = finishingStatus_;
-  }
-  finishingWriter_.reset();
+  auto [writer, status] = detachTake(AudioRecordingStatus::interrupted);
   if (writer) finishOnWorker(std::move(writer), status);
 }
 
 QCoro::Task<void> AudioRecorderService::finishOnWorker(std::shared_ptr<AudioRecordingSessionWriter> writer,
                                                        AudioRecordingStatus status) {
-  // Closing the parts syncs them, and a writer that failed may be stuck on
-  // the disk: the take joins the list once its manifest is written.
+  // The take joins the list once its manifest is written.
   const QPointer<AudioRecorderService> self(this);
-  ThreadPoolWork<AudioRecordingSummary> finishing{[writer, status] { return writer->finishAtCaptureEnd(status); }};
-  const auto summary = co_await finishing;
+  const auto summary = co_await finishedOnWorker(std::move(writer), status);
   if (self) self->insertRecording(summary);
 }
 

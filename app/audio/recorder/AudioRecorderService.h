@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/interfaces/audio/AudioRecorderControlling.h"
@@ -209,6 +210,9 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   void beginLevelTest();
   // Tears capture down and answers the detached writer.
   std::shared_ptr<AudioRecordingSessionWriter> stopCapture();
+  // Detaches the running take (with `status`), else the one stopping (with
+  // its own status).
+  std::pair<std::shared_ptr<AudioRecordingSessionWriter>, AudioRecordingStatus> detachTake(AudioRecordingStatus status);
   // Finishes the running or finishing session at once: only as the program
   // quits, which waits for the take's files anyway.
   void finishRecordingNow(AudioRecordingStatus status);
