@@ -286,15 +286,16 @@ std::expected<std::unique_ptr<AudioRecordingSessionWriter>, std::error_code> Aud
 AudioRecordingSessionWriter::AudioRecordingSessionWriter(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 AudioRecordingSessionWriter::~AudioRecordingSessionWriter() {
-  // What the rings still hold is written; the drainer holds the state
-  // weakly, so once it is removed none holds it.
+  // The drainer holds the state weakly: once it is removed, and a run of
+  // it begun before has ended, nothing else does. What the rings still hold
+  // is written.
   auto queue = state_->queue;
+  queue->removeDrainer(state_->drainer);
   if (queue->isWorkerThread()) {
     state_->drain();
   } else {
     queue->sync([state = state_.get()] { state->drain(); });
   }
-  queue->removeDrainer(state_->drainer);
   state_.reset();
 }
 

@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <condition_variable>
-
 #include <vector>
 
 namespace Orvanta {
@@ -53,12 +52,8 @@ std::uint64_t RecorderWriterQueue::addDrainer(std::function<void()> drain) {
 }
 
 void RecorderWriterQueue::removeDrainer(std::uint64_t id) {
-  {
-    const std::lock_guard lock(mutex_);
-    drainers_.erase(id);
-  }
-  // A run that copied it before the erase ends before this returns.
-  if (!isWorkerThread()) sync([] {});
+  const std::lock_guard lock(mutex_);
+  drainers_.erase(id);
 }
 
 void RecorderWriterQueue::run() {

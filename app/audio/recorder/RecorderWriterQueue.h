@@ -33,8 +33,8 @@ class RecorderWriterQueue {
 
   // Neither locks nor allocates: safe on a sound server's stream thread.
   void wake() noexcept;
-  // `drain` runs on the worker at every wake until it is removed; removal
-  // returns once no run of it is left.
+  // `drain` runs on the worker at every wake until it is removed; a run
+  // begun before the removal ends before any work submitted after it.
   std::uint64_t addDrainer(std::function<void()> drain);
   void removeDrainer(std::uint64_t id);
 
