@@ -18,31 +18,6 @@ namespace Storage = AudioRecordingStorage;
 constexpr auto kSystem = AudioRecorderSource::systemAudio;
 constexpr auto kInput = AudioRecorderSource::audioInput;
 
-// Holds a writer thread until released, so writes stay pending.
-struct WriterGate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool open = false;
-  bool entered = false;
-  // Returns once the writer thread is held: nothing handed over after it is
-  // written before release().
-  void hold(RecorderWriterQueue& queue) {
-    queue.async([this] {
-      std::unique_lock lock(mutex);
-      entered = true;
-      changed.notify_all();
-      changed.wait(lock, [this] { return open; });
-    });
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [this] { return entered; });
-  }
-  void release() {
-    const std::lock_guard lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-};
-
 class SessionWriterTest : public ::testing::Test {
  protected:
   std::unique_ptr<AudioRecordingSessionWriter> start(std::vector<AudioRecorderSource> sources,

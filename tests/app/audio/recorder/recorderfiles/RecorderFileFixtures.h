@@ -2,6 +2,7 @@
 // Chunks, parts and session folders for the recorder's file tests.
 #include "app/audio/recorder/AudioRecordingStorage.h"
 #include "app/audio/recorder/CrashResilientWAVFile.h"
+#include "app/audio/recorder/RecorderWriterQueue.h"
 #include "app/platform/audio/RecorderPCMChunk.h"
 #include "core/AtomicFile.h"
 
@@ -13,9 +14,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include "app/support/TestProcesses.h"
@@ -23,6 +27,42 @@
 namespace OrvantaTest {
 
 namespace fs = std::filesystem;
+
+// Holds a writer thread until released, so writes stay pending.
+struct WriterGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  bool entered = false;
+  // Returns once the writer thread is held: nothing handed over after it is
+  // written before release().
+  void hold(Orvanta::RecorderWriterQueue& queue) {
+    queue.async([this] {
+      std::unique_lock lock(mutex);
+      entered = true;
+      changed.notify_all();
+      changed.wait(lock, [this] { return open; });
+    });
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return entered; });
+  }
+  void release() {
+    const std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+  // Releases it after `limit` unless released before (a watchdog's thread).
+  void releaseAfter(std::chrono::seconds limit) {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, limit, [this] { return open; });
+    open = true;
+    changed.notify_all();
+  }
+  bool isOpen() {
+    const std::lock_guard lock(mutex);
+    return open;
+  }
+};
 
 // `frames` frames of a quiet 440 Hz tone, every channel alike.
 inline Orvanta::RecorderPCMChunk toneChunk(std::size_t frames, std::uint32_t rate = 48000,

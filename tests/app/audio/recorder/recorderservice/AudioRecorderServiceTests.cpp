@@ -1,7 +1,6 @@
 #include "app/audio/recorder/AudioRecorderService.h"
 
 #include "app/audio/recorder/AudioRecordingStorage.h"
-#include "app/audio/recorder/RecorderWriterQueue.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "core/AtomicFile.h"
 
@@ -19,10 +18,9 @@
 #include <limits>
 #include <semaphore>
 #include <thread>
-#include <condition_variable>
-#include <mutex>
 
 #include "RecorderServiceFakes.h"
+#include "tests/app/audio/recorder/recorderfiles/RecorderFileFixtures.h"
 
 namespace {
 
@@ -224,41 +222,16 @@ TEST_F(RecorderServiceTest, AWriterStuckOnTheDiskFailsTheTakeWithoutHoldingTheMa
   service().setCapturesAudioInput(false);
   start(&systemAudio);
   ASSERT_EQ(service().state().phase, Phase::recording);
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool open = false;
-  bool held = false;
-  writerQueue->async([&] {
-    std::unique_lock lock(mutex);
-    held = true;
-    changed.notify_all();
-    changed.wait(lock, [&] { return open; });
-  });
-  {
-    // Until the writer thread is held it may still write what arrives.
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return held; });
-  }
-  const auto release = [&] {
-    const std::lock_guard lock(mutex);
-    open = true;
-    changed.notify_all();
-  };
+  // Until the writer thread is held it may still write what arrives.
+  WriterGate gate;
+  gate.hold(*writerQueue);
   // Were the main thread to wait for the writer, this would free it.
-  std::thread watchdog([&] {
-    std::unique_lock lock(mutex);
-    changed.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
-    open = true;
-    changed.notify_all();
-  });
+  std::thread watchdog([&] { gate.releaseAfter(std::chrono::seconds(20)); });
   for (int block = 0; block < 110; ++block) systemAudio.bridge.deliver(serviceChunk(4800));
   clock->advance(AudioRecorderService::timerPeriodSeconds);
   const bool failedWhileStuck =
-      QTest::qWaitFor([&] { return service().state().phase == Phase::failed; }, 10'000) && [&] {
-        const std::lock_guard lock(mutex);
-        return !open;
-      }();
-  release();
+      QTest::qWaitFor([&] { return service().state().phase == Phase::failed; }, 10'000) && !gate.isOpen();
+  gate.release();
   watchdog.join();
   EXPECT_TRUE(failedWhileStuck) << "the take failed only once the writer was free";
   EXPECT_EQ(service().state().message, "The recording disk could not keep up with audio capture.");
