@@ -223,7 +223,7 @@ void VideoEditorColorInspector::setAppearance(const QColor& ink, const QColor& a
 
 void VideoEditorColorInspector::setExpanded(bool expanded) {
   expanded_ = expanded;
-  showPanelGroup({disclosure_, content_, nullptr}, tr("Properties"), expanded);
+  showPanelGroup({disclosure_, content_, nullptr}, expanded);
 }
 
 int VideoEditorColorInspector::channel() const { return plot_->channel(); }

@@ -53,9 +53,8 @@ VideoEditorPanelGroup makePanelGroup(const QString& title, const char* name, int
   return group;
 }
 
-void showPanelGroup(const VideoEditorPanelGroup& group, const QString& title, bool open) {
+void showPanelGroup(const VideoEditorPanelGroup& group, bool open) {
   group.toggle->setChecked(open);
-  group.toggle->setText(title);
   group.toggle->setLeadingSymbol(disclosureSymbol(open));
   group.content->setVisible(open);
 }

@@ -31,7 +31,7 @@ struct VideoEditorPanelGroup {
 };
 VideoEditorPanelGroup makePanelGroup(const QString& title, const char* name, int spacing, QWidget* parent,
                                      QVBoxLayout* outer);
-void showPanelGroup(const VideoEditorPanelGroup& group, const QString& title, bool open);
+void showPanelGroup(const VideoEditorPanelGroup& group, bool open);
 
 // Fills `widget`'s rectangle with rounded corners of `radius` points (a
 // capsule when none) in `colour`, under what the widget draws next.

@@ -226,13 +226,13 @@ void VideoEditorSoundInspector::setAppearance(const QColor& ink, const QColor& a
 
 void VideoEditorSoundInspector::setShowsAutomation(bool open) {
   showsAutomation_ = open;
-  showPanelGroup({automationToggle_, automation_, nullptr}, tr("Level automation"), open);
+  showPanelGroup({automationToggle_, automation_, nullptr}, open);
   refreshPlayhead();
 }
 
 void VideoEditorSoundInspector::setShowsCleanup(bool open) {
   showsCleanup_ = open;
-  showPanelGroup({cleanupToggle_, cleanup_, nullptr}, tr("Clean up"), open);
+  showPanelGroup({cleanupToggle_, cleanup_, nullptr}, open);
 }
 
 QString VideoEditorSoundInspector::sliderLabel(Row row) const { return rows_[row].value->text(); }

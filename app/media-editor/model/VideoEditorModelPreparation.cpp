@@ -220,7 +220,8 @@ QCoro::Task<bool> VideoEditorModel::repairStillImages(int generation) {
       continue;
     }
     const QString name = QFileInfo(picture.toLocalFile()).fileName();
-    model->setPreparationStatus(preparationText("Repairing image: %1…").arg(name));
+    const QString repairing = preparationText("Repairing image: %1…").arg(name);
+    model->setPreparationStatus(repairing);
     const QString path = picture.toLocalFile();
     const QString folder = model->stillsFolder();
     auto rendering = renderStillMovie(path, folder, stop);
@@ -233,7 +234,6 @@ QCoro::Task<bool> VideoEditorModel::repairStillImages(int generation) {
       }
       // The rebuild fails and can be retried; the pictures after this one
       // wait for it, and the line still names the picture that failed.
-      const QString repairing = *model->preparationStatus();
       model->reportRebuildFailure(preparationText("Timeline update failed: %1"), rendered.error());
       model->setPreparationStatus(repairing);
       co_return false;

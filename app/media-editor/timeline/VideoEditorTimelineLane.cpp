@@ -403,11 +403,10 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   painter.setFont(title);
   const QColor titleInk = timelineTint(ink, 0.86);
   painter.setPen(titleInk);
-  const QRectF titleRow(inner.left() + 7, block.top() + 8, std::max(inner.width() - 14, 0.0),
-                        std::max(12.0, QFontMetricsF(title).height()));
-  // Symbols as tall as the title's capitals, 5 apart.
-  const double side = std::min(QFontMetricsF(title).height(), titleRow.height());
-  const auto symbolAt = [&](double x, const QRectF& row) { return QRectF(x, row.center().y() - side / 2, side, side); };
+  // Symbols as tall as the title's line, 5 apart.
+  const double side = QFontMetricsF(title).height();
+  const QRectF titleRow(inner.left() + 7, block.top() + 8, std::max(inner.width() - 14, 0.0), std::max(12.0, side));
+  const auto symbolAt = [&](double x) { return QRectF(x, titleRow.center().y() - side / 2, side, side); };
   QStringList flags;
   if (c->isReversed) flags << QStringLiteral("backward.end.fill");
   if (c->fadeIn > 0 || c->fadeOut > 0) flags << QStringLiteral("waveform.path");
@@ -417,21 +416,20 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   for (auto flag = flags.crbegin(); flag != flags.crend(); ++flag) {
     trailing -= side;
     if (trailing < titleRow.left()) break;
-    drawSymbol(painter, *flag, symbolAt(trailing, titleRow), titleInk);
+    drawSymbol(painter, *flag, symbolAt(trailing), titleInk);
     trailing -= 5;
   }
   titleArea.setRight(std::max(titleRow.left(), trailing));
   const QString kindSymbol =
       c->kind == VideoEditorMediaKind::audio ? QStringLiteral("waveform") : QStringLiteral("play.rectangle.fill");
   if (titleArea.width() > side) {
-    drawSymbol(painter, kindSymbol, symbolAt(titleArea.left(), titleRow), titleInk);
+    drawSymbol(painter, kindSymbol, symbolAt(titleArea.left()), titleInk);
     titleArea.setLeft(titleArea.left() + side + 5);
   }
-  const QString label = c->title;
-  const QFont fitted = shrunkToFit(title, label, titleArea.width(), 0.72);
+  const QFont fitted = shrunkToFit(title, c->title, titleArea.width(), 0.72);
   painter.setFont(fitted);
   painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(fitted).elidedText(label, Qt::ElideRight, static_cast<int>(titleArea.width())));
+                   QFontMetrics(fitted).elidedText(c->title, Qt::ElideRight, static_cast<int>(titleArea.width())));
   painter.setFont(title);
   QFont info = title;
   setLabelSize(info, 7.5);

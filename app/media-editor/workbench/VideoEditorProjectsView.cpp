@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -29,29 +28,8 @@ namespace Orvanta {
 
 namespace {
 
-// A project's row: a rounded rectangle of the ink, stronger for the open one.
-class ProjectRowGround final : public QWidget {
- public:
-  static constexpr double cornerRadius = 10;
-
-  ProjectRowGround(bool open, QWidget* parent) : QWidget(parent), open_(open) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlphaF(open_ ? 0.075F : 0.035F);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-  }
-
- private:
-  bool open_;
-};
-
 constexpr int markSize = 14;
+constexpr int rowRadius = 10;
 
 }  // namespace
 
@@ -162,7 +140,7 @@ QString projectUpdatedText(const QDateTime& updatedAt) {
 void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) {
   const QLocale locale;
   const bool open = summary.id == editor_.currentProjectID();
-  auto* row = new ProjectRowGround(open, rows_->parentWidget());
+  auto* row = new QWidget(rows_->parentWidget());
   row->setObjectName(QStringLiteral("videoEditorProjectRow"));
   row->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* line = new QHBoxLayout(row);
@@ -237,10 +215,16 @@ void VideoEditorProjectsView::applyInk() {
   };
   if (auto* subtitle = findChild<QLabel*>(QStringLiteral("projectsSubtitle"))) tint(subtitle, at(0.45));
   for (auto* details : findChildren<QLabel*>(QStringLiteral("projectDetails"))) tint(details, at(0.42));
+  // Each row (its mark's parent) a rounded rectangle of the ink, stronger
+  // for the open project.
   for (auto* mark : findChildren<HoverButton*>(QStringLiteral("openProjectMark"))) {
     mark->setTitleColor(palette().color(QPalette::Highlight));
+    paintRoundedBackground(*mark->parentWidget(), at(0.075), rowRadius);
   }
-  for (auto* mark : findChildren<HoverButton*>(QStringLiteral("projectMark"))) mark->setTitleColor(at(0.24));
+  for (auto* mark : findChildren<HoverButton*>(QStringLiteral("projectMark"))) {
+    mark->setTitleColor(at(0.24));
+    paintRoundedBackground(*mark->parentWidget(), at(0.035), rowRadius);
+  }
   QColor red = systemRed();
   red.setAlphaF(0.72F);
   for (auto* trash : findChildren<HoverButton*>(QStringLiteral("projectTrash"))) trash->setTitleColor(red);

@@ -299,28 +299,23 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   textLane_ = new VideoEditorTextTimelineLane(std::move(text), content_);
   textLane_->setViewport(viewport_);
   captionLane_ = new VideoEditorCaptionLane(editor_, content_);
-  const auto headerLabel = [this](const QString& text, const char* name, int pixels) {
-    auto* label = new QLabel(text, headerContent_);
-    label->setObjectName(QLatin1String(name));
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
+  const auto boldPixels = [](QWidget& widget, int pixels) {
+    QFont font = widget.font();
     font.setPixelSize(pixels);
     font.setBold(true);
-    label->setFont(font);
-    return label;
+    widget.setFont(font);
   };
-  auto* textHeader = new TrackNameButton(tr("TEXT"), headerContent_);
-  textHeader->setObjectName(QStringLiteral("videoEditorTextLaneHeader"));
-  textHeader->setLeadingSymbol(QStringLiteral("textformat"));
-  textHeader->setAttribute(Qt::WA_TransparentForMouseEvents);
-  textHeader->setFocusPolicy(Qt::NoFocus);
-  QFont headerFont = textHeader->font();
-  headerFont.setPixelSize(8);
-  headerFont.setBold(true);
-  textHeader->setFont(headerFont);
-  textHeader_ = textHeader;
+  textHeader_ = new TrackNameButton(tr("TEXT"), headerContent_);
+  textHeader_->setObjectName(QStringLiteral("videoEditorTextLaneHeader"));
+  textHeader_->setLeadingSymbol(QStringLiteral("textformat"));
+  textHeader_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  textHeader_->setFocusPolicy(Qt::NoFocus);
+  boldPixels(*textHeader_, 8);
   // Beside the caption lane while cues exist.
-  captionsMark_ = headerLabel(QStringLiteral("CC"), "videoEditorCaptionsMark", 10);
+  captionsMark_ = new QLabel(QStringLiteral("CC"), headerContent_);
+  captionsMark_->setObjectName(QStringLiteral("videoEditorCaptionsMark"));
+  captionsMark_->setAlignment(Qt::AlignCenter);
+  boldPixels(*captionsMark_, 10);
   captionsMark_->setAccessibleName(tr("Captions"));
   playhead_ = new VideoEditorTimelineCursor(editor_, content_);
 

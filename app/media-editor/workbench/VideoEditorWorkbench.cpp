@@ -249,7 +249,7 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
     inspectorColumn->setContentsMargins(0, 0, maximum > 0 ? 8 : 0, 0);
   });
   inspectorLayout->addWidget(scroll, 1);
-  allProjects_ = new HoverButton(QString(), inspector_);
+  allProjects_ = new HoverButton(tr("All Projects"), inspector_);
   allProjects_->setObjectName(QStringLiteral("videoEditorAllProjects"));
   allProjects_->setAccessibleName(tr("All Projects"));
   allProjects_->setLeadingSymbol(QStringLiteral("square.stack.3d.up"));
@@ -311,7 +311,6 @@ void VideoEditorWorkbench::applyAppearance() {
 
 void VideoEditorWorkbench::refreshProjectCount() {
   const auto count = static_cast<qlonglong>(editor_.savedProjectCount());
-  allProjects_->setText(tr("All Projects"));
   // The count stands at the trailing end, beside the chevron.
   allProjects_->setTrailingText(QLocale().toString(count));
 }
