@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 #include "app/platform/audio/PulseAudioCapture.h"
@@ -80,15 +80,9 @@ void SystemAudioBlockAnalysis::reset() {
 }
 
 void SystemAudioBlockAnalysis::countForDiagnostics(const RecorderPCMChunk& chunk) {
-  const auto* pcm = chunk.pcm16Interleaved.constData();
-  const auto samples = static_cast<std::size_t>(chunk.pcm16Interleaved.size()) / 2;
-  int largest = 0;
-  for (std::size_t index = 0; index < samples; ++index) {
-    std::int16_t value;
-    std::memcpy(&value, pcm + 2 * index, 2);
-    largest = std::max(largest, std::min(std::abs(static_cast<int>(value)), 32767));
-  }
-  diagnosticPeak_ = std::max(diagnosticPeak_, static_cast<std::int16_t>(largest));
+  // The chunk's peak as a sample, -32768 counted as 32767.
+  const auto largest = static_cast<std::int16_t>(std::min(std::lround(chunk.peak() * 32768), 32767L));
+  diagnosticPeak_ = std::max(diagnosticPeak_, largest);
   ++diagnosticCallbackCount_;
   if (didLogFirstDiagnosticCallback_ && diagnosticCallbackCount_ < diagnosticEvery) return;
   // A full queue (nobody took the lines) keeps counting into the next one.

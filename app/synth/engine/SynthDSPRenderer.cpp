@@ -507,6 +507,9 @@ SynthPedalChain synthPedalChain(const std::vector<SynthPedalSettings>& effects) 
 
 namespace {
 
+// One effect, whatever its settings: the same id and kind.
+bool isSameEffect(const SynthPedalSettings& a, const SynthPedalSettings& b) { return a.id == b.id && a.kind == b.kind; }
+
 // Swaps each running pedal `sources` names into its new place, where it
 // takes the settings made for that place; the stand-ins it leaves go back
 // in `running`. A source that no longer matches keeps the new pedal.
@@ -515,8 +518,7 @@ void continueRunningPedals(std::vector<SynthPedalDSP>& chain, std::vector<SynthP
   for (std::size_t index = 0; index < chain.size() && index < sources.size(); ++index) {
     if (!sources[index] || *sources[index] >= running.size()) continue;
     SynthPedalDSP& old = running[*sources[index]];
-    if (old.settings().id != chain[index].settings().id || old.settings().kind != chain[index].settings().kind)
-      continue;
+    if (!isSameEffect(old.settings(), chain[index].settings())) continue;
     std::swap(chain[index], old);
     chain[index].setSettings(old.settings());
   }
@@ -755,9 +757,8 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
   auto installSound = [&](SynthStudioTrack& target) {
     std::swap(target.sound, edit->sound);
     std::swap(target.instrumentID, edit->instrumentID);
-    const bool sameChain = std::ranges::equal(target.pedals, edit->pedals, [](const auto& a, const auto& b) {
-      return a.settings().id == b.settings().id && a.settings().kind == b.settings().kind;
-    });
+    const bool sameChain = std::ranges::equal(target.pedals, edit->pedals, isSameEffect, &SynthPedalDSP::settings,
+                                              &SynthPedalDSP::settings);
     continueRunningPedals(edit->pedals, target.pedals, edit->pedalSources);
     std::swap(target.pedals, edit->pedals);
     if (!sameChain) {
@@ -768,9 +769,8 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
       std::size_t kept = 0;
       std::size_t cursor = 0;
       for (std::size_t index = 0; index < points.size(); ++index) {
-        const bool held = std::ranges::any_of(target.pedals, [&](const SynthPedalDSP& pedal) {
-          return pedal.settings().id == points[index].settings.id && pedal.settings().kind == points[index].settings.kind;
-        });
+        const bool held = std::ranges::any_of(
+            target.pedals, [&](const SynthPedalDSP& pedal) { return isSameEffect(pedal.settings(), points[index].settings); });
         if (!held) continue;
         if (index < target.automationCursor) ++cursor;
         if (kept != index) points[kept] = points[index];

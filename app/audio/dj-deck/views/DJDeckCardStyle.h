@@ -1,11 +1,14 @@
 #pragma once
 // The card's and panels' shared look: ink at an opacity, a text size before
-// the font scale, and a text colour. Main thread.
+// the font scale, a text colour and a label's symbol. Main thread.
 #include <QColor>
 #include <QFont>
+#include <QLabel>
+#include <QString>
 #include <QWidget>
 
 #include "app/kit/ControlHover.h"
+#include "app/kit/SymbolIcons.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +21,15 @@ inline QColor djInk(QColor ink, double opacity) {
 }
 
 // Sizes are the desktop's points, one to a pixel at the default scale, as
-// the module cards' texts; `tracking` is the space between letters.
+// the module cards' texts: whole pixels, at least one.
+inline int djPixels(double size, double fontScale) {
+  return std::max(1, static_cast<int>(std::lround(size * fontScale)));
+}
+
+// `tracking` is the space between letters.
 inline void setDJFont(QWidget* widget, double size, QFont::Weight weight, double fontScale, double tracking = 0) {
   QFont font = widget->font();
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * fontScale))));
+  font.setPixelSize(djPixels(size, fontScale));
   font.setWeight(weight);
   font.setLetterSpacing(QFont::AbsoluteSpacing, tracking * fontScale);
   widget->setFont(font);
@@ -38,6 +46,24 @@ inline void setDJTextColour(QWidget* widget, const QColor& colour) {
     button->setLightInk(colour.lightnessF() > 0.5);
     button->setTitleColor(colour);
   }
+}
+
+// What a label's symbol was last drawn as: the card refreshes often while a
+// deck plays, and a symbol is drawn again only when it changes.
+struct DJDrawnSymbol {
+  QString name;
+  QColor ink;
+  int size = 0;
+};
+
+// Shows the symbol `size` pixels square in the label unless `drawn` says it
+// already does; true where it drew.
+inline bool setDJSymbol(QLabel* label, DJDrawnSymbol& drawn, const QString& name, const QColor& ink, int size,
+                        QFont::Weight weight) {
+  if (name == drawn.name && ink == drawn.ink && size == drawn.size) return false;
+  drawn = {name, ink, size};
+  label->setPixmap(symbolIcon(name, ink, size, weight).pixmap(size, size));
+  return true;
 }
 
 }  // namespace Orvanta

@@ -22,7 +22,6 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/DragPreview.h"
 #include "app/kit/ModuleText.h"
-#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -193,20 +192,14 @@ void DJDeckTrackPanel::refresh(DJDeckControlling* deck, bool otherDetected, bool
     setDJTextColour(chip, on ? tint : djInk(ink, 0.42));
     chip->setGround(on ? djInk(tint, 0.16) : djInk(ink, 0.055), 5);
   }
-  const int symbolSize = std::max(1, static_cast<int>(std::lround(11 * fontScale)));
+  const int symbolSize = djPixels(11, fontScale);
   play_->setSymbolSize(symbolSize);
   // The play symbol keeps the desktop buttons' own grey, of the card's ink.
   play_->setLightInk(ink.lightnessF() > 0.5);
   play_->setGround(djInk(ink, 0.08));
   fontScale_ = fontScale;
-  // Drawn again only when its ink or size changes: a playing deck refreshes often.
-  const QColor handleInk = djInk(ink, 0.42);
-  if (handleInk != handleInk_ || symbolSize != handleSize_) {
-    handleInk_ = handleInk;
-    handleSize_ = symbolSize;
-    handle_->setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), handleInk, symbolSize, QFont::DemiBold)
-                           .pixmap(symbolSize, symbolSize));
-  }
+  setDJSymbol(handle_, handleSymbol_, QStringLiteral("line.3.horizontal"), djInk(ink, 0.42), symbolSize,
+              QFont::DemiBold);
   setDJFont(time_, 7, QFont::Medium, fontScale);
   setDJTextColour(time_, djInk(ink, 0.42));
   update();
@@ -219,7 +212,7 @@ QPixmap DJDeckTrackPanel::track2DragPreview() const {
   preview.symbol = QStringLiteral("arrow.up.left");
   preview.text = title.value_or(tr("TRACK 2"));
   preview.font = font();
-  preview.font.setPixelSize(std::max(1, static_cast<int>(std::lround(11 * fontScale_))));
+  preview.font.setPixelSize(djPixels(11, fontScale_));
   preview.font.setWeight(QFont::DemiBold);
   preview.font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
   // A translucent ground of the opposite brightness to the ink.

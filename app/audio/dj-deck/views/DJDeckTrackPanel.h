@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/audio/dj-deck/views/DJDeckCardStyle.h"
 #include "app/audio/dj-deck/views/DJDeckCardTexts.h"
 
 class QLabel;
@@ -78,9 +79,7 @@ class DJDeckTrackPanel : public QFrame {
   HoverButton* lowPass_;
   HoverButton* play_;
   QLabel* handle_;
-  // The ink and size the handle's symbol was last drawn in.
-  QColor handleInk_;
-  int handleSize_ = 0;
+  DJDrawnSymbol handleSymbol_;
   DJDeckWaveformView* waveform_;
   QLabel* time_;
 };

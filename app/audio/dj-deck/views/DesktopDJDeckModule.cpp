@@ -20,7 +20,6 @@
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/FileDialogs.h"
 #include "app/kit/ModuleViewFactory.h"
-#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 Q_LOGGING_CATEGORY(djDeckLog, "orvanta.DJDeck")
@@ -269,15 +268,8 @@ void DesktopDJDeckModule::refresh() {
   const DJAIMixState& mix = model_.djAIMixState();
   const bool running = isDJMixRunning(mix);
   const QString mixSymbol = running ? QStringLiteral("waveform.path.ecg") : QStringLiteral("sparkles");
-  const int mixSymbolSize = std::max(1, static_cast<int>(std::lround(10 * fontScale)));
-  const QColor mixInk = cardInk(model_, 0.4);
-  // Drawn again only when it changes: the card refreshes often while a deck plays.
-  if (mixSymbol != mixSymbol_->accessibleName() || mixInk != mixSymbolInk_ || mixSymbolSize != mixSymbolSize_) {
-    mixSymbolInk_ = mixInk;
-    mixSymbolSize_ = mixSymbolSize;
-    mixSymbol_->setPixmap(symbolIcon(mixSymbol, mixInk, mixSymbolSize, QFont::Bold).pixmap(mixSymbolSize, mixSymbolSize));
+  if (setDJSymbol(mixSymbol_, mixSymbolDrawn_, mixSymbol, cardInk(model_, 0.4), djPixels(10, fontScale), QFont::Bold))
     mixSymbol_->setAccessibleName(mixSymbol);
-  }
   mixLabel_->setText(running ? mixPhaseText(mix).toUpper() : tr("SNARE-SYNC AI MIX"));
   mixButton_->setText(running ? tr("CANCEL") : tr("AI MIX"));
   mixButton_->setEnabled(running || (loaded1 && loaded2));

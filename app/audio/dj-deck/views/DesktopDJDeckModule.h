@@ -7,7 +7,6 @@
 //
 // Owner: its parent widget. Thread: main thread. Decks the model does not
 // hold read as empty panels.
-#include <QColor>
 #include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -17,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/audio/dj-deck/views/DJDeckCardStyle.h"
 #include "app/audio/dj-deck/views/DJDeckCardTexts.h"
 
 class QLabel;
@@ -79,9 +79,7 @@ class DesktopDJDeckModule : public QWidget {
   HoverButton* midi_;
   DesktopIconButton* expand_;
   QLabel* mixSymbol_;
-  // The ink and size the mix symbol was last drawn in.
-  QColor mixSymbolInk_;
-  int mixSymbolSize_ = 0;
+  DJDrawnSymbol mixSymbolDrawn_;
   QLabel* mixLabel_;
   HoverButton* mixButton_;
   std::array<QPointer<QObject>, 2> observedDecks_;
