@@ -147,11 +147,12 @@ QCoro::Task<OrvanCapabilityResult<void>> OrvanCapabilityRuntime::load() {
   if (loading_) {
     // The writer is serial: past the running load, which has been adopted
     // (or has failed, and this call tries again) by the time this resumes.
+    // No hold on the runtime across the second wait: it may go meanwhile,
+    // and the second load's own check must then find it gone.
     auto flushing = journal_.flush();
     co_await flushing;
-    const auto self = weak.lock();
-    if (!self) co_return capabilityFailure("stopped", "Runtime stopped.");
-    auto again = (*self)->load();
+    if (weak.expired()) co_return capabilityFailure("stopped", "Runtime stopped.");
+    auto again = load();
     co_return co_await again;
   }
   loading_ = true;

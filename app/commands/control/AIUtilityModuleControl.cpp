@@ -71,24 +71,27 @@ AIAppControlResult<void> checkRecorderInputs(const AppModel& model, const AICont
   const auto* recorder = model.audioRecorder();
   if (recorder == nullptr) return {};
   const auto status = recorder->status();
-  std::optional<QString> chosen[2];
-  const char* keys[2] = {"input_id", "second_input_id"};
-  for (int index = 0; index < 2; ++index) {
-    const auto read = optionalStringArgument(keys[index], arguments);
+  // The trimmed id of `key`, when given, known to the list.
+  const auto chosen = [&](const char* key, bool emptyTurnsOff) -> AIAppControlResult<std::optional<QString>> {
+    const auto read = optionalStringArgument(key, arguments);
     if (!read) return std::unexpected(read.error());
-    if (!*read) continue;
-    chosen[index] = (*read)->trimmed();
-    if (index == 1 && chosen[index]->isEmpty()) continue;
+    if (!*read) return std::nullopt;
+    const QString id = (*read)->trimmed();
+    if (emptyTurnsOff && id.isEmpty()) return id;
     // A list the server did not give says nothing of the id.
     if (status.inputListingFailure) return std::unexpected(AIAppControlError::unavailable(*status.inputListingFailure));
-    if (std::ranges::none_of(status.availableAudioInputs,
-                             [&](const auto& device) { return device.id == *chosen[index]; })) {
+    if (std::ranges::none_of(status.availableAudioInputs, [&](const auto& device) { return device.id == id; })) {
       return std::unexpected(AIAppControlError::invalid(QStringLiteral("unknown audio input id")));
     }
-  }
-  const QString first = chosen[0].value_or(status.selectedAudioInputUID);
-  const QString second = chosen[1].value_or(status.selectedSecondAudioInputUID);
-  if (!second.isEmpty() && second == first) {
+    return id;
+  };
+  const auto first = chosen("input_id", false);
+  if (!first) return std::unexpected(first.error());
+  const auto second = chosen("second_input_id", true);
+  if (!second) return std::unexpected(second.error());
+  const QString firstID = first->value_or(status.selectedAudioInputUID);
+  const QString secondID = second->value_or(status.selectedSecondAudioInputUID);
+  if (!secondID.isEmpty() && secondID == firstID) {
     return std::unexpected(AIAppControlError::invalid(QStringLiteral("First and second inputs must be different devices")));
   }
   return {};

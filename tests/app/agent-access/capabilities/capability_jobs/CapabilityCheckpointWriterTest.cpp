@@ -38,6 +38,12 @@ AIJSONValue submission(const std::string& request) {
   return AIJSONValue{{"request_id", request}, {"steps", AIJSONValue::array({step})}};
 }
 
+// The jobs file as another process would read it now.
+std::string storedJobs(const fs::path& directory) {
+  std::ifstream stored(directory / "jobs.json");
+  return {std::istreambuf_iterator<char>(stored), std::istreambuf_iterator<char>()};
+}
+
 OrvanCapabilityReply answered(OrvanCapabilityRuntime& runtime, std::string method, AIJSONValue params) {
   return QCoro::waitFor(runtime.handle(std::move(method), std::move(params), "local", std::nullopt));
 }
@@ -52,9 +58,7 @@ TEST_F(CapabilityJobsTest, CheckpointsSyncOffTheGUIThreadInOrderBeforeTheAnswer)
     ASSERT_TRUE(reply) << describe(reply.error());
     ids.push_back(reply->json["id"].get<std::string>());
     // Answered means stored: another runtime reading the files now finds the job.
-    std::ifstream stored(directory() / "jobs.json");
-    const std::string bytes{std::istreambuf_iterator<char>(stored), {}};
-    EXPECT_NE(bytes.find(ids.back()), std::string::npos) << request;
+    EXPECT_NE(storedJobs(directory()).find(ids.back()), std::string::npos) << request;
   }
   held_.answer(0, OrvanCapabilityValue{readOutput()});
   ASSERT_TRUE(settleUntil([&] { return held_.calls.size() == 3; }));
@@ -97,8 +101,7 @@ TEST_F(CapabilityJobsTest, TheLoadAndTheSuspensionItSavesStayOffTheGUIThread) {
   EXPECT_EQ(status->json["state"], "interrupted");
   EXPECT_EQ(fsyncsOnGUIThread.load(), 0);
   EXPECT_GT(fsyncsElsewhere.load(), 0);
-  std::ifstream stored(directory() / "jobs.json");
-  const std::string bytes{std::istreambuf_iterator<char>(stored), {}};
+  const std::string bytes = storedJobs(directory());
   EXPECT_NE(bytes.find("\"interrupted\""), std::string::npos) << bytes;
   settle();
   EXPECT_TRUE(held_.calls.empty()) << "nothing is replayed";
@@ -111,8 +114,7 @@ TEST_F(CapabilityJobsTest, AStepStartsOnlyOnceItsRunningRecordIsOnDisk) {
   runtime_.reset();
   runtime_ = std::make_unique<OrvanCapabilityRuntime>(
       directory(), [&, inner = held_.executor()](OrvanCapabilityInvocation invocation, std::stop_token stop) {
-        std::ifstream stored(directory() / "jobs.json");
-        onDisk.emplace_back(std::istreambuf_iterator<char>(stored), std::istreambuf_iterator<char>());
+        onDisk.push_back(storedJobs(directory()));
         return inner(std::move(invocation), stop);
       });
   ASSERT_TRUE(loaded(*runtime_));
