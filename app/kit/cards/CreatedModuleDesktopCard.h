@@ -41,7 +41,6 @@ class CreatedModuleDesktopCard : public QFrame, public CreatedModuleCardUpdating
   struct PreviewLine {
     QString text;
     std::optional<bool> checked;
-    bool operator==(const PreviewLine&) const = default;
   };
   std::vector<PreviewLine> previewLines() const;
 
