@@ -384,7 +384,6 @@ void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
   // name in its title row: one row, not a second one under it.
   if (!showsOnlyControls()) {
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    header->installEventFilter(this);
     setModuleTitleAccessory(this, header);
   }
 }
@@ -1426,9 +1425,6 @@ void DesktopAIChatModuleView::fillConversationMenu(QScrollArea& menu) {
 }
 
 bool DesktopAIChatModuleView::eventFilter(QObject* watched, QEvent* event) {
-  // Taken into a host's title row, the header leaves no gap in this column.
-  if (watched == header_ && event->type() == QEvent::ParentChange && header_->parentWidget() != this)
-    layout()->removeWidget(header_);
   // A press on the history button closes the open menu and ends there:
   // replayed to the button, it would open the menu again.
   // (The type first: the menu also reports while it is being destroyed.)

@@ -28,7 +28,6 @@
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPaintedControls.h"
-#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
@@ -63,8 +62,6 @@ std::vector<double> voiceLevels(const XAIRealtimeVoiceModel& voice) {
 void fillDot(QLabel* dot, const QColor& colour) {
   paintRoundedBackground(*dot, sheetRgbaColour(colour), 3);
 }
-
-// "spectrumCurve" is shown as "Spectrum Curve".
 
 // The live back end's provider reply over the user's own connection.
 QCoro::Task<std::expected<QString, QString>> providerReply(QPointer<AIChatSessionModel> session,

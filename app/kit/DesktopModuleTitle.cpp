@@ -111,6 +111,21 @@ bool DesktopModuleTitle::showsWholeIn(int width) const {
   return shownAt(labelWidth(width - margins.left() - margins.right()), smallestQuarterPixels()) == title_;
 }
 
+bool DesktopModuleTitle::showsWholeInRow(const QWidget& row, const QWidget* fullControls,
+                                         const QWidget* compactControls) const {
+  const QLayout& line = *row.layout();
+  const QMargins margins = line.contentsMargins();
+  int room = row.width() - margins.left() - margins.right();
+  for (int index = 0; index < line.count(); ++index) {
+    const QWidget* widget = line.itemAt(index)->widget();
+    if (!widget || widget == this || widget == compactControls) continue;
+    if (widget != fullControls && widget->isHidden()) continue;
+    room -= widget->sizeHint().width() + line.spacing();
+  }
+  // A few pixels spare: the label's own rounding must not cut the name.
+  return showsWholeIn(room - 4);
+}
+
 void DesktopModuleTitle::fitTitle() {
   if (!elides_) {
     titleLabel_->setFont(fullFont_);

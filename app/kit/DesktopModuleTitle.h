@@ -33,6 +33,10 @@ class DesktopModuleTitle : public QWidget {
   // Whether a row `width` wide would show the whole name, at the smallest
   // size a long name is drawn at: the measure the row itself fits by.
   bool showsWholeIn(int width) const;
+  // The same for the name in `row`, beside the row's other shown widgets and
+  // `fullControls`, counted even while hidden: `compactControls` are the
+  // narrow stand-in for them and take no room of their own.
+  bool showsWholeInRow(const QWidget& row, const QWidget* fullControls, const QWidget* compactControls) const;
   // The share of its size a long name may give up before it is cut (a
   // fifth unless a card asks for more).
   void setMinimumScale(double scale);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopModuleTitle.h"
@@ -86,7 +87,7 @@ std::vector<CreatedModuleDesktopCard::PreviewLine> CreatedModuleDesktopCard::pre
 }
 
 void CreatedModuleDesktopCard::showPreview() {
-  auto lines = previewLines();
+  const auto lines = previewLines();
   auto* column = static_cast<QVBoxLayout*>(preview_->layout());
   while (rows_.size() > lines.size()) {
     delete rows_.back().row;
@@ -109,21 +110,17 @@ void CreatedModuleDesktopCard::showPreview() {
     across->addWidget(symbol, 0, Qt::AlignTop);
     across->addWidget(text, 1);
     column->insertWidget(static_cast<int>(rows_.size()), row);
-    rows_.push_back({row, symbol, text});
+    rows_.push_back({row, symbol, text, std::nullopt});
   }
-  shownLines_.resize(rows_.size());
   for (std::size_t index = 0; index < lines.size(); ++index) {
     auto& shown = rows_[index];
     if (shown.text->text() != lines[index].text) shown.text->setText(lines[index].text);
-    const bool checkChanged = shownLines_[index].checked != lines[index].checked;
-    shownLines_[index] = std::move(lines[index]);
-    if (checkChanged) paintRowSymbol(index);
+    if (std::exchange(shown.checked, lines[index].checked) != lines[index].checked) paintRowSymbol(shown);
   }
 }
 
-void CreatedModuleDesktopCard::paintRowSymbol(std::size_t index) {
-  const auto& row = rows_[index];
-  const auto& checked = shownLines_[index].checked;
+void CreatedModuleDesktopCard::paintRowSymbol(const PreviewRow& row) {
+  const auto& checked = row.checked;
   row.symbol->setVisible(checked.has_value());
   // An item sits under its list's title, its box where the title's bullet is.
   row.row->layout()->setContentsMargins(checked ? 10 : 0, 0, 0, 0);
@@ -146,10 +143,10 @@ void CreatedModuleDesktopCard::applyAppearance() {
   colors.setColor(QPalette::WindowText, palette.ink);
   preview_->setPalette(colors);
   // The checks follow the text's size and ink.
-  for (std::size_t index = 0; index < rows_.size(); ++index) {
-    rows_[index].text->setFont(font);
-    rows_[index].text->setPalette(colors);
-    paintRowSymbol(index);
+  for (const auto& row : rows_) {
+    row.text->setFont(font);
+    row.text->setPalette(colors);
+    paintRowSymbol(row);
   }
   setFixedHeight(static_cast<int>(cardHeight * std::max(scale, 1.0)));
   update();

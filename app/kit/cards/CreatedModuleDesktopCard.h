@@ -41,7 +41,6 @@ class CreatedModuleDesktopCard : public QFrame, public CreatedModuleCardUpdating
   struct PreviewLine {
     QString text;
     std::optional<bool> checked;
-    bool operator==(const PreviewLine&) const = default;
   };
   std::vector<PreviewLine> previewLines() const;
 
@@ -53,19 +52,20 @@ class CreatedModuleDesktopCard : public QFrame, public CreatedModuleCardUpdating
   // The rows follow the lines in place: rows are added or removed at the end
   // only, and each keeps its widgets.
   void showPreview();
-  void paintRowSymbol(std::size_t row);
+  struct PreviewRow {
+    QWidget* row;
+    QLabel* symbol;
+    QLabel* text;
+    // The check its symbol shows (none: a line without a box).
+    std::optional<bool> checked;
+  };
+  void paintRowSymbol(const PreviewRow& row);
 
   AppModel& model_;
   CreatedModule module_;
   DesktopModuleTitle* title_;
   QWidget* preview_;
-  struct PreviewRow {
-    QWidget* row;
-    QLabel* symbol;
-    QLabel* text;
-  };
   std::vector<PreviewRow> rows_;
-  std::vector<PreviewLine> shownLines_;
 };
 
 }  // namespace Orvanta

@@ -230,17 +230,9 @@ void ModuleCard::fitTitleControls() {
     controls_->setVisible(!reordering_);
     return;
   }
-  const QMargins margins = row->contentsMargins();
-  // What the name has beside a title accessory and the full controls.
-  int room = titleRow_->width() - margins.left() - margins.right();
-  for (int index = 0; index < row->count(); ++index) {
-    QWidget* widget = row->itemAt(index)->widget();
-    if (!widget || widget == title_ || widget == compactControls_) continue;
-    if (widget != controls_ && widget->isHidden()) continue;
-    room -= widget->sizeHint().width() + row->spacing();
-  }
-  // A few pixels spare: the label's own rounding must not cut the name.
-  const bool folds = !reordering_ && !moduleTitleKeepsOptions(view_) && !title_->showsWholeIn(room - 4);
+  // Beside a title accessory and the full controls.
+  const bool folds = !reordering_ && !moduleTitleKeepsOptions(view_) &&
+                     !title_->showsWholeInRow(*titleRow_, controls_, compactControls_);
   if (folds && !compactControls_) {
     compactControls_ = new ModulePresentationControls(model_, module_, true, titleRow_);
     compactControls_->setHiddenCloseKeepsPlace(false);

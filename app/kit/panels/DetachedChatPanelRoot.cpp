@@ -91,16 +91,8 @@ void DetachedAIChatModuleRoot::resizeEvent(QResizeEvent* event) {
 }
 
 void DetachedAIChatModuleRoot::fitTitleRow() {
-  auto* row = static_cast<QHBoxLayout*>(titleBar_->layout());
-  const QMargins margins = row->contentsMargins();
-  // What the name has beside the full options and the chat's buttons.
-  int room = titleBar_->width() - margins.left() - margins.right();
-  for (int index = 0; index < row->count(); ++index) {
-    QWidget* widget = row->itemAt(index)->widget();
-    if (!widget || widget == title_ || widget == compactControls_) continue;
-    room -= widget->sizeHint().width() + row->spacing();
-  }
-  const bool folds = !title_->showsWholeIn(room - 4);
+  // Beside the full options and the chat's buttons.
+  const bool folds = !title_->showsWholeInRow(*titleBar_, controls_, compactControls_);
   controls_->setVisible(!folds);
   compactControls_->setVisible(folds);
 }

@@ -181,6 +181,9 @@ const QColor tourSymbolTint = QColor::fromRgbF(0.73f, 0.81f, 1.0f);
 const QColor tourDimming = QColor::fromRgbF(0.025f, 0.035f, 0.065f, 0.78f);
 constexpr int tourCardWidth = 530;
 
+// The hole round the spotlit control; the ring is drawn on its edge.
+QRectF spotAround(const QRect& target) { return QRectF(target).adjusted(-7, -6, 7, 6); }
+
 int tourCardWidthFor(int viewWidth) { return viewWidth > 48 ? std::min(viewWidth - 48, tourCardWidth) : tourCardWidth; }
 
 // Nine capsules, the current step's long and bright.
@@ -273,7 +276,7 @@ void DesktopTourView::paintEvent(QPaintEvent*) {
   }
   // The dimming with a hole over the spotlit control, a ring on its edge and
   // the hint in a callout beside it.
-  const QRectF spot = QRectF(*target).adjusted(-7, -6, 7, 6);
+  const QRectF spot = spotAround(*target);
   QPainterPath dim;
   dim.setFillRule(Qt::OddEvenFill);
   dim.addRect(rect());
@@ -472,7 +475,7 @@ void DesktopTourView::keepHeaderClearOfSpot() {
     const QMargins edges = body_->layout()->contentsMargins();
     const QSize button = tourSkip_->sizeHint();
     const QRect resting(QPoint(width() - edges.right() - button.width(), edges.top()), button);
-    const QRect ring = target->adjusted(-7, -6, 7, 6).adjusted(-6, -6, 6, 6);
+    const QRect ring = spotAround(*target).toRect().adjusted(-6, -6, 6, 6);
     if (resting.intersects(ring)) clearance = std::max(0, resting.right() - ring.left() + 1);
   }
   if (headerClearance_->sizeHint().width() == clearance) return;

@@ -414,10 +414,8 @@ void MenuKeepAwakeSection::refreshSession() {
     label->setText(onOff(value));
     setMenuLabelColor(label, colour);
     if (auto* mark = qobject_cast<QLabel*>(label->property("mark").value<QObject*>())) {
-      const QString symbol = value ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("minus.circle.fill");
-      const int size = QFontMetrics(label->font()).height();
-      mark->setPixmap(symbolIcon(symbol, colour, size).pixmap(size, size));
-      mark->setProperty("symbolName", symbol);
+      showMenuSymbol(*mark, value ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("minus.circle.fill"),
+                     QFontMetrics(label->font()).height(), colour);
     }
     label->setAccessibleName(tr("%1: %2").arg(label->property("rowTitle").toString(), onOff(value)));
   }

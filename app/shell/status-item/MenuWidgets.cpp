@@ -119,10 +119,14 @@ QLabel* menuLabel(const QString& text, QWidget* parent) {
 
 QLabel* menuSymbol(const QString& name, int size, const QColor& color, QWidget* parent) {
   auto* mark = new QLabel(parent);
-  mark->setPixmap(symbolIcon(name, color, size).pixmap(size, size));
-  mark->setProperty("symbolName", name);
+  showMenuSymbol(*mark, name, size, color);
   mark->setAttribute(Qt::WA_TransparentForMouseEvents);
   return mark;
+}
+
+void showMenuSymbol(QLabel& mark, const QString& name, int size, const QColor& color) {
+  mark.setPixmap(symbolIcon(name, color, size).pixmap(size, size));
+  mark.setProperty("symbolName", name);
 }
 
 QColor menuTintInk(const QColor& tint) { return tint.lightnessF() > 0.62 ? QColor(Qt::black) : QColor(Qt::white); }
@@ -203,10 +207,8 @@ QString MenuDisclosureGroup::symbolName() const {
 }
 
 void MenuDisclosureGroup::showChevron() {
-  const QString symbol = disclosureSymbol(expanded_);
-  const int size = QFontMetrics(chevron_->font()).height() * 3 / 4;
-  chevron_->setPixmap(symbolIcon(symbol, palette().color(QPalette::PlaceholderText), size).pixmap(size, size));
-  chevron_->setProperty("symbolName", symbol);
+  showMenuSymbol(*chevron_, disclosureSymbol(expanded_), QFontMetrics(chevron_->font()).height() * 3 / 4,
+                 palette().color(QPalette::PlaceholderText));
 }
 
 void MenuDisclosureGroup::setExpanded(bool expanded) {

@@ -39,6 +39,8 @@ QFrame* menuDivider(QWidget* parent);
 // A system symbol drawn `size` pixels square in `color`, its name kept in
 // the property "symbolName"; it lets clicks through to what it sits on.
 QLabel* menuSymbol(const QString& name, int size, const QColor& color, QWidget* parent);
+// Shows that symbol on an existing label, in place of the one it had.
+void showMenuSymbol(QLabel& mark, const QString& name, int size, const QColor& color);
 
 class MenuDisclosureGroup : public QWidget {
   Q_OBJECT

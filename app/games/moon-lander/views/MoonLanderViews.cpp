@@ -1,7 +1,6 @@
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
