@@ -128,6 +128,7 @@ void HoverButton::setTitleColor(std::optional<QColor> color) {
 }
 
 void HoverButton::setLeadingSymbol(QString systemName) {
+  if (leadingSymbol_ == systemName) return;
   leadingSymbol_ = std::move(systemName);
   updateGeometry();
   update();
@@ -154,11 +155,13 @@ void HoverButton::setContentPadding(int horizontal, int vertical) {
 }
 
 void HoverButton::setSymbolSize(int pixels) {
+  if (symbolSize_ == pixels) return;
   symbolSize_ = pixels;
   updateGeometry();
 }
 
 void HoverButton::setSymbolFrame(int pixels) {
+  if (symbolFrame_ == pixels) return;
   symbolFrame_ = pixels;
   updateGeometry();
 }
