@@ -142,6 +142,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"cloud.sun.bolt", 0xebdb},  // thunderstorm
     {"cloud.sun.fill", 0xe42d},  // wb_cloudy
     {"cloud.sun.rain", 0xf1ad},  // umbrella
+    {"cpu", 0xe322},  // memory
     {"crop", 0xe3be},  // crop
     {"crown.fill", 0xe7af},  // workspace_premium
     {"cube.transparent", 0xe9fe},  // view_in_ar
@@ -207,6 +208,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"link.badge.minus", 0xe16f},  // link_off
     {"list.bullet", 0xe241},  // format_list_bulleted
     {"location.circle", 0xe55c},  // my_location
+    {"location.fill", 0xe569},  // near_me
     {"lock.fill", 0xe897},  // lock
     {"lock.open", 0xe898},  // lock_open
     {"lock.shield", 0xe32a},  // security
@@ -278,6 +280,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"rectangle.ratio.16.to.9", 0xe3bc},  // crop_16_9
     {"rectangle.split.2x1", 0xf06d, SymbolDrawing::quarterTurn},  // splitscreen
     {"rectangle.stack", 0xe3e0},  // filter_none
+    {"rectangle.stack.badge.plus", 0xe02e},  // library_add
     {"rotate.left", 0xe419},  // rotate_left
     {"rotate.right", 0xe41a},  // rotate_right
     {"s.circle", 0, SymbolDrawing::circledLetterS},
