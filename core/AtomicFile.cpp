@@ -215,15 +215,19 @@ bool isAtomicWriteTemporaryName(std::string_view name) {
 
 namespace {
 
+enum class WriterMark { required, notRequired };
+
 // The temporary `name` in the open folder, when it is stale and free.
-bool removeIfStale(int folder, const std::string& name, std::chrono::seconds minimumAge) {
+bool removeIfStale(int folder, const std::string& name, std::chrono::seconds minimumAge, WriterMark writerMark) {
   const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
   bool removed = false;
   char mark = 0;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      ::fgetxattr(fd, atomicWriteTemporaryMark, &mark, sizeof mark) == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      (writerMark == WriterMark::notRequired ||
+       ::fgetxattr(fd, atomicWriteTemporaryMark, &mark, sizeof mark) == 1) &&
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     const auto changed = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
     if (std::chrono::system_clock::now() - changed >= minimumAge) {
       // The same file still under that name: not one renamed in since.
@@ -251,7 +255,7 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::chr
     if (entries->symlink_status(typeError).type() != std::filesystem::file_type::regular) continue;
     const int parent = ::open(entries->path().parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (parent < 0) continue;
-    if (removeIfStale(parent, name, minimumAge)) ++removed;
+    if (removeIfStale(parent, name, minimumAge, WriterMark::required)) ++removed;
     ::close(parent);
   }
   return removed;
@@ -271,7 +275,10 @@ std::size_t removeStaleTemporariesOf(const std::filesystem::path& file, std::chr
         name.size() != prefix.size() + 10 + std::string_view(".tmp").size()) {
       continue;
     }
-    if (removeIfStale(parent, name, minimumAge)) ++removed;
+    // The temporary form of one file's own name is that file's writer's
+    // whether or not a mark was set: a kill before the mark, or a file system
+    // without extended attributes, leaves it unmarked.
+    if (removeIfStale(parent, name, minimumAge, WriterMark::notRequired)) ++removed;
   }
   ::close(parent);
   return removed;

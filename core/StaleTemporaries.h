@@ -21,7 +21,9 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& folder,
 
 // The same for the temporaries of the one file `file`, in its own folder
 // only: for a store beside other programs' files (~/.config), whose folder
-// is not the program's to walk.
+// is not the program's to walk. Here the name alone makes a temporary the
+// writer's, so one without the mark (a kill before the writer set it, a file
+// system without extended attributes) goes too, stale and unheld as above.
 std::size_t removeStaleTemporariesOf(const std::filesystem::path& file,
                                      std::chrono::seconds minimumAge = std::chrono::minutes(10));
 

@@ -412,6 +412,8 @@ class AppModel : public QObject {
   void setSelectedAIModel(const QString& model);
   // The personal or hosted level of aiProvider, by the personal-key rule.
   AIReasoningLevel selectedReasoningLevel() const;
+  // The level the user chose for `provider`, for its own key or the hosted service as it is set.
+  AIReasoningLevel reasoningLevel(AIProvider provider) const;
   // Ignored for a level the provider does not accept.
   void setSelectedReasoningLevel(AIReasoningLevel level);
 

@@ -67,9 +67,11 @@ void AppModel::setSelectedAIModel(const QString& model) {
   }
 }
 
-AIReasoningLevel AppModel::selectedReasoningLevel() const {
-  const bool personal = usesPersonalAIKey(aiProvider_);
-  switch (aiProvider_) {
+AIReasoningLevel AppModel::selectedReasoningLevel() const { return reasoningLevel(aiProvider_); }
+
+AIReasoningLevel AppModel::reasoningLevel(AIProvider provider) const {
+  const bool personal = usesPersonalAIKey(provider);
+  switch (provider) {
     case AIProvider::openAI: return personal ? openAIReasoningLevel_ : tessarineOpenAIReasoningLevel_;
     case AIProvider::anthropic: return personal ? anthropicReasoningLevel_ : tessarineAnthropicReasoningLevel_;
     case AIProvider::xAI: return personal ? xAIReasoningLevel_ : tessarineXAIReasoningLevel_;
@@ -211,7 +213,7 @@ std::expected<std::optional<PersonalAIConnection>, AIKeyError> AppModel::persona
   return PersonalAIConnection{
       .provider = provider,
       .model = aiModel(provider),
-      .reasoning = provider == aiProvider_ ? selectedReasoningLevel() : AIReasoningLevel::low,
+      .reasoning = reasoningLevel(provider),
       .apiKey = **key,
       .session = sharedURLSession(),
   };
@@ -258,7 +260,7 @@ QCoro::Task<std::expected<DocumentAIConnection, AIChatError>> AppModel::document
   co_return DocumentAIConnection{
       .provider = provider,
       .model = aiModel(provider),
-      .reasoning = provider == aiProvider_ ? selectedReasoningLevel() : AIReasoningLevel::low,
+      .reasoning = reasoningLevel(provider),
       .apiKey = **key,
       .managedClient = std::nullopt,
   };

@@ -1,6 +1,7 @@
 // AppModel: module visibility, sides, order and expansion on either display,
 // and the desktop layout presets.
 #include <QCoreApplication>
+#include <QThread>
 #include <QDateTime>
 #include <QLocale>
 
@@ -72,6 +73,8 @@ void AppModel::setDesktopReorderingControlSide(OptionalDesktopSide value) {
 // Layouts and presets.
 
 DesktopLayoutPreset AppModel::currentDesktopLayout() const {
+  // A snapshot of the live arrangement, which only the main thread changes.
+  Q_ASSERT(QThread::currentThread() == thread());
   DesktopLayoutPreset layout;
   for (auto module : desktopModuleAllCases()) {
     if (isModuleVisible(module)) layout.visibleModules.insert(module);

@@ -117,7 +117,8 @@ QCoro::Task<bool> AppModel::resolveWeatherLocation(std::function<QCoro::Task<Wea
   if (!self) co_return false;
   bool applied = false;
   if (cancellation.stop_requested()) {
-    // Whoever cancelled no longer wants the place; nothing to tell the user.
+    // As a failed lookup: the place is left as it was, and the line says why.
+    setWeatherLocationFeedback(QCoreApplication::translate("Orvanta::AppModel", "The operation was cancelled."));
   } else if (!lookup) {
     setWeatherLocationFeedback(lookup.error().localizedDescription);
   } else if (auto result = applyWeatherLocation(*lookup); !result) {

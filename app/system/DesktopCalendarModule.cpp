@@ -19,6 +19,8 @@
 
 #include <chrono>
 
+#include "app/kit/ModuleText.h"
+#include "app/kit/OutsidePressWatch.h"
 #include "app/kit/PopoverPlacement.h"
 #include "app/model/AppModel.h"
 #include "app/kit/DesktopPaintedControls.h"
@@ -413,9 +415,9 @@ void DesktopCalendarModule::buildDayFace() {
   });
 
   auto* footer = new QHBoxLayout;
-  status_ = plainLabel(dayFace_);
+  status_ = new ElidedLineLabel(dayFace_);
+  status_->setTextFormat(Qt::PlainText);
   status_->setMinimumWidth(1);
-  status_->setWordWrap(true);  // a reminder failure takes more than a line
   footerButton_ = new QPushButton(dayFace_);
   footerButton_->setFlat(true);
   footerButton_->setCursor(Qt::PointingHandCursor);
@@ -573,6 +575,8 @@ void DesktopCalendarModule::setClickAwayActive(bool active) {
   } else {
     qApp->removeEventFilter(this);
   }
+  if (!outsidePresses_) outsidePresses_ = new OutsidePressWatch([this] { clickAway(); }, this);
+  outsidePresses_->setActive(active);
 }
 
 QString DesktopCalendarModule::saveStatusText() const {

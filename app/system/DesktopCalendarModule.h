@@ -42,6 +42,8 @@ class AppModel;
 class DesktopIconButton;
 class ReminderDatePicker;
 
+class OutsidePressWatch;
+
 class DesktopCalendarModule : public QWidget {
   Q_OBJECT
  public:
@@ -134,6 +136,8 @@ class DesktopCalendarModule : public QWidget {
   QString refreshIdentity_;
   QTimer* refreshTimer_;
   bool clickAwayActive_ = false;
+  // Presses outside the application's windows, while the day is edited.
+  OutsidePressWatch* outsidePresses_ = nullptr;
   QDate renderedToday_;
 
   QStackedWidget* faces_;

@@ -149,8 +149,7 @@ void DesktopNoteContent::refresh() {
   const auto& palette = modulePalette(model_);
   const AppFontSize size = model_.appFontSize();
   // The font the note's height is measured with (DesktopContentMetrics).
-  QFont font = QGuiApplication::font();
-  font.setPointSizeF(12 * scale(size));
+  const QFont font = scaledFont(12, size, QFont::Normal);
   const QString& note = model_.desktopNote();
   reader_->setFont(font);
   reader_->setText(note.isEmpty() ? tr("Click to edit note") : unitPrefix(note, shownCharacters));

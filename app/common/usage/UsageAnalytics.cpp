@@ -277,7 +277,7 @@ void UsageAnalytics::uploadIfDue() {
     }
     // Called from the upload's own event: it goes at the next turn.
     self->upload_.release()->deleteLater();
-  });
+  }, uploadLimits);
 }
 
 }  // namespace Orvanta

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/common/usage/UsageUpload.h"
 #include "app/common/DesktopModule.h"
 #include "app/common/usage/UsageJournal.h"
 #include "app/common/UsageRecording.h"
@@ -26,7 +27,6 @@
 namespace Orvanta {
 
 class UserDefaults;
-class UsageUpload;
 class UsageAnalytics;
 
 // Sits behind a module's content and follows its parent's size; the tick and
@@ -79,6 +79,8 @@ class UsageAnalytics final : public QObject, public UsageRecording {
   bool enabled() const { return enabled_; }
   const UsageJournal& journal() const { return journal_; }
   bool isUploading() const { return upload_ != nullptr; }
+  // The limits each attempt gets; shorter ones serve tests.
+  UsageUploadLimits uploadLimits;
   QDateTime nextUpload() const { return nextUpload_; }
 
   void applicationDidLaunch();

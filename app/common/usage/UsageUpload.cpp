@@ -31,7 +31,8 @@ std::optional<QUrl> usagePrivacyPage(const QUrl& hostedServiceBaseURL) {
   return hostedServicePage(hostedServiceBaseURL, QStringLiteral("/privacy"));
 }
 
-UsageUpload::UsageUpload(const QUrl& endpoint, const QByteArray& body, std::function<void(bool accepted)> finished)
+UsageUpload::UsageUpload(const QUrl& endpoint, const QByteArray& body, std::function<void(bool accepted)> finished,
+                         UsageUploadLimits limits)
     : finished_(std::move(finished)) {
   session_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   QNetworkRequest request(endpoint);
@@ -40,11 +41,19 @@ UsageUpload::UsageUpload(const QUrl& endpoint, const QByteArray& body, std::func
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  request.setTransferTimeout(20000);
+  request.setTransferTimeout(static_cast<int>(limits.idle.count()));
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
   request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Tessarine-Usage/1"));
   reply_ = session_.post(request, body);
+  // A server that keeps trickling bytes never meets the idle limit; the
+  // abort ends the reply as a refusal.
+  deadline_.setSingleShot(true);
+  connect(&deadline_, &QTimer::timeout, this, [this] {
+    if (reply_) abortIfRunning(*reply_);
+  });
+  deadline_.start(limits.whole);
   connect(reply_, &QNetworkReply::finished, this, [this] {
+    deadline_.stop();
     QNetworkReply* reply = reply_;
     const bool accepted = reply->error() == QNetworkReply::NoError &&
                           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 204;

@@ -8,8 +8,10 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,19 +23,28 @@ std::optional<QUrl> usageAnalyticsEndpoint(const QUrl& hostedServiceBaseURL);
 // The hosted service's privacy page, on the same terms.
 std::optional<QUrl> usagePrivacyPage(const QUrl& hostedServiceBaseURL);
 
+// An attempt ends when no byte has moved for `idle`, and in any case once
+// the whole exchange has taken `whole`.
+struct UsageUploadLimits {
+  std::chrono::milliseconds idle{15'000};
+  std::chrono::milliseconds whole{20'000};
+};
+
 class UsageUpload final : public QObject {
   Q_OBJECT
 
  public:
   // Starts at once; `finished` is called once, with whether the service
   // accepted the report (transport errors and time-outs are refusals).
-  UsageUpload(const QUrl& endpoint, const QByteArray& body, std::function<void(bool accepted)> finished);
+  UsageUpload(const QUrl& endpoint, const QByteArray& body, std::function<void(bool accepted)> finished,
+              UsageUploadLimits limits = {});
   ~UsageUpload() override;
 
  private:
   // One session per attempt, so nothing outlives it.
   QNetworkAccessManager session_;
   QPointer<QNetworkReply> reply_;
+  QTimer deadline_;
   std::function<void(bool)> finished_;
 };
 

@@ -20,10 +20,13 @@ QString calendarDayKey(const QDateTime& date) {
 }
 
 std::optional<QDate> parseCalendarDayKey(const QString& key) {
+  // "$" also matches before a final line break, which the length shuts out.
   static const QRegularExpression pattern(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
-  if (!pattern.match(key).hasMatch()) return std::nullopt;
+  if (key.toUtf8().size() != 10 || !pattern.match(key).hasMatch()) return std::nullopt;
   const QDate day(key.left(4).toInt(), key.mid(5, 2).toInt(), key.right(2).toInt());
   if (!day.isValid()) return std::nullopt;
+  // Only a key that the day gives back as it was names that day.
+  if (calendarDayKey(QDateTime(day, QTime(12, 0))) != key) return std::nullopt;
   return day;
 }
 

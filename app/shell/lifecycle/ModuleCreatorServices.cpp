@@ -6,7 +6,13 @@
 #include "app/created-modules/creator/ModuleLocalTest.h"
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
+#include "app/created-modules/programs/ModuleProgramRuntime.h"
+#include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+#include "app/created-modules/trackers/ModuleTrackerServices.h"
 #include "app/native-engines/ModuleNativeEngine.h"
+#include "app/native-engines/ModuleNativeEngineSamples.h"
+#include "app/native-engines/ModuleNativeLive.h"
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
 #include "app/created-modules/trackers/ModuleTrackerWebSearch.h"
 #include "app/created-modules/worlds/ModuleWorldEngine.h"
@@ -91,6 +97,26 @@ void installModuleCreatorServices(ModuleCreatorModel::Dependencies& dependencies
   dependencies.searchTracker = [application](QString query, QString trackerID, std::stop_token stop) {
     return searchModuleTracker(*application, std::move(query), std::move(trackerID), std::move(stop));
   };
+}
+
+ModuleCreatorModel::Dependencies moduleCreatorDependencies(std::shared_ptr<QPointer<AppModel>> application,
+                                                           std::shared_ptr<KeychainStore> keychain) {
+  ModuleCreatorModel::Dependencies dependencies;
+  installModuleProgramChecks(dependencies.checks);
+  installModuleEngineChecks(dependencies.checks);
+  dependencies.nativeExampleRecipe = nativeEngineSampleRecipe;
+  dependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
+  dependencies.runtimeMakers.makeNativeRuntime = [](const nlohmann::json& definition,
+                                                    const std::optional<nlohmann::json>& state) {
+    ModuleNativeLiveOptions options;
+    options.thermalState = [] { return systemSceneEnvironment()->thermalState(); };
+    return makeModuleNativeRuntime(definition, state, std::move(options));
+  };
+  // The tracker services add the data explorer's check; the local check and
+  // the draft's generator copy the checks, so they come after every check.
+  installModuleTrackerServices(dependencies, std::move(keychain));
+  installModuleCreatorServices(dependencies, std::move(application));
+  return dependencies;
 }
 
 }  // namespace Orvanta

@@ -16,9 +16,16 @@
 namespace Orvanta {
 
 class AppModel;
+class KeychainStore;
 
 void installModuleCreatorServices(ModuleCreatorModel::Dependencies& dependencies,
                                   std::shared_ptr<QPointer<AppModel>> application);
+
+// The creator's dependencies whole, as the application makes them: every
+// section's check, the runtimes, the trackers' services and the services
+// above. `keychain` may be null (no connection tokens).
+ModuleCreatorModel::Dependencies moduleCreatorDependencies(std::shared_ptr<QPointer<AppModel>> application,
+                                                           std::shared_ptr<KeychainStore> keychain);
 
 // After every change of the library: a terrain crawler whose module or
 // component is gone ends the lander session, the desktop lays the created

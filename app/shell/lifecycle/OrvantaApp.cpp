@@ -423,19 +423,7 @@ int OrvantaApp::run() {
     std::error_code unresolved;
     auto dataRoot = std::filesystem::weakly_canonical(workspaceRoot.parent_path(), unresolved);
     if (unresolved) dataRoot = workspaceRoot.parent_path();
-    ModuleCreatorModel::Dependencies creatorDependencies;
-    installModuleProgramChecks(creatorDependencies.checks);
-    installModuleEngineChecks(creatorDependencies.checks);
-    creatorDependencies.nativeExampleRecipe = nativeEngineSampleRecipe;
-    creatorDependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
-    creatorDependencies.runtimeMakers.makeNativeRuntime = [](const nlohmann::json& definition,
-                                                             const std::optional<nlohmann::json>& state) {
-      ModuleNativeLiveOptions options;
-      options.thermalState = [] { return systemSceneEnvironment()->thermalState(); };
-      return makeModuleNativeRuntime(definition, state, std::move(options));
-    };
-    installModuleCreatorServices(creatorDependencies, creatorApplication);
-    installModuleTrackerServices(creatorDependencies, services.keychain);
+    auto creatorDependencies = moduleCreatorDependencies(creatorApplication, services.keychain);
     hasModuleCreator = true;
     services.workServices.makeModuleCreator =
         [folder = dataRoot / "Module Creator Prototype",

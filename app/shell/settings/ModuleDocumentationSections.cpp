@@ -272,11 +272,11 @@ QList<ModuleDocumentationSection> calendarSections() {
                "Moving to another calendar creates the entry there before removing the old copy."}),
       section("Orvanta event identity",
               "A mirrored entry becomes an all-day event carrying the link tessarine://calendar-entry/<day> and the "
-              "property X-ORVANTA-CALENDAR-ENTRY. Orvanta takes over only events of the chosen calendar that carry "
-              "both, so the user’s own events are never edited.",
+              "property X-ORVANTA-CALENDAR-ENTRY. Orvanta takes over the event its stored identifier names, else the "
+              "first event of the day that carries the day’s link.",
               {"The stored identifier joins the percent-encoded source and event UIDs.",
                "A reminder becomes one display alarm on the event.",
-               "An event found by its identifier is still checked for the link and the marker."}),
+               "When the identifier is missing or stale, the link finds the event again and re-links the entry."}),
       section("Month query and refresh",
               "The month view reads the mirrored events of the displayed month and refreshes every 60 seconds while "
               "it is shown. Days with an entry or a reminder are marked in the grid.",

@@ -125,19 +125,15 @@ QDateTime toQDateTime(ICalTime* time) {
   return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds)).toLocalTime();
 }
 
-// Whether `component` is one of ours for `link`: the link as its URL and
-// our marker beside it.
-bool isOwnEntryEvent(ICalComponent* component, const QString& link) {
-  bool linked = false;
-  bool marked = false;
-  for (ICalProperty* property = i_cal_component_get_first_property(component, I_CAL_ANY_PROPERTY); property;
-       property = i_cal_component_get_next_property(component, I_CAL_ANY_PROPERTY)) {
+// Whether `component` carries the day's entry link as its URL: such an
+// event is the entry's, whoever else wrote it.
+bool carriesEntryLink(ICalComponent* component, const QString& link) {
+  for (ICalProperty* property = i_cal_component_get_first_property(component, I_CAL_URL_PROPERTY); property;
+       property = i_cal_component_get_next_property(component, I_CAL_URL_PROPERTY)) {
     GObjectPtr<ICalProperty> held(property);
-    const ICalPropertyKind kind = i_cal_property_isa(property);
-    if (kind == I_CAL_URL_PROPERTY && utf8(i_cal_property_get_url(property)) == link) linked = true;
-    if (kind == I_CAL_X_PROPERTY && qstrcmp(i_cal_property_get_x_name(property), markerProperty) == 0) marked = true;
+    if (utf8(i_cal_property_get_url(property)) == link) return true;
   }
-  return linked && marked;
+  return false;
 }
 
 void removeProperties(ICalComponent* component, ICalPropertyKind kind, const char* xName = nullptr) {
@@ -161,7 +157,7 @@ void removeAlarms(ICalComponent* component) {
 }
 
 
-// Our event of `dayKey` in `calendar`, found by its link and marker.
+// The entry's event of `dayKey` in `calendar`, found by its link.
 GObjectPtr<ICalComponent> entryEvent(ECalClient* calendar, const QDate& day, const QString& dayKey,
                                      GCancellable* cancellable) {
   // A wide window: all-day dates are read in the calendar's own zone.
@@ -178,7 +174,7 @@ GObjectPtr<ICalComponent> entryEvent(ECalClient* calendar, const QDate& day, con
   const QString link = EvolutionCalendarSyncService::entryLink(dayKey);
   for (GSList* item = found; item; item = item->next) {
     auto* component = I_CAL_COMPONENT(item->data);
-    if (!match && isOwnEntryEvent(component, link)) match.reset(I_CAL_COMPONENT(g_object_ref(component)));
+    if (!match && carriesEntryLink(component, link)) match.reset(I_CAL_COMPONENT(g_object_ref(component)));
   }
   g_slist_free_full(found, g_object_unref);
   return match;
@@ -656,8 +652,9 @@ EntryWriteResult writeEntry(const EntryWrite& write, GCancellable* cancellable) 
   const QString& link = write.link;
   ECalClient* targetClient = write.target.get();
 
-  // The existing event: by its stored identifier when it is still ours,
-  // else by the day's link and our marker, in the target calendar first.
+  // The existing event: the one its stored identifier names, else the
+  // day's first event that carries the day's link, in the target calendar
+  // first.
   GObjectPtr<ICalComponent> existing;
   ECalClient* existingClient = nullptr;
   if (write.home) {
@@ -667,10 +664,6 @@ EntryWriteResult writeEntry(const EntryWrite& write, GCancellable* cancellable) 
                                      cancellable, ignored.out())) {
       existing.reset(found);
       existingClient = write.home.get();
-      if (!isOwnEntryEvent(existing.get(), link)) {
-        existing.reset();
-        existingClient = nullptr;
-      }
     }
   }
   if (!existing && targetClient) {

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <vector>
 #include <array>
 #include <cmath>
 #include <set>
@@ -330,7 +331,14 @@ void TemperatureHistoryChart::paintEvent(QPaintEvent*) {
   double natural = firstMetrics.horizontalAdvance(lines.value(0));
   for (int line = 1; line < lines.size(); ++line) natural = std::max(natural, metrics.horizontalAdvance(lines[line]));
   const double cardWidth = std::min(natural, textWidth) + 20;
-  const double cardHeight = 20 + firstMetrics.height() + 2 * (4 + metrics.height());
+  // A line wider than the card wraps inside it; the card grows to hold it.
+  const auto wrappedHeight = [textWidth](const QFontMetricsF& lineMetrics, const QString& text) {
+    return lineMetrics.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::AlignLeft | Qt::TextWordWrap, text).height();
+  };
+  std::vector<double> heights{wrappedHeight(firstMetrics, lines.value(0))};
+  for (int line = 1; line < lines.size(); ++line) heights.push_back(wrappedHeight(metrics, lines[line]));
+  double cardHeight = 20 + heights.front();
+  for (std::size_t line = 1; line < heights.size(); ++line) cardHeight += 4 + heights[line];
   const QRectF card(frame.left(), frame.top(), cardWidth, cardHeight);
   QColor border = colors.color(QPalette::WindowText);
   border.setAlphaF(0.12F);
@@ -342,15 +350,15 @@ void TemperatureHistoryChart::paintEvent(QPaintEvent*) {
   double y = card.top() + 10;
   painter.setFont(first);
   painter.setPen(colors.color(QPalette::WindowText));
-  painter.drawText(QRectF(card.left() + 10, y, textWidth, firstMetrics.height()), Qt::AlignLeft,
-                   firstMetrics.elidedText(lines.value(0), Qt::ElideRight, textWidth));
-  y += firstMetrics.height() + 4;
+  painter.drawText(QRectF(card.left() + 10, y, textWidth, heights.front()), Qt::AlignLeft | Qt::TextWordWrap,
+                   lines.value(0));
+  y += heights.front() + 4;
   painter.setFont(small);
   for (int line = 1; line < lines.size(); ++line) {
     painter.setPen(line == 2 ? secondary : colors.color(QPalette::WindowText));
-    painter.drawText(QRectF(card.left() + 10, y, textWidth, metrics.height()), Qt::AlignLeft,
-                     metrics.elidedText(lines[line], Qt::ElideRight, textWidth));
-    y += metrics.height() + 4;
+    const double height = heights[static_cast<std::size_t>(line)];
+    painter.drawText(QRectF(card.left() + 10, y, textWidth, height), Qt::AlignLeft | Qt::TextWordWrap, lines[line]);
+    y += height + 4;
   }
 }
 

@@ -115,6 +115,28 @@ TEST_F(KeyringAnswersLater, TheConnectionCarriesTheKeyReadLater) {
   EXPECT_EQ(connection->value()->apiKey, QStringLiteral("sk-ant"));
 }
 
+// The documents' connection keeps the level of the provider whose key it
+// read, whatever the chat switched to in the meantime.
+TEST_F(KeyringAnswersLater, ADocumentConnectionKeepsItsProvidersLevelAcrossASwitch) {
+  keychain->secrets[providerItem(AIProvider::anthropic)] = QStringLiteral("sk-ant");
+  keychain->secrets[providerItem(AIProvider::openAI)] = QStringLiteral("sk-open");
+  auto& model = makeModel();
+  model.setUsesPersonalAIKeys(true);
+  model.setAIProvider(AIProvider::anthropic);
+  model.setAnthropicReasoningLevel(AIReasoningLevel::xhigh);
+  ASSERT_TRUE(runEventLoopUntil([&] { return model.usesPersonalAIKey(AIProvider::anthropic); }));
+
+  auto connecting = model.documentAIConnectionAsync(false);
+  EXPECT_FALSE(connecting.isReady());
+  model.setAIProvider(AIProvider::openAI);
+  ASSERT_TRUE(runEventLoopUntil([&] { return connecting.isReady(); }));
+  std::optional<std::expected<DocumentAIConnection, AIChatError>> connection;
+  auto taking = takeResult(std::move(connecting), connection);
+  ASSERT_TRUE(connection && connection->has_value());
+  EXPECT_EQ(connection->value().provider, AIProvider::anthropic);
+  EXPECT_EQ(connection->value().reasoning, AIReasoningLevel::xhigh);
+}
+
 TEST_F(KeyringAnswersLater, AModelGoneBeforeTheAnswersIsLeftAlone) {
   keychain->secrets[FakeKeychainStore::name(AppModel::xAPITokenStore())] = QStringLiteral("bearer");
   makeModel();

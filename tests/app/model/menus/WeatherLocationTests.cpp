@@ -217,7 +217,7 @@ TEST_F(WeatherLocationTest, ASecondRequestWhileOneRunsIsRefusedAtOnce) {
   EXPECT_FALSE(model->isUpdatingWeatherLocation());
 }
 
-TEST_F(WeatherLocationTest, ACancelledRequestAppliesAndReportsNothing) {
+TEST_F(WeatherLocationTest, ACancelledRequestAppliesNothingAndSaysSo) {
   holdAnswers();
   std::stop_source cancellation;
   const QString name = model->weatherLocationName();
@@ -227,7 +227,7 @@ TEST_F(WeatherLocationTest, ACancelledRequestAppliesAndReportsNothing) {
   EXPECT_FALSE(QCoro::waitFor(std::move(request)));
   EXPECT_EQ(services.locationRequests, 1);
   EXPECT_EQ(model->weatherLocationName(), name);
-  EXPECT_FALSE(model->weatherLocationFeedback().has_value());
+  EXPECT_EQ(model->weatherLocationFeedback(), QStringLiteral("The operation was cancelled."));
   EXPECT_FALSE(model->isUpdatingWeatherLocation());
 }
 

@@ -31,7 +31,8 @@ class CalendarEntryTest : public ::testing::Test, protected ReminderFixture {
 TEST(CalendarDayKeyTest, KeysAreLocalDaysAndParseBackOnlyWhenValid) {
   EXPECT_EQ(calendarDayKey(QDateTime(QDate(987, 1, 5), QTime(23, 59))), QStringLiteral("0987-01-05"));
   EXPECT_EQ(parseCalendarDayKey(QStringLiteral("2024-02-29")), QDate(2024, 2, 29));
-  for (const char* bad : {"2023-02-29", "bad-key", "2024-1-05", "2024-01-05 ", "２０２４-01-05"}) {
+  for (const char* bad : {"2023-02-29", "bad-key", "2024-1-05", "2024-01-05 ", "２０２４-01-05",
+                          "2025-03-14\n"}) {
     EXPECT_FALSE(parseCalendarDayKey(QString::fromUtf8(bad))) << bad;
   }
 }

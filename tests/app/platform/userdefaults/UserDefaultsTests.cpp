@@ -320,6 +320,12 @@ TEST_F(UserDefaultsTest, OpeningSweepsTheStaleTemporariesAKilledWriteLeft) {
   std::ofstream(std::filesystem::path(home.path()) / fresh) << "partial";
   ASSERT_EQ(::setxattr((std::filesystem::path(home.path()) / fresh).c_str(), "user.kestrelwood.atomic-write", "1", 1, 0),
             0);
+  // One a kill left before the writer could mark it, or on a file system
+  // that keeps no marks: the suite's own name form, stale and unheld.
+  const std::string unmarked = "." + file.filename().string() + ".k3j5h7g9c1.tmp";
+  std::ofstream(std::filesystem::path(home.path()) / unmarked) << std::string(10 * 1024, 'x');
+  age(3600);
+  ::utimensat(AT_FDCWD, (std::filesystem::path(home.path()) / fresh).c_str(), nullptr, 0);
   std::vector<std::string> kept{fresh};
   for (const auto& name : stale) {
     if (name.starts_with(".other-program.conf.")) kept.push_back(name);

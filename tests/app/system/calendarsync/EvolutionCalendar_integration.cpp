@@ -174,10 +174,12 @@ TEST_F(EvolutionCalendarTest, WritesFindsAgainAndRemovesTheDaysEvent) {
   EXPECT_FALSE(again->has_value());
 }
 
-TEST_F(EvolutionCalendarTest, AnEventThatOnlyCarriesTheLinkIsNotTakenOver) {
+// An event written elsewhere that carries the day's link is the entry's:
+// the save takes it over instead of writing a second one.
+TEST_F(EvolutionCalendarTest, AnEventThatOnlyCarriesTheLinkIsTakenOver) {
   const QDate day(2030, 4, 2);
   const QString dayKey = Orvanta::calendarDayKey(QDateTime(day, QTime(12, 0)));
-  // Someone else's event with our link but not our marker.
+  // An event with the day's link but without the marker.
   ESourceRegistry* registry = e_source_registry_new_sync(nullptr, nullptr);
   ASSERT_NE(registry, nullptr);
   ESource* source = e_source_registry_ref_source(registry, calendarID.toUtf8().constData());
@@ -186,7 +188,7 @@ TEST_F(EvolutionCalendarTest, AnEventThatOnlyCarriesTheLinkIsNotTakenOver) {
   ASSERT_NE(client, nullptr);
   ICalComponent* foreign = i_cal_component_new_vevent();
   i_cal_component_set_uid(foreign, "foreign-event");
-  i_cal_component_set_summary(foreign, "Not ours");
+  i_cal_component_set_summary(foreign, "Written elsewhere");
   ICalTime* start = i_cal_time_new_null_time();
   i_cal_time_set_date(start, day.year(), day.month(), day.day());
   i_cal_time_set_is_date(start, TRUE);
@@ -202,18 +204,13 @@ TEST_F(EvolutionCalendarTest, AnEventThatOnlyCarriesTheLinkIsNotTakenOver) {
   const auto written = await(service.sync(request(day, QStringLiteral("Ours"))));
   ASSERT_TRUE(written.has_value());
   ASSERT_TRUE(written->has_value());
-  EXPECT_FALSE(written->value().endsWith(QStringLiteral("/foreign-event")));
+  EXPECT_TRUE(written->value().endsWith(QStringLiteral("/foreign-event"))) << written->value().toStdString();
   auto events = eventsOn(day);
-  QStringList titles;
-  for (const auto& event : events) titles << event.title;
-  titles.sort();
-  EXPECT_EQ(titles, (QStringList{"Not ours", "Ours"}));
-  // A blank save removes ours only.
+  ASSERT_EQ(events.size(), 1);
+  EXPECT_EQ(events[0].title, QStringLiteral("Ours"));
   const auto removed = await(service.sync(request(day, QString())));
   ASSERT_TRUE(removed.has_value());
-  events = eventsOn(day);
-  ASSERT_EQ(events.size(), 1);
-  EXPECT_EQ(events[0].title, QStringLiteral("Not ours"));
+  EXPECT_TRUE(eventsOn(day).isEmpty());
 
   g_object_unref(end);
   g_object_unref(start);

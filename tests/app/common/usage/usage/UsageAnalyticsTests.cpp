@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -40,6 +41,14 @@ class LoopbackAnalyticsServer {
           if (data.size() < headerEnd + 4 + length) return;
           requests.push_back({head, data.mid(headerEnd + 4, length)});
           if (holdAnswers) return;
+          if (trickles) {
+            // A body that keeps coming, a byte at a time, and never ends.
+            socket->write("HTTP/1.1 200 X\r\nContent-Length: 1000000\r\n\r\n");
+            auto* drip = new QTimer(socket);
+            QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+            drip->start(50);
+            return;
+          }
           QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: 0\r\n";
           if (status / 100 == 3) answer += "Location: " + url().toEncoded() + "\r\n";
           socket->write(answer + "Connection: close\r\n\r\n");
@@ -60,6 +69,7 @@ class LoopbackAnalyticsServer {
   std::vector<Request> requests;
   int status = 204;
   bool holdAnswers = false;
+  bool trickles = false;
 
  private:
   QTcpServer server_;
@@ -310,6 +320,26 @@ TEST_F(UsageAnalyticsTest, UploadSendsOldestFinishedDayOncePerHour) {
     EXPECT_EQ(server.requests.size(), 2u);
     recorder->applicationWillTerminate();
   }
+}
+
+// An answer that never ends is cut off by the whole exchange's limit and
+// counts as a refusal: the report stays and the next attempt waits its hour.
+TEST_F(UsageAnalyticsTest, AnAnswerThatNeverEndsIsAbortedAsARefusal) {
+  LoopbackAnalyticsServer server;
+  server.trickles = true;
+  storeDays({QStringLiteral("2025-03-06")});
+  auto recorder = makeRecorder(server.url());
+  recorder->uploadLimits = {std::chrono::milliseconds(2'000), std::chrono::milliseconds(400)};
+  const QUuid waiting = recorder->journal().reports.front().id;
+  recorder->applicationDidLaunch();
+  spinUntil([&] { return !server.requests.empty(); });
+  ASSERT_TRUE(recorder->isUploading());
+  spinUntil([&] { return !recorder->isUploading(); }, 20'000);
+  EXPECT_FALSE(recorder->isUploading());
+  ASSERT_EQ(server.requests.size(), 1u);
+  EXPECT_TRUE(std::ranges::any_of(recorder->journal().reports, [&](auto& r) { return r.id == waiting; }));
+  EXPECT_GT(recorder->nextUpload(), now);
+  recorder->applicationWillTerminate();
 }
 
 TEST_F(UsageAnalyticsTest, TodayIsNeverSentAndSwitchingOffDropsALateAnswer) {

@@ -92,6 +92,20 @@ TEST_F(CreatorServices, TheLocalCheckDrawsEveryRecipeOffscreen) {
   ASSERT_TRUE(dependencies.requests.runDraftRequest);
 }
 
+// The bundled data explorer passes the local check the user starts, with the
+// checks the application itself gives the creator.
+TEST_F(CreatorServices, TheSnowReportsExamplePassesItsOwnLocalCheck) {
+  ModuleCreatorModel creator(libraryFolder(), moduleCreatorDependencies(application, nullptr));
+  QCoro::waitFor(creator.loadLibraryIfNeeded(true));
+  QCoro::waitFor(creator.loadSnowReportsExample());
+  ASSERT_TRUE(creator.document().draft);
+  QCoro::waitFor(creator.checkDraftLocally());
+  ASSERT_TRUE(creator.localTest());
+  EXPECT_EQ(creator.localTest()->status, ModuleLocalTestReport::Status::passed)
+      << (creator.error() ? creator.error()->toStdString() : std::string());
+  QCoro::waitFor(creator.prepareForTermination());
+}
+
 TEST_F(CreatorServices, AWorldRecipeIsCreatedCheckedAndInstalled) {
   auto creator = creatorAnswering(completionOf(worldSampleRecipe()));
   auto creating = creator->createModule(QStringLiteral("Two players racing over the hills"), std::nullopt, {}, {});
