@@ -24,13 +24,15 @@ QColor inkColor(const AppModel& model, double opacity) { return withOpacity(modu
 QFont fixedFont(double size, QFont::Weight weight, FontDesign design, bool monospacedDigits) {
   QFont font = design == FontDesign::monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
                                                 : QGuiApplication::font();
-  font.setPointSizeF(size * layoutPointInQtPoints);
+  setLayoutPointSize(font, size);
   font.setWeight(weight);
   // Qt 6.4 cannot ask for tabular figures; the desktop's sans fonts draw
   // digits at one width already.
   (void)monospacedDigits;
   return font;
 }
+
+void setLayoutPointSize(QFont& font, double size) { font.setPointSizeF(size * layoutPointInQtPoints); }
 
 QFont scaledFont(double size, AppFontSize fontSize, QFont::Weight weight, FontDesign design, bool monospacedDigits) {
   return fixedFont(size * scale(fontSize), weight, design, monospacedDigits);

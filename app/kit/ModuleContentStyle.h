@@ -35,6 +35,8 @@ QFont scaledFont(double size, AppFontSize fontSize, QFont::Weight weight, FontDe
 // As above, not following the text size.
 QFont fixedFont(double size, QFont::Weight weight, FontDesign design = FontDesign::standard,
                 bool monospacedDigits = false);
+// Sizes `font` (a widget's or a painter's own) at `size` layout points.
+void setLayoutPointSize(QFont& font, double size);
 
 // A label that never interprets markup; text from the user stays text.
 QLabel* plainLabel(QWidget* parent, const QString& text = {});

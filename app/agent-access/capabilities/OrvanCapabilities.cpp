@@ -67,8 +67,9 @@ OrvanCapabilityResult<void> validateResult(const AIJSONValue& result, std::strin
   const auto entry = definition(capability);
   if (!entry) return std::unexpected(entry.error());
   if (!(*entry)->outputSchema().accepts(result)) return std::unexpected(resultLimit());
-  const auto size = capabilityJSONSize(result);
-  if (!size || *size > resultByteLimit) return std::unexpected(resultLimit());
+  const auto bytes = capabilityJSON(result);
+  if (!bytes) return std::unexpected(capabilityEncodingError(bytes.error()));
+  if (bytes->size() > resultByteLimit) return std::unexpected(resultLimit());
   return {};
 }
 

@@ -54,11 +54,19 @@ std::string sha256Hex(std::string_view bytes) {
   return hexString(reinterpret_cast<const unsigned char*>(digest.constData()), static_cast<std::size_t>(digest.size()));
 }
 
-std::optional<std::string> capabilityRevision(AIJSONValue object) {
+std::expected<std::string, KestrelwoodCore::JSONWriteError> capabilityRevision(AIJSONValue object) {
   if (object.is_object()) object.erase("revision");
   const auto bytes = capabilityJSON(object, JSONKeyOrder::sorted);
-  if (!bytes) return std::nullopt;
+  if (!bytes) return std::unexpected(bytes.error());
   return sha256Hex(*bytes);
+}
+
+OrvanSystemError capabilityEncodingError(KestrelwoodCore::JSONWriteError error) {
+  switch (error) {
+    case KestrelwoodCore::JSONWriteError::nonFiniteNumber:
+      return {"The value could not be encoded: it holds a number that is not finite."};
+  }
+  return {"The value could not be encoded."};
 }
 
 AIJSONValue capabilityDateValue(KestrelwoodCore::Date date) { return KestrelwoodCore::secondsSinceReferenceDate(date); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/agent-access/capabilities/OrvanCapabilityFailure.h"
 #include "app/assistant/providers/AIJSONValue.h"
 #include "core/Date.h"
 #include "core/JSONWriter.h"
@@ -33,8 +34,12 @@ std::string sha256Hex(std::string_view bytes);
 std::string hexString(const unsigned char* bytes, std::size_t count);
 
 // SHA-256 of the object's sorted-key compact form without its "revision"
-// member; nothing for an object holding a non-finite number.
-std::optional<std::string> capabilityRevision(AIJSONValue object);
+// member; the encoder's error for an object holding a non-finite number.
+std::expected<std::string, KestrelwoodCore::JSONWriteError> capabilityRevision(AIJSONValue object);
+
+// The encoder's error as the runtime records it ("operation_failed", with
+// this description).
+OrvanSystemError capabilityEncodingError(KestrelwoodCore::JSONWriteError error);
 
 // The records' date form: seconds since 2001-01-01 00:00 UTC.
 AIJSONValue capabilityDateValue(KestrelwoodCore::Date date);

@@ -54,9 +54,10 @@ OrvanCapabilityResult<AIJSONValue> imageState(const ImageEditorCapabilityControl
   value["width"] = double(state.width);
   value["height"] = double(state.height);
   value["recipe"] = std::move(*recipe);
-  value = OrvanNativeCapabilities::stateWithRevision(std::move(value));
-  value["busy"] = state.busy;
-  return value;
+  auto revised = OrvanNativeCapabilities::stateWithRevision(std::move(value));
+  if (!revised) return revised;
+  (*revised)["busy"] = state.busy;
+  return revised;
 }
 
 QCoro::Task<OrvanCapabilityResult<void>> restoreStep(ImageEditorCapabilityControlling& editor) {

@@ -30,7 +30,7 @@ AIJSONValue systemState(const AppModel& model) {
   return state;
 }
 
-AIJSONValue clocksState(const AppModel& model) {
+OrvanCapabilityResult<AIJSONValue> clocksState(const AppModel& model) {
   AIJSONValue zones = AIJSONValue::array();
   for (const auto& zone : model.clockTimeZoneIdentifiers()) zones.push_back(utf8(zone));
   AIJSONValue state = AIJSONValue::object();
@@ -42,7 +42,7 @@ AIJSONValue clocksState(const AppModel& model) {
   return stateWithRevision(std::move(state));
 }
 
-AIJSONValue noteState(const AppModel& model) {
+OrvanCapabilityResult<AIJSONValue> noteState(const AppModel& model) {
   return stateWithRevision(AIJSONValue{{"text", utf8(model.desktopNote())}});
 }
 
@@ -60,19 +60,30 @@ OrvanCapabilityResult<void> checkExpectedRevision(const AIJSONValue& inputs, con
 
 namespace {
 
+// The current state checked against the revision the agent read.
+OrvanCapabilityResult<void> checkAgainst(const AIJSONValue& inputs, const OrvanCapabilityResult<AIJSONValue>& current) {
+  if (!current) return std::unexpected(current.error());
+  return checkExpectedRevision(inputs, *current);
+}
+
+// Whether the state a write would leave can be answered.
+OrvanCapabilityResult<void> fits(const OrvanCapabilityResult<AIJSONValue>& proposed, std::string_view capability) {
+  if (!proposed) return std::unexpected(proposed.error());
+  return OrvanCapabilities::validateResult(*proposed, capability);
+}
+
 OrvanCapabilityResult<AIJSONValue> setNote(const AIJSONValue& inputs, AppModel& model) {
-  if (auto checked = checkExpectedRevision(inputs, noteState(model)); !checked) return std::unexpected(checked.error());
+  if (auto checked = checkAgainst(inputs, noteState(model)); !checked) return std::unexpected(checked.error());
   const auto text = requiredStringArgument("text", inputs);
   if (!text) return refused(text);
-  const auto proposed = stateWithRevision(AIJSONValue{{"text", utf8(*text)}});
-  if (auto fits = OrvanCapabilities::validateResult(proposed, "note.set.v1"); !fits)
-    return std::unexpected(fits.error());
+  if (auto fitting = fits(stateWithRevision(AIJSONValue{{"text", utf8(*text)}}), "note.set.v1"); !fitting)
+    return std::unexpected(fitting.error());
   model.setDesktopNote(*text);
   return noteState(model);
 }
 
 OrvanCapabilityResult<AIJSONValue> addTodo(const AIJSONValue& inputs, AppModel& model) {
-  if (auto checked = checkExpectedRevision(inputs, todoListState(model.todoItems())); !checked) {
+  if (auto checked = checkAgainst(inputs, todoListState(model.todoItems())); !checked) {
     return std::unexpected(checked.error());
   }
   const auto text = requiredStringArgument("text", inputs);
@@ -83,15 +94,13 @@ OrvanCapabilityResult<AIJSONValue> addTodo(const AIJSONValue& inputs, AppModel& 
   }
   auto proposed = model.todoItems();
   proposed.append(DesktopTodoItem{QUuid::createUuid(), trimmed, false, std::nullopt});
-  if (auto fits = OrvanCapabilities::validateResult(todoListState(proposed), "todo.add.v1"); !fits) {
-    return std::unexpected(fits.error());
-  }
+  if (auto fitting = fits(todoListState(proposed), "todo.add.v1"); !fitting) return std::unexpected(fitting.error());
   model.addTodoItem(trimmed);
   return todoListState(model.todoItems());
 }
 
 OrvanCapabilityResult<AIJSONValue> completeTodo(const AIJSONValue& inputs, AppModel& model) {
-  if (auto checked = checkExpectedRevision(inputs, todoListState(model.todoItems())); !checked) {
+  if (auto checked = checkAgainst(inputs, todoListState(model.todoItems())); !checked) {
     return std::unexpected(checked.error());
   }
   const auto id = requiredUUIDArgument("id", inputs);
@@ -102,15 +111,15 @@ OrvanCapabilityResult<AIJSONValue> completeTodo(const AIJSONValue& inputs, AppMo
   if (item == proposed.end()) return capabilityFailure("unknown_todo", "Read the todo list for an existing ID.");
   const bool differs = item->isCompleted != completed;
   item->isCompleted = completed;
-  if (auto fits = OrvanCapabilities::validateResult(todoListState(proposed), "todo.complete.v1"); !fits) {
-    return std::unexpected(fits.error());
+  if (auto fitting = fits(todoListState(proposed), "todo.complete.v1"); !fitting) {
+    return std::unexpected(fitting.error());
   }
   if (differs) model.toggleTodoItemCompletion(*id);
   return todoListState(model.todoItems());
 }
 
 OrvanCapabilityResult<AIJSONValue> configureSettings(const AIJSONValue& inputs, AppModel& model) {
-  if (auto checked = checkExpectedRevision(inputs, settingsState(model)); !checked) {
+  if (auto checked = checkAgainst(inputs, settingsState(model)); !checked) {
     return std::unexpected(checked.error());
   }
   const auto applied = controlAppSettings(model, QStringLiteral("configure"), inputs["patch"]);
@@ -120,8 +129,10 @@ OrvanCapabilityResult<AIJSONValue> configureSettings(const AIJSONValue& inputs, 
 
 }  // namespace
 
-AIJSONValue stateWithRevision(AIJSONValue state) {
-  state["revision"] = capabilityRevision(state).value_or(std::string{});
+OrvanCapabilityResult<AIJSONValue> stateWithRevision(AIJSONValue state) {
+  auto revision = capabilityRevision(state);
+  if (!revision) return std::unexpected(capabilityEncodingError(revision.error()));
+  state["revision"] = std::move(*revision);
   return state;
 }
 
@@ -140,7 +151,7 @@ AIJSONValue todoItemValue(const DesktopTodoItem& item) {
   return value;
 }
 
-AIJSONValue todoListState(const DesktopTodoItems& items) {
+OrvanCapabilityResult<AIJSONValue> todoListState(const DesktopTodoItems& items) {
   AIJSONValue list = AIJSONValue::array();
   for (const auto& item : items) list.push_back(todoItemValue(item));
   AIJSONValue state = AIJSONValue::object();
@@ -148,7 +159,7 @@ AIJSONValue todoListState(const DesktopTodoItems& items) {
   return stateWithRevision(std::move(state));
 }
 
-AIJSONValue settingsState(const AppModel& model) {
+OrvanCapabilityResult<AIJSONValue> settingsState(const AppModel& model) {
   AIJSONValue state = AIJSONValue::object();
   state["desktop_visible"] = model.showsDesktopTemperaturePanel();
   state["dark_appearance"] = model.usesDarkDesktopAppearance();

@@ -27,15 +27,16 @@ OrvanCapabilityResult<AIJSONValue> perform(const OrvanCapabilityInvocation& invo
 // Every write compares the revision an agent read with the state now; a
 // conflict changes nothing.
 OrvanCapabilityResult<void> checkExpectedRevision(const AIJSONValue& inputs, const AIJSONValue& current);
-// The state object with "revision" added over everything else in it.
-AIJSONValue stateWithRevision(AIJSONValue state);
+// The state object with "revision" added over everything else in it; the
+// encoder's error where the state cannot be encoded for it.
+OrvanCapabilityResult<AIJSONValue> stateWithRevision(AIJSONValue state);
 // The upper-case canonical form agents see: 6F0C1A52-8E43-….
 std::string uuidText(const QUuid& id);
 // ISO 8601 in UTC, whole seconds, "Z": 2026-01-02T03:04:05Z.
 std::string timestampText(const QDateTime& date);
 AIJSONValue todoItemValue(const DesktopTodoItem& item);
-AIJSONValue todoListState(const DesktopTodoItems& items);
-AIJSONValue settingsState(const AppModel& model);
+OrvanCapabilityResult<AIJSONValue> todoListState(const DesktopTodoItems& items);
+OrvanCapabilityResult<AIJSONValue> settingsState(const AppModel& model);
 // id, name and the components (id, kind, title) in recipe order.
 AIJSONValue createdModuleValue(const CreatedModule& module);
 // The built-in kinds, then the installed created modules once the library

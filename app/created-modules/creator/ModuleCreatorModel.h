@@ -406,7 +406,6 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   QSet<QUuid> onboardingHiddenIDs_;
 
   bool loading_ = false;
-  std::optional<ModuleCreatorCompletion> loadCompletion_;
   std::unique_ptr<ClockTimer> healthTimer_;
   std::optional<std::stop_source> healthStop_;
   std::optional<RunningRequest> generation_;

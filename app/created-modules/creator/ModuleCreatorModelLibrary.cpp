@@ -31,14 +31,9 @@ Storage::Work<Result> onStorage(const std::shared_ptr<Storage>& storage, std::fu
 // Loading.
 
 QCoro::Task<void> ModuleCreatorModel::loadLibraryIfNeeded(bool tracksSession) {
-  if (loaded_) co_return;
-  // A second caller waits for the load under way instead of going on with
-  // a library that is not there yet.
-  if (loading_ && loadCompletion_) {
-    auto waiting = *loadCompletion_;
-    co_await waiting;
-    co_return;
-  }
+  // A call while a load is under way does not wait for it: callers that
+  // need the library read `loaded`.
+  if (loaded_ || loading_) co_return;
   auto loading = loadLibrary(tracksSession);
   co_await loading;
 }
@@ -46,8 +41,6 @@ QCoro::Task<void> ModuleCreatorModel::loadLibraryIfNeeded(bool tracksSession) {
 QCoro::Task<void> ModuleCreatorModel::loadLibrary(bool tracksSession) {
   QPointer<ModuleCreatorModel> self(this);
   loading_ = true;
-  loadCompletion_ = ModuleCreatorCompletion();
-  auto completion = *loadCompletion_;
   tracksSession_ = tracksSession;
   auto storage = storage_;
   std::optional<ModuleStorageError> failure;
@@ -56,7 +49,7 @@ QCoro::Task<void> ModuleCreatorModel::loadLibrary(bool tracksSession) {
   if (tracksSession) {
     auto beginning = onStorage<ModuleStorageResult<bool>>(storage, [](const Storage& s) { return s.beginSession(); });
     auto begun = co_await beginning;
-    if (!self) co_return completion.finish();
+    if (!self) co_return;
     if (begun) {
       setSafeMode(*begun);
     } else {
@@ -67,7 +60,7 @@ QCoro::Task<void> ModuleCreatorModel::loadLibrary(bool tracksSession) {
     auto reading = onStorage<ModuleStorageResult<ModuleLibraryLoad>>(
         storage, [](const Storage& s) { return s.loadLibrarySettingDamagedModulesAside(); });
     auto loaded = co_await reading;
-    if (!self) co_return completion.finish();
+    if (!self) co_return;
     if (loaded) {
       setAside = loaded->setAside;
       setDocument(std::move(loaded->document));
@@ -85,7 +78,7 @@ QCoro::Task<void> ModuleCreatorModel::loadLibrary(bool tracksSession) {
       return read;
     });
     auto report = co_await readingTest;
-    if (!self) co_return completion.finish();
+    if (!self) co_return;
     setLocalTest(report ? *report : std::nullopt);
     if (localTest_ && localTest_->status == ModuleLocalTestReport::Status::running) {
       localTest_->status = ModuleLocalTestReport::Status::interrupted;
@@ -94,7 +87,7 @@ QCoro::Task<void> ModuleCreatorModel::loadLibrary(bool tracksSession) {
       auto saving = onStorage<ModuleStorageResult<void>>(
           storage, [report = *localTest_](const Storage& s) { return s.saveLocalTest(report); });
       auto saved = co_await saving;
-      if (!self) co_return completion.finish();
+      if (!self) co_return;
       if (!saved) failure = saved.error();
     }
   }
@@ -115,7 +108,6 @@ QCoro::Task<void> ModuleCreatorModel::loadLibrary(bool tracksSession) {
   callLayoutChange();
   loading_ = false;
   setLoaded(true);
-  completion.finish();
 }
 
 // Commit.

@@ -17,12 +17,9 @@ std::optional<QString> normalizedEmail(const QString& text) {
 }
 
 bool isSignInCode(const QString& text) {
-  // Every code point a decimal digit: a digit never joins another into one
-  // character, so the count of code points is the count of characters.
-  const auto points = text.toUcs4();
-  if (points.size() < 6 || points.size() > 10) return false;
-  return std::all_of(points.cbegin(), points.cend(),
-                     [](char32_t point) { return QChar::category(point) == QChar::Number_DecimalDigit; });
+  const QStringList characters = graphemes(text);
+  if (characters.size() < 6 || characters.size() > 10) return false;
+  return std::all_of(characters.cbegin(), characters.cend(), isNumericCharacter);
 }
 
 }  // namespace Orvanta

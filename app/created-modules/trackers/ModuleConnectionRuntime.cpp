@@ -32,8 +32,8 @@ void removeQuietly(const std::filesystem::path& file) {
 }
 
 // The first bytes of a regular file; none when it cannot be read.
-std::optional<QByteArray> fileHead(const std::filesystem::path& file, qsizetype bytes) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+std::optional<QByteArray> fileHead(const std::filesystem::path& file, qsizetype bytes, bool followsLinks) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | (followsLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) return std::nullopt;
   QByteArray head(bytes, '\0');
   const auto n = ::read(fd, head.data(), static_cast<size_t>(bytes));
@@ -209,7 +209,7 @@ QCoro::Task<void> ModuleConnectionRuntime::run(QPointer<ModuleConnectionRuntime>
   }
   if (output->kind == ModuleTransferBody::audio) {
     self->temporary_ = output->audioFile;
-    self->prepareAudio(output->audioFile);
+    self->prepareAudio(output->audioFile, AudioFile::downloaded);
     co_return end();
   }
   if (kind == Kind::backendAction && (output->json.isEmpty() || connection.path.isEmpty())) {
@@ -249,8 +249,8 @@ QCoro::Task<void> ModuleConnectionRuntime::run(QPointer<ModuleConnectionRuntime>
   co_return end();
 }
 
-void ModuleConnectionRuntime::prepareAudio(const std::filesystem::path& file) {
-  const auto head = fileHead(file, 4);
+void ModuleConnectionRuntime::prepareAudio(const std::filesystem::path& file, AudioFile origin) {
+  const auto head = fileHead(file, 4, origin == AudioFile::chosen);
   if (!head || !looksLikeMP3(*head)) {
     if (temporary_) removeQuietly(*temporary_);
     temporary_.reset();
@@ -287,7 +287,7 @@ void ModuleConnectionRuntime::chooseLocalAudio(const std::filesystem::path& file
     setStatus(QStringLiteral("Cannot open this file. Choose an MP3 up to 64 MiB."));
     return;
   }
-  prepareAudio(file);
+  prepareAudio(file, AudioFile::chosen);
 }
 
 }  // namespace Orvanta

@@ -102,7 +102,10 @@ class ModuleConnectionRuntime : public QObject {
                                std::stop_token stop);
   bool claimAudioSlot();
   void releaseAudioSlot();
-  void prepareAudio(const std::filesystem::path& file);
+  // The runtime's own download is opened without following a link; a file
+  // the user chose is opened as the user named it, links followed.
+  enum class AudioFile { downloaded, chosen };
+  void prepareAudio(const std::filesystem::path& file, AudioFile origin);
   void setValue(QString value);
   void setBusy(bool busy);
   void setResolvedAudioURL(std::optional<QUrl> url);

@@ -6,6 +6,7 @@
 // as their JSON objects and checked by those areas (ModuleRecipeSectionChecks).
 // Coding, validation and samples live in app/created-modules/creator/.
 // Values; any thread.
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -105,6 +107,13 @@ struct ModuleRecipe {
     friend bool operator==(const Connection& a, const Connection& b) {
       return sameRecipeText(a.url, b.url) && sameRecipeText(a.path, b.path) && sameRecipeText(a.body, b.body) &&
              a.requiresToken == b.requiresToken;
+    }
+    // Over the texts' composed forms, as == compares them: equal
+    // connections hash alike, so a connection can key a set or a map.
+    friend size_t qHash(const Connection& connection, size_t seed = 0) {
+      return qHashMulti(seed, connection.url.normalized(QString::NormalizationForm_C),
+                        connection.path.normalized(QString::NormalizationForm_C),
+                        connection.body.normalized(QString::NormalizationForm_C), connection.requiresToken);
     }
   };
 
@@ -208,3 +217,8 @@ struct ModuleCreatorDocument {
 };
 
 }  // namespace Orvanta
+
+template <>
+struct std::hash<Orvanta::ModuleRecipe::Connection> {
+  size_t operator()(const Orvanta::ModuleRecipe::Connection& connection) const noexcept { return qHash(connection); }
+};

@@ -1,6 +1,7 @@
 #include "app/platform/text/GraphemeText.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 
 #include <limits>
 #include <memory>
@@ -56,6 +57,23 @@ qsizetype graphemeCount(const QString& text) {
 }
 
 QString graphemePrefix(const QString& text, qsizetype count) { return text.left(walk(text, count).end); }
+
+QStringList graphemes(const QString& text) {
+  QStringList characters;
+  qsizetype start = 0;
+  while (start < text.size()) {
+    const qsizetype end = start + walk(text.mid(start), 1).end;
+    characters.append(text.mid(start, end - start));
+    start = end;
+  }
+  return characters;
+}
+
+bool isNumericCharacter(const QString& character) {
+  if (character.isEmpty()) return false;
+  const char32_t first = character.toUcs4().front();
+  return u_getIntPropertyValue(static_cast<UChar32>(first), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
 
 QString unitPrefix(const QString& text, qsizetype limit) {
   if (text.size() <= limit) return text;

@@ -1,5 +1,6 @@
 #include "app/created-modules/creator/views/ModuleCreatorCapabilitiesView.h"
 
+#include "app/kit/ModuleContentStyle.h"
 #include <QVBoxLayout>
 
 namespace Orvanta {
@@ -7,7 +8,7 @@ namespace Orvanta {
 namespace {
 QFont capabilityFont(const QFont& base, double points, double fontScale, QFont::Weight weight = QFont::Normal) {
   QFont font = base;
-  font.setPointSizeF(points * fontScale);
+  setLayoutPointSize(font, points * fontScale);
   font.setWeight(weight);
   return font;
 }

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/kit/ModuleContentStyle.h"
 #include "app/assistant/providers/AIProvider.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/creator/views/ModuleCreatorCapabilitiesView.h"
@@ -250,7 +251,7 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
 
 QFont ModuleCreatorDraftView::scaledFont(double points, QFont::Weight weight) const {
   QFont font = this->font();
-  font.setPointSizeF(points * scale(app_.appFontSize()));
+  setLayoutPointSize(font, points * scale(app_.appFontSize()));
   font.setWeight(weight);
   return font;
 }

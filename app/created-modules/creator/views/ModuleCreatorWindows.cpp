@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/kit/ModuleContentStyle.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
@@ -186,7 +187,7 @@ void CreatedModuleWorkspace::rebuild() {
   if (!module) {
     if (help_) help_->hide();
     QFont font = this->font();
-    font.setPointSizeF(13 * fontScale);
+    setLayoutPointSize(font, 13 * fontScale);
     notice_ = plainTextLabel(safeMode ? pausedNotice() : removedNotice(), font, ink, this);
     notice_->setObjectName(QStringLiteral("workspaceNotice"));
     notice_->setAlignment(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "app/kit/ModuleContentStyle.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
@@ -32,7 +33,7 @@ std::map<Kind, HostedComponentView>& registeredViews() {
 
 QFont hostedFont(const QWidget* parent, double points, double scale) {
   QFont font = parent ? parent->font() : QFont();
-  font.setPointSizeF(points * scale);
+  setLayoutPointSize(font, points * scale);
   return font;
 }
 

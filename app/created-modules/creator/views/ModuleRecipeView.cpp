@@ -7,6 +7,7 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include "app/kit/ModuleContentStyle.h"
 #include "app/created-modules/creator/ModuleRecipeRules.h"
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
@@ -137,7 +138,7 @@ void ModuleRecipeView::showEvent(QShowEvent* event) {
 
 QFont ModuleRecipeView::font(double points, QFont::Weight weight) const {
   QFont scaled = QWidget::font();
-  scaled.setPointSizeF(points * options_.fontScale);
+  setLayoutPointSize(scaled, points * options_.fontScale);
   scaled.setWeight(weight);
   return scaled;
 }

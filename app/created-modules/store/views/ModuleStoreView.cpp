@@ -155,11 +155,21 @@ class KeptFocus {
   int cursor_ = 0;
 };
 
+// A row's name: a step above the body text (14 against 13), medium.
+QLabel* withRowNameFont(QLabel* name) {
+  QFont font = name->font();
+  font.setPointSizeF(font.pointSizeF() * 14.0 / 13.0);
+  font.setWeight(QFont::Medium);
+  name->setFont(font);
+  return name;
+}
+
 void askByMessageBox(QWidget* parent, const QString& title, const QString& message, const QString& action,
-                     std::function<void(bool)> answered) {
+                     ModuleStoreView::ConfirmationKind kind, std::function<void(bool)> answered) {
   auto* box = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::Cancel, parent);
   setAlertTexts(*box, title, message);
-  QPushButton* confirmButton = box->addButton(action, QMessageBox::AcceptRole);
+  QPushButton* confirmButton = box->addButton(
+      action, kind == ModuleStoreView::ConfirmationKind::destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
   // Each confirmation here loses local state: Return keeps it.
   box->setDefaultButton(QMessageBox::Cancel);
   openSheet(box, parent, [box, confirmButton, answered = std::move(answered)](int) {
@@ -201,9 +211,9 @@ const CreatedModule* installedCopy(const ModuleCreatorModel* library, const Modu
 ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std::unique_ptr<ModuleStoreModel> store,
                                  QWidget* parent)
     : QWidget(parent), app_(app), library_(library), store_(std::move(store)) {
-  confirm = [this](const QString& title, const QString& message, const QString& action,
+  confirm = [this](const QString& title, const QString& message, const QString& action, ConfirmationKind kind,
                    std::function<void(bool)> answered) {
-    askByMessageBox(this, title, message, action, std::move(answered));
+    askByMessageBox(this, title, message, action, kind, std::move(answered));
   };
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(26, 26, 26, 26);
@@ -418,12 +428,7 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   line->addWidget(icon, 0, Qt::AlignTop);
   auto* details = new QVBoxLayout;
   details->setSpacing(7);
-  // A step above the body text (14 against 13), a little faded.
-  auto* name = plainLabel(listing.name, row, "listingName");
-  QFont nameFont = name->font();
-  nameFont.setPointSizeF(nameFont.pointSizeF() * 14.0 / 13.0);
-  nameFont.setWeight(QFont::Medium);
-  name->setFont(nameFont);
+  auto* name = withRowNameFont(plainLabel(listing.name, row, "listingName"));
   details->addWidget(primaryFaded(name));
   auto* byline = new QHBoxLayout;
   byline->setSpacing(5);
@@ -521,11 +526,7 @@ QWidget* ModuleStoreView::installedRow(const CreatedModule& module) {
   line->setContentsMargins(0, 0, 0, 0);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(5);
-  auto* name = plainLabel(module.recipe.name, row, "installedName");
-  QFont nameFont = name->font();
-  nameFont.setWeight(QFont::Medium);
-  name->setFont(nameFont);
-  texts->addWidget(name);
+  texts->addWidget(withRowNameFont(plainLabel(module.recipe.name, row, "installedName")));
   const bool safe = library_->isSafeMode();
   texts->addWidget(styled(plainLabel(module.visible && !safe ? tr("On your desktop") : tr("Turned off"), row),
                           TextSize::caption, true));
@@ -595,7 +596,7 @@ void ModuleStoreView::addOrUpdate(const ModuleStoreListing& listing) {
   confirm(tr("Replace local edits with the creator’s update?"),
           tr("Your current version remains available through Roll back. Matching checklist and counter values are "
              "preserved."),
-          tr("Install update"), [this, listing](bool confirmed) {
+          tr("Install update"), ConfirmationKind::plain, [this, listing](bool confirmed) {
             if (!confirmed || !library_) return;
             [[maybe_unused]] auto installing = store_->install(listing, *library_);
           });
@@ -604,7 +605,7 @@ void ModuleStoreView::addOrUpdate(const ModuleStoreListing& listing) {
 void ModuleStoreView::askToRemove(const CreatedModule& module) {
   if (!library_) return;
   confirm(tr("Remove this module and its local state?"), tr("Its local counter and checklist values will be removed."),
-          tr("Remove"), [this, id = module.id](bool confirmed) {
+          tr("Remove"), ConfirmationKind::destructive, [this, id = module.id](bool confirmed) {
             if (!confirmed || !library_) return;
             [[maybe_unused]] auto removing = library_->removeModule(id);
           });
@@ -663,7 +664,12 @@ void ModuleStoreView::addSignInControls(QWidget* sheet, QVBoxLayout* column) {
   } else {
     auto* signOut = new QPushButton(tr("Sign out of store"), sheet);
     signOut->setObjectName(QStringLiteral("signOut"));
+    // A link: the link colour, no bezel.
     signOut->setFlat(true);
+    signOut->setCursor(Qt::PointingHandCursor);
+    signOut->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; "
+                                          "color: palette(link); text-align: left; }"
+                                          "QPushButton:disabled { color: palette(mid); }"));
     signOut->setEnabled(!busy);
     QObject::connect(signOut, &QPushButton::clicked, this, [this] { signOutOfStore(); });
     column->addWidget(signOut);

@@ -66,9 +66,11 @@ class ModuleStoreView : public QWidget {
   void submitSignInCode();
   void signOutOfStore();
 
+  // A confirmation whose action loses something is destructive.
+  enum class ConfirmationKind { plain, destructive };
   // Asks for a confirmation and answers later (true confirms), only while
   // this view lives.
-  std::function<void(const QString& title, const QString& message, const QString& action,
+  std::function<void(const QString& title, const QString& message, const QString& action, ConfirmationKind kind,
                      std::function<void(bool confirmed)> answered)>
       confirm;
 

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/kit/ModuleContentStyle.h"
 #include "app/created-modules/creator/ModuleRecipeRules.h"
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleCreatorViewTasks.h"
@@ -82,7 +83,7 @@ void ModuleConnectionView::hideEvent(QHideEvent* event) {
 
 QFont ModuleConnectionView::font(double points) const {
   QFont scaled = QWidget::font();
-  scaled.setPointSizeF(points * options_.fontScale);
+  setLayoutPointSize(scaled, points * options_.fontScale);
   return scaled;
 }
 

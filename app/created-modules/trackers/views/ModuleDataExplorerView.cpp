@@ -1,4 +1,5 @@
 #include "app/created-modules/trackers/views/ModuleDataExplorerView.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 #include <QComboBox>
@@ -85,7 +86,7 @@ ModuleDataExplorerView::ModuleDataExplorerView(ModuleDataExplorer definition,
 
 QFont ModuleDataExplorerView::font(double points) const {
   QFont scaled = QWidget::font();
-  scaled.setPointSizeF(points * options_.fontScale);
+  setLayoutPointSize(scaled, points * options_.fontScale);
   return scaled;
 }
 

@@ -1,4 +1,5 @@
 #include "app/created-modules/trackers/views/ModuleTrackerView.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/platform/text/LocalDateText.h"
 
 #include <QEvent>
@@ -43,7 +44,7 @@ ModuleTrackerView::~ModuleTrackerView() { runtime_->setPresentation(presentation
 
 QFont ModuleTrackerView::font(double points) const {
   QFont scaled = QWidget::font();
-  scaled.setPointSizeF(points * options_.fontScale);
+  setLayoutPointSize(scaled, points * options_.fontScale);
   return scaled;
 }
 

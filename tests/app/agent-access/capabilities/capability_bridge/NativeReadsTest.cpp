@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/agent-access/capabilities/OrvanCapabilities.h"
 #include "app/agent-access/capabilities/OrvanNativeCapabilityReads.h"
@@ -43,6 +45,26 @@ TEST_F(NativeReadsTest, ReadsMatchTheirSchemasAndRevisionsFollowTheContent) {
   EXPECT_TRUE(read("state.clocks.v1").contains("zones"));
   const auto system = read("state.system.v1");
   EXPECT_FALSE(system.contains("revision"));
+}
+
+// A value the encoder cannot write fails with the encoder's error, which the
+// runtime records as an operation failure, not as a result over its limit
+// or a state with an empty revision.
+TEST_F(NativeReadsTest, AValueThatCannotBeEncodedFailsWithTheEncodersError) {
+  const double notFinite = std::numeric_limits<double>::quiet_NaN();
+  const auto revised = OrvanNativeCapabilities::stateWithRevision(AIJSONValue{{"level", notFinite}});
+  ASSERT_FALSE(revised);
+  ASSERT_TRUE(std::holds_alternative<OrvanSystemError>(revised.error())) << describe(revised.error());
+
+  auto sample = KestrelwoodCore::TemperatureSample::make(UUID::random(), KestrelwoodCore::dateNow(), notFinite,
+                                                         KestrelwoodCore::SystemThermalState::nominal, true, false);
+  model().setLatestSample(sample);
+  const auto system =
+      OrvanNativeCapabilities::perform({UUID::random(), "s", "state.system.v1", AIJSONValue::object(), "local"}, model());
+  ASSERT_TRUE(system);
+  const auto checked = OrvanCapabilities::validateResult(*system, "state.system.v1");
+  ASSERT_FALSE(checked);
+  EXPECT_TRUE(std::holds_alternative<OrvanSystemError>(checked.error())) << describe(checked.error());
 }
 
 TEST_F(NativeReadsTest, WritesCheckTheRevisionFirstAndReturnTheNewState) {

@@ -134,15 +134,17 @@ TEST_F(CreatorLoading, ADamagedModuleIsSetAsideAndTheOthersStayOnTheDesktop) {
   EXPECT_TRUE(read(asideNames[0]).find("NaN") != std::string::npos);
 }
 
-TEST_F(CreatorLoading, TheFirstCallerDecidesAndALaterOneWaitsForItsLoad) {
+TEST_F(CreatorLoading, TheFirstCallerDecidesAndALaterOneReturnsAtOnce) {
   auto model = makeModel();
   auto first = model->loadLibraryIfNeeded(false);
-  // Waiting for the load means the library is there when the call returns.
-  bool secondSawLoaded = false;
+  // A second call during the load does not wait for it.
+  bool secondSawLoaded = true;
   auto second = loadAndNote(model.get(), &secondSawLoaded);
+  EXPECT_TRUE(second.isReady());
+  EXPECT_FALSE(secondSawLoaded);
   finish(std::move(first));
   finish(std::move(second));
-  EXPECT_TRUE(secondSawLoaded);
+  EXPECT_TRUE(model->loaded());
   EXPECT_FALSE(model->tracksSession());
   EXPECT_FALSE(exists("session.active"));
   EXPECT_EQ(layoutChanges, 1);

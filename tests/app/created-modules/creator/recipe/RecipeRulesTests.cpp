@@ -1,4 +1,8 @@
 // The field rules on their own, equality, the samples and the mode command.
+#include <QSet>
+
+#include <unordered_set>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,6 +88,23 @@ TEST(RecipeEquality, CanonicalTextsAreEqualAndEveryFieldCounts) {
   EXPECT_EQ(a, b);
   b.items[0].completed = true;
   EXPECT_NE(a, b);
+}
+
+// Connections that compare equal key one entry of a set or a map.
+TEST(RecipeCoding, EqualConnectionsHashAlike) {
+  const ModuleRecipe::Connection composed{QStringLiteral("https://example.com/caf\u00E9"), QStringLiteral("/a"),
+                                          QString(), true};
+  ModuleRecipe::Connection decomposed = composed;
+  decomposed.url = QStringLiteral("https://example.com/cafe\u0301");
+  ASSERT_EQ(composed, decomposed);
+  EXPECT_EQ(qHash(composed), qHash(decomposed));
+  EXPECT_EQ(std::hash<ModuleRecipe::Connection>{}(composed), std::hash<ModuleRecipe::Connection>{}(decomposed));
+  std::unordered_set<ModuleRecipe::Connection> connections{composed, decomposed};
+  ModuleRecipe::Connection withoutToken = composed;
+  withoutToken.requiresToken = false;
+  connections.insert(withoutToken);
+  EXPECT_EQ(connections.size(), 2u);
+  EXPECT_EQ(QSet<ModuleRecipe::Connection>({composed, decomposed}).size(), 1);
 }
 
 TEST(RecipeCoding, NonFiniteNumbersCannotBeWrittenOrPass) {

@@ -139,7 +139,11 @@ TEST(StoreSignInFields, EnableByTheNormalisedAddressAndTheCodesDigits) {
       {"12345a", false},
       {"\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6\xD9\xA7\xD9\xA8", true},  // Arabic-Indic
       {"\xF0\x9D\x9F\x8E\xF0\x9D\x9F\x8F\xF0\x9D\x9F\x90\xF0\x9D\x9F\x91\xF0\x9D\x9F\x92\xF0\x9D\x9F\x93", true},
-      {"\xC2\xBD" "12345", false},  // a number that is not a digit
+      {"\xC2\xBD" "12345", true},  // a number that is not a digit
+      {"\xE2\x85\xAB\xE2\x91\xA0\xE4\xB8\x80" "123", true},  // a number letter, a circled number, an ideograph
+      {"\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5" "12345", false},  // a flag
+      {"1\xE2\x83\xA3" "23456", true},  // a keycap is one character
+      {"1\xE2\x83\xA3" "2345678901", false},  // ten digits and a keycap: eleven characters
   };
   for (const auto& test : codes) {
     SCOPED_TRACE(test.text);

@@ -112,7 +112,8 @@ TEST_F(ModuleStoreDesktopChild, SignInAddExpandCountAndRemove) {
 
   ModuleStoreView view(model, library, storeModel());
   bool askedToRemove = false;
-  view.confirm = [&](const QString& title, const QString&, const QString&, std::function<void(bool)> answered) {
+  view.confirm = [&](const QString& title, const QString&, const QString&, ModuleStoreView::ConfirmationKind,
+                       std::function<void(bool)> answered) {
     askedToRemove = title == QStringLiteral("Remove this module and its local state?");
     answered(true);
   };

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -43,7 +44,8 @@ class StoreView : public StoreFixture {
       };
     });
     view = std::make_unique<ModuleStoreView>(*app, library.get(), storeModel());
-    view->confirm = [this](const QString& title, const QString&, const QString&, std::function<void(bool)> answered) {
+    view->confirm = [this](const QString& title, const QString&, const QString&, ModuleStoreView::ConfirmationKind,
+                       std::function<void(bool)> answered) {
       asked << title;
       answered(answer);
     };
@@ -257,9 +259,18 @@ TEST_F(StoreView, ReturnInTheStoresConfirmationDeclines) {
   asking.show();
   std::optional<bool> confirmed;
   asking.confirm(QStringLiteral("Remove this module and its local state?"), QStringLiteral("Values go."),
-                 QStringLiteral("Remove"), [&](bool answer) { confirmed = answer; });
+                 QStringLiteral("Remove"), ModuleStoreView::ConfirmationKind::destructive,
+                 [&](bool answer) { confirmed = answer; });
   ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000))
       << "no confirmation was shown";
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  ASSERT_NE(box, nullptr);
+  QAbstractButton* remove = nullptr;
+  for (auto* button : box->buttons()) {
+    if (button->text() == QStringLiteral("Remove")) remove = button;
+  }
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(box->buttonRole(remove), QMessageBox::DestructiveRole);
   QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return confirmed.has_value(); }, 5000));
   EXPECT_FALSE(*confirmed);

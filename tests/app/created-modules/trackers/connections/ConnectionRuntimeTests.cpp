@@ -256,6 +256,13 @@ TEST_F(ConnectionRuntime, LocalFilesTakeAudioSlotsAndAreSniffed) {
   chooser->chooseLocalAudio(writeFile("page.mp3", "<html>"));
   EXPECT_EQ(chooser->status(), QStringLiteral("This is not a readable MP3 file."));
   EXPECT_FALSE(chooser->ownsAudioSlot());
+
+  // A file the user chose through a link is read where the link leads.
+  const auto linked = mp3.parent_path() / "linked.mp3";
+  std::filesystem::create_symlink(mp3, linked);
+  chooser->chooseLocalAudio(linked);
+  EXPECT_EQ(chooser->status(), QStringLiteral("Ready · use Play to listen"));
+  chooser->reset();
 }
 
 TEST(ConnectionAudio, MP3sAreToldByTheirFirstBytes) {
