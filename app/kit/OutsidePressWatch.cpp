@@ -24,12 +24,14 @@ xcb_window_t rootWindow(xcb_connection_t* connection) {
   return screens.rem > 0 ? screens.data->root : XCB_WINDOW_NONE;
 }
 
-// The XInput extension's opcode when the server speaks version 2.
+// The XInput extension's opcode when the server speaks version 2. The
+// toolkit has asked for 2.2 on this connection already; a client may not
+// ask for an older one after that.
 int xinputOpcode(xcb_connection_t* connection) {
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_input_id);
   if (!extension || !extension->present) return -1;
   xcb_input_xi_query_version_reply_t* version =
-      xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 0), nullptr);
+      xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
   const bool two = version && version->major_version >= 2;
   std::free(version);
   return two ? extension->major_opcode : -1;

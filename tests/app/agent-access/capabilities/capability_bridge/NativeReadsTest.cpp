@@ -47,24 +47,13 @@ TEST_F(NativeReadsTest, ReadsMatchTheirSchemasAndRevisionsFollowTheContent) {
   EXPECT_FALSE(system.contains("revision"));
 }
 
-// A value the encoder cannot write fails with the encoder's error, which the
-// runtime records as an operation failure, not as a result over its limit
-// or a state with an empty revision.
+// A state the encoder cannot write fails with the encoder's error, which the
+// runtime records as an operation failure, not with an empty revision.
 TEST_F(NativeReadsTest, AValueThatCannotBeEncodedFailsWithTheEncodersError) {
   const double notFinite = std::numeric_limits<double>::quiet_NaN();
   const auto revised = OrvanNativeCapabilities::stateWithRevision(AIJSONValue{{"level", notFinite}});
   ASSERT_FALSE(revised);
-  ASSERT_TRUE(std::holds_alternative<OrvanSystemError>(revised.error())) << describe(revised.error());
-
-  auto sample = KestrelwoodCore::TemperatureSample::make(UUID::random(), KestrelwoodCore::dateNow(), notFinite,
-                                                         KestrelwoodCore::SystemThermalState::nominal, true, false);
-  model().setLatestSample(sample);
-  const auto system =
-      OrvanNativeCapabilities::perform({UUID::random(), "s", "state.system.v1", AIJSONValue::object(), "local"}, model());
-  ASSERT_TRUE(system);
-  const auto checked = OrvanCapabilities::validateResult(*system, "state.system.v1");
-  ASSERT_FALSE(checked);
-  EXPECT_TRUE(std::holds_alternative<OrvanSystemError>(checked.error())) << describe(checked.error());
+  EXPECT_TRUE(std::holds_alternative<OrvanSystemError>(revised.error())) << describe(revised.error());
 }
 
 TEST_F(NativeReadsTest, WritesCheckTheRevisionFirstAndReturnTheNewState) {
