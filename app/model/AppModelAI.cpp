@@ -213,7 +213,7 @@ std::expected<std::optional<PersonalAIConnection>, AIKeyError> AppModel::persona
   return PersonalAIConnection{
       .provider = provider,
       .model = aiModel(provider),
-      .reasoning = reasoningLevel(provider),
+      .reasoning = provider == aiProvider_ ? selectedReasoningLevel() : AIReasoningLevel::low,
       .apiKey = **key,
       .session = sharedURLSession(),
   };

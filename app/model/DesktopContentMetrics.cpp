@@ -30,9 +30,11 @@ bool standsOn(const DesktopLayoutPreset& layout, DesktopModule module, DesktopSi
   return module != DesktopModule::rorirEvizar && layout.isVisible(module) && layout.side(module) == side;
 }
 
+// The note's font as its view sets it: 12 layout points (a layout point is
+// a pixel at 96 dpi, three quarters of a Qt point).
 QFont noteFont(double scale) {
   QFont font = QGuiApplication::font();
-  font.setPointSizeF(12 * scale);
+  font.setPointSizeF(12 * scale * 72.0 / 96.0);
   font.setWeight(QFont::Normal);
   return font;
 }

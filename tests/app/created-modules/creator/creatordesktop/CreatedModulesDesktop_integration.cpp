@@ -101,7 +101,7 @@ class CreatedModulesDesktop : public TwoScreenApplicationTest {
     // The main window shares the review's title; the review is the one that comes.
     QStringList before;
     for (const auto& shownBefore : viewable(QStringLiteral("Orvanta"))) before.append(shownBefore.id);
-    click(window->x + 57, window->y + 202);
+    click(window->x + 57, window->y + 184);
     std::optional<XWindow> dialog;
     const auto review = [&] {
       dialog.reset();
@@ -214,8 +214,8 @@ TEST_F(CreatedModulesDesktop, ACounterTapLeavesTheFetchedValueOnScreen) {
 
   // The value is drawn under the level's button with its "Updated" line,
   // which "Connecting…" lacks; the counter's row above.
-  const QRect valueBox(window.x + 10, window.y + 214, 400, 48);
-  const QRect updatedBox(window.x + 10, window.y + 244, 400, 16);
+  const QRect valueBox(window.x + 10, window.y + 196, 400, 40);
+  const QRect updatedBox(window.x + 10, window.y + 222, 400, 14);
   const auto lit = [](const QImage& image, const QRect& box) {
     int count = 0;
     for (int y = box.top(); y <= box.bottom(); ++y)
@@ -228,7 +228,7 @@ TEST_F(CreatedModulesDesktop, ACounterTapLeavesTheFetchedValueOnScreen) {
   fetched = picture("created-module-fetched.png");
 
   // The counter's +: the step is stored and drawn, the value stays as it was.
-  click(window.x + 91, window.y + 126);
+  click(window.x + 91, window.y + 116);
   const auto water = [&] {
     const auto stored = Orvanta::ModuleCreatorStorage(library()).loadLibrary();
     if (!stored || stored->installed.isEmpty()) return -1.0;
@@ -237,7 +237,7 @@ TEST_F(CreatedModulesDesktop, ACounterTapLeavesTheFetchedValueOnScreen) {
     return -1.0;
   };
   EXPECT_TRUE(waitFor([&] { return water() == 1; }, 10s)) << "the tap did not reach the library";
-  const QRect counterBox(window.x + 40, window.y + 116, 50, 20);
+  const QRect counterBox(window.x + 40, window.y + 106, 50, 20);
   QImage tapped;
   EXPECT_TRUE(waitFor(
       [&] {
