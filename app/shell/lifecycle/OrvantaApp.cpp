@@ -610,11 +610,14 @@ int OrvantaApp::run() {
   installEarthquakeMapWindow(*scenes_);
   searchCommands_ = std::make_unique<ModuleSearchCommands>(*model_, *scenes_);
   installMainWindowContent(*scenes_, *searchCommands_);
-  // The main window appears at launch, centred on the main screen; its
-  // content's appearance connects the delegate, as each later one does.
-  if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
+  // The desktop's columns come first. The main window appears once their
+  // cards are on screen, centred on the main screen and under a first-run
+  // panel; its content's appearance connects the delegate again, as each
+  // later one does.
+  delegate_->connect(*model_);
   if (firstColumnShown) std::exchange(firstColumnShown, {})();
   if (columnsFramed) delegate_->afterColumnsFramed(std::exchange(columnsFramed, {}));
+  delegate_->afterLaunchFrame([this] { bringForward(); });
   // The sequencer's open and its sources' listing wait for the columns'
   // first frames, and for the synthesizer's first show.
   delegate_->afterLaunchFrame([synthesizerService] { synthesizerService->openMIDIWhenActive(); });
