@@ -44,13 +44,16 @@ class SceneFrameThread : public QObject {
   using Step = std::function<View()>;
 
   explicit SceneFrameThread(QObject* parent = nullptr);
-  // Waits for a frame being drawn, then lets the thread go.
+  // Lets the thread go without waiting: a frame being drawn (seconds on a
+  // software driver under load) ends on the thread, which then ends too,
+  // joined on the pool; nothing it draws after this is told. A step must
+  // own what it uses, as the steps' captures do.
   ~SceneFrameThread() override;
 
   void request(Step step, QSize size);
   // The driver draws on the CPU (Mesa's llvmpipe, softpipe, swrast); known
   // once the first frame's renderer exists, false before.
-  bool drawsInSoftware() const { return software_.load(); }
+  bool drawsInSoftware() const;
 
  Q_SIGNALS:
   void frameDrawn(const QImage& picture);
@@ -59,13 +62,21 @@ class SceneFrameThread : public QObject {
   void failed(const QString& reason);
 
  private:
-  void run();
+  // What the thread and its owner share: the thread outlives the owner
+  // until its frame is done.
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<std::pair<Step, QSize>> pending;
+    bool stopping = false;
+    // The owner to tell, none once it has gone; read and cleared under the
+    // mutex, so no signal is sent from an owner being destroyed.
+    SceneFrameThread* owner = nullptr;
+    std::atomic<bool> software{false};
+  };
+  static void run(const std::shared_ptr<Shared>& shared);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::optional<std::pair<Step, QSize>> pending_;
-  bool stopping_ = false;
-  std::atomic<bool> software_{false};
+  std::shared_ptr<Shared> shared_;
   std::thread thread_;
 };
 

@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <numbers>
 #include <thread>
@@ -446,7 +449,7 @@ TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
   if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
-  EXPECT_TRUE(output.contains("[  PASSED  ] 12 tests")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 13 tests")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
   const auto renderer = output.indexOf("RENDERER ");
@@ -618,4 +621,62 @@ TEST(SceneOnScreenChild, ABackgroundShapeShowsTheImageOverItsPixelsOnlyAndHidden
   }
   EXPECT_EQ(pixelAt(*picture, 0.75, 0.4), QColor(Qt::white));
   EXPECT_EQ(pixelAt(*picture, 0.75, 0.6), QColor(Qt::red)) << "below the height the node is not drawn";
+}
+
+// A view that goes while its frame is drawn does not wait for the frame: the
+// thread finishes it, tells no one and ends on its own.
+TEST(SceneOnScreenChild, AnEndedFrameThreadDoesNotHoldItsOwnerForAFrameInProgress) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  const auto release = [gate] {
+    {
+      std::lock_guard lock(gate->mutex);
+      gate->open = true;
+    }
+    gate->changed.notify_all();
+  };
+  auto frames = std::make_unique<SceneFrameThread>();
+  bool told = false;
+  QObject::connect(frames.get(), &SceneFrameThread::failed, frames.get(), [&told] { told = true; });
+  QObject::connect(frames.get(), &SceneFrameThread::frameDrawn, frames.get(), [&told] { told = true; });
+  frames->request(
+      [gate] {
+        std::unique_lock lock(gate->mutex);
+        gate->entered = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&gate] { return gate->open; });
+        return SceneFrameThread::View{};
+      },
+      scenePicture);
+  {
+    std::unique_lock lock(gate->mutex);
+    ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(60), [&gate] { return gate->entered; }))
+        << "the step never ran";
+  }
+  // Should the owner wait for the frame after all, this opens it in the end
+  // rather than hang; the check below then fails.
+  std::thread fallback([gate, release] {
+    std::unique_lock lock(gate->mutex);
+    if (!gate->changed.wait_for(lock, std::chrono::seconds(20), [&gate] { return gate->open; })) {
+      lock.unlock();
+      release();
+    }
+  });
+  frames.reset();
+  {
+    std::lock_guard lock(gate->mutex);
+    EXPECT_FALSE(gate->open) << "the owner waited for the frame";
+  }
+  release();
+  fallback.join();
+  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(told);
 }
