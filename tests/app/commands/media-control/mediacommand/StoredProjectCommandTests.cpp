@@ -77,6 +77,17 @@ TEST_F(StoredProjectCommands, ANewOrDuplicatedProjectIsAnsweredOnceMadeNamedAndS
   EXPECT_EQ(storedNames().size(), 4u) << "a refused name makes nothing";
 }
 
+// A refusal the editor gives no words for is answered as the save it is.
+TEST_F(StoredProjectCommands, ARefusedNewOrDuplicateWithoutTheEditorsWordsIsAnUnsavedProject) {
+  editor().shutdown();
+  ASSERT_FALSE(editor().feedback());
+  for (const char* command : {"new_project", "duplicate_project"}) {
+    const auto refused = run(command);
+    ASSERT_FALSE(refused) << command;
+    EXPECT_EQ(message(refused.error()), QStringLiteral("The project could not be saved.")) << command;
+  }
+}
+
 TEST_F(StoredProjectCommands, AnEditIsAnsweredAfterItsSave) {
   ASSERT_TRUE(run("rename_project", {{"name", "Harbour"}}));
   EXPECT_FALSE(editor().hasPendingProjectSave());
@@ -100,6 +111,11 @@ TEST_F(StoredProjectCommands, AnEditOverAnArchiveThatDidNotLoadIsAnsweredAsNotSa
   EXPECT_EQ(editor().projectName(), QStringLiteral("Harbour"));
   const auto status = run("pause");
   EXPECT_TRUE(status) << message(status.error()).toStdString();
+  // A copy would be saved first, over the archive that did not load.
+  const auto copied = run("duplicate_project");
+  ASSERT_FALSE(copied);
+  EXPECT_TRUE(message(copied.error()).contains("Could not save project: "))
+      << message(copied.error()).toStdString();
   std::ifstream in(root / "projects.json", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "not an archive");
 }
