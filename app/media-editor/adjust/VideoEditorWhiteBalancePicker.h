@@ -76,7 +76,7 @@ class VideoEditorWhiteBalancePicker : public QWidget {
   QUuid clipID_;
   bool loadStarted_ = false;
   bool sampling_ = false;
-  // Asked once the popup goes or its clip changes: the frame's load ends.
+  // Asked once the popup goes: the load of its frame ends.
   std::stop_source loadStop_;
   // Asked once the popup goes, so a sampling still running stores nothing.
   std::stop_source samplingStop_;

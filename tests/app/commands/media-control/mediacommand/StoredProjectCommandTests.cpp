@@ -38,6 +38,8 @@ class StoredProjectCommands : public OrvantaTest::ModelFixture {
   std::unique_ptr<AppModel> makeModel() override {
     AppModelServices services;
     services.videoEditor = std::make_unique<VideoEditorModel>(root, clock);
+    // The assistant's workspace (its inspection sheets) in the temporary folder too.
+    services.storageRoot = std::filesystem::path(temporary.path().toStdString()) / "Storage";
     auto app = std::make_unique<AppModel>(store(), std::move(services));
     OrvantaTest::waitForProjectsLoad(editor(*app));
     return app;
