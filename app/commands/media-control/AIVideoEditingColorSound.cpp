@@ -42,23 +42,6 @@ AIAppControlResult<std::vector<std::vector<double>>> colorCurvesArgument(const s
   return curves;
 }
 
-// The four rows as the help gives them, {master,red,green,blue}, or the
-// same rows in that order as an array.
-AIOptionalArgument<std::vector<AIJSONValue>> colorCurveRows(const AIControlArguments& arguments) {
-  const auto found = arguments.find("curves");
-  if (found == arguments.end() || !found->is_object()) return optionalArrayArgument("curves", arguments);
-  if (const auto known = rejectUnknownFields(*found, {"master", "red", "green", "blue"}); !known) {
-    return std::unexpected(known.error());
-  }
-  std::vector<AIJSONValue> rows;
-  for (const char* key : {"master", "red", "green", "blue"}) {
-    const auto row = found->find(key);
-    if (row == found->end()) return std::unexpected(invalidText("curves requires master/red/green/blue rows"));
-    rows.push_back(*row);
-  }
-  return std::optional<std::vector<AIJSONValue>>(std::move(rows));
-}
-
 AIAppControlResult<VideoEditorVolumePoint> volumePointArgument(const AIJSONValue& element, const VideoEditorClip& clip) {
   if (!element.is_object()) return std::unexpected(invalidText("points requires {time,gain} objects"));
   if (const auto known = rejectUnknownFields(element, {"time", "gain"}); !known) return std::unexpected(known.error());
@@ -91,7 +74,8 @@ AIAppControlResult<void> color(VideoEditorModel& editor, const VideoEditorClip& 
         !read) {
       return read;
     }
-    const auto rows = colorCurveRows(arguments);
+    // Four rows in the order master, red, green, blue.
+    const auto rows = optionalArrayArgument("curves", arguments);
     if (!rows) return std::unexpected(rows.error());
     if (*rows) {
       auto curves = colorCurvesArgument(**rows);

@@ -476,7 +476,8 @@ QCoro::Task<AIControlReply> runWhiteBalanceControl(AppModel& model, VideoEditorM
   const auto still = c.targetClip(false, true);
   if (!still) co_return std::unexpected(still.error());
   editor.selectClip(clip->id, VideoEditorSelecting::alone);
-  auto frame = co_await editor.loadWhiteBalanceFrame(clip->id);
+  auto frame = co_await editor.loadWhiteBalanceFrame(clip->id, stop);
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!guarded) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
   if (!frame) co_return std::unexpected(AIAppControlError::unavailable(frame.error().text));
   const auto applied = co_await editor.applyWhiteBalance(std::move(*frame), point, stop);

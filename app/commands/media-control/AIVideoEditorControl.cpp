@@ -187,26 +187,6 @@ Reply fades(Call& call) {
   return call.status();
 }
 
-// "saturation set to 2.00, its maximum": what the model stored for an asked
-// value; the targets are unlocked clips, so a difference is the value's bound.
-QString storedValueNote(const QString& name, double asked, double stored) {
-  QString note = QStringLiteral("%1 set to %2").arg(name, QString::number(stored, 'f', 2));
-  if (stored == asked) return note;
-  return note + (stored < asked ? QStringLiteral(", its maximum") : QStringLiteral(", its minimum"));
-}
-
-Reply withNotes(Reply reply, const QStringList& notes) {
-  if (!reply || notes.isEmpty()) return reply;
-  return *reply + u'\n' + notes.join(QStringLiteral("; ")) + u'.';
-}
-
-// The gain stored at `band`, in decibels.
-double storedBandGain(const VideoEditorModel& editor, const QUuid& id, int band) {
-  const VideoEditorClip* clip = clipWithID(editor, id);
-  if (!clip || band < 0 || static_cast<std::size_t>(band) >= clip->equalizer.gains.size()) return 0;
-  return clip->equalizer.gains[static_cast<std::size_t>(band)];
-}
-
 Reply equalizer(Call& call) {
   const auto id = requiredAudibleClipIDArgument(call.editor, call.arguments);
   if (!id) return std::unexpected(id.error());
@@ -233,8 +213,7 @@ Reply equalizer(Call& call) {
   } else {
     call.editor.setClipEqualizerBand(stored, *id, *gain);
   }
-  const QString name = QStringLiteral("band %1 gain (dB)").arg(stored);
-  return withNotes(call.status(), {storedValueNote(name, *gain, storedBandGain(call.editor, *id, stored))});
+  return call.status();
 }
 
 Reply videoEdit(Call& call, const std::function<void(const QUuid&)>& edit) {
@@ -248,24 +227,18 @@ Reply visual(Call& call) {
   struct Value {
     const char* key;
     void (VideoEditorModel::*setter)(const QUuid&, double);
-    double VideoEditorClip::*field;
   };
-  const Value values[] = {{"opacity", &VideoEditorModel::setClipOpacity, &VideoEditorClip::opacity},
-                          {"brightness", &VideoEditorModel::setClipBrightness, &VideoEditorClip::brightness},
-                          {"exposure", &VideoEditorModel::setClipExposure, &VideoEditorClip::exposure},
-                          {"saturation", &VideoEditorModel::setClipSaturation, &VideoEditorClip::saturation}};
-  QStringList notes;
-  auto reply = videoEdit(call, [&](const QUuid& id) {
+  const Value values[] = {{"opacity", &VideoEditorModel::setClipOpacity},
+                          {"brightness", &VideoEditorModel::setClipBrightness},
+                          {"exposure", &VideoEditorModel::setClipExposure},
+                          {"saturation", &VideoEditorModel::setClipSaturation}};
+  return videoEdit(call, [&](const QUuid& id) {
     // The validation has checked every given value as a finite number.
     for (const auto& value : values) {
       const auto asked = optionalNumberArgument(value.key, call.arguments);
-      if (!asked || !*asked) continue;
-      (call.editor.*value.setter)(id, **asked);
-      const VideoEditorClip* clip = clipWithID(call.editor, id);
-      if (clip) notes.push_back(storedValueNote(QString::fromLatin1(value.key), **asked, clip->*value.field));
+      if (asked && *asked) (call.editor.*value.setter)(id, **asked);
     }
   });
-  return withNotes(std::move(reply), notes);
 }
 
 // --- Keyframes ---
@@ -722,8 +695,8 @@ QCoro::Task<AIControlReply> newOrDuplicateProject(VideoEditorModel& editorRef, A
   }
   if (!editor) co_return std::unexpected(editorUnavailable());
   if (!opened || editor->currentProjectID() == before) {
-    co_return std::unexpected(AIAppControlError::unavailable(oneLineText(editor->feedback().value_or(
-        duplicates ? QStringLiteral("The project could not be duplicated.") : QStringLiteral("No new project was made.")))));
+    co_return std::unexpected(AIAppControlError::unavailable(
+        oneLineText(editor->feedback().value_or(QStringLiteral("The project could not be saved.")))));
   }
   if (*name) editor->renameProject(**name);
   auto saving = editor->saveProjectOffThread();

@@ -14,7 +14,6 @@
 #include "app/commands/media-access/AIReviewImages.h"
 #include "app/commands/media-control/AIMediaEditorReplies.h"
 #include "app/commands/media-control/AIVideoEditorBeats.h"
-#include "app/media-editor/composition/VideoEditorExport.h"
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/pipeline/VideoEditorContactSheet.h"
@@ -282,19 +281,17 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
     strip.audioLength = timelineLength(clip.timeMap);
     summary = u' ' + beatAnalysisSummary(analysis, clip);
   }
-  // The pictures as the export makes them, with a compositor of their own:
-  // the player's may be drawing on its thread meanwhile.
+  // The pictures as the preview's player shows them (no crop applied, no
+  // output size, titles left to the preview's own layer), with a compositor
+  // of their own: the player's may be drawing on its thread meanwhile.
   const MediaComposition composition = *editor->composition();
   VideoEditorVisualRequest visual;
   visual.tracks = editor->tracks();
   visual.clips = editor->clips();
-  visual.textClips = editor->textClips();
   visual.cropAspect = editor->cropAspect();
   visual.frameRate = editor->frameRate();
   visual.captions = editor->captions();
   visual.burnsCaptions = editor->burnsCaptions();
-  visual.applyingCrop = true;
-  visual.outputSize = exportRenderSize(editor->cropAspect(), VideoEditorExportResolution::hd);
   visual.duration = composition.duration();
   QHash<QUuid, QUrl> playback;
   for (const auto& clip : editor->clips()) playback.insert(clip.id, editor->playbackURL(clip));

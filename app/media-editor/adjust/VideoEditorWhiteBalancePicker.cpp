@@ -156,6 +156,9 @@ void VideoEditorWhiteBalancePicker::showEvent(QShowEvent* event) {
 }
 
 void VideoEditorWhiteBalancePicker::hideEvent(QHideEvent* event) {
+  loadStop_.request_stop();
+  // Shown again, a picker without its frame loads it anew.
+  if (!frame_) loadStarted_ = false;
   samplingStop_.request_stop();
   QWidget::hideEvent(event);
 }
@@ -175,9 +178,12 @@ void VideoEditorWhiteBalancePicker::showError(const QString& text) {
 }
 
 void VideoEditorWhiteBalancePicker::load() {
-  [](QPointer<VideoEditorWhiteBalancePicker> picker, VideoEditorModel& editor, QUuid clipID) -> QCoro::Task<void> {
-    auto frame = co_await editor.loadWhiteBalanceFrame(clipID);
-    if (!picker) co_return;
+  loadStop_ = std::stop_source{};
+  [](QPointer<VideoEditorWhiteBalancePicker> picker, VideoEditorModel& editor, QUuid clipID,
+     std::stop_token stop) -> QCoro::Task<void> {
+    auto frame = co_await editor.loadWhiteBalanceFrame(clipID, stop);
+    // Cancelled by the picker itself: nothing to tell.
+    if (!picker || (!frame && frame.error().isCancellation())) co_return;
     picker->loading_->setVisible(false);
     if (!frame) {
       picker->showError(frame.error().text);
@@ -188,7 +194,7 @@ void VideoEditorWhiteBalancePicker::load() {
     picker->frameView_->setVisible(true);
     picker->adjustSize();
     picker->frameView_->setFocus();
-  }(this, editor_, clipID_);
+  }(this, editor_, clipID_, loadStop_.get_token());
 }
 
 void VideoEditorWhiteBalancePicker::startSampling(QPointF point) {

@@ -76,6 +76,8 @@ class VideoEditorWhiteBalancePicker : public QWidget {
   QUuid clipID_;
   bool loadStarted_ = false;
   bool sampling_ = false;
+  // Asked once the popup goes: the load of its frame ends.
+  std::stop_source loadStop_;
   // Asked once the popup goes, so a sampling still running stores nothing.
   std::stop_source samplingStop_;
   std::optional<VideoEditorWhiteBalanceFrame> frame_;

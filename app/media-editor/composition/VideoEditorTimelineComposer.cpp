@@ -131,8 +131,11 @@ QCoro::Task<std::expected<VideoEditorComposedTimeline, MediaError>> composeTimel
             if (!placed) co_return std::unexpected(placed.error());
           }
         }
+        // Audible clips decide the lanes; any clip of an audio track, or one
+        // that includes its sound, plays in its mode's lane when there is one.
         const auto lane = lanes.find(clip.animation.preservesPitch);
-        if (isHeard(clip) && lane != lanes.end()) {
+        const bool sounds = track.kind == VideoEditorMediaKind::audio || clip.includesAudio;
+        if (sounds && lane != lanes.end()) {
           if (const MediaTrack* source = asset->firstTrack(MediaTrackKind::audio)) {
             auto placed =
                 co_await insertClipSegments(composition, lane->second, *asset, *source, clip.timeMap, start, stale);

@@ -455,11 +455,11 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // --- White balance (VideoEditorModelWhiteBalance.cpp) ---
   // The selected video clip's frame at the playhead (the player's time while
   // playing), rendered on a worker with the clip's look; pauses playback.
-  // selectFrame when the playhead is outside that clip, rebuilding while a
-  // build or import runs; changed when the project, the selection or the
-  // clip changed meanwhile.
+  // selectFrame when the playhead is outside that clip or a build or import
+  // runs; changed when the project, the selection or the clip changed
+  // meanwhile; a cancellation once `stop` is asked for.
   QCoro::Task<std::expected<VideoEditorWhiteBalanceFrame, VideoEditorWhiteBalanceFailure>> loadWhiteBalanceFrame(
-      QUuid clipID);
+      QUuid clipID, std::stop_token stop = {});
   // Balances the frame's clip alone on the patch around `samplePoint`
   // (normalised, from the top left), sampled on a worker, as one "color:"
   // step that the next edit does not join; changed or unsuitable change

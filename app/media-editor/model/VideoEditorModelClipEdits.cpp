@@ -323,16 +323,22 @@ void VideoEditorModel::resetSoundVolumePoints(const QUuid& clipID, VideoEditorEd
 }
 
 void VideoEditorModel::setClipSpeed(const QUuid& clipID, double rate, std::optional<bool> preservesPitch) {
-  if (!std::isfinite(rate)) return;
-  const double stored = std::clamp(rate, 0.1, 4.0);
-  const bool changed = updateClips(clipID, {.savesProject = false}, [&](VideoEditorClip& clip) {
+  const double stored = std::clamp(std::isfinite(rate) ? rate : 1.0, 0.1, 4.0);
+  const auto targets = editTargets(clipID, VideoEditorEditReach::selection);
+  if (std::none_of(clips_->begin(), clips_->end(), [&](const auto& clip) { return targets.contains(clip.id); })) return;
+  auto before = makeUndoState();
+  auto clips = *clips_;
+  for (auto& clip : clips) {
+    if (!targets.contains(clip.id)) continue;
     if (clip.animation.rate != stored) {
       clip.animation.rate = stored;
       rebuildClipTimeMap(clip);
     }
     if (preservesPitch) clip.animation.preservesPitch = *preservesPitch;
-  });
-  if (changed) finishRetiming(VideoEditorKeyframeProperty::speed);
+  }
+  setClips(std::move(clips), VideoEditorObservedWrite::always);
+  // Committed also when nothing changed; the undo push drops a repeat of its last step.
+  commitRetiming(std::move(before), VideoEditorKeyframeProperty::speed);
 }
 
 void VideoEditorModel::commitAudioEdit() {

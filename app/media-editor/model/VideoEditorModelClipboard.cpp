@@ -86,7 +86,8 @@ bool VideoEditorModel::pasteClips() {
   } else {
     clip.trackID = targetTrack;
     const auto last = std::find_if(clips.rbegin(), clips.rend(), [&](const auto& c) { return c.trackID == targetTrack; });
-    clips.insert(last.base(), clip);
+    // After the track's last clip; on an empty track, after every clip.
+    clips.insert(last == clips.rend() ? clips.end() : last.base(), clip);
   }
   setClips(std::move(clips));
   finishInsertedClip(std::move(before), clip.id);

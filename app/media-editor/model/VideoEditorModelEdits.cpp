@@ -106,6 +106,7 @@ std::vector<VideoEditorTrack> VideoEditorModel::displayedTracks() const {
 
 void VideoEditorModel::constrainSelectionToAudioMode() {
   if (!isAudioMode_) return;
+  const auto before = selectionMark();
   const auto shownTracks = displayedTracks();
   QSet<QUuid> trackIDs;
   for (const auto& track : shownTracks) trackIDs.insert(track.id);
@@ -141,7 +142,7 @@ void VideoEditorModel::constrainSelectionToAudioMode() {
   selectedGapBeforeClipID_.reset();
   selectedCaptionID_.reset();
   selectionKind_ = VideoEditorSelectionKind::media;
-  emit selectionChanged();
+  noteSelection(before);
 }
 
 void VideoEditorModel::setAudioMode(bool audioOnly) {

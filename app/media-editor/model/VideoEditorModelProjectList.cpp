@@ -31,8 +31,13 @@ bool VideoEditorModel::duplicateCurrentProject() {
   endDrags();
   commitKeyframeEdit();
   commitCropGesture();
-  // Nothing is saved over an archive that failed to load or is not read yet.
-  if (store_ && (projectLoadError_ || isLoadingProjects_)) return false;
+  // Nothing is saved over an archive that failed to load or is not read yet;
+  // after a failed load the copy's first save would fail with the load's error.
+  if (store_ && projectLoadError_) {
+    setFeedback(listText("Could not save project: %1").arg(projectLoadError_->description));
+    return false;
+  }
+  if (store_ && isLoadingProjects_) return false;
   captureCurrentProject();
   const auto source = findProject(savedProjects_, currentProjectID_);
   if (source == savedProjects_.end()) return false;

@@ -184,13 +184,17 @@ void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
 
   assign(currentProjectID_, project.id, &VideoEditorModel::currentProjectIDChanged);
   assign(projectName_, project.name, &VideoEditorModel::projectNameChanged);
-  previewScale_ = std::isnan(project.previewScale) ? 1 : clampedBetween(project.previewScale, 1, 4);
+  // Announced, since the preview shows them without a selection to follow.
+  assign(previewScale_, std::isnan(project.previewScale) ? 1.0 : clampedBetween(project.previewScale, 1, 4),
+         &VideoEditorModel::previewScaleChanged);
   const double previewLimit = (std::min(previewScale_, 4.0) - 1) / 2;
-  previewOffset_ = {clampedBetween(project.previewOffset.x, -previewLimit, previewLimit),
-                    clampedBetween(project.previewOffset.y, -previewLimit, previewLimit)};
+  assign(previewOffset_,
+         VideoEditorPoint{clampedBetween(project.previewOffset.x, -previewLimit, previewLimit),
+                          clampedBetween(project.previewOffset.y, -previewLimit, previewLimit)},
+         &VideoEditorModel::previewOffsetChanged);
   assign(cropAspect_, project.cropAspect.value_or(VideoEditorCropAspect::widescreen), &VideoEditorModel::cropAspectChanged);
   std::vector<VideoEditorTextClip> texts = project.textClips.value_or(std::vector<VideoEditorTextClip>{});
-  frameRate_ = project.frameRate.value_or(VideoEditorFrameRate::fps30);
+  assign(frameRate_, project.frameRate.value_or(VideoEditorFrameRate::fps30), &VideoEditorModel::frameRateChanged);
   assign(captions_, project.captions.value_or(std::vector<VideoEditorCaption>{}), &VideoEditorModel::captionsChanged);
   assign(burnsCaptions_, project.burnsCaptions.value_or(true), &VideoEditorModel::burnsCaptionsChanged);
   markers_.clear();
@@ -313,7 +317,7 @@ int VideoEditorModel::beginBackgroundSave() {
 }
 
 void VideoEditorModel::queueProjectSave() {
-  if (!store_ || projectLoadError_ || isLoadingProjects_) return;
+  if (!store_ || hasShutDown_ || projectLoadError_ || isLoadingProjects_) return;
   const int revision = beginBackgroundSave();
   savingArchive_ = currentArchive();
   saveQueued_ = true;
@@ -347,7 +351,8 @@ void VideoEditorModel::finishScheduledSave(int revision, VideoEditorSaveQueue::R
 
 std::expected<void, VideoEditorArchiveError> VideoEditorModel::saveProjectsNow() {
   projectSaveTimer_.reset();
-  if (!store_) return {};
+  // After shutdown the timeline is emptied: saving it would lose the open project.
+  if (!store_ || hasShutDown_) return {};
   if (projectLoadError_) return std::unexpected(*projectLoadError_);
   if (isLoadingProjects_) return std::unexpected(stillLoadingError());
   const int revision = store_->writer().nextRevision();
@@ -366,7 +371,7 @@ std::expected<void, VideoEditorArchiveError> VideoEditorModel::saveProjectsNow()
 
 QCoro::Task<std::expected<void, VideoEditorArchiveError>> VideoEditorModel::saveProjectsInBackground() {
   projectSaveTimer_.reset();
-  if (!store_) co_return std::expected<void, VideoEditorArchiveError>{};
+  if (!store_ || hasShutDown_) co_return std::expected<void, VideoEditorArchiveError>{};
   if (projectLoadError_) co_return std::unexpected(*projectLoadError_);
   if (isLoadingProjects_) co_return std::unexpected(stillLoadingError());
   const int revision = beginBackgroundSave();

@@ -110,7 +110,10 @@ QCoro::Task<void> VideoEditorModel::relinkMedia(QUuid clipID, QUrl url) {
     clip.renderedURL = rendered;
     clip.isOffline = false;
     clip.waveformPeaks.clear();
+    // Every copy made from the old file goes, or it would be kept under the new one.
     clip.preparedAudio = {};
+    clip.stereoAudio = {};
+    clip.reversedMedia = {};
     clip.derivedMedia = clipStill(derived);
   }
   model->setClips(std::move(clips));

@@ -44,6 +44,8 @@ void reverse(VideoEditorClip& clip) {
   std::reverse(points.begin(), points.end());
   for (auto& point : points) point.sourceTime = std::max(source - point.sourceTime, 0.0);
   std::reverse(clip.waveformPeaks.begin(), clip.waveformPeaks.end());
+  // Made from the clip as it played; prepared again for the new direction.
+  clip.stereoAudio = {};
   clip.isReversed = !clip.isReversed;
   // Turned forward again, the clip plays its own media.
   if (!clip.isReversed) clip.reversedMedia = {};

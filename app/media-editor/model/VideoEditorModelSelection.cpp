@@ -282,10 +282,10 @@ std::vector<double> VideoEditorModel::textSnapTargets(const QUuid& textClipID, b
 void VideoEditorModel::loopSelection() {
   const auto [lower, upper] = selectionRange();
   if (!hasSelection() || !(lower < upper)) return;
-  const VideoEditorLoopRange loop{lower, upper, true};
-  if (loopRange_ == loop) return;
+  // Also over the loop it already is: each call is a step and a save.
   auto before = makeUndoState();
-  loopRange_ = loop;
+  // Observers hear of it from the edit tail, only when it differs.
+  loopRange_ = VideoEditorLoopRange{lower, upper, true};
   pushUndo(std::move(before), std::nullopt);
   editTail();
 }

@@ -64,8 +64,9 @@ void VideoEditorModel::seekPlayer(double time, double tolerance) {
 
 void VideoEditorModel::seekSettled() {
   const auto& state = seeker_->state();
-  if (state.active || !(state.completed == state.latest)) return;
-  if (!playbackSeekPending_ || isScrubbing_) return;
+  if (state.active || !(state.completed == state.latest) || isScrubbing_) return;
+  seeker_->settle();
+  if (!playbackSeekPending_) return;
   playbackSeekPending_ = false;
   if (playsAfterSeeking_) {
     playsAfterSeeking_ = false;

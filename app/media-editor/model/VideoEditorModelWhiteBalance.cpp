@@ -21,7 +21,8 @@ const VideoEditorClip* findClip(const std::vector<VideoEditorClip>& clips, const
 
 }  // namespace
 
-QCoro::Task<std::expected<VideoEditorWhiteBalanceFrame, Failure>> VideoEditorModel::loadWhiteBalanceFrame(QUuid clipID) {
+QCoro::Task<std::expected<VideoEditorWhiteBalanceFrame, Failure>> VideoEditorModel::loadWhiteBalanceFrame(QUuid clipID,
+                                                                                                     std::stop_token stop) {
   const auto selectFrame = std::unexpected(Failure::of(VideoEditorWhiteBalanceError::selectFrame));
   double playhead = currentTime_;
   if (isPlaying_ && player_ && player_->currentTime) {
@@ -40,8 +41,7 @@ QCoro::Task<std::expected<VideoEditorWhiteBalanceFrame, Failure>> VideoEditorMod
   const auto& segments = video->timeMap.segments;
   const double length = segments.empty() ? 0 : segments.back().start + segments.back().duration;
   // Positions and the frame's source are settled only once the build ends.
-  if (isRebuilding_ || isImporting_) co_return std::unexpected(Failure::of(VideoEditorWhiteBalanceError::rebuilding));
-  if (!(*position <= playhead && playhead < *position + length)) co_return selectFrame;
+  if (isRebuilding_ || isImporting_ || !(*position <= playhead && playhead < *position + length)) co_return selectFrame;
   pause();
 
   QPointer<VideoEditorModel> model(this);
@@ -51,10 +51,11 @@ QCoro::Task<std::expected<VideoEditorWhiteBalanceFrame, Failure>> VideoEditorMod
   const bool isStill = clip.renderedURL.has_value();
   const QString path = isStill ? clip.url.toLocalFile() : playbackURL(clip).toLocalFile();
   ThreadPoolWork<std::expected<VideoEditorWhiteBalanceFrame, Failure>> rendering{
-      [clip, path, isStill, sourceSeconds, projectID] {
-        return makeWhiteBalanceFrame(clip, path, isStill, sourceSeconds, projectID);
+      [clip, path, isStill, sourceSeconds, projectID, stop] {
+        return makeWhiteBalanceFrame(clip, path, isStill, sourceSeconds, projectID, stop);
       }};
   auto frame = co_await rendering;
+  if (stop.stop_requested()) co_return std::unexpected(Failure::cancelled());
   if (!model) co_return std::unexpected(Failure::of(VideoEditorWhiteBalanceError::changed));
   if (!frame) co_return frame;
   const VideoEditorClip* now = findClip(*model->clips_, clipID);
@@ -72,7 +73,7 @@ QCoro::Task<std::expected<void, Failure>> VideoEditorModel::applyWhiteBalance(Vi
   ThreadPoolWork<std::optional<std::array<double, 3>>> sampling{
       [image, samplePoint] { return averagePatchColor(image, samplePoint); }};
   const auto sample = co_await sampling;
-  if (stop.stop_requested()) co_return std::unexpected(Failure{});
+  if (stop.stop_requested()) co_return std::unexpected(Failure::cancelled());
   const auto changed = std::unexpected(Failure::of(VideoEditorWhiteBalanceError::changed));
   if (!model) co_return changed;
   const QUuid clipID = frame.clip.id;

@@ -16,9 +16,6 @@ QString message(VideoEditorWhiteBalanceError error) {
   switch (error) {
     case VideoEditorWhiteBalanceError::selectFrame:
       return QCoreApplication::translate("VideoEditor", "Move the playhead inside the selected video clip.");
-    case VideoEditorWhiteBalanceError::rebuilding:
-      return QCoreApplication::translate("VideoEditor",
-                                         "The timeline is still being prepared. Try again once it is ready.");
     case VideoEditorWhiteBalanceError::changed:
       return QCoreApplication::translate("VideoEditor", "The clip changed. Open the frame picker again.");
     case VideoEditorWhiteBalanceError::unavailable:
@@ -31,7 +28,9 @@ QString message(VideoEditorWhiteBalanceError error) {
 }
 
 std::expected<VideoEditorWhiteBalanceFrame, VideoEditorWhiteBalanceFailure> makeWhiteBalanceFrame(
-    const VideoEditorClip& clip, const QString& path, bool isStill, double sourceTime, const QUuid& projectID) {
+    const VideoEditorClip& clip, const QString& path, bool isStill, double sourceTime, const QUuid& projectID,
+    std::stop_token stop) {
+  if (stop.stop_requested()) return std::unexpected(VideoEditorWhiteBalanceFailure::cancelled());
   QImage picture;
   if (isStill) {
     picture = videoEditorImageThumbnail(QUrl::fromLocalFile(path), whiteBalanceFrameWidth);
@@ -45,6 +44,7 @@ std::expected<VideoEditorWhiteBalanceFrame, VideoEditorWhiteBalanceFailure> make
     if (!frame) return std::unexpected(VideoEditorWhiteBalanceFailure{std::nullopt, frame.error().description()});
     picture = std::move(frame->image);
   }
+  if (stop.stop_requested()) return std::unexpected(VideoEditorWhiteBalanceFailure::cancelled());
   if (picture.isNull()) return std::unexpected(VideoEditorWhiteBalanceFailure::of(VideoEditorWhiteBalanceError::unavailable));
   // Only ever reduced, to fit the box.
   const double scale = std::min(double(whiteBalanceFrameWidth) / picture.width(),

@@ -14,19 +14,23 @@
 #include <array>
 #include <expected>
 #include <optional>
+#include <stop_token>
 
 #include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 namespace Orvanta {
 
-enum class VideoEditorWhiteBalanceError { selectFrame, rebuilding, changed, unavailable, unsuitable };
+enum class VideoEditorWhiteBalanceError { selectFrame, changed, unavailable, unsuitable };
 QString message(VideoEditorWhiteBalanceError error);
 
-// An error of ours, or the decoder's own text.
+// An error of ours, or the decoder's own text; neither for a cancellation,
+// which the caller that cancelled ignores.
 struct VideoEditorWhiteBalanceFailure {
   std::optional<VideoEditorWhiteBalanceError> error;
   QString text;
   static VideoEditorWhiteBalanceFailure of(VideoEditorWhiteBalanceError error) { return {error, message(error)}; }
+  static VideoEditorWhiteBalanceFailure cancelled() { return {}; }
+  bool isCancellation() const { return !error && text.isEmpty(); }
 };
 
 struct VideoEditorWhiteBalanceFrame {
@@ -40,9 +44,11 @@ struct VideoEditorWhiteBalanceFrame {
 inline constexpr int whiteBalanceFrameWidth = 960;
 inline constexpr int whiteBalanceFrameHeight = 540;
 
-// `path` is the clip's playback file, or its picture for a still.
+// `path` is the clip's playback file, or its picture for a still. `stop` is
+// checked before the decode and after it.
 std::expected<VideoEditorWhiteBalanceFrame, VideoEditorWhiteBalanceFailure> makeWhiteBalanceFrame(
-    const VideoEditorClip& clip, const QString& path, bool isStill, double sourceTime, const QUuid& projectID);
+    const VideoEditorClip& clip, const QString& path, bool isStill, double sourceTime, const QUuid& projectID,
+    std::stop_token stop = {});
 
 // The mean red, green and blue (gamma-encoded, 0...1) of the 7 × 7 patch
 // around the normalised point (0...1 each way, from the top left), cut at the

@@ -23,10 +23,13 @@ QImage videoEditorImageThumbnail(const QUrl& url, int maxPixelSize) {
   const auto stored = boundedPictureSize(reader, stillPictureBound);
   if (!stored) return {};
   // Decoded at the thumbnail's size: a large photo never exists whole.
-  if (std::max(stored->width(), stored->height()) > maxPixelSize)
-    reader.setScaledSize(stored->scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio));
+  QSize scaled;
+  if (std::max(stored->width(), stored->height()) > maxPixelSize) {
+    scaled = stored->scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
+    setScaledRead(reader, scaled);
+  }
   auto picture = readBoundedPicture(reader, stillPictureBound);
-  return picture ? std::move(*picture) : QImage();
+  return picture ? scaledReadResult(std::move(*picture), scaled) : QImage();
 }
 
 VideoEditorStillFrames::VideoEditorStillFrames(bool limitsPixelSize)

@@ -72,4 +72,9 @@ void VideoEditorPlaybackSeeker::advance() {
   });
 }
 
+void VideoEditorPlaybackSeeker::settle() {
+  if (state_.active || !(state_.completed == state_.latest)) return;
+  state_ = {};
+}
+
 }  // namespace Orvanta

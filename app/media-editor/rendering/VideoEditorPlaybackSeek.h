@@ -85,6 +85,10 @@ class VideoEditorPlaybackSeeker {
   void request(double time, double tolerance);
   // Asks the state machine and performs its answer.
   void advance();
+  // Once nothing is in flight and the newest request is done, forgets every
+  // request: the player may move on its own after a seek (it plays), so a
+  // later request for the same time is performed again.
+  void settle();
 
   const VideoEditorPlaybackSeek& state() const { return state_; }
   // Counts player items; completions and wake-ups of an older one are ignored.

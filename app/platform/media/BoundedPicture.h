@@ -31,6 +31,13 @@ std::expected<QSize, BoundedPictureFailure> boundedPictureSize(QImageReader& rea
 // its header passes `bound`.
 std::expected<QImage, BoundedPictureFailure> readBoundedPicture(QImageReader& reader, PictureBound bound);
 
+// A read at `scaled`: the reader decodes at that size, except a picture of
+// one bit a pixel, which Qt's scaled decode samples into noise. That one is
+// read whole (an eighth of a byte a pixel), and `scaledReadResult` averages
+// it down to `scaled` (turned with the picture when the reader turned it).
+void setScaledRead(QImageReader& reader, QSize scaled);
+QImage scaledReadResult(QImage image, QSize scaled);
+
 // Qt's limit behind every bound, set once by the executable before any
 // reader runs: the largest bound (the image editor's 40 megapixels at eight
 // bytes a pixel) passes it, and Qt's own 128 MiB would refuse it.

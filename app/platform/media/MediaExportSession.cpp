@@ -312,7 +312,8 @@ struct MediaExportSession::State {
         progress.store(static_cast<float>(index + 1) / static_cast<float>(frameCount + 1));
       }
     }
-    while (samplesWritten < totalSamples) {
+    // Without sound nothing is left to write once the frames are in.
+    while (sound && samplesWritten < totalSamples) {
       if (cancelled.load()) return stopped();
       if (auto written = writeSound(samplesWritten + static_cast<std::int64_t>(exportAudioBlock) * 16); !written) {
         return written;

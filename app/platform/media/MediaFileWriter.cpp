@@ -174,6 +174,8 @@ std::array<std::int32_t, 9> writerDisplayMatrix(const QTransform& transform) {
           fixed(transform.dx()),  fixed(transform.dy()),  1 << 30};
 }
 
+int writerEncoderThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
+
 std::expected<WriterVideoTrack, MediaError> writerOpenVideo(AVFormatContext* output, const MediaVideoEncoding& encoding) {
   if (auto scaling = requireSwscale(); !scaling) return std::unexpected(scaling.error());
   auto codec = writerFindEncoder(encoding.encoder, output->oformat);
@@ -206,7 +208,9 @@ std::expected<WriterVideoTrack, MediaError> writerOpenVideo(AVFormatContext* out
   context->color_range = AVCOL_RANGE_MPEG;
   if (output->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
-  av().av_dict_set(&options, "threads", "auto", 0);
+  // One frame thread a core: libx264's own count, one and a half a core,
+  // holds a frame's encoding state more per thread and gains no speed for it.
+  av().av_dict_set_int(&options, "threads", writerEncoderThreads(), 0);
   if (!encoding.preset.isEmpty()) av().av_dict_set(&options, "preset", encoding.preset.toUtf8().constData(), 0);
   if (encoding.crf >= 0) av().av_dict_set_int(&options, "crf", encoding.crf, 0);
   if (!encoding.allowsFrameReordering) {

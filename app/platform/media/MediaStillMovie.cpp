@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "app/platform/threads/ThreadPoolWork.h"
+#include "app/platform/media/BoundedPicture.h"
 #include "app/platform/media/HeifPicture.h"
 #include "app/platform/media/MediaFileWriter.h"
 #include "app/platform/media/MediaInput.h"
@@ -49,12 +50,17 @@ std::expected<QImage, MediaError> stillDecode(const QString& path) {
   if (reader.canRead()) {
     // The header's size, so a large picture is decoded scaled rather than whole.
     const QSize header = reader.size();
+    QSize scaled;
     if (header.isValid()) {
       const QSize bounded = stillDecodeSize(header);
-      if (bounded != header) reader.setScaledSize(bounded);
+      if (bounded != header) {
+        scaled = bounded;
+        setScaledRead(reader, scaled);
+      }
     }
     QImage image = reader.read();
     if (!image.isNull()) {
+      image = scaledReadResult(std::move(image), scaled);
       const QSize bounded = stillDecodeSize(image.size());
       if (bounded != image.size()) image = image.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
       return image;

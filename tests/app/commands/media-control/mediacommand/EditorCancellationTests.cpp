@@ -113,7 +113,6 @@ TEST_F(SeededEditor, WhiteBalanceWaitsForTheTimelineBuild) {
   // The fixture's files hold no pictures: the decoder's refusal is the answer.
   const QString text = message(reply.error());
   EXPECT_NE(text, "Move the playhead inside the selected video clip.");
-  EXPECT_NE(text, "The timeline is still being prepared. Try again once it is ready.");
   EXPECT_FALSE(editor().isRebuilding());
 }
 

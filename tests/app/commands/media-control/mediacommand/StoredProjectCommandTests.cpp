@@ -2,7 +2,10 @@
 // a new or duplicated project is answered once it exists, carries the asked
 // name and is on disk, and an edit is answered once its save landed, with
 // the clock standing still.
+#include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -11,11 +14,14 @@
 #include <fstream>
 
 #include "app/commands/control/AIModuleControl.h"
+#include "app/commands/media-access/AIFileAccessBroker.h"
 #include "app/commands/media-control/AIVideoEditorControl.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
+#include "tests/app/support/HeldConsentPrompter.h"
 #include "tests/app/support/LoadedVideoEditor.h"
 #include "tests/app/support/ManualClock.h"
+#include "tests/app/support/MediaFixtures.h"
 #include "tests/app/support/ModelFixture.h"
 
 namespace {
@@ -32,6 +38,8 @@ class StoredProjectCommands : public OrvantaTest::ModelFixture {
   std::unique_ptr<AppModel> makeModel() override {
     AppModelServices services;
     services.videoEditor = std::make_unique<VideoEditorModel>(root, clock);
+    // The assistant's workspace (its inspection sheets) in the temporary folder too.
+    services.storageRoot = std::filesystem::path(temporary.path().toStdString()) / "Storage";
     auto app = std::make_unique<AppModel>(store(), std::move(services));
     OrvantaTest::waitForProjectsLoad(editor(*app));
     return app;
@@ -77,6 +85,17 @@ TEST_F(StoredProjectCommands, ANewOrDuplicatedProjectIsAnsweredOnceMadeNamedAndS
   EXPECT_EQ(storedNames().size(), 4u) << "a refused name makes nothing";
 }
 
+// A refusal the editor gives no words for is answered as the save it is.
+TEST_F(StoredProjectCommands, ARefusedNewOrDuplicateWithoutTheEditorsWordsIsAnUnsavedProject) {
+  editor().shutdown();
+  ASSERT_FALSE(editor().feedback());
+  for (const char* command : {"new_project", "duplicate_project"}) {
+    const auto refused = run(command);
+    ASSERT_FALSE(refused) << command;
+    EXPECT_EQ(message(refused.error()), QStringLiteral("The project could not be saved.")) << command;
+  }
+}
+
 TEST_F(StoredProjectCommands, AnEditIsAnsweredAfterItsSave) {
   ASSERT_TRUE(run("rename_project", {{"name", "Harbour"}}));
   EXPECT_FALSE(editor().hasPendingProjectSave());
@@ -100,8 +119,60 @@ TEST_F(StoredProjectCommands, AnEditOverAnArchiveThatDidNotLoadIsAnsweredAsNotSa
   EXPECT_EQ(editor().projectName(), QStringLiteral("Harbour"));
   const auto status = run("pause");
   EXPECT_TRUE(status) << message(status.error()).toStdString();
+  // A copy would be saved first, over the archive that did not load.
+  const auto copied = run("duplicate_project");
+  ASSERT_FALSE(copied);
+  EXPECT_TRUE(message(copied.error()).contains("Could not save project: "))
+      << message(copied.error()).toStdString();
   std::ifstream in(root / "projects.json", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "not an archive");
+}
+
+// The sheet shows the timeline as the preview's player does: the whole
+// 16:9 picture of a cinema-cropped project, not the export's 2.39:1 cut.
+TEST_F(StoredProjectCommands, TheTimelineSheetShowsThePreviewsPictures) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  const auto movie = media.make("red.mp4", {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=2",
+                                            "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+  ASSERT_TRUE(movie) << movie.error().toStdString();
+  VideoEditorSavedProject project;
+  project.id = QUuid::createUuid();
+  project.name = QStringLiteral("Sheet");
+  project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+  project.updatedAt = project.createdAt;
+  project.cropAspect = VideoEditorCropAspect::cinema;
+  const QUuid track = QUuid::createUuid();
+  project.tracks = std::vector<VideoEditorTrack>{{track, VideoEditorMediaKind::video, "V1", {}, {}, {}}};
+  VideoEditorSavedClip clip;
+  clip.id = QUuid::createUuid();
+  clip.sourcePath = *movie;
+  clip.title = QStringLiteral("red.mp4");
+  clip.sourceDuration = 2;
+  clip.trackID = track;
+  project.clips.push_back(clip);
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
+  ASSERT_EQ(editor().clips().size(), 1u);
+  clock->advance(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor().isRebuilding() && editor().composition(); }, 60'000));
+
+  auto prompter = std::make_shared<OrvantaTest::HeldConsentPrompter>();
+  prompter->dismissed = true;  // allowed at once
+  installFileAccessBroker(std::make_shared<AIFileAccessBroker>(store(), prompter));
+  const auto reply = run("inspect_timeline", {{"times", {1}}});
+  installFileAccessBroker(nullptr);
+  ASSERT_TRUE(reply) << message(reply.error()).toStdString();
+  const QDir inspections(QString::fromStdString((model().aiWorkspaceRootURL() / "Inspections").string()));
+  const QStringList sheets = inspections.entryList(QDir::Files);
+  ASSERT_EQ(sheets.size(), 1);
+  const QImage sheet(inspections.filePath(sheets.front()));
+  ASSERT_FALSE(sheet.isNull());
+  // The first cell is 472 × 397 from (4, 4): a 16:9 frame fills it from y ≈ 70,
+  // a 2.39:1 one only from y ≈ 104.
+  const QColor inside = sheet.pixelColor(240, 85);
+  EXPECT_GT(inside.red(), 180) << "the picture's top rows";
+  EXPECT_LT(inside.green(), 80);
 }
 
 }  // namespace

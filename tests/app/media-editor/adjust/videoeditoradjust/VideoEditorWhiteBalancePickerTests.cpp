@@ -106,7 +106,12 @@ TEST_F(WhiteBalancePickerTest, ClosingWhileTheSampleIsTakenChangesNothing) {
   editor->seek(1);
   QPointer<VideoEditorWhiteBalancePicker> picker = new VideoEditorWhiteBalancePicker(*editor, id(*editor, 0));
   picker->show();
+  // Hidden while its frame loads: that load ends unheard, and shown again
+  // the picker loads its frame anew.
+  picker->hide();
+  picker->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return picker->frame().has_value(); }, 60000));
+  EXPECT_FALSE(picker->errorLine()->isVisible());
   const auto depth = editor->undoDepth();
 
   // The patch is averaged on the pool; the popup closes before its answer.

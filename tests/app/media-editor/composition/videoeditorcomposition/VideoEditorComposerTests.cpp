@@ -74,14 +74,17 @@ TEST_F(ComposerTest, TracksLanesAndTheCursorPlaceEachClip) {
   auto early = clip(moviePath, v1, 0.2);
   auto following = clip(moviePath, v1, std::nullopt);
   following.includesAudio = false;
-  // A1: one clip of each pitch mode.
+  // A1: one clip of each pitch mode, and one whose sound is marked left out,
+  // which an audio track plays all the same.
   auto keeping = clip(tonePath, a1, 0);
   auto varying = clip(tonePath, a1, 3);
   varying.animation.preservesPitch = false;
+  auto unmarked = clip(tonePath, a1, 6);
+  unmarked.includesAudio = false;
   // V2: its sound left out, so no lane.
   auto silent = clip(moviePath, v2, 1);
   silent.includesAudio = false;
-  request.clips = {fast, offline, early, following, keeping, varying, silent};
+  request.clips = {fast, offline, early, following, keeping, varying, unmarked, silent};
   auto built = compose(request);
   ASSERT_TRUE(built) << built.error().description().toStdString();
 
@@ -126,11 +129,12 @@ TEST_F(ComposerTest, TracksLanesAndTheCursorPlaceEachClip) {
     }
     return ranges;
   };
-  EXPECT_EQ(sounding(laneOf({a1.id, true})), (std::vector<MediaTimeRange>{{at(0), at(2)}}));
+  EXPECT_EQ(sounding(laneOf({a1.id, true})), (std::vector<MediaTimeRange>{{at(0), at(2)}, {at(6), at(2)}}))
+      << "an audio track's clip is heard whatever its flag";
   EXPECT_EQ(sounding(laneOf({a1.id, false})), (std::vector<MediaTimeRange>{{at(3), at(2)}}));
   EXPECT_EQ(sounding(laneOf({v1.id, true})), (std::vector<MediaTimeRange>{{at(0.5), at(1)}, {at(3.5), at(2)}}))
       << "the clip whose sound is left out is silent in its track's lane";
-  EXPECT_EQ(built->contentEnd, at(7.5));
+  EXPECT_EQ(built->contentEnd, at(8)) << "A1's last clip ends last";
 }
 
 TEST_F(ComposerTest, TitlesPastTheMediaStretchTheFirstOnlineVideoFrame) {

@@ -42,6 +42,9 @@ TEST_F(ClipEditTest, SettersClampMergeByKeySpreadOverTheSelectionAndSave) {
     bool joins;
     // Whether the edit rebuilds the timeline rather than refreshing in place.
     bool rebuilds = false;
+    // A retiming: a value that is no number stores 1, and every call, changed
+    // or not, is committed as a step with a save.
+    bool retimes = false;
   };
   const Case cases[] = {
       {"volume", [](Model& m, const QUuid& c, double v) { m.setClipVolume(c, v); },
@@ -67,7 +70,7 @@ TEST_F(ClipEditTest, SettersClampMergeByKeySpreadOverTheSelectionAndSave) {
       {"trim start", [](Model& m, const QUuid& c, double v) { m.setClipTrimStart(c, v); },
        [](const VideoEditorClip& c) { return c.trimStart; }, 10, 3.95, -1, 0, false, true},
       {"speed", [](Model& m, const QUuid& c, double v) { m.setClipSpeed(c, v); },
-       [](const VideoEditorClip& c) { return c.animation.rate; }, 8, 4, 0.05, 0.1, false, true},
+       [](const VideoEditorClip& c) { return c.animation.rate; }, 8, 4, 0.05, 0.1, false, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,8 +81,20 @@ TEST_F(ClipEditTest, SettersClampMergeByKeySpreadOverTheSelectionAndSave) {
     const double locked = c.read(clip(*model, 3));
     const double outside = c.read(clip(*model, 2));
     for (double bad : {clipEditNaN, clipEditInfinity, -clipEditInfinity}) c.set(*model, id(*model, 0), bad);
-    EXPECT_EQ(model->undoDepth(), 0u);
-    EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+    if (c.retimes) {
+      EXPECT_EQ(c.read(clip(*model, 0)), 1);
+      EXPECT_EQ(c.read(clip(*model, 1)), 1);
+      // The three equal snapshots are one step, which the next change's
+      // equal snapshot then joins.
+      EXPECT_EQ(model->undoDepth(), 1u);
+      clock->advance(0.1);
+      EXPECT_EQ(model->saveStatus(), QStringLiteral("Saving\u2026"));
+      letSaveFinish(*model);
+      clock->advance(1);
+    } else {
+      EXPECT_EQ(model->undoDepth(), 0u);
+      EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+    }
 
     c.set(*model, id(*model, 0), c.high);
     EXPECT_EQ(c.read(clip(*model, 0)), c.storedHigh);
@@ -102,7 +117,7 @@ TEST_F(ClipEditTest, SettersClampMergeByKeySpreadOverTheSelectionAndSave) {
     const auto depth = model->undoDepth();
     clock->advance(1);
     c.set(*model, id(*model, 1), c.high);
-    EXPECT_EQ(model->undoDepth(), depth) << "an unchanged value records no step";
+    EXPECT_EQ(model->undoDepth(), depth + (c.retimes ? 1 : 0)) << "an unchanged value records no step but a retiming";
 
     letSaveFinish(*model);
     EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
@@ -414,7 +429,9 @@ TEST_F(ClipEditTest, SpeedRetimesTheClipAndKeepsItsFadesInside) {
 
   const auto depth = model->undoDepth();
   model->setClipSpeed(first, 2);
-  EXPECT_EQ(model->undoDepth(), depth) << "an unchanged rate records no step";
+  EXPECT_EQ(model->undoDepth(), depth + 1) << "an unchanged rate is committed as a step all the same";
+  model->undo();
+  EXPECT_EQ(clip(*model, 0).animation.rate, 2) << "a step that changed nothing";
   const auto map = clip(*model, 0).timeMap;
   model->setClipSpeed(first, 2, false);
   EXPECT_FALSE(clip(*model, 0).animation.preservesPitch);

@@ -327,6 +327,20 @@ TEST_F(CropSplitTest, TheSelectionNotifiesOnlyOnARealChange) {
   EXPECT_EQ(model->loopRange(), (VideoEditorLoopRange{6, 14, true}));
   model->toggleLoop();
   EXPECT_FALSE(model->loopRange()->enabled);
+  // Over the selection again, and once more over the loop it now is: each a
+  // step and a save, the loop's observers told only of the change.
+  letSaveFinish(*model);
+  QSignalSpy loop(model.get(), &VideoEditorModel::loopRangeChanged);
+  const auto depth = model->undoDepth();
+  model->loopSelection();
+  EXPECT_EQ(model->loopRange(), (VideoEditorLoopRange{6, 14, true}));
+  EXPECT_EQ(loop.count(), 1);
+  letSaveFinish(*model);
+  model->loopSelection();
+  EXPECT_EQ(loop.count(), 1);
+  EXPECT_EQ(model->undoDepth(), depth + 2);
+  clock->advance(0.1);
+  EXPECT_EQ(model->saveStatus(), QStringLiteral("Saving\u2026"));
   EXPECT_EQ(model->clipsOnTrack(v1).size(), 3u);
   EXPECT_EQ(model->textSnapTargets(QUuid::createUuid(), true).size(), 9u);
 }

@@ -42,13 +42,13 @@ class ExportTest : public OrvantaTest::ClipEditFixture {
   // V1 holds the movie; with `voiceTrack`, A1 (named "Dialogue") holds the
   // voice too; `titleEnd` adds a title that carries the timeline past the media.
   std::unique_ptr<VideoEditorModel> startWith(VideoEditorCropAspect aspect, bool voiceTrack = false,
-                                              std::optional<double> titleEnd = std::nullopt) {
+                                              std::optional<double> titleEnd = std::nullopt, bool movieSound = true) {
     auto seed = project();
     (*seed.tracks)[2].name = QStringLiteral("Dialogue");
     seed.cropAspect = aspect;
     seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2)};
     seed.clips[0].sourcePath = movie;
-    seed.clips[0].includesAudio = true;
+    seed.clips[0].includesAudio = movieSound;
     seed.clips[0].waveformPeaks = std::vector<float>(180, 0.5f);
     if (voiceTrack) {
       auto sound = OrvantaTest::clipEditSavedClip(a1, VideoEditorMediaKind::audio, 2);
@@ -128,6 +128,24 @@ TEST_F(ExportTest, AMovieHasTheAspectsEvenSizeTheRangeSoundAndItsIndexFirst) {
     EXPECT_LT(bytes.indexOf("moov"), bytes.indexOf("mdat")) << "the index comes first";
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
   }
+}
+
+// With no sound anywhere on the timeline the movie is its pictures alone,
+// finished at the range's length: the run once went on waiting for sound.
+TEST_F(ExportTest, AMovieWithoutSoundIsItsPicturesAloneAndFinishes) {
+  auto model = startWith(VideoEditorCropAspect::widescreen, false, std::nullopt, false);
+  const QString file = target(QStringLiteral("silent.mp4"));
+  model->exportTimeline(QUrl::fromLocalFile(file), VideoEditorExportResolution::hd, false, std::nullopt,
+                        VideoEditorModel::ExportRange{0.5, 1.5}, false);
+  ASSERT_TRUE(model->isExporting());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isExporting(); }, 60000)) << "the export never ended";
+  ASSERT_EQ(model->exportResultMessage(), QStringLiteral("Video exported.")) << model->feedback()->toStdString();
+  const auto info = probe(file);
+  EXPECT_EQ(stream(info, "audio"), nullptr);
+  ASSERT_NE(stream(info, "video"), nullptr);
+  EXPECT_EQ((*stream(info, "video"))["height"], 720);
+  EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), 1.0, 1.0 / 30 + 0.03);
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
 TEST_F(ExportTest, AVarispeedClipIsEncodedWholeThenCutWithoutAFolderLeft) {

@@ -361,9 +361,18 @@ TEST_F(VideoEditorImportTest, RelinkingTakesOnlyAFileThatFitsTheOfflineClip) {
     EXPECT_FALSE(model->isImporting());
   }
 
+  // Copies made from the old file, a reversed one among them.
+  const auto copy = std::make_shared<const VideoEditorPreparedAudio>(QUrl::fromLocalFile(wave()), false);
+  auto prepared = model->clips();
+  prepared[0].isReversed = true;
+  prepared[0].preparedAudio = prepared[0].stereoAudio = prepared[0].reversedMedia = clipMedia(copy);
+  model->setClips(std::move(prepared));
   auto relinking = model->relinkMedia(clipID, QUrl::fromLocalFile(moved));
   QCoro::waitFor(relinking);
   EXPECT_FALSE(model->clips()[0].isOffline);
+  EXPECT_FALSE(model->clips()[0].preparedAudio);
+  EXPECT_FALSE(model->clips()[0].stereoAudio);
+  EXPECT_FALSE(model->clips()[0].reversedMedia) << "prepared again from the new file";
   EXPECT_EQ(model->clips()[0].url, QUrl::fromLocalFile(moved));
   EXPECT_FALSE(model->feedback());
   model->undo();

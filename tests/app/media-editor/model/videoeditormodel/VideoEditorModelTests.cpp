@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -587,6 +588,29 @@ TEST_F(VideoEditorModelTest, OpeningClampsStoredValues) {
   EXPECT_EQ(model->feedback(), QStringLiteral("2 project files could not be found."));
 }
 
+// A restored preview scale, offset and frame rate are announced: with no
+// clip selected nothing else tells the preview of them.
+TEST_F(VideoEditorModelTest, ARestoredProjectAnnouncesItsPreviewAndFrameRate) {
+  writeArchive(seeded());
+  auto model = start();
+  auto project = *model->savedProjects().front();
+  project.clips.clear();
+  project.cropAspect = VideoEditorCropAspect::widescreen;
+  project.previewScale = 2.5;
+  project.previewOffset = {0.2, -0.1};
+  project.frameRate = VideoEditorFrameRate::fps60;
+  QSignalSpy scale(model.get(), &VideoEditorModel::previewScaleChanged);
+  QSignalSpy offset(model.get(), &VideoEditorModel::previewOffsetChanged);
+  QSignalSpy rate(model.get(), &VideoEditorModel::frameRateChanged);
+  model->restoreProject(project);
+  EXPECT_EQ(model->previewScale(), 2.5);
+  EXPECT_EQ(model->previewOffset(), (VideoEditorPoint{0.2, -0.1}));
+  EXPECT_EQ(model->status().frameRate, VideoEditorFrameRate::fps60);
+  EXPECT_EQ(scale.count(), 1);
+  EXPECT_EQ(offset.count(), 1);
+  EXPECT_EQ(rate.count(), 1);
+}
+
 TEST_F(VideoEditorModelTest, AbsentKeysOpenWithTheirDefaults) {
   struct Case {
     double previewScale;
@@ -905,9 +929,18 @@ TEST_F(VideoEditorModelTest, AudioModeKeepsTheSelectionToWhatItShows) {
   EXPECT_EQ(model->status().selectedTrackID, (*project.tracks)[1].id);
   ASSERT_EQ(model->displayedTracks().size(), 1u);
   model->selectClip(video);
+  QSignalSpy selection(model.get(), &VideoEditorModel::selectionChanged);
   model->constrainSelectionToAudioMode();
   EXPECT_FALSE(model->status().selectedClipID.has_value());
   EXPECT_TRUE(model->status().selectedClipIDs.empty());
+  EXPECT_EQ(selection.count(), 1);
+  // All it selects is shown already: no observer hears of it.
+  model->constrainSelectionToAudioMode();
+  model->selectClip(sound.id);
+  selection.clear();
+  model->constrainSelectionToAudioMode();
+  EXPECT_EQ(selection.count(), 0);
+  EXPECT_EQ(model->status().selectedClipID, sound.id);
   EXPECT_FALSE(model->canUndo());
   EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
 }

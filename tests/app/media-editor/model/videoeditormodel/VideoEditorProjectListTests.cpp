@@ -195,6 +195,11 @@ TEST_F(ProjectListTest, ShutdownRunsOnceAndEmptiesTheClipboard) {
   model->renameProject(QStringLiteral("After"));
   letSaveFinish(*model);
   EXPECT_EQ(written(), archive);
+  // A save asked for after the end writes nothing, and is no failure: the
+  // emptied timeline never goes over the open project.
+  EXPECT_TRUE(model->saveProjectNow().has_value());
+  EXPECT_EQ(written(), archive);
+  EXPECT_EQ(written().projects.front().clips.size(), 5u);
 }
 
 TEST_F(ProjectListTest, AFailedLoadRefusesDuplicateAndNew) {
@@ -204,12 +209,16 @@ TEST_F(ProjectListTest, AFailedLoadRefusesDuplicateAndNew) {
   OrvantaTest::waitForProjectsLoad(model);
   const auto projects = model.savedProjects();
   const QUuid open = model.currentProjectID();
+  ASSERT_TRUE(model.projectLoadError());
+  const QString failed = QStringLiteral("Could not save project: ") + model.projectLoadError()->description;
   EXPECT_FALSE(model.duplicateCurrentProject());
+  // As the copy's first save would have said, after the load's own message.
+  ASSERT_TRUE(model.feedback());
+  EXPECT_TRUE(model.feedback()->endsWith(u'\n' + failed)) << model.feedback()->toStdString();
   model.newProject();
   EXPECT_EQ(model.savedProjects(), projects);
   EXPECT_EQ(model.currentProjectID(), open);
-  // The load's own message stays.
-  EXPECT_TRUE(model.feedback());
+  EXPECT_TRUE(model.feedback()->endsWith(u'\n' + failed)) << model.feedback()->toStdString();
 }
 
 TEST_F(ProjectListTest, ASwitchStopsTheOldProjectsWorkAndKeepsNothingOfIt) {

@@ -37,6 +37,12 @@ TEST_F(ReversalTest, MirrorsSourceTimeAndTwiceGivesTheClipBack) {
   saved.waveformPeaks = std::vector<float>{0.1f, 0.5f, 0.9f};
   seed.clips[1].sourcePath = present(QStringLiteral("still.png"));
   auto model = start(seed);
+  // Copies prepared for the clip as it plays now.
+  const auto copy = std::make_shared<const VideoEditorPreparedAudio>(
+      QUrl::fromLocalFile(present(QStringLiteral("copy.caf"))), false);
+  auto prepared = model->clips();
+  prepared[0].stereoAudio = prepared[0].reversedMedia = clipMedia(copy);
+  model->setClips(std::move(prepared));
   const VideoEditorClip original = clip(*model, 0);
   const auto depth = model->undoDepth();
 
@@ -63,6 +69,8 @@ TEST_F(ReversalTest, MirrorsSourceTimeAndTwiceGivesTheClipBack) {
   EXPECT_EQ(reversed.sound.volumePoints[1].sourceTime, 7);
   EXPECT_EQ(reversed.sound.volumePoints[1].gain, 0.5);
   EXPECT_EQ(reversed.waveformPeaks, (std::vector<float>{0.9f, 0.5f, 0.1f}));
+  EXPECT_FALSE(reversed.stereoAudio);
+  EXPECT_TRUE(reversed.reversedMedia == clipMedia(copy)) << "kept while the clip plays reversed";
   EXPECT_EQ(model->undoDepth(), depth + 1);
   EXPECT_TRUE(model->isRebuilding());
 
@@ -87,6 +95,7 @@ TEST_F(ReversalTest, MirrorsSourceTimeAndTwiceGivesTheClipBack) {
   EXPECT_EQ(back.sound.volumePoints[0].sourceTime, 3);
   EXPECT_EQ(back.sound.volumePoints[1].sourceTime, 10);
   EXPECT_EQ(back.waveformPeaks, original.waveformPeaks);
+  EXPECT_FALSE(back.reversedMedia) << "forwards again: its own media";
   EXPECT_NEAR(timelineLength(back.timeMap), timelineLength(original.timeMap), 1e-9);
 
   // A still, an offline clip and a locked clip are refused.

@@ -87,6 +87,25 @@ TEST_F(StructureTest, OneClipPastesAfterTheSelectedClipOfItsKindElseAtTheEndOfIt
   EXPECT_EQ(model->clips().size(), 5u);
 }
 
+// Onto a track with no clip left, the copy joins the end of the clip list,
+// never its front.
+TEST_F(StructureTest, OneClipPastedOntoAnEmptyTrackGoesAfterEveryClip) {
+  auto seed = project();
+  seed.clips = {seed.clips[0], seed.clips[4]};
+  auto model = start(seed);
+  const QUuid video = id(*model, 0), audio = id(*model, 1);
+  model->copyClip(video);
+  model->removeClip(video);
+  ASSERT_EQ(model->clips().size(), 1u);
+  model->selectClip(audio);
+  ASSERT_TRUE(model->pasteClips());
+  ASSERT_EQ(model->clips().size(), 2u);
+  EXPECT_EQ(model->clips()[0].id, audio);
+  EXPECT_EQ(model->clips()[1].trackID, v1);
+  EXPECT_EQ(model->status().selectedClipID, model->clips()[1].id);
+  EXPECT_DOUBLE_EQ(at(*model, model->clips()[1].id), 0);
+}
+
 TEST_F(StructureTest, PasteWithEveryTrackOfTheKindLockedChangesNothing) {
   auto model = start();
   model->copyClip(id(*model, 0));

@@ -117,6 +117,27 @@ TEST_F(TransportTest, ScrubSeeksAreFrameSnappedAndTheNewestWins) {
   EXPECT_EQ(model->currentTime(), 10);
 }
 
+// Played on from a settled seek, the player is elsewhere: a seek to the
+// same time again is made again.
+TEST_F(TransportTest, ASeekToTheLastSettledTimeIsMadeAgainAfterPlaying) {
+  auto model = startPlaying();
+  model->seek(2);
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  preview.complete();
+  EXPECT_FALSE(model->playbackSeekPending());
+  model->play();
+  while (!preview.seeks.empty()) preview.complete();
+  preview.time = 5;
+  clock->advance(0.1);
+  model->pause();
+  EXPECT_EQ(model->currentTime(), 5);
+  model->seek(2);
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  EXPECT_EQ(preview.seeks.front().first.time, 2);
+  preview.complete();
+  EXPECT_EQ(preview.time, 2);
+}
+
 TEST_F(TransportTest, EachScrubSeekBringsThePannedCropToItsTime) {
   auto seed = project();
   auto& panned = seed.clips[0];
@@ -189,7 +210,9 @@ TEST_F(TransportTest, ALoopRewindsToItsStartAndKeepsPlaying) {
   clock->advance(0.1);
   EXPECT_EQ(model->currentTime(), 4);
   EXPECT_TRUE(model->isPlaying());
-  EXPECT_TRUE(preview.seeks.empty()) << "the player is there already";
+  // The player played on from its settled seek: the rewind seeks it again.
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  EXPECT_EQ(preview.complete().time, 4);
   model->playbackEnded();
   EXPECT_TRUE(model->isPlaying());
   EXPECT_EQ(model->currentTime(), 4);

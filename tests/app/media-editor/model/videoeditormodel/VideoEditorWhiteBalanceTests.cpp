@@ -158,10 +158,10 @@ TEST_F(WhiteBalanceTest, APlayheadOutsideTheClipOrAnEditDuringTheLoadIsRefused) 
   model->setClipVolume(clipID, 0.5);
   EXPECT_EQ(errorOf(finish(std::move(loading))), VideoEditorWhiteBalanceError::changed);
 
-  // Inside the clip while the timeline rebuilds: the build is named, not the playhead.
+  // Inside the clip while the timeline rebuilds: refused as any playhead the clip cannot show.
   model->seek(1);
   model->requestTimelineRebuild();
-  EXPECT_EQ(errorOf(finish(model->loadWhiteBalanceFrame(clipID))), VideoEditorWhiteBalanceError::rebuilding);
+  EXPECT_EQ(errorOf(finish(model->loadWhiteBalanceFrame(clipID))), VideoEditorWhiteBalanceError::selectFrame);
   clock->advance(1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 60000));
   model->seek(0);
@@ -173,6 +173,24 @@ TEST_F(WhiteBalanceTest, APlayheadOutsideTheClipOrAnEditDuringTheLoadIsRefused) 
             "Choose a midtone gray patch, away from black or clipped highlights.");
   model->selectTrack(model->tracks().front().id);
   EXPECT_EQ(errorOf(finish(model->applyWhiteBalance(*frame, {0.5, 0.5}))), VideoEditorWhiteBalanceError::changed);
+}
+
+// A load whose caller cancels, before it starts or while it decodes, ends
+// with the cancellation and no frame; the next load is whole.
+TEST_F(WhiteBalanceTest, ACancelledLoadEndsWithTheCancellation) {
+  model->seek(1);
+  for (const bool early : {true, false}) {
+    SCOPED_TRACE(early ? "before the decode" : "during it");
+    std::stop_source stop;
+    if (early) stop.request_stop();
+    auto loading = model->loadWhiteBalanceFrame(clipID, stop.get_token());
+    if (!early) stop.request_stop();
+    const auto frame = finish(std::move(loading));
+    ASSERT_FALSE(frame.has_value());
+    EXPECT_TRUE(frame.error().isCancellation());
+    EXPECT_TRUE(frame.error().text.isEmpty());
+  }
+  EXPECT_TRUE(finish(model->loadWhiteBalanceFrame(clipID)).has_value());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "app/audio/visualizer/MPRISNowPlayingClient.h"
@@ -84,6 +86,50 @@ TEST(VideoEditorStillPictures, AThumbnailOfAPhotoPastTheDecodeLimitLoads) {
   VideoEditorStillFrames thumbnails(true);
   EXPECT_EQ(thumbnails.image(photo).size(), QSize(1920, 1371));
   EXPECT_EQ(videoEditorImageThumbnail(photo, 640).size(), QSize(640, 457));
+}
+
+// A two-colour picture of one bit a pixel, larger than the thumbnail: its
+// thumbnail has the picture's colours, not the noise of a sampled decode.
+TEST(VideoEditorStillPictures, AOneBitPictureLargerThanTheThumbnailKeepsItsColours) {
+  QTemporaryDir folder;
+  struct Case {
+    const char* name;
+    QSize size;
+    bool stripes;  // every other column in the second colour
+    QColor mean;
+  };
+  // The stripes over four columns for each thumbnail pixel, so each holds two of each.
+  const Case cases[] = {{"red", {6000, 4000}, false, QColor(255, 0, 0)},
+                        {"red and blue stripes", {7680, 5120}, true, QColor(128, 0, 128)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage bits(c.size, QImage::Format_Mono);
+    bits.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    bits.fill(0);
+    if (c.stripes) {
+      for (int y = 0; y < bits.height(); ++y) {
+        uchar* line = bits.scanLine(y);
+        for (int x = 0; x < bits.bytesPerLine(); ++x) line[x] = 0x55;
+      }
+    }
+    const QString path = folder.filePath(QStringLiteral("%1.png").arg(c.stripes));
+    ASSERT_TRUE(bits.save(path, "png"));
+    ASSERT_EQ(QImageReader(path).imageFormat(), QImage::Format_Mono) << "a 1-bit file";
+    VideoEditorStillFrames thumbnails(true);
+    const QImage thumbnail = thumbnails.image(QUrl::fromLocalFile(path));
+    ASSERT_EQ(thumbnail.size(), QSize(1920, 1280));
+    // Every pixel, not only the mean: noise averages out too.
+    const QImage pixels = thumbnail.convertToFormat(QImage::Format_RGB32);
+    int worst = 0;
+    for (int y = 0; y < pixels.height(); y += 7) {
+      for (int x = 0; x < pixels.width(); x += 7) {
+        const QColor pixel = pixels.pixelColor(x, y);
+        worst = std::max({worst, std::abs(pixel.red() - c.mean.red()), std::abs(pixel.green() - c.mean.green()),
+                          std::abs(pixel.blue() - c.mean.blue())});
+      }
+    }
+    EXPECT_LE(worst, 2);
+  }
 }
 
 }  // namespace

@@ -130,6 +130,26 @@ TEST_F(StillMovieTest, TurnsAnExifRotatedPictureUpright) {
 }
 
 // Qt reads no HEIC here; libheif does. ImageMagick (installed by the setup) makes one.
+// A red picture of one bit a pixel, larger than the movie's frame, is red in
+// the movie: the decode scaled down would have sampled it into noise.
+TEST_F(StillMovieTest, AOneBitPictureKeepsItsColour) {
+  QImage bits(6000, 4000, QImage::Format_Mono);
+  bits.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 0)});
+  bits.fill(0);
+  const QString picture = media.path(QStringLiteral("red.png"));
+  ASSERT_TRUE(bits.save(picture, "png"));
+  auto movie = renderOffMain(picture, media.path(QStringLiteral("movies")));
+  ASSERT_TRUE(movie) << movie.error().description().toStdString();
+  const QImage frame = OrvantaTest::firstFrame(media, *movie, QSize(1620, 1080));
+  ASSERT_FALSE(frame.isNull()) << "the movie is not 1620 × 1080";
+  for (const QPoint at : {QPoint(100, 100), QPoint(810, 540), QPoint(1500, 1000)}) {
+    const QColor pixel = frame.pixelColor(at);
+    EXPECT_GT(pixel.red(), 200) << at.x() << "," << at.y();
+    EXPECT_LT(pixel.green(), 40) << at.x() << "," << at.y();
+    EXPECT_LT(pixel.blue(), 40) << at.x() << "," << at.y();
+  }
+}
+
 TEST_F(StillMovieTest, ReadsHeicThroughLibheif) {
   const QString convert = QStringLiteral("/usr/bin/convert");
   const QString picture = media.path(QStringLiteral("halves.heic"));
