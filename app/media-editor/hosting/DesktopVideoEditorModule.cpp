@@ -339,7 +339,8 @@ void DesktopVideoEditorModule::refresh() {
   const QColor tint = videoEditorInk(model_, 0.56);
   // As large as the card's 21-point text would be.
   const int dropSide = std::max(1, int(std::lround(21 * scale(model_.appFontSize()))));
-  dropSymbol_->setPixmap(symbolIcon(QStringLiteral("tray.and.arrow.down"), videoEditorInk(model_, 0.68), dropSide)
+  dropSymbol_->setPixmap(symbolIcon(QStringLiteral("rectangle.stack.badge.plus"), videoEditorInk(model_, 0.68), dropSide,
+                                    QFont::Light)
                              .pixmap(QSize(dropSide, dropSide), devicePixelRatioF()));
   const bool clips = showsClipFace();
   const bool audio = editor_.isAudioMode();
