@@ -29,6 +29,7 @@
 #include "app/kit/FirstFrame.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -41,11 +42,7 @@ void tone(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
-QFont sized(QFont font, double points, QFont::Weight weight) {
-  font.setPointSizeF(points);
-  font.setWeight(weight);
-  return font;
-}
+QFont sized(const QFont&, double points, QFont::Weight weight) { return fixedFont(points, weight); }
 
 // The lanes' sketch: one bar per clip, all of a lane sharing its width.
 class VideoEditorCardLanes final : public QWidget {

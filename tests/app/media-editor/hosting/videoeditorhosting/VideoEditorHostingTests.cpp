@@ -391,7 +391,8 @@ TEST_F(HostingTest, TheCardsTextsFollowTheApplicationsTextSize) {
     if (factor != 1.0) app().setAppFontSize(AppFontSize::extraLarge);
     for (const auto& [widget, points] : texts) {
       SCOPED_TRACE(widget->objectName().toStdString() + " at " + std::to_string(factor));
-      EXPECT_NEAR(widget->font().pointSizeF(), points * factor, 0.01);
+      // A design point is a pixel at 96 dpi.
+      EXPECT_NEAR(widget->font().pointSizeF() * 96 / 72, points * factor, 0.01);
     }
   }
   card.reset();
