@@ -473,7 +473,10 @@ void DesktopAudioRecorderModule::applyFontScale() {
   for (auto* widget : ownWidgets<QWidget>()) {
     const QVariant size = widget->property(recorderFontSizeKey);
     if (!size.isValid()) continue;
-    widget->setFont(fixedFont(size.toDouble() * factor, static_cast<QFont::Weight>(widget->font().weight())));
+    // The weight and the tracking stay the text's own.
+    QFont font = fixedFont(size.toDouble() * factor, static_cast<QFont::Weight>(widget->font().weight()));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, widget->font().letterSpacing());
+    widget->setFont(font);
   }
   fitStatusText();
 }

@@ -653,6 +653,7 @@ TEST_F(RecorderCardTest, TrackRowsMetersAndTheCardsHeightFollowTheSources) {
   const int rowHeight = card->trackRows().front()->height();
   model_->setAppFontSize(AppFontSize::large);
   EXPECT_NEAR(card->statusLabel()->font().pointSizeF(), statusSize * scale(AppFontSize::large), 0.01);
+  EXPECT_DOUBLE_EQ(card->voiceProcessingBadge()->font().letterSpacing(), 0.35) << "the tracking stays";
   EXPECT_GT(card->trackRows().front()->height(), rowHeight);
   EXPECT_EQ(card->height(),
             static_cast<int>(std::ceil((232 + 41) * scale(AppFontSize::large))));
