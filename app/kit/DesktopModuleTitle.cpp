@@ -190,6 +190,7 @@ ModuleHeading moduleHeading(DesktopModule module) {
     case DesktopModule::aiChat: return upper(QStringLiteral("sparkles"));
     case DesktopModule::vocabularyStudy: return fixed("VOCAB STUDY", QStringLiteral("character.book.closed"));
     case DesktopModule::documents: return upper(QStringLiteral("rectangle.expand.vertical"));
+    case DesktopModule::imageEditor: return {title(module), QStringLiteral("photo")};
     default: return {title(module), std::nullopt};
   }
 }

@@ -1,9 +1,12 @@
 #include "app/kit/FileDialogs.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -53,6 +56,9 @@ class DocumentFolderDialog final : public QFileDialog {
         isDocument_(request.isDocumentFolder) {}
 
   void accept() override {
+    // Qt answers the list's selection before the field, so a name typed over
+    // a selected file would replace that file: the field names the file.
+    if (acceptMode() == AcceptSave) answerTheField();
     const QStringList files = selectedFiles();
     if (!isDocument_ || acceptMode() != AcceptSave || files.size() != 1 || !isDocument_(files.front())) {
       QFileDialog::accept();
@@ -76,6 +82,13 @@ class DocumentFolderDialog final : public QFileDialog {
   }
 
  private:
+  void answerTheField() {
+    const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    // The detail view shares the list's selection.
+    if (field && list && list->selectionModel() && !field->text().isEmpty()) list->selectionModel()->clearSelection();
+  }
+
   std::function<bool(const QString&)> isDocument_;
   QPointer<QMessageBox> asking_;
 };

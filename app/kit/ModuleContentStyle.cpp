@@ -51,5 +51,6 @@ QColor systemOrange() { return QColor(255, 149, 0); }
 QColor systemYellow() { return QColor(255, 204, 0); }
 QColor systemRed() { return QColor(255, 59, 48); }
 QColor systemGreen() { return QColor(52, 199, 89); }
+QColor systemBlue() { return QColor(0, 122, 255); }
 
 }  // namespace Orvanta

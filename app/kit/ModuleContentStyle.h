@@ -47,5 +47,6 @@ QColor systemOrange();
 QColor systemYellow();
 QColor systemRed();
 QColor systemGreen();
+QColor systemBlue();
 
 }  // namespace Orvanta

@@ -12,6 +12,7 @@
 
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -96,9 +97,7 @@ void VideoEditorCaptionLane::paintEvent(QPaintEvent* event) {
   auto first = std::lower_bound(captions.begin(), captions.end(), from,
                                 [](const VideoEditorCaption& c, double t) { return c.end < t; });
   const auto& selected = editor_.selectedCaptionID();
-  QFont font = painter.font();
-  font.setPointSizeF(8);
-  painter.setFont(font);
+  painter.setFont(fixedFont(8, QFont::Normal));
   for (auto cue = first; cue != captions.end() && cue->start <= to; ++cue) {
     const QRectF block = blockRect(*cue);
     painter.setPen(Qt::NoPen);

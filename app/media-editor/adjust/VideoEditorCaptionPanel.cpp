@@ -10,7 +10,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,12 +23,66 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/FileDialogs.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
 namespace {
 
 QString secondsText(double seconds) { return QLocale().toString(seconds, 'f', 3); }
+
+// The cue's text on a faint rounded ground, padded 7 points; it grows with
+// its lines from two to five, then scrolls.
+class CaptionTextGround final : public QWidget {
+ public:
+  static constexpr int padding = 7;
+  static constexpr int fewestLines = 2, mostLines = 5;
+
+  CaptionTextGround(QPlainTextEdit* text, QWidget* parent) : QWidget(parent), text_(text) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    text->setParent(this);
+    text->setFrameShape(QFrame::NoFrame);
+    text->document()->setDocumentMargin(0);
+    text->viewport()->setAutoFillBackground(false);
+    text->setAutoFillBackground(false);
+    QPalette clear = text->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    text->setPalette(clear);
+    layout->addWidget(text);
+    connect(text->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { fitLines(); });
+    fitLines();
+  }
+
+  void setInk(const QColor& ink) {
+    ink_ = ink;
+    fitLines();
+    update();
+  }
+
+  int shownLines() const {
+    return std::clamp(text_->document()->lineCount(), fewestLines, mostLines);
+  }
+
+  void fitLines() {
+    const int height = shownLines() * text_->fontMetrics().lineSpacing() + 2 * padding;
+    if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(panelInk(ink_, 0.04));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+  }
+
+ private:
+  QPlainTextEdit* text_;
+  QColor ink_ = Qt::black;
+};
 
 std::optional<double> typedSeconds(const QString& text) {
   bool ok = false;
@@ -80,7 +137,8 @@ VideoEditorCaptionInspector::VideoEditorCaptionInspector(VideoEditorModel& edito
   title_ = new QLabel(tr("Captions"), this);
   header->addWidget(title_);
   header->addStretch(1);
-  menuButton_ = new HoverButton(QStringLiteral("\u2026"), this);
+  menuButton_ = new HoverButton(QString(), this);
+  menuButton_->setLeadingSymbol(QStringLiteral("ellipsis"));
   menuButton_->setObjectName(QStringLiteral("captionMenu"));
   menuButton_->setAccessibleName(tr("Caption actions"));
   menuButton_->setContentPadding(4, 0);
@@ -161,14 +219,15 @@ VideoEditorCaptionInspector::VideoEditorCaptionInspector(VideoEditorModel& edito
   text_->setPlaceholderText(tr("Caption"));
   text_->setAccessibleName(tr("Caption"));
   text_->setTabChangesFocus(true);
-  text_->setFixedHeight(text_->fontMetrics().lineSpacing() * 3 + 14);
+  textGround_ = new CaptionTextGround(text_, cueEditor_);
+  textGround_->setObjectName(QStringLiteral("captionTextGround"));
   connect(text_, &QPlainTextEdit::textChanged, this, [this] {
     auto cue = selectedCue();
     if (!cue || cue->text == text_->toPlainText()) return;
     cue->text = text_->toPlainText();
     editor_.updateCaption(*cue);
   });
-  cue->addWidget(text_);
+  cue->addWidget(textGround_);
   auto* timing = new QHBoxLayout;
   start_ = secondsField(tr("Start"), tr("Caption start in seconds"), cueEditor_);
   start_->setObjectName(QStringLiteral("captionStart"));
@@ -231,11 +290,8 @@ void VideoEditorCaptionInspector::setAppearance(const QColor& ink) {
     paint(widget, 9, QFont::Medium, 0.4);
   }
   arrow_->setPixmap(symbolIcon(QStringLiteral("arrow.right"), panelInk(ink, 0.4), 11).pixmap(QSize(11, 11), devicePixelRatioF()));
-  for (QWidget* field : std::initializer_list<QWidget*>{offset_, start_, end_, text_}) {
-    QFont font = field->font();
-    font.setPointSizeF(9);
-    field->setFont(font);
-  }
+  for (QWidget* field : std::initializer_list<QWidget*>{offset_, start_, end_, text_}) field->setFont(fixedFont(9, QFont::Normal));
+  static_cast<CaptionTextGround*>(textGround_)->setInk(ink);
   refresh();
 }
 

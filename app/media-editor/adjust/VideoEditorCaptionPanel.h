@@ -82,6 +82,8 @@ class VideoEditorCaptionInspector : public QWidget {
   HoverButton* apply_;
   QWidget* cueEditor_;
   QPlainTextEdit* text_;
+  // The text's rounded ground, which sizes it to its lines.
+  QWidget* textGround_;
   QLineEdit* start_;
   QLabel* arrow_;
   QLineEdit* end_;

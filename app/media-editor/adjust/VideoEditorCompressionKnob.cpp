@@ -1,4 +1,5 @@
 #include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
+#include "app/kit/ModuleContentStyle.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -69,9 +70,7 @@ VideoEditorCompressionKnob::VideoEditorCompressionKnob(QWidget* parent) : QWidge
 
 void VideoEditorCompressionKnob::setFontScale(double scale) {
   if (!std::isfinite(scale) || scale <= 0) return;
-  QFont small = font();
-  small.setPointSizeF(8 * scale);
-  small.setWeight(QFont::DemiBold);
+  const QFont small = fixedFont(8 * scale, QFont::DemiBold);
   if (small == font()) return;
   setFont(small);
   updateGeometry();

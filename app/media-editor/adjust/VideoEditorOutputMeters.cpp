@@ -8,6 +8,7 @@
 
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -106,10 +107,7 @@ void VideoEditorOutputMeters::mousePressEvent(QMouseEvent* event) {
 void VideoEditorOutputMeters::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QFont letters = font();
-  letters.setPointSizeF(6);
-  letters.setBold(true);
-  painter.setFont(letters);
+  painter.setFont(fixedFont(6, QFont::Bold));
   const double letterWidth = 6;
   const double dot = 3;
   const double barLeft = letterWidth + 3;
@@ -133,7 +131,7 @@ void VideoEditorOutputMeters::paintEvent(QPaintEvent*) {
     capsule(meterFraction(rows[i].peak), panelInk(accent_, 0.3));
     capsule(meterFraction(rows[i].rms), panelInk(accent_, 0.85));
     painter.fillRect(QRectF(barLeft + std::min(meterFraction(rows[i].hold) * w, w - 1), top, 1, 5), panelInk(ink_, 0.65));
-    painter.setBrush(clipped_ ? QColor(Qt::red) : panelInk(ink_, 0.1));
+    painter.setBrush(clipped_ ? systemRed() : panelInk(ink_, 0.1));
     painter.drawEllipse(QRectF(barLeft + w + 3, top + 1, dot, dot));
   }
 }

@@ -6,6 +6,7 @@
 
 #include "app/kit/ControlHover.h"
 #include "app/kit/SymbolIcons.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -15,10 +16,7 @@ QColor panelInk(QColor ink, double opacity) {
 }
 
 void stylePanelText(QWidget* widget, double points, QFont::Weight weight, const QColor& colour) {
-  QFont font = widget->font();
-  font.setPointSizeF(points);
-  font.setWeight(weight);
-  widget->setFont(font);
+  widget->setFont(fixedFont(points, weight));
   if (auto* button = qobject_cast<HoverButton*>(widget)) {
     button->setLightInk(colour.lightnessF() > 0.5F);
     button->setTitleColor(colour);
@@ -31,7 +29,8 @@ void stylePanelText(QWidget* widget, double points, QFont::Weight weight, const 
 
 void styleCaptionText(QWidget* widget) {
   const QColor ink = widget->palette().color(QPalette::WindowText);
-  stylePanelText(widget, widget->font().pointSizeF() * 0.85, QFont::Normal, panelInk(ink, 0.55));
+  // The platform's caption style: 10 points.
+  stylePanelText(widget, 10, QFont::Normal, panelInk(ink, 0.55));
 }
 
 VideoEditorPanelGroup makePanelGroup(const QString& title, const char* name, int spacing, QWidget* parent,

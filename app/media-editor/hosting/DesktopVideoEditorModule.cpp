@@ -29,6 +29,7 @@
 #include "app/kit/FirstFrame.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -41,11 +42,7 @@ void tone(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
-QFont sized(QFont font, double points, QFont::Weight weight) {
-  font.setPointSizeF(points);
-  font.setWeight(weight);
-  return font;
-}
+QFont sized(const QFont&, double points, QFont::Weight weight) { return fixedFont(points, weight); }
 
 // The lanes' sketch: one bar per clip, all of a lane sharing its width.
 class VideoEditorCardLanes final : public QWidget {
@@ -339,7 +336,8 @@ void DesktopVideoEditorModule::refresh() {
   const QColor tint = videoEditorInk(model_, 0.56);
   // As large as the card's 21-point text would be.
   const int dropSide = std::max(1, int(std::lround(21 * scale(model_.appFontSize()))));
-  dropSymbol_->setPixmap(symbolIcon(QStringLiteral("tray.and.arrow.down"), videoEditorInk(model_, 0.68), dropSide)
+  dropSymbol_->setPixmap(symbolIcon(QStringLiteral("rectangle.stack.badge.plus"), videoEditorInk(model_, 0.68), dropSide,
+                                    QFont::Light)
                              .pixmap(QSize(dropSide, dropSide), devicePixelRatioF()));
   const bool clips = showsClipFace();
   const bool audio = editor_.isAudioMode();

@@ -7,7 +7,6 @@
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/settings/UserDefaults.h"
-#include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopWindowType.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
@@ -15,11 +14,6 @@
 #include "app/common/usage/UsageAnalytics.h"
 
 namespace Orvanta {
-
-namespace {
-// Between the first place and a column.
-constexpr double columnGap = 12;
-}  // namespace
 
 DesktopVideoEditorPanelController::DesktopVideoEditorPanelController(UserDefaults& frameDefaults,
                                                                      const ScreenProvider& screens,
@@ -78,13 +72,8 @@ void DesktopVideoEditorPanelController::restoreFrame() {
       }
     }
   }
-  // The desktop columns stand at the screen's sides: the first place keeps
-  // clear of them, narrower (down to the least width) where it must.
-  if (const auto main = screens_.mainScreen()) {
-    const double between = main->visibleFrame.width() - 2 * (desktopColumnInset + desktopColumnWidth + columnGap);
-    const double width = std::clamp(between, minimumSize.width(), initialSize.width());
-    panel_->setFrame(QRectF(panel_->frame().topLeft(), QSizeF(width, panel_->frame().height())));
-  }
+  // The first place: the content's own size, centred on the main screen.
+  panel_->setFrame(QRectF(panel_->frame().topLeft(), initialSize));
   centerOnMainScreen(*panel_, screens_);
 }
 

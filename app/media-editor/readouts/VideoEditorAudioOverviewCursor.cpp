@@ -6,6 +6,7 @@
 
 #include "app/media-editor/readouts/VideoEditorCursorWaveform.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -80,7 +81,7 @@ void VideoEditorAudioOverviewCursor::setFontScale(double scale) {
 }
 
 void VideoEditorAudioOverviewCursor::applyFonts() {
-  placeholder_->setFont(videoEditorScaledFont(font(), 11, QFont::Medium, fontScale_));
+  placeholder_->setFont(fixedFont(11 * fontScale_, QFont::Medium));
   if (waveform_) waveform_->setFontScale(fontScale_);
 }
 

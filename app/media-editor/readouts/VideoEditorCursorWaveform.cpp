@@ -13,6 +13,7 @@
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/platform/clocks/Clock.h"
 #include "app/platform/media/MediaWaveformPeaks.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -66,14 +67,6 @@ QAccessibleInterface* cursorWaveformAccessible(const QString& className, QObject
 }
 
 }  // namespace
-
-QFont videoEditorScaledFont(const QFont& base, double points, QFont::Weight weight, double scale) {
-  QFont font = base;
-  // Qt's points are 1/72 inch at 96 logical dots per inch.
-  font.setPointSizeF(points * scale * 0.75);
-  font.setWeight(weight);
-  return font;
-}
 
 QString preciseTimelineLabel(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0 || seconds >= 9.2e18) return QStringLiteral("\u2014");
@@ -235,7 +228,7 @@ std::vector<double> VideoEditorCursorWaveform::detailSourceTimes(const Request& 
 }
 
 QFont VideoEditorCursorWaveform::labelFont() const {
-  return videoEditorScaledFont(font(), waveformLabelPoints, QFont::Medium, fontScale_);
+  return fixedFont(waveformLabelPoints * fontScale_, QFont::Medium);
 }
 
 QRectF VideoEditorCursorWaveform::canvasRect() const {

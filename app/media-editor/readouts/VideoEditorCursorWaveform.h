@@ -31,10 +31,6 @@ namespace Orvanta {
 class Clock;
 class ClockTimer;
 
-// `base` at `points` layout points (logical pixels) times the text size
-// factor `scale`, of the weight.
-QFont videoEditorScaledFont(const QFont& base, double points, QFont::Weight weight, double scale);
-
 // Minutes, then seconds and hundredths ("1:05.26"); "—" for a negative time,
 // one that is not finite, or one too large to count.
 QString preciseTimelineLabel(double seconds);

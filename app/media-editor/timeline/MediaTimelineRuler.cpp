@@ -1,6 +1,5 @@
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cstdint>
 
 #include "app/media-editor/readouts/VideoEditorCursorWaveform.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -147,10 +147,7 @@ void MediaTimelineRuler::paintEvent(QPaintEvent*) {
   QColor tick = ink_, label = ink_;
   tick.setAlphaF(0.26F);
   label.setAlphaF(0.42F);
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPointSizeF(8);
-  font.setWeight(QFont::Medium);
-  painter.setFont(font);
+  painter.setFont(fixedFont(8, QFont::Medium, FontDesign::monospaced));
   for (int i = 0; i < layout->count; ++i) {
     const double t = layout->first + i * layout->step;
     if (!std::isfinite(t) || t > duration_) break;

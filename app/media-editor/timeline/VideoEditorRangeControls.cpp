@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -78,9 +79,8 @@ VideoEditorRangeControls::VideoEditorRangeControls(VideoEditorModel& editor, Exp
   resolutionRow->addWidget(resolutionPicker_, 1);
   column->addWidget(resolutionRow_);
   message_ = new QLabel(tr("Choose an In point before Out, within the timeline."), this);
-  QFont caption = message_->font();
-  caption.setPointSizeF(caption.pointSizeF() * 0.85);
-  message_->setFont(caption);
+  // The platform's caption style: 10 points.
+  message_->setFont(fixedFont(10, QFont::Normal));
   message_->setForegroundRole(QPalette::PlaceholderText);
   message_->setWordWrap(true);
   column->addWidget(message_);
@@ -114,9 +114,7 @@ QLineEdit* VideoEditorRangeControls::addTimeRow(const QString& label, double& va
   auto* row = new QHBoxLayout;
   auto* name = new QLabel(label, this);
   name->setFixedWidth(80);
-  QFont caption = name->font();
-  caption.setPointSizeF(caption.pointSizeF() * 0.85);
-  name->setFont(caption);
+  name->setFont(fixedFont(10, QFont::Normal));
   row->addWidget(name);
   auto* field = new QLineEdit(secondsText(value), this);
   field->setAccessibleName(label);

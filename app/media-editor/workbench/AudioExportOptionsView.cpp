@@ -11,6 +11,7 @@
 #include "app/platform/desktop/DialogFinished.h"
 #include "app/kit/FileDialogs.h"
 #include "app/kit/NameOnlyFileIcons.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -20,9 +21,8 @@ QString panelText(const char* english) { return QCoreApplication::translate("Vid
 
 QLabel* smallNote(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  label->setFont(font);
+  // The platform's caption style: 10 points.
+  label->setFont(fixedFont(10, QFont::Normal));
   label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }

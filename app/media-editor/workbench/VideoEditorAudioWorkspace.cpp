@@ -12,6 +12,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -94,7 +95,7 @@ void VideoEditorAudioWorkspace::refresh() {
 void VideoEditorAudioWorkspace::applyAppearance() {
   const double fontScale = workspaceFontScale(model_);
   const bool dark = model_.usesDarkDesktopAppearance();
-  QFont titleFont = videoEditorScaledFont(font(), 10, QFont::Bold, fontScale);
+  QFont titleFont = fixedFont(10 * fontScale, QFont::Bold);
   title_->setFont(titleFont);
   const int symbolSize = QFontMetrics(titleFont).height();
   symbol_->setPixmap(symbolIcon(QStringLiteral("waveform"), videoEditorInk(model_, 0.82), symbolSize)
@@ -102,7 +103,7 @@ void VideoEditorAudioWorkspace::applyAppearance() {
   addTrack_->setFont(font());
   addTrack_->setLightInk(dark);
   showTrack_->setLightInk(dark);
-  const QFont small = videoEditorScaledFont(font(), 9, QFont::Medium, fontScale);
+  const QFont small = fixedFont(9 * fontScale, QFont::Medium);
   noticeText_->setFont(small);
   showTrack_->setFont(small);
   caption_->setFont(small);

@@ -10,6 +10,7 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/desktop/ShowInFiles.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -75,9 +76,7 @@ void VideoEditorExportFeedback::setFontScale(double scale) {
 }
 
 void VideoEditorExportFeedback::applyFont() {
-  QFont font = this->font();
-  font.setPointSizeF((compact_ ? 7 : 10) * fontScale_);
-  font.setWeight(QFont::Medium);
+  const QFont font = fixedFont((compact_ ? 7 : 10) * fontScale_, QFont::Medium);
   setFont(font);
   reveal_->setFont(font);
   if (!compact_) message_->setMaximumHeight(fullLines * QFontMetrics(font).lineSpacing());

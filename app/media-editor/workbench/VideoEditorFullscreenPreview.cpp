@@ -24,6 +24,7 @@
 #include "app/platform/media/MediaVideoSurface.h"
 #include "app/kit/ControlHover.h"
 #include "app/model/AppModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -49,6 +50,8 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
   exit_->setToolTip(tr("Exit fullscreen preview"));
   exit_->setAccessibleName(tr("Exit fullscreen preview"));
   exit_->setFixedSize(38, 34);
+  exit_->setGround(QColor::fromRgbF(0, 0, 0, 0.56F), 9);
+  exit_->setHoverColor(systemBlue());
   connect(exit_, &QAbstractButton::clicked, this, [this] {
     if (onDismiss_) onDismiss_();
   });
@@ -69,6 +72,8 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
   play_->setFixedSize(36, 36);
   play_->setSymbolSize(18);
   play_->setCentersContent(true);
+  // No radius: a circle in the square button.
+  play_->setGround(QColor::fromRgbF(1, 1, 1, 0.12F));
   connect(play_, &QAbstractButton::clicked, this, [this] { editor_.isPlaying() ? editor_.pause() : editor_.play(); });
   bar->addWidget(play_);
   position_ = new VideoEditorProgressBar(transport_);
@@ -81,12 +86,7 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
   readout_ = new QLabel(transport_);
   readout_->setFixedWidth(100);
   readout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  QFont mono = readout_->font();
-  mono.setStyleHint(QFont::Monospace);
-  mono.setFamily(QStringLiteral("monospace"));
-  mono.setPointSizeF(11);
-  mono.setWeight(QFont::DemiBold);
-  readout_->setFont(mono);
+  readout_->setFont(fixedFont(11, QFont::DemiBold, FontDesign::monospaced));
   bar->addWidget(readout_);
   column->addWidget(transport_);
   auto* opacity = new QGraphicsOpacityEffect(transport_);

@@ -46,17 +46,11 @@ VideoEditorProjectsView::VideoEditorProjectsView(VideoEditorModel& editor, std::
   auto* titles = new QVBoxLayout;
   titles->setSpacing(3);
   auto* title = new QLabel(tr("All Projects"), this);
-  QFont big = title->font();
-  big.setPointSizeF(18);
-  big.setWeight(QFont::DemiBold);
-  title->setFont(big);
+  title->setFont(fixedFont(18, QFont::DemiBold));
   titles->addWidget(title);
   auto* subtitle = new QLabel(tr("Projects save automatically."), this);
   subtitle->setObjectName(QStringLiteral("projectsSubtitle"));
-  QFont small = subtitle->font();
-  small.setPointSizeF(10);
-  small.setWeight(QFont::Medium);
-  subtitle->setFont(small);
+  subtitle->setFont(fixedFont(10, QFont::Medium));
   titles->addWidget(subtitle);
   header->addLayout(titles);
   header->addStretch(1);
@@ -156,10 +150,7 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
   name->setObjectName(QStringLiteral("projectName"));
   name->setTextFormat(Qt::PlainText);
   name->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QFont nameFont = name->font();
-  nameFont.setPointSizeF(12);
-  nameFont.setWeight(QFont::DemiBold);
-  name->setFont(nameFont);
+  name->setFont(fixedFont(12, QFont::DemiBold));
   const QString duration = MediaTimelineRuler::timeLabel(summary.duration, RoundingRule::toNearestOrAwayFromZero);
   auto* details = new QLabel(tr("%1 clips").arg(locale.toString(summary.clipCount)) + QStringLiteral("  ·  ") +
                                  duration + QStringLiteral("  ·  ") +
@@ -168,10 +159,7 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
   details->setObjectName(QStringLiteral("projectDetails"));
   details->setTextFormat(Qt::PlainText);
   details->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QFont detailsFont = details->font();
-  detailsFont.setPointSizeF(9);
-  detailsFont.setWeight(QFont::Medium);
-  details->setFont(detailsFont);
+  details->setFont(fixedFont(9, QFont::Medium));
   texts->addWidget(name);
   texts->addWidget(details);
   openButton->setMinimumHeight(40);

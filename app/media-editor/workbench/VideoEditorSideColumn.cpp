@@ -33,6 +33,7 @@
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -144,7 +145,7 @@ VideoEditorInspectorColumn::VideoEditorInspectorColumn(AppModel& model, VideoEdi
   column_->addWidget(divider(0.25));
   buildTextSection();
   buildClipSection();
-  gestureHint_ = label(tr("Ctrl+scroll to crop · Drag to position · Double-click to reset"), 8, QFont::Bold, 0.38, this);
+  gestureHint_ = label(tr("Pinch to crop · Drag to position · Double-click to reset"), 8, QFont::Bold, 0.38, this);
   gestureHint_->setObjectName(QStringLiteral("inspectorGestureHint"));
   gestureHint_->setWordWrap(true);
   column_->addWidget(gestureHint_);
@@ -434,9 +435,7 @@ void VideoEditorInspectorColumn::applyAppearance() {
       shape->setInk(ink);
       continue;
     }
-    QFont font = entry.widget->font();
-    font.setPointSizeF(entry.points * fontScale);
-    font.setWeight(entry.weight);
+    QFont font = fixedFont(entry.points * fontScale, entry.weight);
     if (entry.tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, entry.tracking);
     entry.widget->setFont(font);
     if (entry.opacity < 0) continue;

@@ -141,6 +141,8 @@ void VideoEditorInspectorColumn::buildTextSection() {
 
   titleShadow_ = new QCheckBox(tr("Drop Shadow"), textSection_);
   titleShadow_->setObjectName(QStringLiteral("inspectorTextShadow"));
+  // The small control size: a step under the platform's control font,
+  // which is no size of the design's own.
   QFont small = titleShadow_->font();
   small.setPointSizeF(std::max(small.pointSizeF() * 0.9, 6.0));
   titleShadow_->setFont(small);

@@ -10,15 +10,14 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/text/LiteralMnemonicText.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
 VideoEditorStatusRow::VideoEditorStatusRow(VideoEditorModel& editor, QWidget* parent)
     : QWidget(parent), editor_(editor) {
   setObjectName(QStringLiteral("videoEditorStatusRow"));
-  QFont small = font();
-  small.setPointSizeF(10);
-  setFont(small);
+  setFont(fixedFont(10, QFont::Normal));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);

@@ -34,6 +34,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -310,7 +311,8 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   textHeader_->setLeadingSymbol(QStringLiteral("textformat"));
   textHeader_->setAttribute(Qt::WA_TransparentForMouseEvents);
   textHeader_->setFocusPolicy(Qt::NoFocus);
-  boldPixels(*textHeader_, 8);
+  // 7.5 is no whole pixel size: the kit's font carries it in the point size.
+  textHeader_->setFont(fixedFont(7.5, QFont::Bold));
   // Beside the caption lane while cues exist.
   captionsMark_ = new QLabel(QStringLiteral("CC"), headerContent_);
   captionsMark_->setObjectName(QStringLiteral("videoEditorCaptionsMark"));

@@ -57,6 +57,7 @@
 #include "app/kit/X11Atoms.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/model/AppModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -191,9 +192,7 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   sizeButton_->setFixedHeight(28);
   connect(sizeButton_, &QAbstractButton::clicked, this, &VideoEditorWorkbench::showPreviewSizing);
   const auto fitSizeButtonToText = [this] {
-    QFont font = sizeButton_->font();
-    font.setPointSizeF(9 * scale(model_.appFontSize()));
-    font.setWeight(QFont::Medium);
+    const QFont font = fixedFont(9 * scale(model_.appFontSize()), QFont::Medium);
     sizeButton_->setFont(font);
     // The symbol at the text's size, as the text grows.
     sizeButton_->setSymbolSize(QFontInfo(font).pixelSize() + 1);

@@ -21,6 +21,7 @@
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
 #include "app/kit/BusySpinner.h"
+#include "app/kit/TourAnchor.h"
 
 namespace Orvanta {
 
@@ -65,6 +66,25 @@ class ModeButton final : public HoverButton {
   }
 };
 
+// The switch's ground: a faint rounded plate, outlined just inside its edge.
+class ModeSwitch final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = palette().color(QPalette::WindowText);
+    QColor fill = ink, outline = ink;
+    fill.setAlphaF(0.07F);
+    outline.setAlphaF(0.1F);
+    painter.setPen(QPen(outline, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8.5, 8.5);
+  }
+};
+
 }  // namespace
 
 VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEditorModel& editor, bool,
@@ -75,7 +95,10 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(14);
-  row->addWidget(new ModulePresentationControls(model_, DesktopModule::videoEditor, false, this));
+  auto* presentation = new ModulePresentationControls(model_, DesktopModule::videoEditor, false, this);
+  // The tour's Rado Redozuz step points at the options menu.
+  new TourAnchor(DesktopTourStep::fullDesktop, *presentation);
+  row->addWidget(presentation);
 
   // The title with its mode's symbol; clicks pass through it.
   auto* titleBox = new QWidget(this);
@@ -91,7 +114,7 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   titleRow->addWidget(title_);
   row->addWidget(titleBox);
 
-  auto* modes = new QWidget(this);
+  auto* modes = new ModeSwitch(this);
   modes->setObjectName(QStringLiteral("videoEditorModeSwitch"));
   modes->setAccessibleName(tr("Editing mode"));
   auto* modeRow = new QHBoxLayout(modes);
@@ -257,15 +280,10 @@ void VideoEditorWorkbenchHeader::styleExport() {
 
 void VideoEditorWorkbenchHeader::fitTexts() {
   const double factor = scale(model_.appFontSize());
-  QFont titleFont = title_->font();
-  titleFont.setPointSizeF(10 * factor);
-  titleFont.setBold(true);
+  QFont titleFont = fixedFont(10 * factor, QFont::Bold);
   titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   title_->setFont(titleFont);
-  QFont percentFont = percent_->font();
-  percentFont.setPointSizeF(8 * factor);
-  percentFont.setWeight(QFont::DemiBold);
-  percent_->setFont(percentFont);
+  percent_->setFont(fixedFont(8 * factor, QFont::DemiBold));
   cancelMark_->setPixmap(QPixmap());
   drawTitleSymbol();
 }

@@ -23,6 +23,7 @@
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -139,9 +140,7 @@ void DJVirtualRecordView::paintEvent(QPaintEvent*) {
   painter.drawEllipse(centre, 56, 56);
   painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.78F));
   painter.drawEllipse(centre, 5, 5);
-  QFont font = painter.font();
-  font.setPointSizeF(9);
-  font.setBold(true);
+  QFont font = fixedFont(9, QFont::Bold);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
   painter.setFont(font);
   painter.setPen(QColor::fromRgbF(1, 1, 1, 0.82F));

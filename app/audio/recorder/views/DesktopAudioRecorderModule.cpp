@@ -30,6 +30,7 @@
 #include "app/interfaces/media-editor/VideoEditorControlling.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -52,10 +53,7 @@ const char* const recorderFontSizeKey = "recorderFontSize";
 // `size` is in points at font scale 1; the card scales every such text.
 void setRecorderFont(QWidget* widget, double size, QFont::Weight weight) {
   widget->setProperty(recorderFontSizeKey, size);
-  QFont font = widget->font();
-  font.setPointSizeF(size);
-  font.setWeight(weight);
-  widget->setFont(font);
+  widget->setFont(fixedFont(size, weight));
 }
 
 QLabel* recorderLabel(QWidget* parent, double size, QFont::Weight weight) {
@@ -285,6 +283,18 @@ void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
   if (isExpanded_) {
     column->addWidget(headerRow);
   } else {
+    auto* expand = new HoverButton(QString(), headerRow);
+    expand->setObjectName(QStringLiteral("recorderExpandButton"));
+    expand->setLeadingSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right"));
+    expand->setHoverColor(systemBlue());
+    // As wide as its symbol: the row is narrow beside the title.
+    expand->setContentPadding(0, 0);
+    expand->setFixedSize(14, 14);
+    expand->setToolTip(tr("Expand Audio Recorder"));
+    expand->setAccessibleName(tr("Expand Audio Recorder"));
+    connect(expand, &QAbstractButton::clicked, this,
+            [this] { model_.expandModule(DesktopModule::audioRecorder, false); });
+    header->addWidget(expand);
     setModuleTitleAccessory(this, headerRow);
     setModuleTitleKeepsOptions(this);
   }
@@ -296,7 +306,7 @@ void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
   systemSwitch_->setLeadingSymbol(QStringLiteral("macbook.and.iphone"));
   inputSwitch_ = new RecorderSourceChip(tr("INPUT 1"), this);
   inputSwitch_->setObjectName(QStringLiteral("recorderInputChip"));
-  inputSwitch_->setLeadingSymbol(QStringLiteral("mic.fill"));
+  inputSwitch_->setLeadingSymbol(QStringLiteral("mic"));
   for (auto* chip : {systemSwitch_, inputSwitch_}) {
     setRecorderFont(chip, 8, QFont::DemiBold);
     chip->setFixedHeight(20);
@@ -337,7 +347,7 @@ void DesktopAudioRecorderModule::buildInputRows(QVBoxLayout* column) {
   first->addWidget(firstInputTitle_);
   firstInput_ = menuButton(firstInputRow_, firstInputMenu_);
   firstInput_->setObjectName(QStringLiteral("recorderFirstInputMenu"));
-  firstInput_->setLeadingSymbol(QStringLiteral("mic.fill"));
+  firstInput_->setLeadingSymbol(QStringLiteral("mic"));
   setRecorderFont(firstInput_, isExpanded_ ? 12 : 9, QFont::Medium);
   first->addWidget(firstInput_, 1);
   // The badge: its symbol, then its text.
@@ -463,8 +473,9 @@ void DesktopAudioRecorderModule::applyFontScale() {
   for (auto* widget : ownWidgets<QWidget>()) {
     const QVariant size = widget->property(recorderFontSizeKey);
     if (!size.isValid()) continue;
-    QFont font = widget->font();
-    font.setPointSizeF(size.toDouble() * factor);
+    // The weight and the tracking stay the text's own.
+    QFont font = fixedFont(size.toDouble() * factor, static_cast<QFont::Weight>(widget->font().weight()));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, widget->font().letterSpacing());
     widget->setFont(font);
   }
   fitStatusText();
@@ -615,8 +626,11 @@ void DesktopAudioRecorderModule::refreshInputs() {
   for (const auto& device : devices) {
     if (device.id == secondUID) continue;
     auto* entry = firstInputMenu_->addAction(literalMnemonicText(device.name));
-    entry->setCheckable(device.id == firstUID);
-    entry->setChecked(device.id == firstUID);
+    // The icon set's check, not the style's checkable mark.
+    if (device.id == firstUID) {
+      entry->setIcon(symbolIcon(QStringLiteral("checkmark"), firstInputMenu_->palette().color(QPalette::WindowText), 16));
+      entry->setProperty("symbol", QStringLiteral("checkmark"));
+    }
     connect(entry, &QAction::triggered, this, [this, uid = device.id] {
       if (recorder_) recorder_->setSelectedAudioInputUID(uid);
     });

@@ -9,19 +9,13 @@
 #include <cmath>
 
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
 namespace {
 
 const QColor trackNumberColor = QColor::fromRgbF(1.0F, 0.56F, 0.58F);
-
-QFont trackFont(const QFont& base, double size, QFont::Weight weight) {
-  QFont font = base;
-  font.setPointSizeF(size);
-  font.setWeight(weight);
-  return font;
-}
 
 class PeakMeterAccessible final : public QAccessibleWidget {
  public:
@@ -147,7 +141,7 @@ RecorderTrackRow::Geometry RecorderTrackRow::layoutGeometry() const {
   const double padding = expanded_ ? 14 : 8;
   const double spacing = expanded_ ? 10 : 4;
   const double meterHeight = expanded_ ? 20 : 10;
-  const QFontMetricsF metrics(trackFont(font(), (expanded_ ? 12 : 8) * fontScale_, QFont::DemiBold));
+  const QFontMetricsF metrics(fixedFont((expanded_ ? 12 : 8) * fontScale_, QFont::DemiBold));
   const double contentHeight = metrics.height() + spacing + meterHeight;
   const double top = (height() - contentHeight) / 2;
   const QRectF line(padding, top, width() - 2 * padding, metrics.height());
@@ -166,7 +160,7 @@ void RecorderTrackRow::paintEvent(QPaintEvent*) {
   painter.setBrush(withAlpha(ink_, 0.045));
   painter.drawRoundedRect(QRectF(rect()), 8, 8);
 
-  const QFont header = trackFont(font(), (expanded_ ? 12 : 8) * fontScale_, QFont::DemiBold);
+  const QFont header = fixedFont((expanded_ ? 12 : 8) * fontScale_, QFont::DemiBold);
   const QFontMetricsF metrics(header);
   const auto [line, meter] = layoutGeometry();
 

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -109,17 +110,19 @@ void AudioVisualizerPresetPicker::setInk(QColor ink, double fontScale) {
 }
 
 void AudioVisualizerPresetPicker::refresh() {
-  QFont font = title_->font();
-  font.setWeight(QFont::DemiBold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.55);
   // Shrinks down to 0.72 of its size before the text is cut.
   const QString text = title(selection_).toUpper();
   double size = 8 * fontScale_;
-  font.setPointSizeF(size);
+  const auto at = [](double points) {
+    QFont font = fixedFont(points, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.55);
+    return font;
+  };
+  QFont font = at(size);
   while (size > 8 * fontScale_ * 0.72 && QFontMetricsF(font).horizontalAdvance(text) > title_->width() &&
          title_->width() > 0) {
     size -= 0.25;
-    font.setPointSizeF(size);
+    font = at(size);
   }
   title_->setFont(font);
   title_->setText(QFontMetricsF(font).horizontalAdvance(text) > title_->width() && title_->width() > 0

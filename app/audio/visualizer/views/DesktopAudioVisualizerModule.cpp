@@ -20,6 +20,7 @@
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -47,11 +48,8 @@ void setTextColour(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
-QFont cardFont(const QWidget* widget, double size, QFont::Weight weight, double fontScale) {
-  QFont font = widget->font();
-  font.setPointSizeF(size * fontScale);
-  font.setWeight(weight);
-  return font;
+QFont cardFont(const QWidget*, double size, QFont::Weight weight, double fontScale) {
+  return fixedFont(size * fontScale, weight);
 }
 
 }  // namespace

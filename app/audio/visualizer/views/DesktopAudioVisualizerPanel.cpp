@@ -164,7 +164,7 @@ ExpandedAudioVisualizerRoot::ExpandedAudioVisualizerRoot(AppModel& model, QWidge
   resources_ = resources;
   surface_ = new AudioVisualizerPanelSurface(this);
   // Between its controls the header drags the window too.
-  auto* header = new WindowDragArea(this);
+  auto* header = header_ = new WindowDragArea(this);
   header->setObjectName(QStringLiteral("expandedAudioVisualizerHeader"));
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(10, 10, 10, 0);
@@ -197,6 +197,7 @@ ExpandedAudioVisualizerRoot::ExpandedAudioVisualizerRoot(AppModel& model, QWidge
   capture_->raise();
   header->raise();
   setMinimumSize(360, 220);
+  connect(resources, &ModuleVisualResources::activeChanged, this, &ExpandedAudioVisualizerRoot::refreshCapture);
   refreshCapture();
 }
 
@@ -234,7 +235,11 @@ void ExpandedAudioVisualizerRoot::refreshCapture() {
   colours.setColor(QPalette::WindowText,
                    withAlpha(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink, 0.7));
   text->setPalette(colours);
-  capture_->setHidden(message.isEmpty() && action.isEmpty());
+  // Inactive, the window is empty and clear: no header, drag area or capture.
+  const bool active = static_cast<const ModuleVisualResources*>(resources_)->isActive();
+  header_->setVisible(active);
+  surface_->setVisible(active);
+  capture_->setHidden(!active || (message.isEmpty() && action.isEmpty()));
   placeCapture();
 }
 

@@ -97,6 +97,7 @@ class ExpandedAudioVisualizerRoot : public QWidget {
 
   AppModel& model_;
   QWidget* resources_;
+  QWidget* header_;
   AudioVisualizerPanelSurface* surface_;
   QWidget* capture_;
 };

@@ -40,7 +40,9 @@ ModuleVisualResources::ModuleVisualResources(bool isActive, Factory content, QWi
 
 void ModuleVisualResources::setActive(bool active) {
   if (active == active_ && (active_ == (content_ != nullptr))) return;
+  const bool changed = active != active_;
   active_ = active;
+  if (changed) emit activeChanged(active);
   if (!active) {
     delete content_.data();
     return;

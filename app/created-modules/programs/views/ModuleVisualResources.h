@@ -42,6 +42,9 @@ class ModuleVisualResources final : public QWidget {
   // Follows isModuleVisualResourceActive(model, module) from now on.
   void follow(AppModel& model, DesktopModule module);
 
+ signals:
+  void activeChanged(bool active);
+
  private:
   bool active_ = false;
   Factory factory_;

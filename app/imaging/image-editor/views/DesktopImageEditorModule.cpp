@@ -27,6 +27,7 @@
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/ModuleViewFactory.h"
 
 namespace Orvanta {
 
@@ -94,6 +95,15 @@ void DesktopImageEditorModule::makeCard() {
   // The card's title row, with its expand and Rado Redozuz buttons, lies over the top.
   column->setContentsMargins(4, cardTitleInset, 4, 4);
   column->setSpacing(8);
+  // The card's own way into the workspace, beside its title.
+  auto* expand = new QToolButton(this);
+  expand->setObjectName(QStringLiteral("imageEditorExpandButton"));
+  expand->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), withAlpha(palette.ink, 0.8)));
+  expand->setToolTip(editorText("Expand Image Editor"));
+  expand->setAccessibleName(editorText("Expand Image Editor"));
+  expand->setAutoRaise(true);
+  setModuleTitleAccessory(this, expand);
+  connect(expand, &QToolButton::clicked, this, &DesktopImageEditorModule::expandEditor);
   cardActions_ = new QWidget(this);
   auto* actions = new QHBoxLayout(cardActions_);
   actions->setContentsMargins(0, 0, 0, 0);

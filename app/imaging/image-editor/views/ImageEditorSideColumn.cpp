@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/imaging/image-editor/ImageEditorFonts.h"
@@ -29,6 +30,7 @@
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/DesktopPaintedControls.h"
 
 namespace Orvanta {
 
@@ -67,12 +69,12 @@ QWidget* sectionLabel(const char* symbol, const char* text, const QColor& ink, Q
   return row;
 }
 
-QWidget* divider(const QColor& ink, QWidget* parent) {
+QWidget* divider(const QColor& ink, QWidget* parent, double opacity = 0.1) {
   auto* rule = new QWidget(parent);
   rule->setFixedHeight(1);
   rule->setAutoFillBackground(true);
   QPalette colour = rule->palette();
-  colour.setColor(QPalette::Window, withAlpha(ink, 0.1));
+  colour.setColor(QPalette::Window, withAlpha(ink, opacity));
   rule->setPalette(colour);
   return rule;
 }
@@ -86,16 +88,53 @@ QPushButton* inspectorButton(const char* text, QWidget* parent) {
 
 
 // Icon over caption, so that the turns and flips fit on one row.
-QToolButton* compactActionButton(const char* symbol, const char* title, const QColor& ink, QWidget* parent) {
+// A caption may end in a symbol of the icon set ("Rotate ↻"): the button
+// then lays out its symbol, word and trailing symbol itself, since a tool
+// button's caption is text alone.
+struct CompactCaption {
+  const char* word;
+  const char* trailingSymbol = nullptr;
+};
+
+QToolButton* compactActionButton(const char* symbol, const char* title, const QColor& ink, QWidget* parent,
+                                 CompactCaption caption = {}) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromUtf8(title));
-  button->setText(editorText(title));
   button->setAccessibleName(editorText(title));
-  button->setIcon(symbolIcon(QString::fromLatin1(symbol), withAlpha(ink, 0.85), 18));
-  button->setIconSize(QSize(18, 18));
-  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   button->setMinimumHeight(18 + 16 + 7 + 14);
+  const QColor tint = withAlpha(ink, 0.85);
+  if (!caption.trailingSymbol) {
+    button->setText(editorText(title));
+    button->setIcon(symbolIcon(QString::fromLatin1(symbol), tint, 18));
+    button->setIconSize(QSize(18, 18));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    return button;
+  }
+  const auto glyph = [&](const char* name, int side) {
+    auto* label = new QLabel(button);
+    label->setObjectName(QStringLiteral("symbol.") + QString::fromLatin1(name));
+    label->setPixmap(symbolIcon(QString::fromLatin1(name), tint, side).pixmap(side, side));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+  };
+  auto* stack = new QVBoxLayout(button);
+  stack->setContentsMargins(4, 8, 4, 8);
+  stack->setSpacing(7);
+  stack->addWidget(glyph(symbol, 18), 0, Qt::AlignHCenter);
+  auto* line = new QHBoxLayout;
+  line->setSpacing(3);
+  line->addStretch(1);
+  auto* word = new QLabel(editorText(caption.word), button);
+  word->setObjectName(QStringLiteral("caption"));
+  word->setTextFormat(Qt::PlainText);
+  word->setAttribute(Qt::WA_TransparentForMouseEvents);
+  setInkColour(*word, tint);
+  line->addWidget(word);
+  const int side = std::max(8, QFontMetrics(word->font()).capHeight() + 3);
+  line->addWidget(glyph(caption.trailingSymbol, side));
+  line->addStretch(1);
+  stack->addLayout(line);
   return button;
 }
 
@@ -211,7 +250,10 @@ ImageEditorInspectorColumn::ImageEditorInspectorColumn(DesktopImageEditorModule&
     tabs_[index++] = tab;
   }
   column->addLayout(tabRow);
-  column->addWidget(divider(ink, this));
+  // Lighter than the pages' own dividers.
+  auto* tabDivider = divider(ink, this, 0.08);
+  tabDivider->setObjectName(QStringLiteral("imageEditorTabDivider"));
+  column->addWidget(tabDivider);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -364,16 +406,18 @@ QWidget* ImageEditorInspectorColumn::makeCropPage() {
   const struct {
     const char* symbol;
     const char* title;
+    CompactCaption caption;
     void (ImageEditorModel::*action)();
   } transforms[2][2] = {
-      {{"rotate.left", "Turn Left", &ImageEditorModel::rotateLeft}, {"rotate.right", "Turn Right", &ImageEditorModel::rotateRight}},
-      {{"arrow.left.and.right.righttriangle.left.righttriangle.right", "Flip H", &ImageEditorModel::flipHorizontal},
-       {"arrow.up.and.down.righttriangle.up.righttriangle.down", "Flip V", &ImageEditorModel::flipVertical}}};
+      {{"rotate.left", "Rotate \u21BA", {"Rotate", "arrow.counterclockwise"}, &ImageEditorModel::rotateLeft},
+       {"rotate.right", "Rotate \u21BB", {"Rotate", "arrow.clockwise"}, &ImageEditorModel::rotateRight}},
+      {{"arrow.left.and.right.righttriangle.left.righttriangle.right", "Flip H", {}, &ImageEditorModel::flipHorizontal},
+       {"arrow.up.and.down.righttriangle.up.righttriangle.down", "Flip V", {}, &ImageEditorModel::flipVertical}}};
   for (const auto& pair : transforms) {
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
-    for (const auto& [symbol, title, action] : pair) {
-      auto* button = compactActionButton(symbol, title, ink, page);
+    for (const auto& [symbol, title, caption, action] : pair) {
+      auto* button = compactActionButton(symbol, title, ink, page, caption);
       connect(button, &QToolButton::clicked, this, [editor, action] { if (editor) (editor->*action)(); });
       line->addWidget(button);
     }

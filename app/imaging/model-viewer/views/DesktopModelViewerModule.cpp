@@ -21,6 +21,7 @@
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/BusySpinner.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -73,9 +74,8 @@ QToolButton* viewerIconButton(const QString& symbol, const QString& text, QWidge
 QLabel* viewerCaption(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  label->setFont(font);
+  // The platform's caption style: 10 points.
+  label->setFont(fixedFont(10, QFont::Normal));
   return label;
 }
 

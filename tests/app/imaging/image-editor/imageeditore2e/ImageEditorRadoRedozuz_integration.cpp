@@ -158,7 +158,7 @@ TEST_F(ImageEditorInRadoRedozuz, OpenTurnCropMarkExportRestartAndExportForAnAgen
   shot(window, "1-opened.png");
 
   // Where the workspace lays out on the 1600 × 1000 screen: the crop page's
-  // "Turn Left" and the canvas around its middle.
+  // "Rotate ↺" and the canvas around its middle.
   const int rotateX = 1392, rotateY = 473;
   const int canvasX = window.x + 700, canvasY = window.y + 534;
   click(canvasX, canvasY);

@@ -16,6 +16,8 @@
 #include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "tests/app/imaging/image-editor/imageeditorviews/ImageEditorViewFixture.h"
 #include "app/support/WheelOverControl.h"
 #include "app/support/WidgetLayoutFaults.h"
@@ -516,6 +518,58 @@ TEST_F(ImageEditorModuleControls, TheCardShowsTheSizeAndExpandsTheEditorWhenItsP
   EXPECT_EQ(model().expandedDesktopModule(), DesktopModule::imageEditor);
   // The card's canvas takes no edits.
   EXPECT_EQ(editor().undoStack().size(), 0u);
+}
+
+// The card's label carries the photo symbol; its own expand button leaves
+// Rado Redozuz first and then expands the editor alone.
+TEST_F(ImageEditorModuleControls, TheCardsHeadingAndItsExpandButton) {
+  EXPECT_EQ(moduleHeading(DesktopModule::imageEditor).title, QStringLiteral("Image Editor"));
+  EXPECT_EQ(moduleHeading(DesktopModule::imageEditor).systemImage, QStringLiteral("photo"));
+  DesktopImageEditorModule card(model(), &editor(), false);
+  auto* expand = qobject_cast<QToolButton*>(moduleTitleAccessory(&card));
+  ASSERT_NE(expand, nullptr);
+  EXPECT_TRUE(expand->autoRaise());
+  EXPECT_EQ(expand->toolTip(), QStringLiteral("Expand Image Editor"));
+  EXPECT_EQ(expand->accessibleName(), QStringLiteral("Expand Image Editor"));
+  model().expandModule(DesktopModule::calculator, true);
+  model().showFullDesktop(DesktopModule::imageEditor);
+  ASSERT_EQ(model().fullDesktopModule(), DesktopModule::imageEditor);
+  expand->click();
+  EXPECT_FALSE(model().fullDesktopModule().has_value());
+  EXPECT_EQ(model().expandedDesktopModule(), DesktopModule::imageEditor);
+  EXPECT_FALSE(model().isModuleExpanded(DesktopModule::calculator)) << "the others are not kept";
+}
+
+// Under the tab row a lighter rule than the pages' own; the rotate buttons
+// read "Rotate" with the icon set's turning arrows after it, and say the
+// arrows in their accessible names.
+TEST_F(ImageEditorModuleView, TheTabRuleAndTheRotateCaptions) {
+  loadPicture();
+  auto view = workspace();
+  auto* rule = child<QWidget>(*view, QStringLiteral("imageEditorTabDivider"));
+  ASSERT_NE(rule, nullptr);
+  EXPECT_NEAR(rule->palette().color(QPalette::Window).alphaF(), 0.08, 0.005);
+  view->selectPanel(ImageEditorInspector::crop);
+  const std::tuple<const char*, const char*, void (ImageEditorModel::*)()> rotations[] = {
+      {"Rotate \u21BA", "symbol.arrow.counterclockwise", &ImageEditorModel::rotateLeft},
+      {"Rotate \u21BB", "symbol.arrow.clockwise", &ImageEditorModel::rotateRight}};
+  for (const auto& [name, symbol, action] : rotations) {
+    SCOPED_TRACE(name);
+    auto* button = child<QToolButton>(*view, QString::fromUtf8(name));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->accessibleName(), QString::fromUtf8(name));
+    EXPECT_TRUE(button->text().isEmpty()) << "no arrow drawn as text";
+    auto* caption = button->findChild<QLabel*>(QStringLiteral("caption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("Rotate"));
+    auto* arrow = button->findChild<QLabel*>(QString::fromLatin1(symbol));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_FALSE(arrow->pixmap().isNull());
+    EXPECT_GT(arrow->mapTo(button, QPoint()).x(), caption->mapTo(button, QPoint()).x()) << "after the word";
+    const qint64 before = editor().recipe().turns;
+    button->click();
+    EXPECT_EQ(editor().recipe().turns, action == &ImageEditorModel::rotateLeft ? (before + 1) % 4 : (before + 3) % 4);
+  }
 }
 
 }  // namespace

@@ -175,3 +175,34 @@ TEST_F(CaptionPanelTest, TypingMergesWithinAPauseAndBurnInAndDeleteAreStepsOfThe
 }
 
 }  // namespace
+
+namespace {
+
+// The header's menu shows the icon set's ellipsis, no text; the cue's text
+// grows from two lines to five on its faint rounded ground, padded 7.
+TEST_F(CaptionPanelTest, TheMenuIsASymbolAndTheTextGrowsFromTwoLinesToFive) {
+  EXPECT_TRUE(panel->menuButton()->text().isEmpty());
+  EXPECT_EQ(panel->menuButton()->leadingSymbol(), QStringLiteral("ellipsis"));
+  ASSERT_TRUE(editor->importCaptions(fiveCues()));
+  editor->selectCaption(editor->captions().front().id);
+  QPlainTextEdit* text = panel->textField();
+  QWidget* ground = text->parentWidget();
+  ASSERT_TRUE(shown(text));
+  const int line = text->fontMetrics().lineSpacing();
+  const std::pair<const char*, int> cases[] = {{"one", 2}, {"one\ntwo\nthree", 3}, {"1\n2\n3\n4\n5\n6\n7\n8", 5}};
+  for (const auto& [typed, lines] : cases) {
+    SCOPED_TRACE(typed);
+    text->setPlainText(QString::fromLatin1(typed));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ground->height(), lines * line + 14);
+    EXPECT_EQ(text->geometry(), ground->rect().adjusted(7, 7, -7, -7));
+  }
+  // The ground: ink at 4 % inside rounded corners, the corner itself clear.
+  QImage picture(ground->size(), QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  ground->render(&picture, {}, {}, QWidget::DrawChildren);
+  EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);
+  EXPECT_NEAR(picture.pixelColor(3, ground->height() / 2).alphaF(), 0.04, 0.01);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/kit/ModuleContentStyle.h"
 #include "app/media-editor/adjust/VideoEditorOutputMeters.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
@@ -58,6 +59,9 @@ TEST_F(OutputMetersTest, AFullScalePeakLatchesUntilAClickWhichKeepsTheReading) {
   EXPECT_NEAR(meters.holdLeft(), 0.999, 1e-6);
   sound(1);
   EXPECT_TRUE(meters.clipped());
+  // The lit clip dot at the row's end is the system red.
+  const QImage picture = meters.grab().toImage();
+  EXPECT_EQ(picture.pixelColor(meters.width() - 2, meters.height() / 2 - 4).rgb(), systemRed().rgb());
   EXPECT_EQ(meters.accessibleDescription(), "Clipping");
   EXPECT_NEAR(meters.holdRight(), 0.25, 1e-6);
   sound(0.5F);

@@ -223,12 +223,9 @@ TEST_F(HostingTest, TheFrameIsSavedAtEveryMoveAndRestoredOntoAScreenItMeets) {
   app();
   {
     auto& first = panels();
-    // 1600 points leave 812 between the columns at their default places
-    // (358 wide, 24 in from each side, 12 apart from the panel).
-    EXPECT_EQ(first.panel()->frame().size(), QSizeF(812, 650));
+    // The content's own size, not narrowed to the room between the columns.
+    EXPECT_EQ(first.panel()->frame().size(), QSizeF(920, 650));
     EXPECT_EQ(first.panel()->frame().center(), QPointF(800, 500)) << "first launch: centred on the main screen";
-    EXPECT_GE(first.panel()->frame().left(), 24 + 358);
-    EXPECT_LE(first.panel()->frame().right(), 1600 - 24 - 358) << "clear of the right column";
     EXPECT_FALSE(defaults->string(videoEditorPanelFrameKey)) << "placing it is no move of the user's";
     app().setShowsVideoEditorModule(true);
     app().setVideoEditorIsExpanded(true);
@@ -394,7 +391,8 @@ TEST_F(HostingTest, TheCardsTextsFollowTheApplicationsTextSize) {
     if (factor != 1.0) app().setAppFontSize(AppFontSize::extraLarge);
     for (const auto& [widget, points] : texts) {
       SCOPED_TRACE(widget->objectName().toStdString() + " at " + std::to_string(factor));
-      EXPECT_NEAR(widget->font().pointSizeF(), points * factor, 0.01);
+      // A design point is a pixel at 96 dpi.
+      EXPECT_NEAR(widget->font().pointSizeF() * 96 / 72, points * factor, 0.01);
     }
   }
   card.reset();

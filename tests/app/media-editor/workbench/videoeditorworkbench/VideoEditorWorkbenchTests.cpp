@@ -57,6 +57,8 @@
 #include "app/kit/SymbolIcons.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/ModelFixture.h"
+#include "app/kit/TourAnchor.h"
+#include "app/kit/cards/ModulePresentationControls.h"
 
 namespace {
 
@@ -1205,6 +1207,31 @@ TEST_F(WorkbenchTest, TheTextsFollowTheApplicationsTextSize) {
     ASSERT_GT(standard[i], 0);
     EXPECT_NEAR(texts[i].size() / standard[i], 1.36, 0.05);
   }
+}
+
+// Texts the design sizes in points are that many pixels, fractions kept;
+// the gesture hint names the pinch, and the tour's Rado Redozuz step finds
+// the header's options.
+TEST_F(WorkbenchTest, DesignPointsArePixelsAndTheHeaderCarriesTheToursAnchor) {
+  app().setAppFontSize(AppFontSize::standard);
+  auto& bench = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bench.inspectorColumn() != nullptr; }, 5000));
+  auto* lane = bench.findChild<QWidget*>(QStringLiteral("videoEditorTextLaneHeader"));
+  auto* hint = bench.findChild<QLabel*>(QStringLiteral("inspectorGestureHint"));
+  ASSERT_NE(lane, nullptr);
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->text(), QStringLiteral("Pinch to crop \u00B7 Drag to position \u00B7 Double-click to reset"));
+  const std::tuple<const char*, QWidget*, double> texts[] = {{"text lane header", lane, 7.5}, {"gesture hint", hint, 8}};
+  for (const auto& [name, widget, pixels] : texts) {
+    SCOPED_TRACE(name);
+    EXPECT_NEAR(widget->font().pointSizeF() * 96 / 72, pixels, 0.01);
+    EXPECT_EQ(widget->font().weight(), QFont::Bold);
+  }
+  const auto* options = bench.header()->findChild<ModulePresentationControls*>();
+  ASSERT_NE(options, nullptr);
+  const auto anchors = options->findChildren<TourAnchor*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(anchors.size(), 1);
+  EXPECT_EQ(anchors.front()->step(), DesktopTourStep::fullDesktop);
 }
 
 // At the inspector's default width every row fits: a clip of each kind in

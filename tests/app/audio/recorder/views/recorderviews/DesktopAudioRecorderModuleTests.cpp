@@ -212,14 +212,18 @@ class RecorderCardTest : public ::testing::Test {
     return dynamic_cast<DesktopAudioRecorderModule*>(view.get());
   }
 
+  // "*" marks the chosen entry: checked, or carrying the icon set's check
+  // (then never a checkable entry, whose check the style would draw too).
   static QStringList entries(const QMenu* menu) {
     QStringList texts;
     for (const auto* action : menu->actions()) {
       if (action->isSeparator()) {
         texts << "|";
-      } else {
-        texts << action->text() + (action->isChecked() ? "*" : "");
+        continue;
       }
+      const bool symbolCheck = action->property("symbol").toString() == QStringLiteral("checkmark");
+      EXPECT_FALSE(symbolCheck && (action->isCheckable() || action->icon().isNull())) << action->text().toStdString();
+      texts << action->text() + (action->isChecked() || symbolCheck ? "*" : "");
     }
     return texts;
   }
@@ -407,6 +411,28 @@ TEST_F(RecorderCardTest, AColumnWideCardKeepsItsOptionsAndShowsARecoveredRowWhol
   model_->setAppFontSize(AppFontSize::standard);
 }
 
+// In a column the card has its own expand button after the record control.
+TEST_F(RecorderCardTest, TheColumnCardExpandsThroughItsOwnButton) {
+  makeModel(Editor::made);
+  model_->setAppFontSize(AppFontSize::standard);
+  ModuleCard card(*model_, DesktopModule::audioRecorder, nullptr);
+  card.resize(static_cast<int>(desktopColumnWidth) - 28, 600);
+  card.show();
+  QApplication::processEvents();
+  auto* expand = card.findChild<HoverButton*>("recorderExpandButton");
+  ASSERT_NE(expand, nullptr);
+  EXPECT_TRUE(expand->isVisible());
+  EXPECT_EQ(expand->leadingSymbol(), "arrow.up.left.and.arrow.down.right");
+  EXPECT_EQ(expand->toolTip(), "Expand Audio Recorder");
+  EXPECT_EQ(expand->accessibleName(), "Expand Audio Recorder");
+  const auto* record = card.findChild<HoverButton*>("recorderRecordButton");
+  EXPECT_GE(expand->mapTo(&card, QPoint(0, 0)).x(), record->mapTo(&card, QPoint(record->width(), 0)).x());
+  model_->expandModule(DesktopModule::calculator, true);
+  expand->click();
+  EXPECT_TRUE(model_->isModuleExpanded(DesktopModule::audioRecorder));
+  EXPECT_FALSE(model_->isModuleExpanded(DesktopModule::calculator)) << "the others are not kept";
+}
+
 // The card goes (hidden, or its panel closed) while its delete confirmation
 // is open: the question goes with it and nothing is deleted.
 TEST_F(RecorderCardTest, ACardThatGoesUnderItsDeleteQuestionTakesItAlong) {
@@ -512,6 +538,10 @@ TEST_F(RecorderCardTest, InputMenusLeaveOutEachOthersDeviceAndChooseThroughTheRe
   EXPECT_EQ(card->voiceProcessingBadgeSymbol()->property("symbol").toString(), "checkmark.shield");
   EXPECT_FALSE(card->voiceProcessingBadgeSymbol()->pixmap().isNull());
   EXPECT_EQ(entries(card->firstInputMenu()), (QStringList{"Desk Microphone*", "Headset", "|", "Refresh Audio Inputs"}));
+  for (const auto* action : card->firstInputMenu()->actions()) EXPECT_FALSE(action->isCheckable());
+  // The outlined microphone, on the chip and the menu's label.
+  EXPECT_EQ(card->audioInputSwitch()->leadingSymbol(), "mic");
+  EXPECT_EQ(card->firstInputButton()->leadingSymbol(), "mic");
   EXPECT_EQ(entries(card->secondInputMenu()), (QStringList{"Off*", "Headset"}));
   EXPECT_FALSE(card->secondInputPeak()->isVisibleTo(card));
 
@@ -623,6 +653,7 @@ TEST_F(RecorderCardTest, TrackRowsMetersAndTheCardsHeightFollowTheSources) {
   const int rowHeight = card->trackRows().front()->height();
   model_->setAppFontSize(AppFontSize::large);
   EXPECT_NEAR(card->statusLabel()->font().pointSizeF(), statusSize * scale(AppFontSize::large), 0.01);
+  EXPECT_DOUBLE_EQ(card->voiceProcessingBadge()->font().letterSpacing(), 0.35) << "the tracking stays";
   EXPECT_GT(card->trackRows().front()->height(), rowHeight);
   EXPECT_EQ(card->height(),
             static_cast<int>(std::ceil((232 + 41) * scale(AppFontSize::large))));

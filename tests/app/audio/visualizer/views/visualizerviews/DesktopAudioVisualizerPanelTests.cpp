@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
 #include "app/audio/visualizer/views/DesktopAudioVisualizerPanel.h"
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
@@ -177,6 +179,35 @@ TEST_F(DesktopAudioVisualizerPanelTest, FromTheSearchItShowsTheCanvasAndTheCaptu
   auto* text = controller.root()->captureControls()->findChild<QLabel*>();
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text(), QStringLiteral("System audio capture is unavailable."));
+}
+
+}  // namespace
+
+namespace {
+
+// The window holds its header, drag area and capture controls only while
+// the visualizer may show; otherwise it is empty and clear.
+TEST_F(DesktopAudioVisualizerPanelTest, TheRootIsEmptyWhileTheVisualizerIsInactive) {
+  model().setModule(DesktopModule::audioVisualizer, false);
+  auto& controller = panels();
+  model().openModuleFromMenu(DesktopModule::audioVisualizer);
+  controller.updatePanelVisibility();
+  ASSERT_TRUE(controller.root());
+  auto* root = controller.root();
+  auto* header = root->findChild<QWidget*>(QStringLiteral("expandedAudioVisualizerHeader"));
+  ASSERT_NE(header, nullptr);
+  const auto parts = [&] {
+    return std::array<bool, 4>{root->canvas() != nullptr, !header->isHidden(), !root->surface()->isHidden(),
+                               !root->captureControls()->isHidden()};
+  };
+  ASSERT_TRUE(isModuleVisualResourceActive(model(), DesktopModule::audioVisualizer));
+  EXPECT_EQ(parts(), (std::array<bool, 4>{true, true, true, true}));
+  model().showFullDesktop(DesktopModule::weather);
+  ASSERT_FALSE(isModuleVisualResourceActive(model(), DesktopModule::audioVisualizer));
+  EXPECT_EQ(parts(), (std::array<bool, 4>{false, false, false, false}));
+  EXPECT_FALSE(root->autoFillBackground());
+  model().exitFullDesktop();
+  EXPECT_EQ(parts(), (std::array<bool, 4>{true, true, true, true}));
 }
 
 }  // namespace
