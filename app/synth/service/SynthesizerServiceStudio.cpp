@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "app/platform/threads/ThreadPoolWork.h"
+#include "core/AtomicFile.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/engine/SynthStudioMixdown.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -733,8 +734,13 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::saveSession(std::f
     setStudioBusy(false);
     co_return std::unexpected(tr("The studio did not answer; nothing was saved."));
   }
-  ThreadPoolWork<std::expected<void, QString>> writing{
-      [snapshot = std::move(*snapshot), location] { return writeSynthStudioPackage(snapshot, location); }};
+  // This entry makes the folders the package goes into, as far down as needed.
+  ThreadPoolWork<std::expected<void, QString>> writing{[snapshot = std::move(*snapshot), location]
+                                                           -> std::expected<void, QString> {
+    if (auto made = KestrelwoodCore::createDirectories(location.parent_path(), 0755); !made)
+      return std::unexpected(QString::fromStdString(made.error().message()));
+    return writeSynthStudioPackage(snapshot, location);
+  }};
   auto written = co_await writing;
   if (self) self->setStudioBusy(false);
   co_return written;

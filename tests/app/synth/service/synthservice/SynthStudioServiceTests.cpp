@@ -649,6 +649,16 @@ TEST_F(SynthServiceTest, ASeekReleasesTheTracksVoicesAndMovesThePlayheadToTheBar
   EXPECT_EQ(synth.studioStatus().beat, 0.0);
 }
 
+// Saving a session by path makes the folders it goes into.
+TEST_F(SynthServiceTest, ASessionSavedByPathMakesItsFolders) {
+  auto& synth = restart(false);
+  QTemporaryDir folder;
+  const fs::path package = fs::path(folder.path().toStdString()) / "Not" / "Yet" / "Song.kestloop";
+  const StudioOutcome saved = finishedOutcome(synth.saveSession(package));
+  ASSERT_TRUE(saved) << saved.error().toStdString();
+  EXPECT_TRUE(readSynthStudioPackage(package));
+}
+
 // A long mix still rendering when the service goes away stops there and
 // leaves no file behind.
 TEST_F(SynthServiceTest, AMixExportEndsWithTheServiceAndLeavesNoFile) {
