@@ -30,7 +30,6 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
-class SynthEffectReadoutWatch;
 class SynthEffectVisualization;
 class SynthInstrumentDesigner;
 class SynthesizerService;
@@ -122,8 +121,9 @@ class SynthEffectsPage : public QWidget {
   QToolButton* bypassButton() const { return bypass_; }
   QToolButton* enableButton() const { return enable_; }
   const std::optional<QUuid>& openUnit() const { return effectID_; }
-  // The open unit's drawing moves with the effect's live readout.
-  SynthEffectReadoutWatch& readoutWatch() const { return *readoutWatch_; }
+  // The open unit's drawing follows its settings alone; with reduced motion
+  // it stands still.
+  void setReducesMotion(bool reduces);
 
   struct Card {
     QUuid id;
@@ -150,7 +150,7 @@ class SynthEffectsPage : public QWidget {
   std::vector<Card> cards_;
   std::optional<QUuid> effectID_;
   std::optional<QUuid> builtOpen_;
-  SynthEffectReadoutWatch* readoutWatch_;
+  bool reducesMotion_ = false;
 };
 
 }  // namespace Orvanta
