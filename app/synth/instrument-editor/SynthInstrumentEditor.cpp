@@ -166,6 +166,8 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
   auto* area = new QWidget(scroll);
+  // A page taller than the area scrolls at its own height, never squeezed.
+  area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   auto* areaColumn = new QVBoxLayout(area);
   areaColumn->setContentsMargins(0, 0, 6, 0);
   areaColumn->setSpacing(10);
