@@ -195,6 +195,19 @@ QColor HoverButton::titleColor() const {
   return dimmedUnless(hoverForegroundColor(*titleColor_, true, hovered_, isEnabled(), lightInk_), isEnabled());
 }
 
+void HoverButton::setTrailingTextStyle(std::optional<QFont> font, std::optional<QColor> color) {
+  if (trailingFont_ == font && trailingColor_ == color) return;
+  trailingFont_ = std::move(font);
+  trailingColor_ = std::move(color);
+  updateGeometry();
+  update();
+}
+
+QColor HoverButton::trailingTextColor() const {
+  if (!trailingColor_) return labelColor();
+  return dimmedUnless(hoverForegroundColor(*trailingColor_, true, hovered_, isEnabled(), lightInk_), isEnabled());
+}
+
 QColor HoverButton::groundColor() const { return ground_.isValid() ? dimmedWhenDisabled(ground_) : QColor(); }
 
 QColor HoverButton::dimmedWhenDisabled(QColor colour) const { return dimmedUnless(std::move(colour), isEnabled()); }
@@ -224,7 +237,7 @@ QSize HoverButton::sizeHint() const {
     ++parts;
   }
   if (!trailingText_.isEmpty()) {
-    width += hoverTextWidth(font(), trailingText_);
+    width += hoverTextWidth(trailingTextFont(), trailingText_);
     ++parts;
   }
   width += spacing_ * std::max(parts - 1, 0);
@@ -271,10 +284,10 @@ void HoverButton::paintEvent(QPaintEvent*) {
     area.setRight(area.right() - symbolSize_ - spacing_);
   }
   if (!trailingText_.isEmpty()) {
-    painter.setPen(colour);
-    painter.setFont(font());
+    painter.setPen(trailingTextColor());
+    painter.setFont(trailingTextFont());
     painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, trailingText_);
-    area.setRight(area.right() - hoverTextWidth(font(), trailingText_) - spacing_);
+    area.setRight(area.right() - hoverTextWidth(trailingTextFont(), trailingText_) - spacing_);
   }
   if (!text().isEmpty()) {
     painter.setPen(titleColour);

@@ -72,6 +72,12 @@ class HoverButton : public QAbstractButton {
   // colour (a count beside a chevron); the title keeps the leading end.
   void setTrailingText(QString text);  // empty hides it
   const QString& trailingText() const { return trailingText_; }
+  // The trailing text in a font of its own, and in its own colour through
+  // hoverForegroundColor as the title's is; none: the button's font and the
+  // label colour.
+  void setTrailingTextStyle(std::optional<QFont> font, std::optional<QColor> color);
+  QFont trailingTextFont() const { return trailingFont_.value_or(font()); }
+  QColor trailingTextColor() const;
   void setContentPadding(int horizontal, int vertical);
   void setSymbolSize(int pixels);
   // The width the leading symbol stands in, centred; 0: its own size.
@@ -111,6 +117,8 @@ class HoverButton : public QAbstractButton {
   QString leadingSymbol_;
   QString trailingSymbol_;
   QString trailingText_;
+  std::optional<QFont> trailingFont_;
+  std::optional<QColor> trailingColor_;
   int horizontalPadding_ = 0;
   int verticalPadding_ = 0;
   int symbolSize_ = 14;

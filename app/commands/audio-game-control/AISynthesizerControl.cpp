@@ -36,8 +36,8 @@ AIAppControlError notYet(const QString& what) {
 
 // Each given setting in its fixed order; a failing one ends the command
 // with what came before it kept (the dispatcher checked every key and kind
-// first, so only the instrument, read first, can fail there). The answer
-// adds the levels given beside the gain as the synthesizer clamped them.
+// first, so only the instrument, read first, can fail there). The answer is
+// the status line alone.
 AIAppControlResult<QString> configure(SynthesizerControlling& synthesizer, const AIControlArguments& arguments) {
   const auto name = optionalStringArgument("instrument", arguments);
   if (!name) return std::unexpected(name.error());
@@ -50,39 +50,23 @@ AIAppControlResult<QString> configure(SynthesizerControlling& synthesizer, const
     synthesizer.setInstrument(*instrument);
   }
   using Setter = void (SynthesizerControlling::*)(double);
-  struct Level {
-    const char* key;
-    Setter set;
-    double SynthParameters::*stored;
-  };
-  const std::array<Level, 6> levels{{
-      {"tuning_cents", &SynthesizerControlling::setTuningCents, &SynthParameters::tuningCents},
-      {"brightness", &SynthesizerControlling::setBrightness, &SynthParameters::brightness},
-      {"texture", &SynthesizerControlling::setTexture, &SynthParameters::texture},
-      {"motion", &SynthesizerControlling::setMotion, &SynthParameters::motion},
-      {"space", &SynthesizerControlling::setSpace, &SynthParameters::space},
-      {"gain", &SynthesizerControlling::setMasterGain, &SynthParameters::masterGain},
+  const std::array<std::pair<const char*, Setter>, 6> levels{{
+      {"tuning_cents", &SynthesizerControlling::setTuningCents},
+      {"brightness", &SynthesizerControlling::setBrightness},
+      {"texture", &SynthesizerControlling::setTexture},
+      {"motion", &SynthesizerControlling::setMotion},
+      {"space", &SynthesizerControlling::setSpace},
+      {"gain", &SynthesizerControlling::setMasterGain},
   }};
-  std::vector<const Level*> given;
-  for (const Level& level : levels) {
-    const auto value = optionalNumberArgument(level.key, arguments);
+  for (const auto& [key, set] : levels) {
+    const auto value = optionalNumberArgument(key, arguments);
     if (!value) return std::unexpected(value.error());
-    if (!*value) continue;
-    (synthesizer.*level.set)(**value);
-    // The status line shows the gain already.
-    if (level.set != &SynthesizerControlling::setMasterGain) given.push_back(&level);
+    if (*value) (synthesizer.*set)(**value);
   }
   const auto octave = optionalIntegerArgument("octave", arguments);
   if (!octave) return std::unexpected(octave.error());
   if (*octave) synthesizer.setKeyboardOctave(static_cast<int>(std::clamp<std::int64_t>(**octave, -1000, 1000)));
-  QString text = statusText(synthesizer);
-  if (given.empty()) return text;
-  const SynthParameters stored = synthesizer.parameters();
-  text.chop(1);
-  for (const Level* level : given) {
-    text += QStringLiteral(", %1 %2").arg(QString::fromLatin1(level->key), assistantFixedText(stored.*(level->stored)));
-  }
-  return text + QLatin1Char('.');
+  return statusText(synthesizer);
 }
 
 struct PendingRelease final : QObject {

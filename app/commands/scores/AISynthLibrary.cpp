@@ -154,7 +154,7 @@ namespace {
 
 // The open file whole, refused past `maxBytes` without reading further.
 // Closes `fd`.
-AIAppControlResult<std::string> readBoundedDescriptor(int fd, const std::string& name, std::size_t maxBytes) {
+AIAppControlResult<std::string> readBoundedDescriptor(int fd, std::size_t maxBytes) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
     const auto error = KestrelwoodCore::lastErrno();
@@ -178,8 +178,7 @@ AIAppControlResult<std::string> readBoundedDescriptor(int fd, const std::string&
   }
   ::close(fd);
   if (filled > maxBytes) {
-    return std::unexpected(
-        AIAppControlError::invalid(QStringLiteral("Saved music file %1 exceeds supported size").arg(qtext(name))));
+    return std::unexpected(AIAppControlError::invalid(QStringLiteral("Saved music file exceeds supported size")));
   }
   bytes.resize(filled);
   return bytes;
@@ -197,7 +196,7 @@ AIAppControlResult<std::string> readBoundedFile(const std::filesystem::path& fil
   auto opened = KestrelwoodCore::openRegularFile(file, O_RDONLY);
   if (!opened && opened.error() == std::errc::invalid_argument) return std::unexpected(notRegular(file.filename().string()));
   if (!opened) return std::unexpected(fileError(opened.error()));
-  return readBoundedDescriptor(*opened, file.filename().string(), maxBytes);
+  return readBoundedDescriptor(*opened, maxBytes);
 }
 
 namespace {
@@ -235,7 +234,7 @@ AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::readCatalog() const 
   if (oversized) {
     ::close(*opened);
   } else {
-    const auto bytes = readBoundedDescriptor(*opened, catalogName, aiMusicCatalogByteLimit);
+    const auto bytes = readBoundedDescriptor(*opened, aiMusicCatalogByteLimit);
     // A file that cannot be read at all stays where it is, and is refused;
     // one that grew past the limit meanwhile is set aside.
     if (!bytes && !bytes.error().text.endsWith(QStringLiteral("exceeds supported size"))) {

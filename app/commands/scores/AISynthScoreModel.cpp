@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/commands/control/AIControlArguments.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 
 namespace Orvanta {
@@ -238,8 +239,8 @@ AIAppControlResult<std::optional<SynthInstrument>> scoreEventInstrument(const AI
   if (!value) return std::optional<SynthInstrument>{};
   if (value->is_string()) {
     const QString text = qtext(value->get<std::string>());
-    // Characters as a reader sees them: a surrogate pair counts once.
-    if (text.toStdU32String().size() <= 200) {
+    // Characters as a reader sees them: a flag of two code points counts once.
+    if (graphemeCount(text) <= 200) {
       if (const auto instrument = fromRawValue<SynthInstrument>(text)) return std::optional{*instrument};
       return std::unexpected(
           invalid(QStringLiteral("Unknown instrument '%1'; use an instrument ID from the tool schema").arg(text)));

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include <QEvent>
-#include <QGridLayout>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -25,6 +25,7 @@
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/views/ModuleProgramView.h"
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyCanvas.h"
@@ -89,10 +90,7 @@ ModuleNativeNote::ModuleNativeNote(QString label, int note, std::shared_ptr<Modu
   setAccessibleName(label);
   setMinimumWidth(26);
   setFocusPolicy(Qt::NoFocus);
-  QFont lettering = font();
-  lettering.setPointSizeF(11);
-  lettering.setWeight(QFont::Normal);
-  setFont(lettering);
+  setFontScale(1.0);
   // The accessible press (and a keyboard's click) taps the note.
   connect(this, &QPushButton::clicked, this, [this] {
     if (!down_) runtime_->tapNote(note_);
@@ -102,6 +100,11 @@ ModuleNativeNote::ModuleNativeNote(QString label, int note, std::shared_ptr<Modu
 }
 
 void ModuleNativeNote::follow() { setEnabled(runtime_->isActive()); }
+
+void ModuleNativeNote::setFontScale(double scale) {
+  setFont(fixedFont(11 * scale, QFont::Normal));
+  updateGeometry();
+}
 
 QSize ModuleNativeNote::sizeHint() const {
   const QSize text = fontMetrics().size(Qt::TextSingleLine, this->text());
@@ -217,6 +220,55 @@ void ModuleNativeLifecycle::windowChanged(QWidget* changed) {
   });
 }
 
+// The controls' grid: as many columns of at least 210 points as the width
+// allows, one when narrower, sharing the width equally; rows of the tallest
+// cell's height.
+
+void ModuleNativeControlGrid::addCell(QWidget* cell) {
+  cells_.push_back(cell);
+  updateGeometry();
+}
+
+int ModuleNativeControlGrid::columns(int width) const {
+  return std::max(1, (width + columnSpacing) / (minimumColumnWidth + columnSpacing));
+}
+
+int ModuleNativeControlGrid::rowHeight() const {
+  int height = 0;
+  for (const QWidget* cell : cells_) height = std::max(height, cell->sizeHint().height());
+  return height;
+}
+
+int ModuleNativeControlGrid::heightForWidth(int width) const {
+  if (cells_.empty()) return 0;
+  const int rows = (int(cells_.size()) + columns(width) - 1) / columns(width);
+  return rows * rowHeight() + (rows - 1) * rowSpacing;
+}
+
+QSize ModuleNativeControlGrid::sizeHint() const {
+  const int width = int(std::min<std::size_t>(cells_.size(), 2)) * (minimumColumnWidth + columnSpacing) - columnSpacing;
+  return {std::max(width, 0), heightForWidth(width)};
+}
+
+QSize ModuleNativeControlGrid::minimumSizeHint() const { return {0, heightForWidth(minimumColumnWidth)}; }
+
+void ModuleNativeControlGrid::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int count = columns(width());
+  const int cellWidth = (width() - (count - 1) * columnSpacing) / count;
+  const int height = rowHeight();
+  for (std::size_t index = 0; index < cells_.size(); ++index) {
+    const int row = int(index) / count;
+    const int column = int(index) % count;
+    cells_[index]->setGeometry(column * (cellWidth + columnSpacing), row * (height + rowSpacing), cellWidth, height);
+  }
+  // A change of columns changes the height the column above gives it.
+  if (count != shownColumns_) {
+    shownColumns_ = count;
+    updateGeometry();
+  }
+}
+
 // The view.
 
 ModuleNativeView::ModuleNativeView(ModuleNativeEngine definition, std::shared_ptr<ModuleNativeLive> runtime,
@@ -238,9 +290,7 @@ ModuleNativeView::~ModuleNativeView() {
 }
 
 QFont ModuleNativeView::font(double points) const {
-  QFont shown = QWidget::font();
-  shown.setPointSizeF(points * options_.fontScale);
-  return shown;
+  return fixedFont(points * options_.fontScale, QWidget::font().weight());
 }
 
 void ModuleNativeView::buildSummary(QVBoxLayout* column) {
@@ -321,6 +371,7 @@ void ModuleNativeView::buildExpanded(QVBoxLayout* column) {
     for (const auto& button : definition_.buttons) {
       if (button.action != "note") continue;
       auto* key = new ModuleNativeNote(text(button.label), int(button.value), runtime_, this);
+      key->setFontScale(options_.fontScale);
       key->setObjectName(text(button.id));
       noteButtons_.push_back(key);
       row->addWidget(key);
@@ -363,16 +414,11 @@ void ModuleNativeView::buildExpanded(QVBoxLayout* column) {
 }
 
 QWidget* ModuleNativeView::buildControls() {
-  auto* grid = new QWidget(this);
-  auto* layout = new QGridLayout(grid);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setVerticalSpacing(10);
+  auto* grid = new ModuleNativeControlGrid(this);
   const auto& table = definition_.table();
-  int index = 0;
   for (const auto& control : definition_.controls) {
     if (!table.contains(control.parameter)) continue;
     auto* cell = new QWidget(grid);
-    cell->setMinimumWidth(210);
     auto* stack = new QVBoxLayout(cell);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
@@ -399,8 +445,7 @@ QWidget* ModuleNativeView::buildControls() {
       if (refreshing_) return;
       runtime_->setValue(minimum + (maximum - minimum) * double(step) / sliderSteps, parameter);
     });
-    layout->addWidget(cell, index / 2, index % 2);
-    ++index;
+    grid->addCell(cell);
   }
   return grid;
 }
@@ -422,6 +467,7 @@ void ModuleNativeView::rebuildInstrument() {
   row->setContentsMargins(0, 0, 0, 0);
   for (int i = 0; i < 12; ++i) {
     auto* key = new ModuleNativeNote(moduleNativeNoteNames()[std::size_t(i)], 0, runtime_, keys);
+    key->setFontScale(options_.fontScale);
     keys_.push_back(key);
     row->addWidget(key);
   }

@@ -53,6 +53,8 @@ class ModuleNativeNote final : public QPushButton {
   // The twelve keys follow the keyboard's octave.
   void setNote(int note);
   bool isDown() const { return down_; }
+  // The lettering is 11 points times the text size's factor.
+  void setFontScale(double scale);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -92,6 +94,30 @@ class ModuleNativeLifecycle final : public QWidget {
   std::shared_ptr<ModuleNativeLive> runtime_;
   std::shared_ptr<ModuleSceneEnvironment> environment_;
   QPointer<QWidget> watchedWindow_;
+};
+
+// The controls' cells in as many columns of at least 210 points as its
+// width allows; its height follows the width.
+class ModuleNativeControlGrid final : public QWidget {
+ public:
+  using QWidget::QWidget;
+  void addCell(QWidget* cell);
+  int columns(int width) const;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  static constexpr int minimumColumnWidth = 210;
+  static constexpr int columnSpacing = 8;
+  static constexpr int rowSpacing = 10;
+  int rowHeight() const;
+  std::vector<QWidget*> cells_;
+  int shownColumns_ = 0;
 };
 
 struct ModuleNativeViewOptions {

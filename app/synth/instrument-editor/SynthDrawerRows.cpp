@@ -21,6 +21,12 @@
 
 namespace Orvanta {
 
+QFont synthCaptionFont(QFont font) {
+  // Relative to the font it is given, which the kit sized already.
+  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 0.85);
+  return font;
+}
+
 SynthDesignValueRow::SynthDesignValueRow(SynthInstrumentDesigner& designer, const QString& title, double low,
                                          double high, SynthDesignReader read, std::function<void(double)> write,
                                          Field field, QWidget* parent)

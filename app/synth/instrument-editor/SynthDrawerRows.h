@@ -9,6 +9,7 @@
 //
 // Owner: the page that holds them. Thread: main thread.
 #include <QComboBox>
+#include <QFont>
 #include <QCoreApplication>
 #include <QSignalBlocker>
 #include <QWidget>
@@ -29,6 +30,10 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace Orvanta {
+
+// The synthesizer's caption size of `font` (0.85 of it), for the drawer and
+// the studio's smaller texts.
+QFont synthCaptionFont(QFont font);
 
 class SynthInstrumentDesigner;
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <numbers>
 
+#include "app/kit/ModuleContentStyle.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "core/NumberFormat.h"
 
@@ -208,9 +209,7 @@ SynthEffectVisualization::SynthEffectVisualization(QWidget* parent) : QWidget(pa
   }, this);
   column->addWidget(response_);
   caption_ = new QLabel(this);
-  QFont small = caption_->font();
-  small.setPointSizeF(9);
-  caption_->setFont(small);
+  caption_->setFont(fixedFont(9, caption_->font().weight()));
   caption_->setForegroundRole(QPalette::PlaceholderText);
   column->addWidget(caption_);
   modulation_ = new Canvas(24, [this](QPainter& painter, QSizeF size) {

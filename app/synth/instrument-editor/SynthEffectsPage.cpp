@@ -21,7 +21,6 @@
 #include "app/kit/SymbolIcons.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
-#include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
 #include "app/synth/instrument-editor/SynthEffectVisualization.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthModulationSection.h"
@@ -95,10 +94,10 @@ void SynthEffectUnitEditor::build(const SynthPedalSettings& unit) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  if (synthEffectHasDrawing(unit.kind)) {
-    drawing_ = new SynthEffectVisualization(this);
-    column->addWidget(drawing_);
-  }
+  // A track's card draws above its knobs; the instrument's unit under its
+  // lines, above the modulation.
+  if (synthEffectHasDrawing(unit.kind)) drawing_ = new SynthEffectVisualization(this);
+  if (drawing_ && track) column->addWidget(drawing_);
   const std::array<QString, 4> titles{tr("Mix"), amountLabel(unit.kind), characterLabel(unit.kind), tr("High gain")};
   const std::array<double SynthPedalSettings::*, 3> fields{&SynthPedalSettings::mix, &SynthPedalSettings::amount,
                                                            &SynthPedalSettings::character};
@@ -139,6 +138,7 @@ void SynthEffectUnitEditor::build(const SynthPedalSettings& unit) {
     column->addLayout(line);
   }
   if (stacks) column->addLayout(stacks);
+  if (drawing_ && !track) column->addWidget(drawing_);
 
   modulation_ = new QCheckBox(track ? tr("Modulate %1").arg(amountLabel(unit.kind)) : tr("Modulation"), this);
   connect(modulation_, &QCheckBox::toggled, this, [this](bool on) {
@@ -348,13 +348,19 @@ SynthEffectsPage::SynthEffectsPage(SynthInstrumentDesigner& designer, Synthesize
   cardColumn_ = new QVBoxLayout;
   cardColumn_->setSpacing(8);
   column->addLayout(cardColumn_);
-  readoutWatch_ = new SynthEffectReadoutWatch(synthesizer_, *this, [this] { showReadouts(); });
   refresh();
 }
 
+void SynthEffectsPage::setReducesMotion(bool reduces) {
+  reducesMotion_ = reduces;
+  showReadouts();
+}
+
 void SynthEffectsPage::showReadouts() {
+  // The live readouts are the track effects panel's; the instrument's
+  // drawings follow the settings.
   for (const Card& card : cards_)
-    if (card.editor) card.editor->showReadout(readoutWatch_->readout(card.id), readoutWatch_->reducesMotion());
+    if (card.editor) card.editor->showReadout(std::nullopt, reducesMotion_);
 }
 
 void SynthEffectsPage::rebuildCards(const std::vector<SynthPedalSettings>& chain) {

@@ -3,8 +3,8 @@
 // four units), "Bypass chain" / "Enable chain", and one card per unit of
 // the designer's current chain with its on toggle, edit, move and remove
 // buttons; the open unit's card continues with its editor: mix and the
-// kind's two knobs, the equalizer's high gain, the unit's modulation and
-// the sidechain source. Every change finds its unit by id, so a card acts
+// kind's two knobs, the equalizer's high gain, the drawing of its settings,
+// the unit's modulation and the sidechain source. Every change finds its unit by id, so a card acts
 // on its own unit even after the chain moved. Cards are made again only
 // when the chain's ids or the open unit change; values update in place.
 //
@@ -30,7 +30,6 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
-class SynthEffectReadoutWatch;
 class SynthEffectVisualization;
 class SynthInstrumentDesigner;
 class SynthesizerService;
@@ -68,7 +67,8 @@ class SynthEffectUnitEditor : public QWidget {
   // their labels, the timing line follows the shape, all four tracks are
   // sidechain sources, and every change goes to the selected track's chain.
   SynthEffectUnitEditor(SynthesizerService& studio, const SynthPedalSettings& unit, QWidget* parent = nullptr);
-  // The drawing keeps its live readout; showReadout() changes it.
+  // The drawing keeps the readout it was shown (a track's card shows the
+  // live one); showReadout() changes it.
   void refresh(const SynthPedalSettings& unit, bool tracksOffered);
   void showReadout(const std::optional<SynthEffectReadout>& readout, bool reducesMotion);
 
@@ -122,8 +122,9 @@ class SynthEffectsPage : public QWidget {
   QToolButton* bypassButton() const { return bypass_; }
   QToolButton* enableButton() const { return enable_; }
   const std::optional<QUuid>& openUnit() const { return effectID_; }
-  // The open unit's drawing moves with the effect's live readout.
-  SynthEffectReadoutWatch& readoutWatch() const { return *readoutWatch_; }
+  // The open unit's drawing follows its settings alone; with reduced motion
+  // it stands still.
+  void setReducesMotion(bool reduces);
 
   struct Card {
     QUuid id;
@@ -150,7 +151,7 @@ class SynthEffectsPage : public QWidget {
   std::vector<Card> cards_;
   std::optional<QUuid> effectID_;
   std::optional<QUuid> builtOpen_;
-  SynthEffectReadoutWatch* readoutWatch_;
+  bool reducesMotion_ = false;
 };
 
 }  // namespace Orvanta

@@ -1,5 +1,7 @@
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
@@ -19,7 +21,7 @@
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
-#include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
+#include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/instrument-editor/SynthGeneratePage.h"
 #include "app/synth/instrument-editor/SynthSamplePage.h"
@@ -71,6 +73,49 @@ void installSampleFilePanel(SynthInstrumentDesigner& designer) {
 
 }  // namespace
 
+namespace {
+
+class DrawerHeaderAccessible final : public QAccessibleWidget {
+ public:
+  explicit DrawerHeaderAccessible(SynthDrawerHeader* header) : QAccessibleWidget(header, QAccessible::Button) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value) return static_cast<SynthDrawerHeader*>(widget())->accessibleValue();
+    return QAccessibleWidget::text(kind);
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) static_cast<SynthDrawerHeader*>(widget())->click();
+  }
+};
+
+QAccessibleInterface* drawerHeaderAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("Orvanta::SynthDrawerHeader") || !object || !object->isWidgetType()) return nullptr;
+  return new DrawerHeaderAccessible(static_cast<SynthDrawerHeader*>(object));
+}
+
+}  // namespace
+
+SynthDrawerHeader::SynthDrawerHeader(QWidget* parent) : HoverButton(tr("Sound & Effects"), parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(drawerHeaderAccessible);
+    return true;
+  }();
+  (void)installed;
+  setObjectName(QStringLiteral("synthSoundDrawerHeader"));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SynthDrawerHeader::setExpanded(bool expanded) {
+  expanded_ = expanded;
+  setLeadingSymbol(disclosureSymbol(expanded));
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(this, accessibleValue());
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+QString SynthDrawerHeader::accessibleValue() const { return expanded_ ? tr("Expanded") : tr("Collapsed"); }
+
 QStringList synthEditorPages() {
   return {QStringLiteral("Generate"), QStringLiteral("Sound"), QStringLiteral("Sample"), QStringLiteral("Effects"),
           QStringLiteral("Arp & Chords")};
@@ -79,25 +124,21 @@ QStringList synthEditorPages() {
 SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QWidget* parent)
     : QWidget(parent), synthesizer_(synthesizer), designer_(synthesizer.soundDesigner()) {
   setObjectName(QStringLiteral("synthInstrumentEditor"));
+  // The whole drawer, its pages included, in the caption size.
+  setFont(synthCaptionFont(font()));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(8);
 
-  auto* headerRow = new QHBoxLayout;
-  header_ = new HoverButton(tr("Sound & Effects"), this);
-  header_->setObjectName(QStringLiteral("synthSoundDrawerHeader"));
-  QFont bold = header_->font();
+  header_ = new SynthDrawerHeader(this);
+  QFont bold = font();
   bold.setWeight(QFont::DemiBold);
   header_->setFont(bold);
-  summary_ = plainLabel(this);
-  summary_->setForegroundRole(QPalette::PlaceholderText);
   // The designer's notice opens or closes the drawer, here and in every
   // other view of it.
   connect(header_, &QAbstractButton::clicked, this, [this] { designer_.expanded = !designer_.expanded; });
-  headerRow->addWidget(header_);
-  headerRow->addStretch(1);
-  headerRow->addWidget(summary_);
-  column->addLayout(headerRow);
+  column->addWidget(header_);
+  followSecondaryInk();
 
   body_ = new QWidget(this);
   auto* body = new QVBoxLayout(body_);
@@ -125,6 +166,8 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
   auto* area = new QWidget(scroll);
+  // A page taller than the area scrolls at its own height, never squeezed.
+  area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   auto* areaColumn = new QVBoxLayout(area);
   areaColumn->setContentsMargins(0, 0, 6, 0);
   areaColumn->setSpacing(10);
@@ -185,10 +228,6 @@ SynthInstrumentEditor::~SynthInstrumentEditor() {
   pages_->disconnect(this);
 }
 
-void SynthInstrumentEditor::setPageAreaHeight(int height) {
-  if (pageScroll_->height() != height) pageScroll_->setFixedHeight(height);
-}
-
 void SynthInstrumentEditor::followDesigner() {
   if (body_->isHidden() == designer_.expanded.value()) {
     refreshExpansion();
@@ -213,7 +252,7 @@ QWidget* SynthInstrumentEditor::currentPage() const {
 
 void SynthInstrumentEditor::setReducesMotion(bool reduces) {
   reducesMotion_ = reduces;
-  if (effects_) effects_->readoutWatch().setReducesMotion(reduces);
+  if (effects_) effects_->setReducesMotion(reduces);
 }
 
 void SynthInstrumentEditor::showChosenPage() {
@@ -226,7 +265,7 @@ void SynthInstrumentEditor::showChosenPage() {
     pageColumn_->addWidget(sample_);
   } else if (designer_.editorPage == QStringLiteral("Effects") && !effects_) {
     effects_ = new SynthEffectsPage(designer_, synthesizer_, area);
-    effects_->readoutWatch().setReducesMotion(reducesMotion_);
+    effects_->setReducesMotion(reducesMotion_);
     pageColumn_->addWidget(effects_);
   } else if (designer_.editorPage == QStringLiteral("Arp & Chords") && !arpChords_) {
     arpChords_ = new SynthArpChordsPage(designer_, area);
@@ -261,6 +300,11 @@ void SynthInstrumentEditor::setInk(const QColor& ink, bool dark) {
   colours.setColor(QPalette::Window, dark ? QColor(30, 30, 34) : QColor(246, 246, 248));
   setPalette(colours);
   header_->setLightInk(dark);
+  followSecondaryInk();
+}
+
+void SynthInstrumentEditor::followSecondaryInk() {
+  header_->setTrailingTextStyle(font(), palette().color(QPalette::PlaceholderText));
 }
 
 void SynthInstrumentEditor::stopAllNotes() {
@@ -283,14 +327,13 @@ void SynthInstrumentEditor::paintEvent(QPaintEvent*) {
 }
 
 void SynthInstrumentEditor::refreshExpansion() {
-  header_->setLeadingSymbol(disclosureSymbol(designer_.expanded));
-  header_->setAccessibleDescription(designer_.expanded ? tr("Expanded") : tr("Collapsed"));
+  header_->setExpanded(designer_.expanded);
   body_->setVisible(designer_.expanded);
 }
 
 void SynthInstrumentEditor::refresh() {
   const SynthSoundDesign design = designer_.currentDesign();
-  summary_->setText(synthSoundSummary(designer_.host() ? designer_.liveEffects().size() : 0, design.performance));
+  header_->setTrailingText(synthSoundSummary(designer_.host() ? designer_.liveEffects().size() : 0, design.performance));
   const bool locked = designer_.isLocked();
   shownLocked_ = locked;
   undo_->setEnabled(!designer_.undoList().empty() && !locked);

@@ -11,6 +11,8 @@
 // Owner: its host view. Thread: main thread.
 #include <QWidget>
 
+#include "app/kit/ControlHover.h"
+
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -19,7 +21,6 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
-class HoverButton;
 class SynthGeneratePage;
 class SynthInstrumentDesigner;
 class SynthesizerService;
@@ -32,21 +33,34 @@ class SynthSoundPage;
 // The pages the selector offers, in order; each name is also its key.
 QStringList synthEditorPages();
 
+// The drawer's header, one button across its row: the chevron, the title,
+// and the sound's summary at the trailing end. Its accessible value says
+// whether the drawer is open.
+class SynthDrawerHeader final : public HoverButton {
+  Q_OBJECT
+ public:
+  explicit SynthDrawerHeader(QWidget* parent = nullptr);
+  void setExpanded(bool expanded);
+  QString accessibleValue() const;
+
+ private:
+  bool expanded_ = false;
+};
+
 class SynthInstrumentEditor : public QWidget {
   Q_OBJECT
  public:
   explicit SynthInstrumentEditor(SynthesizerService& synthesizer, QWidget* parent = nullptr);
   ~SynthInstrumentEditor() override;
 
-  HoverButton* header() const { return header_; }
-  QLabel* summary() const { return summary_; }
+  SynthDrawerHeader* header() const { return header_; }
+  // The sound's summary, as the header shows it.
+  const QString& summary() const { return header_->trailingText(); }
   QTabBar* pageSelector() const { return pages_; }
   // The scrolling area under the page selector that holds the pages,
-  // `defaultPageAreaHeight` high unless the view that places the editor
-  // gives it its own height.
+  // `defaultPageAreaHeight` high in every host.
   static constexpr int defaultPageAreaHeight = 210;
   QScrollArea* pageScroll() const { return pageScroll_; }
-  void setPageAreaHeight(int height);
   QWidget* pageArea() const { return body_; }
   SynthGeneratePage* generatePage() const { return generate_; }
   // Made the first time their page is chosen; none before.
@@ -84,14 +98,15 @@ class SynthInstrumentEditor : public QWidget {
  private:
   void refresh();
   void refreshExpansion();
+  // The summary in the secondary ink of the current palette.
+  void followSecondaryInk();
   void showChosenPage();
   // The designer changed: the drawer and its page follow, then the rest.
   void followDesigner();
 
   SynthesizerService& synthesizer_;
   SynthInstrumentDesigner& designer_;
-  HoverButton* header_;
-  QLabel* summary_;
+  SynthDrawerHeader* header_;
   QWidget* body_;
   QTabBar* pages_;
   QVBoxLayout* pageColumn_;

@@ -6,15 +6,13 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <chrono>
 #include <thread>
 #include <utility>
 
 namespace Orvanta {
 
 namespace {
-
-// A server that is still away is asked again after this long.
-constexpr std::chrono::milliseconds reconnectInterval{1'000};
 
 // A stream on `engine`, or none and why.
 std::pair<std::unique_ptr<AudioOutputStream>, std::optional<QString>> connectedStream(
@@ -103,7 +101,6 @@ void SynthAudioEngine::start() {
     errorDescription_.reset();
     return;
   }
-  lastAttempt_ = std::chrono::steady_clock::now();
   AudioOutputStream::Options options;
   options.format = AudioFormat{SynthRenderEngine::sampleRate, 2};
   options.name = "Synthesizer";
@@ -145,13 +142,6 @@ void SynthAudioEngine::connected(std::unique_ptr<AudioOutputStream> stream, std:
     running_ = true;
   }
   if (connectionEnded) connectionEnded();
-}
-
-bool SynthAudioEngine::recover() {
-  if (!wanted_ || isRunning() || connecting_) return false;
-  if (std::chrono::steady_clock::now() - lastAttempt_ < reconnectInterval) return false;
-  start();
-  return true;
 }
 
 void SynthAudioEngine::pause() {

@@ -1,8 +1,9 @@
 #pragma once
 // The synthesizer's sound on the sound server: a 48 kHz stereo float output
 // stream of the sound layer running the render engine. Started on demand;
-// a pause corks it; a failed start keeps the server's text, and a server
-// that went away is connected again.
+// a pause corks it; a failed start keeps the server's text and leaves the
+// stream paused until the next start, which also connects again to a
+// server that went away.
 //
 // Owner: the synthesizer service (one per service). Thread: main thread;
 // every connection to the server is made on the thread pool (it waits for
@@ -14,7 +15,6 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,9 +35,6 @@ class SynthAudioEngine {
   void start();
   // Corks the stream; it stays connected for the next start.
   void pause();
-  // While started but not playing (the server went away or never
-  // answered): connects again, at most once a second. True when it tried.
-  bool recover();
   // False also while the stream's server is gone or a connection is made.
   bool isRunning() const;
   bool isConnecting() const { return connecting_; }
@@ -60,7 +57,6 @@ class SynthAudioEngine {
   // Started and not paused since.
   bool wanted_ = false;
   bool connecting_ = false;
-  std::chrono::steady_clock::time_point lastAttempt_;
   std::optional<QString> errorDescription_;
   // Goes first: a connection's answer after this object is dropped.
   QObject context_;

@@ -1,6 +1,7 @@
 #include "app/synth/service/SynthesizerService.h"
 
 #include <QLoggingCategory>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QScopeGuard>
 #include <qcoro/qcorosignal.h>
@@ -87,12 +88,21 @@ SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSett
   pushParametersToRenderer();
   makeMIDIInput(std::move(midiBackend));
   refreshStatus();
+  // A mix still rendering when the program quits is abandoned with it.
+  if (auto* application = QCoreApplication::instance())
+    connect(application, &QCoreApplication::aboutToQuit, this, &SynthesizerService::cancelMixExport);
 }
 
 SynthesizerService::~SynthesizerService() {
+  cancelMixExport();
   designer_.setHost(nullptr);
   // The reader thread stops before anything it feeds goes away.
   midiInput_.reset();
+}
+
+void SynthesizerService::cancelMixExport() {
+  if (mixCancel_) mixCancel_->store(true);
+  mixCancel_.reset();
 }
 
 void SynthesizerService::openMIDIWhenActive(std::function<std::unique_ptr<MIDISequencerBackend>()> makeBackend) {
@@ -568,8 +578,6 @@ void SynthesizerService::startMeterTimer() {
 }
 
 void SynthesizerService::meterTick() {
-  // A sound server that restarted is connected again.
-  if (audio_.recover()) setAudioError(audio_.errorDescription());
   engine_.collect();
   designer_.updateRecordingMeter();
   setVisualFrame(SynthVisualFrame::from(engine_.readout()));

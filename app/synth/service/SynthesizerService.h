@@ -396,6 +396,7 @@ class SynthesizerService final : public QObject,
   // Asks the renderer for the lines of idle effects: the instrument's
   // bypassed ones and the studio tracks' (with their echoes).
   void trimIdleEffectMemory();
+  void cancelMixExport();
   // Before the tracks sound (the studio starts or records, a track is
   // selected or takes input, the selected track's sound changes): the lines
   // and echoes the idle trim took, or may be taking, are made again here.
@@ -609,6 +610,8 @@ class SynthesizerService final : public QObject,
   // The latest window request; older answers are dropped.
   std::uint64_t editorRequest_ = 0;
   std::shared_ptr<std::atomic<bool>> editorOverviewCancel_;
+  // The running mix export's stop.
+  std::shared_ptr<std::atomic<bool>> mixCancel_;
   // The selected track and store revision the window was loaded from.
   std::tuple<int, std::uint64_t, bool> editorSource_{-1, 0, false};
 };

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "app/platform/threads/ThreadPoolWork.h"
+#include "core/AtomicFile.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/engine/SynthStudioMixdown.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -22,8 +23,6 @@ const QString drumKitID = QStringLiteral("drumKit");
 const QString micSampleID = QStringLiteral("micSample");
 
 // Room is added while fewer than this many notes are free.
-constexpr std::size_t spareNotesWanted = 3 * SynthNoteStorage::pageSize;
-constexpr std::size_t pagesPerGrowth = 8;
 
 std::vector<SynthPedalSettings> pedalsOf(const SynthParameters& sound) {
   return sound.design ? sound.design->effects : std::vector<SynthPedalSettings>{};
@@ -264,6 +263,8 @@ void SynthesizerService::stopStudio() {
 
 void SynthesizerService::seekStudio(int bar) {
   if (studioBusy_ || studioStatus_.playing) return;
+  // A track's held or pedal-held voice belongs to where the playhead was.
+  engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::releaseStudioVoices));
   auto edit = SynthStudioEdit::make(Edit::seek);
   edit->beat = std::max(0, bar - 1) * 4.0;
   postStudio(std::move(edit));
@@ -375,11 +376,14 @@ void SynthesizerService::growRecordingStores(const SynthStudioReadout& readout) 
   for (std::size_t index = 0; index < readout.tracks.size(); ++index) {
     const auto& track = readout.tracks[index];
     if (!(track.recording || track.queued) || track.noteCapacity == 0) continue;
-    if (track.noteCapacity >= SynthNoteStorage::maximumNotes ||
-        track.noteCapacity - std::min(track.noteCount, track.noteCapacity) >= spareNotesWanted)
+    // One page ahead of the take, made here: the render thread only fills
+    // slots. A page a refresh is enough at five refreshes a second.
+    const std::size_t pages = track.noteCapacity / SynthNoteStorage::pageSize;
+    if (pages >= SynthNoteStorage::maximumPages ||
+        track.noteCapacity - std::min(track.noteCount, track.noteCapacity) >= SynthNoteStorage::pageSize)
       continue;
     auto edit = SynthStudioEdit::make(Edit::growNotes, static_cast<int>(index));
-    for (std::size_t page = 0; page < pagesPerGrowth; ++page) edit->pages.push_back(SynthNoteStorage::makePage());
+    edit->pages.push_back(SynthNoteStorage::makePage());
     postStudio(std::move(edit));
   }
 }
@@ -415,11 +419,11 @@ void SynthesizerService::refreshStatus() {
   engine_.collect();
   const SynthStudioReadout readout = engine_.readout().studio;
   growRecordingStores(readout);
+  trimIdleStores(readout);
   // What stops in the render thread waits there to be freed here.
   if (++collectTick_ >= 10) {
     collectTick_ = 0;
     postStudio(SynthStudioEdit::make(Edit::collect));
-    trimIdleStores(readout);
   }
   watchEditorTrack(readout);
   setEffectReadouts(liveEffectReadouts());
@@ -676,11 +680,18 @@ QCoro::Task<void> SynthesizerService::saveStudio(std::filesystem::path location,
   auto taking = busySnapshot(tr("The studio did not answer; nothing was saved."));
   auto snapshot = co_await taking;
   if (!self || !snapshot) co_return;
-  ThreadPoolWork<std::expected<void, QString>> writing{[snapshot = std::move(*snapshot), location, exportingMix] {
-    return exportingMix ? exportSynthStudioMix(snapshot, location) : writeSynthStudioPackage(snapshot, location);
-  }};
+  // Set once nobody waits for the mix any more: the render ends early and
+  // leaves no file.
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  mixCancel_ = cancelled;
+  ThreadPoolWork<std::expected<void, QString>> writing{
+      [snapshot = std::move(*snapshot), location, exportingMix, cancelled] {
+        return exportingMix ? exportSynthStudioMix(snapshot, location, cancelled.get())
+                            : writeSynthStudioPackage(snapshot, location);
+      }};
   const auto written = co_await writing;
   if (!self) co_return;
+  if (mixCancel_ == cancelled) mixCancel_.reset();
   setStudioBusy(false);
   setStudioMessage(written ? (exportingMix ? tr("Track mix exported.") : tr("Session saved.")) : written.error());
 }
@@ -723,8 +734,13 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::saveSession(std::f
     setStudioBusy(false);
     co_return std::unexpected(tr("The studio did not answer; nothing was saved."));
   }
-  ThreadPoolWork<std::expected<void, QString>> writing{
-      [snapshot = std::move(*snapshot), location] { return writeSynthStudioPackage(snapshot, location); }};
+  // This entry makes the folders the package goes into, as far down as needed.
+  ThreadPoolWork<std::expected<void, QString>> writing{[snapshot = std::move(*snapshot), location]
+                                                           -> std::expected<void, QString> {
+    if (auto made = KestrelwoodCore::createDirectories(location.parent_path(), 0755); !made)
+      return std::unexpected(QString::fromStdString(made.error().message()));
+    return writeSynthStudioPackage(snapshot, location);
+  }};
   auto written = co_await writing;
   if (self) self->setStudioBusy(false);
   co_return written;

@@ -235,8 +235,10 @@ std::expected<void, QString> writeSynthStudioPackage(const SynthStudioSnapshot& 
       destination.parent_path() /
       ("." + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".kestloop");
   const auto built = [&]() -> std::expected<void, QString> {
-    if (auto made = KestrelwoodCore::createDirectories(staging, 0755); !made)
-      return std::unexpected(systemText(made.error()));
+    // Only the staging folder itself: a missing parent is the caller's to
+    // make, or the save fails here with the file system's word.
+    if (::mkdir(staging.c_str(), 0755) != 0)
+      return std::unexpected(systemText(std::error_code(errno, std::generic_category())));
     for (std::size_t index = 0; index < snapshot.audio.size(); ++index) {
       if (!snapshot.audio[index]) continue;
       if (auto written = writeLoop(*snapshot.audio[index], staging / indexed("track-", index + 1, ".wav")); !written)

@@ -188,8 +188,8 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   page->addLayout(top);
   editor_ = new SynthInstrumentEditor(synthesizer_, instrument);
   followSynthReducedMotion(*editor_, [editor = editor_](bool reduces) { editor->setReducesMotion(reduces); });
-  connect(editor_, &SynthInstrumentEditor::expansionChanged, this, [this] { fitDrawer(true); });
-  connect(editor_, &SynthInstrumentEditor::pageChosen, this, [this] { fitDrawer(true); });
+  connect(editor_, &SynthInstrumentEditor::expansionChanged, this, [this] { bringDrawerIntoView(); });
+  connect(editor_, &SynthInstrumentEditor::pageChosen, this, [this] { bringDrawerIntoView(); });
   page->addWidget(editor_);
   page->addStretch(1);
   scroll->setWidget(instrument);
@@ -246,7 +246,6 @@ void ExpandedSynthesizerRoot::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   composited_ = desktopIsComposited();
   refreshSurface();
-  fitDrawer(false);
 }
 
 void ExpandedSynthesizerRoot::hideEvent(QHideEvent* event) {
@@ -266,23 +265,14 @@ void ExpandedSynthesizerRoot::refreshSurface() {
 void ExpandedSynthesizerRoot::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   dragStrip_->setGeometry(0, 0, width(), dragStripHeight);
-  fitDrawer(false);
 }
 
-void ExpandedSynthesizerRoot::fitDrawer(bool bringIntoView) {
+void ExpandedSynthesizerRoot::bringDrawerIntoView() {
   // After the layouts have placed the drawer's parts.
-  QTimer::singleShot(0, this, [this, bringIntoView] {
+  QTimer::singleShot(0, this, [this] {
     if (!synthesizer_.soundDesigner().expanded) return;
     QWidget* page = instrumentScroll_->widget();
-    const int selectorTop = editor_->pageSelector()->mapTo(page, QPoint(0, 0)).y();
-    const int pagesTop = editor_->pageScroll()->mapTo(page, QPoint(0, 0)).y();
-    // The pages fill what the panel's page shows under the page selector.
-    const int available = instrumentScroll_->viewport()->height() - (pagesTop - selectorTop);
-    editor_->setPageAreaHeight(std::max(SynthInstrumentEditor::defaultPageAreaHeight, available));
-    if (!bringIntoView) return;
-    QTimer::singleShot(0, this, [this, page] {
-      instrumentScroll_->verticalScrollBar()->setValue(editor_->pageSelector()->mapTo(page, QPoint(0, 0)).y());
-    });
+    instrumentScroll_->verticalScrollBar()->setValue(editor_->pageSelector()->mapTo(page, QPoint(0, 0)).y());
   });
 }
 

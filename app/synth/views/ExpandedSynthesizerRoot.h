@@ -97,9 +97,8 @@ class ExpandedSynthesizerRoot : public QWidget {
   void refreshPage();
   void refreshSurface();
   void refreshCardFill();
-  // The open drawer's pages take the height of the panel's page; with
-  // `bringIntoView` the page scrolls to the drawer's page selector.
-  void fitDrawer(bool bringIntoView);
+  // The panel's page scrolls to the open drawer's page selector.
+  void bringDrawerIntoView();
 
   AppModel& model_;
   SynthesizerService& synthesizer_;

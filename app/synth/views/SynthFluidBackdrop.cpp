@@ -245,10 +245,9 @@ void SynthFluidBackdrop::refreshSound() {
 
 bool SynthFluidBackdrop::shouldRun() const {
   const auto& environment = SynthVisualizerEnvironment::shared();
-  if (!field_ || !visible_ || !environment.isAwake() || !environment.isSessionActive() || environment.reducesMotion())
-    return false;
-  const auto& frame = synthesizer_.visualFrame();
-  return frame.energy > 0 || !frame.activeNotes.empty() || !field_->rippleEvents.empty();
+  // Silent and without ripples too: the emitter's flow and the tracers
+  // keep drifting while the backdrop shows.
+  return field_ && visible_ && environment.isAwake() && environment.isSessionActive() && !environment.reducesMotion();
 }
 
 void SynthFluidBackdrop::refreshTimer() {

@@ -17,6 +17,7 @@
 
 #include "app/synth/service/SynthesizerService.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/synth/views/SynthViewStyle.h"
 
 namespace Orvanta {
@@ -192,11 +193,11 @@ void SynthDrumPad::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(withAlpha(ink_, held_ ? 0.23 : 0.08));
   painter.drawRoundedRect(QRectF(rect()), 5, 5);
-  QFont font = this->font();
-  font.setPixelSize(9);
+  QFont font = fixedFont(9, this->font().weight());
   const double natural = QFontMetricsF(font).horizontalAdvance(title_);
   const double room = std::max(width() - 4, 1);
-  if (natural > room) font.setPixelSize(std::max(1, static_cast<int>(std::floor(9 * std::max(room / natural, 0.65)))));
+  // A long name shrinks to fit its pad, to 0.65 of the size at the least.
+  if (natural > room) font = fixedFont(std::max(1.0, std::floor(9 * std::max(room / natural, 0.65))), font.weight());
   painter.setFont(font);
   painter.setPen(ink_);
   const QString shown = QFontMetrics(font).elidedText(title_, Qt::ElideRight, static_cast<int>(room));

@@ -1,7 +1,8 @@
 #include "app/synth/views/SynthPianoRoll.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QLocale>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,11 +18,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/ModuleContentStyle.h"
+#include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/synth/service/SynthesizerService.h"
 
 namespace Orvanta {
+
+namespace {
+// A note's timing as the user's locale writes a decimal.
+QString rollDecimalText(double value) { return QLocale().toString(value, 'g', QLocale::FloatingPointShortest); }
+}  // namespace
 
 namespace {
 
@@ -55,8 +63,10 @@ class SynthPianoRoll::Ruler : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setPen(rollAlpha(palette().color(QPalette::WindowText), 0.6));
+    // One layout point under the roll's caption size, 7 at the least.
+    constexpr double layoutPoint = 72.0 / 96.0;
     QFont font = painter.font();
-    font.setPointSizeF(std::max(font.pointSizeF() - 1, 7.0));
+    font.setPointSizeF(std::max(font.pointSizeF() - layoutPoint, 7 * layoutPoint));
     painter.setFont(font);
     const int bars = roll_.synthesizer_.editorVisibleBars();
     const int first = roll_.synthesizer_.editorStartBar();
@@ -111,9 +121,7 @@ class SynthPianoRoll::Grid : public QWidget {
 
     painter.setPen(QPen(rollAlpha(primary, 0.08), 0.5));
     for (int r = 0; r <= rows; ++r) painter.drawLine(QPointF(34, h * r / rows), QPointF(w, h * r / rows));
-    QFont small = painter.font();
-    small.setPixelSize(9);
-    painter.setFont(small);
+    painter.setFont(fixedFont(9, painter.font().weight()));
     painter.setPen(rollAlpha(primary, 0.6));
     for (int r = 0; r < rows; ++r) {
       const int pitch = window.topPitch - r;
@@ -169,12 +177,7 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
     : QWidget(parent), synthesizer_(synthesizer) {
   setObjectName(QStringLiteral("synthPianoRoll"));
   // The whole roll reads in the caption size.
-  QFont caption = font();
-  if (caption.pointSizeF() > 0) {
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-  } else if (caption.pixelSize() > 0) {
-    caption.setPixelSize(std::max(1, static_cast<int>(std::lround(caption.pixelSize() * 0.85))));
-  }
+  const QFont caption = synthCaptionFont(font());
   setFont(caption);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -304,25 +307,34 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   timingRow_ = new QWidget(this);
   auto* timing = new QHBoxLayout(timingRow_);
   timing->setContentsMargins(0, 0, 0, 0);
-  beat_ = new QDoubleSpinBox(timingRow_);
-  keepWheelForScrolling(beat_);
-  duration_ = new QDoubleSpinBox(timingRow_);
-  keepWheelForScrolling(duration_);
-  for (QDoubleSpinBox* field : {beat_, duration_}) {
-    field->setDecimals(3);
-    field->setRange(-1'000'000'000.0, 1'000'000'000.0);
-    field->setFixedWidth(110);
-    field->setKeyboardTracking(false);
-  }
-  connect(beat_, &QDoubleSpinBox::valueChanged, this,
-          [this](double beat) { commitSelected([beat](SynthTrackNote& note) { note.beat = beat; }); });
-  connect(duration_, &QDoubleSpinBox::valueChanged, this,
-          [this](double duration) { commitSelected([duration](SynthTrackNote& note) { note.duration = duration; }); });
+  beat_ = new QLineEdit(timingRow_);
+  duration_ = new QLineEdit(timingRow_);
+  beat_->setPlaceholderText(QStringLiteral("0"));
+  duration_->setPlaceholderText(QStringLiteral("1"));
+  const auto bind = [this](QLineEdit* field, double SynthTrackNote::*value) {
+    field->setFixedWidth(80);
+    field->setAccessibleName(field == beat_ ? tr("Start beat") : tr("Duration"));
+    // A decimal in the user's locale, stored when editing ends; text that
+    // is no number goes back to the stored value.
+    connect(field, &QLineEdit::editingFinished, this, [this, field, value] {
+      bool ok = false;
+      const double typed = QLocale().toDouble(field->text().trimmed(), &ok);
+      if (!ok || !std::isfinite(typed)) {
+        if (const SynthTrackNote* note = selectedNote()) field->setText(rollDecimalText(note->*value));
+        return;
+      }
+      commitSelected([typed, value](SynthTrackNote& note) { note.*value = typed; });
+    });
+  };
+  bind(beat_, &SynthTrackNote::beat);
+  bind(duration_, &SynthTrackNote::duration);
   timing->addWidget(new QLabel(tr("Start beat"), timingRow_));
   timing->addWidget(beat_);
   timing->addWidget(new QLabel(tr("Duration"), timingRow_));
   timing->addWidget(duration_);
-  timing->addWidget(new QLabel(tr("beats"), timingRow_));
+  auto* unit = new QLabel(tr("beats"), timingRow_);
+  unit->setForegroundRole(QPalette::PlaceholderText);
+  timing->addWidget(unit);
   timing->addStretch(1);
   column->addWidget(timingRow_);
 
@@ -355,6 +367,13 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
 }
 
 QWidget* SynthPianoRoll::grid() const { return grid_; }
+
+SynthPianoRoll::~SynthPianoRoll() {
+  // A field losing the focus as the children go would store into a roll
+  // that is no longer there.
+  beat_->disconnect(this);
+  duration_->disconnect(this);
+}
 
 SynthRollWindow SynthPianoRoll::window() const {
   SynthRollWindow shown;
@@ -511,12 +530,11 @@ void SynthPianoRoll::refreshControls() {
   if (selected) {
     const QSignalBlocker pitch(notePitch_);
     const QSignalBlocker velocity(velocity_);
-    const QSignalBlocker beat(beat_);
-    const QSignalBlocker duration(duration_);
     notePitch_->setValue(selected->pitch);
     velocity_->setValue(selected->velocity);
-    beat_->setValue(selected->beat);
-    duration_->setValue(selected->duration);
+    // A field being typed in keeps its text.
+    if (!beat_->hasFocus()) beat_->setText(rollDecimalText(selected->beat));
+    if (!duration_->hasFocus()) duration_->setText(rollDecimalText(selected->duration));
   }
   const auto& notes = synthesizer_.editorNotes();
   picker_->setVisible(!notes.empty());

@@ -15,7 +15,7 @@
 #include "app/synth/views/SynthPianoRollLayout.h"
 
 class QComboBox;
-class QDoubleSpinBox;
+class QLineEdit;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -29,6 +29,7 @@ class SynthPianoRoll : public QWidget {
   Q_OBJECT
  public:
   explicit SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent = nullptr);
+  ~SynthPianoRoll() override;
 
   // The grid's mapping at its present size.
   SynthRollWindow window() const;
@@ -50,6 +51,8 @@ class SynthPianoRoll : public QWidget {
   QComboBox* notePicker() const { return picker_; }
   QSpinBox* pitchField() const { return notePitch_; }
   QSpinBox* velocityField() const { return velocity_; }
+  QLineEdit* beatField() const { return beat_; }
+  QLineEdit* durationField() const { return duration_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -98,8 +101,8 @@ class SynthPianoRoll : public QWidget {
   QSpinBox* velocity_;
   QPushButton* deleteNote_;
   QWidget* timingRow_;
-  QDoubleSpinBox* beat_;
-  QDoubleSpinBox* duration_;
+  QLineEdit* beat_;
+  QLineEdit* duration_;
   QComboBox* picker_;
 };
 

@@ -1,13 +1,14 @@
 #include "app/synth/views/SynthPresetButton.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/kit/ModuleContentStyle.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -27,6 +28,23 @@ QString synthPresetTitle(const SynthesizerService& synthesizer) {
 namespace {
 
 constexpr int chevronWidth = 8;
+
+// The dark or light appearance of the button and its menus.
+QPalette presetPalette(bool dark) {
+  QPalette colours = QApplication::palette();
+  const QColor ground = dark ? QColor(30, 30, 34) : QColor(246, 246, 248);
+  const QColor ink = dark ? Qt::white : Qt::black;
+  for (const auto role : {QPalette::Window, QPalette::Base}) colours.setColor(role, ground);
+  colours.setColor(QPalette::Button, dark ? QColor(44, 44, 49) : QColor(228, 228, 232));
+  for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) colours.setColor(role, ink);
+  QColor secondary = ink;
+  secondary.setAlphaF(0.5F);
+  colours.setColor(QPalette::PlaceholderText, secondary);
+  colours.setColor(QPalette::Disabled, QPalette::WindowText, secondary);
+  colours.setColor(QPalette::Disabled, QPalette::Text, secondary);
+  colours.setColor(QPalette::Disabled, QPalette::ButtonText, secondary);
+  return colours;
+}
 constexpr int chevronGap = 4;
 
 }  // namespace
@@ -108,6 +126,14 @@ void SynthPresetButton::apply(const Appearance& appearance) {
     setFont(fixedFont(appearance.fontSize, QFont::Normal));
     updateGeometry();
   }
+  if (appearance.dark != applied_.dark || !appearanceApplied_) {
+    // The button and its menus take the appearance the row is drawn in.
+    const QPalette colours = presetPalette(appearance.dark);
+    setPalette(colours);
+    menu_->setPalette(colours);
+    for (QMenu* submenu : menu_->findChildren<QMenu*>()) submenu->setPalette(colours);
+    appearanceApplied_ = true;
+  }
   applied_ = appearance;
   setEnabled(appearance.enabled);
   restingInk_ = appearance.ink;
@@ -159,14 +185,9 @@ void SynthPresetButton::paintEvent(QPaintEvent*) {
   const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, textWidth);
   const int drawn = fontMetrics().horizontalAdvance(shown);
   painter.drawText(QRect(0, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
-  const double x = drawn + chevronGap;
-  const double y = height() / 2.0;
-  QPainterPath chevron;
-  chevron.moveTo(x, y - 2);
-  chevron.lineTo(x + chevronWidth / 2.0, y + 2);
-  chevron.lineTo(x + chevronWidth, y - 2);
-  painter.setPen(QPen(tint_, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.drawPath(chevron);
+  // The icon set's chevron in the title's tint.
+  const QRect chevron(drawn + chevronGap, (height() - chevronWidth) / 2, chevronWidth, chevronWidth);
+  symbolIcon(QStringLiteral("chevron.down"), tint_, chevronWidth).paint(&painter, chevron);
 }
 
 }  // namespace Orvanta

@@ -71,6 +71,7 @@ class SynthPresetButton : public QToolButton {
   bool tracking_ = false;
   std::optional<Appearance> deferred_;
   Appearance applied_;
+  bool appearanceApplied_ = false;
   QColor restingInk_ = Qt::white;
   QColor hoverInk_ = Qt::white;
   QColor tint_ = Qt::white;

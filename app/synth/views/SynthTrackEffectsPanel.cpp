@@ -1,3 +1,4 @@
+#include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/views/SynthTrackEffectsPanel.h"
 #include "app/platform/text/LiteralMnemonicText.h"
 

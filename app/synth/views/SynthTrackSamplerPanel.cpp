@@ -1,3 +1,4 @@
+#include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/views/SynthTrackSamplerPanel.h"
 
 #include <QCheckBox>
@@ -54,8 +55,12 @@ SynthTrackSamplerPanel::SynthTrackSamplerPanel(SynthesizerService& synthesizer, 
   header->addWidget(micName);
   header->addStretch(1);
   header->addWidget(microphone_);
-  column->addLayout(header);
-  column->addWidget(
+  // The microphone's lines sit closer together than the panel's sections.
+  auto* microphone = new QVBoxLayout;
+  microphone->setSpacing(8);
+  column->addLayout(microphone);
+  microphone->addLayout(header);
+  microphone->addWidget(
       secondary(tr("Swipe or tap near the mic. Capture a texture for the keys, or monitor it live through this track's effects.")));
 
   live_ = new QWidget(this);
@@ -95,9 +100,9 @@ SynthTrackSamplerPanel::SynthTrackSamplerPanel(SynthesizerService& synthesizer, 
   gainColumn->addLayout(gainRow);
   gainColumn->addWidget(secondary(tr("Live input is not MIDI. Capture the texture before recording a MIDI part.")));
   live->addWidget(gainRow_);
-  column->addWidget(live_);
+  microphone->addWidget(live_);
   saved_ = secondary(QString());
-  column->addWidget(saved_);
+  microphone->addWidget(saved_);
   auto* divider = new QFrame(this);
   divider->setFrameShape(QFrame::HLine);
   column->addWidget(divider);

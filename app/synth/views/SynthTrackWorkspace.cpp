@@ -157,11 +157,6 @@ QString synthDrumStyleLabel(SynthDrumStyle style) {
   return {};
 }
 
-QFont synthCaptionFont(QFont font) {
-  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 0.85);
-  return font;
-}
-
 bool synthStudioRecordsOrWaits(const SynthStudioStatus& status) {
   return std::ranges::any_of(status.tracks, [](const auto& track) { return track.isRecording || track.isQueued; });
 }

@@ -50,8 +50,6 @@ struct RawValues<SynthTrackPanel> {
 QString synthDrumStyleLabel(SynthDrumStyle style);
 // Some track records or waits for the loop's start to.
 bool synthStudioRecordsOrWaits(const SynthStudioStatus& status);
-// The studio's caption size of `font`, for the editors' smaller texts.
-QFont synthCaptionFont(QFont font);
 // "%d:%02d" of the playback position.
 QString synthPlaybackTime(double beat, int bpm);
 // The hint under the transport.

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "app/native-engines/ModuleNativeEngineSamples.h"
 #include "app/native-engines/ModuleNativeLive.h"
@@ -346,6 +347,55 @@ TEST(NativeModuleView, ANarrowCardKeepsItsLinesInsideItsEdges) {
       const QRect shown(label->mapTo(&card, QPoint(0, 0)), label->size());
       EXPECT_LE(shown.right(), card.rect().right()) << label->text().toStdString();
     }
+  }
+}
+
+// The expanded view's controls take as many columns of at least 210 points
+// as its width allows, one in a narrow card, and stay inside its edges.
+TEST(NativeModuleView, TheControlsTakeAsManyColumnsAsTheWidthAllows) {
+  // Three controls, so that a third column shows.
+  auto engine = nativeEngineSample(QStringLiteral("instrument"));
+  ASSERT_EQ(engine.controls.size(), 3u);
+  struct Case {
+    int width;
+    std::size_t columns;
+  };
+  for (const Case c : {Case{200, 1}, Case{427, 1}, Case{428, 2}, Case{700, 3}}) {
+    std::shared_ptr<ModuleNativeLive> runtime = std::make_shared<ModuleNativeLive>(engine, std::nullopt);
+    QWidget host;
+    auto& view = *new ModuleNativeView(engine, runtime, {}, &host);
+    host.resize(c.width, 900);
+    view.setGeometry(0, 0, c.width, 900);
+    host.show();
+    QCoreApplication::processEvents();
+    std::set<int> lefts;
+    for (const auto& control : engine.controls) {
+      auto* slider = view.slider(QString::fromStdString(control.parameter));
+      ASSERT_NE(slider, nullptr);
+      const QRect shown(slider->mapTo(&view, QPoint(0, 0)), slider->size());
+      lefts.insert(shown.left());
+      EXPECT_LE(shown.right(), view.rect().right()) << c.width;
+      if (c.columns > 1) {
+        EXPECT_GE(slider->parentWidget()->width(), 210) << c.width;
+      }
+    }
+    EXPECT_EQ(lefts.size(), c.columns) << c.width;
+  }
+}
+
+// A note key's lettering is 11 points, regular, times the view's text size.
+TEST(NativeModuleView, ANoteKeyLettersAtElevenPointsOfTheTextSize) {
+  for (const double scale : {1.0, 1.5}) {
+    auto engine = nativeEngineSample(QStringLiteral("instrument"));
+    std::shared_ptr<ModuleNativeLive> runtime = std::make_shared<ModuleNativeLive>(engine, std::nullopt);
+    ModuleNativeViewOptions options;
+    options.fontScale = scale;
+    ModuleNativeView view(engine, runtime, options);
+    auto* key = qobject_cast<ModuleNativeNote*>(view.definitionButton(QStringLiteral("note_60")));
+    ASSERT_NE(key, nullptr);
+    // 11 layout points are 11 pixels at 96 dpi: Qt's points are 3/4 of them.
+    EXPECT_DOUBLE_EQ(key->font().pointSizeF(), 11 * scale * 0.75) << scale;
+    EXPECT_EQ(key->font().weight(), QFont::Normal);
   }
 }
 

@@ -63,7 +63,7 @@ TEST_F(SynthesizerCommandTest, ConfigureSetsInOrderAndKeepsWhatCameBeforeAFailur
   synth->setMasterGain(0.8);
   EXPECT_EQ(text(run("status")), "Synthesizer: concertPiano, octave 4, gain 0.80.");
   EXPECT_EQ(text(run("configure", {{"instrument", "marimba"}, {"gain", 0.004}, {"octave", 9}, {"space", 0.5}})),
-            "Synthesizer: marimba, octave 7, gain 0.00, space 0.50.");
+            "Synthesizer: marimba, octave 7, gain 0.00.");
   EXPECT_EQ(synth->space(), 0.5);
   EXPECT_EQ(text(run("configure", {{"brightness", 0.25}, {"gain", "loud"}, {"octave", 2}})), "'gain' must be a finite number");
   EXPECT_EQ(synth->brightness(), 0.25) << "what came before the failing argument stays set";
@@ -75,7 +75,7 @@ TEST_F(SynthesizerCommandTest, ConfigureSetsInOrderAndKeepsWhatCameBeforeAFailur
 
 // Through the dispatcher, as the assistant reaches it: an empty configure
 // reads the status; an unknown key or a value of the wrong kind is refused
-// before anything is set; the answer names the levels as they were stored.
+// before anything is set; the answer is the status line as stored.
 TEST_F(SynthesizerCommandTest, TheDispatcherRefusesABadConfigureWhole) {
   installSynthesizerControl();
   model();
@@ -94,7 +94,7 @@ TEST_F(SynthesizerCommandTest, TheDispatcherRefusesABadConfigureWhole) {
   EXPECT_EQ(synth->instrument(), SynthInstrument::marimba);
   EXPECT_EQ(synth->parameters().masterGain, 0.8);
   EXPECT_EQ(configure({{"instrument", "piano"}, {"brightness", 7}, {"gain", 2}, {"tuning_cents", -12.5}}),
-            "Synthesizer: concertPiano, octave 4, gain 1.00, tuning_cents -12.50, brightness 1.00.");
+            "Synthesizer: concertPiano, octave 4, gain 1.00.");
   EXPECT_EQ(synth->brightness(), 1);
 }
 

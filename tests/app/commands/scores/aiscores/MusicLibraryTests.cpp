@@ -219,7 +219,7 @@ TEST_F(MusicLibrary, RefusesMismatchedOrOversizedWorkFiles) {
   EXPECT_EQ(readBoundedFile(root() / "big.json", aiMusicWorkByteLimit)->size(), aiMusicWorkByteLimit);
   write("big.json", std::string(aiMusicWorkByteLimit + 1, ' '));
   EXPECT_EQ(outcome(readBoundedFile(root() / "big.json", aiMusicWorkByteLimit)),
-            "Saved music file big.json exceeds supported size");
+            "Saved music file exceeds supported size");
 }
 
 // A FIFO in place of a work file answers at once with a refusal naming it,

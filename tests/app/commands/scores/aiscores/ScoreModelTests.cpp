@@ -170,6 +170,21 @@ TEST(ScoreNoteEvent, ReadsNotesWithTheirExactRefusals) {
   for (const auto& [json, offset, expected] : cases) {
     EXPECT_EQ(show(scoreNoteEvent(AIJSONValue::parse(json), offset)), expected) << json;
   }
+  // An instrument's length counts what a reader sees: 101 flags are 202
+  // code points but 101 characters.
+  QString flags;
+  for (int i = 0; i < 101; ++i) flags += QStringLiteral("\U0001F1EB\U0001F1F7");
+  const QString letters(201, QLatin1Char('a'));
+  for (const auto& [instrument, expected] :
+       std::vector<std::pair<QString, QString>>{
+           {flags, QStringLiteral("Unknown instrument '%1'; use an instrument ID from the tool schema").arg(flags)},
+           {letters.left(200), QStringLiteral("Unknown instrument '%1'; use an instrument ID from the tool schema")
+                                   .arg(letters.left(200))},
+           {letters, QStringLiteral("instrument must be text of at most 200 characters")}}) {
+    AIJSONValue event = AIJSONValue::parse(R"({"note": 60, "beat": 0, "duration": 1})");
+    event["instrument"] = instrument.toStdString();
+    EXPECT_EQ(show(scoreNoteEvent(event, 0)), expected) << instrument.size();
+  }
   EXPECT_TRUE(scoreEventArray(AIJSONValue::parse("{}"), "notes").value().empty());
   EXPECT_EQ(scoreEventArray(AIJSONValue::parse(R"({"notes": "x"})"), "notes").error().text,
             "notes must be an array of at most 50,000 events");

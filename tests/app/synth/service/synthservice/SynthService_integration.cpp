@@ -1,7 +1,7 @@
 // The service on a private PulseAudio server: a preview note is heard on the
 // null sink's monitor at its pitch, and once the synthesizer is switched off
 // the monitor goes quiet; a performance is heard and its wait ends with the
-// music, or with a stop. A restarted server is connected again.
+// music, or with a stop. A restarted server is connected again by the next note.
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -46,9 +46,10 @@ TEST_F(SynthServiceOnPrivateSoundServer, APreviewNoteIsHeardAtItsPitchUntilTheSy
       << "the synthesizer was still heard once off";
 }
 
-// A held note goes silent with the server and is heard again once the
-// restarted server is back, with no new start from the user.
-TEST_F(SynthServiceOnPrivateSoundServer, TheSynthesizerSoundsAgainAfterTheSoundServerRestarts) {
+// A held note goes silent with the server and stays silent on the restarted
+// server while nothing asks for sound: no retry runs behind the user's back.
+// The next note connects again and is heard.
+TEST_F(SynthServiceOnPrivateSoundServer, AfterTheSoundServerRestartsTheNextNoteConnectsAgain) {
   SynthesizerService synth(*defaults_, false, false);
   ASSERT_NO_FATAL_FAILURE(holdAHeardNote(synth));
 
@@ -56,13 +57,16 @@ TEST_F(SynthServiceOnPrivateSoundServer, TheSynthesizerSoundsAgainAfterTheSoundS
   QByteArray recorded;
   OrvantaTest::ChildProcess recorder;
   recordTheSinkMonitor(recorder, recorded, 1);
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        const auto samples = OrvantaTest::recordedSamples(recorded);
-        return std::ranges::any_of(samples, [](float value) { return std::fabs(value) > 0.01F; });
-      },
-      15'000))
-      << "the synthesizer stayed silent after the server restarted";
+  const auto audible = [](const std::vector<float>& samples) {
+    return std::ranges::any_of(samples, [](float value) { return std::fabs(value) > 0.01F; });
+  };
+  // Three seconds of the restarted server's sink, well past any retry.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OrvantaTest::recordedSamples(recorded).size() >= 144'000; }, 20'000));
+  EXPECT_FALSE(audible(OrvantaTest::recordedSamples(recorded))) << "the stream was made again with no trigger";
+
+  synth.pressPreviewNote(72, 110);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return audible(OrvantaTest::recordedSamples(recorded)); }, 15'000))
+      << "the next note did not connect again";
   EXPECT_FALSE(synth.audioError());
 }
 

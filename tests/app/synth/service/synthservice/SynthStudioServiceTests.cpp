@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -501,6 +502,35 @@ TEST_F(SynthTakeTest, EffectChangesInATakeAreAutomationThatLeavesWithItsEffect) 
   EXPECT_EQ(studio().tracks[0].automation.size(), 2u);
 }
 
+// A take keeps one page of free slots ahead of it, a page a refresh; once
+// it stops, the track keeps the pages its notes fill.
+TEST_F(SynthTakeTest, ATakeGrowsItsStoreAPageAtATimeAndKeepsWhatItFillsAfterwards) {
+  struct Case {
+    std::size_t notes;
+    std::size_t pagesWhileRecording;
+    std::size_t pagesAfterwards;
+  };
+  for (const Case c : {Case{1'024, 2, 1}, Case{1'025, 3, 2}}) {
+    auto& synth = withEffects();
+    startTake();
+    const auto refresh = [&] {
+      service->renderEngine().applyWhileStopped();
+      synth.refreshStatus();
+      service->renderEngine().applyWhileStopped();
+    };
+    refresh();
+    ASSERT_EQ(studio().tracks[0].notes->pageCount(), 2u) << "an armed track holds two pages";
+    studio().tracks[0].notes->setCount(c.notes);
+    refresh();
+    refresh();
+    EXPECT_EQ(studio().tracks[0].notes->pageCount(), c.pagesWhileRecording) << c.notes;
+
+    synth.stopStudio();
+    refresh();
+    EXPECT_EQ(studio().tracks[0].notes->pageCount(), c.pagesAfterwards) << c.notes;
+  }
+}
+
 TEST_F(SynthTakeTest, TheAutomationLimitStopsTheTakeAndKeepsIt) {
   auto& synth = withEffects();
   startTake();
@@ -597,6 +627,57 @@ TEST_F(SynthServiceTest, ModeChangesRewindAndAQuantizeStrengthIsKeptAsGiven) {
   const auto read = readSynthStudioPackage(package);
   ASSERT_TRUE(read) << read.error().toStdString();
   EXPECT_EQ(read->document.tracks[0].quantization->strength, 1.0);
+}
+
+// Moving the playhead lets the tracks' sounding voices go, a held key's
+// included.
+TEST_F(SynthServiceTest, ASeekReleasesTheTracksVoicesAndMovesThePlayheadToTheBar) {
+  auto& synth = restart(false);
+  synth.setActive(true);
+  synth.enableTrackInput();
+  synth.pressPreviewNote(60, 100);
+  render(256);
+  ASSERT_EQ(renderer().voices().size(), 1u);
+  ASSERT_TRUE(renderer().voices()[0].trackID.has_value());
+  ASSERT_NE(renderer().voices()[0].stage, SynthEnvelopeStage::release);
+
+  synth.seekStudio(3);
+  render(256);
+  EXPECT_EQ(renderer().voices()[0].stage, SynthEnvelopeStage::release);
+  EXPECT_EQ(synth.studioStatus().beat, 8.0);
+  synth.seekStudio(0);
+  EXPECT_EQ(synth.studioStatus().beat, 0.0);
+}
+
+// Saving a session by path makes the folders it goes into.
+TEST_F(SynthServiceTest, ASessionSavedByPathMakesItsFolders) {
+  auto& synth = restart(false);
+  QTemporaryDir folder;
+  const fs::path package = fs::path(folder.path().toStdString()) / "Not" / "Yet" / "Song.kestloop";
+  const StudioOutcome saved = finishedOutcome(synth.saveSession(package));
+  ASSERT_TRUE(saved) << saved.error().toStdString();
+  EXPECT_TRUE(readSynthStudioPackage(package));
+}
+
+// A long mix still rendering when the service goes away stops there and
+// leaves no file behind.
+TEST_F(SynthServiceTest, AMixExportEndsWithTheServiceAndLeavesNoFile) {
+  auto& synth = restart(false);
+  auto& studio = service->renderEngine().renderer().studio();
+  // A day of song: its render would outlast the test many times over.
+  studio.tracks[0].notes =
+      std::make_shared<SynthNoteStorage>(std::vector<SynthTrackNote>{{172'800, 1, 1, 5, 60, 90, 0, 0}});
+  studio.tracks[0].contentEndBeat = 172'801;
+  service->renderEngine().applyWhileStopped();
+  synth.refreshStatus();
+  QTemporaryDir folder;
+  const QDir shown(folder.path());
+  const auto files = [&] { return shown.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); };
+  [[maybe_unused]] auto exporting = synth.saveStudio(fs::path(folder.path().toStdString()) / "Mix.caf", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !files().isEmpty(); }, 20'000)) << "the export never started writing";
+  service.reset();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return files().isEmpty(); }, 20'000))
+      << "the render went on: " << files().join(", ").toStdString();
 }
 
 // A composed song clears the imprint and its switch, and keeps the blend

@@ -165,6 +165,17 @@ TEST(SynthStudioPackage, AFolderThatIsNoSessionIsNeverReplaced) {
   EXPECT_EQ(packageTextOf(other / "keep.txt"), "mine");
 }
 
+// The package's own save makes no missing folder above it: it fails with
+// the file system's error and leaves nothing.
+TEST(SynthStudioPackage, AMissingParentFolderFailsWithTheFileSystemsError) {
+  QTemporaryDir folder;
+  const fs::path missing = packagePathIn(folder, "Missing");
+  const auto written = writeSynthStudioPackage(sampleSnapshot(), missing / "Deeper" / "Song.kestloop");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), QString::fromStdString(std::make_error_code(std::errc::no_such_file_or_directory).message()));
+  EXPECT_FALSE(fs::exists(missing));
+}
+
 struct Tamper {
   const char* name;
   std::function<void(const fs::path&)> change;

@@ -57,8 +57,8 @@ constexpr int sampleRate = 48'000;
 // button, and (the page scrolled three steps) the blend's field and
 // "Estimate root note".
 constexpr int drawerTabsY = 85, soundTabX = 146, editSynthesisX = 43, editSynthesisY = 115;
-constexpr int sampleTabX = 206, importX = 80, importY = 116, recordX = 192, recordY = 80;
-constexpr int blendFieldX = 658, blendY = 104, estimateX = 95, estimateY = 165;
+constexpr int sampleTabX = 206, importX = 80, importY = 116, recordX = 176, recordY = 93;
+constexpr int blendFieldX = 658, blendY = 114, estimateX = 95, estimateY = 174;
 
 class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
  protected:
@@ -409,12 +409,17 @@ TEST_F(SynthCardOnTheDesktop, GenerateOnTheDrawerMakesANewSoundNamedBelowThatThe
   };
   scroll(310, 10);
   scroll(280, 15);
-  // Settled: two pictures in a row alike (a plain sound's backdrop rests).
-  QImage last;
+  // Settled: the two scroll bars alike in two pictures in a row (the
+  // backdrop behind the drawer keeps drifting).
+  const auto bars = [](const QImage& picture) {
+    return std::pair{picture.copy(QRect(700, 96, 8, 180)), picture.copy(QRect(723, 84, 9, 230))};
+  };
+  std::optional<std::pair<QImage, QImage>> last;
   ASSERT_TRUE(waitFor(
       [&] {
         const QImage now = keep("synth-generate-page.png");
-        return !now.isNull() && std::exchange(last, now) == now;
+        if (now.isNull()) return false;
+        return std::exchange(last, bars(now)) == bars(now);
       },
       10s));
   const QImage page = keep("synth-generate-page.png");
@@ -422,7 +427,7 @@ TEST_F(SynthCardOnTheDesktop, GenerateOnTheDrawerMakesANewSoundNamedBelowThatThe
   const QRect messages(30, 250, 680, 45);
 
   // Generate: the lines below name the new sound, and z plays it.
-  click(panel.x + 75, panel.y + 202);
+  click(panel.x + 75, panel.y + 211);
   QImage generated;
   EXPECT_TRUE(waitFor(
       [&] {

@@ -1,9 +1,14 @@
 // The fluid backdrop's field: ripples from new notes only, where a note
 // puts its ripple, at most 32 of them, the instrument change that clears
-// the field; and the backdrop that draws only for plain sounds.
+// the field; and the backdrop that draws only for plain sounds and runs
+// while shown.
+#include <QScopeGuard>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "app/synth/views/SynthFluidBackdrop.h"
+#include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
 namespace {
@@ -86,6 +91,28 @@ TEST_F(FluidBackdropTest, ItDrawsOnlyForPlainSounds) {
   synth.apply(parameters);
   ASSERT_TRUE(backdrop.drawsFluid());
   EXPECT_FALSE(backdrop.field()->lastDate);  // a fresh field
+}
+
+// Shown with motion on, the backdrop steps and draws at 30 frames a second
+// also while silent and without ripples; reduced motion stops it.
+TEST_F(FluidBackdropTest, ItRunsWhileShownAlsoWhenSilent) {
+  auto& synth = restart(false);
+  SynthFluidBackdrop backdrop(synth, Qt::white, Qt::cyan, 0.46);
+  backdrop.resize(200, 120);
+  backdrop.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+  ASSERT_EQ(synth.visualFrame().energy, 0);
+  ASSERT_TRUE(backdrop.field()->rippleEvents.empty());
+  // The visibility probe answers from the event loop.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return backdrop.hasRunningTimer(); }, 5'000));
+  auto& environment = SynthVisualizerEnvironment::shared();
+  environment.setReducesMotion(true);
+  const auto restore = qScopeGuard([&] { environment.setReducesMotion(false); });
+  EXPECT_FALSE(backdrop.hasRunningTimer());
+  environment.setReducesMotion(false);
+  EXPECT_TRUE(backdrop.hasRunningTimer());
+  backdrop.hide();
+  EXPECT_FALSE(backdrop.hasRunningTimer());
 }
 
 }  // namespace

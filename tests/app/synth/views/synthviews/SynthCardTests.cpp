@@ -419,6 +419,24 @@ TEST_F(SynthCardTest, UpdatesWhileTheMenuIsOpenWaitAndOnlyTheLastIsApplied) {
   EXPECT_EQ(button->tint(), withAlpha(modulePalette(*model).ink, 0.82));
 }
 
+// The button and its preset menus take the dark appearance when the row
+// is dark, the light one otherwise.
+TEST_F(SynthCardTest, ThePresetMenuTakesTheRowsAppearance) {
+  auto& synth = restart(false);
+  auto& shown = makeCard(synth);
+  auto* button = shown.presetButton();
+  for (const bool dark : {true, false, true}) {
+    SynthPresetButton::Appearance appearance = button->appearance();
+    appearance.dark = dark;
+    button->updateAppearance(appearance);
+    const auto isDark = [](const QWidget* widget) { return widget->palette().color(QPalette::Window).lightness() < 128; };
+    EXPECT_EQ(isDark(button), dark);
+    EXPECT_EQ(isDark(button->presetMenu()), dark);
+    for (const QMenu* submenu : button->presetMenu()->findChildren<QMenu*>()) EXPECT_EQ(isDark(submenu), dark);
+    EXPECT_EQ(button->presetMenu()->palette().color(QPalette::Text).lightness() > 128, dark);
+  }
+}
+
 TEST_F(SynthCardTest, TheMIDIStatusCountsTheSources) {
   auto state = std::make_shared<OrvantaTest::FakeMIDISequencerState>();
   openDefaults();

@@ -311,7 +311,7 @@ TEST_F(SynthEditorPagesTest, ArpAndChordsPage) {
 
   page->toggle(QStringLiteral("Chords"))->box()->click();
   ASSERT_TRUE(page->chordSection()->isVisibleTo(page));
-  EXPECT_EQ(e.summary()->text(), QStringLiteral("0/4 · Arp off · Chords on"));
+  EXPECT_EQ(e.summary(), QStringLiteral("0/4 · Arp off · Chords on"));
   EXPECT_FALSE(page->intervalsRow()->isVisibleTo(page));
   const int custom = page->chordPicker()->findData(int(SynthChordKind::custom));
   emit page->chordPicker()->activated(custom);
@@ -388,7 +388,7 @@ TEST_F(SynthEditorPagesTest, TheEffectsPageEditsUnitsByIdAndOpensOneEditor) {
   add(SynthPedalKind::lowpass);
   add(SynthPedalKind::lowpass);
   ASSERT_EQ(chain().size(), 4U);
-  EXPECT_EQ(e.summary()->text(), QStringLiteral("4/4 · Arp off · Chords off"));
+  EXPECT_EQ(e.summary(), QStringLiteral("4/4 · Arp off · Chords off"));
   EXPECT_FALSE(page->addButton()->isEnabled());
   EXPECT_EQ(chain()[0].mix, 1.0);
   EXPECT_EQ(chain()[0].amount, 0.5);
@@ -483,35 +483,31 @@ TEST_F(SynthEditorPagesTest, TheEffectsPageShowsEachKindByItsLocalizedName) {
   EXPECT_EQ(page->cards()[0].toggle->text(), QStringLiteral("Hall"));
 }
 
-// The open unit's drawing takes the instrument chain's live readout while
-// the page is shown in an expanded view; hidden, the page leaves.
-TEST_F(SynthEditorPagesTest, TheOpenUnitsDrawingFollowsTheInstrumentsLiveReadout) {
+// The open unit's drawing follows its settings alone, under its parameter
+// lines and above the Modulation toggle: the page claims no live readout,
+// even while an expanded view shows it and the chain plays.
+TEST_F(SynthEditorPagesTest, TheOpenUnitsDrawingFollowsItsSettingsUnderItsLines) {
   auto& e = open(QStringLiteral("Effects"));
   service->setExpandedSurface(QStringLiteral("workspace"), true);
   auto* page = e.effectsPage();
   page->addButton()->menu()->actions()[int(SynthPedalKind::tremolo)]->trigger();
   ASSERT_EQ(page->cards().size(), 1U);
   page->cards()[0].edit->click();
-  ASSERT_NE(page->cards()[0].editor, nullptr);
-  auto* drawing = page->cards()[0].editor->drawing();
+  SynthEffectUnitEditor* editor = page->cards()[0].editor;
+  ASSERT_NE(editor, nullptr);
+  auto* drawing = editor->drawing();
   ASSERT_NE(drawing, nullptr);
-  EXPECT_EQ(service->effectVisualizationOwners().size(), 1U);
-  // The chain as a playing synthesizer installs it (no sound server here).
+  EXPECT_TRUE(service->effectVisualizationOwners().empty());
   auto sound = std::make_unique<SynthSoundInstall>();
   for (const auto& effect : designer().liveEffects()) sound->effects.emplace_back(effect, true);
   service->renderEngine().post(SynthRendererCommand::install(std::move(sound)));
   service->renderEngine().applyWhileStopped();
   service->refreshStatus();
-  const auto effects = service->renderEngine().renderer().effects();
-  ASSERT_EQ(effects.size(), 1U);
-  ASSERT_TRUE(drawing->readout());
-  EXPECT_EQ(*drawing->readout(), effects[0].readout());
-  // A knob's change keeps the live readout drawn.
-  page->cards()[0].editor->knob(SynthEffectUnitEditor::amountKnob)->setValue(700);
-  EXPECT_TRUE(page->cards()[0].editor->drawing()->readout());
-  e.hide();
-  EXPECT_TRUE(service->effectVisualizationOwners().empty());
-  EXPECT_TRUE(service->effectReadouts().empty());
+  EXPECT_FALSE(drawing->readout());
+  QCoreApplication::processEvents();
+  const auto top = [&](QWidget* widget) { return widget->mapTo(editor, QPoint(0, 0)).y(); };
+  EXPECT_GT(top(drawing), top(editor->knob(SynthEffectUnitEditor::characterKnob)));
+  EXPECT_LT(top(drawing), top(editor->modulationToggle()));
 }
 
 TEST_F(SynthEditorPagesTest, SaveSoundAndOpenSoundGoThroughTheirPanels) {
@@ -543,7 +539,7 @@ TEST_F(SynthEditorPagesTest, SaveSoundAndOpenSoundGoThroughTheirPanels) {
   e.openButton()->click();
   QTRY_COMPARE_WITH_TIMEOUT(d.message().value_or(QString()), SynthInstrumentDesigner::openedMessage, 10'000);
   EXPECT_EQ(synth.parameters(), saved);
-  EXPECT_EQ(e.summary()->text(), QStringLiteral("0/4 · Arp off · Chords on"));
+  EXPECT_EQ(e.summary(), QStringLiteral("0/4 · Arp off · Chords on"));
   ASSERT_EQ(d.undoList().size(), steps + 1);
   e.undoButton()->click();
   EXPECT_EQ(synth.parameters(), changed);

@@ -4,7 +4,9 @@
 // defaults, that its sliders store without sounding, generation and
 // variation with their seeds and message, the recipe texts; the visualizer
 // menu and the settings it keeps.
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QComboBox>
@@ -103,11 +105,45 @@ TEST_F(SynthInstrumentEditorTest, TheDrawerAndItsPageFollowAnotherViewOfTheDesig
   EXPECT_EQ(expansions.count(), 2);
 }
 
+// The header is one button across the drawer's row, the summary at its
+// trailing end: a click there opens and closes the drawer, and the header
+// says which as its accessible value. The drawer and its pages are set in
+// the caption size.
+TEST_F(SynthInstrumentEditorTest, TheWholeHeaderRowTogglesTheDrawerAndSaysItsState) {
+  auto& e = make();
+  auto& designer = service->soundDesigner();
+  SynthDrawerHeader* header = e.header();
+  EXPECT_GE(header->width(), e.width() - 20) << "the header spans the row";
+  const auto valueOf = [&] {
+    return QAccessible::queryAccessibleInterface(header)->text(QAccessible::Value);
+  };
+  EXPECT_EQ(valueOf(), QStringLiteral("Collapsed"));
+  EXPECT_TRUE(header->accessibleDescription().isEmpty());
+  // Where the summary is drawn, near the trailing end.
+  const QPoint summary(header->width() - 12, header->height() / 2);
+  QTest::mouseClick(header, Qt::LeftButton, {}, summary);
+  EXPECT_TRUE(designer.expanded);
+  EXPECT_EQ(valueOf(), QStringLiteral("Expanded"));
+  QTest::mouseClick(header, Qt::LeftButton, {}, summary);
+  EXPECT_FALSE(designer.expanded);
+
+  const QFont body = QApplication::font();
+  EXPECT_DOUBLE_EQ(e.font().pointSizeF(), body.pointSizeF() * 0.85);
+  EXPECT_EQ(header->font().weight(), QFont::DemiBold);
+  EXPECT_EQ(header->trailingTextFont().weight(), QFont::Normal);
+  header->click();
+  for (int page = 0; page < e.pageSelector()->count(); ++page) {
+    e.pageSelector()->setCurrentIndex(page);
+    EXPECT_DOUBLE_EQ(e.currentPage()->font().pointSizeF(), e.font().pointSizeF()) << page;
+  }
+  EXPECT_DOUBLE_EQ(e.stopButton()->font().pointSizeF(), e.font().pointSizeF());
+}
+
 TEST_F(SynthInstrumentEditorTest, TheHeaderOpensTheDrawerAndTheCommandsFollowTheDesigner) {
   auto& e = make();
   auto& designer = service->soundDesigner();
   EXPECT_FALSE(e.pageArea()->isVisible());
-  EXPECT_EQ(e.summary()->text(), QStringLiteral("0/4 · Arp off · Chords off"));
+  EXPECT_EQ(e.summary(), QStringLiteral("0/4 · Arp off · Chords off"));
   e.header()->click();
   EXPECT_TRUE(designer.expanded);
   EXPECT_TRUE(e.pageArea()->isVisible());

@@ -296,9 +296,9 @@ TEST_F(SynthPanelTest, TheControlGridWritesTheServiceAndReadsItBack) {
   EXPECT_EQ(grid->parameter(4)->readout()->text(), QStringLiteral("30"));
 }
 
-// Opened in the panel, the drawer's pages take the height of the panel's
-// page, under the page selector, not a strip under the controls above it.
-TEST_F(SynthPanelTest, TheOpenDrawersPagesUseThePanelsHeight) {
+// Opened in the panel, the drawer's page area keeps its own height, however
+// tall the panel's page is.
+TEST_F(SynthPanelTest, TheOpenDrawersPageAreaKeepsItsHeightInThePanel) {
   expand();
   auto* root = controller->panel()->findChild<ExpandedSynthesizerRoot*>();
   ASSERT_NE(root, nullptr);
@@ -308,9 +308,11 @@ TEST_F(SynthPanelTest, TheOpenDrawersPagesUseThePanelsHeight) {
   for (const char* page : {"Sound", "Effects"}) {
     SCOPED_TRACE(page);
     designer.editorPage = QString::fromLatin1(page);
-    QTRY_VERIFY_WITH_TIMEOUT(editor->pageScroll()->visibleRegion().boundingRect().height() >=
-                                 SynthInstrumentEditor::defaultPageAreaHeight - 20,
-                             5'000);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->pageScroll()->isVisible(), 5'000);
+    // The layouts' and the scroll's queued passes.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->pageScroll()->height(), SynthInstrumentEditor::defaultPageAreaHeight);
   }
 }
 

@@ -1,5 +1,8 @@
 // The piano roll's mapping and gestures, and the roll and the Notes panel
 // on a studio service (offscreen).
+#include <QLineEdit>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -221,6 +224,41 @@ TEST_F(SynthRollViewTest, TypedNoteAndVelocityAreStoredWhenEditingEnds) {
         << field.typed;
   }
   EXPECT_EQ(roll.selectedID(), 1u);
+}
+
+// The timing fields are 80-point text fields titled "0" and "1" holding the
+// note's beat and duration as the locale writes decimals; a typed value is
+// stored when editing ends, and text that is no number changes nothing.
+TEST_F(SynthRollViewTest, TheTimingFieldsTakeLocaleDecimals) {
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
+  seed(0, {note(2, 1.5, 1, 60)});
+  SynthPianoRoll roll(*service);
+  roll.resize(534, 600);
+  roll.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&roll));
+  roll.setSelectedID(1);
+  QLineEdit* beat = roll.beatField();
+  QLineEdit* duration = roll.durationField();
+  EXPECT_EQ(beat->placeholderText(), QStringLiteral("0"));
+  EXPECT_EQ(duration->placeholderText(), QStringLiteral("1"));
+  EXPECT_EQ(beat->width(), 80);
+  EXPECT_EQ(duration->width(), 80);
+  EXPECT_EQ(beat->text(), QStringLiteral("2"));
+  EXPECT_EQ(duration->text(), QStringLiteral("1,5"));
+  const auto type = [&](QLineEdit* field, const char* text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+  };
+  type(duration, "0,25");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service->studioBusy() && stored(0).note(0).duration == 0.25; }, 20'000));
+  type(beat, "drei");
+  QApplication::processEvents();
+  EXPECT_EQ(stored(0).note(0).beat, 2.0);
+  EXPECT_EQ(beat->text(), QStringLiteral("2"));
 }
 
 TEST_F(SynthRollViewTest, TheNotesPanelOffersQuantizeAndExplainsAnAudioTrack) {
@@ -547,6 +585,12 @@ TEST_F(SynthRollViewTest, TheMicrophoneSectionFollowsTheMicrophoneAndItsTexture)
   panel.microphoneButton()->click();
   EXPECT_EQ(panel.microphoneButton()->text(), QStringLiteral("Turn mic off"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return panel.microphoneControls()->isVisible(); }, 10'000));
+  // The section's lines stand 8 apart, closer than the panel's sections.
+  const auto labels = panel.findChildren<QLabel*>();
+  const auto hint = std::ranges::find_if(labels, [](QLabel* label) { return label->text().startsWith("Swipe or tap"); });
+  ASSERT_NE(hint, labels.end());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel.microphoneControls()->geometry().top() - (*hint)->geometry().bottom() - 1, 8);
   EXPECT_FALSE(panel.textureButton()->isEnabled());
   EXPECT_FALSE(panel.gainControls()->isVisible());
   panel.monitorToggle()->click();
