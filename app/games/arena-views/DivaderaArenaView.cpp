@@ -54,6 +54,8 @@ class NumericTransitions {
     if (made || entry->second.to == text) return;
     entry->second = Change{entry->second.to, text, now};
   }
+  // The next text under `key` shows without a change.
+  void forget(int key) { shown_.erase(key); }
   bool moving(qint64 now) const {
     return std::any_of(shown_.begin(), shown_.end(),
                        [&](const auto& entry) { return now - entry.second.start < durationMs; });
@@ -198,6 +200,9 @@ class DivaderaHud final : public QWidget {
       numbers_.follow(countdownKey, QString::number(countdownNumber(engine.countdown)), clock_.elapsed());
       p.setOpacity(1);
       countdown(p);
+    } else {
+      // The next countdown starts at its own number.
+      numbers_.forget(countdownKey);
     }
     if (numbers_.moving(clock_.elapsed()) && !frames_.isActive()) frames_.start();
     p.setClipping(false);
