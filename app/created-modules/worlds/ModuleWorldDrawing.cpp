@@ -2,6 +2,7 @@
 // their labels, every line its own stroke in shades of the ink.
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 
 #include <cmath>
@@ -128,8 +129,12 @@ void ModuleWorldEngine::draw(QPainter& painter, const QColor& ink, double width,
     }
   }
 
-  QFont labelFont = painter.font();
-  labelFont.setPointSizeF(10);
+  // The system font at 10 layout points (a layout point is a pixel at 96
+  // dpi, three quarters of a Qt point), medium: the kit's fixed font,
+  // which this room lies below.
+  constexpr double layoutPointInQtPoints = 72.0 / 96.0;
+  QFont labelFont = QGuiApplication::font();
+  labelFont.setPointSizeF(10 * layoutPointInQtPoints);
   labelFont.setWeight(QFont::Medium);
   const double labelAscent = QFontMetricsF(labelFont).ascent();
   for (std::size_t i = 0; i < bodies.size() && i < definition.vehicles.size(); ++i) {

@@ -755,7 +755,13 @@ DivaderaInput DivaderaEngine::computerInput(int index) const {
   if (index < 0 || index >= count) return {};
   const auto& me = fighters[index];
   if (!live(me)) return {};
-  // Off the stage it flies back first, whether or not anyone is left to fight.
+  // With nobody to fight it stands still, off the stage as well.
+  std::optional<int> targetIndex;
+  for (int j = 0; j < count; ++j) {
+    if (j == index || !live(fighters[j])) continue;
+    if (!targetIndex || std::fabs(fighters[j].x - me.x) < std::fabs(fighters[*targetIndex].x - me.x)) targetIndex = j;
+  }
+  if (!targetIndex) return {};
   const auto stagePlatforms = platforms(stage);
   const bool over = std::any_of(stagePlatforms.begin(), stagePlatforms.end(), [&](const DivaderaPlatform& p) {
     return std::fabs(me.x - p.x) < p.width / 2 - 0.5 && me.y >= p.y - 0.2;
@@ -771,12 +777,6 @@ DivaderaInput DivaderaEngine::computerInput(int index) const {
     return back;
   }
 
-  std::optional<int> targetIndex;
-  for (int j = 0; j < count; ++j) {
-    if (j == index || !live(fighters[j])) continue;
-    if (!targetIndex || std::fabs(fighters[j].x - me.x) < std::fabs(fighters[*targetIndex].x - me.x)) targetIndex = j;
-  }
-  if (!targetIndex) return {};
   const auto& target = fighters[*targetIndex];
   const double dx = target.x - me.x, adx = std::fabs(dx), dy = target.y - me.y;
   DivaderaInput in;

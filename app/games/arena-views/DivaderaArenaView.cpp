@@ -1,6 +1,8 @@
 #include "app/games/arena-views/DivaderaArenaView.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsDropShadowEffect>
+#include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -8,11 +10,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <QTimer>
+
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -26,12 +33,116 @@ using Arena::DivaderaItemKind;
 constexpr int hudPadding = 14, hudTopBand = 44, hudBadgeHeight = 64;
 constexpr double arenaCornerRadius = 22;
 
-QFont heavyFont(double points, QFont::Weight weight = QFont::Black, double tracking = 0) {
-  QFont font;
-  font.setPointSizeF(points);
-  font.setWeight(weight);
+// The system font at `points` layout points (as the kit counts them).
+QFont heavyFont(double points, QFont::Weight weight = QFont::Black, double tracking = 0,
+                FontDesign design = FontDesign::rounded) {
+  QFont font = fixedFont(points, weight, design, true);
   if (tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
   return font;
+}
+
+// A number's text changing as the numeric-text transition draws it: the
+// characters that differ (counted from the end) roll up, the old one out
+// at the top and fading, the new one in from below; the others stay.
+class NumericTransitions {
+ public:
+  static constexpr qint64 durationMs = 350;
+
+  // The text to draw under `key` now; a new one starts its change.
+  void follow(int key, const QString& text, qint64 now) {
+    auto [entry, made] = shown_.try_emplace(key, Change{text, text, now - durationMs});
+    if (made || entry->second.to == text) return;
+    entry->second = Change{entry->second.to, text, now};
+  }
+  // The next text under `key` shows without a change.
+  void forget(int key) { shown_.erase(key); }
+  bool moving(qint64 now) const {
+    return std::any_of(shown_.begin(), shown_.end(),
+                       [&](const auto& entry) { return now - entry.second.start < durationMs; });
+  }
+  // Draws key's text right-, left- or centre-aligned in `box` (one line).
+  void draw(QPainter& p, const QRect& box, Qt::Alignment alignment, int key, qint64 now) const {
+    const auto found = shown_.find(key);
+    if (found == shown_.end()) return;
+    const Change& change = found->second;
+    const double t = std::clamp(double(now - change.start) / durationMs, 0.0, 1.0);
+    if (t >= 1 || change.from == change.to) {
+      p.drawText(box, alignment | Qt::AlignVCenter, change.to);
+      return;
+    }
+    const double eased = 1 - (1 - t) * (1 - t);
+    const QFontMetricsF metrics(p.font());
+    const double rise = metrics.height() * 0.6;
+    const auto layout = [&](const QString& text) {
+      const double width = metrics.horizontalAdvance(text);
+      double x = alignment & Qt::AlignRight ? box.right() + 1 - width
+                 : alignment & Qt::AlignHCenter ? box.left() + (box.width() - width) / 2
+                                                : box.left();
+      std::vector<double> at;
+      for (const QChar c : text) {
+        at.push_back(x);
+        x += metrics.horizontalAdvance(c);
+      }
+      return at;
+    };
+    const double baseline = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+    const auto from = layout(change.from), to = layout(change.to);
+    const qsizetype n = std::max(change.from.size(), change.to.size());
+    const double opacity = p.opacity();
+    for (qsizetype k = 1; k <= n; ++k) {
+      const qsizetype i = change.from.size() - k, j = change.to.size() - k;
+      const bool same = i >= 0 && j >= 0 && change.from.at(i) == change.to.at(j);
+      if (same) {
+        p.drawText(QPointF(to[std::size_t(j)], baseline), QString(change.to.at(j)));
+        continue;
+      }
+      if (i >= 0) {
+        p.setOpacity(opacity * (1 - eased));
+        p.drawText(QPointF(from[std::size_t(i)], baseline - rise * eased), QString(change.from.at(i)));
+      }
+      if (j >= 0) {
+        p.setOpacity(opacity * eased);
+        p.drawText(QPointF(to[std::size_t(j)], baseline + rise * (1 - eased)), QString(change.to.at(j)));
+      }
+      p.setOpacity(opacity);
+    }
+  }
+
+ private:
+  struct Change {
+    QString from, to;
+    qint64 start = 0;
+  };
+  std::map<int, Change> shown_;
+};
+
+// A soft shadow: three box blurs of the alpha of `image` (premultiplied),
+// about a Gaussian of the given radius.
+void blurAlpha(QImage& image, int radius) {
+  const int w = image.width(), h = image.height();
+  std::vector<int> line(std::size_t(std::max(w, h)));
+  const auto pass = [&](bool across) {
+    const int length = across ? w : h, lines = across ? h : w;
+    const int box = std::max(1, radius / 2);
+    for (int l = 0; l < lines; ++l) {
+      const auto pixel = [&](int k) -> QRgb& {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(across ? l : k));
+        return row[across ? k : l];
+      };
+      for (int k = 0; k < length; ++k) line[std::size_t(k)] = qAlpha(pixel(k));
+      int sum = 0;
+      for (int k = -box; k <= box; ++k) sum += line[std::size_t(std::clamp(k, 0, length - 1))];
+      for (int k = 0; k < length; ++k) {
+        pixel(k) = qRgba(0, 0, 0, sum / (2 * box + 1));
+        sum += line[std::size_t(std::clamp(k + box + 1, 0, length - 1))] -
+               line[std::size_t(std::clamp(k - box, 0, length - 1))];
+      }
+    }
+  };
+  for (int i = 0; i < 3; ++i) {
+    pass(true);
+    pass(false);
+  }
 }
 
 // The stage caption, clock, badges and countdown, painted from the session
@@ -42,6 +153,13 @@ class DivaderaHud final : public QWidget {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("divaderaHud"));
+    clock_.start();
+    // Frames of a number's change, also while the match stands still.
+    frames_.setInterval(16);
+    connect(&frames_, &QTimer::timeout, this, [this] {
+      if (!numbers_.moving(clock_.elapsed())) frames_.stop();
+      update();
+    });
   }
 
  protected:
@@ -63,9 +181,7 @@ class DivaderaHud final : public QWidget {
     const QRect top(hudPadding, hudPadding, width() - 2 * hudPadding, 24);
     p.drawPixmap(top.left(), top.top() + 4, symbolIcon(QStringLiteral("sparkle"), Qt::white, 16).pixmap(14, 14));
     p.drawText(top.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, stageCaption(session_.stage()));
-    QFont clock = heavyFont(18, QFont::Bold);
-    clock.setFamily(QStringLiteral("monospace"));
-    p.setFont(clock);
+    p.setFont(heavyFont(18, QFont::Bold, 0, FontDesign::monospaced));
     p.drawText(top, Qt::AlignRight | Qt::AlignVCenter, matchClockText(engine.remaining));
 
     // One badge per fighter along the bottom.
@@ -81,21 +197,14 @@ class DivaderaHud final : public QWidget {
     }
 
     if (session_.running() && engine.countdown > 0) {
-      // Between the caption and the badges, the number as large as that band allows.
-      const QRect band = rect().adjusted(0, hudTopBand, 0, -(hudBadgeHeight + hudPadding));
-      const int numberHeight = std::clamp(band.height() - 28, 20, 110);
-      const QRect ready(0, band.center().y() - (28 + numberHeight) / 2, width(), 24);
+      numbers_.follow(countdownKey, QString::number(countdownNumber(engine.countdown)), clock_.elapsed());
       p.setOpacity(1);
-      p.setPen(divaderaAccent());
-      p.setFont(heavyFont(11, QFont::Bold, 6));
-      p.drawText(ready, Qt::AlignCenter, QStringLiteral("GET READY"));
-      p.setPen(Qt::white);
-      QFont number = heavyFont(72);
-      number.setPixelSize(std::min(QFontInfo(number).pixelSize(), numberHeight * 4 / 5));
-      p.setFont(number);
-      p.drawText(QRect(0, ready.bottom() + 4, width(), numberHeight), Qt::AlignHCenter | Qt::AlignTop,
-                 QString::number(countdownNumber(engine.countdown)));
+      countdown(p);
+    } else {
+      // The next countdown starts at its own number.
+      numbers_.forget(countdownKey);
     }
+    if (numbers_.moving(clock_.elapsed()) && !frames_.isActive()) frames_.start();
     p.setClipping(false);
     QPainterPath line;
     line.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), arenaCornerRadius - 0.5, arenaCornerRadius - 0.5);
@@ -115,7 +224,8 @@ class DivaderaHud final : public QWidget {
     p.drawPixmap(inner.left(), inner.top() + 6, symbolIcon(heroSymbol(f.hero), slot, 28).pixmap(24, 24));
     const int textLeft = inner.left() + 34;
     const QString damage = damageText(f);
-    const QFont damageFont = heavyFont(22);
+    numbers_.follow(index, damage, clock_.elapsed());
+    const QFont damageFont = heavyFont(28);
     const int damageWidth = QFontMetrics(damageFont).horizontalAdvance(damage);
     // The name and role tag end before the damage figure (and its item), eliding.
     const int wordsRight = inner.right() - damageWidth - (f.item ? 26 : 8);
@@ -139,7 +249,7 @@ class DivaderaHud final : public QWidget {
     }
     p.setPen(damageIsHigh(f.damage) && f.stocks >= 1 ? QColor::fromRgbF(1.0f, 0.49f, 0.48f) : QColor(Qt::white));
     p.setFont(damageFont);
-    p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, damage);
+    numbers_.draw(p, inner, Qt::AlignRight, index, clock_.elapsed());
     if (f.item) {
       const QString symbol = *f.item == DivaderaItemKind::hammer ? QStringLiteral("hammer.fill") : QStringLiteral("star.fill");
       p.drawPixmap(inner.right() - damageWidth - 22, inner.center().y() - 7,
@@ -156,7 +266,45 @@ class DivaderaHud final : public QWidget {
     p.setOpacity(1);
   }
 
+  // "GET READY" over the number, a stack of spacing 4 in the arena's middle,
+  // on a shadow of black at 30 %, radius 12, no offset.
+  void countdown(QPainter& p) {
+    const QFont ready = heavyFont(10, QFont::Bold, 6, FontDesign::standard);
+    const QFont number = heavyFont(100);
+    const int readyHeight = QFontMetrics(ready).height(), numberHeight = QFontMetrics(number).height();
+    const int top = (height() - (readyHeight + 4 + numberHeight)) / 2;
+    const QRect readyBox(0, top, width(), readyHeight), numberBox(0, top + readyHeight + 4, width(), numberHeight);
+    const auto words = [&](QPainter& on, const QColor& accent, const QColor& white) {
+      on.setPen(accent);
+      on.setFont(ready);
+      on.drawText(readyBox, Qt::AlignCenter, QStringLiteral("GET READY"));
+      on.setPen(white);
+      on.setFont(number);
+      numbers_.draw(on, numberBox, Qt::AlignHCenter, countdownKey, clock_.elapsed());
+    };
+    constexpr int radius = 12;
+    const QRect area = readyBox.united(numberBox).adjusted(0, -2 * radius, 0, 2 * radius);
+    QImage shadow(area.size(), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    {
+      QPainter on(&shadow);
+      on.setRenderHint(QPainter::Antialiasing);
+      on.translate(-area.topLeft());
+      words(on, Qt::black, Qt::black);
+    }
+    blurAlpha(shadow, radius);
+    const double opacity = p.opacity();
+    p.setOpacity(opacity * 0.3);
+    p.drawImage(area.topLeft(), shadow);
+    p.setOpacity(opacity);
+    words(p, divaderaAccent(), Qt::white);
+  }
+
+  static constexpr int countdownKey = -1;
   DivaderaSession& session_;
+  NumericTransitions numbers_;
+  QElapsedTimer clock_;
+  QTimer frames_;
 };
 
 const QString breatherSubtitle = QStringLiteral("Launch rivals beyond the arena. Keep your last stock.");
@@ -173,7 +321,7 @@ DivaderaMatchPanel::DivaderaMatchPanel(DivaderaSession& session, QWidget* parent
   button_ = new QPushButton(this);
   button_->setObjectName(QStringLiteral("divaderaPrimaryButton"));
   for (auto* label : {icon_, title_, subtitle_}) label->setTextFormat(Qt::PlainText);
-  title_->setFont(heavyFont(20, QFont::Black, 1));
+  title_->setFont(heavyFont(22, QFont::Black, 1));
   title_->setStyleSheet(QStringLiteral("color: white;"));
   subtitle_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,204);"));
   auto* column = new QVBoxLayout(this);

@@ -17,6 +17,7 @@
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaWorkspace.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/ScrollPanelSliders.h"
@@ -99,9 +100,10 @@ DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& s
     label->setTextFormat(Qt::PlainText);
     // The largest text size takes the tagline to two lines, not past the card.
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(points * scale(model.appFontSize()));
-    label->setFont(font);
+    // The application's scaled font, following the text size in place.
+    label->setFont(scaledFont(points, model.appFontSize(), QFont::Normal));
+    connect(&model, &AppModel::appFontSizeChanged, label,
+            [label, &model, points] { label->setFont(scaledFont(points, model.appFontSize(), QFont::Normal)); });
     QColor ink = palette.ink;
     ink.setAlphaF(float(alpha));
     QPalette colours = label->palette();

@@ -22,6 +22,7 @@
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaArenaView.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -31,16 +32,21 @@ using Arena::DivaderaHero;
 using Arena::DivaderaMove;
 using Arena::DivaderaStage;
 
-QLabel* text(const QString& value, double points, QFont::Weight weight, QWidget* parent, double tracking = 0) {
+// `points` are layout points, as the kit's fonts count them.
+QLabel* text(const QString& value, double points, QFont::Weight weight, QWidget* parent, double tracking = 0,
+             FontDesign design = FontDesign::standard) {
   auto* label = new QLabel(value, parent);
   label->setTextFormat(Qt::PlainText);
-  QFont font = label->font();
-  font.setPointSizeF(points);
-  font.setWeight(weight);
+  QFont font = fixedFont(points, weight, design);
   if (tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
   label->setFont(font);
   return label;
 }
+
+// The card's padding on every side, and the room its check takes at the end.
+constexpr int cardPadding = 11;
+constexpr int cardSpacing = 9;
+constexpr int cardCheck = 16;
 
 void colour(QWidget* widget, const QColor& ink) {
   QPalette palette = widget->palette();
@@ -56,17 +62,20 @@ class FighterCard final : public QWidget {
   FighterCard(DivaderaHero hero, std::function<void()> choose, bool compact, QWidget* parent)
       : QWidget(parent), hero_(hero), choose_(std::move(choose)), avatar_(compact ? 32 : 42) {
     setObjectName(QStringLiteral("divaderaFighter_") + heroName(hero));
-    setMinimumHeight(avatar_ + 22);
+    setMinimumHeight(avatar_ + 2 * cardPadding);
     setCursor(Qt::PointingHandCursor);
     // The words are labels so that a narrow card wraps its blurb instead of cutting it.
+    // The check's room stays kept, so choosing a card never rewraps its words.
     auto* words = new QVBoxLayout(this);
-    words->setContentsMargins(int(inset() + avatar_ + 9), 6, 24, 6);
-    words->setSpacing(1);
+    words->setContentsMargins(cardPadding + avatar_ + cardSpacing, cardPadding, cardPadding + cardCheck + cardSpacing,
+                              cardPadding);
+    words->setSpacing(3);
     words->addStretch(1);
-    auto* name = text(heroName(hero).toUpper(), 11, QFont::Black, this, 1.5);
+    auto* name = text(heroName(hero).toUpper(), 13, QFont::Black, this, 1.5, FontDesign::rounded);
+    name->setObjectName(QStringLiteral("divaderaFighterName"));
     colour(name, Qt::white);
     words->addWidget(name);
-    blurb_ = text(heroBlurb(hero), 8.5, QFont::Normal, this);
+    blurb_ = text(heroBlurb(hero), 10, QFont::Normal, this);
     blurb_->setObjectName(QStringLiteral("divaderaBlurb"));
     blurb_->setWordWrap(true);
     colour(blurb_, secondary());
@@ -99,7 +108,7 @@ class FighterCard final : public QWidget {
     line.setAlphaF(selected_ ? 0.7f : 0.08f);
     p.setPen(QPen(line, 1));
     p.drawPath(shape);
-    const QRectF avatar(inset(), (height() - avatar_) / 2.0, avatar_, avatar_);
+    const QRectF avatar(cardPadding, (height() - avatar_) / 2.0, avatar_, avatar_);
     QColor disc = tint;
     disc.setAlphaF(selected_ ? 0.20f : 0.09f);
     p.setPen(Qt::NoPen);
@@ -109,12 +118,11 @@ class FighterCard final : public QWidget {
     p.drawPixmap(avatar.center() - QPointF(glyph / 2.0, glyph / 2.0),
                  symbolIcon(heroSymbol(hero_), tint, glyph).pixmap(glyph, glyph));
     if (selected_)
-      p.drawPixmap(width() - 22, (height() - 16) / 2, symbolIcon(QStringLiteral("checkmark.circle.fill"), tint, 16).pixmap(16, 16));
+      p.drawPixmap(width() - cardPadding - cardCheck, (height() - cardCheck) / 2,
+                   symbolIcon(QStringLiteral("checkmark.circle.fill"), tint, cardCheck).pixmap(cardCheck, cardCheck));
   }
 
  private:
-  double inset() const { return (avatar_ + 22) / 6.0 + 0.5; }
-
   DivaderaHero hero_;
   std::function<void()> choose_;
   int avatar_;
@@ -157,7 +165,8 @@ DivaderaWorkspace::DivaderaWorkspace(DivaderaSession& session, std::shared_ptr<C
   column->addWidget(arena_, 1);
   column->addWidget(matchRow());
   column->addWidget(rosterRow());
-  legend_ = text({}, 9, QFont::Normal, this);
+  legend_ = text({}, 10, QFont::Normal, this);
+  legend_->setObjectName(QStringLiteral("divaderaLegend"));
   colour(legend_, secondary());
   legend_->setWordWrap(true);
   if (compact_) {
@@ -250,6 +259,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   });
   layout->addWidget(stage_);
   status_ = text({}, 10, QFont::Normal, row);
+  status_->setObjectName(QStringLiteral("divaderaOnlineStatus"));
   colour(status_, divaderaAccent());
   layout->addWidget(status_);
   leave_ = new QPushButton(QStringLiteral("Leave"), row);
@@ -343,9 +353,13 @@ void DivaderaWorkspace::follow() {
   status_->setVisible(online);
   leave_->setVisible(online);
   if (online) {
-    status_->setText(session_.team().isHost()
-                         ? (session_.peerReady() ? QStringLiteral("Friend ready") : QStringLiteral("Waiting for friend to ready"))
-                         : (session_.ready() ? QStringLiteral("Ready") : QStringLiteral("Online duel")));
+    const auto& team = session_.team();
+    // Without a room connection there is no friend to wait for: the relay's
+    // own line says how the session stands or why it ended.
+    status_->setText(!team.hasRoom()   ? QString::fromStdString(team.statusText())
+                     : team.isHost()   ? (session_.peerReady() ? tr("Friend ready") : tr("Waiting for friend to ready"))
+                     : session_.ready() ? tr("Ready")
+                                        : tr("Online duel"));
   }
   playLabel_->setVisible(!online);
   mode_->setVisible(!online);
@@ -525,27 +539,28 @@ QWidget* DivaderaWorkspace::inviteView() {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(22, 22, 22, 22);
   column->setSpacing(12);
-  column->addWidget(text(QStringLiteral("A duel across the sky"), 12, QFont::Bold, box));
-  auto* about = text(QStringLiteral("Private two-player matches use Orvanta\u2019s existing game relay. Only fighter choices, "
-                                    "controls and match state are shared. Both players need this Divadera Arena build. "
-                                    "Invitations expire after two hours."),
+  column->addWidget(text(tr("A duel across the sky"), 12, QFont::Bold, box));
+  auto* about = text(tr("Private two-player matches use Orvanta\u2019s existing game relay. Only fighter choices, "
+                        "controls and match state are shared. Both players need this Divadera Arena build. "
+                        "Invitations expire after two hours."),
                      9, QFont::Normal, box);
   about->setWordWrap(true);
   colour(about, secondary());
   column->addWidget(about);
   auto* status = text({}, 9, QFont::Normal, box);
+  status->setObjectName(QStringLiteral("divaderaInviteStatus"));
   status->setWordWrap(true);
   column->addWidget(status);
-  auto* create = new QPushButton(QStringLiteral("Create invitation"), box);
+  auto* create = new QPushButton(tr("Create invitation"), box);
   auto* field = new QLineEdit(box);
-  field->setPlaceholderText(QStringLiteral("Paste a Divadera Arena invitation"));
-  auto* join = new QPushButton(QStringLiteral("Join duel"), box);
-  auto* copy = new QPushButton(QStringLiteral("Copy invitation"), box);
-  auto* guidance = text(QStringLiteral("Send the link privately. Your friend chooses a fighter and clicks Ready; you click "
-                                       "Start battle."),
+  field->setPlaceholderText(tr("Paste a Divadera Arena invitation"));
+  auto* join = new QPushButton(tr("Join duel"), box);
+  auto* copy = new QPushButton(tr("Copy invitation"), box);
+  auto* guidance = text(tr("Send the link privately. Your friend chooses a fighter and clicks Ready; you click "
+                           "Start battle."),
                         9, QFont::Normal, box);
   guidance->setWordWrap(true);
-  auto* leave = new QPushButton(QStringLiteral("Leave room"), box);
+  auto* leave = new QPushButton(tr("Leave room"), box);
   for (QWidget* w : std::initializer_list<QWidget*>{create, field, join, copy, guidance, leave}) column->addWidget(w);
   connect(create, &QPushButton::clicked, box, [this] { session_.host(); });
   connect(join, &QPushButton::clicked, box, [this, field] { session_.join(field->text()); });
@@ -557,8 +572,9 @@ QWidget* DivaderaWorkspace::inviteView() {
   const auto follow = [this, status, create, field, join, copy, guidance, leave, box] {
     const auto& team = session_.team();
     status->setText(QString::fromStdString(team.statusText()));
-    // A room exists once hosting or joining began and until it is left.
-    const bool room = session_.mode() == DivaderaMode::online && (team.isConnected() || team.invitationLink());
+    // The relay's room connection decides: none, one with the host's link,
+    // or one without (a guest, or a host the relay has not let in yet).
+    const bool room = team.hasRoom();
     const bool hosting = room && team.invitationLink().has_value();
     create->setVisible(!room);
     field->setVisible(!room);

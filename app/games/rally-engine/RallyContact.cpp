@@ -60,27 +60,27 @@ RallyContact::Box RallyContact::enclosingBox(const RallyBody& body, const RallyS
   return {body.position + rotate(body.rotation, (lo + hi) / 2), (hi - lo) / 2, matrix(body.rotation)};
 }
 
-std::vector<RallyContact::Box> RallyContact::partBoxes(const RallyBody& body, const RallySetup& setup) {
-  std::vector<Box> boxes;
+RallyContact::Boxes RallyContact::partBoxes(const RallyBody& body, const RallySetup& setup) {
+  Boxes boxes;
   const Matrix3 axes = matrix(body.rotation);
-  boxes.push_back({body.position, {setup.bodyWidth / 2, setup.bodyHeight / 2, setup.bodyLength / 2}, axes});
+  boxes.push({body.position, {setup.bodyWidth / 2, setup.bodyHeight / 2, setup.bodyLength / 2}, axes});
   if (setup.leaningUnit) {
     const RallyPlanar lean = body.leaningOffset.value_or(RallyPlanar{});
-    boxes.push_back({body.position + rotate(body.rotation, {lean.x, setup.bodyHeight / 2 + 0.55, lean.z}),
-                     {0.22, 0.25, 0.22}, axes});
+    boxes.push({body.position + rotate(body.rotation, {lean.x, setup.bodyHeight / 2 + 0.55, lean.z}),
+                {0.22, 0.25, 0.22}, axes});
   }
   for (const auto& m : setup.modules) {
     const Vec3 c = setup.mountPoint(m.x, m.z, m.kind);
     const Vec3 s = size(m.kind);
-    if (protrudes(setup, c, s)) boxes.push_back({body.position + rotate(body.rotation, c), s / 2, axes});
+    if (protrudes(setup, c, s)) boxes.push({body.position + rotate(body.rotation, c), s / 2, axes});
   }
-  const auto mounts = setup.wheelMounts();
-  for (std::size_t i = 0; i < mounts.size(); ++i) {
-    const double length = i < body.wheels.size() ? body.wheels[i] : setup.rideHeight;
-    const Vec3 hub = mounts[i] - Vec3{0, length, 0};
-    boxes.push_back({body.position + rotate(body.rotation, hub),
-                     {setup.wheelWidth / 2, setup.wheelRadius, setup.wheelRadius},
-                     matrix(steeredRotation(body, setup, static_cast<int>(i)))});
+  for (int i = 0; i < setup.wheelCount(); ++i) {
+    const auto wheel = static_cast<std::size_t>(i);
+    const double length = wheel < body.wheels.size() ? body.wheels[wheel] : setup.rideHeight;
+    const Vec3 hub = setup.wheelMount(i) - Vec3{0, length, 0};
+    boxes.push({body.position + rotate(body.rotation, hub),
+                {setup.wheelWidth / 2, setup.wheelRadius, setup.wheelRadius},
+                matrix(steeredRotation(body, setup, i))});
   }
   return boxes;
 }

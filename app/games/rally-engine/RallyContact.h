@@ -25,9 +25,28 @@ struct RallyContact {
     Vec3 closestPoint(Vec3 p) const;
   };
 
+  // A buggy's part boxes, held in place: a contact query per step builds
+  // them without allocating. Room for a valid setup's chassis, rider, six
+  // modules and eight wheels; what lies past that is left out.
+  class Boxes {
+   public:
+    static constexpr std::size_t capacity = 16;
+    void push(const Box& box) {
+      if (count_ < capacity) items_[count_++] = box;
+    }
+    std::size_t size() const { return count_; }
+    const Box& operator[](std::size_t index) const { return items_[index]; }
+    const Box* begin() const { return items_.data(); }
+    const Box* end() const { return items_.data() + count_; }
+
+   private:
+    std::array<Box, capacity> items_{};
+    std::size_t count_ = 0;
+  };
+
   static Box enclosingBox(const RallyBody& body, const RallySetup& setup);
   // Chassis, rider, protruding modules, wheels.
-  static std::vector<Box> partBoxes(const RallyBody& body, const RallySetup& setup);
+  static Boxes partBoxes(const RallyBody& body, const RallySetup& setup);
   static std::optional<RallyContact> between(const Box& a, const Box& b);
   static std::optional<RallyContact> rock(const RallyBody& body, const RallySetup& setup, std::int64_t id, double x,
                                           double z, double ground);

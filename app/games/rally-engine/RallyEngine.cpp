@@ -233,10 +233,10 @@ RallyBody RallyEngine::resolveCanyonWall(RallyBody body, const RallySetup& setup
     const double centre = p.x + rotate(body.rotation, c).x;
     farthest = std::max(farthest, centre + 0.5 * (s.x * std::fabs(R[0].x) + s.y * std::fabs(R[1].x) + s.z * std::fabs(R[2].x)));
   }
-  const auto mounts = setup.wheelMounts();
-  for (std::size_t j = 0; j < mounts.size(); ++j) {
+  for (int wheel = 0; wheel < setup.wheelCount(); ++wheel) {
+    const auto j = static_cast<std::size_t>(wheel);
     const double len = j < body.wheels.size() ? body.wheels[j] : setup.rideHeight;
-    const Vec3 hub = mounts[j] - Vec3{0, len, 0};
+    const Vec3 hub = setup.wheelMount(wheel) - Vec3{0, len, 0};
     const Quat wheelRotation = setup.isSteered(static_cast<int>(j)) ? body.rotation * axisAngle({0, 1, 0}, body.steering)
                                                                      : body.rotation;
     const double a = rotate(wheelRotation, {1, 0, 0}).x;
@@ -345,13 +345,17 @@ RallyInput RallyEngine::computerInput(int index) {
 void RallyEngine::integrateBody(int index, const RallyInput& input) {
   const auto i = static_cast<std::size_t>(index);
   const RallySetup& S = setups[i];
-  const RallyBody B = bodies[i];
-  RallyBody W = B;
+  // The body is read in place; the step works on the racer's own working
+  // copy, whose lists keep their storage from step to step, and writes it
+  // back once by a swap.
+  const RallyBody& B = bodies[i];
+  if (working_.size() < bodies.size()) working_.resize(bodies.size());
+  RallyBody& W = working_[i];
+  W = B;
   const double dt = stepLength;
   const double m = S.effectiveMass();
   const Vec3 I = S.inertia();
   const int N = S.wheelCount();
-  const auto mounts = S.wheelMounts();
   const double k = 4 * S.stiffness / N;
   const double engineFactor = S.engineDriveFactor();
   const RallyTuning tune = tuning(S.parts);
@@ -382,8 +386,8 @@ void RallyEngine::integrateBody(int index, const RallyInput& input) {
         emit(RallyEventKind::recover, index, std::nullopt, std::nullopt, 0);
       }
     } else if (elapsed - jumpAt[i] >= 1.0) {
-      for (const Vec3& mount : mounts) {
-        const Vec3 P = B.position + rotate(R, mount);
+      for (int j = 0; j < N; ++j) {
+        const Vec3 P = B.position + rotate(R, S.wheelMount(j));
         const auto ground = groundHeight(P.x, P.z);
         if (!ground) continue;
         if ((P.y - *ground - S.wheelRadius) / std::max(up.y, 0.2) <= S.rideHeight + 0.02) {
@@ -447,7 +451,7 @@ void RallyEngine::integrateBody(int index, const RallyInput& input) {
     const auto ju = static_cast<std::size_t>(j);
     W.wheels[ju] = restLength;
     if (up.y <= 0.15) continue;
-    const Vec3 r = rotate(R, mounts[ju]);
+    const Vec3 r = rotate(R, S.wheelMount(j));
     const Vec3 P = W.position + r;
     const auto ground = groundHeight(P.x, P.z);
     if (!ground) continue;
@@ -528,7 +532,7 @@ void RallyEngine::integrateBody(int index, const RallyInput& input) {
     W.fall = RallyFall{elapsed, W.position, W.rotation, W.velocity};
     emit(RallyEventKind::fall, index, std::nullopt, std::nullopt, 0);
   }
-  bodies[i] = std::move(W);
+  std::swap(bodies[i], W);
 }
 
 void RallyEngine::contacts(int index, RallyBody& W, const RallySetup& S, const RallyInput& input, double upBefore,
@@ -547,22 +551,11 @@ void RallyEngine::contacts(int index, RallyBody& W, const RallySetup& S, const R
     return 1 / m + kv.x * kv.x / I.x + kv.y * kv.y / I.y + kv.z * kv.z / I.z;
   };
 
-  // Box corners.
-  struct Shape {
-    Vec3 center, size;
-  };
-  std::vector<Shape> shapes{{{0, 0, 0}, {S.bodyWidth, S.bodyHeight, S.bodyLength}}};
-  if (S.leaningUnit) {
-    const RallyPlanar lean = W.leaningOffset.value_or(RallyPlanar{});
-    shapes.push_back({{lean.x, S.bodyHeight / 2 + 0.55, lean.z}, {0.44, 0.5, 0.44}});
-  }
-  for (const auto& mod : S.modules) {
-    const Vec3 c = S.mountPoint(mod.x, mod.z, mod.kind), s = size(mod.kind);
-    if (protrudes(S, c, s)) shapes.push_back({c, s});
-  }
-  for (const Shape& shape : shapes) {
+  // Box corners: the chassis, the rider, then each protruding module, one
+  // shape at a time (no list of them is built).
+  auto touchCorners = [&](Vec3 center, Vec3 extent) {
     for (int cIndex = 0; cIndex < 8; ++cIndex) {
-      const Vec3 local = corner(shape.center, shape.size, cIndex);
+      const Vec3 local = corner(center, extent, cIndex);
       const Vec3 P = W.position + rotate(R, local);
       const auto ground = groundHeight(P.x, P.z);
       if (!ground) continue;
@@ -580,13 +573,22 @@ void RallyEngine::contacts(int index, RallyBody& W, const RallySetup& S, const R
         W.velocity = W.velocity * 0.995;
       }
     }
+  };
+  touchCorners({0, 0, 0}, {S.bodyWidth, S.bodyHeight, S.bodyLength});
+  if (S.leaningUnit) {
+    const RallyPlanar lean = W.leaningOffset.value_or(RallyPlanar{});
+    touchCorners({lean.x, S.bodyHeight / 2 + 0.55, lean.z}, {0.44, 0.5, 0.44});
+  }
+  for (const auto& mod : S.modules) {
+    const Vec3 c = S.mountPoint(mod.x, mod.z, mod.kind), s = size(mod.kind);
+    if (protrudes(S, c, s)) touchCorners(c, s);
   }
 
   // Rims of bottomed wheels.
-  const auto mounts = S.wheelMounts();
-  for (std::size_t j = 0; j < mounts.size() && j < W.wheels.size(); ++j) {
+  const auto wheelCount = static_cast<std::size_t>(std::max(S.wheelCount(), 0));
+  for (std::size_t j = 0; j < wheelCount && j < W.wheels.size(); ++j) {
     if (!(upBefore <= 0.2 || W.wheels[j] <= 0.081)) continue;
-    const Vec3 hub = mounts[j] - Vec3{0, W.wheels[j], 0};
+    const Vec3 hub = S.wheelMount(static_cast<int>(j)) - Vec3{0, W.wheels[j], 0};
     const Quat wheelFrame = S.isSteered(static_cast<int>(j)) ? R * axisAngle({0, 1, 0}, W.steering) : R;
     const Vec3 worldHub = W.position + rotate(R, hub);
     const Vec3 n0 = groundNormal(std::min(worldHub.x, courseHalfWidth), worldHub.z);

@@ -92,6 +92,9 @@ class RallyEngine {
                 bool grounded);
   bool touching(int i, int j, const RallyBody& a, const RallyBody& b) const;
   std::optional<RallyContact> deepest(int i, int j, const RallyBody& a, const RallyBody& b) const;
+
+  // Each racer's working copy for integrateBody, reused from step to step.
+  std::vector<RallyBody> working_;
 };
 
 // Shortest-arc interpolation of two rotations.

@@ -1,7 +1,11 @@
 #include "app/games/rally-engine/RallyRecords.h"
 
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 #include "core/NumberFormat.h"
@@ -16,6 +20,45 @@ std::optional<E> fromRaw(std::string_view text, const std::array<std::string_vie
     if (names[i] == text) return static_cast<E>(i);
   }
   return std::nullopt;
+}
+
+// Whether UTF-8 `text` has at most `limit` user-perceived characters. A
+// text of no more bytes than that passes without ICU; a longer one is walked
+// by one character iterator per thread, opened once, so a racer's tuning
+// read every step allocates nothing.
+bool fitsCharacters(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return true;
+  struct Closer {
+    void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
+  };
+  thread_local const std::unique_ptr<UBreakIterator, Closer> characters = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* opened = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    if (U_FAILURE(status)) {
+      ubrk_close(opened);
+      opened = nullptr;
+    }
+    return std::unique_ptr<UBreakIterator, Closer>(opened);
+  }();
+  UErrorCode status = U_ZERO_ERROR;
+  UText source = UTEXT_INITIALIZER;
+  utext_openUTF8(&source, text.data(), static_cast<int64_t>(text.size()), &status);
+  if (characters && U_SUCCESS(status)) ubrk_setUText(characters.get(), &source, &status);
+  std::size_t count = 0;
+  if (characters && U_SUCCESS(status)) {
+    ubrk_first(characters.get());
+    while (count <= limit && ubrk_next(characters.get()) != UBRK_DONE) ++count;
+    // The iterator keeps no pointer into a text that goes away.
+    UErrorCode cleared = U_ZERO_ERROR;
+    ubrk_setText(characters.get(), nullptr, 0, &cleared);
+  } else {
+    // Without ICU: code points, every byte but a continuation byte.
+    count = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+  }
+  utext_close(&source);
+  return count <= limit;
 }
 
 constexpr std::array<std::string_view, 5> stageNames{"desert", "canyon", "forest", "alpine", "savanna"};
@@ -231,7 +274,7 @@ std::string_view partName(RallyPartSlot slot) {
 }
 
 bool RallyPart::isValid() const {
-  if (id.empty() || id.size() > 80) return false;
+  if (id.empty() || !fitsCharacters(id, 80)) return false;
   if (!std::isfinite(roll) || roll < 0 || roll > 1) return false;
   if (variant < 0 || variant > 5) return false;
   const auto allowed = modifiers(slot);
@@ -510,19 +553,19 @@ RallySetup RallySetup::preset(int index) {
 
 std::vector<Vec3> RallySetup::wheelMounts() const {
   std::vector<Vec3> mounts;
-  const std::vector<double> sides = wheelsPerAxle() == 1 ? std::vector<double>{0.0} : std::vector<double>{-0.5, 0.5};
-  for (double s : sides) {
-    for (int a = 0; a < axles; ++a) {
-      const double z = axles == 1 ? 0.0 : (static_cast<double>(a) / (axles - 1) - 0.5) * wheelbase;
-      mounts.push_back({trackWidth * s, 0, z});
-    }
-  }
+  for (int wheel = 0; wheel < std::max(wheelCount(), 0); ++wheel) mounts.push_back(wheelMount(wheel));
   return mounts;
 }
 
+Vec3 RallySetup::wheelMount(int wheel) const {
+  const double side = wheelsPerAxle() == 1 ? 0.0 : (wheel < axles ? -0.5 : 0.5);
+  const int a = axles > 0 ? wheel % axles : 0;
+  const double z = axles == 1 ? 0.0 : (static_cast<double>(a) / (axles - 1) - 0.5) * wheelbase;
+  return {trackWidth * side, 0, z};
+}
+
 std::array<Vec3, 3> RallySetup::suspensionMounts(int wheel) const {
-  const auto mounts = wheelMounts();
-  const Vec3 m = wheel >= 0 && std::size_t(wheel) < mounts.size() ? mounts[std::size_t(wheel)] : Vec3{};
+  const Vec3 m = wheel >= 0 && wheel < wheelCount() ? wheelMount(wheel) : Vec3{};
   const double side = wheelsPerAxle() == 1 ? 0 : 1;
   const double ax = bodyWidth * (m.x >= 0 ? 1 : -1) * side * 0.44;
   const double az = clamp(m.z, -0.35 * bodyLength, 0.35 * bodyLength);

@@ -167,6 +167,9 @@ struct RallySetup {
   int wheelsPerAxle() const { return trackWidth < wheelWidth ? 1 : 2; }
   int wheelCount() const { return axles * wheelsPerAxle(); }
   std::vector<Vec3> wheelMounts() const;
+  // Mount `wheel` of wheelMounts() (one side's axles, rear to front, then
+  // the other side's), without building the list.
+  Vec3 wheelMount(int wheel) const;
   // Where wheel `wheel`'s suspension meets the body: the spring's upper
   // mount, then the rear and front lower links' (body coordinates).
   std::array<Vec3, 3> suspensionMounts(int wheel) const;

@@ -13,6 +13,7 @@
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 
@@ -22,11 +23,12 @@ namespace {
 
 const QString workspaceTitle = QStringLiteral("RADA ROZEV");
 
-QLabel* scaledLabel(const QString& text, double size, QColor ink, QWidget* parent) {
+// In the application's scaled font, which follows the text size in place.
+QLabel* scaledLabel(AppModel& model, const QString& text, double size, QColor ink, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPointSizeF(size);
-  label->setFont(font);
+  label->setFont(scaledFont(size, model.appFontSize(), QFont::Normal));
+  QObject::connect(&model, &AppModel::appFontSizeChanged, label,
+                   [label, &model, size] { label->setFont(scaledFont(size, model.appFontSize(), QFont::Normal)); });
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, ink);
   label->setPalette(palette);
@@ -68,7 +70,7 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
   // Below the card's title row, inside its sides; the title row takes the button.
   column->setContentsMargins(14, 28, 14, 12);
   setModuleTitleAccessory(this, fullDesktop);
-  column->addWidget(scaledLabel(QStringLiteral("Build a buggy. Leave your rival in the dust."), 12, palette.ink, this));
+  column->addWidget(scaledLabel(model, QStringLiteral("Build a buggy. Leave your rival in the dust."), 12, palette.ink, this));
   // The preview's place holds until the OpenGL driver is loaded off the GUI thread.
   auto* place = new QWidget(this);
   place->setFixedHeight(145);
@@ -89,7 +91,7 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
   column->addWidget(open, 0, Qt::AlignLeft);
   QColor secondary = palette.ink;
   secondary.setAlphaF(0.55f);
-  column->addWidget(scaledLabel(QStringLiteral("Procedural downhill racing · Solo or up to six racers"), 10, secondary, this));
+  column->addWidget(scaledLabel(model, QStringLiteral("Procedural downhill racing · Solo or up to six racers"), 10, secondary, this));
 }
 
 FullDesktopRallyView::FullDesktopRallyView(AppModel& model, RallySession& session, QWidget* parent) : QWidget(parent) {

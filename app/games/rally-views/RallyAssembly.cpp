@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/games/rally-views/RallyGaragePreview.h"
+#include "app/games/rally-scene/RallyArt.h"
 #include "app/games/rally-views/RallyGarageControls.h"
 
 namespace Orvanta {
@@ -74,7 +75,6 @@ QString rallyMountSummary(const Rally::RallySetup& setup) {
 
 RallyAssemblyPlan::RallyAssemblyPlan(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("rallyAssemblyPlan"));
-  setAccessibleName(QStringLiteral("Assembly plan"));
   setFixedHeight(235);
 }
 
@@ -82,12 +82,35 @@ void RallyAssemblyPlan::show(const Rally::RallySetup& setup, std::optional<int> 
   if (setup == setup_ && selected == selected_) return;
   setup_ = setup;
   selected_ = selected;
-  // The markers are drawn, so the plan tells what it shows; the sliders move them.
-  QStringList mounts;
-  for (const auto& m : setup_.modules)
-    mounts << QStringLiteral("Mount %1, %2. Use placement sliders to move.").arg(m.id + 1).arg(rallyText(Rally::title(m.kind)));
-  setAccessibleDescription(mounts.join(QLatin1Char(' ')));
+  placeMarkers();
   update();
+}
+
+void RallyAssemblyPlan::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeMarkers();
+}
+
+void RallyAssemblyPlan::placeMarkers() {
+  // The markers are drawn; each has an element of its own at its place,
+  // which says what it is and how it moves (the sliders move it).
+  while (markers_.size() > setup_.modules.size()) {
+    delete markers_.back();
+    markers_.pop_back();
+  }
+  while (markers_.size() < setup_.modules.size()) {
+    auto* marker = new QLabel(this);
+    marker->setObjectName(QStringLiteral("rallyMountMarker"));
+    marker->setAttribute(Qt::WA_TransparentForMouseEvents);
+    marker->show();
+    markers_.push_back(marker);
+  }
+  for (std::size_t i = 0; i < markers_.size(); ++i) {
+    const auto& m = setup_.modules[i];
+    markers_[i]->setAccessibleName(
+        tr("Mount %1, %2. Use placement sliders to move.").arg(m.id + 1).arg(rallyText(Rally::title(m.kind))));
+    markers_[i]->setGeometry(RallyGarageGeometry::markerRect(setup_, m, size()).toAlignedRect());
+  }
 }
 
 void RallyAssemblyPlan::paintEvent(QPaintEvent*) {
@@ -109,7 +132,7 @@ void RallyAssemblyPlan::paintEvent(QPaintEvent*) {
     grid.lineTo(area.width(), cy + k * s / 2);
   }
   painter.strokePath(grid, QPen(QColor::fromRgbF(1, 1, 1, 0.08f), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-  const QColor cyan(Qt::cyan);
+  const QColor cyan = Rally::RallyArt::systemColor(Rally::RallyArt::SystemColor::cyan);
   const QRectF body(cx - s * setup_.bodyLength / 2, cy - s * setup_.bodyWidth / 2, s * setup_.bodyLength,
                     s * setup_.bodyWidth);
   QColor fill = cyan;
@@ -119,7 +142,7 @@ void RallyAssemblyPlan::paintEvent(QPaintEvent*) {
   painter.setBrush(fill);
   painter.setPen(QPen(edge, 1));
   painter.drawRoundedRect(body, 4, 4);
-  QColor tyre(Qt::gray);
+  QColor tyre = Rally::RallyArt::systemColor(Rally::RallyArt::SystemColor::gray);
   tyre.setAlphaF(0.5f);
   painter.setPen(Qt::NoPen);
   painter.setBrush(tyre);
@@ -133,9 +156,10 @@ void RallyAssemblyPlan::paintEvent(QPaintEvent*) {
   const auto marker = [&](const RallyModule& m) {
     const QRectF r = RallyGarageGeometry::markerRect(setup_, m, area);
     const bool chosen = selected_ && m.id == *selected_;
-    const QColor colour = Rally::isEngine(m.kind)            ? QColor(255, 149, 0)
-                          : m.kind == RallyModuleKind::booster ? QColor(Qt::cyan)
-                                                                : QColor(0, 199, 190);
+    using Rally::RallyArt::SystemColor;
+    const QColor colour = Rally::RallyArt::systemColor(Rally::isEngine(m.kind)              ? SystemColor::orange
+                                                : m.kind == RallyModuleKind::booster ? SystemColor::cyan
+                                                                                     : SystemColor::mint);
     painter.setBrush(colour);
     painter.setPen(chosen ? QPen(Qt::white, 2) : QPen(QColor::fromRgbF(0, 0, 0, 0.4f), 1));
     painter.drawRoundedRect(r, 3, 3);

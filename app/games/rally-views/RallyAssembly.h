@@ -41,11 +41,17 @@ class RallyAssemblyPlan : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // One accessible element per mount over its drawn marker; the plan
+  // itself names nothing.
+  void placeMarkers();
+
   Rally::RallySetup setup_;
   std::optional<int> selected_;
   std::optional<int> drag_;
+  std::vector<QLabel*> markers_;
 };
 
 class RallyAssemblyBay : public QWidget {

@@ -5,10 +5,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "app/platform/audio/AudioEngine.h"
 
@@ -18,51 +15,17 @@ std::atomic<long> realtimeAllocations{0};
 std::atomic<long> realtimeFrees{0};
 std::atomic<long> realtimeLocks{0};
 
-void* countedAllocation(std::size_t size, std::size_t alignment) {
+void countAllocation() {
   if (Orvanta::isRealtimeAudioThread()) realtimeAllocations.fetch_add(1, std::memory_order_relaxed);
-  void* memory =
-      alignment <= alignof(std::max_align_t)
-          ? std::malloc(size == 0 ? 1 : size)
-          : std::aligned_alloc(alignment, (std::max<std::size_t>(size, 1) + alignment - 1) / alignment * alignment);
-  if (memory == nullptr) throw std::bad_alloc();
-  return memory;
 }
 
-void countedFree(void* memory) noexcept {
+void countFree(void* memory) {
   if (memory != nullptr && Orvanta::isRealtimeAudioThread()) realtimeFrees.fetch_add(1, std::memory_order_relaxed);
-  std::free(memory);
 }
 
 }  // namespace
 
-// Every form: the sanitizer's runtime defines each one, so any left out
-// would bypass the count.
-void* operator new(std::size_t size) { return countedAllocation(size, 0); }
-void* operator new[](std::size_t size) { return countedAllocation(size, 0); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return countedAllocation(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return countedAllocation(size, static_cast<std::size_t>(alignment));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return countedAllocation(size, 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept { return operator new(size, nothrow); }
-void operator delete(void* memory) noexcept { countedFree(memory); }
-void operator delete[](void* memory) noexcept { countedFree(memory); }
-void operator delete(void* memory, std::size_t) noexcept { countedFree(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { countedFree(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { countedFree(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { countedFree(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { countedFree(memory); }
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { countedFree(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { countedFree(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { countedFree(memory); }
+#include "tests/app/support/ReplacedAllocation.h"
 
 // The next definition in the lookup order (the sanitizer's, then glibc's),
 // looked up once; glibc's own locks do not come through here.

@@ -671,7 +671,8 @@ void LanderGameSession::setTiltInputs(double roll, double pitch) {
 }
 
 void LanderGameSession::setGimbal(double x, double z) {
-  if (!isFlying()) return;
+  // Only the booster steers its engines; no other vehicle has a gimbal.
+  if (!isFlying() || attempt_.vehicle != LanderVehicle::starship) return;
   dropAutopilots();
   aiControlID_.reset();
   attempt_.flight.gimbalX = x;

@@ -27,10 +27,10 @@
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
-#include "app/platform/desktop/PositionalKeys.h"
 
 namespace Orvanta {
 
@@ -316,10 +316,9 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
   const QColor ink = palette.ink;
   ink_ = ink;
-  // The card's texts are sized one by one from this; the card itself keeps
-  // the column's font, which its unsized controls show.
-  QFont font = this->font();
-  font.setPointSizeF(11);
+  // The panel's 11-point font, for the texts without a size of their own;
+  // the card itself keeps the column's font, which its controls show.
+  const QFont font = fixedFont(11, QFont::Normal);
 
   auto* column = new QVBoxLayout(this);
   // Below the card's title row, inside its sides.
@@ -341,10 +340,10 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   headerRow->setPalette(headerColours);
   title_ = makeLabel("landerTitle", headerRow);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QFont titleFont = font;
-  titleFont.setPointSizeF(10);
-  titleFont.setWeight(QFont::DemiBold);
-  title_->setFont(titleFont);
+  // The header row's text follows the text size, in place.
+  const auto titleFont = [this] { return scaledFont(10, model_.appFontSize(), QFont::DemiBold); };
+  title_->setFont(titleFont());
+  connect(&model, &AppModel::appFontSizeChanged, title_, [this, titleFont] { title_->setFont(titleFont()); });
   header->addWidget(title_);
   for (auto*& button : switches_) {
     button = new QToolButton(headerRow);
@@ -410,23 +409,20 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   hud->setContentsMargins(0, 0, 0, 0);
   hud->setSpacing(7);
   status_ = label("landerStatus");
+  status_->setFont(font);
   motion_ = label("landerMotion");
   altitude_ = label("landerAltitude");
   engines_ = label("landerEngines");
   fins_ = label("landerFins");
-  QFont digits = font;
-  digits.setStyleHint(QFont::Monospace);
-  digits.setFamily(QStringLiteral("monospace"));
-  digits.setPointSizeF(10);
+  // The panel's font with digits of one width.
+  const QFont digits = fixedFont(11, QFont::Normal, FontDesign::standard, true);
   for (auto* line : {motion_, altitude_, engines_, fins_}) line->setFont(digits);
   for (auto* line : {status_, motion_, altitude_, engines_, fins_}) hud->addWidget(line);
   auto* fuelRow = new QHBoxLayout;
   fuelRow->setSpacing(8);
   auto* fuelLabel = makeLabel("landerFuelLabel", headsUp_);
   fuelLabel->setText(QStringLiteral("FUEL"));
-  QFont small = font;
-  small.setPointSizeF(9);
-  small.setWeight(QFont::Medium);
+  QFont small = fixedFont(9, QFont::Medium);
   small.setLetterSpacing(QFont::AbsoluteSpacing, 1);
   fuelLabel->setFont(small);
   fuelRow->addWidget(fuelLabel);
@@ -511,8 +507,8 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   orbit->setObjectName(QStringLiteral("landerOrbitHint"));
   orbit->setPalette(status_->palette());
   orbit->setText(QStringLiteral("Drag terrain to orbit"));
-  QFont caption = font;
-  caption.setPointSizeF(10);
+  // The caption font: the camera hint, the key hint and the rule line.
+  const QFont caption = fixedFont(10, QFont::Normal);
   orbit->setFont(caption);
   // A narrow card folds the caption rather than the buttons.
   cameraRow->addWidget(orbit, 1);
@@ -558,6 +554,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   intro->setContentsMargins(0, 0, 0, 0);
   intro->setSpacing(7);
   instruction_ = makeLabel("landerInstruction", this, true);
+  instruction_->setFont(font);
   intro->addWidget(instruction_);
   auto* startRow = new QHBoxLayout;
   auto* start = new QPushButton(QStringLiteral("Start landing"), instructions_);
@@ -574,9 +571,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   column->addWidget(blocks);
 
   rule_ = makeLabel("landerRule", this, true);
-  QFont ruleFont = font;
-  ruleFont.setPointSizeF(10);
-  rule_->setFont(ruleFont);
+  rule_->setFont(caption);
   QPalette secondary = rule_->palette();
   QColor faded = ink;
   faded.setAlphaF(0.6f);
@@ -706,10 +701,17 @@ QLabel* DesktopMoonLanderModule::makeLabel(const char* name, QWidget* parent, bo
 }
 
 std::optional<std::string_view> landerKeyName(const QKeyEvent& event) {
-  if (const auto name = moduleSceneKeyName(event)) return name;
-  const auto code = macVirtualKeyCode(event.nativeScanCode(), event.key());
-  if (code == MacKey::e) return "e";
-  if (code == MacKey::r) return "r";
+  // The letters are the characters the keys type, whatever the layout puts
+  // where; space and the arrows stay keys by position.
+  static constexpr std::string_view letters[] = {"w", "a", "s", "d", "p", "e", "r"};
+  const QString typed = event.text().toLower();
+  if (typed.size() == 1) {
+    for (const std::string_view letter : letters)
+      if (typed.at(0) == QLatin1Char(letter.front())) return letter;
+  }
+  static constexpr std::string_view positional[] = {"space", "left", "right", "up", "down"};
+  const auto name = moduleSceneKeyName(event);
+  if (name && std::ranges::find(positional, *name) != std::end(positional)) return name;
   return std::nullopt;
 }
 

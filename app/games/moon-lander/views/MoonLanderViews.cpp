@@ -1,6 +1,7 @@
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -21,6 +22,10 @@
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
 
 namespace Orvanta {
+
+namespace {
+constexpr int expandedLanderWidth = 420;
+}  // namespace
 
 void installMoonLanderViews(AppModel& model) {
   // The module title's glyph: the game's own lander, drawn from its model.
@@ -100,8 +105,18 @@ void installMoonLanderViews(AppModel& model) {
   registerExpandedModuleView(DesktopModule::moonLander, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto* game = dynamic_cast<LanderGameSession*>(model.moonLander.get());
     if (!game) return new QWidget(parent);
-    // The same card, across the whole panel.
-    return new DesktopMoonLanderModule(model, *game, true, parent);
+    // The same card, at most 420 wide at the leading edge; the panel's
+    // width past it stays empty.
+    auto* frame = new QWidget(parent);
+    frame->setObjectName(QStringLiteral("landerExpandedFrame"));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* card = new DesktopMoonLanderModule(model, *game, true, frame);
+    card->setMaximumWidth(expandedLanderWidth);
+    row->addWidget(card, 1);
+    row->addStretch(0);
+    return frame;
   });
   registerFullDesktopModuleView(DesktopModule::moonLander, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto* game = dynamic_cast<LanderGameSession*>(model.moonLander.get());

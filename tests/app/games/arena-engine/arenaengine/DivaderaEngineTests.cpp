@@ -629,10 +629,11 @@ TEST(DivaderaComputer, StandsStillChasesTheNearestAndRecovers) {
   EXPECT_TRUE(rise.special);
   EXPECT_TRUE(rise.up);
 
-  // Nobody left to chase (the other respawning): it still flies back to the stage.
+  // Nobody left to chase (the other respawning or out): neutral, off the stage too.
   f.jumps = 0;
   off.fighters[1].respawn = 1;
-  const auto alone = off.computerInput(0);
-  EXPECT_EQ(alone.axis, 1);
-  EXPECT_TRUE(alone.jump);
+  EXPECT_EQ(off.computerInput(0), DivaderaInput{});
+  off.fighters[1].respawn = 0;
+  off.fighters[1].stocks = 0;
+  EXPECT_EQ(off.computerInput(0), DivaderaInput{});
 }

@@ -35,10 +35,10 @@ class ArenaOnTheDesktop : public OrvantaTest::TwoScreenApplicationTest {
 using OrvantaTest::changedPixels;
 
 // Points from the column's top-left corner, with the card alone.
-constexpr int enterX = 80, enterY = 284;
+constexpr int enterX = 80, enterY = 278;
 // Points of Rado Redozuz on the left screen (1600 x 1000): the match panel's
 // button ("Start battle", "Resume battle"), the arena, its clock.
-const QPoint startBattle(799, 547);
+const QPoint startBattle(799, 527);
 const QRect arenaArea(24, 152, 1552, 686);
 const QRect clockFigure(1490, 158, 82, 40);
 const QPoint skyPoint(200, 300);

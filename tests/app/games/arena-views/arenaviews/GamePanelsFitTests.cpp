@@ -19,6 +19,7 @@
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/games/rally-scene/RallyScene.h"
 #include "app/games/rally-session/RallySession.h"
+#include "app/games/rally-views/DesktopRadaRozevModule.h"
 #include "app/games/rally-views/RallyCanvas.h"
 #include "app/games/rally-views/RallyHeadsUp.h"
 #include "app/games/rally-views/RallyViews.h"
@@ -26,6 +27,7 @@
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
@@ -192,6 +194,38 @@ TEST_F(GamePanelsFitTest, TheArenasCardKeepsItsWordsInsideAtTheLargestTextSize) 
       EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "cut at the card's foot";
     } else {
       EXPECT_LE(label->sizeHint().width(), label->width()) << "cut at the card's edge";
+    }
+  }
+}
+
+// The two game cards' words are in the application's scaled font at their
+// layout sizes, and follow the text size in place.
+TEST_F(GamePanelsFitTest, TheGameCardsWordsFollowTheTextSize) {
+  DesktopRadaRozevModule rally(model(), *dynamic_cast<RallySession*>(model().radaRozev()), false);
+  DesktopDivaderaModule arena(model(), *dynamic_cast<DivaderaSession*>(model().divaderaArena()), false,
+                              systemSceneEnvironment());
+  struct Case {
+    QWidget* card;
+    const char* text;
+    double size;
+  } cases[] = {
+      {&rally, "Build a buggy. Leave your rival in the dust.", 12},
+      {&rally, "Procedural downhill racing \u00b7 Solo or up to six racers", 10},
+      {&arena, "Small heroes. Sky-high battles.", 12},
+      {&arena, "Solo \u00b7 Local versus \u00b7 Online duel", 10},
+  };
+  const auto label = [](QWidget* card, const char* text) -> QLabel* {
+    for (auto* found : card->findChildren<QLabel*>())
+      if (found->text() == QString::fromUtf8(text)) return found;
+    return nullptr;
+  };
+  for (const AppFontSize size : {AppFontSize::standard, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.text);
+      QLabel* shown = label(c.card, c.text);
+      ASSERT_TRUE(shown);
+      EXPECT_DOUBLE_EQ(shown->font().pointSizeF(), scaledFont(c.size, size, QFont::Normal).pointSizeF());
     }
   }
 }

@@ -313,6 +313,36 @@ TEST(RallyParts, TuningValidityAndGrip) {
   EXPECT_FALSE(decodeText<RallyPart>(R"({"id":"a","slot":"engine","roll":0.1,"modifier":"supple"})"));
 }
 
+// An id is bounded in user-perceived characters, whatever its UTF-8 bytes.
+TEST(RallyParts, IdLengthCountsCharactersNotBytes) {
+  const auto repeated = [](std::string_view unit, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += unit;
+    return text;
+  };
+  const std::string acute = "\u00e9", combined = "e\u0301", family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  struct Case {
+    const char* name;
+    std::string id;
+    bool valid;
+  } cases[] = {
+      {"empty", "", false},
+      {"80 ASCII", std::string(80, 'x'), true},
+      {"81 ASCII", std::string(81, 'x'), false},
+      {"41 accented (82 bytes)", repeated(acute, 41), true},
+      {"80 accented", repeated(acute, 80), true},
+      {"81 accented", repeated(acute, 81), false},
+      {"80 letters with a combining mark", repeated(combined, 80), true},
+      {"81 letters with a combining mark", repeated(combined, 81), false},
+      {"80 joined emoji families", repeated(family, 80), true},
+      {"81 joined emoji families", repeated(family, 81), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(part(RallyPartSlot::engine, RallyPartModifier::supple, 0.5, 0, c.id).isValid(), c.valid);
+  }
+}
+
 TEST(RallyParts, DropsFollowSeedCrateAndPlayer) {
   struct Case {
     std::int64_t seed, crate, player;

@@ -67,7 +67,7 @@ class RallyOnTheDesktop : public OrvantaTest::TwoScreenApplicationTest {
 using OrvantaTest::changedPixels;
 
 // Points from the column's top-left corner, with the card alone and dark.
-constexpr int openX = 88, openY = 288;
+constexpr int openX = 88, openY = 264;
 // Points of Rado Redozuz on the left screen (1600 x 1000).
 const QPoint raceButton(61, 942);
 const QRect raceArea(22, 131, 1556, 726);

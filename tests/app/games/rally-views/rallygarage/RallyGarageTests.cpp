@@ -24,6 +24,7 @@
 #include <QUrlQuery>
 #include <QComboBox>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -524,6 +525,42 @@ TEST(RallyAssemblyBayView, PlacesReplacesRemovesAndKeepsTheSelection) {
   bay.refresh();
   EXPECT_EQ(bay.selected(), std::nullopt);
   EXPECT_TRUE(place->isEnabled());
+}
+
+// Every mount is an accessible element of its own over its drawn marker;
+// the plan itself names and describes nothing.
+TEST(RallyAssemblyBayView, EveryMountIsAnAccessibleElementAtItsMarker) {
+  RallySetup setup;
+  setup.modules.push_back({1, RallyModuleKind::wing, 0.4, -0.6});
+  RallyAssemblyBay bay({[&] { return setup; }, [&](const RallySetup& s) { setup = s; }}, [] { return Rally::RallyProfile{}; });
+  bay.resize(520, 900);
+  bay.show();
+  auto* plan = const_cast<RallyAssemblyPlan*>(bay.plan());
+  ASSERT_TRUE(plan);
+  EXPECT_TRUE(plan->accessibleName().isEmpty());
+  EXPECT_TRUE(plan->accessibleDescription().isEmpty());
+  const auto elements = [&] {
+    std::vector<std::pair<QString, QRect>> found;
+    QAccessibleInterface* surface = QAccessible::queryAccessibleInterface(plan);
+    for (int i = 0; surface && i < surface->childCount(); ++i) {
+      QAccessibleInterface* child = surface->child(i);
+      found.emplace_back(child->text(QAccessible::Name), child->rect().translated(-plan->mapToGlobal(QPoint())));
+    }
+    return found;
+  };
+  auto shown = elements();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].first, QStringLiteral("Mount 1, Balanced engine. Use placement sliders to move."));
+  EXPECT_EQ(shown[1].first, QStringLiteral("Mount 2, Downforce wing. Use placement sliders to move."));
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const QRectF marker = RallyGarageGeometry::markerRect(setup, setup.modules[i], plan->size());
+    EXPECT_EQ(shown[i].second, marker.toAlignedRect()) << i;
+  }
+  setup.modules.erase(setup.modules.begin());
+  bay.refresh();
+  shown = elements();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, QStringLiteral("Mount 2, Downforce wing. Use placement sliders to move."));
 }
 
 TEST_F(RallyGarageViews, InvitationAcceptWaitsForTextAndMailCarriesTheLink) {

@@ -3,6 +3,8 @@
 // a flying attempt is seen.
 #include <gtest/gtest.h>
 
+#include <QUuid>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -274,6 +276,31 @@ TEST_F(LanderGameSessionTest, TiltInputTurnsWithTheCalibratedHeadingAndResetView
   game.dismiss();
   game.calibrateControls();
   EXPECT_EQ(game.controlYaw(), 0);
+}
+
+// Only the booster has a gimbal: for the other vehicles the call changes
+// nothing at all, not even who holds the controls.
+TEST_F(LanderGameSessionTest, OnlyTheBoosterTakesAGimbal) {
+  for (const LanderVehicle vehicle : {LanderVehicle::lunar, LanderVehicle::ship, LanderVehicle::starship}) {
+    SCOPED_TRACE(static_cast<int>(vehicle));
+    game.dismiss();
+    game.setVehicle(vehicle);
+    ASSERT_EQ(game.vehicle(), vehicle);
+    start();
+    ASSERT_TRUE(game.isFlying());
+    const QUuid assistant = QUuid::createUuid();
+    game.claimAIControl(assistant);
+    const double x = game.flight().gimbalX, z = game.flight().gimbalZ;
+    int changes = 0;
+    const auto counter = QObject::connect(&game, &LanderGameSession::flightChanged, [&] { ++changes; });
+    game.setGimbal(0.1, -0.2);
+    QObject::disconnect(counter);
+    const bool booster = vehicle == LanderVehicle::starship;
+    EXPECT_EQ(game.flight().gimbalX, booster ? 0.1 : x);
+    EXPECT_EQ(game.flight().gimbalZ, booster ? -0.2 : z);
+    EXPECT_EQ(game.aiControlID().has_value(), !booster);
+    EXPECT_EQ(changes, booster ? 1 : 0);
+  }
 }
 
 TEST_F(LanderGameSessionTest, TheAssistantsHeldControlsOutlastThePlayersFocusAndAViewReset) {

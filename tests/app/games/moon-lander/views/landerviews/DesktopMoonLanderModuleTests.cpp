@@ -168,10 +168,16 @@ TEST_F(LanderCardTest, StartRowPutsUpAnAttemptWhoseReadoutsFollowIt) {
 // holds while the attempt plays out, to its end and after.
 TEST_F(LanderCardTest, TheCardIsAsTallAsTheBlockItShows) {
   card_->show();
+  // A block shown for the first time settles its wrapped lines in a second
+  // layout pass: fitted once the card's wish holds still.
   const auto fitted = [&] {
-    QCoreApplication::processEvents();
-    card_->resize(330, card_->sizeHint().height());
-    QCoreApplication::processEvents();
+    int wish = -1;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      QCoreApplication::processEvents();
+      card_->resize(330, card_->sizeHint().height());
+      QCoreApplication::processEvents();
+      return std::exchange(wish, card_->sizeHint().height()) == card_->sizeHint().height();
+    }));
     return card_->height();
   };
   const int instructions = fitted();
@@ -226,6 +232,43 @@ TEST_F(LanderCardTest, KeysFlyWhileTheCardHasFocusAndLetGoWithIt) {
   QFocusEvent lost(QEvent::FocusOut);
   QApplication::sendEvent(card_.get(), &lost);
   EXPECT_EQ(game_->rollInput(), 0);
+}
+
+// The letters are the characters a key types, on any layout; space and the
+// arrows are keys by position (the X key codes of a US keyboard here).
+TEST_F(LanderCardTest, LettersAreReadAsTypedAndSpaceAndArrowsByPosition) {
+  card_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card_.get()));
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  struct Case {
+    const char* name;
+    int key;
+    quint32 scanCode;
+    const char* text;
+    const char* control;  // held while the key is down; empty: the key is not the game's
+  } cases[] = {
+      {"w typed where z sits", Qt::Key_W, 52, "w", "away"},
+      {"W with shift", Qt::Key_W, 25, "W", "away"},
+      {"z typed where w sits", Qt::Key_Z, 25, "z", ""},
+      {"q typed where a sits", Qt::Key_Q, 38, "q", ""},
+      {"a typed where q sits", Qt::Key_A, 24, "a", "left"},
+      {"d", Qt::Key_D, 40, "d", "right"},
+      {"s", Qt::Key_S, 39, "s", "toward"},
+      {"space", Qt::Key_Space, 65, " ", "thrust"},
+      {"left arrow", Qt::Key_Left, 113, "", "left"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString text = QString::fromLatin1(c.text);
+    QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, c.scanCode, 0, 0, text);
+    QApplication::sendEvent(card_.get(), &press);
+    const std::string control = c.control;
+    EXPECT_EQ(press.isAccepted(), !control.empty());
+    EXPECT_EQ(game_->heldKeys().contains(control), !control.empty());
+    QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier, c.scanCode, 0, 0, text);
+    QApplication::sendEvent(card_.get(), &release);
+    EXPECT_TRUE(game_->heldKeys().empty());
+  }
 }
 
 // "e" and "r" have no action, but their repeats, like the flight keys', stay
@@ -469,14 +512,18 @@ TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
   close->click();
   EXPECT_FALSE(model_->isModuleExpanded(DesktopModule::moonLander));
   model_->expandModule(DesktopModule::moonLander, false);
-  // The card fills the panel: no empty band beside it.
+  // The card is 420 wide at the panel's leading edge, the rest of the row empty.
   DesktopMoonLanderModule* inPanel = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] {
     inPanel = expanded.findChild<DesktopMoonLanderModule*>();
-    return inPanel && inPanel->isVisible() && inPanel->parentWidget()->layout() &&
-           inPanel->geometry() == inPanel->parentWidget()->layout()->contentsRect();
+    return inPanel && inPanel->isVisible() && inPanel->width() == 420;
   })) << (inPanel ? inPanel->width() : -1);
-  EXPECT_GT(inPanel->width(), expanded.width() - 80);
+  const QRect card(inPanel->mapTo(&expanded, QPoint()), inPanel->size());
+  EXPECT_EQ(card.left(), 26) << "not at the leading edge inside the panel's padding";
+  EXPECT_LT(card.right(), expanded.width() - 26 - 200) << "no empty space beside the card";
+  // In a narrower panel it takes what there is.
+  expanded.resize(420, 700);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inPanel->width() == 420 - 2 * 26; })) << inPanel->width();
   // The stack's card leaves the name to the card's own title row.
   card_->show();
   EXPECT_FALSE(card_->findChild<QLabel*>("landerTitle")->isVisible());
