@@ -51,6 +51,9 @@ QLabel* plainLabel(QWidget* parent, const QString& name = {}) {
   return label;
 }
 
+// The atlas's text colour, the ink at this opacity.
+constexpr double atlasTextOpacity = 0.82;
+
 // A text's look in the atlas, kept on the widget so that every refresh
 // gives it the current text size and ink: points, weight, tracking and the
 // ink's opacity (below 0: the colour it inherits).
@@ -564,9 +567,9 @@ void AstronomyAtlasView::refresh() {
   const QColor tint = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
                                        static_cast<float>(theme.blue));
   QPalette colours = palette();
-  colours.setColor(QPalette::WindowText, withAlpha(ink, 0.82));
-  colours.setColor(QPalette::ButtonText, withAlpha(ink, 0.82));
-  colours.setColor(QPalette::Text, withAlpha(ink, 0.82));
+  colours.setColor(QPalette::WindowText, withAlpha(ink, atlasTextOpacity));
+  colours.setColor(QPalette::ButtonText, withAlpha(ink, atlasTextOpacity));
+  colours.setColor(QPalette::Text, withAlpha(ink, atlasTextOpacity));
   setPalette(colours);
 
   const bool stars = workspace_.showsStarMap();
@@ -671,7 +674,9 @@ QLabel* addDetailRow(QGridLayout* grid, const QString& label, QWidget* parent) {
   setAtlasLook(name, 7, QFont::Bold, 0, 0.36);
   auto* value = plainLabel(parent, QStringLiteral("detailRowValue"));
   value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  setAtlasLook(value, 7, QFont::Bold);
+  // The panel's own text colour: under the card's style sheet a label
+  // would not inherit it.
+  setAtlasLook(value, 7, QFont::Bold, 0, atlasTextOpacity);
   grid->addWidget(name, row, 0);
   grid->addWidget(value, row, 1);
   return value;
@@ -762,7 +767,7 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     grid->setVerticalSpacing(8);
     auto* title = plainLabel(planetDetails_, QStringLiteral("planetDetailsTitle"));
     title->setText(astronomyText(rawValueString(body).toUtf8().constData()).toUpper());
-    setAtlasLook(title, 12, QFont::Light, 1.2);
+    setAtlasLook(title, 12, QFont::Light, 1.2, atlasTextOpacity);
     grid->addWidget(title, 0, 0, 1, 2);
     detailValues_.clear();
     for (const char* label : {"SUN DISTANCE", "ECLIPTIC LONGITUDE", "ECLIPTIC HEIGHT", "LIGHT TIME FROM SUN"}) {

@@ -826,9 +826,9 @@ TEST_F(AtlasView, PanelTextsTakeTheirLooksAndTheMarsSectionShowsProgressWhilePau
     }
   };
   const std::vector<Case> earth{{"planetFootnote", 6, QFont::Bold, 0.55, 0.27},
-                                {"planetDetailsTitle", 12, QFont::Light, 1.2, -1},
+                                {"planetDetailsTitle", 12, QFont::Light, 1.2, 0.82},
                                 {"detailRowLabel", 7, QFont::Bold, 0, 0.36},
-                                {"detailRowValue", 7, QFont::Bold, 0, -1},
+                                {"detailRowValue", 7, QFont::Bold, 0, 0.82},
                                 {"moonHeading", 8, QFont::Bold, 0.9, 0.42},
                                 {"timelapseEarliest", 6, QFont::Bold, 0.65, 0.28},
                                 {"timelapseOffset", 6, QFont::Bold, 0.65, 0.28},
