@@ -1,5 +1,7 @@
 #include "app/kit/BusySpinner.h"
 
+#include <QColor>
+#include <QPalette>
 #include <QProgressBar>
 
 namespace Orvanta {
@@ -9,6 +11,14 @@ QProgressBar* smallBusySpinner(QWidget* parent) {
   spinner->setRange(0, 0);
   spinner->setTextVisible(false);
   spinner->setFixedSize(16, 16);
+  return spinner;
+}
+
+QProgressBar* smallBusySpinner(QWidget* parent, const QColor& tint) {
+  auto* spinner = smallBusySpinner(parent);
+  QPalette colours = spinner->palette();
+  colours.setColor(QPalette::Highlight, tint);
+  spinner->setPalette(colours);
   return spinner;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/assistant/hosted/TessarineBillingClientError.h"
 #include "app/assistant/hosted/TessarineIvraChat.h"
+#include "app/assistant/providers/AIChatContext.h"
 #include "app/assistant/providers/PersonalAICompletion.h"
 #include "app/info/documents/DocumentRequestReview.h"
 #include "app/platform/text/GraphemeText.h"
@@ -110,7 +111,9 @@ QCoro::Task<DocumentResult<QString>> sendDocumentRequest(DocumentAIConnection co
   PersonalAIConnection personal{connection.provider, model, connection.reasoning, key, sharedURLSession()};
   PersonalAICompletionRequest request;
   request.messages = pieces;
-  request.system = systemPrompt.trimmed();
+  // The own-key route frames the prompt as every chat does: the (empty)
+  // todo-list block, a blank line, then the trimmed prompt.
+  request.system = todoListContext({}, systemPrompt);
   request.maximumResponseBytes = maximumDocumentReplyBytes;
   request.failedStatusText =
       QStringLiteral("The document request failed. Check your AI connection and allowance, then retry.");

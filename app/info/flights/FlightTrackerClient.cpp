@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "app/interfaces/info/StrictTextReaders.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -395,7 +396,12 @@ QCoro::Task<FlightTrackerResult<TrackedFlight>> FlightTrackerClient::fetchFlight
   auto exchanging = performExchange(session_, std::move(exchange), stop);
   const auto response = co_await exchanging;
   if (!response) co_return std::unexpected(FlightTrackerFailure(response.error().error));
-  auto flight = trackedFlight(response->statusCode, response->body, requestedIdentifier, now);
+  ThreadPoolWork<std::expected<TrackedFlight, FlightTrackerServiceError>> decoding{
+      [status = response->statusCode, body = response->body, requestedIdentifier, now] {
+        return trackedFlight(status, body, requestedIdentifier, now);
+      },
+      std::make_shared<std::optional<std::expected<TrackedFlight, FlightTrackerServiceError>>>(), decodePool_.data()};
+  auto flight = co_await decoding;
   if (!flight) co_return std::unexpected(FlightTrackerFailure(flight.error()));
   co_return std::move(*flight);
 }

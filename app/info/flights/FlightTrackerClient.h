@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -80,6 +81,10 @@ class FlightTrackerClient {
                                                                      KestrelwoodCore::Date now,
                                                                      std::stop_token stop = {});
 
+  // The pool an answer is decoded on (up to 1 MiB, never on the caller's
+  // thread); the global one unless set.
+  void setDecodePool(QThreadPool* pool) { decodePool_ = pool; }
+
   // An answer with a status: the provider's error object wins on any status.
   static std::expected<TrackedFlight, FlightTrackerServiceError> trackedFlight(int statusCode, const QByteArray& body,
                                                                               const QString& requestedIdentifier,
@@ -95,6 +100,7 @@ class FlightTrackerClient {
  private:
   QPointer<QNetworkAccessManager> session_;
   ServiceHosts hosts_;
+  QPointer<QThreadPool> decodePool_;
 };
 
 }  // namespace Orvanta

@@ -52,7 +52,14 @@ QCoro::Task<PodcastResult<PodcastFeedBody>> readPodcastFeed(QNetworkAccessManage
   exchange.deadline = deadline;
   exchange.addresses =
       address == PodcastFeedAddress::typed ? HTTPAddresses::publicRedirects : HTTPAddresses::publicOnly;
+  // The status is judged before the body: an unsuccessful answer is no
+  // feed whatever length it announces, and its body is never read.
+  exchange.endsUnsuccessfulAnswersAtHeaders = true;
   const HTTPExchangeResult result = co_await performExchange(session, std::move(exchange), stop);
+  // An answer that is not HTTP is no feed either.
+  if (!result && result.error().error == HTTPExchangeError::badResponse) {
+    co_return std::unexpected(PodcastFailure::of(PodcastCatcherError::invalidFeed));
+  }
   if (!result) co_return std::unexpected(exchangeFailure(result.error(), PodcastCatcherError::feedTooLarge));
   if (!isSuccess(result->statusCode)) co_return std::unexpected(PodcastFailure::of(PodcastCatcherError::invalidFeed));
   if (stop.stop_requested()) co_return std::unexpected(PodcastFailure::cancelled());

@@ -1,6 +1,8 @@
 #include "app/info/todo/DesktopTodoListModule.h"
 
 #include <QDrag>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,14 +14,17 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/info/todo/TodoCompletionAnchor.h"
 #include "app/info/todo/TodoReminderEditor.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
+#include "app/platform/text/LocalDateText.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
@@ -245,8 +250,7 @@ class TodoListRow : public QWidget {
     QString bellHelp = DesktopTodoListModule::tr("Set reminder");
     QString bellLabel = bellHelp;
     if (item.reminderDate) {
-      const QLocale locale;
-      bellHelp = DesktopTodoListModule::tr("Reminder: %1").arg(locale.toString(*item.reminderDate, QLocale::ShortFormat));
+      bellHelp = DesktopTodoListModule::tr("Reminder: %1").arg(abbreviatedDateShortTimeText(*item.reminderDate));
       bellLabel = DesktopTodoListModule::tr("Edit reminder");
     }
     bell_->update(item.reminderDate ? QStringLiteral("bell.fill") : QStringLiteral("bell"), bellHelp,
@@ -377,6 +381,8 @@ DesktopTodoListModule::DesktopTodoListModule(AppModel& model, QWidget* parent)
 }
 
 DesktopTodoListModule::~DesktopTodoListModule() {
+  // The gap goes with the layout.
+  if (rowMoves_) QObject::disconnect(rowMoves_, nullptr, this, nullptr);
   if (clearButton_ && clearButton_->parent() != this) delete clearButton_.data();
 }
 
@@ -402,6 +408,8 @@ TodoListRow* DesktopTodoListModule::row(const QUuid& id) const {
 }
 
 void DesktopTodoListModule::rebuild() {
+  // Any later change sets the rows where they belong at once.
+  endRowMoves();
   const auto& items = model_.todoItems();
   // Rows are kept by id, so a field being typed in keeps its focus and a
   // ticked row keeps its wait through a reorder.
@@ -420,9 +428,11 @@ void DesktopTodoListModule::rebuild() {
   int index = 0;
   for (const auto& item : items) {
     TodoListRow* shown = row(item.id);
+    bool inserted = false;
     if (!shown) {
       shown = new TodoListRow(*this, model_, item.id, clock_);
       rows_.emplace(item.id, shown);
+      inserted = listShown_;
     }
     if (rowsLayout_->indexOf(shown) != index) {
       rowsLayout_->removeWidget(shown);
@@ -432,8 +442,10 @@ void DesktopTodoListModule::rebuild() {
     shown->setTargeted(targetedItemID_ == item.id);
     shown->render(item, reduceMotion_);
     shown->show();
+    if (inserted) fadeIn(shown);
     ++index;
   }
+  listShown_ = true;
   // A row made later would come last in the window's Tab order: the rows go,
   // in the list's order, after the list and before the entry field.
   QWidget* previous = scroll_;
@@ -545,7 +557,72 @@ void DesktopTodoListModule::openReminderEditor(const QUuid& id) {
 void DesktopTodoListModule::dismissCompleted(const QUuid& id) {
   const auto item = todoItem(model_, id);
   if (!item || !item->isCompleted) return;
+  // The row goes at once (no removal transition); the rows below ease up
+  // into its place over 0.35 s, unless motion is reduced: a gap where it
+  // stood closes.
+  int index = -1;
+  int gap = 0;
+  if (TodoListRow* leaving = row(id); leaving && !reduceMotion_) {
+    index = rowsLayout_->indexOf(leaving);
+    gap = leaving->height() + std::max(0, rowsLayout_->spacing());
+  }
   model_.deleteTodoItem(id);
+  if (index < 0 || index >= rowsLayout_->count()) return;
+  endRowMoves();
+  auto* spacer = new QSpacerItem(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  rowGap_ = spacer;
+  rowsLayout_->insertItem(index, spacer);
+  auto* moves = new QVariantAnimation(this);
+  moves->setDuration(350);
+  moves->setEasingCurve(QEasingCurve::InOutQuad);
+  moves->setStartValue(gap);
+  moves->setEndValue(0);
+  connect(moves, &QVariantAnimation::valueChanged, this, [this, spacer](const QVariant& value) {
+    spacer->changeSize(0, value.toInt(), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    rowsLayout_->invalidate();
+  });
+  connect(moves, &QAbstractAnimation::finished, this, &DesktopTodoListModule::endRowMoves);
+  rowsLayout_->activate();
+  rowMoves_ = moves;
+  moves->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DesktopTodoListModule::endRowMoves() {
+  if (rowMoves_) {
+    QObject::disconnect(rowMoves_, nullptr, this, nullptr);
+    rowMoves_->stop();  // deletes it
+  }
+  if (rowGap_) {
+    rowsLayout_->removeItem(rowGap_);
+    delete rowGap_;
+    rowGap_ = nullptr;
+    rowsLayout_->invalidate();
+  }
+}
+
+void DesktopTodoListModule::fadeIn(TodoListRow* row) {
+  if (reduceMotion_) return;
+  auto* effect = new QGraphicsOpacityEffect(row);
+  effect->setOpacity(0);
+  row->setGraphicsEffect(effect);
+  auto* fade = new QPropertyAnimation(effect, "opacity", row);
+  fade->setDuration(350);
+  fade->setEasingCurve(QEasingCurve::InOutQuad);
+  fade->setStartValue(0.0);
+  fade->setEndValue(1.0);
+  // Once in, the row draws without the effect.
+  connect(fade, &QPropertyAnimation::finished, row, [row] { row->setGraphicsEffect(nullptr); });
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+std::optional<int> DesktopTodoListModule::rowTop(const QUuid& id) const {
+  const TodoListRow* shown = row(id);
+  return shown ? std::optional<int>(shown->y()) : std::nullopt;
+}
+
+bool DesktopTodoListModule::isFadingIn(const QUuid& id) const {
+  const TodoListRow* shown = row(id);
+  return shown && qobject_cast<QGraphicsOpacityEffect*>(shown->graphicsEffect()) != nullptr;
 }
 
 }  // namespace Orvanta

@@ -8,6 +8,7 @@
 // the card's title row.
 // Owner: its parent (the card). Thread: main thread only.
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QUuid>
 #include <QWidget>
 
@@ -20,6 +21,7 @@
 #include "app/kit/ControlHover.h"
 
 class QLabel;
+class QSpacerItem;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
@@ -66,6 +68,12 @@ class DesktopTodoListModule : public QWidget {
   HoverButton* clearButton() const { return clearButton_; }
   QWidget* listArea() const;
   TodoListRow* row(const QUuid& id) const;
+  // Where a row stands in the list now; none without the row.
+  std::optional<int> rowTop(const QUuid& id) const;
+  // Rows below a dismissed item still easing up into its place.
+  bool isMovingRows() const { return !rowMoves_.isNull(); }
+  // A row fading in after its insertion.
+  bool isFadingIn(const QUuid& id) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -76,6 +84,8 @@ class DesktopTodoListModule : public QWidget {
   void applyAppearance();
   void placeClearButton();
   void dismissCompleted(const QUuid& id);
+  void fadeIn(TodoListRow* row);
+  void endRowMoves();
 
   AppModel& model_;
   std::shared_ptr<Clock> clock_;
@@ -88,6 +98,10 @@ class DesktopTodoListModule : public QWidget {
   QVBoxLayout* rowsLayout_;
   TodoEndLane* endLane_;
   std::map<QUuid, TodoListRow*> rows_;
+  // Rows made before this was set came with the list, not inserted.
+  bool listShown_ = false;
+  QPointer<QVariantAnimation> rowMoves_;
+  QSpacerItem* rowGap_ = nullptr;
   QWidget* entryRow_;
   QLineEdit* entry_;
   DesktopIconButton* addButton_;

@@ -1,5 +1,7 @@
 #include "app/info/todo/TodoReminderEditor.h"
 
+#include <QCloseEvent>
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -171,6 +173,14 @@ void TodoReminderEditor::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QFrame::keyPressEvent(event);
+}
+
+void TodoReminderEditor::closeEvent(QCloseEvent* event) {
+  if (isSaving_) {
+    event->ignore();
+    return;
+  }
+  QFrame::closeEvent(event);
 }
 
 void TodoReminderEditor::hideEvent(QHideEvent* event) {

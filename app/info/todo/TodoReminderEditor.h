@@ -50,6 +50,9 @@ class TodoReminderEditor : public QFrame {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  // Refused while a save runs: a window its failure opens (the status
+  // menu's alert) would close the popover and lose the user's date.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   friend struct TodoReminderSaving;

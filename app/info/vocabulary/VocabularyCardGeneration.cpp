@@ -5,6 +5,7 @@
 
 #include "app/assistant/hosted/TessarineIvraChat.h"
 #include "app/assistant/providers/PersonalAICompletion.h"
+#include "app/platform/text/GraphemeText.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -82,7 +83,7 @@ QString VocabularyStudyClient::prompt(VocabularyDifficulty difficulty, const std
   if (avoiding) {
     QString word = *avoiding;
     word.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    avoid = QStringLiteral("\nDo not use \"%1\" again.").arg(word.left(avoidedWordCharacters));
+    avoid = QStringLiteral("\nDo not use \"%1\" again.").arg(graphemePrefix(word, avoidedWordCharacters));
   }
   return QStringLiteral(
              "Create one useful English vocabulary study card for a native Japanese speaker.\n"

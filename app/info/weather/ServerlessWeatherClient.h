@@ -1,9 +1,9 @@
 #pragma once
 // The one entry point for a forecast at a coordinate: JMA inside a JMA
 // forecast area (or within 0.05° of one), WeatherKit everywhere else, with
-// no fallback between them. Until the area map exists every place counts as
-// outside the areas. No retry and no cache: the caller decides when to ask
-// again.
+// no fallback between them. A forecast waits for the area map; when it
+// cannot be had it fails with areaMapUnavailable and asks neither source.
+// No retry and no cache: the caller decides when to ask again.
 //
 // Owner: the application (one per process). Thread: main thread.
 #include <QCoro/QCoroTask>

@@ -36,6 +36,8 @@ struct ExchangeReplyFinished {
 // Set from the stop callback's queued call, which may outlive the exchange.
 struct ExchangeAbort {
   std::optional<HTTPExchangeError> reason;
+  // Ended at the headers of an unsuccessful answer; no failure.
+  bool atHeaders = false;
 };
 
 bool schemeAllowed(const QUrl& url, HTTPSchemes schemes) {
@@ -222,10 +224,16 @@ QCoro::Task<HTTPExchangeResult> exchangeOnce(QNetworkAccessManager* session, HTT
 
   const qint64 cap = exchange.maximumBodyBytes;
   // A declared length over the cap is refused before any body byte.
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, abortAs, cap, activity]() {
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+                   [reply, abortAs, aborted, cap, activity, atHeaders = exchange.endsUnsuccessfulAnswersAtHeaders]() {
     activity();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (isRedirect(*reply, status)) return;
+    if (atHeaders && !aborted->reason && (status < 200 || status > 299)) {
+      aborted->atHeaders = true;
+      abortIfRunning(*reply);
+      return;
+    }
     bool known = false;
     const qlonglong declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     if (known && declared > cap) abortAs(HTTPExchangeError::bodyTooLarge);
@@ -240,7 +248,7 @@ QCoro::Task<HTTPExchangeResult> exchangeOnce(QNetworkAccessManager* session, HTT
     if (received.size() > cap) abortAs(HTTPExchangeError::bodyTooLarge);
   };
   QObject::connect(reply, &QNetworkReply::readyRead, reply, [take, aborted]() {
-    if (!aborted->reason) take();
+    if (!aborted->reason && !aborted->atHeaders) take();
   });
 
   QUrl current = address;
@@ -260,13 +268,21 @@ QCoro::Task<HTTPExchangeResult> exchangeOnce(QNetworkAccessManager* session, HTT
   idle.stop();
   overall.stop();
   QObject::disconnect(reply, nullptr, nullptr, nullptr);
-  if (!aborted->reason) take();
+  if (!aborted->reason && !aborted->atHeaders) take();
 
   const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const std::optional<int> status = statusAttribute.isValid() ? std::optional(statusAttribute.toInt()) : std::nullopt;
   const QNetworkReply::NetworkError error = reply->error();
   HTTPExchangeFailure failure{HTTPExchangeError::badResponse, status, mimeTypeOfReply(*reply), reply->url(),
                               static_cast<int>(error)};
+  if (aborted->atHeaders && !aborted->reason && status) {
+    HTTPResponse response;
+    response.statusCode = *status;
+    response.mimeType = std::move(failure.mimeType);
+    response.url = reply->url();
+    for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.append({name, value});
+    co_return response;
+  }
   if (aborted->reason) {
     failure.error = *aborted->reason;
     if (failure.error != HTTPExchangeError::bodyTooLarge) failure.statusCode = std::nullopt;

@@ -83,6 +83,10 @@ struct HTTPExchange {
   // The whole exchange, redirects included; none: no limit.
   std::optional<std::chrono::milliseconds> deadline;
   HTTPAddresses addresses = HTTPAddresses::any;
+  // A final answer outside 200...299 ends the exchange at its headers,
+  // before its declared length is judged: the response has its status and
+  // no body.
+  bool endsUnsuccessfulAnswersAtHeaders = false;
 };
 
 struct HTTPResponse {

@@ -3,6 +3,7 @@
 
 #include <QDateTimeEdit>
 #include <QFrame>
+#include <QProgressBar>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/AppScenes.h"
+#include "app/kit/BusySpinner.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -47,6 +49,58 @@ QLabel* plainLabel(QWidget* parent, const QString& name = {}) {
   label->setTextFormat(Qt::PlainText);
   if (!name.isEmpty()) label->setObjectName(name);
   return label;
+}
+
+// The atlas's text colour, the ink at this opacity.
+constexpr double atlasTextOpacity = 0.82;
+
+// A text's look in the atlas, kept on the widget so that every refresh
+// gives it the current text size and ink: points, weight, tracking and the
+// ink's opacity (below 0: the colour it inherits).
+void setAtlasLook(QWidget* widget, double points, QFont::Weight weight, double tracking = 0, double inkOpacity = -1) {
+  widget->setProperty("atlasLook", QVariantList{points, static_cast<int>(weight), tracking, inkOpacity});
+}
+
+// A hairline in ink at `opacity` with 3 points above and below.
+QWidget* paddedDivider(QWidget* parent, const QString& name, double opacity) {
+  auto* holder = new QWidget(parent);
+  holder->setObjectName(name);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 3, 0, 3);
+  auto* line = new QFrame(holder);
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  line->setProperty("atlasDivider", opacity);
+  column->addWidget(line);
+  return holder;
+}
+
+void applyAtlasLooks(QWidget* root, const QColor& ink, AppFontSize size) {
+  for (QWidget* widget : root->findChildren<QWidget*>()) {
+    const QVariant divider = widget->property("atlasDivider");
+    if (divider.isValid()) {
+      const QColor colour = withAlpha(ink, divider.toDouble());
+      if (widget->palette().color(QPalette::Window) != colour) {
+        QPalette colours = widget->palette();
+        colours.setColor(QPalette::Window, colour);
+        widget->setPalette(colours);
+      }
+      continue;
+    }
+    const QVariantList look = widget->property("atlasLook").toList();
+    if (look.size() != 4) continue;
+    const QFont font = atlasTextFont(look[0].toDouble(), static_cast<QFont::Weight>(look[1].toInt()),
+                                     look[2].toDouble(), size);
+    if (widget->font() != font) widget->setFont(font);
+    const double opacity = look[3].toDouble();
+    if (opacity < 0) continue;
+    const QColor colour = withAlpha(ink, opacity);
+    if (widget->palette().color(QPalette::WindowText) != colour) {
+      QPalette colours = widget->palette();
+      colours.setColor(QPalette::WindowText, colour);
+      widget->setPalette(colours);
+    }
+  }
 }
 
 QPushButton* flatButton(const QString& text, const QString& name, QWidget* parent) {
@@ -141,31 +195,52 @@ void OrbitView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const PlanetaryOrbitScene scene = liveScene();
   paintPlanetaryOrbit(painter, size(), scene);
-  // The hint capsule in the bottom-left corner.
+  // The hint capsule in the bottom-left corner: the hand symbol, the hint
+  // (tracked 0.65) and, away from the reset pose, "·" and "Reset View",
+  // spaced 9 and padded 10 at the sides.
   QFont font = painter.font();
-  font.setPixelSize(static_cast<int>(std::lround(8 * appFontScale(*this))));  // follows the text size
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(6 * appFontScale(*this)))));  // follows the text size
   font.setBold(true);
-  painter.setFont(font);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+  QFont hintFont = font;
+  hintFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.65);
   const QString hint = astronomyText("CIRCLE TO ROTATE · DRAG RADIALLY TO TILT · PINCH TO ZOOM");
-  // Away from the reset pose the capsule offers "· Reset View" too.
   const bool atReset = std::abs(scene.zoomScale - 1) < 0.001 && std::abs(scene.yawDegrees + 18) < 0.001 &&
                        std::abs(scene.tiltDegrees - 42) < 0.001;
+  const QString separator = QStringLiteral("·");
   const QString reset = astronomyText("Reset View");
+  constexpr double spacing = 9, padding = 10, height = 25;
   const QFontMetricsF metrics(font);
-  const double hintWidth = metrics.horizontalAdvance(hint);
-  const double resetWidth = atReset ? 0 : metrics.horizontalAdvance(QStringLiteral(" · ") + reset);
-  const QRectF capsule(18, height() - 18 - 25, hintWidth + resetWidth + 20, 25);
+  const double symbolSide = std::ceil(QFontMetricsF(font).height());
+  const double hintWidth = QFontMetricsF(hintFont).horizontalAdvance(hint);
+  const double separatorWidth = metrics.horizontalAdvance(separator);
+  const double resetWidth = metrics.horizontalAdvance(reset);
+  const double tail = atReset ? 0 : spacing + separatorWidth + spacing + resetWidth;
+  const QRectF capsule(18, this->height() - 18 - height, padding + symbolSide + spacing + hintWidth + tail + padding,
+                       height);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(withAlpha(ink_, 0.06));
-  painter.drawRoundedRect(capsule, 12.5, 12.5);
+  painter.drawRoundedRect(capsule, height / 2, height / 2);
+  double x = capsule.left() + padding;
+  drawSymbol(painter, QStringLiteral("hand.draw"),
+             QRectF(x, capsule.center().y() - symbolSide / 2, symbolSide, symbolSide), withAlpha(ink_, 0.32), QFont::Bold);
+  x += symbolSide + spacing;
   painter.setPen(withAlpha(ink_, 0.32));
-  painter.drawText(capsule.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, hint);
-  resetButton_ = atReset ? QRectF() : QRectF(capsule.left() + 10 + hintWidth, capsule.top(), resetWidth, capsule.height());
-  if (!atReset) {
-    painter.setPen(withAlpha(ink_, 0.56));
-    painter.drawText(resetButton_, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral(" · ") + reset);
+  painter.setFont(hintFont);
+  painter.drawText(QRectF(x, capsule.top(), hintWidth + 1, height), Qt::AlignLeft | Qt::AlignVCenter, hint);
+  x += hintWidth;
+  if (atReset) {
+    resetButton_ = QRectF();
+    return;
   }
+  painter.setFont(font);
+  x += spacing;
+  painter.drawText(QRectF(x, capsule.top(), separatorWidth + 1, height), Qt::AlignLeft | Qt::AlignVCenter, separator);
+  x += separatorWidth + spacing;
+  resetButton_ = QRectF(x, capsule.top(), resetWidth, height);
+  painter.setPen(withAlpha(ink_, 0.56));
+  painter.drawText(resetButton_.adjusted(0, 0, 1, 0), Qt::AlignLeft | Qt::AlignVCenter, reset);
 }
 
 void OrbitView::mousePressEvent(QMouseEvent* event) {
@@ -337,11 +412,12 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   });
   controls->addWidget(timeline_, 1);
   auto* captions = new QHBoxLayout;
-  auto* earliest = plainLabel(timelapse);
+  auto* earliest = plainLabel(timelapse, QStringLiteral("timelapseEarliest"));
   earliest->setText(astronomyText("\u221210 YEARS"));
   offset_ = plainLabel(timelapse, QStringLiteral("timelapseOffset"));
-  auto* latest = plainLabel(timelapse);
+  auto* latest = plainLabel(timelapse, QStringLiteral("timelapseLatest"));
   latest->setText(astronomyText("+10 YEARS"));
+  for (QLabel* caption : {earliest, offset_, latest}) setAtlasLook(caption, 6, QFont::Bold, 0.65, 0.28);
   captions->addWidget(earliest);
   captions->addStretch(1);
   captions->addWidget(offset_);
@@ -349,6 +425,7 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   captions->addWidget(latest);
   timelapseColumn->addLayout(captions);
   auto* now = flatButton(astronomyText("Now"), QStringLiteral("timelapseNow"), timelapse);
+  setAtlasLook(now, 8, QFont::Bold);
   connect(now, &QPushButton::clicked, this, [this] { workspace_.followCurrentDate(model_.now()); });
   controls->addWidget(now);
   bottoms_->addWidget(timelapse);
@@ -394,7 +471,8 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   connect(mars_, &MarsGeometryRun::geometryChanged, this, qOverload<>(&AstronomyAtlasView::renderPlanetPanel));
   for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::weatherLatitudeChanged,
                       &AppModel::weatherLongitudeChanged, &AppModel::weatherLocationNameChanged,
-                      &AppModel::weatherTimeZoneIdentifierChanged, &AppModel::tessarineThemeColorChanged}) {
+                      &AppModel::weatherTimeZoneIdentifierChanged, &AppModel::tessarineThemeColorChanged,
+                      &AppModel::appFontSizeChanged}) {
     connect(&model_, signal, this, &AstronomyAtlasView::refresh);
   }
   reduceMotionPoll_.setInterval(1000);
@@ -489,9 +567,9 @@ void AstronomyAtlasView::refresh() {
   const QColor tint = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
                                        static_cast<float>(theme.blue));
   QPalette colours = palette();
-  colours.setColor(QPalette::WindowText, withAlpha(ink, 0.82));
-  colours.setColor(QPalette::ButtonText, withAlpha(ink, 0.82));
-  colours.setColor(QPalette::Text, withAlpha(ink, 0.82));
+  colours.setColor(QPalette::WindowText, withAlpha(ink, atlasTextOpacity));
+  colours.setColor(QPalette::ButtonText, withAlpha(ink, atlasTextOpacity));
+  colours.setColor(QPalette::Text, withAlpha(ink, atlasTextOpacity));
   setPalette(colours);
 
   const bool stars = workspace_.showsStarMap();
@@ -504,6 +582,7 @@ void AstronomyAtlasView::refresh() {
   title_->setFont(atlasTextFont(9, QFont::Bold, 1.6, textSize));
   subtitle_->setFont(atlasTextFont(7, QFont::Bold, 1.0, textSize));
   date_->setFont(atlasTextFont(9, QFont::Medium, 0, textSize));
+  applyAtlasLooks(bottoms_, ink, textSize);
   for (const auto& [label, alpha] : {std::pair{subtitle_, 0.34}, std::pair{date_, 0.55}}) {
     QPalette shade = label->palette();
     shade.setColor(QPalette::WindowText, withAlpha(ink, alpha));
@@ -590,10 +669,14 @@ QString fixedNumber(const char* format, double value) { return QString::asprintf
 // One label-and-value row of the details block; the value is set each tick.
 QLabel* addDetailRow(QGridLayout* grid, const QString& label, QWidget* parent) {
   const int row = grid->rowCount();
-  auto* name = plainLabel(parent);
+  auto* name = plainLabel(parent, QStringLiteral("detailRowLabel"));
   name->setText(label);
-  auto* value = plainLabel(parent);
+  setAtlasLook(name, 7, QFont::Bold, 0, 0.36);
+  auto* value = plainLabel(parent, QStringLiteral("detailRowValue"));
   value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // The panel's own text colour: under the card's style sheet a label
+  // would not inherit it.
+  setAtlasLook(value, 7, QFont::Bold, 0, atlasTextOpacity);
   grid->addWidget(name, row, 0);
   grid->addWidget(value, row, 1);
   return value;
@@ -636,6 +719,7 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     planets_->addLayout(planetDetailsSlot_);
     auto* note = plainLabel(panel, QStringLiteral("planetFootnote"));
     note->setWordWrap(true);
+    setAtlasLook(note, 6, QFont::Bold, 0.55, 0.27);
     note->setText(astronomyText(
         "POSITIONS USE APPROXIMATE JPL MEAN ORBITAL ELEMENTS · PLANET SIZES AND ORBIT SPACING ARE NOT TO SCALE"));
     planets_->addWidget(note);
@@ -648,6 +732,7 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     colours.setColor(QPalette::WindowText, withAlpha(ink, 0.44));
     heading->setPalette(colours);
   }
+  applyAtlasLooks(panel, ink, model_.appFontSize());
   if (auto* divider = panel->findChild<QFrame*>(QStringLiteral("planetDivider"))) {
     QPalette colours = divider->palette();
     colours.setColor(QPalette::Window, withAlpha(ink, 0.08));
@@ -682,27 +767,38 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     grid->setVerticalSpacing(8);
     auto* title = plainLabel(planetDetails_, QStringLiteral("planetDetailsTitle"));
     title->setText(astronomyText(rawValueString(body).toUtf8().constData()).toUpper());
+    setAtlasLook(title, 12, QFont::Light, 1.2, atlasTextOpacity);
     grid->addWidget(title, 0, 0, 1, 2);
     detailValues_.clear();
     for (const char* label : {"SUN DISTANCE", "ECLIPTIC LONGITUDE", "ECLIPTIC HEIGHT", "LIGHT TIME FROM SUN"}) {
       detailValues_.push_back(addDetailRow(grid, QString::fromLatin1(label), planetDetails_));
     }
     marsDetails_ = nullptr;
+    marsProgress_ = nullptr;
     marsValues_.clear();
     if (body == AstronomyBody::earth) {
-      auto* moon = plainLabel(planetDetails_);
+      grid->addWidget(paddedDivider(planetDetails_, QStringLiteral("moonDivider"), 0.08), grid->rowCount(), 0, 1, 2);
+      auto* moon = plainLabel(planetDetails_, QStringLiteral("moonHeading"));
       moon->setText(astronomyText("MOON"));
+      setAtlasLook(moon, 8, QFont::Bold, 0.9, 0.42);
       grid->addWidget(moon, grid->rowCount(), 0, 1, 2);
       for (const char* label : {"ILLUMINATION", "CYCLE", "LUNAR AGE"}) {
         detailValues_.push_back(addDetailRow(grid, QString::fromLatin1(label), planetDetails_));
       }
     } else if (body == AstronomyBody::mars) {
-      auto* heading = plainLabel(planetDetails_);
+      grid->addWidget(paddedDivider(planetDetails_, QStringLiteral("marsDivider"), 0.08), grid->rowCount(), 0, 1, 2);
+      auto* heading = plainLabel(planetDetails_, QStringLiteral("marsHeading"));
       heading->setText(astronomyText("MARS MISSION GEOMETRY"));
+      setAtlasLook(heading, 8, QFont::Bold, 0.9, 0.42);
       grid->addWidget(heading, grid->rowCount(), 0, 1, 2);
       marsDetails_ = plainLabel(planetDetails_, QStringLiteral("marsDetails"));
       marsDetails_->setWordWrap(true);
+      marsDetails_->setText(astronomyText("PAUSE TO CALCULATE WINDOWS"));
+      setAtlasLook(marsDetails_, 7, QFont::Bold, 0, 0.32);
       grid->addWidget(marsDetails_, grid->rowCount(), 0, 1, 2);
+      marsProgress_ = smallBusySpinner(planetDetails_, withAlpha(ink, 0.4));
+      marsProgress_->setObjectName(QStringLiteral("marsProgress"));
+      grid->addWidget(marsProgress_, grid->rowCount(), 0, 1, 2, Qt::AlignLeft);
       // The six figures and the caveat, shown while figures are held.
       auto* figures = new QWidget(planetDetails_);
       auto* figureGrid = new QGridLayout(figures);
@@ -714,11 +810,13 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
       }
       auto* caveat = plainLabel(figures, QStringLiteral("marsCaveat"));
       caveat->setWordWrap(true);
+      setAtlasLook(caveat, 6, QFont::Bold, 0.45, 0.25);
       caveat->setText(astronomyText("IDEALIZED COPLANAR TWO-BODY ESTIMATES · NOT MISSION PLANNING"));
       figureGrid->addWidget(caveat, figureGrid->rowCount(), 0, 1, 2);
       grid->addWidget(figures, grid->rowCount(), 0, 1, 2);
     }
     planetDetailsSlot_->addWidget(planetDetails_);
+    applyAtlasLooks(planetDetails_, ink, model_.appFontSize());
   }
   const double distance = selected->position.distanceAU();
   detailValues_[0]->setText(fixedNumber("%.4f AU", distance));
@@ -735,9 +833,8 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     // The older day's figures stay until the new ones arrive.
     const auto& g = mars_->geometry();
     const bool playing = workspace_.isPlaying();
-    marsDetails_->setText(playing ? astronomyText("PAUSE TO CALCULATE WINDOWS")
-                                  : g ? QString() : astronomyText("Computing mission geometry…"));
-    marsDetails_->setVisible(playing || !g);
+    marsDetails_->setVisible(playing);
+    marsProgress_->setVisible(!playing && !g);
     const QString zone = model_.weatherTimeZoneIdentifier();
     const auto day = [&](KestrelwoodCore::Date date) { return placeDateText(date, zone, QStringLiteral("yyyyMMMd")); };
     const QStringList values =

@@ -47,6 +47,8 @@ class OrbitView final : public QWidget {
   // once, the picture easing out over 0.24 s (at once with reduced motion).
   void animatedReset();
   bool isAnimatingReset() const { return resetFrom_.has_value(); }
+  // Where the hint capsule's "Reset View" was last drawn; empty at the reset pose.
+  QRectF resetButtonArea() const { return resetButton_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -123,6 +125,7 @@ class AstronomyAtlasView final : public QWidget {
   std::optional<AstronomyBody> detailsBody_;
   std::vector<QLabel*> detailValues_;
   QLabel* marsDetails_ = nullptr;
+  QWidget* marsProgress_ = nullptr;
   std::vector<QLabel*> marsValues_;
   QSlider* timeline_;
   QPushButton* stepBack_;

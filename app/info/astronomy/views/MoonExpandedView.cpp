@@ -1,5 +1,6 @@
 #include "app/info/astronomy/views/MoonExpandedView.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
@@ -35,6 +36,31 @@ void drawText(QPainter& painter, QPointF at, const QString& text, double size, Q
   painter.setFont(font);
   painter.setPen(colour);
   painter.drawText(at, text);
+}
+
+constexpr double heroMaterialOpacity = 0.52;
+constexpr double moonFigureSmallestScale = 0.75;
+
+// The desktop's thinnest frosted layer, which Qt cannot blur: a grey veil
+// under dark ink, a white one under light ink.
+QColor heroMaterialColour(const DesktopDashboardPalette& palette) {
+  return palette.isForDarkWallpaper ? QColor(58, 58, 62, 90) : QColor(255, 255, 255, 90);
+}
+
+// One line in `width`: the size shrinks to no less than 0.75 of itself, and
+// what still does not fit is cut with "…".
+void drawFittedText(QPainter& painter, QPointF at, double width, const QString& text, double size,
+                    QFont::Weight weight, QColor colour) {
+  QFont font = painter.font();
+  font.setWeight(weight);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+  const int smallest = std::max(1, static_cast<int>(std::ceil(size * moonFigureSmallestScale)));
+  int pixels = std::max(1, static_cast<int>(std::lround(size)));
+  font.setPixelSize(pixels);
+  while (pixels > smallest && QFontMetricsF(font).horizontalAdvance(text) > width) font.setPixelSize(--pixels);
+  painter.setFont(font);
+  painter.setPen(colour);
+  painter.drawText(at, QFontMetricsF(font).elidedText(text, Qt::ElideRight, width));
 }
 
 }  // namespace
@@ -111,11 +137,16 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
   const MoonCardTexts texts = moonCardTexts(snapshot, zone);
   const double left = 24, right = width() - 24.0;
 
-  // Hero, on its rounded card: a faint surface with an ink outline.
+  // Hero, on its rounded card: a faint surface, the translucent material
+  // over it (nearest the content), and an ink outline.
   {
     const QRectF card(left - 12, 12, right - left + 24, 142);
     painter.setPen(Qt::NoPen);
     painter.setBrush(withAlpha(palette.surface, 0.08));
+    painter.drawRoundedRect(card, 22, 22);
+    QColor material = heroMaterialColour(palette);
+    material.setAlphaF(material.alphaF() * heroMaterialOpacity);
+    painter.setBrush(material);
     painter.drawRoundedRect(card, 22, 22);
     painter.setPen(QPen(withAlpha(ink, 0.08), 1));
     painter.setBrush(Qt::NoBrush);
@@ -161,7 +192,8 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
     painter.setBrush(withAlpha(palette.surface, 0.14));
     painter.drawRoundedRect(cell, 11, 11);
     drawText(painter, {cell.left() + 12, cell.top() + 18}, figures[i].title, 7, QFont::Bold, withAlpha(ink, 0.36), 0.7);
-    drawText(painter, {cell.left() + 12, cell.top() + 36}, figures[i].value, 11, QFont::Medium, withAlpha(ink, 0.85));
+    drawFittedText(painter, {cell.left() + 12, cell.top() + 36}, cell.width() - 24, figures[i].value, 11, QFont::Medium,
+                   withAlpha(ink, 0.85));
   }
 
   // The altitude over the next 24 hours, one point an hour, −90° to 90°.

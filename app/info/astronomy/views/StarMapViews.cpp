@@ -329,7 +329,9 @@ void StarMapWorkspaceView::load() {
 StarChartFrame StarMapWorkspaceView::frame() const {
   const double zoom = clampedZoom(state_.zoom() * magnification_);
   StarChartFrame f = starChartFrame(size(), zoom, {});
-  f.centre = clampedCentre(state_.center() - dragOffset_ / (f.radius * zoom));
+  // The live centre follows the pointer past the chart's edge; only the
+  // centre stored when the drag ends is held to −1…1.
+  f.centre = state_.center() - dragOffset_ / (f.radius * zoom);
   return f;
 }
 
@@ -386,7 +388,7 @@ void StarMapWorkspaceView::mouseReleaseEvent(QMouseEvent* event) {
     dragOffset_ = {};
     // A drag that ends where it began changes no centre and sends no notice.
     update();
-    state_.setCenter(f.centre);
+    state_.setCenter(clampedCentre(f.centre));
   } else if (const StarMapSnapshot* sky = state_.snapshot()) {
     if (auto id = starAtPoint(*sky, frame(), event->position())) {
       state_.setSelectedStar(id);

@@ -265,7 +265,7 @@ DocumentResult<void> drawPDFDraft(const fs::path& destination, const fs::path& s
         annotation.setBoundary(box.boundary);
         annotation.setContents(box.value);
         QFont font(QStringLiteral("Helvetica"));
-        font.setPointSizeF(box.fontSize);
+        font.setPointSizeF(box.fontSize);  // the PDF's own points, not a screen size
         annotation.setTextFont(font);
         annotation.setTextColor(Qt::black);
         // A clear background and no border: only the value shows on the page.

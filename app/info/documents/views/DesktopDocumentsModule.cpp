@@ -35,6 +35,7 @@
 #include "app/model/AppModel.h"
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/BusySpinner.h"
+#include "app/kit/ModuleText.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "core/Date.h"
 
@@ -529,12 +530,39 @@ void DesktopDocumentsModule::refresh() {
   } else if (!expanded_) {
     for (std::size_t index = 0; index < std::min<std::size_t>(records.size(), 3); ++index) {
       const DocumentRecord& record = records[index];
-      auto* row = new QPushButton(record.filename + u'\n' + rowDetail(record), this);
-      const bool act = record.assessment && record.assessment->actionRequired == DocumentAssessment::Action::yes;
-      row->setIcon(act ? symbolIcon(QStringLiteral("exclamationmark.circle"), systemOrange(), 16)
-                       : symbolIcon(QStringLiteral("doc.text"), inkColor(model_, 0.75), 16));
+      // The symbol in the row's own ink, then the name over the next step,
+      // each on one line that ends in "…" where the card is too narrow.
+      auto* row = new QPushButton(this);
+      row->setObjectName(QStringLiteral("documentRow"));
+      row->setAccessibleName(record.filename);
       row->setFlat(true);
-      row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 }").arg(inkStyle(inkColor(model_, 0.9))));
+      const QColor rowInk = inkColor(model_, 0.9);
+      auto* line = new QHBoxLayout(row);
+      line->setContentsMargins(6, 4, 6, 4);
+      line->setSpacing(6);
+      const bool act = record.assessment && record.assessment->actionRequired == DocumentAssessment::Action::yes;
+      auto* symbol = new QLabel(row);
+      symbol->setObjectName(QStringLiteral("documentRowSymbol"));
+      symbol->setProperty("symbol", act ? QStringLiteral("exclamationmark.circle") : QStringLiteral("doc.text"));
+      symbol->setPixmap(symbolIcon(symbol->property("symbol").toString(), rowInk, 16).pixmap(16, 16));
+      symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+      line->addWidget(symbol, 0, Qt::AlignTop);
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(2);
+      auto* name = new ElidedLineLabel(row);
+      name->setObjectName(QStringLiteral("documentRowName"));
+      styledPlainTextLabel(name, record.filename, row->font(), rowInk);
+      auto* detail = new ElidedLineLabel(row);
+      detail->setObjectName(QStringLiteral("documentRowDetail"));
+      detail->setTextFormat(Qt::PlainText);
+      detail->setText(rowDetail(record));
+      useCaptionFont(detail);
+      setLabelColor(detail, inkColor(model_, 0.48));
+      for (QLabel* label : {static_cast<QLabel*>(name), static_cast<QLabel*>(detail)}) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(label);
+      }
+      line->addLayout(texts, 1);
       const QUuid id = record.id;
       connect(row, &QPushButton::clicked, this, [this, id] {
         documents_->select(id);
@@ -581,6 +609,14 @@ void DesktopDocumentsModule::refresh() {
 }
 
 void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
+  // A column from the leading edge: the view filter, then the picker or,
+  // in its place, the empty inbox's line.
+  auto* inbox = new QWidget(this);
+  inbox->setObjectName(QStringLiteral("documentInbox"));
+  auto* column = new QVBoxLayout(inbox);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   auto* row = new QHBoxLayout();
   row->addWidget(inkLabel(tr("View"), inkColor(model_, 0.75), this));
   filter_ = new QComboBox(this);
@@ -594,8 +630,10 @@ void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
   // The filter only narrows the picker; the selection stays.
   connect(filter_, &QComboBox::currentIndexChanged, this, &DesktopDocumentsModule::refreshInbox);
   row->addWidget(filter_);
+  column->addLayout(row);
+  auto* pickerRow = new QHBoxLayout();
   pickerLabel_ = inkLabel(tr("Document"), inkColor(model_, 0.75), this);
-  row->addWidget(pickerLabel_);
+  pickerRow->addWidget(pickerLabel_);
   picker_ = new QComboBox(this);
   keepWheelForScrolling(picker_);
   picker_->setObjectName(QStringLiteral("documentPicker"));
@@ -603,11 +641,11 @@ void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
   connect(picker_, &QComboBox::activated, this, [this](int index) {
     if (documents_ != nullptr) documents_->select(QUuid::fromString(picker_->itemData(index).toString()));
   });
-  row->addWidget(picker_);
-  row->addStretch();
-  layout->addLayout(row);
+  pickerRow->addWidget(picker_);
+  column->addLayout(pickerRow);
   emptyInbox_ = inkLabel(tr("Drop files here, or choose Import."), inkColor(model_, 0.6), this);
-  layout->addWidget(emptyInbox_);
+  column->addWidget(emptyInbox_);
+  layout->addWidget(inbox);
 }
 
 void DesktopDocumentsModule::refreshInbox() {

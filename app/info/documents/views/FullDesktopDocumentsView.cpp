@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/info/documents/views/DesktopDocumentsModule.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
@@ -29,10 +30,7 @@ FullDesktopDocumentsView::FullDesktopDocumentsView(AppModel& model, DocumentsMod
   header->addWidget(new ModulePresentationControls(model, DesktopModule::documents, false, this));
   auto* title = new QLabel(tr("Documents"), this);
   title->setObjectName(QStringLiteral("documentsFullDesktopTitle"));
-  QFont font = title->font();
-  font.setPointSizeF(17 * scale(model.appFontSize()));
-  font.setWeight(QFont::DemiBold);
-  title->setFont(font);
+  title->setFont(scaledFont(17, model.appFontSize(), QFont::DemiBold));
   header->addWidget(title);
   header->addStretch(1);
   layout->addLayout(header);

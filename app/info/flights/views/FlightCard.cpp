@@ -63,6 +63,17 @@ class RouteProgressTrack : public QWidget {
 
 }  // namespace
 
+namespace {
+
+// A whole number in the user's locale without group separators: "1050".
+QString ungroupedNumber(double value) {
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale.toString(value, 'f', 0);
+}
+
+}  // namespace
+
 QString flightText(const char* english) { return QCoreApplication::translate("Orvanta::FlightTracker", english); }
 
 QString displayedTime(const FlightAirportStatus& airport) {
@@ -79,17 +90,17 @@ QStringList endpointDetails(const FlightAirportStatus& airport) {
   if (airport.terminal) details << flightText("Terminal %1").arg(*airport.terminal);
   if (airport.gate) details << flightText("Gate %1").arg(*airport.gate);
   if (airport.delayMinutes && *airport.delayMinutes >= 1) {
-    details << flightText("%1 min late").arg(QLocale().toString(static_cast<qlonglong>(*airport.delayMinutes)));
+    details << flightText("%1 min late").arg(ungroupedNumber(static_cast<double>(*airport.delayMinutes)));
   }
   return details;
 }
 
 QString altitudeText(const std::optional<double>& meters) {
   if (!meters) return flightText("In flight");
-  QLocale locale;
-  locale.setNumberOptions(QLocale::OmitGroupSeparator);
-  return flightText("%1 m").arg(locale.toString(*meters, 'f', 0));
+  return flightText("%1 m").arg(ungroupedNumber(*meters));
 }
+
+QString speedText(double kilometersPerHour) { return flightText("%1 km/h").arg(ungroupedNumber(kilometersPerHour)); }
 
 QString statusLabel(const QString& status) {
   static const std::pair<const char*, const char*> labels[] = {
@@ -151,7 +162,8 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
   airline->setObjectName(QStringLiteral("airline"));
   progress->addWidget(airline, 0, Qt::AlignHCenter);
   route->addLayout(progress, 1);
-  route->addLayout(codeColumn(flight_.arrival, Qt::AlignRight));
+  // Both codes stand on their column's leading edge.
+  route->addLayout(codeColumn(flight_.arrival, Qt::AlignLeft));
   rows->addLayout(route);
 
   const auto endpointColumn = [&](const char* title, const FlightAirportStatus& airport, Qt::Alignment alignment) {
@@ -206,7 +218,7 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
     if (position->horizontalSpeedKilometersPerHour) {
       live->addWidget(liveLabel(
           "speedometer",
-          flightText("%1 km/h").arg(QLocale().toString(*position->horizontalSpeedKilometersPerHour, 'f', 0)), 3));
+          speedText(*position->horizontalSpeedKilometersPerHour), 3));
     }
     live->addStretch(1);
     live->addWidget(moduleTextLabel(flightText("Position %1").arg(shortTime(position->updatedAt)), liveInk, 8.5,

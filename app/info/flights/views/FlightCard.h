@@ -25,7 +25,9 @@ QString flightText(const char* english);
 QString displayedTime(const FlightAirportStatus& airport);
 // "Terminal 1", "Gate 52", "5 min late" (a delay of at least a minute).
 QStringList endpointDetails(const FlightAirportStatus& airport);
+// "10200 m" and "1050 km/h": whole numbers without group separators.
 QString altitudeText(const std::optional<double>& meters);
+QString speedText(double kilometersPerHour);
 // The known words' labels ("In flight" for active); any other word as is.
 QString statusLabel(const QString& status);
 // The theme colour for active and landed, orange for cancelled, diverted

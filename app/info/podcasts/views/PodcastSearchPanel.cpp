@@ -1,5 +1,6 @@
 #include "app/info/podcasts/views/PodcastSearchPanel.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,13 +111,16 @@ void PodcastSearchPanel::refresh() {
     resultRows_->addWidget(label);
   };
   if (const auto error = catcher_->errorMessage()) {
-    auto* label = plainTextLabel(QStringLiteral("\u26A0 ") + *error, moduleTextFont(9, QFont::Medium, fontScale_),
-                               withAlpha(palette_.ink, 0.58), results_);
+    const QFont font = moduleTextFont(9, QFont::Medium, fontScale_);
+    const QColor ink = withAlpha(palette_.ink, 0.58);
+    auto* label = plainTextLabel(*error, font, ink, nullptr);
     label->setObjectName(QStringLiteral("podcastSearchError"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    label->setMinimumHeight(72);
-    resultRows_->addWidget(label);
+    const int side = QFontMetrics(font).height();
+    auto* line = podcastSymbolLine(QStringLiteral("exclamationmark.triangle"), ink, side, label, results_);
+    line->setMinimumHeight(72);
+    resultRows_->addWidget(line);
     return;
   }
   if (query.trimmed().isEmpty()) {

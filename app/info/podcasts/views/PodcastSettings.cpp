@@ -1,6 +1,9 @@
 #include "app/info/podcasts/views/PodcastSettings.h"
 
+#include <QFontMetrics>
 #include <QFormLayout>
+#include <QFrame>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
 #include "app/info/podcasts/views/PodcastViewStyle.h"
 #include "app/platform/text/GraphemeText.h"
+#include "app/kit/ModuleText.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -27,17 +31,47 @@ namespace {
 constexpr int settingsSearchDebounceMs = 350;
 constexpr int settingsShownResults = 8;
 
-QLabel* settingsCaption(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(parent);
+// The settings window's caption: its own font made smaller (a step of the
+// window's text styles, not a size of the desktop's), in the secondary colour.
+QFont settingsCaptionFont(const QWidget& widget) {
+  QFont font = widget.font();
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  return font;
+}
+
+QLabel* settingsCaption(const QString& text, QWidget* parent, bool oneLine = false) {
+  auto* label = oneLine ? new ElidedLineLabel(parent) : new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
-  label->setWordWrap(true);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  label->setFont(font);
+  label->setWordWrap(!oneLine);
+  label->setFont(settingsCaptionFont(*label));
   label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }
+
+// A caption led by a symbol in the caption's colour.
+QWidget* symbolCaption(const QString& systemName, QLabel* caption, QWidget* parent) {
+  const int side = QFontMetrics(caption->font()).height();
+  return podcastSymbolLine(systemName, caption->palette().color(QPalette::PlaceholderText), side, caption, parent);
+}
+
+// The result rows' ground: the quaternary fill at 0.35 in a rounded
+// rectangle of radius 10.
+class ResultListGround final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor fill(116, 116, 128);
+    fill.setAlphaF(0.08f * 0.35f);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+  }
+};
 
 class PodcastSettingsSearchView final : public QWidget {
  public:
@@ -69,9 +103,12 @@ class PodcastSettingsSearchView final : public QWidget {
     statusRows_->setContentsMargins(0, 0, 0, 0);
     statusRows_->setSpacing(0);
     layout->addWidget(status_);
-    feedback_ = settingsCaption({}, this);
+    feedback_ = settingsCaption({}, nullptr);
     feedback_->setObjectName(QStringLiteral("podcastSettingsFeedback"));
-    layout->addWidget(feedback_);
+    feedbackLine_ = symbolCaption(QStringLiteral("checkmark.circle"), feedback_, this);
+    feedbackLine_->setObjectName(QStringLiteral("podcastSettingsFeedbackLine"));
+    feedbackLine_->hide();
+    layout->addWidget(feedbackLine_);
     debounce_.setSingleShot(true);
     debounce_.setInterval(settingsSearchDebounceMs);
     connect(&debounce_, &QTimer::timeout, this, [this] { runSearch(); });
@@ -83,7 +120,7 @@ class PodcastSettingsSearchView final : public QWidget {
     });
     connect(clear_, &QToolButton::clicked, this, [this] {
       query_->clear();
-      feedback_->clear();
+      setFeedback({});
       if (catcher_) catcher_->clearSearch();
     });
     for (auto signal : {&PodcastCatcherModel::searchResultsChanged, &PodcastCatcherModel::isSearchingChanged,
@@ -100,7 +137,7 @@ class PodcastSettingsSearchView final : public QWidget {
   void runSearch() {
     if (!catcher_ || task_.stop_requested()) return;
     const QString trimmed = query_->text().trimmed();
-    feedback_->clear();
+    setFeedback({});
     if (graphemeCount(trimmed) >= 2) {
       [[maybe_unused]] auto searching = catcher_->search(trimmed, task_.get_token());
     } else {
@@ -113,8 +150,13 @@ class PodcastSettingsSearchView final : public QWidget {
     co_await catcher->addSearchResult(std::move(result));
     if (!view || !catcher) co_return;
     view->addingResultID_.reset();
-    if (!catcher->errorMessage()) view->feedback_->setText(tr("Podcast added."));
+    if (!catcher->errorMessage()) view->setFeedback(tr("Podcast added."));
     view->refresh();
+  }
+
+  void setFeedback(const QString& text) {
+    feedback_->setText(text);
+    feedbackLine_->setVisible(!text.isEmpty());
   }
 
   void refresh() {
@@ -127,9 +169,9 @@ class PodcastSettingsSearchView final : public QWidget {
     }
     const QString trimmed = query_->text().trimmed();
     if (const auto error = catcher_->errorMessage(); error && !trimmed.isEmpty()) {
-      auto* label = settingsCaption(QStringLiteral("\u26A0 ") + *error, status_);
+      auto* label = settingsCaption(*error, nullptr);
       label->setObjectName(QStringLiteral("podcastSettingsError"));
-      statusRows_->addWidget(label);
+      statusRows_->addWidget(symbolCaption(QStringLiteral("exclamationmark.triangle"), label, status_));
       return;
     }
     const auto& results = catcher_->searchResults();
@@ -139,9 +181,16 @@ class PodcastSettingsSearchView final : public QWidget {
       }
       return;
     }
-    for (std::size_t index = 0; index < results.size() && index < static_cast<std::size_t>(settingsShownResults); ++index) {
+    auto* list = new ResultListGround(status_);
+    list->setObjectName(QStringLiteral("podcastSettingsResults"));
+    auto* listRows = new QVBoxLayout(list);
+    listRows->setContentsMargins(0, 0, 0, 0);
+    listRows->setSpacing(0);
+    statusRows_->addWidget(list);
+    const std::size_t shown = std::min(results.size(), static_cast<std::size_t>(settingsShownResults));
+    for (std::size_t index = 0; index < shown; ++index) {
       const PodcastSearchResult& result = results[index];
-      auto* row = new QWidget(status_);
+      auto* row = new QWidget(list);
       row->setObjectName(QStringLiteral("podcastSettingsResult"));
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(10, 7, 10, 7);
@@ -151,14 +200,18 @@ class PodcastSettingsSearchView final : public QWidget {
       line->addWidget(artwork);
       auto* texts = new QVBoxLayout;
       texts->setSpacing(2);
-      auto* title = new QLabel(row);
+      // Title and author one line each.
+      auto* title = new ElidedLineLabel(row);
+      title->setObjectName(QStringLiteral("podcastSettingsResultTitle"));
       title->setTextFormat(Qt::PlainText);
       title->setText(result.title);
       QFont bold = title->font();
       bold.setWeight(QFont::DemiBold);
       title->setFont(bold);
       texts->addWidget(title);
-      texts->addWidget(settingsCaption(result.author, row));
+      auto* author = settingsCaption(result.author, row, true);
+      author->setObjectName(QStringLiteral("podcastSettingsResultAuthor"));
+      texts->addWidget(author);
       line->addLayout(texts, 1);
       const bool subscribed = std::ranges::any_of(
           catcher_->subscriptions(), [&](const PodcastSubscription& each) { return each.feedURL == result.feedURL; });
@@ -177,13 +230,22 @@ class PodcastSettingsSearchView final : public QWidget {
         button->setEnabled(!catcher_->isLoadingFeed());
         connect(button, &QPushButton::clicked, this, [this, result] {
           addingResultID_ = result.id;
-          feedback_->clear();
+          setFeedback({});
           [[maybe_unused]] auto adding = add(this, catcher_, result);
           refresh();
         });
         line->addWidget(button);
       }
-      statusRows_->addWidget(row);
+      listRows->addWidget(row);
+      if (index + 1 < shown) {
+        auto* divider = new QFrame(list);
+        divider->setObjectName(QStringLiteral("podcastSettingsResultDivider"));
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFrameShadow(QFrame::Plain);
+        divider->setFixedHeight(1);
+        divider->setForegroundRole(QPalette::Mid);
+        listRows->addWidget(divider);
+      }
     }
   }
 
@@ -194,6 +256,7 @@ class PodcastSettingsSearchView final : public QWidget {
   QWidget* status_;
   QVBoxLayout* statusRows_;
   QLabel* feedback_;
+  QWidget* feedbackLine_;
   QTimer debounce_;
   std::stop_source task_;
   std::optional<std::int64_t> addingResultID_;

@@ -1,8 +1,8 @@
 #include "app/info/podcasts/views/PodcastViewStyle.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-
 
 #include "app/kit/SymbolIcons.h"
 
@@ -13,6 +13,20 @@ QLabel* podcastSymbol(const QString& systemName, const QColor& tint, int sizePx,
   label->setPixmap(symbolIcon(systemName, tint, sizePx).pixmap(sizePx, sizePx));
   label->setFixedSize(sizePx, sizePx);
   return label;
+}
+
+QWidget* podcastSymbolLine(const QString& systemName, const QColor& tint, int sizePx, QLabel* text, QWidget* parent) {
+  auto* line = new QWidget(parent);
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(4);
+  auto* symbol = podcastSymbol(systemName, tint, sizePx, line);
+  symbol->setObjectName(QStringLiteral("podcastLineSymbol"));
+  symbol->setProperty("symbol", systemName);
+  row->addWidget(symbol, 0, Qt::AlignTop);
+  text->setParent(line);
+  row->addWidget(text, 1);
+  return line;
 }
 
 QProgressBar* podcastSpinner(QWidget* parent) {

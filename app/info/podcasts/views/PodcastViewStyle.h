@@ -15,6 +15,8 @@ class QWidget;
 namespace Orvanta {
 
 QLabel* podcastSymbol(const QString& systemName, const QColor& tint, int sizePx, QWidget* parent);
+// A line of a symbol `sizePx` square and then `text`, centred vertically.
+QWidget* podcastSymbolLine(const QString& systemName, const QColor& tint, int sizePx, QLabel* text, QWidget* parent);
 // Indeterminate and small; hidden until shown.
 QProgressBar* podcastSpinner(QWidget* parent);
 

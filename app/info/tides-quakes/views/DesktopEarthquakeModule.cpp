@@ -13,11 +13,17 @@
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/BusySpinner.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {
 
 namespace {
+
+// The platform's caption size.
+constexpr double captionPoints = 10;
 
 std::function<void()>& mapOpener() {
   static std::function<void()> open;
@@ -68,12 +74,17 @@ DesktopEarthquakeModule::DesktopEarthquakeModule(AppModel& model, std::shared_pt
   layout->setContentsMargins(12, 28, 12, 10);
   layout->setSpacing(8);
 
-  auto* header = new QHBoxLayout;
-  header->setSpacing(8);
-  header->addStretch(1);
-  spinner_ = smallBusySpinner(this);
+  // The refresh control stands in the card's title row, after the title
+  // and a spacer, in a 16-point frame.
+  auto* accessory = new QWidget(this);
+  accessory->setObjectName(QStringLiteral("earthquakeRefreshControl"));
+  accessory->setFixedSize(16, 16);
+  auto* header = new QHBoxLayout(accessory);
+  header->setContentsMargins(0, 0, 0, 0);
+  header->setSpacing(0);
+  spinner_ = smallBusySpinner(accessory);
   spinner_->hide();
-  refreshButton_ = new QToolButton(this);
+  refreshButton_ = new QToolButton(accessory);
   refreshButton_->setObjectName(QStringLiteral("refreshEarthquakes"));
   refreshButton_->setAutoRaise(true);
   refreshButton_->setFixedSize(16, 16);
@@ -82,7 +93,7 @@ DesktopEarthquakeModule::DesktopEarthquakeModule(AppModel& model, std::shared_pt
   connect(refreshButton_, &QToolButton::clicked, this, &DesktopEarthquakeModule::refresh);
   header->addWidget(spinner_);
   header->addWidget(refreshButton_);
-  layout->addLayout(header);
+  setModuleTitleAccessory(this, accessory);
 
   content_ = new QWidget(this);
   contentLayout_ = new QVBoxLayout(content_);
@@ -249,7 +260,11 @@ QWidget* DesktopEarthquakeModule::row(const EarthquakeEvent& event) {
   texts->addWidget(detail);
   line->addLayout(texts, 1);
   auto* map = new QLabel(button);
-  map->setPixmap(symbolIcon(QStringLiteral("map"), withAlpha(palette.ink, 0.35), 12).pixmap(12, 12));
+  map->setObjectName(QStringLiteral("earthquakeMapSymbol"));
+  // Scaled 9: the icon set's glyphs fill about 0.7 of their square.
+  const int mapSide = std::max(1, static_cast<int>(std::lround(9 * 1.4 * scale)));
+  map->setPixmap(symbolIcon(QStringLiteral("map"), withAlpha(palette.ink, 0.35), mapSide, QFont::DemiBold)
+                     .pixmap(mapSide, mapSide));
   map->setAttribute(Qt::WA_TransparentForMouseEvents);
   line->addWidget(map);
   connect(button, &QAbstractButton::clicked, this, [this, event] {
@@ -278,13 +293,17 @@ void DesktopEarthquakeModule::render() {
     case LoadState::idle:
     case LoadState::loading: contentLayout_->addWidget(message(earthquakeText("Loading recent earthquakes…"))); break;
     case LoadState::failed: {
-      auto* retry = new QToolButton(content_);
+      // Text and symbol in the caption font and ink at 62 %, hovered as
+      // the desktop's plain buttons are.
+      const double scale = appFontScale(*this);
+      auto* retry = new HoverButton(earthquakeText("Could not load earthquake data. Try again."), content_);
       retry->setObjectName(QStringLiteral("retryEarthquakes"));
-      retry->setAutoRaise(true);
-      retry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-      retry->setText(earthquakeText("Could not load earthquake data. Try again."));
-      retry->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), withAlpha(palette.ink, 0.62), 12));
-      connect(retry, &QToolButton::clicked, this, &DesktopEarthquakeModule::refresh);
+      retry->setLightInk(palette.isForDarkWallpaper);
+      retry->setLeadingSymbol(QStringLiteral("arrow.clockwise"));
+      retry->setTitleColor(withAlpha(palette.ink, 0.62));
+      retry->setFont(fixedFont(captionPoints * scale, QFont::Normal));
+      retry->setSymbolSize(std::max(1, static_cast<int>(std::lround(captionPoints * 1.2 * scale))));
+      connect(retry, &QAbstractButton::clicked, this, &DesktopEarthquakeModule::refresh);
       contentLayout_->addWidget(retry, 0, Qt::AlignCenter);
       break;
     }

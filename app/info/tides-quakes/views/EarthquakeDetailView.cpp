@@ -11,6 +11,7 @@
 #include "app/info/tides-quakes/views/DesktopEarthquakeModule.h"
 #include "app/info/tides-quakes/views/EarthquakeViewText.h"
 #include "app/info/tides-quakes/views/OfflineMapView.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -84,10 +85,7 @@ QWidget* EarthquakeDetailView::header(const EarthquakeEvent& event) {
   row->setSpacing(14);
   auto* badge = plainLabel(magnitudeText(event.magnitude), box);
   badge->setObjectName(QStringLiteral("magnitudeBadge"));
-  QFont badgeFont = badge->font();
-  badgeFont.setPointSizeF(22 * scale);
-  badgeFont.setBold(true);
-  badge->setFont(badgeFont);
+  badge->setFont(fixedFont(22 * scale, QFont::Bold));
   QPalette badgeColours = badge->palette();
   badgeColours.setColor(QPalette::WindowText, magnitudeColor(event.magnitude));
   badge->setPalette(badgeColours);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/ModuleContentStyle.h"
+
 namespace Orvanta {
 
 namespace {
@@ -122,9 +124,7 @@ void OfflineMapView::paintEvent(QPaintEvent*) {
 
 void OfflineMapView::paintMarker(QPainter& painter, QPointF tip) const {
   painter.setRenderHint(QPainter::Antialiasing);
-  QFont font = painter.font();
-  font.setPointSizeF(13);
-  font.setBold(true);
+  QFont font = fixedFont(13, QFont::Bold);
   const QFontMetricsF metrics(font);
   const QSizeF capsuleSize(metrics.horizontalAdvance(marker_->text) + 18, metrics.height() + 10);
   constexpr double pointerHeight = 8;
@@ -150,9 +150,7 @@ void OfflineMapView::paintMarker(QPainter& painter, QPointF tip) const {
   painter.drawText(capsule, Qt::AlignCenter, marker_->text);
   if (marker_->title.isEmpty()) return;
   // The title under the tip, haloed so that it reads on land and sea.
-  QFont titleFont = this->font();
-  titleFont.setPointSizeF(11);
-  titleFont.setBold(true);
+  const QFont titleFont = fixedFont(11, QFont::Bold);
   const QFontMetricsF titleMetrics(titleFont);
   const double titleWidth = titleMetrics.horizontalAdvance(marker_->title);
   const QPointF baseline(tip.x() - titleWidth / 2, tip.y() + 4 + titleMetrics.ascent());

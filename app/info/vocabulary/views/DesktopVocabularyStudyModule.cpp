@@ -2,7 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
+#include <QFrame>
+#include <QStackedLayout>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -13,7 +14,9 @@
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleText.h"
 #include "app/kit/ModuleViewFactory.h"
+#include "app/kit/PopoverPlacement.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
@@ -82,9 +85,11 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   stack->setContentsMargins(12, moduleCardTitleRowHeight, 12, 10);
   stack->setSpacing(9);
 
-  // The level menu and NEXT open the card: the title row has no room left
-  // beside its own buttons.
+  // The level button and NEXT stand in the card's title row after the
+  // title: the level, a spacer, then NEXT.
   accessory_ = new QWidget(this);
+  accessory_->setObjectName(QStringLiteral("vocabularyHeader"));
+  accessory_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* header = new QHBoxLayout(accessory_);
   header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(7);
@@ -94,19 +99,10 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   levelButton_->setAccessibleName(tr("Change vocabulary difficulty"));
   levelButton_->setTrailingSymbol(QStringLiteral("chevron.down"));
   levelButton_->setContentPadding(6, 3);
-  levelMenu_ = new QMenu(this);
-  for (const auto level : declaredCases<VocabularyDifficulty>()) {
-    QAction* action = levelMenu_->addAction(title(level));
-    action->setCheckable(true);
-    action->setData(static_cast<int>(level));
-    connect(action, &QAction::triggered, this, [this, level] { model_.setVocabularyDifficulty(level); });
-  }
-  connect(levelButton_, &QAbstractButton::clicked, this, [this] {
-    for (auto* action : levelMenu_->actions()) {
-      action->setChecked(action->data().toInt() == static_cast<int>(model_.vocabularyDifficulty()));
-    }
-    levelMenu_->popup(levelButton_->mapToGlobal(QPoint(0, levelButton_->height())));
-  });
+  connect(levelButton_, &QAbstractButton::clicked, this, &DesktopVocabularyStudyModule::showLevelPopover);
+  nextProgress_ = smallBusySpinner(accessory_);
+  nextProgress_->setObjectName(QStringLiteral("vocabularyNextProgress"));
+  nextProgress_->hide();
   nextButton_ = new HoverButton(tr("NEXT"), accessory_);
   nextButton_->setObjectName(QStringLiteral("vocabularyNextButton"));
   nextButton_->setTrailingSymbol(QStringLiteral("chevron.right"));
@@ -115,8 +111,9 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   connect(nextButton_, &QAbstractButton::clicked, this, &DesktopVocabularyStudyModule::nextWord);
   header->addWidget(levelButton_);
   header->addStretch(1);
+  header->addWidget(nextProgress_);
   header->addWidget(nextButton_);
-  stack->addWidget(accessory_);
+  setModuleTitleAccessory(this, accessory_);
 
   notice_ = vocabularyLabel(this, 3);
   notice_->setObjectName(QStringLiteral("vocabularyNotice"));
@@ -154,13 +151,26 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   card->setContentsMargins(0, 0, 0, 0);
   card->setSpacing(8);
   const auto speaker = [this](VocabularySpeechTarget target, const QString& label, QWidget* parent) {
+    auto* frame = new QWidget(parent);
+    frame->setFixedSize(20, 20);
+    auto* frameStack = new QStackedLayout(frame);
+    frameStack->setContentsMargins(0, 0, 0, 0);
     auto* button = new DesktopIconButton(QStringLiteral("speaker.wave.2"), label, {}, true, [this, target] {
       if (connection_) study_.playAudio(target, connection_->provider);
-    }, parent);
+    }, frame);
     button->setObjectName(QStringLiteral("vocabularySpeaker.") + rawValueString(target));
     button->setFixedSize(20, 20);
+    frameStack->addWidget(button);
+    auto* progressFrame = new QWidget(frame);
+    auto* centred = new QVBoxLayout(progressFrame);
+    centred->setContentsMargins(0, 0, 0, 0);
+    auto* progress = smallBusySpinner(progressFrame);
+    progress->setObjectName(QStringLiteral("vocabularySpeakerProgress.") + rawValueString(target));
+    centred->addWidget(progress, 0, Qt::AlignCenter);
+    frameStack->addWidget(progressFrame);
     speakers_[target] = button;
-    return button;
+    speakerFrames_[target] = frameStack;
+    return frame;
   };
   const auto termRow = [&](QLabel*& caption, const QString& captionText, QWidget* term, VocabularySpeechTarget target,
                            const QString& label) {
@@ -201,10 +211,22 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   };
   sentenceRow(englishSentence_, VocabularySpeechTarget::englishSentence, tr("English"));
   sentenceRow(japaneseSentence_, VocabularySpeechTarget::japaneseSentence, tr("Japanese"));
-  footer_ = vocabularyLabel(cardView_, 1);
+  // The footer: a progress indicator while a card loads, the warning
+  // symbol before a failure, then its one line.
+  auto* footerRow = new QHBoxLayout;
+  footerRow->setContentsMargins(0, 2, 0, 0);
+  footerRow->setSpacing(4);
+  footerProgress_ = smallBusySpinner(cardView_);
+  footerProgress_->setObjectName(QStringLiteral("vocabularyFooterProgress"));
+  footerRow->addWidget(footerProgress_);
+  footerSymbol_ = new QLabel(cardView_);
+  footerSymbol_->setObjectName(QStringLiteral("vocabularyFooterSymbol"));
+  footerRow->addWidget(footerSymbol_);
+  footer_ = new ElidedLineLabel(cardView_);
+  footer_->setTextFormat(Qt::PlainText);
   footer_->setObjectName(QStringLiteral("vocabularyFooter"));
-  footer_->setContentsMargins(0, 2, 0, 0);
-  card->addWidget(footer_);
+  footerRow->addWidget(footer_, 1);
+  card->addLayout(footerRow);
 
   stack->addWidget(notice_);
   stack->addWidget(loadingView_);
@@ -232,13 +254,48 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   connect(&model_, &AppModel::usesPersonalAIKeysChanged, this, keyChanged);
   connect(&model_, &AppModel::openAIModelChanged, this, keyChanged);
   connect(&model_, &AppModel::anthropicModelChanged, this, keyChanged);
+  connect(&model_, &AppModel::xAIModelChanged, this, keyChanged);
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopVocabularyStudyModule::render);
   connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopVocabularyStudyModule::render);
   studyKey_ = vocabularyStudyKey(model_);
   render();
 }
 
-DesktopVocabularyStudyModule::~DesktopVocabularyStudyModule() = default;
+DesktopVocabularyStudyModule::~DesktopVocabularyStudyModule() {
+  if (levelPopover_) delete levelPopover_.data();
+}
+
+void DesktopVocabularyStudyModule::showLevelPopover() {
+  if (levelPopover_) return;
+  const auto& palette = modulePalette(model_);
+  const bool dark = palette.isForDarkWallpaper;
+  auto* popover = new QFrame(nullptr, Qt::Popup);
+  popover->setObjectName(QStringLiteral("vocabularyLevelPopover"));
+  popover->setAttribute(Qt::WA_DeleteOnClose);
+  popover->setFixedWidth(150);
+  popover->setStyleSheet(QStringLiteral("#vocabularyLevelPopover { background: %1; }")
+                             .arg(withOpacity(palette.surface, 0.98).name(QColor::HexArgb)));
+  auto* rows = new QVBoxLayout(popover);
+  rows->setContentsMargins(6, 6, 6, 6);
+  rows->setSpacing(0);
+  const QFont font = scaledFont(11, model_.appFontSize(), QFont::Medium);
+  for (const auto level : declaredCases<VocabularyDifficulty>()) {
+    // A plain row: the title, a spacer and, on the current level only, a check.
+    auto* row = new HoverButton(title(level), popover);
+    row->setObjectName(QStringLiteral("vocabularyLevel.") + rawValueString(level));
+    row->setFont(font);
+    row->setLightInk(dark);
+    row->setContentPadding(8, 5);
+    if (level == model_.vocabularyDifficulty()) row->setTrailingSymbol(QStringLiteral("checkmark"));
+    connect(row, &QAbstractButton::clicked, popover, [this, popover, level] {
+      model_.setVocabularyDifficulty(level);
+      popover->close();
+    });
+    rows->addWidget(row);
+  }
+  levelPopover_ = popover;
+  presentInsideScreen(*popover, levelButton_->mapToGlobal(QPoint(0, levelButton_->height())), levelButton_->screen());
+}
 
 void DesktopVocabularyStudyModule::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -279,7 +336,7 @@ void DesktopVocabularyStudyModule::render() {
   levelButton_->setLightInk(dark);
   nextButton_->setFont(scaledFont(8, size, QFont::Bold));
   nextButton_->setLightInk(dark);
-  nextButton_->setText(study_.isPreparingNextCard() ? tr("NEXT…") : tr("NEXT"));
+  nextProgress_->setVisible(study_.isPreparingNextCard());
   nextButton_->setEnabled(connection_ && !study_.isLoading() && !study_.isPreparingNextCard());
 
   notice_->setFont(scaledFont(9, size, QFont::Normal));
@@ -322,8 +379,9 @@ void DesktopVocabularyStudyModule::render() {
     setClippedText(englishSentence_, card->englishSentence, 4);
     setClippedText(japaneseSentence_, card->japaneseSentence, 4);
     QString footer;
-    if (const auto& failure = study_.audioErrorMessage() ? study_.audioErrorMessage() : study_.errorMessage()) {
-      footer = QStringLiteral("\u26A0 ") + *failure;
+    const auto& failure = study_.audioErrorMessage() ? study_.audioErrorMessage() : study_.errorMessage();
+    if (failure) {
+      footer = *failure;
     } else if (card->catalogSource) {
       footer = tr("via Parallax Digest");
     } else if (const auto provider = model_.effectiveAIProvider()) {
@@ -333,14 +391,20 @@ void DesktopVocabularyStudyModule::render() {
           model_.usesPersonalAIKey(*provider) ? providerDisplayName(*provider) : QStringLiteral("Orvanta AI");
       footer = tr("Generated by %1 · espeak-ng voice").arg(writer);
     }
-    if (study_.isLoading()) footer = QStringLiteral("… ") + footer;
     footer_->setText(footer);
+    footerProgress_->setVisible(study_.isLoading());
+    footerSymbol_->setVisible(failure.has_value());
+    if (failure) {
+      const int side = std::max(1, QFontMetrics(footer_->font()).height());
+      footerSymbol_->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle"), withOpacity(palette.ink, 0.4), side)
+                                   .pixmap(side, side));
+    }
   }
   for (auto& [target, button] : speakers_) {
     const bool busy = study_.audioTargetBeingGenerated() == target || study_.audioTargetsBeingPrepared().contains(target);
     button->setEnabled(!busy);
-    button->update(busy ? QStringLiteral("ellipsis") : QStringLiteral("speaker.wave.2"), button->toolTip(),
-                   withOpacity(palette.ink, 0.52), dark);
+    button->update(QStringLiteral("speaker.wave.2"), button->toolTip(), withOpacity(palette.ink, 0.52), dark);
+    speakerFrames_.at(target)->setCurrentIndex(busy ? 1 : 0);
   }
   reportHeight();
 }

@@ -16,7 +16,8 @@
 #include "app/info/vocabulary/VocabularyStudyModel.h"
 
 class QLabel;
-class QMenu;
+class QProgressBar;
+class QStackedLayout;
 
 namespace Orvanta {
 
@@ -39,6 +40,8 @@ class DesktopVocabularyStudyModule : public QWidget {
   QString footerText() const;
   HoverButton* nextButton() const { return nextButton_; }
   DesktopIconButton* speakerButton(VocabularySpeechTarget target) const { return speakers_.at(target); }
+  // The level popover while it is open.
+  QWidget* levelPopover() const { return levelPopover_; }
   const std::optional<VocabularyStudyConnection>& connection() const { return connection_; }
   void nextWord();
 
@@ -56,6 +59,7 @@ class DesktopVocabularyStudyModule : public QWidget {
   void lookUpConnection();
   void render();
   void reportHeight();
+  void showLevelPopover();
 
   AppModel& model_;
   VocabularyStudyModel& study_;
@@ -69,7 +73,8 @@ class DesktopVocabularyStudyModule : public QWidget {
   QPointer<QWidget> accessory_;
   HoverButton* levelButton_;
   HoverButton* nextButton_;
-  QMenu* levelMenu_;
+  QProgressBar* nextProgress_;
+  QPointer<QWidget> levelPopover_;
   QLabel* notice_;
   QWidget* loadingView_;
   QLabel* loading_;
@@ -86,7 +91,12 @@ class DesktopVocabularyStudyModule : public QWidget {
   QLabel* englishSentence_;
   QLabel* japaneseSentence_;
   QLabel* footer_;
+  QProgressBar* footerProgress_;
+  QLabel* footerSymbol_;
   std::map<VocabularySpeechTarget, DesktopIconButton*> speakers_;
+  // Each speaker's 20-point frame: the button, or a progress indicator
+  // while its audio is made.
+  std::map<VocabularySpeechTarget, QStackedLayout*> speakerFrames_;
 };
 
 }  // namespace Orvanta

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "app/info/weather/WeatherSharedFetch.h"
@@ -12,6 +13,7 @@
 #include "app/info/weather/views/WindParticleLayer.h"
 #include "app/info/weather-maps/RadarTileColouring.h"
 #include "app/info/weather-maps/WindMapRegion.h"
+#include "app/kit/BusySpinner.h"
 #include "app/kit/ModuleTextStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/system/ClockTexts.h"
@@ -62,9 +64,23 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
   auto* statusLayer = new QWidget;
   statusLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* statusColumn = new QVBoxLayout(statusLayer);
-  windStatus_ = moduleTextLabel(QString(), withAlpha(ink, 0.54), 10, QFont::Normal, scale, statusLayer);
+  windSpinner_ = smallBusySpinner(statusLayer, withAlpha(ink, 0.65));
+  windSpinner_->setObjectName(QStringLiteral("weatherWindSpinner"));
+  statusColumn->addWidget(windSpinner_, 0, Qt::AlignCenter);
+  windFailure_ = new QWidget(statusLayer);
+  auto* failureRow = new QHBoxLayout(windFailure_);
+  failureRow->setContentsMargins(0, 0, 0, 0);
+  failureRow->setSpacing(4);
+  const int symbolSide = std::max(1, static_cast<int>(std::lround(12 * scale)));
+  auto* windSymbol = new QLabel(windFailure_);
+  windSymbol->setObjectName(QStringLiteral("weatherWindStatusSymbol"));
+  windSymbol->setPixmap(symbolIcon(QStringLiteral("wind"), withAlpha(ink, 0.54), symbolSide).pixmap(symbolSide, symbolSide));
+  failureRow->addWidget(windSymbol);
+  windStatus_ = moduleTextLabel(weatherText("Wind forecast unavailable"), withAlpha(ink, 0.54), 10, QFont::Normal, scale,
+                                windFailure_);
   windStatus_->setObjectName(QStringLiteral("weatherWindStatus"));
-  statusColumn->addWidget(windStatus_, 0, Qt::AlignCenter);
+  failureRow->addWidget(windStatus_);
+  statusColumn->addWidget(windFailure_, 0, Qt::AlignCenter);
   canvas_->addLayer(statusLayer);
   column->addWidget(canvas_);
 
@@ -301,16 +317,16 @@ void GFSWindMapView::showState() {
   if (field_) {
     particles_->setWind(*field_, windMapViewport(mapRegion()));
     particles_->show();
-    windStatus_->hide();
+    windSpinner_->hide();
+    windFailure_->hide();
     header_->setText(formatDateTemplate(field_->validAt, QTimeZone::systemTimeZone(), QStringLiteral("HHmmz")));
   } else {
     particles_->hide();
-    windStatus_->show();
+    windSpinner_->setVisible(!failed_);
+    windFailure_->setVisible(failed_);
     if (failed_) {
-      windStatus_->setText(weatherText("Wind forecast unavailable"));
       header_->setPixmap(symbolIcon(QStringLiteral("wifi.slash"), withAlpha(palette_.ink, 0.52), 12).pixmap(12, 12));
     } else {
-      windStatus_->setText(QStringLiteral("…"));
       header_->setText(weatherText("GFS"));
     }
   }

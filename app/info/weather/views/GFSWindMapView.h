@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QLabel>
+#include <QProgressBar>
 #include <QSizeF>
 #include <QWidget>
 
@@ -123,6 +124,8 @@ class GFSWindMapView final : public QWidget {
   WeatherMapCanvas* canvas_;
   WindParticleLayer* particles_;
   QLabel* windStatus_;
+  QWidget* windFailure_;
+  QProgressBar* windSpinner_;
   QWidget* rainRow_;
   QLabel* rainStatus_;
   QLabel* rainTime_;

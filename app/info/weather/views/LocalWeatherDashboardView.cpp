@@ -247,7 +247,6 @@ void LocalWeatherDashboardView::applyFetch(WeatherForecastResult result) {
     if (inputs_.onForecastUpdate) inputs_.onForecastUpdate(*forecast_, services_.now());
   } else if (state_ != LoadState::loaded) {
     state_ = LoadState::failed;
-    failureText_ = localizedDescription(result.error());
   }
   restartHourly();
   rebuildForecastArea();
@@ -366,29 +365,10 @@ void LocalWeatherDashboardView::rebuildForecastArea() {
   if (state_ == LoadState::failed) {
     layout->addWidget(weatherStatusRow(weatherText("Forecast unavailable · retrying"), QStringLiteral("wifi.slash"),
                                        palette, inputs_.scale, 67, forecastArea_));
-    // A place is set (Tokyo unless changed): the failure says what went
-    // wrong, and the settings hold what mends it.
-    const bool hasPlace = !inputs_.locationName.trimmed().isEmpty();
-    if (hasPlace && !failureText_.isEmpty()) {
-      auto* reason = new QLabel(forecastArea_);
-      reason->setObjectName(QStringLiteral("weatherFailureText"));
-      reason->setTextFormat(Qt::PlainText);
-      reason->setWordWrap(true);
-      reason->setText(failureText_);
-      QFont font = reason->font();
-      font.setPointSizeF(9 * inputs_.scale);
-      reason->setFont(font);
-      QPalette colours = reason->palette();
-      QColor ink = palette.ink;
-      ink.setAlphaF(0.62);
-      colours.setColor(QPalette::WindowText, ink);
-      reason->setPalette(colours);
-      layout->addWidget(reason);
-    }
+    // A failed fetch is not put in words; the button leads to the place.
     if (inputs_.locationModel) {
-      layout->addWidget(new ModuleSettingsButton(
-          *inputs_.locationModel, DesktopModule::weather,
-          hasPlace ? weatherText("Open module settings") : weatherText("Choose a location"), true, forecastArea_));
+      layout->addWidget(new ModuleSettingsButton(*inputs_.locationModel, DesktopModule::weather,
+                                                 weatherText("Choose a location"), true, forecastArea_));
     }
     return;
   }

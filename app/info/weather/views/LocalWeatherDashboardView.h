@@ -132,7 +132,6 @@ class LocalWeatherDashboardView final : public QWidget {
   WeatherForecastInterval interval_;
   std::optional<AppleWeatherForecast> hourlyForecast_;
   bool hourlyFailed_ = false;
-  QString failureText_;
   int hourlyRetryCount_ = 0;
   int forecastRevision_ = 0;
   std::optional<QString> hourlyKey_;

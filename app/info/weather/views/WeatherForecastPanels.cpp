@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,34 @@ QLabel* panelText(const QString& text, const QColor& colour, double size, QFont:
   }
   return label;
 }
+
+// A short text on a filled capsule, padded 6 by 3.
+class CapsuleBadge : public QLabel {
+ public:
+  CapsuleBadge(const QColor& fill, QWidget* parent) : QLabel(parent), fill_(fill) {
+    setTextFormat(Qt::PlainText);
+    setContentsMargins(6, 3, 6, 3);
+    setAlignment(Qt::AlignCenter);
+  }
+  QColor fill() const { return fill_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter painter(this);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(fill_);
+      const QRectF bounds = QRectF(rect());
+      const double radius = bounds.height() / 2;
+      painter.drawRoundedRect(bounds, radius, radius);
+    }
+    QLabel::paintEvent(event);
+  }
+
+ private:
+  QColor fill_;
+};
 
 QLabel* symbolLabel(const QString& symbol, const QColor& colour, double size, double scale, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -77,10 +106,13 @@ QWidget* stripCell(const WeatherPanelInputs& in, const QString& hour, const QStr
   return cell;
 }
 
-QWidget* sectionHeader(const WeatherPanelInputs& in, const QString& title, QWidget* trailing, QWidget* parent) {
+QWidget* sectionHeader(const WeatherPanelInputs& in, const QString& title, QWidget* trailing, double tracking,
+                       QWidget* parent) {
   auto* header = new QWidget(parent);
   auto* row = rowLayout(header, 6);
-  row->addWidget(panelText(title, withAlpha(in.palette.ink, 0.46), 7, QFont::DemiBold, in.scale, header, 0.45));
+  auto* heading = panelText(title, withAlpha(in.palette.ink, 0.46), 7, QFont::DemiBold, in.scale, header, tracking);
+  heading->setObjectName(QStringLiteral("weatherSectionTitle"));
+  row->addWidget(heading);
   row->addStretch();
   if (trailing) {
     trailing->setParent(header);
@@ -106,7 +138,7 @@ QWidget* threeHourSection(const JMAForecast& forecast, const WeatherPanelInputs&
   } else {
     trailing = panelText(QStringLiteral("JMA"), withAlpha(in.palette.ink, 0.46), 7, QFont::DemiBold, in.scale, nullptr);
   }
-  column->addWidget(sectionHeader(in, weatherText("TODAY · 3-HOUR FORECAST"), trailing, section));
+  column->addWidget(sectionHeader(in, weatherText("TODAY · 3-HOUR FORECAST"), trailing, 0.45, section));
   const auto periods = todayThreeHourPeriods(forecast, in.now);
   if (periods.empty()) {
     column->addWidget(weatherStatusRow(weatherText("3-hour forecast unavailable"), QStringLiteral("clock.badge.xmark"),
@@ -134,7 +166,7 @@ QWidget* hourlySection(const AppleWeatherForecast& forecast, const WeatherPanelI
   auto* condition = panelText(forecast.currentCondition, withAlpha(in.palette.ink, 0.46), 7, QFont::DemiBold, in.scale,
                               nullptr);
   column->addWidget(sectionHeader(
-      in, weatherText(hourly ? "TODAY · HOURLY FORECAST" : "TODAY · 3-HOUR FORECAST"), condition, section));
+      in, weatherText(hourly ? "TODAY · HOURLY FORECAST" : "TODAY · 3-HOUR FORECAST"), condition, 0.35, section));
   auto* strip = new QWidget(section);
   auto* row = rowLayout(strip, 4);
   for (const auto& period : todayHourlyPeriods(forecast, in.now, in.placeZone, in.interval)) {
@@ -309,11 +341,10 @@ QWidget* jmaForecastPanel(const JMAForecast& forecast, const WeatherPanelInputs&
   headerRow->addWidget(titles);
   headerRow->addStretch();
   if (mixed) headerRow->addWidget(new AppleWeatherAttributionView(*in.hourlyForecast, in.palette, in.attributionLoader, header));
-  auto* badge = panelText(QStringLiteral("JMA"), withAlpha(ink, 0.68), 8, QFont::Bold, in.scale, header);
+  auto* badge = new CapsuleBadge(withAlpha(ink, 0.1), header);
+  badge->setText(QStringLiteral("JMA"));
+  setModuleTextStyle(badge, withAlpha(ink, 0.68), 8, QFont::Bold, in.scale);
   badge->setObjectName(QStringLiteral("weatherSourceBadge"));
-  badge->setStyleSheet(QStringLiteral("#weatherSourceBadge { background: %1; border-radius: 7px; padding: 3px 6px; }")
-                           .arg(withAlpha(ink, 0.1).name(QColor::HexArgb)) +
-                       badge->styleSheet());
   headerRow->addWidget(badge);
   column->addWidget(header);
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/info/weather/views/WeatherViewText.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -37,7 +38,8 @@ WeatherLocationControls::WeatherLocationControls(AppModel& model, QWidget* paren
   searchRow->addWidget(set_);
   column->addLayout(searchRow);
 
-  useCurrent_ = new QPushButton(QIcon::fromTheme(QStringLiteral("find-location")), weatherText("Use Current Location"), this);
+  useCurrent_ = new QPushButton(weatherText("Use Current Location"), this);
+  useCurrent_->setIcon(symbolIcon(QStringLiteral("location.fill"), useCurrent_->palette().color(QPalette::ButtonText)));
   useCurrent_->setObjectName(QStringLiteral("useCurrentWeatherLocation"));
   column->addWidget(useCurrent_, 0, Qt::AlignLeft);
 

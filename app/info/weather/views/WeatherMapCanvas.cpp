@@ -9,6 +9,7 @@
 
 #include "app/info/weather/views/WeatherLayerButtons.h"
 #include "app/kit/ModuleTextStyle.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -16,24 +17,33 @@ namespace {
 
 constexpr double mapCornerRadius = 9;
 
-QToolButton* zoomButton(const QString& text, const QString& help, double scale, QWidget* parent) {
+// The symbol at text size 7: the icon set's glyphs fill about 0.7 of
+// their square, so the square is 1.4 times the text size.
+int zoomSymbolSide(double scale) { return std::max(1, static_cast<int>(std::lround(7 * 1.4 * scale))); }
+
+QToolButton* zoomButton(const QString& symbol, const QString& help, double scale, QWidget* parent) {
   auto* button = new QToolButton(parent);
-  button->setText(text);
+  button->setProperty("symbolName", symbol);
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
   button->setToolTip(help);
   button->setAccessibleName(help);
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
   button->setFixedSize(static_cast<int>(std::lround(21 * scale)), static_cast<int>(std::lround(18 * scale)));
-  QFont font = button->font();
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(9 * scale))));
-  font.setBold(true);
-  button->setFont(font);
+  const int side = zoomSymbolSide(scale);
+  button->setIconSize(QSize(side, side));
   return button;
 }
 
 void setButtonInk(QToolButton* button, double opacity) {
-  button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
-                            .arg(withAlpha(Qt::white, opacity).name(QColor::HexArgb)));
+  button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+  const int side = button->iconSize().width();
+  const QIcon icon = symbolIcon(button->property("symbolName").toString(), withAlpha(Qt::white, opacity), side, QFont::Bold);
+  // Both states alike: the dimmed ink is the disabled look.
+  QIcon shown;
+  shown.addPixmap(icon.pixmap(side, side), QIcon::Normal);
+  shown.addPixmap(icon.pixmap(side, side), QIcon::Disabled);
+  button->setIcon(shown);
 }
 
 }  // namespace
@@ -93,8 +103,8 @@ WeatherMapCanvas::WeatherMapCanvas(const DesktopDashboardPalette& palette, doubl
     auto* row = new QHBoxLayout(zoom_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    zoomOut_ = zoomButton(QStringLiteral("\u2212"), zoomOutHelp, scale, zoom_);
-    zoomIn_ = zoomButton(QStringLiteral("+"), zoomInHelp, scale, zoom_);
+    zoomOut_ = zoomButton(QStringLiteral("minus"), zoomOutHelp, scale, zoom_);
+    zoomIn_ = zoomButton(QStringLiteral("plus"), zoomInHelp, scale, zoom_);
     auto* separator = new QWidget(zoom_);
     separator->setFixedSize(1, static_cast<int>(std::lround(11 * scale)));
     separator->setAttribute(Qt::WA_StyledBackground);

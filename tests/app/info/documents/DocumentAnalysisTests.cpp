@@ -3,6 +3,8 @@
 // stored record are replaced, and that suggestions become proposals.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +18,7 @@
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/support/RecordedReplyServer.h"
+#include "app/assistant/providers/AIChatContext.h"
 #include "app/support/TestProcesses.h"
 
 namespace Orvanta {
@@ -101,6 +104,17 @@ TEST_F(DocumentAnalysisTest, AnApprovedAnalysisIsSentAndStored) {
   EXPECT_FALSE(body.contains("max_completion_tokens"));
   EXPECT_FALSE(body.contains("max_tokens"));
   EXPECT_FALSE(body.contains("store"));
+  // With the user's own key the system text is the empty todo list's block,
+  // a blank line, then the trimmed prompt.
+  ASSERT_TRUE(body["messages"].is_array() && !body["messages"].empty());
+  EXPECT_EQ(body["messages"][0].value("role", ""), "system");
+  const std::string system = body["messages"][0].value("content", "");
+  const std::string block = todoListContext({}).toStdString() + "\n\n";
+  ASSERT_EQ(system.rfind(block, 0), 0u) << system.substr(0, 120);
+  const std::string prompt = system.substr(block.size());
+  ASSERT_FALSE(prompt.empty());
+  EXPECT_FALSE(std::isspace(static_cast<unsigned char>(prompt.front())));
+  EXPECT_FALSE(std::isspace(static_cast<unsigned char>(prompt.back())));
 
   const DocumentRecord record = *model->selectedRecord();
   ASSERT_TRUE(record.assessment);

@@ -17,6 +17,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include "app/kit/ModuleText.h"
+#include "app/kit/ModuleContentStyle.h"
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -102,11 +105,18 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   EXPECT_TRUE(spinner->isVisibleTo(&card));
   settle();
   EXPECT_FALSE(spinner->isVisibleTo(&card));
-  QStringList rows;
-  for (const QString& text : buttonTexts(card)) {
-    if (text.startsWith(u"Original-"_qs)) rows.append(text);
-  }
+  const auto rows = card.findChildren<QPushButton*>(QStringLiteral("documentRow"));
   ASSERT_EQ(rows.size(), 3);
+  // Each row: the symbol in the row's ink, the name on one line, and under
+  // it the next step on one line in the caption at ink 0.48.
+  const auto* name = rows.front()->findChild<ElidedLineLabel*>(QStringLiteral("documentRowName"));
+  const auto* detail = rows.front()->findChild<ElidedLineLabel*>(QStringLiteral("documentRowDetail"));
+  ASSERT_TRUE(name && detail);
+  EXPECT_TRUE(name->text().startsWith(u"Original-"_qs));
+  EXPECT_EQ(detail->text(), u"Ready for review · stored locally"_qs);
+  EXPECT_EQ(detail->palette().color(QPalette::WindowText), inkColor(model(), 0.48));
+  EXPECT_LT(detail->font().pointSizeF(), name->font().pointSizeF());
+  EXPECT_EQ(rows.front()->findChild<QLabel*>(QStringLiteral("documentRowSymbol"))->property("symbol").toString(), "doc.text");
   // Nine at once are refused whole, with the message; none while busy.
   QList<QUrl> nine;
   for (int index = 0; index < 9; ++index) nine.append(incoming("n.txt"));
@@ -114,7 +124,7 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   EXPECT_EQ(documents->error(), QStringLiteral("Drop up to eight documents at once."));
   EXPECT_EQ(documents->records().size(), 4u);
   EXPECT_FALSE(card.performDrop({}));
-  EXPECT_TRUE(rows.front().endsWith(u"\nReady for review · stored locally"_qs));
+
   bool counted = false;
   for (const QLabel* label : card.findChildren<QLabel*>()) counted = counted || label->text() == u"4 documents · 4 to review";
   EXPECT_TRUE(counted);
@@ -176,6 +186,35 @@ TEST_F(DocumentsCardTest, TheFirstOpeningLoadsOnceWithoutTheWaitMessage) {
   card.hide();
   card.show();
   EXPECT_FALSE(model.isBusy());  // loaded once per run
+}
+
+// The workspace's inbox is a column from the leading edge: the view filter,
+// then the picker, or the empty inbox's line in its place.
+TEST_F(DocumentsCardTest, TheInboxStacksTheFilterOverThePicker) {
+  AppModel& app = model();  // makes `documents`
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.resize(700, 600);
+  workspace.show();
+  settle();
+  auto* inbox = workspace.findChild<QWidget*>(QStringLiteral("documentInbox"));
+  auto* filter = workspace.findChild<QComboBox*>(QStringLiteral("documentFilter"));
+  ASSERT_TRUE(inbox && filter);
+  const auto below = [&](const QWidget* widget) {
+    return widget->mapTo(inbox, QPoint(0, 0)).y() >= filter->mapTo(inbox, QPoint(0, filter->height())).y();
+  };
+  QLabel* empty = nullptr;
+  for (auto* label : inbox->findChildren<QLabel*>()) {
+    if (label->text() == u"Drop files here, or choose Import."_qs) empty = label;
+  }
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->isVisible());
+  EXPECT_TRUE(below(empty));
+  EXPECT_EQ(empty->mapTo(inbox, QPoint(0, 0)).x(), 0);
+  workspace.performDrop({incoming("a.txt")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return documents->records().size() == 1 && !documents->isBusy(); }, 10'000));
+  auto* picker = workspace.findChild<QComboBox*>(QStringLiteral("documentPicker"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible() && !empty->isVisible(); }, 5000));
+  EXPECT_TRUE(below(picker));
 }
 
 // A damaged record is named by its folder; the other documents stay listed.

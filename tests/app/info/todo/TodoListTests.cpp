@@ -3,10 +3,12 @@
 // the reminder editor's save paths over a scripted scheduler.
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 #include <memory>
 
 #include "app/info/todo/DesktopTodoListModule.h"
+#include "app/platform/text/LocalDateText.h"
+#include "app/kit/DesktopPanelViews.h"
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/info/todo/TodoCompletionAnchor.h"
 #include "app/info/todo/TodoCompletionEffect.h"
@@ -241,6 +245,46 @@ TEST_F(TodoListTest, TickedItemLeavesAfterTwoSecondsUnlessUnticked) {
   EXPECT_FALSE(view().clearButton()->isVisibleTo(&view()));
 }
 
+// A row added to the shown list fades in; a dismissed row goes at once and
+// the rows below ease up into its place, without motion when it is reduced.
+TEST_F(TodoListTest, InsertedRowsFadeInAndADismissalMovesTheRowsBelow) {
+  view().setReduceMotion(false);
+  const auto first = addItems({"first"});
+  view().show();
+  settle();
+  const auto later = addItems({"middle", "last"});
+  settle();
+  EXPECT_TRUE(view().isFadingIn(later[0]));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view().isFadingIn(later[0]) && !view().isFadingIn(later[1]); }, 5000));
+  EXPECT_FALSE(view().isFadingIn(first[0]));  // came with the list
+
+  struct Case {
+    bool reduceMotion;
+    bool moves;
+  };
+  for (const auto& c : {Case{false, true}, Case{true, false}}) {
+    view().setReduceMotion(c.reduceMotion);
+    const QUuid leaving = model().todoItems().front().id;
+    const QUuid next = model().todoItems()[1].id;
+    const int before = view().rowTop(next).value_or(-1);
+    const int place = view().rowTop(leaving).value_or(-1);
+    model().toggleTodoItemCompletion(leaving);
+    settle();
+    clock_->advance(2.01);
+    settle();
+    EXPECT_EQ(view().rowTop(leaving), std::nullopt) << c.reduceMotion;  // no removal transition
+    EXPECT_EQ(view().isMovingRows(), c.moves) << c.reduceMotion;
+    if (c.moves) {
+      EXPECT_GT(view().rowTop(next).value_or(-1), (before + place) / 2);  // still near where it was
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !view().isMovingRows(); }, 5000));
+    }
+    EXPECT_EQ(view().rowTop(next), place) << c.reduceMotion;
+    addItems({"refill"});
+    settle();
+    QTest::qWaitFor([&] { return !view().isFadingIn(model().todoItems().back().id); }, 5000);
+  }
+}
+
 TEST(TodoCompletionEffectPlan, TilesFollowTheFixedSequence) {
   const QRectF row(100, 500, 300, 28);
   const QSizeF screen(1600, 1000);
@@ -338,6 +382,52 @@ TEST_F(TodoReminderEditorTest, SaveClosesOnSuccessAndStaysOpenOnFailure) {
   EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return !editor; }));
   EXPECT_EQ(scheduler_->requested.size(), 2U);
   EXPECT_EQ(model().todoItems().front().reminderDate, due);
+}
+
+// A failed save whose reason opens a modal alert (as the status menu does)
+// leaves the popover open with the user's date and Save enabled again; the
+// bell's help then names a stored reminder in the abbreviated date and the
+// short time.
+TEST_F(TodoReminderEditorTest, AFailureAlertKeepsThePopoverAndTheBellNamesTheReminder) {
+  model().reminderNotifications = scheduler_;
+  view();  // on the test's clock before the item's row is made
+  const auto ids = addItems({"call the bank"});
+  view().show();
+  settle();
+  view().openReminderEditor(ids[0]);
+  QPointer<TodoReminderEditor> editor = view().reminderEditor();
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isVisible(); }, 2000));
+  QPointer<QDialog> alert;
+  const auto connection = QObject::connect(&model(), &AppModel::errorMessageChanged, &view(), [&] {
+    if (!model().errorMessage() || alert) return;
+    alert = new QDialog(&view());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setModal(true);
+    alert->show();
+  });
+  const QDateTime due(QDate(2031, 5, 1), QTime(10, 0));
+  scheduler_->failures.push_back(ReminderNotificationError::dateIsNotInFuture);
+  editor->setReminderDate(due);
+  editor->save();
+  EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return !editor || !editor->isSaving(); }));
+  ASSERT_TRUE(alert);
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->reminderDate(), due);
+  EXPECT_TRUE(editor->saveButton()->isEnabled());
+  EXPECT_EQ(editor->failureText(), QStringLiteral("Choose a reminder time in the future."));
+  QObject::disconnect(connection);
+  alert->close();
+  model().setErrorMessage(std::nullopt);
+
+  editor->save();
+  EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return !editor; }));
+  settle();
+  ASSERT_EQ(model().todoItems().front().reminderDate, due);
+  const auto bells = view().findChildren<DesktopIconButton*>(QStringLiteral("todoBellButton"));
+  ASSERT_EQ(bells.size(), 1);
+  EXPECT_EQ(bells.front()->toolTip(), QStringLiteral("Reminder: ") + abbreviatedDateShortTimeText(due)) << bells.front()->toolTip().toStdString();
 }
 
 // A long item shows on two lines, a word longer than a line broken inside

@@ -2,6 +2,8 @@
 // word now on show, play_audio speaks the card (the Japanese term from its
 // hiragana with the ja voice), reset clears it.
 #include <QByteArray>
+#include <QPointer>
+#include <QSignalSpy>
 #include <vector>
 
 #include "app/commands/control/AIModuleHandlers.h"
@@ -9,6 +11,7 @@
 #include "app/info/vocabulary/VocabularyStudyModel.h"
 #include "app/info/vocabulary/views/DesktopVocabularyStudyModule.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/support/QtPrinters.h"
 
@@ -113,6 +116,46 @@ TEST_F(VocabularyAssistantTest, TheCardFollowsTheStudy) {
   model().setVocabularyDifficulty(VocabularyDifficulty::expert);
   // A new level clears the card and loads that level's.
   ASSERT_TRUE(processEventsUntil([&] { return view.shownState() == QLatin1String("card"); }, 5000));
+}
+
+// The level and NEXT stand in the card's title row; the level popover lists
+// every level with a check on the chosen one, and a choice closes it; the
+// xAI model is part of the study key, so changing it looks the day up again.
+TEST_F(VocabularyAssistantTest, TheHeaderRowsLevelPopoverAndTheXAIModelReload) {
+  model().setVocabularyDifficulty(VocabularyDifficulty::beginner);
+  model().setUsesPersonalAIKeys(true);
+  model().setConfiguredAIProviders(AIProviderSet{AIProvider::xAI});
+  model().setAIProvider(AIProvider::xAI);
+  auto* study = static_cast<VocabularyStudyModel*>(model().vocabularyStudy());
+  DesktopVocabularyStudyModule view(model(), *study);
+  auto* header = moduleTitleAccessory(&view);
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag);  // title, level, spacer, NEXT
+  EXPECT_NE(header->findChild<HoverButton*>(QStringLiteral("vocabularyLevelButton")), nullptr);
+  EXPECT_EQ(header->findChild<HoverButton*>(QStringLiteral("vocabularyNextButton")), view.nextButton());
+  view.show();
+  ASSERT_TRUE(processEventsUntil([&] { return view.shownState() == QLatin1String("card"); }, 5000));
+  EXPECT_EQ(view.nextButton()->text(), QStringLiteral("NEXT"));
+
+  view.findChild<HoverButton*>(QStringLiteral("vocabularyLevelButton"))->click();
+  QPointer<QWidget> popover = view.levelPopover();
+  ASSERT_NE(popover, nullptr);
+  EXPECT_EQ(popover->width(), 150);
+  const auto rows = popover->findChildren<HoverButton*>();
+  ASSERT_EQ(rows.size(), 4);
+  for (auto* row : rows) {
+    EXPECT_EQ(row->trailingSymbol().isEmpty(), row->objectName() != QLatin1String("vocabularyLevel.beginner"))
+        << row->objectName().toStdString();
+  }
+  popover->findChild<HoverButton*>(QStringLiteral("vocabularyLevel.advanced"))->click();
+  EXPECT_EQ(model().vocabularyDifficulty(), VocabularyDifficulty::advanced);
+  ASSERT_TRUE(processEventsUntil([&] { return popover.isNull(); }, 2000));
+  ASSERT_TRUE(processEventsUntil([&] { return view.shownState() == QLatin1String("card"); }, 5000));
+
+  QSignalSpy lookedUp(&view, &DesktopVocabularyStudyModule::connectionLookedUp);
+  model().setXAIModel(model().xAIModel() + QStringLiteral("-next"));
+  // At once, not on the clock's next tick (which recomputes the key too).
+  EXPECT_EQ(lookedUp.size(), 1);
 }
 
 TEST(VocabularySpeech, AGeneratedCardIsSpokenInItsLanguages) {

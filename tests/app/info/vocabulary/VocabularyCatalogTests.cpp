@@ -1,9 +1,13 @@
 // The catalogue client over a scripted page source: acceptance, the
 // revision reset, the page guards, the saved position, the look ahead.
+#include <QtGlobal>
+
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "app/info/vocabulary/VocabularyFixture.h"
+#include "app/interfaces/info/VocabularyCatalog.h"
 
 namespace {
 
@@ -41,6 +45,33 @@ class VocabularyCatalogTest : public VocabularyFixture {
   std::vector<PageRequest> requests;
   std::unique_ptr<VocabularyCatalogClient> client_;
 };
+
+// The variable decides when set, and only exactly "true" enables; unset,
+// the packaged value decides, and one that is absent or not a Boolean is false.
+TEST(VocabularyCatalogSwitch, TheVariableThenThePackagedBoolean) {
+  using VocabularyCatalog::packagedBoolean;
+  using VocabularyCatalog::resolveEnabled;
+  struct Case {
+    const char* variable;
+    std::optional<bool> packaged;
+    bool enabled;
+  };
+  for (const auto& c : {Case{"true", false, true}, Case{"True", true, false}, Case{"true ", true, false},
+                        Case{"1", true, false}, Case{"", true, false}, Case{nullptr, true, true},
+                        Case{nullptr, false, false}, Case{nullptr, std::nullopt, false}}) {
+    EXPECT_EQ(resolveEnabled(c.variable, c.packaged), c.enabled) << (c.variable ? c.variable : "(unset)");
+  }
+  EXPECT_EQ(packagedBoolean("TRUE"), true);
+  EXPECT_EQ(packagedBoolean("off"), false);
+  EXPECT_EQ(packagedBoolean(""), std::nullopt);
+  EXPECT_EQ(packagedBoolean("maybe"), std::nullopt);
+  // This build packages false.
+  qunsetenv("TESSARINE_VOCABULARY_ENABLED");
+  EXPECT_FALSE(VocabularyCatalog::isEnabled());
+  qputenv("TESSARINE_VOCABULARY_ENABLED", "true");
+  EXPECT_TRUE(VocabularyCatalog::isEnabled());
+  qunsetenv("TESSARINE_VOCABULARY_ENABLED");
+}
 
 TEST(VocabularyCatalogAcceptance, StrictAndLightRules) {
   const auto withCard = [](auto change) {

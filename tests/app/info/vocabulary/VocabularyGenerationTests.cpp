@@ -126,6 +126,24 @@ TEST_F(VocabularyGenerationTest, ASeenWordIsAskedForAgainWithoutDelay) {
                                                           "Do not use \"run\" again.")));
 }
 
+// The avoided word is cut to 80 characters as the user sees them: an emoji
+// (a surrogate pair) or a letter with its mark is never split.
+TEST(VocabularyPrompt, TheAvoidedWordIsCutByUserPerceivedCharacters) {
+  const QString emoji = QString::fromUtf8("\U0001F600");
+  const QString accented = QString::fromUtf8("e\u0301");
+  struct Case {
+    const char* name;
+    QString word;
+    QString kept;
+  };
+  for (const auto& c : {Case{"emoji", QString(79, u'a') + emoji + emoji, QString(79, u'a') + emoji},
+                        Case{"mark", QString(79, u'b') + accented + QStringLiteral("x"), QString(79, u'b') + accented},
+                        Case{"line feeds", QStringLiteral("run\nfast"), QStringLiteral("run fast")}}) {
+    const QString prompt = VocabularyStudyClient::prompt(VocabularyDifficulty::beginner, c.word);
+    EXPECT_TRUE(prompt.contains(QStringLiteral("Do not use \"%1\" again.").arg(c.kept))) << c.name;
+  }
+}
+
 // The user's own provider out of reach: the lost connection is worth
 // asking again, as on the hosted route.
 TEST_F(VocabularyGenerationTest, AnUnreachableProviderIsRetried) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDateTimeEdit>
+#include <QFrame>
+#include <QLayout>
 #include <QImage>
 #include <QAccessible>
 #include <QLabel>
@@ -27,6 +29,8 @@
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
 #include "app/info/astronomy/views/PlaceNameLabel.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
+#include "app/info/astronomy/views/PlanetRow.h"
+#include "app/kit/DesktopDashboardPalette.h"
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/info/astronomy/views/MoonExpandedView.h"
 #include "app/info/astronomy/views/TideDashboardView.h"
@@ -209,6 +213,29 @@ TEST(StarMapWorkspace, AFailureOffersRetryWhichLoadsAgain) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.snapshot() != nullptr; }, 10'000));
   EXPECT_EQ(calls.load(), 2);
   EXPECT_FALSE(placeholder->isVisible());
+}
+
+// During a drag the chart follows the pointer past the edge; the centre
+// kept at the end is held to the chart.
+TEST(StarMapWorkspace, ADragFollowsThePointerAndStoresAClampedCentre) {
+  StarMapState state([](const StarMapRequest&) -> std::expected<StarMapSnapshot, QString> { return StarMapSnapshot{}; });
+  StarMapWorkspaceView view(state);
+  view.resize(480, 480);
+  view.show();
+  const QPoint start(240, 240);
+  QTest::mousePress(&view, Qt::LeftButton, {}, start);
+  QTest::mouseMove(&view, start + QPoint(5, 0));
+  QMouseEvent move(QEvent::MouseMove, QPointF(start) + QPointF(2000, -3000), QPointF(start) + QPointF(2000, -3000),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&view, &move);
+  const StarChartFrame live = view.frame();
+  const double step = live.radius * 1;
+  EXPECT_NEAR(live.centre.x(), -2000 / step, 1e-9);
+  EXPECT_NEAR(live.centre.y(), 3000 / step, 1e-9);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(start) + QPointF(2000, -3000),
+                      QPointF(start) + QPointF(2000, -3000), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&view, &release);
+  EXPECT_EQ(state.center(), QPointF(-1, 1));
 }
 
 TEST(StarChart, AClickSelectsTheNearestStarAboveTheHorizonWithinTwelvePoints) {
@@ -671,14 +698,12 @@ TEST_F(AtlasView, TheOrbitViewAndTheStarChartOfferTheirActionsToAssistiveTools) 
   orbit->grab();  // draws the capsule
   QTest::mouseClick(orbit, Qt::LeftButton, {}, QPoint(orbit->width() / 2, orbit->height() / 2));
   EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 3.0);  // a click elsewhere is no reset
-  const QFontMetrics metrics([] {
-    QFont font;
-    font.setPixelSize(8);
-    font.setBold(true);
-    return font;
-  }());
-  const int resetX = 18 + 10 + metrics.horizontalAdvance(QStringLiteral("CIRCLE TO ROTATE · DRAG RADIALLY TO TILT · PINCH TO ZOOM")) + 20;
-  QTest::mouseClick(orbit, Qt::LeftButton, {}, QPoint(resetX, orbit->height() - 18 - 12));
+  const QRectF reset = orbit->resetButtonArea();
+  ASSERT_FALSE(reset.isEmpty());
+  // After the hand symbol and the hint, inside the capsule 18 points from the corner.
+  EXPECT_GT(reset.left(), 18 + 10 + 9);
+  EXPECT_EQ(reset.bottom(), orbit->height() - 18);
+  QTest::mouseClick(orbit, Qt::LeftButton, {}, reset.center().toPoint());
   EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 1);
   EXPECT_DOUBLE_EQ(workspace.orbitalYawDegrees(), -18);
   // The model is reset at once; the picture eases there over 0.24 s.
@@ -775,6 +800,67 @@ TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
   // 06:00 in Tokyo is 21:00 UTC the day before.
   EXPECT_EQ(KestrelwoodCore::unixSeconds(workspace.referenceDate()), 1767268800 + 9 * 3600);
   EXPECT_FALSE(workspace.followsCurrentDate());
+}
+
+// The planet panel's and the timelapse's texts at their sizes, trackings and
+// inks, following the text size; the Mars section's three states.
+TEST_F(AtlasView, PanelTextsTakeTheirLooksAndTheMarsSectionShowsProgressWhilePaused) {
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  workspace.selectBody(AstronomyBody::earth);
+  AstronomyAtlasView atlas(model(), workspace);
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model().usesDarkDesktopAppearance()).ink;
+  struct Case {
+    const char* name;
+    double points;
+    QFont::Weight weight;
+    double tracking;
+    double ink;  // below 0: not its own
+  };
+  const auto check = [&](const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      auto* widget = atlas.findChild<QWidget*>(QString::fromLatin1(c.name));
+      ASSERT_NE(widget, nullptr) << c.name;
+      EXPECT_EQ(widget->font(), atlasTextFont(c.points, c.weight, c.tracking, model().appFontSize())) << c.name;
+      if (c.ink >= 0) EXPECT_EQ(widget->palette().color(QPalette::WindowText), withAlpha(ink, c.ink)) << c.name;
+    }
+  };
+  const std::vector<Case> earth{{"planetFootnote", 6, QFont::Bold, 0.55, 0.27},
+                                {"planetDetailsTitle", 12, QFont::Light, 1.2, 0.82},
+                                {"detailRowLabel", 7, QFont::Bold, 0, 0.36},
+                                {"detailRowValue", 7, QFont::Bold, 0, 0.82},
+                                {"moonHeading", 8, QFont::Bold, 0.9, 0.42},
+                                {"timelapseEarliest", 6, QFont::Bold, 0.65, 0.28},
+                                {"timelapseOffset", 6, QFont::Bold, 0.65, 0.28},
+                                {"timelapseLatest", 6, QFont::Bold, 0.65, 0.28},
+                                {"timelapseNow", 8, QFont::Bold, 0, -1}};
+  check(earth);
+  auto* divider = atlas.findChild<QWidget*>(QStringLiteral("moonDivider"));
+  ASSERT_NE(divider, nullptr);
+  EXPECT_EQ(divider->layout()->contentsMargins(), QMargins(0, 3, 0, 3));
+  auto* line = divider->findChild<QFrame*>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->palette().color(QPalette::Window), withAlpha(ink, 0.08));
+  model().setAppFontSize(AppFontSize::extraLarge);
+  check(earth);  // the looks follow the text size
+
+  workspace.play();
+  workspace.selectBody(AstronomyBody::mars);
+  check({{"marsHeading", 8, QFont::Bold, 0.9, 0.42}, {"marsDetails", 7, QFont::Bold, 0, 0.32},
+         {"marsCaveat", 6, QFont::Bold, 0.45, 0.25}});
+  ASSERT_NE(atlas.findChild<QWidget*>(QStringLiteral("marsDivider")), nullptr);
+  auto* progress = atlas.findChild<QWidget*>(QStringLiteral("marsProgress"));
+  auto* notice = atlas.findChild<QLabel*>(QStringLiteral("marsDetails"));
+  ASSERT_TRUE(progress && notice);
+  EXPECT_EQ(notice->text(), "PAUSE TO CALCULATE WINDOWS");
+  EXPECT_TRUE(notice->isVisibleTo(&atlas));
+  EXPECT_FALSE(progress->isVisibleTo(&atlas));
+  workspace.pause();
+  EXPECT_FALSE(notice->isVisibleTo(&atlas));
+  EXPECT_TRUE(progress->isVisibleTo(&atlas));  // until the figures arrive
+  const auto* caveat = atlas.findChild<QLabel*>(QStringLiteral("marsCaveat"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return caveat->isVisibleTo(&atlas); }, 20'000));
+  EXPECT_FALSE(progress->isVisibleTo(&atlas));
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTask>
+#include <QTest>
+#include <QThreadPool>
 #include <QTimeZone>
+
+#include <atomic>
+#include <future>
 
 #include "FlightFixtures.h"
 
@@ -247,4 +252,47 @@ TEST_F(AviationstackCalls, TheModelsClientReadsTheKeyAndFetchesOnce) {
   const auto denied = QCoro::waitFor(tracker->keys().deleteAPIKey());
   ASSERT_FALSE(denied);
   EXPECT_TRUE(localizedDescription(denied.error()).startsWith("Keyring error: "));
+}
+
+namespace {
+
+QCoro::Task<void> storeFetch(FlightTrackerClient& client, QUrl request, KestrelwoodCore::Date now,
+                             std::optional<FlightTrackerResult<TrackedFlight>>* result) {
+  auto fetch = client.fetchFlight(std::move(request), QStringLiteral("NH105"), now);
+  *result = co_await fetch;
+}
+
+}  // namespace
+
+TEST_F(AviationstackCalls, TheAnswerIsDecodedOnTheWorkerPoolNotTheCallersThread) {
+  // A pool of one worker, held busy: the decode must wait for it.
+  QThreadPool pool;
+  pool.setMaxThreadCount(1);
+  std::promise<void> held;
+  std::shared_future<void> hold = held.get_future().share();
+  std::atomic<bool> busy = false;
+  pool.start([hold, &busy] {
+    busy = true;
+    hold.wait();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return busy.load(); }, 5000));
+  tracker->client().setDecodePool(&pool);
+  // A large answer, as one near the 1 MiB limit is.
+  Json records = Json::array();
+  for (int index = 0; index < 1500; ++index) records.push_back(OrvantaTest::aviationstackRecord("scheduled", "2027-01-15T16:30:00+00:00", "NH" + std::to_string(1000 + index)));
+  records.push_back(OrvantaTest::aviationstackRecord("active"));
+  const QByteArray body = OrvantaTest::flightsBody(records);
+  ASSERT_LT(body.size(), FlightTrackerClient::maximumBodyBytes);
+  answer(200, body);
+  std::optional<FlightTrackerResult<TrackedFlight>> result;
+  auto fetching = storeFetch(tracker->client(), tracker->client().makeRequest("NH105", OrvantaTest::flightKey, std::nullopt).value(),
+                             clock->wallNow(), &result);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 10'000));
+  // The answer has come; with the worker busy the result cannot.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return result.has_value(); }, 500));
+  held.set_value();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10'000));
+  ASSERT_TRUE(*result) << localizedDescription(result->error()).toStdString();
+  EXPECT_EQ((*result)->status, "active");
+  pool.waitForDone();
 }

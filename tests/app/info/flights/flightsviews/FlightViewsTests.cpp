@@ -184,6 +184,17 @@ TEST(FlightCardTexts, StatusesTimesDetailsAndTheTrack) {
   EXPECT_EQ(endpointDetails(departure), (QStringList{"Gate 52", "45 min late"}));
   EXPECT_EQ(altitudeText(std::nullopt), "In flight");
   EXPECT_EQ(altitudeText(950.6), "951 m");
+  // Whole numbers never take a group separator, whatever the locale.
+  const QLocale before;
+  for (const char* name : {"en_US", "de_DE"}) {
+    QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    EXPECT_EQ(speedText(1050), "1050 km/h") << name;
+    departure.delayMinutes = 1205;
+    EXPECT_EQ(endpointDetails(departure).last(), "1205 min late") << name;
+    EXPECT_EQ(altitudeText(10'200), "10200 m") << name;
+  }
+  QLocale::setDefault(before);
+  departure.delayMinutes = 45;
   EXPECT_EQ(trackAirplaneX(0.5, 100), 50);
   EXPECT_EQ(trackAirplaneX(0.9, 8), 6);
   EXPECT_EQ(trackAirplaneX(1, 100), 94);
@@ -216,6 +227,12 @@ TEST_F(FlightModule, LongNamesEndInAnEllipsisInsideTheCard) {
     }
   }
   EXPECT_EQ(names.size(), 2);
+  // The arrival's code column stands on its leading edge, as the departure's.
+  const auto codes = card.findChildren<QLabel*>(QStringLiteral("airportCode"));
+  ASSERT_EQ(codes.size(), 2);
+  for (const QLabel* label : card.findChildren<QLabel*>()) {
+    if (label->text() == flight.arrival.airportName) EXPECT_EQ(codes[1]->x(), label->x());
+  }
 }
 
 // The live row's labels each lead with their symbol: altitude (or on

@@ -108,6 +108,16 @@ TEST_F(PodcastClientTest, FetchesWithinTheCapAndRefusesBadAnswers) {
     server_.responses.append(CannedResponse{status, "text/plain", ""});
     EXPECT_EQ(fetch(feedURL()).error(), PodcastFailure::of(PodcastCatcherError::invalidFeed)) << status;
   }
+  // The status is judged first: an unsuccessful answer is no feed, however
+  // long it says or turns out to be.
+  CannedResponse refusedAnnounced{404, "text/html", "missing"};
+  refusedAnnounced.declaredLength = 9'000'000;
+  server_.responses.append(refusedAnnounced);
+  EXPECT_EQ(fetch(feedURL()).error(), PodcastFailure::of(PodcastCatcherError::invalidFeed));
+  CannedResponse refusedLong{500, "text/html", QByteArray(maximumPodcastFeedBytes + 1024, 'x')};
+  refusedLong.framing = BodyFraming::closeDelimited;
+  server_.responses.append(refusedLong);
+  EXPECT_EQ(fetch(feedURL()).error(), PodcastFailure::of(PodcastCatcherError::invalidFeed));
   const qsizetype sent = server_.requests.size();
   for (const char* address : {"feed://feeds.example/x", "itpc://feeds.example/x", "file:///etc/hostname", "feeds.example"}) {
     EXPECT_EQ(fetch(QUrl(QString::fromLatin1(address))).error(), PodcastFailure::of(PodcastCatcherError::invalidFeedURL))

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include "PodcastFakes.h"
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/PodcastSettings.h"
+#include "app/kit/ModuleText.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 
@@ -58,6 +60,54 @@ TEST_F(PodcastSettingsTest, AnRSSAddedAddressEmptiesTheFieldAndAFailedOneKeepsIt
   EXPECT_EQ(feedback->text(), QStringLiteral("Podcast feed exceeds the 8 MB limit."));
   EXPECT_EQ(address->text(), QStringLiteral("https://feeds.example/big.xml"));
   EXPECT_EQ(draft.podcastRSSFeedURL, QStringLiteral("https://feeds.example/big.xml"));
+}
+
+// The directory search's rows on their rounded ground, divided, one line
+// each; the error and the added feedback each led by their symbol.
+TEST_F(PodcastSettingsTest, TheSearchShowsItsRowsAndItsStatusLinesWithSymbols) {
+  PodcastSettingsDraft draft;
+  std::unique_ptr<QWidget> settings(podcastSettings(model(), draft, nullptr));
+  settings->resize(560, 700);
+  settings->show();
+  auto* query = settings->findChild<QLineEdit*>(QStringLiteral("podcastSettingsQuery"));
+  ASSERT_NE(query, nullptr);
+  QTest::keyClicks(query, QStringLiteral("orbit"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !client_->searches.empty(); }, 3000));
+  const QString longTitle = QStringLiteral("Orbit Hour with an Unusually Long Title That Would Never Fit on One Line of Settings");
+  client_->searches.back().second->release(
+      std::vector{resultFor(longTitle), resultFor(QStringLiteral("Orbit Two")), resultFor(QStringLiteral("Orbit Three"))});
+  auto* list = settings->findChild<QWidget*>(QStringLiteral("podcastSettingsResults"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->findChildren<QWidget*>(QStringLiteral("podcastSettingsResult")).size(), 3);
+  EXPECT_EQ(list->findChildren<QFrame*>(QStringLiteral("podcastSettingsResultDivider")).size(), 2);  // none after the last
+  for (const char* name : {"podcastSettingsResultTitle", "podcastSettingsResultAuthor"}) {
+    for (auto* label : list->findChildren<ElidedLineLabel*>(QString::fromLatin1(name))) EXPECT_FALSE(label->wordWrap()) << name;
+  }
+  EXPECT_EQ(list->findChildren<ElidedLineLabel*>(QStringLiteral("podcastSettingsResultTitle")).size(), 3);
+
+  auto* add = list->findChild<QPushButton*>(QStringLiteral("podcastSettingsAddResult"));
+  ASSERT_NE(add, nullptr);
+  add->click();
+  ASSERT_EQ(client_->fetches.size(), 1u);
+  client_->fetches.front().second->release(feedWith(QStringLiteral("Orbit"), {episodeNamed(QStringLiteral("one"))}));
+  auto* feedback = settings->findChild<QLabel*>(QStringLiteral("podcastSettingsFeedback"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return feedback->isVisible(); }, 3000));
+  EXPECT_EQ(feedback->text(), QStringLiteral("Podcast added."));
+  const auto symbolBeside = [](const QLabel* text) {
+    const auto* mark = text->parentWidget()->findChild<QLabel*>(QStringLiteral("podcastLineSymbol"));
+    return mark && !mark->pixmap().isNull() ? mark->property("symbol").toString() : QString();
+  };
+  EXPECT_EQ(symbolBeside(feedback), QStringLiteral("checkmark.circle"));
+
+  query->clear();
+  QTest::keyClicks(query, QStringLiteral("broken"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client_->searches.size() == 2; }, 3000));
+  client_->searches.back().second->release(std::unexpected(PodcastFailure::of(PodcastCatcherError::invalidDirectoryResponse)));
+  auto* error = settings->findChild<QLabel*>(QStringLiteral("podcastSettingsError"));
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->text(), message(PodcastCatcherError::invalidDirectoryResponse));
+  EXPECT_EQ(symbolBeside(error), QStringLiteral("exclamationmark.triangle"));
+  EXPECT_FALSE(feedback->isVisible());
 }
 
 }  // namespace

@@ -12,7 +12,11 @@
 #include "app/info/tides-quakes/views/DesktopEarthquakeModule.h"
 #include "app/info/tides-quakes/views/EarthquakeDetailView.h"
 #include "app/info/tides-quakes/views/OfflineMapView.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 
@@ -118,14 +122,37 @@ TEST_F(EarthquakeCard, AFailedFirstLoadOffersARetryAndAFailedRefreshKeepsTheList
   server.responses = {answer(500, 1), answer(200, 3), answer(503, 1)};
   show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return card->state() == DesktopEarthquakeModule::LoadState::failed; }, 10'000));
-  auto* retry = card->findChild<QToolButton*>(QStringLiteral("retryEarthquakes"));
+  auto* retry = card->findChild<HoverButton*>(QStringLiteral("retryEarthquakes"));
   ASSERT_NE(retry, nullptr);
+  // Its text in the caption font and, with its symbol, ink at 62 %.
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model->usesDarkDesktopAppearance());
+  EXPECT_EQ(retry->leadingSymbol(), "arrow.clockwise");
+  EXPECT_EQ(retry->font(), fixedFont(10, QFont::Normal));
+  EXPECT_EQ(retry->titleColor(), hoverForegroundColor(withAlpha(palette.ink, 0.62), true, false, true,
+                                                      palette.isForDarkWallpaper));
   retry->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return card->state() == DesktopEarthquakeModule::LoadState::loaded; }, 10'000));
   card->refresh();
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 3 && !card->isRefreshing(); }, 10'000));
   EXPECT_EQ(card->state(), DesktopEarthquakeModule::LoadState::loaded);
   EXPECT_EQ(rows().size(), 3);
+}
+
+TEST_F(EarthquakeCard, TheRefreshControlJoinsTheTitleRowAndTheMapSymbolFollowsTheTextSize) {
+  routeUSGS(californiaFeatures(1));
+  card = std::make_unique<DesktopEarthquakeModule>(*model, client);
+  auto* accessory = moduleTitleAccessory(card.get());
+  ASSERT_NE(accessory, nullptr);
+  EXPECT_EQ(accessory->size(), QSize(16, 16));
+  EXPECT_NE(accessory->findChild<QToolButton*>(QStringLiteral("refreshEarthquakes")), nullptr);
+  applyingAppFontSize(*card, AppFontSize::extraLarge);
+  card->resize(320, 400);
+  card->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == 1; }, 10'000));
+  auto* map = rows()[0]->findChild<QLabel*>(QStringLiteral("earthquakeMapSymbol"));
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->pixmap().width(), std::lround(9 * 1.4 * appFontScale(*card)));
+  EXPECT_GT(appFontScale(*card), 1);
 }
 
 TEST_F(EarthquakeCard, ARowSelectsItsQuakeAndOpensTheMapUnlessTheModulesAreReordered) {

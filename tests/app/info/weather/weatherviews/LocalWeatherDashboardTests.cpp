@@ -168,13 +168,12 @@ TEST_F(WeatherDashboard, AFailureShowsOnlyWhileNothingIsOnScreen) {
                       std::unexpected(script.failure())};
   auto view = shown(std::move(inputs));
   EXPECT_EQ(view->state(), State::failed);
-  // Tokyo is set: the failure says why, and the button opens the settings
-  // rather than asking for a place.
-  auto* reason = view->findChild<QLabel*>(QStringLiteral("weatherFailureText"));
-  ASSERT_NE(reason, nullptr);
-  EXPECT_EQ(reason->text(), localizedDescription(script.failure()));
+  // Only the status row and the way to a place: the failure is not put in words.
+  EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("weatherFailureText")), nullptr);
+  const auto labels = view->findChildren<QLabel*>();
+  for (auto* label : labels) EXPECT_NE(label->text(), localizedDescription(script.failure()));
   ASSERT_NE(view->findChild<ModuleSettingsButton*>(), nullptr);
-  EXPECT_NE(view->findChild<ModuleSettingsButton*>()->button()->text(), QStringLiteral("Choose a location"));
+  EXPECT_EQ(view->findChild<ModuleSettingsButton*>()->button()->text(), QStringLiteral("Choose a location"));
   EXPECT_TRUE(reported.empty());
   EXPECT_EQ(view->map(), nullptr);
 

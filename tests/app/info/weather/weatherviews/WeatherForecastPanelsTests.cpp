@@ -3,6 +3,7 @@
 // name by language; and the panels' notices when data is missing.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QToolButton>
 
@@ -130,4 +131,39 @@ TEST_F(WeatherPanelWidgets, ShowTodayOnlyOnTheFirstChipAndTheirNotices) {
   inputs.hourlyForecast = AppleWeatherForecast{};
   panel.reset(jmaForecastPanel(forecast, inputs, nullptr));
   EXPECT_TRUE(labelTexts(*panel).contains("Hourly: Apple Weather · Daily: JMA"));
+}
+
+TEST_F(WeatherPanelWidgets, HeadersTrackByTheirSectionAndTheSourceBadgeIsAFilledCapsule) {
+  const QDateTime now(QDate(2026, 5, 10), QTime(9, 0), panelTokyo());
+  JMAForecast forecast;
+  forecast.periods = {{now, QStringLiteral("100"), QStringLiteral("晴れ")}};
+  WeatherPanelInputs inputs;
+  inputs.now = now;
+  struct Case {
+    const char* name;
+    WeatherForecastInterval interval;
+    double tracking;
+  };
+  for (const auto& c : {Case{"3-hour", WeatherForecastInterval::threeHourly, 0.45},
+                        Case{"hourly", WeatherForecastInterval::hourly, 0.35}}) {
+    inputs.interval = c.interval;
+    inputs.hourlyForecast = AppleWeatherForecast{};
+    std::unique_ptr<QWidget> panel(jmaForecastPanel(forecast, inputs, nullptr));
+    auto* title = panel->findChild<QLabel*>(QStringLiteral("weatherSectionTitle"));
+    ASSERT_NE(title, nullptr) << c.name;
+    EXPECT_NEAR(title->font().letterSpacing(), c.tracking, 1.0 / 64) << c.name;  // Qt keeps 1/64 steps
+  }
+
+  std::unique_ptr<QWidget> panel(jmaForecastPanel(forecast, inputs, nullptr));
+  auto* badge = panel->findChild<QLabel*>(QStringLiteral("weatherSourceBadge"));
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->font().pixelSize(), 8);
+  EXPECT_EQ(badge->font().weight(), QFont::Bold);
+  badge->resize(badge->sizeHint());
+  QImage picture(badge->size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  badge->render(&picture, {}, {}, QWidget::DrawChildren);
+  // Round ends: the corner stays clear, the middle of the left edge is filled.
+  EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+  EXPECT_GT(qAlpha(picture.pixel(1, picture.height() / 2)), 0);
 }

@@ -97,6 +97,11 @@ TEST_F(WeatherMaps, RadarMapZoomsInThreeStepsAndKeepsItsPictureOnFailure) {
   EXPECT_EQ(ready, 1);
   EXPECT_FALSE(map.canvas()->isFading());  // nothing under the first picture
   EXPECT_FALSE(map.canvas()->zoomInButton()->isEnabled());
+  // Drawn symbols, not text characters.
+  for (auto* button : {map.canvas()->zoomOutButton(), map.canvas()->zoomInButton()}) {
+    EXPECT_TRUE(button->text().isEmpty());
+    EXPECT_FALSE(button->icon().isNull());
+  }
   map.zoomOut();
   EXPECT_TRUE(map.isRendering());
   EXPECT_FALSE(map.canvas()->zoomOutButton()->isEnabled());  // both off while rendering
@@ -152,12 +157,24 @@ TEST_F(WeatherMaps, WindMapFollowsItsTitleAndLoops) {
   precip.mapSize = {302, 108};
   {
     GFSWindMapView wind(script.services(), model().defaults(), precip, palette, 1);
+    // Waiting for the first field: a spinner, no words.
+    auto* spinner = wind.findChild<QWidget*>(QStringLiteral("weatherWindSpinner"));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisibleTo(&wind));
+    EXPECT_FALSE(wind.findChild<QLabel*>(QStringLiteral("weatherWindStatus"))->isVisibleTo(&wind));
     wind.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(storedWeatherMapLayer(model().defaults()), WeatherMapLayer::wind);
     EXPECT_FALSE(wind.showsHybridRain());
     EXPECT_TRUE(wind.failed());  // the first wind fetch failed
-    EXPECT_EQ(wind.findChild<QLabel*>(QStringLiteral("weatherWindStatus"))->text(), "Wind forecast unavailable");
+    auto* status = wind.findChild<QLabel*>(QStringLiteral("weatherWindStatus"));
+    EXPECT_EQ(status->text(), "Wind forecast unavailable");
+    EXPECT_TRUE(status->isVisible());
+    auto* symbol = wind.findChild<QLabel*>(QStringLiteral("weatherWindStatusSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_TRUE(symbol->isVisible());
+    EXPECT_FALSE(symbol->pixmap().isNull());
+    EXPECT_FALSE(spinner->isVisible());
     script.advance(0.2);
     EXPECT_EQ(script.baseMapCalls, 1);
     EXPECT_EQ(script.frameCalls, 0);

@@ -120,3 +120,13 @@ TEST_F(WeatherSettingsContent, SetSearchesTheTypedPlaceOnceAndShowsIt) {
   EXPECT_EQ(store().string("weatherTimeZoneIdentifier"), "Asia/Tokyo");
   model().weatherClient = nullptr;
 }
+
+TEST_F(WeatherSettingsContent, UseCurrentLocationDrawsTheIconSetsLocationSymbol) {
+  // Whatever icon theme the desktop has, or none.
+  QIcon::setThemeName(QStringLiteral("no-such-theme"));
+  build();
+  auto* useCurrent = content->findChild<QPushButton*>("useCurrentWeatherLocation");
+  ASSERT_NE(useCurrent, nullptr);
+  EXPECT_FALSE(useCurrent->icon().isNull());
+  EXPECT_FALSE(useCurrent->icon().pixmap(16, 16).isNull());
+}
