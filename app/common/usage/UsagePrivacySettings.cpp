@@ -94,7 +94,8 @@ void UsagePrivacySettings::showPreview() {
   done->setDefault(true);
   done->setAutoDefault(true);
   connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
-  layout->addWidget(done, 0, Qt::AlignRight);
+  // At the leading edge, as the headline and the text are.
+  layout->addWidget(done, 0, Qt::AlignLeft);
   preview_ = sheet;
   sheet->show();
   done->setFocus();

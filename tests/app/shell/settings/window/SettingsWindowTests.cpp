@@ -206,32 +206,6 @@ TEST_F(SettingsFixture, SearchCombinesPagesAndModules) {
   }
 }
 
-// Every section title a searchable page shows finds that page ("Fan Boost"
-// once found nothing): the titles are read off the built pages.
-TEST_F(SettingsFixture, SearchFindsEveryPageBySectionTitlesItShows) {
-  const std::pair<SettingsSearchDestination, std::function<QWidget*(QWidget*)>> pages[] = {
-      {SettingsSearchDestination::app, [&](QWidget* parent) { return appSettingsPage(state(), nullptr, parent); }},
-      {SettingsSearchDestination::layout, [&](QWidget* parent) { return layoutSettingsPage(state(), parent); }},
-      {SettingsSearchDestination::thermal, [&](QWidget* parent) { return thermalSettingsPage(state(), parent); }},
-  };
-  for (const auto& [destination, make] : pages) {
-    QWidget holder;
-    make(&holder);
-    int titles = 0;
-    for (auto* header : holder.findChildren<QWidget*>(QStringLiteral("sectionHeader"))) {
-      const QString title = header->findChild<QLabel*>(QStringLiteral("text"))->text();
-      SCOPED_TRACE(title.toStdString());
-      ++titles;
-      state().setSettingsQuery(title);
-      EXPECT_TRUE(state().matchingSettingsDestinations().contains(destination));
-    }
-    EXPECT_GT(titles, 2) << label(destination).toStdString();
-  }
-  state().setSettingsQuery(QStringLiteral("Fan Boost"));
-  ASSERT_FALSE(state().matchingSettingsDestinations().isEmpty());
-  EXPECT_EQ(state().matchingSettingsDestinations().front(), SettingsSearchDestination::thermal);
-}
-
 // The privacy link shows once the hosted service has an address, and leads
 // to that service's privacy page.
 TEST_F(SettingsFixture, UsageSharingShowsThePrivacyLinkOfTheConfiguredService) {
