@@ -5,6 +5,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/kit/DesktopPaintedControls.h"
 #include "app/model/AppModel.h"
@@ -34,6 +35,17 @@ QFont fixedFont(double size, QFont::Weight weight, FontDesign design, bool monos
 
 QFont scaledFont(double size, AppFontSize fontSize, QFont::Weight weight, FontDesign design, bool monospacedDigits) {
   return fixedFont(size * scale(fontSize), weight, design, monospacedDigits);
+}
+
+void setSmallControlSize(QWidget& control) {
+  constexpr double smallOfRegular = 11.0 / 13.0;
+  QFont font = control.font();
+  if (font.pointSizeF() > 0) {
+    font.setPointSizeF(font.pointSizeF() * smallOfRegular);
+  } else {
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * smallOfRegular))));
+  }
+  control.setFont(font);
 }
 
 QLabel* plainLabel(QWidget* parent, const QString& text) {

@@ -36,6 +36,10 @@ QFont scaledFont(double size, AppFontSize fontSize, QFont::Weight weight, FontDe
 QFont fixedFont(double size, QFont::Weight weight, FontDesign design = FontDesign::standard,
                 bool monospacedDigits = false);
 
+// Gives a control the platform's small control size: its font at 11 of the
+// regular controls' 13 points.
+void setSmallControlSize(QWidget& control);
+
 // A label that never interprets markup; text from the user stays text.
 QLabel* plainLabel(QWidget* parent, const QString& text = {});
 void setLabelColor(QLabel* label, const QColor& colour);
