@@ -169,9 +169,6 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
   layout->setSpacing(0);
   toggle_->setMinimumHeight(22 + inset);
   toggle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  QFont font = toggle_->font();
-  font.setWeight(QFont::DemiBold);
-  toggle_->setFont(font);
   toggle_->setAccessibleName(title);
   toggle_->setAccessibleDescription(tr("Collapsed"));
   // The chevron, the symbol and the title, in that order, over the whole button.
@@ -189,6 +186,10 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
     label->addWidget(mark);
   }
   title_ = menuLabel(title, toggle_);
+  title_->setObjectName(QStringLiteral("disclosureTitle"));
+  // On the label itself: the button's style sheet keeps its own font from
+  // reaching the label.
+  title_->setFont(menuFont(this, 0.95, QFont::DemiBold));
   label->addWidget(title_);
   label->addStretch(1);
   for (auto* child : toggle_->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
