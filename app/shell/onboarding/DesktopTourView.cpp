@@ -314,11 +314,13 @@ QWidget* DesktopTourView::card(QVBoxLayout*& column) {
   auto* card = new QWidget(body_);
   card->setObjectName(QStringLiteral("tourCard"));
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#tourCard { background: rgba(28,30,36,235); border-radius: 22px; }"));
+  // Opaque sRGB 0.06/0.07/0.10 under a 1-point outline of white at 14 %.
+  card->setStyleSheet(QStringLiteral("#tourCard { background: rgb(15,18,26); border-radius: 24px;"
+                                     " border: 1px solid rgba(255,255,255,36); }"));
   card->setFixedWidth(600);
   column = new QVBoxLayout(card);
-  column->setContentsMargins(32, 28, 32, 28);
-  column->setSpacing(14);
+  column->setContentsMargins(28, 28, 28, 28);
+  column->setSpacing(18);
   auto* center = new QHBoxLayout();
   center->addStretch(1);
   center->addWidget(card);
@@ -327,7 +329,7 @@ QWidget* DesktopTourView::card(QVBoxLayout*& column) {
   bodyLayout->addStretch(1);
   bodyLayout->addLayout(center);
   bodyLayout->addStretch(1);
-  followShape(card, 22);
+  followShape(card, 24);
   return card;
 }
 
@@ -551,7 +553,7 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
   column->setSpacing(18);
   column->addWidget(stepHeader(parent));
-  pageTitle_ = label(onboardingText("Small app. Big possibilities."), 22, 1.0, parent);
+  pageTitle_ = pageTitleLabel(onboardingText("Small app. Big possibilities."), parent);
   column->addWidget(pageTitle_);
   column->addWidget(label(onboardingText("Choose a starting desktop"), 13, 1.0, parent, true));
   column->addWidget(label(onboardingText("Start with a few useful tools. Preview the layout, then add, remove or move anything "
@@ -751,7 +753,7 @@ void DesktopTourView::buildArrangementBar(QVBoxLayout* column) {
 void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
   column->addWidget(stepHeader(parent));
-  pageTitle_ = label(onboardingText("Choose your atmosphere."), 22, 1.0, parent);
+  pageTitle_ = pageTitleLabel(onboardingText("Choose your atmosphere."), parent);
   column->addWidget(pageTitle_);
   column->addWidget(
       label(onboardingText("Two independent choices. Your selection is applied when you personalize."), 11, 0.7, parent));
@@ -861,7 +863,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
 void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
   column->addWidget(stepHeader(parent));
-  personalizingTitle_ = label(onboardingText("Personalizing Orvanta…"), 22, 1.0, parent);
+  personalizingTitle_ = pageTitleLabel(onboardingText("Personalizing Orvanta…"), parent);
   pageTitle_ = personalizingTitle_;
   column->addWidget(personalizingTitle_);
   column->addWidget(label(onboardingText("Your selected modules, in desktop order. Left and Right show where each one lives."),
@@ -1062,6 +1064,13 @@ void DesktopTourView::showTourStep() {
 }
 
 namespace {
+
+// A page's title: the rounded design at 29 points, light.
+QLabel* pageTitleLabel(const QString& value, QWidget* parent) {
+  auto* title = label(value, 22, 1.0, parent);
+  title->setFont(fixedFont(29, QFont::Light, FontDesign::rounded));
+  return title;
+}
 
 QColor chooserAlpha(QColor color, double alpha) {
   color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
