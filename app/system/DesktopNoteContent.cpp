@@ -150,7 +150,7 @@ void DesktopNoteContent::refresh() {
   const AppFontSize size = model_.appFontSize();
   // The font the note's height is measured with (DesktopContentMetrics).
   QFont font = QGuiApplication::font();
-  font.setPointSizeF(12 * scale(size));
+  font.setPointSizeF(12 * scale(size) * 72.0 / 96.0);  // 12 points at 96 dpi, as measured
   const QString& note = model_.desktopNote();
   reader_->setFont(font);
   reader_->setText(note.isEmpty() ? tr("Click to edit note") : unitPrefix(note, shownCharacters));
