@@ -562,7 +562,9 @@ QWidget* AISettingsSection::memoryWorkspaceSettings(QWidget* parent) {
   folder->addWidget(show);
   rows->addWidget(folderRow);
   connect(show, &QPushButton::clicked, body, [session] {
-    if (session) revealAIWorkspace(session->workspaceRootURL());
+    if (!session) return;
+    // Returns at once; the task ends with the file manager's call.
+    [[maybe_unused]] auto revealing = revealAIWorkspace(session->workspace(), session->workspaceRootURL());
   });
 
   rows->addWidget(captionLabel(
