@@ -37,6 +37,11 @@ QFont scaledFont(double size, AppFontSize fontSize, QFont::Weight weight, FontDe
   return fixedFont(size * scale(fontSize), weight, design, monospacedDigits);
 }
 
+QFont withTracking(QFont font, double tracking) {
+  font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+  return font;
+}
+
 void setSmallControlSize(QWidget& control) {
   constexpr double smallOfRegular = 11.0 / 13.0;
   QFont font = control.font();

@@ -36,6 +36,9 @@ QFont scaledFont(double size, AppFontSize fontSize, QFont::Weight weight, FontDe
 QFont fixedFont(double size, QFont::Weight weight, FontDesign design = FontDesign::standard,
                 bool monospacedDigits = false);
 
+// `font` with `tracking` points between its letters, as a Part tracks a text.
+QFont withTracking(QFont font, double tracking);
+
 // Gives a control the platform's small control size: its font at 11 of the
 // regular controls' 13 points.
 void setSmallControlSize(QWidget& control);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/ModuleContentStyle.h"
+
 namespace Orvanta {
 
 QFont moduleTextFont(double points, QFont::Weight weight, double fontScale, double tracking) {
@@ -14,8 +16,7 @@ QFont moduleTextFont(double points, QFont::Weight weight, double fontScale, doub
   // ElidedLineLabel can shrink it.
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * fontScale))));
   font.setWeight(weight);
-  if (tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-  return font;
+  return tracking != 0 ? withTracking(font, tracking) : font;
 }
 
 QLabel* styledPlainTextLabel(QLabel* label, const QString& text, const QFont& font, const QColor& colour) {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
@@ -49,8 +50,8 @@ VoiceDesktopControls::VoiceDesktopControls(DesktopOnboardingController& controll
   status_->setTextFormat(Qt::PlainText);
   status_->setWordWrap(true);
   status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  QFont caption = status_->font();
-  caption.setPointSizeF(9.5);
+  // The caption style's 10 points.
+  const QFont caption = fixedFont(10, QFont::Normal);
   status_->setFont(caption);
   status_->setMaximumHeight(QFontMetrics(caption).lineSpacing() * 2 + 2);
   // The symbol as tall as the status text's line; a label is no control, so

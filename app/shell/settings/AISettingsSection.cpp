@@ -552,6 +552,7 @@ QWidget* AISettingsSection::memoryWorkspaceSettings(QWidget* parent) {
   folder->addWidget(symbolLabel(settingsText("Local AI Workspace"), QStringLiteral("folder"), folderRow));
   auto* path = new MiddleElidedPathLabel(root, folderRow);
   path->setObjectName(QStringLiteral("workspacePath"));
+  // The fixed family at the label's own size; the caption style follows.
   QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   monospaced.setPointSizeF(path->font().pointSizeF());
   path->setFont(monospaced);

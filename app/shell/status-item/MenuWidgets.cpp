@@ -131,6 +131,8 @@ void showMenuSymbol(QLabel& mark, const QString& name, int size, const QColor& c
 
 QColor menuTintInk(const QColor& tint) { return tint.lightnessF() > 0.62 ? QColor(Qt::black) : QColor(Qt::white); }
 
+// A text style of the popover by its factor of the body text, which follows
+// the text size (MenuBarContentView::applyTextSize); no size of points.
 QFont menuFont(const QWidget* widget, double factor, QFont::Weight weight) {
   QFont font = widget->font();
   font.setPointSizeF(font.pointSizeF() * factor);
