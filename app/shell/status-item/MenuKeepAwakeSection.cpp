@@ -125,6 +125,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   startLayout->setContentsMargins(10, 0, 10, 0);
   startLayout->setSpacing(8);
   startTitle_ = menuLabel(tr("Start Keep-Awake Session"), startButton_);
+  startTitle_->setObjectName(QStringLiteral("startTitle"));
   startTitle_->setFont(menuFont(this, 1.0, QFont::DemiBold));
   startTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
   // Drawn in the tint's ink by setTint.
@@ -134,6 +135,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   startLayout->addWidget(startTitle_);
   startLayout->addStretch(1);
   summary_ = menuLabel({}, startButton_);
+  summary_->setObjectName(QStringLiteral("startSummary"));
   summary_->setFont(menuFont(this, 0.85));
   summary_->setAttribute(Qt::WA_TransparentForMouseEvents);
   startLayout->addWidget(summary_);
@@ -380,6 +382,16 @@ void MenuKeepAwakeSection::start() {
       model_.startKeepAwakeSession(sessionStartMinutes(sessionLength_, customDuration_, customUnit_));
 }
 
+namespace {
+
+// The length reads as secondary to the action beside it.
+QColor summaryInk(QColor ink) {
+  ink.setAlphaF(0.82f);
+  return ink;
+}
+
+}  // namespace
+
 void MenuKeepAwakeSection::setTint(const QColor& tint) {
   const QString colour = tint.name();
   const QColor ink = menuTintInk(tint);
@@ -393,15 +405,13 @@ void MenuKeepAwakeSection::setTint(const QColor& tint) {
       "QCheckBox#menuSwitch::indicator:unchecked { border: 1px solid palette(mid); background: palette(base); }"
       "QCheckBox#menuSwitch::indicator:checked { border: 1px solid %1; background: %1; }"
       "QPushButton#startButton { background: %1; border: none; border-radius: 6px; }"
-      "QPushButton#startButton:disabled { background: %3; }")
-                    .arg(colour, ink.name(), faded.name(QColor::HexArgb)));
-  // Its label row in the ink the chosen segment takes on the tint.
-  setMenuLabelColor(startTitle_, ink);
+      "QPushButton#startButton:disabled { background: %3; }"
+      "QLabel#startTitle { color: %2; }"
+      "QLabel#startSummary { color: %4; }")
+                    .arg(colour, ink.name(), faded.name(QColor::HexArgb), summaryInk(ink).name(QColor::HexArgb)));
+  // Its label row in the ink the chosen segment takes on the tint (the
+  // sheet's colours: under a sheet a label's own palette does not hold).
   showMenuSymbol(*startSymbol_, QStringLiteral("moon.stars"), QFontMetrics(startTitle_->font()).height(), ink);
-  // The length reads as secondary to the action beside it.
-  QColor summaryInk = ink;
-  summaryInk.setAlphaF(0.82f);
-  setMenuLabelColor(summary_, summaryInk);
 }
 
 void MenuKeepAwakeSection::refreshHistoryFill() {

@@ -169,7 +169,6 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  toggle_->setMinimumHeight(22 + inset);
   toggle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   toggle_->setAccessibleName(title);
   toggle_->setAccessibleDescription(tr("Collapsed"));
@@ -177,6 +176,10 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
   auto* label = new QHBoxLayout(toggle_);
   label->setContentsMargins(6, 4, 6, 4);
   label->setSpacing(6);
+  // At least 22 points and the inset high, and as high as its label at a
+  // large text size.
+  label->addStrut(22 + inset - 8);
+  label->setSizeConstraint(QLayout::SetMinimumSize);
   chevron_ = menuLabel({}, toggle_);
   chevron_->setObjectName(QStringLiteral("disclosureChevron"));
   chevron_->setFont(menuFont(this, 0.85, QFont::DemiBold));

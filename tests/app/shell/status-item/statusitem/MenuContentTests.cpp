@@ -545,7 +545,17 @@ TEST_F(MenuContent, ThePickerAndSwitchesTakeTheThemeColor) {
     for (auto* label : keepAwake().startButton()->findChildren<QLabel*>())
       if (label->text() == "Start Keep-Awake Session") title = label;
     ASSERT_TRUE(title);
-    EXPECT_EQ(title->palette().color(QPalette::WindowText), ink);
+    // Drawn in that ink: the title's strokes reach it.
+    const QRect strokes = title->geometry();
+    bool inked = false;
+    for (int y = strokes.top(); y <= strokes.bottom() && !inked; ++y) {
+      for (int x = strokes.left(); x <= strokes.right() && !inked; ++x) {
+        const QColor shown = start.pixelColor(QPoint(x, y) * start.devicePixelRatio());
+        inked = std::abs(shown.red() - ink.red()) + std::abs(shown.green() - ink.green()) +
+                    std::abs(shown.blue() - ink.blue()) < 40;
+      }
+    }
+    EXPECT_TRUE(inked) << tintColor(theme).name().toStdString();
   }
 }
 
