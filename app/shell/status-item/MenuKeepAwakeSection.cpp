@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/kit/AppScenes.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -192,9 +193,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
       menuSymbol(QStringLiteral("thermometer.medium"), 12, palette().color(QPalette::PlaceholderText), thermal), 0,
       Qt::AlignBaseline);
   auto* batteryTitle = menuLabel(tr("Battery temperature").toUpper(), thermal);
-  QFont batteryFont = menuFont(this, 0.85, QFont::DemiBold);
-  batteryFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.45);
-  batteryTitle->setFont(batteryFont);
+  batteryTitle->setFont(withTracking(menuFont(this, 0.85, QFont::DemiBold), 0.45));
   setMenuLabelColor(batteryTitle, palette().color(QPalette::PlaceholderText));
   batteryRow->addWidget(batteryTitle, 0, Qt::AlignBaseline);
   batteryRow->addStretch(1);
