@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 
 #include <algorithm>
@@ -42,8 +43,8 @@ void DesktopModuleTitle::setAppearance(const DesktopDashboardPalette& palette, A
   // The desktop's points, one to a pixel at the default scale, as every card's text.
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(11 * scale(fontSize)))));
   font.setWeight(QFont::DemiBold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
-  fullFont_ = font;
+  fullFont_ = withTracking(font, 0.7);
+  font = fullFont_;
   titleLabel_->setFont(font);
   QPalette colours = titleLabel_->palette();
   colours.setColor(QPalette::WindowText, ink);

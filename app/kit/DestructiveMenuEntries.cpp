@@ -1,5 +1,6 @@
 #include "app/kit/DestructiveMenuEntries.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -57,5 +58,12 @@ void markDestructive(QMenu& menu, QAction& action, const QString& symbolName) {
 }
 
 bool isDestructive(const QAction& action) { return action.property(destructiveProperty).toBool(); }
+
+void markDestructive(QAbstractButton& button) {
+  button.setProperty(destructiveProperty, true);
+  QPalette colours = button.palette();
+  colours.setColor(QPalette::ButtonText, systemRed());
+  button.setPalette(colours);
+}
 
 }  // namespace Orvanta

@@ -4,6 +4,7 @@
 // reads as destructive wherever the menu opens.
 #include <QString>
 
+class QAbstractButton;
 class QAction;
 class QMenu;
 
@@ -13,5 +14,7 @@ namespace Orvanta {
 // one, is drawn red and the menu draws its title red.
 void markDestructive(QMenu& menu, QAction& action, const QString& symbolName = {});
 bool isDestructive(const QAction& action);
+// A button in the destructive role: its title in the same red.
+void markDestructive(QAbstractButton& button);
 
 }  // namespace Orvanta

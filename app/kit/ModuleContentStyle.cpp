@@ -5,6 +5,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/kit/DesktopPaintedControls.h"
 #include "app/model/AppModel.h"
@@ -36,6 +37,22 @@ void setLayoutPointSize(QFont& font, double size) { font.setPointSizeF(size * la
 
 QFont scaledFont(double size, AppFontSize fontSize, QFont::Weight weight, FontDesign design, bool monospacedDigits) {
   return fixedFont(size * scale(fontSize), weight, design, monospacedDigits);
+}
+
+QFont withTracking(QFont font, double tracking) {
+  font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+  return font;
+}
+
+void setSmallControlSize(QWidget& control) {
+  constexpr double smallOfRegular = 11.0 / 13.0;
+  QFont font = control.font();
+  if (font.pointSizeF() > 0) {
+    font.setPointSizeF(font.pointSizeF() * smallOfRegular);
+  } else {
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * smallOfRegular))));
+  }
+  control.setFont(font);
 }
 
 QLabel* plainLabel(QWidget* parent, const QString& text) {

@@ -38,6 +38,13 @@ QFont fixedFont(double size, QFont::Weight weight, FontDesign design = FontDesig
 // Sizes `font` (a widget's or a painter's own) at `size` layout points.
 void setLayoutPointSize(QFont& font, double size);
 
+// `font` with `tracking` points between its letters, as a Part tracks a text.
+QFont withTracking(QFont font, double tracking);
+
+// Gives a control the platform's small control size: its font at 11 of the
+// regular controls' 13 points.
+void setSmallControlSize(QWidget& control);
+
 // A label that never interprets markup; text from the user stays text.
 QLabel* plainLabel(QWidget* parent, const QString& text = {});
 void setLabelColor(QLabel* label, const QColor& colour);

@@ -6,15 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/ModuleContentStyle.h"
+
 namespace Orvanta {
 
 QFont moduleTextFont(double points, QFont::Weight weight, double fontScale, double tracking) {
   QFont font;
-  // Points at the desktop's 96 dpi.
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * fontScale * 1.2))));
+  // A point is a pixel at the desktop's 96 dpi; in pixels, so that an
+  // ElidedLineLabel can shrink it.
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * fontScale))));
   font.setWeight(weight);
-  if (tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-  return font;
+  return tracking != 0 ? withTracking(font, tracking) : font;
 }
 
 QLabel* styledPlainTextLabel(QLabel* label, const QString& text, const QFont& font, const QColor& colour) {

@@ -12,7 +12,8 @@ class QWidget;
 
 namespace Orvanta {
 
-// `points` times the font scale; `tracking` in points between letters.
+// `points` (pixels at 96 dpi) times the font scale; `tracking` in points
+// between letters.
 QFont moduleTextFont(double points, QFont::Weight weight, double fontScale, double tracking = 0);
 QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);
 // The same as an ElidedLineLabel (below).

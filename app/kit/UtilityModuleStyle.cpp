@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/ModuleContentStyle.h"
+
 namespace Orvanta {
 
 QColor withOpacity(const QColor& color, double opacity) {
@@ -19,8 +21,7 @@ QFont appScaledFont(double size, QFont::Weight weight, AppFontSize fontSize, dou
   // Desktop points are the layout's logical pixels.
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * scale(fontSize)))));
   font.setWeight(weight);
-  if (tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-  return font;
+  return tracking != 0 ? withTracking(font, tracking) : font;
 }
 
 FittingLabel::FittingLabel(QWidget* parent) : QWidget(parent) {

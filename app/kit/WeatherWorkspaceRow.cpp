@@ -7,6 +7,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -49,11 +50,7 @@ void WeatherWorkspaceRow::applyAppearance() {
   titleInk.setAlphaF(0.56);
   returnButton_->setLightInk(palette.isForDarkWallpaper);
   returnButton_->setTitleColor(titleInk);
-  QFont font = returnButton_->font();
-  font.setPointSizeF(11 * scale(model_.appFontSize()));
-  font.setWeight(QFont::DemiBold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
-  returnButton_->setFont(font);
+  returnButton_->setFont(withTracking(scaledFont(11, model_.appFontSize(), QFont::DemiBold), 0.7));
   QColor tint = palette.ink;
   tint.setAlphaF(0.56);
   fullDesktopButton_->update(QStringLiteral("rectangle.inset.filled"), tr("Open weather in Rado Redozuz"), tint,

@@ -30,8 +30,8 @@ bool standsOn(const DesktopLayoutPreset& layout, DesktopModule module, DesktopSi
   return module != DesktopModule::rorirEvizar && layout.isVisible(module) && layout.side(module) == side;
 }
 
-// The note's font as its view sets it: 12 layout points (a layout point is
-// a pixel at 96 dpi, three quarters of a Qt point).
+// The note's 12 points are pixels at 96 dpi, as the kit's fixedFont sets
+// them (the model sits below the kit).
 QFont noteFont(double scale) {
   QFont font = QGuiApplication::font();
   font.setPointSizeF(12 * scale * 72.0 / 96.0);

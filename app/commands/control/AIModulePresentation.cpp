@@ -45,27 +45,6 @@ QString presentationLine(const AppModel& model, DesktopModule module, DesktopDis
       .arg(title(module), visible ? QStringLiteral("visible") : QStringLiteral("hidden"), side, presentation);
 }
 
-// The assistant answers in its chat: a module it opens must not take the
-// detached chat window away, so every other expansion closes but the chat's,
-// and a chat opened from the menu stays the menu's.
-void expandBesideTheChat(AppModel& model, DesktopModule module, bool fromMenu) {
-  if (!model.aiChatIsDetached() || module == DesktopModule::aiChat) {
-    if (fromMenu) {
-      model.openModuleFromMenu(module);
-    } else {
-      model.expandModule(module, false);
-    }
-    return;
-  }
-  if (fromMenu) model.exitFullDesktop();
-  for (const DesktopModule other : desktopModuleAllCases()) {
-    if (other != DesktopModule::aiChat && other != module && model.isModuleExpanded(other)) {
-      model.collapseModule(other);
-    }
-  }
-  model.expandModule(module, true);
-}
-
 }  // namespace
 
 AIAppControlResult<std::optional<QString>> controlModulePresentation(AppModel& model, DesktopModule module,
@@ -91,11 +70,12 @@ AIAppControlResult<std::optional<QString>> controlModulePresentation(AppModel& m
   } else if (is({"hide"})) {
     model.setModule(module, false, *context);
   } else if (is({"launch"})) {
-    expandBesideTheChat(model, module, true);
+    model.openModuleFromMenu(module);
   } else if (is({"open", "expand", "expanded"})) {
     if (const auto shown = show(model, module, *context); !shown) return std::unexpected(shown.error());
     if (model.fullDesktopModule() == module) model.exitFullDesktop();
-    expandBesideTheChat(model, module, false);
+    // Every other module collapses, a detached chat docking with them.
+    model.expandModule(module, false);
   } else if (is({"compact"})) {
     model.collapseModule(module);
     if (model.fullDesktopModule() == module) model.exitFullDesktop();

@@ -17,6 +17,8 @@ namespace Orvanta {
 
 namespace {
 
+// The caption style against the settings window's body text, as its other
+// captions go; no size of points.
 QLabel* captionLabel(const QString& text) {
   auto* label = new QLabel(text);
   label->setTextFormat(Qt::PlainText);
@@ -86,6 +88,7 @@ void UsagePrivacySettings::showPreview() {
   auto* text = new QPlainTextEdit(analytics_.previewText());
   text->setReadOnly(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // The caption size, in the fixed family.
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPointSizeF(QFont().pointSizeF() * 0.85);
   text->setFont(mono);
@@ -94,7 +97,8 @@ void UsagePrivacySettings::showPreview() {
   done->setDefault(true);
   done->setAutoDefault(true);
   connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
-  layout->addWidget(done, 0, Qt::AlignRight);
+  // At the leading edge, as the headline and the text are.
+  layout->addWidget(done, 0, Qt::AlignLeft);
   preview_ = sheet;
   sheet->show();
   done->setFocus();

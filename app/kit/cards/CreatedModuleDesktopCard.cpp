@@ -11,6 +11,7 @@
 
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/kit/SymbolIcons.h"
@@ -136,8 +137,7 @@ void CreatedModuleDesktopCard::applyAppearance() {
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
   title_->setAppearance(palette, model_.appFontSize());
   const double scale = Orvanta::scale(model_.appFontSize());
-  QFont font = preview_->font();
-  font.setPointSizeF(11 * scale);
+  const QFont font = scaledFont(11, model_.appFontSize(), QFont::Normal);
   preview_->setFont(font);
   QPalette colors = preview_->palette();
   colors.setColor(QPalette::WindowText, palette.ink);

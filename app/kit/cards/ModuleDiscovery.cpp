@@ -186,27 +186,6 @@ QString searchKeywords(SettingsSearchDestination destination) {
   return {};
 }
 
-QStringList settingsSectionTitles(SettingsSearchDestination destination) {
-  QStringList titles;
-  const auto add = [&titles](std::initializer_list<const char*> texts) {
-    for (const char* text : texts) titles.append(translated(text));
-  };
-  switch (destination) {
-    case SettingsSearchDestination::app:
-      add({"App updates", "Getting started", "App appearance", "Startup", "Keep-Awake defaults"});
-      break;
-    case SettingsSearchDestination::layout:
-      add({"Dashboard", "Displays & Presets", "Appearance", "Animated Wallpaper"});
-      break;
-    case SettingsSearchDestination::thermal:
-      add({"Fan Boost", "Current readings", "Temperature guidance", "Thermal Safety", "Temperature History"});
-      break;
-    case SettingsSearchDestination::documentation:
-    case SettingsSearchDestination::store: break;
-  }
-  return titles;
-}
-
 const QStringList& settingsSearchStopWords() {
   static const QStringList words{QStringLiteral("change"), QStringLiteral("set"), QStringLiteral("my"),
                                  QStringLiteral("the")};
@@ -217,8 +196,7 @@ bool matches(SettingsSearchDestination destination, const QString& query, const 
   QStringList words = whitespaceSeparatedWords(query);
   words.removeIf([](const QString& word) { return settingsSearchStopWords().contains(word.toLower()); });
   if (words.isEmpty()) return false;
-  const QString haystack = label(destination) + QLatin1Char(' ') + searchKeywords(destination) + QLatin1Char(' ') +
-                           settingsSectionTitles(destination).join(QLatin1Char(' '));
+  const QString haystack = label(destination) + QLatin1Char(' ') + searchKeywords(destination);
   for (const auto& word : words) {
     if (!localizedStandardContains(haystack, word, locale)) return false;
   }

@@ -46,12 +46,10 @@ DesktopLayoutPreset applied(StarterDesktop starter, const DesktopLayoutPreset& c
 QString label(SettingsSearchDestination destination);
 // Fixed words, English first, then Japanese, separated by single blanks.
 QString searchKeywords(SettingsSearchDestination destination);
-// The titles of the sections a page shows, as their headers read them.
-QStringList settingsSectionTitles(SettingsSearchDestination destination);
 // Query words ignored by the settings search (compared in lower case).
 const QStringList& settingsSearchStopWords();
-// Every query word that is not a stop word occurs in the label, the
-// keywords or the page's section titles, by the locale's folding (case and diacritics ignored); a query
+// Every query word that is not a stop word occurs in the label or the
+// keywords, by the locale's folding (case and diacritics ignored); a query
 // left without words matches nothing.
 bool matches(SettingsSearchDestination destination, const QString& query, const QLocale& locale = QLocale());
 

@@ -172,6 +172,7 @@ ModuleGettingStartedView::ModuleGettingStartedView(AppModel& model, DesktopModul
   // Module titles and texts are shown as they are, never as markup.
   for (auto* label : {title_, body_}) label->setTextFormat(Qt::PlainText);
   title_->setText(title(module));
+  // Headline and caption styles against the settings window's body text.
   QFont headline = title_->font();
   headline.setBold(true);
   headline.setPointSizeF(headline.pointSizeF() * 1.1);

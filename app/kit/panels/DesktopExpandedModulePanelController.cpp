@@ -73,13 +73,9 @@ void DesktopExpandedModulePanelController::updatePresentation() {
   if ((dashboardIsVisible || launchedFromMenu) && !model_->fullDesktopModule() && expanded) {
     if (presentedModule_ == expanded && panel_->isVisible()) return;
     presentedModule_ = expanded;
-    // Stepping aside for the chat is no move of the user's: the frame it
-    // keeps stays the one stored. A window shown where it stood stores its
-    // frame as the move of its first showing arrives.
-    const bool placed = !panel_->isVisible() && chatClearance_.place(*panel_, screens_);
-    if (placed) isRestoringFrame_ = true;
+    // A window shown where it stood stores its frame as the move of its
+    // first showing arrives.
     panel_->makeKeyAndOrderFront();
-    if (placed) isRestoringFrame_ = false;
     return;
   }
   presentedModule_.reset();
@@ -93,7 +89,6 @@ void DesktopExpandedModulePanelController::orderOut() {
 
 void DesktopExpandedModulePanelController::saveFrame() {
   if (!panel_ || isRestoringFrame_) return;
-  chatClearance_.forget();
   frameDefaults_.set(expandedModulePanelFrameKey, rectString(panel_->frame()));
 }
 

@@ -65,7 +65,6 @@ class DesktopExpandedModulePanelController : public QObject {
   std::unique_ptr<ExpandedModulePanel> panel_;
   std::optional<DesktopModule> presentedModule_;
   bool isRestoringFrame_ = false;
-  DetachedChatClearance chatClearance_;
 };
 
 // The largest the window may grow: the main screen's visible size less 48,

@@ -13,11 +13,13 @@
 #include <map>
 
 #include "app/model/AppModel.h"
+#include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/panels/DesktopExpandedModuleHeight.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/ModuleText.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/common/usage/UsageAnalytics.h"
@@ -82,7 +84,12 @@ DesktopExpandedModuleRoot::DesktopExpandedModuleRoot(AppModel& model, QWidget* p
   connect(&model, &AppModel::expandedDesktopModuleChanged, this, &DesktopExpandedModuleRoot::rebuild);
   connect(&model, &AppModel::fullDesktopModuleChanged, this, &DesktopExpandedModuleRoot::rebuild);
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopExpandedModuleRoot::rebuild);
-  connect(&model, &AppModel::appFontSizeChanged, this, &DesktopExpandedModuleRoot::rebuild);
+  // The panel's content reads the text size as the desktop columns' does.
+  applyingAppFontSize(*this, model.appFontSize());
+  connect(&model, &AppModel::appFontSizeChanged, this, [this] {
+    applyingAppFontSize(*this, model_.appFontSize());
+    rebuild();
+  });
   rebuild();
 }
 
@@ -142,11 +149,7 @@ void DesktopExpandedModuleRoot::rebuild() {
     label->setTextFormat(Qt::PlainText);
     label->setText(title(*module).toUpper());
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont font = label->font();
-    font.setPointSizeF(10 * scale(model_.appFontSize()));
-    font.setBold(true);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    label->setFont(font);
+    label->setFont(moduleTextFont(10, QFont::Bold, scale(model_.appFontSize()), 1.2));
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, ink);
     label->setPalette(colours);

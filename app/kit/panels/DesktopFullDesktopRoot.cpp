@@ -12,6 +12,7 @@
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/ModuleViewFactory.h"
+#include "app/kit/ModuleText.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/common/usage/UsageAnalytics.h"
 
@@ -88,11 +89,7 @@ void GenericFullDesktopModuleView::applyAppearance() {
   // Drawn straight over the desktop, as the columns' header is.
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.desktopChromeIsOnDark());
   symbol_->setPixmap(symbolIcon(QStringLiteral("rectangle.inset.filled"), palette.ink, 36).pixmap(36, 36));
-  QFont font = identifier_->font();
-  font.setPointSizeF(13 * scale(model_.appFontSize()));
-  font.setWeight(QFont::DemiBold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
-  identifier_->setFont(font);
+  identifier_->setFont(moduleTextFont(13, QFont::DemiBold, scale(model_.appFontSize()), 1.4));
   QPalette colors = identifier_->palette();
   colors.setColor(QPalette::WindowText, palette.ink);
   identifier_->setPalette(colors);

@@ -364,18 +364,4 @@ bool keepClearOfDetachedChat(TopEdgeMovableDesktopPanel& panel, const ScreenProv
   return true;
 }
 
-bool DetachedChatClearance::place(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens) {
-  bool changed = false;
-  if (before_) {
-    panel.setFrame(*std::exchange(before_, std::nullopt));
-    changed = true;
-  }
-  const QRectF frame = panel.frame();
-  if (keepClearOfDetachedChat(panel, screens)) {
-    before_ = frame;
-    changed = true;
-  }
-  return changed;
-}
-
 }  // namespace Orvanta

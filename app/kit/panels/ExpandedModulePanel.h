@@ -146,17 +146,4 @@ QRectF frameBeside(const QRectF& frame, const QRectF& kept, const QRectF& visibl
 // else to the edge of the wider side. True when it moved.
 bool keepClearOfDetachedChat(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens);
 
-// A window's step aside for the chat, undone at its next showing: once the
-// chat is docked the window opens where it stood before. A move or resize of
-// the user's makes the frame its own (`forget`).
-class DetachedChatClearance {
- public:
-  // Before a hidden window shows; true when its frame changed.
-  bool place(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens);
-  void forget() { before_.reset(); }
-
- private:
-  std::optional<QRectF> before_;
-};
-
 }  // namespace Orvanta

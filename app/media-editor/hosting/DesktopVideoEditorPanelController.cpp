@@ -79,7 +79,6 @@ void DesktopVideoEditorPanelController::restoreFrame() {
 
 void DesktopVideoEditorPanelController::saveFrame() {
   if (!panel_ || isRestoringFrame_) return;
-  chatClearance_.forget();
   frameDefaults_.set(videoEditorPanelFrameKey, rectString(QRectF(screens_.windowRect(panel_->frame()))));
 }
 
@@ -110,11 +109,7 @@ void DesktopVideoEditorPanelController::updatePanel() {
     // shown window makes Qt create the window anew, and a click or key meant
     // for it meanwhile is lost.
     root_->refresh();
-    // Stepping aside for the chat is no move of the user's.
-    isRestoringFrame_ = true;
-    chatClearance_.place(*panel_, screens_);
     panel_->makeKeyAndOrderFront();
-    isRestoringFrame_ = false;
     showOnAllDesktops(*panel_);
     return;
   }

@@ -68,7 +68,6 @@ class DesktopVideoEditorPanelController : public QObject {
   std::unique_ptr<ExpandedModulePanel> panel_;
   QPointer<ExpandedVideoEditorRoot> root_;
   bool isRestoringFrame_ = false;
-  DetachedChatClearance chatClearance_;
 };
 
 }  // namespace Orvanta

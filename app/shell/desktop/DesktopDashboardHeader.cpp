@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/kit/BrandSymbol.h"
 #include "app/kit/TourAnchor.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
@@ -18,6 +19,7 @@
 #include "app/shell/desktop/DesktopModuleSearchField.h"
 #include "app/kit/DesktopPaintedControls.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleText.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -143,22 +145,11 @@ void DesktopDashboardView::refreshHeader() {
     if (button) button->update(arrangeSymbol, arrangeHelp, arrangeTint, dark);
   }
 
-  QPixmap brand(12 * 2, 12 * 2);
-  brand.setDevicePixelRatio(2);
-  brand.fill(Qt::transparent);
-  {
-    QPainter painter(&brand);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath mark;
-    mark.addRoundedRect(QRectF(1, 1, 10, 10), 3, 3);
-    painter.fillPath(mark, withAlpha(palette.ink, 0.62));
-  }
-  brandIcon_->setPixmap(brand);
+  // The brand image of the menu header's tile, in the header's ink.
+  brandIcon_->setPixmap(brandSymbolPixmap(12, withAlpha(palette.ink, 0.62), brandIcon_->devicePixelRatioF()));
 
-  QFont font = header_->font();
-  font.setPointSizeF(10 * scale(model_.appFontSize()));
-  font.setWeight(QFont::DemiBold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+  // Caption 2, semibold, tracked 1.1.
+  const QFont font = moduleTextFont(10, QFont::DemiBold, scale(model_.appFontSize()), 1.1);
   const QColor ink = withAlpha(palette.ink, 0.62);
   const auto applyInk = [&](QWidget* widget) {
     widget->setFont(font);

@@ -31,7 +31,9 @@
 #include "app/shell/desktop/DesktopStackLane.h"
 #include "app/shell/desktop/DesktopStackTintBackdrop.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
+#include "app/kit/AppScenes.h"
 #include "app/kit/FirstFrame.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/cards/CreatedModuleDesktopCard.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/ModuleViewFactory.h"
@@ -152,7 +154,12 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
 
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopDashboardView::applyAppearance);
   connect(&model, &AppModel::desktopBackdropIsDarkChanged, this, &DesktopDashboardView::applyAppearance);
-  connect(&model, &AppModel::appFontSizeChanged, this, &DesktopDashboardView::applyAppearance);
+  // The column's content takes the text size before the cards read it.
+  applyingAppFontSize(*this, model.appFontSize());
+  connect(&model, &AppModel::appFontSizeChanged, this, [this] {
+    applyingAppFontSize(*this, model_.appFontSize());
+    applyAppearance();
+  });
   connect(&model, &AppModel::isVoiceOnboardingDesktopChanged, this, &DesktopDashboardView::applyAppearance);
   connect(&model, &AppModel::tessarineThemeColorChanged, this, &DesktopDashboardView::applyAppearance);
   connect(&model, &AppModel::pinsAIChatInputToStackBottomChanged, this, &DesktopDashboardView::reload);
@@ -547,9 +554,7 @@ void DesktopDashboardView::applyAppearance() {
   laneMarker_->setColor(accent);
   updateBadge_->setThemeColor(theme);
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
-  QFont noticeFont = pausedNotice_->font();
-  noticeFont.setPointSizeF(9 * desktopLayoutScale(model_.appFontSize()));
-  pausedNotice_->setFont(noticeFont);
+  pausedNotice_->setFont(fixedFont(9 * desktopLayoutScale(model_.appFontSize()), QFont::Normal));
   QPalette noticeColours = pausedNotice_->palette();
   noticeColours.setColor(QPalette::WindowText, withAlpha(palette.ink, 0.78));
   pausedNotice_->setPalette(noticeColours);

@@ -24,6 +24,7 @@
 #include "app/shell/desktop/DesktopTemperaturePanelController.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/kit/X11Atoms.h"
 
@@ -216,10 +217,7 @@ QList<HoverButton*> DesktopModuleSearchField::resultRows() const {
 void DesktopModuleSearchField::applyAppearance() {
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.desktopChromeIsOnDark());
   const double fontScale = scale(model_.appFontSize());
-  QFont font = edit_->font();
-  font.setPointSizeF(9 * fontScale);
-  font.setWeight(QFont::Normal);
-  edit_->setFont(font);
+  edit_->setFont(scaledFont(9, model_.appFontSize(), QFont::Normal));
   QPalette colours = edit_->palette();
   colours.setColor(QPalette::Text, palette.ink);
   colours.setColor(QPalette::Base, Qt::transparent);
@@ -228,7 +226,7 @@ void DesktopModuleSearchField::applyAppearance() {
   // the text, and the field could not follow a change of what lies behind.
   edit_->setPalette(colours);
   // The glass at 8 points, semibold, growing with the text as the placeholder does.
-  const int side = qRound(8 * fontScale * 4.0 / 3.0);
+  const int side = qRound(8 * fontScale);
   glyph_->setFixedSize(side, side);
   glyph_->setPixmap(
       symbolIcon(QStringLiteral("magnifyingglass"), withAlpha(palette.ink, 0.7), side, QFont::DemiBold).pixmap(side, side));
@@ -274,9 +272,7 @@ void DesktopModuleSearchField::buildDropDownRows() {
     auto* none = new QLabel(tr("No modules found"), surface);
     none->setTextFormat(Qt::PlainText);
     none->setContentsMargins(7, 5, 7, 5);
-    QFont font = none->font();
-    font.setPointSizeF(9 * fontScale);
-    none->setFont(font);
+    none->setFont(scaledFont(9, model_.appFontSize(), QFont::Normal));
     QPalette colours = none->palette();
     colours.setColor(QPalette::WindowText, withAlpha(palette.ink, 0.58));
     none->setPalette(colours);
@@ -286,10 +282,7 @@ void DesktopModuleSearchField::buildDropDownRows() {
   for (const auto& result : shown) {
     auto* row = new HoverButton(result.title, surface);
     row->setObjectName(QStringLiteral("desktopModuleSearchResult.") + result.moduleID);
-    QFont font = row->font();
-    font.setPointSizeF(9 * fontScale);
-    font.setWeight(QFont::Medium);
-    row->setFont(font);
+    row->setFont(scaledFont(9, model_.appFontSize(), QFont::Medium));
     row->setContentPadding(7, 4);
     row->setSpacing(6);
     row->setSymbolSize(static_cast<int>(8 * fontScale + 2));

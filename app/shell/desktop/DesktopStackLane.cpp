@@ -6,6 +6,8 @@
 
 #include "app/model/settings-store/AppFontScale.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleText.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -55,14 +57,22 @@ void DesktopStackLane::paintEvent(QPaintEvent*) {
 
   QColor ink = palette.ink;
   ink.setAlphaF(targeted_ ? 0.8 : 0.54);
+  // The label row, centred: the "plus" symbol at size 8, bold, then 6
+  // points, then the text at size 8, semibold, tracked 0.8; both scaled.
+  const double factor = scale(fontSize_);
+  const QFont font = moduleTextFont(8, QFont::DemiBold, factor, 0.8);
+  const QString label = tr("ADD MODULE");
+  const QFontMetricsF metrics(font);
+  const double symbolSide = 8 * factor;
+  const double gap = 6;
+  const double width = symbolSide + gap + metrics.horizontalAdvance(label);
+  const double left = (this->width() - width) / 2;
+  drawSymbol(painter, QStringLiteral("plus"),
+             QRectF(left, (height() - symbolSide) / 2, symbolSide, symbolSide), ink, QFont::Bold);
   painter.setPen(ink);
-  QFont font = this->font();
-  font.setPointSizeF(8 * scale(fontSize_));
-  font.setWeight(QFont::DemiBold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
   painter.setFont(font);
-  const QString label = QStringLiteral("+  ") + tr("ADD MODULE");
-  painter.drawText(rect(), Qt::AlignCenter, label);
+  painter.drawText(QRectF(left + symbolSide + gap, 0, width - symbolSide - gap + 1, height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, label);
 }
 
 }  // namespace Orvanta

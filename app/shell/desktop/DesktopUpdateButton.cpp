@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/platform/desktop/DesktopPictureSettings.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/kit/SymbolIcons.h"
 
@@ -155,9 +156,7 @@ void DesktopUpdateButton::paintEvent(QPaintEvent*) {
   painter.setClipping(false);
   painter.setPen(ink);
   if (!installing) {
-    QFont font = this->font();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    painter.setFont(font);
+    painter.setFont(withTracking(font(), 1.2));
     painter.drawText(bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0), Qt::AlignCenter, title_);
     return;
   }

@@ -559,12 +559,13 @@ void DesktopOnboardingController::stageVoiceDesktop(bool forVoice) {
   model.setDesktopAnimatedWallpaper(calmTerrain(animated, true));
   if (model.desktopMonitorConfigurationHandler) model.desktopMonitorConfigurationHandler();
 
-  restoreRaisedWindows();
   setSetupStage(forVoice ? DesktopSetupStage::voiceDesktop : DesktopSetupStage::modules);
-  if (panel_) {
-    panel_->setLevel(0);
-    if (setupScreenFrame_) panel_->setGeometry(bottomStrip(*setupScreenFrame_));
-  }
+  if (panel_) panel_->setLevel(0);
+  // The staged desktop has nothing to point at yet: a target left from the
+  // setup window would ring a spot on the cleared desktop.
+  setTarget(std::nullopt);
+  restoreRaisedWindows();
+  if (panel_ && setupScreenFrame_) panel_->setGeometry(bottomStrip(*setupScreenFrame_));
 }
 
 void DesktopOnboardingController::leaveVoiceDesktop() {

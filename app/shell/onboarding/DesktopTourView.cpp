@@ -66,17 +66,23 @@ void showThroughWithThinBar(QScrollArea& scroll) {
       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 }
 
-QLabel* label(const QString& value, int pointSize, double opacity, QWidget* parent, bool bold = false) {
+// A white text at `points` (the platform's text styles at their sizes:
+// caption 10, callout 12, headline 13 semibold, body 13).
+QLabel* label(const QString& value, double points, double opacity, QWidget* parent, bool bold = false) {
   auto* result = new QLabel(value, parent);
   result->setTextFormat(Qt::PlainText);
   result->setWordWrap(true);
-  auto font = result->font();
-  font.setPointSizeF(pointSize);
-  font.setBold(bold);
-  result->setFont(font);
+  result->setFont(fixedFont(points, bold ? QFont::DemiBold : QFont::Normal));
   result->setStyleSheet(QStringLiteral("color: rgba(255,255,255,%1); background: transparent;")
                             .arg(static_cast<int>(opacity * 255)));
   return result;
+}
+
+// A page's title: the rounded design at 29 points, light.
+QLabel* pageTitleLabel(const QString& value, QWidget* parent) {
+  auto* title = label(value, 29, 1.0, parent);
+  title->setFont(fixedFont(29, QFont::Light, FontDesign::rounded));
+  return title;
 }
 
 QPushButton* button(const QString& title, bool prominent, QWidget* parent) {
@@ -314,11 +320,13 @@ QWidget* DesktopTourView::card(QVBoxLayout*& column) {
   auto* card = new QWidget(body_);
   card->setObjectName(QStringLiteral("tourCard"));
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#tourCard { background: rgba(28,30,36,235); border-radius: 22px; }"));
+  // Opaque sRGB 0.06/0.07/0.10 under a 1-point outline of white at 14 %.
+  card->setStyleSheet(QStringLiteral("#tourCard { background: rgb(15,18,26); border-radius: 24px;"
+                                     " border: 1px solid rgba(255,255,255,36); }"));
   card->setFixedWidth(600);
   column = new QVBoxLayout(card);
-  column->setContentsMargins(32, 28, 32, 28);
-  column->setSpacing(14);
+  column->setContentsMargins(28, 28, 28, 28);
+  column->setSpacing(18);
   auto* center = new QHBoxLayout();
   center->addStretch(1);
   center->addWidget(card);
@@ -327,7 +335,7 @@ QWidget* DesktopTourView::card(QVBoxLayout*& column) {
   bodyLayout->addStretch(1);
   bodyLayout->addLayout(center);
   bodyLayout->addStretch(1);
-  followShape(card, 22);
+  followShape(card, 24);
   return card;
 }
 
@@ -510,7 +518,7 @@ QWidget* DesktopTourView::stepHeader(QWidget* parent) {
       std::pair{"1 · Modules", !stage || stage == DesktopSetupStage::modules},
       std::pair{"2 · Backdrop", stage == DesktopSetupStage::backdrop},
       std::pair{"3 · Your desktop", stage == DesktopSetupStage::personalizing}};
-  for (const auto& [name, active] : labels) row->addWidget(label(onboardingText(name), 10, active ? 1.0 : 0.45, header, active));
+  for (const auto& [name, active] : labels) row->addWidget(label(onboardingText(name), 12, active ? 1.0 : 0.45, header, active));
   row->addStretch(1);
   return header;
 }
@@ -551,12 +559,12 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
   column->setSpacing(18);
   column->addWidget(stepHeader(parent));
-  pageTitle_ = label(onboardingText("Small app. Big possibilities."), 22, 1.0, parent);
+  pageTitle_ = pageTitleLabel(onboardingText("Small app. Big possibilities."), parent);
   column->addWidget(pageTitle_);
   column->addWidget(label(onboardingText("Choose a starting desktop"), 13, 1.0, parent, true));
   column->addWidget(label(onboardingText("Start with a few useful tools. Preview the layout, then add, remove or move anything "
                                "before personalizing."),
-                          11, 0.7, parent));
+                          12, 0.7, parent));
   struct Starter {
     StarterDesktop desktop;
     const char* symbol;
@@ -585,7 +593,7 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
     auto* words = new QVBoxLayout();
     words->setSpacing(5);
     for (auto* text : {label(onboardingText(starter.name), 13, 1.0, choice, true),
-                       label(onboardingText(starter.description), 11, 0.7, choice)}) {
+                       label(onboardingText(starter.description), 12, 0.7, choice)}) {
       text->setAttribute(Qt::WA_TransparentForMouseEvents);
       // One line each: the card's height then follows its words exactly.
       text->setWordWrap(false);
@@ -677,18 +685,15 @@ QWidget* DesktopTourView::aboutSection(QWidget* parent) {
     auto* heading = new QHBoxLayout();
     heading->setSpacing(6);
     heading->addWidget(symbolLabel(feature.symbol, 14, 1.0, about));
-    heading->addWidget(label(onboardingText(feature.title), 11, 1.0, about, true), 1);
+    heading->addWidget(label(onboardingText(feature.title), 13, 1.0, about, true), 1);
     item->addLayout(heading);
-    auto* text = label(onboardingText(feature.text), 10, 0.76, about);
-    QFont textFont = text->font();
-    textFont.setPixelSize(13);
-    text->setFont(textFont);
+    auto* text = label(onboardingText(feature.text), 13, 0.76, about);
     item->addWidget(text);
     rows->addLayout(item);
   }
   rows->addWidget(label(onboardingText("Start in AI Chat → Voice Mode, or type a message.") + QLatin1Char(' ') +
                             onboardingText("Connected services and file access need your setup or approval."),
-                        9, 0.65, about));
+                        10, 0.65, about));
   scroll->setWidget(about);
   showThroughWithThinBar(*scroll);
   scroll->hide();
@@ -714,7 +719,7 @@ void DesktopTourView::measureInstalledSize() {
 
 void DesktopTourView::buildModulesBar(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
-  auto* count = label({}, 10, 0.8, parent);
+  auto* count = label({}, 10, 0.8, parent);  // caption
   count->setObjectName(QStringLiteral("selectedCount"));
   const auto follow = [this, count] { count->setText(countText(controller_.selectedModules().size())); };
   follow();
@@ -751,10 +756,10 @@ void DesktopTourView::buildArrangementBar(QVBoxLayout* column) {
 void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
   column->addWidget(stepHeader(parent));
-  pageTitle_ = label(onboardingText("Choose your atmosphere."), 22, 1.0, parent);
+  pageTitle_ = pageTitleLabel(onboardingText("Choose your atmosphere."), parent);
   column->addWidget(pageTitle_);
   column->addWidget(
-      label(onboardingText("Two independent choices. Your selection is applied when you personalize."), 11, 0.7, parent));
+      label(onboardingText("Two independent choices. Your selection is applied when you personalize."), 12, 0.7, parent));
   const auto choice = [this, parent, column](const QString& title, const QString& detail, const char* name,
                                              const bool& (DesktopOnboardingController::*get)() const,
                                              void (DesktopOnboardingController::*set)(bool),
@@ -778,7 +783,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
     connect(box, &QCheckBox::toggled, &controller_, set);
     connect(&controller_, changed, box, [this, box, get] { box->setChecked((controller_.*get)()); });
     stack->addWidget(box);
-    stack->addWidget(label(detail, 10, 0.7, card));
+    stack->addWidget(label(detail, 12, 0.7, card));
     column->addWidget(card);
   };
   choice(onboardingText("AUTO wallpaper"),
@@ -796,7 +801,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
     auto* line = new QHBoxLayout();
     line->setSpacing(6);
     line->addWidget(symbolLabel(symbol, 13, 0.8, parent));
-    auto* text = label({}, 10, 0.8, parent);
+    auto* text = label({}, 13, 0.8, parent);
     text->setObjectName(QString::fromLatin1(name));
     line->addWidget(text, 1);
     column->addLayout(line);
@@ -812,7 +817,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
   follow();
   connect(&controller_, &DesktopOnboardingController::usesAutoWallpaperChanged, wallpaperLine, follow);
   connect(&controller_, &DesktopOnboardingController::usesAnimationChanged, animationLine, follow);
-  auto* count = label(countText(controller_.selectedModules().size()), 11, 1.0, parent, true);
+  auto* count = label(countText(controller_.selectedModules().size()), 13, 1.0, parent, true);
   count->setObjectName(QStringLiteral("backdropCount"));
   column->addWidget(count);
   // The chosen modules in desktop order, each with its side; the stage
@@ -828,7 +833,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (const auto module : chosen) {
-      auto* row = moduleSideRow(controller_, module, false, 10, list);
+      auto* row = moduleSideRow(controller_, module, false, 12, list);
       row->layout()->setContentsMargins(0, 2, 12, 2);
       rows->addWidget(row);
     }
@@ -838,7 +843,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
     scroll->setMaximumHeight(120);
     column->addWidget(scroll);
   }
-  column->addWidget(label(onboardingText("Change these anytime in Settings → General → Layout."), 9, 0.6, parent));
+  column->addWidget(label(onboardingText("Change these anytime in Settings → General → Layout."), 10, 0.6, parent));
   column->addWidget(errorLine(parent));
   auto* row = new QHBoxLayout();
   auto* back = button(onboardingText("Back"), false, parent);
@@ -861,15 +866,15 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
 void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
   column->addWidget(stepHeader(parent));
-  personalizingTitle_ = label(onboardingText("Personalizing Orvanta…"), 22, 1.0, parent);
+  personalizingTitle_ = pageTitleLabel(onboardingText("Personalizing Orvanta…"), parent);
   pageTitle_ = personalizingTitle_;
   column->addWidget(personalizingTitle_);
   column->addWidget(label(onboardingText("Your selected modules, in desktop order. Left and Right show where each one lives."),
-                          11, 0.7, parent));
+                          12, 0.7, parent));
   column->addWidget(label((controller_.usesAutoWallpaper() ? onboardingText("AUTO wallpaper") : onboardingText("Your wallpaper")) +
                               QStringLiteral(" · ") +
                               (controller_.usesAnimation() ? onboardingText("Animation on") : onboardingText("Animation off")),
-                          9, 0.7, parent));
+                          10, 0.7, parent));
   auto* scroll = new QScrollArea(parent);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -886,10 +891,10 @@ void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
   scroll->setMinimumHeight(std::min(320, 56 * std::max(1, static_cast<int>(modules.size()))));
   if (modules.isEmpty()) {
     revealList_->addWidget(
-        label(onboardingText("A clean desktop. Use + to add your first module whenever you’re ready."), 11, 0.8, list));
+        label(onboardingText("A clean desktop. Use + to add your first module whenever you’re ready."), 12, 0.8, list));
   }
   for (const auto module : modules) {
-    auto* row = moduleSideRow(controller_, module, true, 11, list);
+    auto* row = moduleSideRow(controller_, module, true, 12, list);
     row->setObjectName(QStringLiteral("moduleRow"));
     row->setAttribute(Qt::WA_StyledBackground);
     row->setStyleSheet(QStringLiteral("#moduleRow { background: rgba(255,255,255,18); border-radius: 10px; }"));
@@ -946,10 +951,8 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   QWidget* edgeParent = atEdges ? body_ : parent;
   if (atEdges) edges->setContentsMargins(36, 36, 36, 36);
   auto* header = new QHBoxLayout();
-  auto* word = label(onboardingText("ORVANTA"), 8, 1.0, edgeParent);
-  QFont tracked = fixedFont(11, QFont::Medium);
-  tracked.setLetterSpacing(QFont::AbsoluteSpacing, 3);
-  word->setFont(tracked);
+  auto* word = label(onboardingText("ORVANTA"), 11, 1.0, edgeParent);
+  word->setFont(withTracking(fixedFont(11, QFont::Medium), 3));
   word->setWordWrap(false);
   header->addWidget(word);
   header->addStretch(1);
@@ -961,25 +964,25 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   header->addItem(headerClearance_);
   tourHeader_ = header;
   edges->insertLayout(0, header);
-  tourSymbol_ = label({}, 24, 1.0, parent);
+  tourSymbol_ = label({}, 30, 1.0, parent);
   // A wrapping label gives a picture no height.
   tourSymbol_->setWordWrap(false);
   tourSymbol_->setObjectName(QStringLiteral("tourSymbol"));
   tourSymbol_->setAlignment(Qt::AlignHCenter);
   tourSymbol_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tourSymbolTint.name()));
   column->addWidget(tourSymbol_);
-  tourTitle_ = label({}, 24, 1.0, parent);
+  tourTitle_ = label({}, 32, 1.0, parent);
   tourTitle_->setObjectName(QStringLiteral("tourTitle"));
   tourTitle_->setFont(fixedFont(32, QFont::Light, FontDesign::rounded));
   tourTitle_->setAlignment(Qt::AlignHCenter);
   pageTitle_ = tourTitle_;
-  tourText_ = label({}, 12, 0.76, parent);
+  tourText_ = label({}, 15, 0.76, parent);
   tourText_->setObjectName(QStringLiteral("tourText"));
   tourText_->setFont(fixedFont(15, QFont::Normal));
   tourText_->setAlignment(Qt::AlignHCenter);
   // Rich text only for the 5 points between its lines.
   tourText_->setTextFormat(Qt::RichText);
-  tourHint_ = label({}, 9, 1.0, parent);
+  tourHint_ = label({}, 12, 1.0, parent);
   tourHint_->setObjectName(QStringLiteral("tourHint"));
   tourHint_->setWordWrap(false);
   tourHint_->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,20); border-radius: 12px;"
@@ -1004,7 +1007,7 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourDots_->setWordWrap(false);
   tourDots_->setAlignment(Qt::AlignHCenter);
   column->addWidget(tourDots_);
-  edges->addWidget(label(onboardingText("Replay anytime in Settings → General"), 8, 0.5, edgeParent));
+  edges->addWidget(label(onboardingText("Replay anytime in Settings → General"), 11, 0.5, edgeParent));
   // The left-arrow key is Back, as Return is the primary button.
   auto* backKey = new QShortcut(QKeySequence(Qt::Key_Left), tourBack_, nullptr, nullptr, Qt::WindowShortcut);
   connect(backKey, &QShortcut::activated, tourBack_, [this] {

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "app/platform/desktop/DesktopPictureSettings.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/HolographicSurface.h"
 
@@ -165,9 +166,7 @@ OnboardingLaunchView::OnboardingLaunchView(DesktopOnboardingController& controll
   column->setContentsMargins(36, 36, 36, 36);
   column->setSpacing(26);
   auto* product = launchLabel(onboardingText("ORVANTA"), 11, QFont::Medium, 0.5, this);
-  auto productFont = product->font();
-  productFont.setLetterSpacing(QFont::AbsoluteSpacing, 6);
-  product->setFont(productFont);
+  product->setFont(withTracking(product->font(), 6));
   auto* title = launchLabel(onboardingText("Make this space yours."), 36, QFont::Thin, 1.0, this);
   title->setAccessibleDescription(onboardingText("Heading"));
   column->addWidget(product);

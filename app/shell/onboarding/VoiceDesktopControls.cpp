@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
+#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 
@@ -15,21 +17,8 @@ namespace Orvanta {
 
 namespace {
 
-// The voice's mark: five bars in the system's mint.
-QPixmap waveformMark(qreal ratio) {
-  QPixmap mark(QSize(18, 16) * ratio);
-  mark.setDevicePixelRatio(ratio);
-  mark.fill(Qt::transparent);
-  QPainter painter(&mark);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0, 199, 190));
-  const double heights[] = {5, 10, 15, 9, 4};
-  for (int bar = 0; bar < 5; ++bar) {
-    painter.drawRoundedRect(QRectF(1 + bar * 3.4, 8 - heights[bar] / 2, 2.2, heights[bar]), 1.1, 1.1);
-  }
-  return mark;
-}
+// The system's mint, the voice's colour.
+QColor systemMint() { return QColor(0, 199, 190); }
 
 QPushButton* controlButton(const QString& title, const QString& name, QWidget* parent) {
   auto* button = new QPushButton(title, parent);
@@ -55,16 +44,20 @@ VoiceDesktopControls::VoiceDesktopControls(DesktopOnboardingController& controll
   auto* first = new QHBoxLayout();
   first->setSpacing(12);
   auto* mark = new QLabel(this);
-  mark->setPixmap(waveformMark(devicePixelRatioF()));
+  mark->setObjectName(QStringLiteral("voiceMark"));
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("voiceStatus"));
   status_->setTextFormat(Qt::PlainText);
   status_->setWordWrap(true);
   status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  QFont caption = status_->font();
-  caption.setPointSizeF(9.5);
+  // The caption style's 10 points.
+  const QFont caption = fixedFont(10, QFont::Normal);
   status_->setFont(caption);
   status_->setMaximumHeight(QFontMetrics(caption).lineSpacing() * 2 + 2);
+  // The symbol as tall as the status text's line; a label is no control, so
+  // the hover-aware style keeps the mint.
+  const int markSide = QFontMetrics(caption).height();
+  mark->setPixmap(symbolIcon(QStringLiteral("waveform"), systemMint(), markSide).pixmap(markSide, markSide));
   status_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,217); background: transparent;"));
   retry_ = controlButton(onboardingText("Retry Voice"), QStringLiteral("retryVoice"), this);
   auto* done = controlButton(onboardingText("Done"), QStringLiteral("voiceDone"), this);

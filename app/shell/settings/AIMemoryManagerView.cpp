@@ -123,6 +123,8 @@ AIMemoryManagerView::AIMemoryManagerView(AIChatSessionModel& session, QWidget* p
   auto* titles = new QVBoxLayout;
   titles->setSpacing(3);
   auto* title = plainLabel(settingsText("AI Memory"), header);
+  // Text styles here (title, caption) go by the window's body text, as the
+  // settings window's do, not by sizes of points.
   QFont titleFont = title->font();
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
   titleFont.setWeight(QFont::DemiBold);

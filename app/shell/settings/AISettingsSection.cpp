@@ -552,6 +552,7 @@ QWidget* AISettingsSection::memoryWorkspaceSettings(QWidget* parent) {
   folder->addWidget(symbolLabel(settingsText("Local AI Workspace"), QStringLiteral("folder"), folderRow));
   auto* path = new MiddleElidedPathLabel(root, folderRow);
   path->setObjectName(QStringLiteral("workspacePath"));
+  // The fixed family at the label's own size; the caption style follows.
   QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   monospaced.setPointSizeF(path->font().pointSizeF());
   path->setFont(monospaced);
@@ -562,7 +563,9 @@ QWidget* AISettingsSection::memoryWorkspaceSettings(QWidget* parent) {
   folder->addWidget(show);
   rows->addWidget(folderRow);
   connect(show, &QPushButton::clicked, body, [session] {
-    if (session) revealAIWorkspace(session->workspaceRootURL());
+    if (!session) return;
+    // Returns at once; the task ends with the file manager's call.
+    [[maybe_unused]] auto revealing = revealAIWorkspace(session->workspace(), session->workspaceRootURL());
   });
 
   rows->addWidget(captionLabel(

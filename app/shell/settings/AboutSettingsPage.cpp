@@ -38,7 +38,8 @@ class DocumentCardSummary final : public QLabel {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(palette().color(foregroundRole()));
+    // The secondary colour, whatever ink the card around it takes.
+    painter.setPen(palette().color(QPalette::PlaceholderText));
     const QRect area = contentsRect();
     const QFontMetrics metrics(font());
     const QString whole = text();
@@ -113,7 +114,6 @@ class DocumentCard final : public QPushButton {
     const std::unique_ptr<QLabel> caption(captionLabel(document.summary, nullptr));
     auto* summary = new DocumentCardSummary(document.summary, this);
     summary->setFont(caption->font());
-    summary->setPalette(caption->palette());
     summary->setWordWrap(true);
     summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(summary);

@@ -221,6 +221,7 @@ QDialog* ExternalAssistantSettings::makeSetupSheet() {
   rows->setContentsMargins(24, 24, 24, 24);
   rows->setSpacing(14);
   auto* title = new QLabel(settingsText("Connect ChatGPT"), sheet);
+  // The sheet's title style against the window's body text, not a size of points.
   QFont titleFont = title->font();
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
   title->setFont(titleFont);

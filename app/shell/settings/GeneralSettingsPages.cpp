@@ -1,6 +1,7 @@
 #include "app/shell/settings/GeneralSettingsPages.h"
 #include "app/kit/SheetOpening.h"
 
+#include <cmath>
 #include <memory>
 
 #include <QColorDialog>
@@ -14,6 +15,7 @@
 
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/AppScenes.h"
+#include "app/kit/DestructiveMenuEntries.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
 #include "app/model/AppModel.h"
@@ -31,10 +33,14 @@
 #include "app/system/thermal/FanBoostSettingsSection.h"
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
+#include "app/kit/TourAnchor.h"
 
 namespace Orvanta {
 
 namespace {
+
+// The tint opacity slider's positions per unit of opacity.
+constexpr int tintOpacitySteps = 10000;
 
 QWidget* pageContent(QWidget*& content, QVBoxLayout*& column, QWidget* parent) {
   content = new QWidget;
@@ -408,7 +414,10 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
     QObject::connect(button, &QPushButton::clicked, manual, [&state, appearanceChoice] { startBuiltInWallpaper(state, appearanceChoice); });
     solidRow->addWidget(button);
   }
-  manualRows->addWidget(labelledRow(settingsText("Solid wallpaper"), QStringLiteral("photo"), solid, manual));
+  auto* solidLabelled = labelledRow(settingsText("Solid wallpaper"), QStringLiteral("photo"), solid, manual);
+  solidLabelled->setObjectName(QStringLiteral("solidWallpaperRow"));
+  new TourAnchor(DesktopTourStep::wallpaper, *solidLabelled);
+  manualRows->addWidget(solidLabelled);
   auto* weather = enumPicker<DesktopWeatherWallpaperMode>(
       settingsText("Weather wallpaper"), manual,
       {{DesktopWeatherWallpaperMode::off, settingsText("Off")},
@@ -436,7 +445,13 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   opacityRow->setSpacing(10);
   auto* slider = new QSlider(Qt::Horizontal, opacity);
   keepWheelForScrolling(slider);
-  slider->setRange(5, 80);
+  slider->setObjectName(QStringLiteral("tintOpacitySlider"));
+  // Continuous over 0.05...0.8: a slider's integer steps are made fine
+  // enough that the opacity takes no whole-percent steps.
+  slider->setRange(static_cast<int>(std::lround(0.05 * tintOpacitySteps)),
+                   static_cast<int>(std::lround(0.8 * tintOpacitySteps)));
+  slider->setSingleStep(tintOpacitySteps / 100);
+  slider->setPageStep(tintOpacitySteps / 10);
   slider->setFixedWidth(180);
   auto* percent = valueLabel(opacity);
   percent->setObjectName(QStringLiteral("tintOpacityPercent"));
@@ -445,7 +460,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   opacityRow->addWidget(slider);
   opacityRow->addWidget(percent);
   QObject::connect(slider, &QSlider::valueChanged, opacity,
-          [&model](int value) { model.setDesktopWallpaperTintOpacity(value / 100.0); });
+          [&model](int value) { model.setDesktopWallpaperTintOpacity(double(value) / tintOpacitySteps); });
   auto* opacityLabelled = labelledRow(settingsText("Tint opacity"), QStringLiteral("slider.horizontal.3"), opacity, manual);
   manualRows->addWidget(opacityLabelled);
   appearance->add(manual);
@@ -470,7 +485,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
     scopeRow->setVisible(tinted);
     opacityLabelled->setVisible(tinted);
     const QSignalBlocker blocker(slider);
-    slider->setValue(static_cast<int>(std::round(model.desktopWallpaperTintOpacity() * 100)));
+    slider->setValue(static_cast<int>(std::lround(model.desktopWallpaperTintOpacity() * tintOpacitySteps)));
     percent->setText(percentText(model.desktopWallpaperTintOpacity()));
   }, &AppModel::automaticallyMatchesSystemWallpaperAppearanceChanged, &AppModel::desktopWeatherWallpaperChanged,
          &AppModel::desktopWallpaperTintStyleChanged, &AppModel::desktopWallpaperTintScopeChanged,
@@ -616,6 +631,7 @@ QWidget* thermalSettingsPage(SettingsViewState& state, QWidget* parent) {
   history->add(labelledRow(settingsText("Keep history for"), {}, retention, history));
   auto* clear = new QPushButton(settingsText("Clear Temperature History…"), history);
   clear->setObjectName(QStringLiteral("clearHistoryButton"));
+  markDestructive(*clear);
   QObject::connect(clear, &QPushButton::clicked, history, [&state] { state.setConfirmingClearHistory(true); });
   history->add(clear);
   column->addWidget(history);

@@ -8,6 +8,7 @@
 #include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 #include "app/shell/settings/ModuleDocumentation.h"
 #include "app/shell/settings/ModuleSettingsContent.h"
@@ -95,12 +96,15 @@ QWidget* ModulesSettingsPage::cardBody(DesktopModule module, QWidget* parent) {
   row->setContentsMargins(0, 0, 0, 0);
   auto* open = new QPushButton(settingsText("Open"), controls);
   connect(open, &QPushButton::clicked, this, [this, module] { openModuleFromSettings(module); });
-  row->addWidget(open);
-  row->addWidget(new ModuleDesktopButton(state_.model(), module, state_.effectiveEditingContext(),
-                                         ModuleButtonLabel::titleAndIcon, controls));
+  auto* desktop = new ModuleDesktopButton(state_.model(), module, state_.effectiveEditingContext(),
+                                          ModuleButtonLabel::titleAndIcon, controls);
   auto* help = new QPushButton(settingsText("Getting started"), controls);
   connect(help, &QPushButton::clicked, this, [this, module] { state_.setHelpModule(module); });
-  row->addWidget(help);
+  // Small controls, centred on the row, at the style's spacing.
+  for (QWidget* control : std::initializer_list<QWidget*>{open, desktop, help}) {
+    setSmallControlSize(*control);
+    row->addWidget(control, 0, Qt::AlignVCenter);
+  }
   row->addStretch(1);
   rows->addWidget(controls);
   rows->addWidget(moduleSettingsContent(module, state_, body));

@@ -1,12 +1,21 @@
 #pragma once
-// Thread: main thread. Failures are silent, as the file manager's are.
+// Thread: main thread; the folders are made on the workspace's own worker.
+// Failures are silent, as the file manager's are.
+#include <QCoro/QCoroTask>
+
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 namespace Orvanta {
 
-// Makes the AI Workspace's "Projects" and "Conversations" folders (and the
-// workspace itself) when missing, then shows the workspace; a folder that
-// cannot be made does not stop the showing.
-void revealAIWorkspace(const std::filesystem::path& root);
+class AIWorkspaceService;
+
+// Awaits the workspace's preparation (the workspace itself, "Projects" and
+// "Conversations"; a linked workspace is refused and gets nothing made),
+// then shows `root` whether or not that succeeded.
+QCoro::Task<void> revealAIWorkspace(
+    std::shared_ptr<AIWorkspaceService> workspace, std::filesystem::path root,
+    std::function<void(const std::filesystem::path&)> show = {});
 
 }  // namespace Orvanta

@@ -11,6 +11,8 @@ namespace Orvanta {
 
 namespace {
 
+// The caption style against the window's body text: the settings window's
+// text styles follow the desktop's font, not sizes of points.
 constexpr double captionScale = 0.85;
 
 void setSecondary(QWidget& widget) {

@@ -26,6 +26,7 @@
 #include "app/interfaces/created-modules/ModuleCreatorControlling.h"
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/kit/AppScenes.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/kit/cards/ModuleDiscovery.h"
@@ -274,11 +275,7 @@ QWidget* MenuBarContentView::makeHeader() {
   auto* titles = new QVBoxLayout;
   titles->setSpacing(3);
   auto* name = menuLabel(tr("ORVANTA"), header);
-  QFont nameFont = font();
-  nameFont.setPointSizeF(14 * scale(model_.appFontSize()) * 0.75);
-  nameFont.setWeight(QFont::DemiBold);
-  nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.05);
-  name->setFont(nameFont);
+  name->setFont(withTracking(scaledFont(14, model_.appFontSize(), QFont::DemiBold), 1.05));
   titles->addWidget(name);
   headerStatus_ = menuLabel({}, header);
   headerStatus_->setFont(captionFont(this));

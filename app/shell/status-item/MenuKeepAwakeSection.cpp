@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +13,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "app/kit/AppScenes.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -115,24 +119,25 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   setup->addWidget(customRow_);
 
   startButton_ = new QPushButton(setupBlock_);
+  startButton_->setObjectName(QStringLiteral("startButton"));
   startButton_->setMinimumHeight(30);
   startButton_->setDefault(true);
   auto* startLayout = new QHBoxLayout(startButton_);
   startLayout->setContentsMargins(10, 0, 10, 0);
   startLayout->setSpacing(8);
-  auto* startTitle = menuLabel(tr("Start Keep-Awake Session"), startButton_);
-  startTitle->setFont(menuFont(this, 1.0, QFont::DemiBold));
-  startTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
-  startLayout->addWidget(menuSymbol(QStringLiteral("moon.stars"), QFontMetrics(startTitle->font()).height(),
-                                    startTitle->palette().color(QPalette::WindowText), startButton_));
-  startLayout->addWidget(startTitle);
+  startTitle_ = menuLabel(tr("Start Keep-Awake Session"), startButton_);
+  startTitle_->setObjectName(QStringLiteral("startTitle"));
+  startTitle_->setFont(menuFont(this, 1.0, QFont::DemiBold));
+  startTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Drawn in the tint's ink by setTint.
+  startSymbol_ = menuSymbol(QStringLiteral("moon.stars"), QFontMetrics(startTitle_->font()).height(),
+                            startTitle_->palette().color(QPalette::WindowText), startButton_);
+  startLayout->addWidget(startSymbol_);
+  startLayout->addWidget(startTitle_);
   startLayout->addStretch(1);
   summary_ = menuLabel({}, startButton_);
+  summary_->setObjectName(QStringLiteral("startSummary"));
   summary_->setFont(menuFont(this, 0.85));
-  // The length reads as secondary to the action beside it.
-  QColor summaryInk = startTitle->palette().color(QPalette::WindowText);
-  summaryInk.setAlphaF(0.82f * summaryInk.alphaF());
-  setMenuLabelColor(summary_, summaryInk);
   summary_->setAttribute(Qt::WA_TransparentForMouseEvents);
   startLayout->addWidget(summary_);
   startButton_->setAccessibleName(tr("Start Keep-Awake Session"));
@@ -188,9 +193,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
       menuSymbol(QStringLiteral("thermometer.medium"), 12, palette().color(QPalette::PlaceholderText), thermal), 0,
       Qt::AlignBaseline);
   auto* batteryTitle = menuLabel(tr("Battery temperature").toUpper(), thermal);
-  QFont batteryFont = menuFont(this, 0.85, QFont::DemiBold);
-  batteryFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.45);
-  batteryTitle->setFont(batteryFont);
+  batteryTitle->setFont(withTracking(menuFont(this, 0.85, QFont::DemiBold), 0.45));
   setMenuLabelColor(batteryTitle, palette().color(QPalette::PlaceholderText));
   batteryRow->addWidget(batteryTitle, 0, Qt::AlignBaseline);
   batteryRow->addStretch(1);
@@ -229,8 +232,8 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
     history->setFlat(true);
     history->setMinimumHeight(34);
     history->setCursor(Qt::PointingHandCursor);
-    history->setStyleSheet(QStringLiteral(
-        "#temperatureHistoryRow { background: rgba(127,127,127,12); border-radius: 9px; padding: 0 10px; }"));
+    historyRow_ = history;
+    refreshHistoryFill();
     auto* historyRow = new QHBoxLayout(history);
     historyRow->setContentsMargins(10, 0, 10, 0);
     historyRow->setSpacing(10);
@@ -378,15 +381,52 @@ void MenuKeepAwakeSection::start() {
       model_.startKeepAwakeSession(sessionStartMinutes(sessionLength_, customDuration_, customUnit_));
 }
 
+namespace {
+
+// The length reads as secondary to the action beside it.
+QColor summaryInk(QColor ink) {
+  ink.setAlphaF(0.82f);
+  return ink;
+}
+
+}  // namespace
+
 void MenuKeepAwakeSection::setTint(const QColor& tint) {
   const QString colour = tint.name();
+  const QColor ink = menuTintInk(tint);
+  QColor faded = tint;
+  faded.setAlphaF(0.5f);
+  // The start button is bordered-prominent: a face of the tint.
   setStyleSheet(QStringLiteral(
       "QToolButton#lengthSegment { border: 1px solid palette(mid); padding: 3px 6px; background: transparent; }"
       "QToolButton#lengthSegment:checked { background: %1; border-color: %1; color: %2; }"
       "QCheckBox#menuSwitch::indicator { width: 14px; height: 14px; border-radius: 4px; }"
       "QCheckBox#menuSwitch::indicator:unchecked { border: 1px solid palette(mid); background: palette(base); }"
-      "QCheckBox#menuSwitch::indicator:checked { border: 1px solid %1; background: %1; }")
-                    .arg(colour, menuTintInk(tint).name()));
+      "QCheckBox#menuSwitch::indicator:checked { border: 1px solid %1; background: %1; }"
+      "QPushButton#startButton { background: %1; border: none; border-radius: 6px; }"
+      "QPushButton#startButton:disabled { background: %3; }"
+      "QLabel#startTitle { color: %2; }"
+      "QLabel#startSummary { color: %4; }")
+                    .arg(colour, ink.name(), faded.name(QColor::HexArgb), summaryInk(ink).name(QColor::HexArgb)));
+  // Its label row in the ink the chosen segment takes on the tint (the
+  // sheet's colours: under a sheet a label's own palette does not hold).
+  showMenuSymbol(*startSymbol_, QStringLiteral("moon.stars"), QFontMetrics(startTitle_->font()).height(), ink);
+}
+
+void MenuKeepAwakeSection::refreshHistoryFill() {
+  if (!historyRow_) return;
+  const QColor ink = palette().color(QPalette::WindowText);
+  historyRow_->setStyleSheet(
+      QStringLiteral("#temperatureHistoryRow { background: rgba(%1,%2,%3,%4); border-radius: 9px; padding: 0 10px; }")
+          .arg(ink.red())
+          .arg(ink.green())
+          .arg(ink.blue())
+          .arg(std::lround(0.045 * 255)));
+}
+
+void MenuKeepAwakeSection::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) refreshHistoryFill();
 }
 
 void MenuKeepAwakeSection::refreshSummary() { summary_->setText(lengthSummaryText()); }

@@ -73,8 +73,13 @@ class MenuKeepAwakeSection : public QWidget {
   QLabel* runningLidValue() const { return runningLid_; }
   QLabel* runningDisplayValue() const { return runningDisplay_; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void refreshSession();
+  // The history row's ground: the window text of the current appearance.
+  void refreshHistoryFill();
   void refreshThermal();
   void refreshSummary();
   void refreshDefaults();
@@ -91,7 +96,10 @@ class MenuKeepAwakeSection : public QWidget {
   QLineEdit* customField_ = nullptr;
   QComboBox* unitPicker_ = nullptr;
   QPushButton* startButton_ = nullptr;
+  QLabel* startSymbol_ = nullptr;
+  QLabel* startTitle_ = nullptr;
   QLabel* summary_ = nullptr;
+  QPushButton* historyRow_ = nullptr;
   QWidget* currentBlock_ = nullptr;
   QLabel* status_ = nullptr;
   QLabel* endsAt_ = nullptr;

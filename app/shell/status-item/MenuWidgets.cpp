@@ -131,6 +131,8 @@ void showMenuSymbol(QLabel& mark, const QString& name, int size, const QColor& c
 
 QColor menuTintInk(const QColor& tint) { return tint.lightnessF() > 0.62 ? QColor(Qt::black) : QColor(Qt::white); }
 
+// A text style of the popover by its factor of the body text, which follows
+// the text size (MenuBarContentView::applyTextSize); no size of points.
 QFont menuFont(const QWidget* widget, double factor, QFont::Weight weight) {
   QFont font = widget->font();
   font.setPointSizeF(font.pointSizeF() * factor);
@@ -167,17 +169,17 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  toggle_->setMinimumHeight(22 + inset);
   toggle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  QFont font = toggle_->font();
-  font.setWeight(QFont::DemiBold);
-  toggle_->setFont(font);
   toggle_->setAccessibleName(title);
   toggle_->setAccessibleDescription(tr("Collapsed"));
   // The chevron, the symbol and the title, in that order, over the whole button.
   auto* label = new QHBoxLayout(toggle_);
   label->setContentsMargins(6, 4, 6, 4);
   label->setSpacing(6);
+  // At least 22 points and the inset high, and as high as its label at a
+  // large text size.
+  label->addStrut(22 + inset - 8);
+  label->setSizeConstraint(QLayout::SetMinimumSize);
   chevron_ = menuLabel({}, toggle_);
   chevron_->setObjectName(QStringLiteral("disclosureChevron"));
   chevron_->setFont(menuFont(this, 0.85, QFont::DemiBold));
@@ -189,6 +191,10 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
     label->addWidget(mark);
   }
   title_ = menuLabel(title, toggle_);
+  title_->setObjectName(QStringLiteral("disclosureTitle"));
+  // On the label itself: the button's style sheet keeps its own font from
+  // reaching the label.
+  title_->setFont(menuFont(this, 0.95, QFont::DemiBold));
   label->addWidget(title_);
   label->addStretch(1);
   for (auto* child : toggle_->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,11 +1,13 @@
 #pragma once
-// The brand symbol and the status item's icon: the monochrome symbol in the
+// The status item's icon: the monochrome brand symbol (BrandSymbol.h) in the
 // panel's ink, with a 5/16-wide dot in the lower right corner while a
 // keep-awake session runs (cyan) or the recorder records (red).
 // Main thread (needs a QGuiApplication).
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
+
+#include "app/kit/BrandSymbol.h"
 
 namespace Orvanta {
 
@@ -17,8 +19,6 @@ constexpr StatusIconBadge statusIconBadge(bool sessionActive, bool recording) {
   return sessionActive ? StatusIconBadge::session : StatusIconBadge::none;
 }
 
-// The symbol alone, `size` logical pixels square, in `ink`.
-QPixmap brandSymbolPixmap(int size, const QColor& ink, qreal devicePixelRatio = 1.0);
 // One picture of the icon at `size` pixels.
 QImage statusIconImage(int size, StatusIconBadge badge, bool darkPanel);
 // The icon at 16, 22, 24 and 32 pixels.

@@ -108,27 +108,18 @@ TEST_F(Handlers, OpeningAModuleExpandsItAndReportsTheExpansion) {
   EXPECT_EQ(m.menuLaunchedModule(), DesktopModule::djDeck);
 }
 
-// The assistant speaks from its detached chat: opening a module there keeps
-// the chat window (and a chat opened from the menu stays the menu's), while
-// the module expanded before closes as usual.
-TEST_F(Handlers, OpeningAModuleKeepsTheDetachedChatOpen) {
+// Opening a module collapses every other one, and so docks a detached chat;
+// launching is the menu's launch, which collapses them too.
+TEST_F(Handlers, OpeningAModuleDocksADetachedChat) {
   auto& m = model();
-  m.openModuleFromMenu(DesktopModule::aiChat);
-  ASSERT_TRUE(m.aiChatIsDetached());
-  ASSERT_EQ(m.menuLaunchedModule(), DesktopModule::aiChat);
-  for (const char* command : {"open", "expand", "launch"}) {
-    reply("calculator", command);
-    EXPECT_TRUE(m.isModuleExpanded(DesktopModule::calculator)) << command;
+  for (const char* command : {"open", "expand", "expanded", "launch"}) {
+    m.collapseModule(std::nullopt);
+    m.openModuleFromMenu(DesktopModule::aiChat);
+    ASSERT_TRUE(m.aiChatIsDetached()) << command;
     reply("clock", command);
     EXPECT_TRUE(m.isModuleExpanded(DesktopModule::clock)) << command;
-    EXPECT_FALSE(m.isModuleExpanded(DesktopModule::calculator)) << command;
-    EXPECT_TRUE(m.aiChatIsDetached()) << command;
-    EXPECT_EQ(m.menuLaunchedModule(), DesktopModule::aiChat) << command;
-    m.collapseModule(DesktopModule::clock);
+    EXPECT_FALSE(m.aiChatIsDetached()) << command;
   }
-  // Without a detached chat, launching is the menu's launch.
-  m.collapseModule(std::nullopt);
-  reply("clock", "launch");
   EXPECT_EQ(m.menuLaunchedModule(), DesktopModule::clock);
 }
 

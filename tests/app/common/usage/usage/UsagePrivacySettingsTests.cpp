@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -38,6 +39,11 @@ TEST(UsagePrivacySettings, ToggleDrivesSharingAndPreviewIsASnapshot) {
   auto* text = settings.preview()->findChild<QPlainTextEdit*>();
   ASSERT_TRUE(text);
   EXPECT_TRUE(decodeUsageJournal(text->toPlainText().toUtf8())->reports.empty());
+  // The sheet's stack is leading-aligned: "Done" starts where the text does.
+  auto* done = button(*settings.preview(), "Done");
+  ASSERT_TRUE(done);
+  settings.preview()->layout()->activate();
+  EXPECT_EQ(done->geometry().left(), text->geometry().left());
   QTest::keyClick(settings.preview(), Qt::Key_Return);
   QCoreApplication::processEvents();
   EXPECT_FALSE(settings.preview() && settings.preview()->isVisible());

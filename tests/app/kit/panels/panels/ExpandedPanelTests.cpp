@@ -40,14 +40,6 @@ class ExpandedPanelTest : public PanelFixture {
     controller->dashboardIsVisible = true;
     return controller;
   }
-  // A detached chat's window, shown at `frame`.
-  std::unique_ptr<TopEdgeMovableDesktopPanel> showDetachedChat(const QRectF& frame) {
-    auto chat = std::make_unique<TopEdgeMovableDesktopPanel>(screens, TopEdgeMovableDesktopPanel::Input::receivesMouse);
-    chat->setObjectName(QStringLiteral("detachedChatPanel"));
-    chat->setFrame(frame);
-    chat->show();
-    return chat;
-  }
 };
 
 TEST_F(ExpandedPanelTest, HeightEstimatesScaleTheBaseAndAddTheMargin) {
@@ -242,26 +234,9 @@ TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseEveryModule) {
   EXPECT_TRUE(controller.panel()->isVisible());
 }
 
-// What opens while the detached chat shows (the assistant asked for it there)
-// steps aside instead of covering the answer; with no room beside it, it
-// goes to the edge of the wider side.
-TEST_F(ExpandedPanelTest, AModuleOpenedBesideTheDetachedChatLeavesItReadable) {
-  TopEdgeMovableDesktopPanel chat(screens, TopEdgeMovableDesktopPanel::Input::receivesMouse);
-  chat.setObjectName(QStringLiteral("detachedChatPanel"));
-  chat.setFrame(QRectF(40, 190, 430, 520));
-  chat.show();
-  auto owner = makeController();
-  auto& controller = *owner;
-  auto& m = model();
-  controller.start(m);
-  controller.dashboardIsVisible = true;
-  m.expandModule(DesktopModule::weather, true);
-  controller.updatePresentation();
-  ASSERT_TRUE(controller.panel()->isVisible());
-  EXPECT_FALSE(controller.panel()->frame().intersects(chat.frame()));
-  EXPECT_TRUE(screens.screens_.front().visibleFrame.contains(controller.panel()->frame()));
-  chat.hide();
-
+// A detached panel steps aside for the detached chat: beside it on the side
+// with room, or to the edge of the wider side.
+TEST_F(ExpandedPanelTest, AFrameBesideTheChatTakesTheSideWithRoom) {
   const QRectF visible(0, 0, 1440, 852);
   const struct {
     QRectF frame, kept;
@@ -273,98 +248,6 @@ TEST_F(ExpandedPanelTest, AModuleOpenedBesideTheDetachedChatLeavesItReadable) {
       {{300, 100, 720, 200}, {400, 100, 400, 400}, 720},  // neither: the wider side's edge
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(frameBeside(c.frame, c.kept, visible).left(), c.left) << c.kept.left();
-}
-
-// The window's first showing stores where it stands; stepping aside for a
-// detached chat later keeps that frame as the stored one.
-TEST_F(ExpandedPanelTest, AShowingStoresItsFrameButAStepAsideForTheChatDoesNot) {
-  const auto owner = startOnTheVisibleDashboard();
-  auto& controller = *owner;
-  auto& m = model();
-  m.expandModule(DesktopModule::weather, true);
-  controller.updatePresentation();
-  ASSERT_TRUE(controller.panel()->isVisible());
-  const QRectF stood = controller.panel()->frame();
-  EXPECT_EQ(store().string(expandedModulePanelFrameKey), rectString(stood));
-
-  m.collapseModule(std::nullopt);
-  controller.updatePresentation();
-  const auto chat = showDetachedChat(stood.adjusted(40, 0, 40, 0));
-  m.expandModule(DesktopModule::moon, true);
-  controller.updatePresentation();
-  ASSERT_NE(controller.panel()->frame(), stood);
-  EXPECT_EQ(store().string(expandedModulePanelFrameKey), rectString(stood));
-}
-
-// With no room beside the chat on its screen the window opens on the other
-// screen, and once the chat is docked it opens where it stood before.
-TEST_F(ExpandedPanelTest, NoRoomBesideTheChatTakesTheOtherScreenAndDockingLeavesNoPlacement) {
-  screens.screens_.append(panelScreen(QStringLiteral("display-second"), QRectF(1440, 0, 1280, 800), 0));
-  const auto shownChat = showDetachedChat(QRectF(420, 120, 600, 700));
-  auto& chat = *shownChat;
-  auto owner = makeController();
-  auto& controller = *owner;
-  auto& m = model();
-  controller.start(m);
-  controller.dashboardIsVisible = true;
-  const QRectF stood = controller.panel()->frame();
-  ASSERT_TRUE(stood.intersects(chat.frame()));
-  m.expandModule(DesktopModule::weather, true);
-  controller.updatePresentation();
-  ASSERT_TRUE(controller.panel()->isVisible());
-  EXPECT_FALSE(controller.panel()->frame().intersects(chat.frame()));
-  EXPECT_TRUE(screens.screens_.at(1).visibleFrame.contains(controller.panel()->frame()));
-
-  m.collapseModule(std::nullopt);
-  controller.updatePresentation();
-  chat.hide();
-  m.expandModule(DesktopModule::divaderaArena, true);
-  controller.updatePresentation();
-  EXPECT_EQ(controller.panel()->frame(), stood);
-
-  // A chat leaving only a narrow room: the window narrows beside it.
-  m.collapseModule(std::nullopt);
-  controller.updatePresentation();
-  chat.setFrame(QRectF(100, 120, 700, 700));
-  chat.show();
-  m.expandModule(DesktopModule::moon, true);
-  controller.updatePresentation();
-  EXPECT_FALSE(controller.panel()->frame().intersects(chat.frame()));
-  EXPECT_TRUE(screens.screens_.front().visibleFrame.contains(controller.panel()->frame()));
-  EXPECT_LT(controller.panel()->frame().width(), stood.width());
-}
-
-// A module whose view needs more width than the room beside the chat opens
-// on the other screen the first time as every later time, never narrowed
-// below its view over the columns beside the chat.
-TEST_F(ExpandedPanelTest, TheFirstWindowBesideTheChatGoesWhereTheLaterOnesGo) {
-  screens.screens_.append(panelScreen(QStringLiteral("display-second"), QRectF(1440, 0, 1280, 800), 0));
-  const auto chat = showDetachedChat(QRectF(440, 150, 430, 520));
-  DesktopExpandedModulePanelController controller(store(), screens, [](AppModel&, QWidget* parent) {
-    auto* content = new QWidget(parent);
-    auto* row = new QHBoxLayout(content);
-    auto* wide = new QWidget(content);
-    wide->setMinimumWidth(640);
-    row->addWidget(wide);
-    return content;
-  });
-  controller.start(model());
-  controller.dashboardIsVisible = true;
-  std::vector<QRectF> opened;
-  for (const auto module : {DesktopModule::weather, DesktopModule::moon, DesktopModule::weather}) {
-    model().expandModule(module, true);
-    controller.updatePresentation();
-    ASSERT_TRUE(controller.panel()->isVisible());
-    QCoreApplication::processEvents();
-    opened.push_back(controller.panel()->frame());
-    model().collapseModule(std::nullopt);
-    controller.updatePresentation();
-  }
-  for (const auto& frame : opened) {
-    EXPECT_FALSE(frame.intersects(chat->frame()));
-    EXPECT_TRUE(screens.screens_.at(1).visibleFrame.contains(frame)) << rectString(frame).toStdString();
-  }
-  EXPECT_EQ(opened.front(), opened.back());
 }
 
 // As in Rado Redozuz, a first Escape over the expanded image editor cancels

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -43,6 +44,9 @@
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/info/astronomy/views/MoonDashboardView.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 
 using namespace Orvanta;
@@ -875,6 +879,34 @@ TEST_F(Delegate, AColumnShowsItsBackdropBetweenCardsWithoutAStyleSheetOnThem) {
   const QImage shown = backdrop.grab().toImage();
   const QPoint gap(clock.center().x(), (clock.bottom() + calendar.top()) / 2);
   EXPECT_EQ(shown.pixelColor(gap * shown.devicePixelRatio()), QColor(255, 0, 255));
+}
+
+// The column wraps its content in the text size: a card that reads the
+// factor (the Moon card) draws its texts at the size times it, and follows a
+// change of the setting; the expanded panel's content reads the same factor.
+TEST_F(Delegate, TheColumnAndTheExpandedPanelGiveTheirContentTheTextSize) {
+  registerModuleView(DesktopModule::moon,
+                     [](AppModel& owner, QWidget* parent) -> QWidget* { return new MoonDashboardView(owner, parent); });
+  const std::shared_ptr<void> unregister(nullptr, [](void*) { registerModuleView(DesktopModule::moon, {}); });
+  showModules({{DesktopModule::moon, DesktopSide::left}});
+  model().setAppFontSize(AppFontSize::extraLarge);
+  QWidget backdrop;
+  auto* view = new DesktopDashboardView(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900,
+                                        {}, &backdrop, DesktopDashboardView::ViewMaking::inPlace);
+  const auto phase = [&] { return view->findChild<QLabel*>(QStringLiteral("moonPhase")); };
+  ASSERT_NE(phase(), nullptr);
+  // The phase is 13 points: 17.68 at Extra Large, drawn in whole pixels.
+  EXPECT_EQ(phase()->font().pixelSize(), 18);
+  model().setAppFontSize(AppFontSize::standard);
+  EXPECT_EQ(phase()->font().pixelSize(), 13);
+  model().setAppFontSize(AppFontSize::small);
+  EXPECT_EQ(phase()->font().pixelSize(), 11);
+
+  model().setAppFontSize(AppFontSize::large);
+  DesktopExpandedModuleRoot root(model());
+  EXPECT_DOUBLE_EQ(appFontScale(root), 1.18);
+  model().setAppFontSize(AppFontSize::extraLarge);
+  EXPECT_DOUBLE_EQ(appFontScale(root), 1.36);
 }
 
 // The column comes in section by section when it first shows: the header

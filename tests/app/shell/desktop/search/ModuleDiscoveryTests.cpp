@@ -25,6 +25,11 @@ TEST(SettingsSearch, EveryRemainingWordMustOccurInLabelOrKeywords) {
       {"  Set my Thermal cutoff ", {thermal}},
       {"modules", {store}},  // in the label only
       {"documentatión", {documentation}},
+      // Words only the pages' section titles hold find nothing.
+      {"fan", {}},
+      {"history", {}},
+      {"dashboard", {}},
+      {"getting", {}},
   };
   for (const auto& c : cases) {
     std::vector<SettingsSearchDestination> found;

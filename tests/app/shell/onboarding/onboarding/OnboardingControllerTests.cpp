@@ -268,8 +268,11 @@ TEST_F(OnboardingControllerTest, StagingEmptiesTheDesktopAndLeavingRestoresIt) {
     const auto wallpaper = model().desktopAnimatedWallpaper();
 
     controller->begin(model(), false);
+    // A spotlit control of the setup window.
+    controller->setTarget(QRect(40, 60, 120, 30));
     controller->chooseStarterDesktop(std::nullopt);
     EXPECT_TRUE(controller->isStagingDesktop());
+    EXPECT_EQ(controller->target(), std::nullopt);
     EXPECT_TRUE(model().desktopLayout(DesktopDisplayContext::primary).visibleModules.empty());
     EXPECT_EQ(library.hidden.size(), 1);
     EXPECT_TRUE(model().isVoiceOnboardingDesktop());

@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <cmath>
+
 #include <QComboBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -204,32 +206,6 @@ TEST_F(SettingsFixture, SearchCombinesPagesAndModules) {
       EXPECT_TRUE(view().searchResults()->findChild<QLabel*>());
     }
   }
-}
-
-// Every section title a searchable page shows finds that page ("Fan Boost"
-// once found nothing): the titles are read off the built pages.
-TEST_F(SettingsFixture, SearchFindsEveryPageBySectionTitlesItShows) {
-  const std::pair<SettingsSearchDestination, std::function<QWidget*(QWidget*)>> pages[] = {
-      {SettingsSearchDestination::app, [&](QWidget* parent) { return appSettingsPage(state(), nullptr, parent); }},
-      {SettingsSearchDestination::layout, [&](QWidget* parent) { return layoutSettingsPage(state(), parent); }},
-      {SettingsSearchDestination::thermal, [&](QWidget* parent) { return thermalSettingsPage(state(), parent); }},
-  };
-  for (const auto& [destination, make] : pages) {
-    QWidget holder;
-    make(&holder);
-    int titles = 0;
-    for (auto* header : holder.findChildren<QWidget*>(QStringLiteral("sectionHeader"))) {
-      const QString title = header->findChild<QLabel*>(QStringLiteral("text"))->text();
-      SCOPED_TRACE(title.toStdString());
-      ++titles;
-      state().setSettingsQuery(title);
-      EXPECT_TRUE(state().matchingSettingsDestinations().contains(destination));
-    }
-    EXPECT_GT(titles, 2) << label(destination).toStdString();
-  }
-  state().setSettingsQuery(QStringLiteral("Fan Boost"));
-  ASSERT_FALSE(state().matchingSettingsDestinations().isEmpty());
-  EXPECT_EQ(state().matchingSettingsDestinations().front(), SettingsSearchDestination::thermal);
 }
 
 // The privacy link shows once the hosted service has an address, and leads
@@ -912,6 +888,20 @@ TEST_F(SettingsFixture, TheAppearanceSwitchesCarryTheirSymbolsAndTheOpacityReads
   ASSERT_NE(percent, nullptr);
   EXPECT_EQ(percent->text(), QStringLiteral("22%"));
   EXPECT_EQ(percent->width(), 36);
+  // The slider is continuous over its range: a position between two whole
+  // percentages stores that opacity, and the ends are 5 % and 80 %.
+  auto* slider = find<QSlider>(QStringLiteral("tintOpacitySlider"));
+  ASSERT_NE(slider, nullptr);
+  slider->setValue(slider->minimum() + static_cast<int>(std::lround((slider->maximum() - slider->minimum()) * 0.111)));
+  EXPECT_NEAR(model().desktopWallpaperTintOpacity(), 0.05 + 0.75 * 0.111, 1e-3);
+  slider->setValue(slider->maximum());
+  EXPECT_DOUBLE_EQ(model().desktopWallpaperTintOpacity(), 0.8);
+  slider->setValue(slider->minimum());
+  EXPECT_DOUBLE_EQ(model().desktopWallpaperTintOpacity(), 0.05);
+  // The guided tour's wallpaper step points at the solid wallpaper row.
+  auto* solid = find<QWidget>(QStringLiteral("solidWallpaperRow"))->findChild<TourAnchor*>();
+  ASSERT_NE(solid, nullptr);
+  EXPECT_EQ(solid->step(), DesktopTourStep::wallpaper);
 }
 
 class RecordingArrangement final : public DesktopOnboardingControlling {

@@ -245,6 +245,13 @@ TEST_F(MenuContent, TheGroupsRowsAndTheMonitorButtonShowTheirSymbols) {
                                       std::pair{keepAwake().settingsGroup(), "gearshape"}}) {
     EXPECT_EQ(group->symbolName(), QString::fromLatin1(symbol)) << group->title().toStdString();
   }
+  // Every group's label is in the subheadline size at semibold weight.
+  for (auto* group : {content().dashGroup(), content().appsGroup(), keepAwake().settingsGroup()}) {
+    const auto* label = group->findChild<QLabel*>(QStringLiteral("disclosureTitle"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->font().weight(), QFont::DemiBold) << group->title().toStdString();
+    EXPECT_NEAR(label->font().pointSizeF(), content().font().pointSizeF() * 0.95, 0.01) << group->title().toStdString();
+  }
   EXPECT_EQ(content().dashGroup()->title(), "Dash");
   EXPECT_EQ(content().dashGroup()->toggle()->accessibleName(), "Dash");
 
@@ -525,6 +532,31 @@ TEST_F(MenuContent, ThePickerAndSwitchesTakeTheThemeColor) {
   bool tinted = false;
   for (int x = 0; x < box.width() && !tinted; ++x) tinted = box.pixelColor(x, box.height() / 2).name() == tint.name();
   EXPECT_TRUE(tinted);
+
+  // The start button's face is the tint, its title the ink on the tint, and
+  // both follow a change of the theme colour.
+  const std::pair<TessarineThemeColor, QColor> tints[] = {{{0.8, 0.1, 0.1}, Qt::white}, {{0.95, 0.95, 0.5}, Qt::black}};
+  for (const auto& [theme, ink] : tints) {
+    model().setTessarineThemeColor(theme);
+    settle();
+    const QImage start = keepAwake().startButton()->grab().toImage();
+    EXPECT_EQ(start.pixelColor(start.width() - 4, start.height() / 2).name(), tintColor(theme).name());
+    QLabel* title = nullptr;
+    for (auto* label : keepAwake().startButton()->findChildren<QLabel*>())
+      if (label->text() == "Start Keep-Awake Session") title = label;
+    ASSERT_TRUE(title);
+    // Drawn in that ink: the title's strokes reach it.
+    const QRect strokes = title->geometry();
+    bool inked = false;
+    for (int y = strokes.top(); y <= strokes.bottom() && !inked; ++y) {
+      for (int x = strokes.left(); x <= strokes.right() && !inked; ++x) {
+        const QColor shown = start.pixelColor(QPoint(x, y) * start.devicePixelRatio());
+        inked = std::abs(shown.red() - ink.red()) + std::abs(shown.green() - ink.green()) +
+                    std::abs(shown.blue() - ink.blue()) < 40;
+      }
+    }
+    EXPECT_TRUE(inked) << tintColor(theme).name().toStdString();
+  }
 }
 
 TEST_F(MenuContent, TheAIChatCardHoldsTheComposerWhichOpensTheChat) {
