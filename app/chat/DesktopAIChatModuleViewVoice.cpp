@@ -521,7 +521,7 @@ void DesktopAIChatModuleView::startPersonalVoiceSession(PersonalAIConnection con
   startVoiceSession(std::move(connection), std::move(request));
 }
 
-void DesktopAIChatModuleView::startManagedVoiceSession(QString clientSecret, QUrl webSocketURL) {
+void DesktopAIChatModuleView::startManagedVoiceSession(QString clientSecret, QString webSocketURL) {
   RealtimeVoiceStartRequest request;
   // A hosted session always speaks through the same voice service.
   request.selection = AIRealtimeVoiceSelection::openAI;

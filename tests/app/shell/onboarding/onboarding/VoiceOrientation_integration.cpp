@@ -188,7 +188,7 @@ TEST_F(VoiceOrientationService, TheServiceHearsTheOrientationPlacesModulesAndThe
 }
 
 TEST_F(VoiceOrientationService, ASocketAddressOutsideTheHostedRuleEndsInTheFailedStatus) {
-  session.webSocketURL = QUrl(QStringLiteral("ws://127.0.0.1:%1/v1/realtime").arg(server.serverPort()));
+  session.webSocketURL = QStringLiteral("ws://127.0.0.1:%1/v1/realtime").arg(server.serverPort());
   VoiceDesktopControls controls(*controller);
   controller->startVoiceOrientation();
   ASSERT_TRUE(QTest::qWaitFor([&] { return voice->phase() == Phase::failed; }, 10'000));
