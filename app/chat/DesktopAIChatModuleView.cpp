@@ -39,6 +39,7 @@
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/PopoverPlacement.h"
 #include "app/kit/SeeThroughScrollArea.h"
@@ -570,9 +571,7 @@ void DesktopAIChatModuleView::updateDictationRow() {
   const bool failed = dictation_->phase() == AIChatDictationModel::Phase::failed;
   const QColor red(255, 59, 48);
   const QColor tone = failed ? withAlpha(red, 0.82) : ink(0.52);
-  QFont rowFont = font();
-  rowFont.setPointSizeF(10 * scale(model_.appFontSize()));
-  rowFont.setWeight(QFont::Medium);
+  const QFont rowFont = scaledFont(10, model_.appFontSize(), QFont::Medium);
   dictationStatus_->setFont(rowFont);
   dictationSettingsButton_->setFont(rowFont);
   setInkColour(*dictationStatus_, sheetRgbaColour(tone));
@@ -758,9 +757,7 @@ void DesktopAIChatModuleView::applyAppearance() {
   const auto& theme = model_.tessarineThemeColor();
   const QColor accent = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
                                          static_cast<float>(theme.blue));
-  QFont composerFont = font();
-  composerFont.setPointSizeF((isDetached() ? 14 : 12) * fontScale);
-  composer_->setFont(composerFont);
+  composer_->setFont(scaledFont(isDetached() ? 14 : 12, model_.appFontSize(), QFont::Normal));
   QPalette colours = composer_->palette();
   colours.setColor(QPalette::Text, ink(0.8));
   colours.setColor(QPalette::PlaceholderText, ink(0.34));
@@ -774,19 +771,13 @@ void DesktopAIChatModuleView::applyAppearance() {
   if (detachButton_) {
     detachButton_->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), ink(0.56), 14));
   }
-  QFont betaFont = font();
-  betaFont.setPointSizeF(9 * fontScale);
-  betaFont.setWeight(QFont::DemiBold);
-  betaLabel_->setFont(betaFont);
+  betaLabel_->setFont(scaledFont(9, model_.appFontSize(), QFont::DemiBold));
   setInkColour(*betaLabel_, sheetRgbaColour(ink(0.56)));
-  QFont statusFont = font();
-  statusFont.setPointSizeF(9 * fontScale);
-  statusFont.setWeight(QFont::Medium);
+  const QFont statusFont = scaledFont(9, model_.appFontSize(), QFont::Medium);
   for (QLabel* label : {creatorLabel_, creatorLimitLabel_, counterLabel_, assistantLabel_, reasoningLabel_, usageLabel_}) {
     label->setFont(statusFont);
   }
-  QFont errorFont = font();
-  errorFont.setPointSizeF(11 * fontScale);
+  const QFont errorFont = scaledFont(11, model_.appFontSize(), QFont::Normal);
   errorLabel_->setFont(errorFont);
   const QColor errorRed = withAlpha(QColor(255, 59, 48), 0.82);
   setInkColour(*errorLabel_, sheetRgbaColour(errorRed));
@@ -1060,12 +1051,8 @@ void DesktopAIChatModuleView::rebuildMessages() {
     delete item;
   }
   thinkingRow_ = nullptr;
-  const double fontScale = scale(model_.appFontSize());
   const auto smallFont = [&](double size, QFont::Weight weight = QFont::Normal) {
-    QFont value = font();
-    value.setPointSizeF(size * fontScale);
-    value.setWeight(weight);
-    return value;
+    return scaledFont(size, model_.appFontSize(), weight);
   };
   // A turning arc and its text: centred while loading, leading while the
   // reply is produced.
@@ -1187,7 +1174,6 @@ void DesktopAIChatModuleView::rebuildMessages() {
 }
 
 QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachment, QWidget* parent) const {
-  const double fontScale = scale(model_.appFontSize());
   const int maximumHeight = isDetached() ? 280 : 120;
   const auto found = session_ ? attachmentFiles_->attachment(
                                     attachment, QString::fromStdString(session_->workspaceRootURL().string()), maximumHeight)
@@ -1200,10 +1186,7 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
     // Plain text on a button: an ampersand stays an ampersand.
     button->setText(metrics.elidedText(literalMnemonicText(attachment.displayName),
                                        Qt::ElideMiddle, isDetached() ? 300 : 210));
-    QFont labelFont = button->font();
-    labelFont.setPointSizeF(size * fontScale);
-    labelFont.setWeight(QFont::Medium);
-    button->setFont(labelFont);
+    button->setFont(scaledFont(size, model_.appFontSize(), QFont::Medium));
     button->setIcon(symbolIcon(symbol, ink(opacity), 12));
     button->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(opacity))));
     // The file itself, selected in the file manager.
@@ -1249,10 +1232,7 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
   auto* label = plainLabel(missing, looking ? QStringLiteral("aiChatPendingAttachment")
                                             : QStringLiteral("aiChatMissingAttachment"));
   label->setText(attachment.displayName);
-  QFont labelFont = font();
-  labelFont.setPointSizeF(10 * fontScale);
-  labelFont.setWeight(QFont::Medium);
-  label->setFont(labelFont);
+  label->setFont(scaledFont(10, model_.appFontSize(), QFont::Medium));
   setInkColour(*label, sheetRgbaColour(ink(0.48)));
   line->addWidget(icon);
   line->addWidget(label, 1);
@@ -1368,9 +1348,7 @@ void DesktopAIChatModuleView::fillConversationMenu(QScrollArea& menu) {
   column->setSpacing(2);
   column->setAlignment(Qt::AlignTop);
   const bool dark = model_.usesDarkDesktopAppearance();
-  QFont rowFont = font();
-  rowFont.setPointSizeF(11 * scale(model_.appFontSize()));
-  rowFont.setWeight(QFont::Medium);
+  const QFont rowFont = scaledFont(11, model_.appFontSize(), QFont::Medium);
   const auto addRow = [&](const QString& symbol, const QString& title, std::function<void()> action) {
     auto* row = new HoverButton(literalMnemonicText(title), list);
     row->setObjectName(QStringLiteral("aiChatConversationMenuRow"));

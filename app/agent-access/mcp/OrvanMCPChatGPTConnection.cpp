@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <qcoro/qcorosignal.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,15 +238,25 @@ QCoro::Task<OrvanMCPTunnelResult<void>> OrvanMCPChatGPTConnection::start(fs::pat
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [self, run] { if (self) self->handleTermination(run); }, Qt::QueuedConnection);
   });
+  // Held while it launches, so that a second start is refused meanwhile.
+  process_ = process;
   process->start();
-  // fork and exec only; the child's work happens later.
-  if (!process->waitForStarted(5000)) {
-    const QString reason = process->errorString();
+  // The exec is awaited, never waited for: the child leaves Starting for Running, or for NotRunning when it
+  // could not be launched (a failure start() may already have reported).
+  std::optional<QProcess::ProcessState> launched = process->state();
+  if (launched == QProcess::Starting) {
+    auto launching = qCoro(process, &QProcess::stateChanged, std::chrono::milliseconds(5000));
+    launched = co_await std::move(launching);
+    if (!self) co_return std::unexpected<OrvanMCPTunnelFailure>(OrvanCancellation{});
+  }
+  // A stop asked for meanwhile is the readiness wait's to answer, with the child stopped as usual.
+  if (launched != QProcess::Running) {
+    const QString reason = launched ? process->errorString() : QStringLiteral("Process operation timed out");
+    process_ = nullptr;
     delete process;
     removeFolder();
     co_return std::unexpected<OrvanMCPTunnelFailure>(OrvanSystemError{utf8(reason)});
   }
-  process_ = process;
   runID_ = run;
   folder_ = folder;
   setState(State::starting);
