@@ -246,8 +246,10 @@ QCoro::Task<OrvanMCPTunnelResult<void>> OrvanMCPChatGPTConnection::start(fs::pat
   std::optional<QProcess::ProcessState> launched = process->state();
   if (launched == QProcess::Starting) {
     auto launching = qCoro(process, &QProcess::stateChanged, std::chrono::milliseconds(5000));
-    launched = co_await std::move(launching);
+    const auto changed = co_await std::move(launching);
     if (!self) co_return std::unexpected<OrvanMCPTunnelFailure>(OrvanCancellation{});
+    launched.reset();
+    if (changed) launched = std::get<0>(*changed);
   }
   // A stop asked for meanwhile is the readiness wait's to answer, with the child stopped as usual.
   if (launched != QProcess::Running) {
