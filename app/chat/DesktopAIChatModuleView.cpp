@@ -75,7 +75,7 @@ QPointer<QObject>& askingBetaView() {
   return view;
 }
 
-QLabel* plainLabel(QWidget* parent, const QString& objectName) {
+QLabel* namedPlainLabel(QWidget* parent, const QString& objectName) {
   auto* label = new QLabel(parent);
   label->setObjectName(objectName);
   // Texts from the model, the store or an error are never read as markup.
@@ -216,7 +216,7 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   errorLine->setContentsMargins(0, 0, 0, 0);
   errorLine->setSpacing(5);
   errorIcon_ = new QLabel(errorRow_);
-  errorLabel_ = plainLabel(errorRow_, QStringLiteral("aiChatError"));
+  errorLabel_ = namedPlainLabel(errorRow_, QStringLiteral("aiChatError"));
   errorLabel_->setWordWrap(true);
   errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   errorLine->addWidget(errorIcon_, 0, Qt::AlignTop);
@@ -355,7 +355,7 @@ void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(headerWideSpacing);
-  betaLabel_ = plainLabel(header, QStringLiteral("aiChatBetaLabel"));
+  betaLabel_ = namedPlainLabel(header, QStringLiteral("aiChatBetaLabel"));
   betaLabel_->setText(tr("BETA"));
   historyButton_ = symbolButton(header, QStringLiteral("aiChatHistoryButton"),
                                 tr("Conversation History and AI Workspace"));
@@ -446,15 +446,15 @@ QWidget* DesktopAIChatModuleView::buildStatusRow() {
   auto* items = new QHBoxLayout(status);
   items->setContentsMargins(2, 0, 2, 0);
   items->setSpacing(5);
-  creatorLabel_ = plainLabel(status, QStringLiteral("aiChatCreatorStatus"));
+  creatorLabel_ = namedPlainLabel(status, QStringLiteral("aiChatCreatorStatus"));
   creatorLabel_->setText(tr("Module Creator"));
-  creatorLimitLabel_ = plainLabel(status, QStringLiteral("aiChatCreatorLimit"));
+  creatorLimitLabel_ = namedPlainLabel(status, QStringLiteral("aiChatCreatorLimit"));
   creatorLimitLabel_->setText(tr("4,000 byte limit"));
-  counterLabel_ = plainLabel(status, QStringLiteral("aiChatCharacterCounter"));
-  assistantLabel_ = plainLabel(status, QStringLiteral("aiChatAssistantLabel"));
-  reasoningLabel_ = plainLabel(status, QStringLiteral("aiChatReasoningLabel"));
-  capabilityIcon_ = plainLabel(status, QStringLiteral("aiChatCapabilityIcon"));
-  usageLabel_ = plainLabel(status, QStringLiteral("aiChatContextUsage"));
+  counterLabel_ = namedPlainLabel(status, QStringLiteral("aiChatCharacterCounter"));
+  assistantLabel_ = namedPlainLabel(status, QStringLiteral("aiChatAssistantLabel"));
+  reasoningLabel_ = namedPlainLabel(status, QStringLiteral("aiChatReasoningLabel"));
+  capabilityIcon_ = namedPlainLabel(status, QStringLiteral("aiChatCapabilityIcon"));
+  usageLabel_ = namedPlainLabel(status, QStringLiteral("aiChatContextUsage"));
   items->addWidget(creatorLabel_);
   items->addWidget(creatorLimitLabel_);
   items->addWidget(counterLabel_);
@@ -475,7 +475,7 @@ QWidget* DesktopAIChatModuleView::buildDictationRow() {
   dictationDot_ = new QLabel(rowWidget);
   dictationDot_->setObjectName(QStringLiteral("aiChatDictationDot"));
   dictationDot_->setFixedSize(6, 6);
-  dictationStatus_ = plainLabel(rowWidget, QStringLiteral("aiChatDictationStatus"));
+  dictationStatus_ = namedPlainLabel(rowWidget, QStringLiteral("aiChatDictationStatus"));
   dictationStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   dictationStatus_->setWordWrap(isDetached());
   dictationSettingsButton_ = new QToolButton(rowWidget);
@@ -1061,7 +1061,7 @@ void DesktopAIChatModuleView::rebuildMessages() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    auto* label = plainLabel(row, objectName);
+    auto* label = namedPlainLabel(row, objectName);
     label->setText(text);
     label->setFont(smallFont(11));
     setInkColour(*label, sheetRgbaColour(ink(0.48)));
@@ -1090,12 +1090,12 @@ void DesktopAIChatModuleView::rebuildMessages() {
     symbol->setPixmap(symbolIcon(connected ? QStringLiteral("bubble.left.and.bubble.right") : QStringLiteral("key"),
                                  ink(0.42), 20)
                           .pixmap(20, 20));
-    auto* heading = plainLabel(empty, QStringLiteral("aiChatEmptyTitle"));
+    auto* heading = namedPlainLabel(empty, QStringLiteral("aiChatEmptyTitle"));
     heading->setText(connected ? tr("Start a conversation") : tr("AI connection unavailable"));
     heading->setFont(smallFont(12, QFont::DemiBold));
     // At the largest text size the heading is wider than the card.
     heading->setWordWrap(true);
-    auto* note = plainLabel(empty, QStringLiteral("aiChatEmptyNote"));
+    auto* note = namedPlainLabel(empty, QStringLiteral("aiChatEmptyNote"));
     note->setText(connected ? tr("Conversations and projects stay in Orvanta\u2019s local AI Workspace.")
                             : tr("Add a key in Settings \u2192 Modules \u2192 AI Chat."));
     note->setFont(smallFont(10));
@@ -1229,7 +1229,7 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
   auto* icon = new QLabel(missing);
   icon->setFixedSize(12, 12);
   if (!looking) icon->setPixmap(symbolIcon(QStringLiteral("questionmark.square.dashed"), ink(0.48), 12).pixmap(12, 12));
-  auto* label = plainLabel(missing, looking ? QStringLiteral("aiChatPendingAttachment")
+  auto* label = namedPlainLabel(missing, looking ? QStringLiteral("aiChatPendingAttachment")
                                             : QStringLiteral("aiChatMissingAttachment"));
   label->setText(attachment.displayName);
   label->setFont(scaledFont(10, model_.appFontSize(), QFont::Medium));

@@ -51,7 +51,7 @@ QCoro::Task<std::expected<std::optional<QString>, AIAPIKeyStoreError>> AIAPIKeyS
   if (!*bytes) co_return std::optional<QString>();
   // Returned exactly as stored, never with replacement characters for bytes that are not UTF-8.
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString key = decoder.decode(**bytes);
+  QString key = decoder.decode(QByteArrayView(**bytes));
   if (decoder.hasError()) co_return std::unexpected(AIAPIKeyStoreError{KeychainError::failed, true});
   co_return std::optional<QString>(std::move(key));
 }

@@ -238,15 +238,15 @@ class SecretServiceKeychainStore final : public KeychainStore {
     co_return std::optional<QString>(answer.secret);
   }
 
-  QCoro::Task<std::expected<std::optional<QByteArray>, KeychainError>> readSecretBytesAsync(
+  QCoro::Task<std::expected<std::optional<std::string>, KeychainError>> readSecretBytesAsync(
       KeychainItem item) override {
     auto reaching = secretServiceReachable();
     if (!co_await std::move(reaching)) co_return std::unexpected(KeychainError::unavailable);
     auto running = runJob(JobKind::read, std::move(item));
     const JobAnswer answer = co_await std::move(running);
-    if (answer.error == QKeychain::EntryNotFound) co_return std::optional<QByteArray>();
+    if (answer.error == QKeychain::EntryNotFound) co_return std::optional<std::string>();
     if (answer.error != QKeychain::NoError) co_return std::unexpected(keychainError(answer.error));
-    co_return std::optional<QByteArray>(answer.bytes);
+    co_return std::optional<std::string>(answer.bytes.toStdString());
   }
 
   QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem item, QString secret) override {
@@ -282,13 +282,13 @@ std::string_view message(KeychainError error) {
   return {};
 }
 
-QCoro::Task<std::expected<std::optional<QByteArray>, KeychainError>> KeychainStore::readSecretBytesAsync(
+QCoro::Task<std::expected<std::optional<std::string>, KeychainError>> KeychainStore::readSecretBytesAsync(
     KeychainItem item) {
   auto reading = readSecretAsync(std::move(item));
   auto secret = co_await std::move(reading);
   if (!secret) co_return std::unexpected(secret.error());
-  if (!*secret) co_return std::optional<QByteArray>();
-  co_return std::optional<QByteArray>((*secret)->toUtf8());
+  if (!*secret) co_return std::optional<std::string>();
+  co_return std::optional<std::string>((*secret)->toStdString());
 }
 
 QCoro::Task<bool> KeychainStore::containsSecretAsync(KeychainItem item) {

@@ -9,7 +9,6 @@
 // resumes its caller once the keyring has answered and leaves the caller's
 // event loop alone meanwhile: nothing here waits in a local loop.
 // Failures: KeychainError with a fixed English message.
-#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -17,6 +16,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace Orvanta {
@@ -48,7 +48,7 @@ class KeychainStore {
   // The stored secret's bytes as kept, for a caller that must tell text from
   // bytes that are not UTF-8 (readSecretAsync would decode those with
   // replacement characters). By default readSecretAsync's text, encoded.
-  virtual QCoro::Task<std::expected<std::optional<QByteArray>, KeychainError>> readSecretBytesAsync(KeychainItem item);
+  virtual QCoro::Task<std::expected<std::optional<std::string>, KeychainError>> readSecretBytesAsync(KeychainItem item);
   // Whether a secret can be read for the item; a failed read counts as none.
   QCoro::Task<bool> containsSecretAsync(KeychainItem item);
 };

@@ -58,8 +58,8 @@ class ByteKeychain final : public KeychainStore {
   QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem) override {
     co_return std::optional<QString>(QString::fromUtf8(bytes));
   }
-  QCoro::Task<std::expected<std::optional<QByteArray>, KeychainError>> readSecretBytesAsync(KeychainItem) override {
-    co_return std::optional<QByteArray>(bytes);
+  QCoro::Task<std::expected<std::optional<std::string>, KeychainError>> readSecretBytesAsync(KeychainItem) override {
+    co_return std::optional<std::string>(bytes.toStdString());
   }
   QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem, QString) override { co_return {}; }
   QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem) override { co_return {}; }
