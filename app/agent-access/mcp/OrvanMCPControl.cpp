@@ -356,10 +356,11 @@ QCoro::Task<AIJSONValue> OrvanMCPControl::runToolCall(AIJSONValue id, QString na
   if (isVisualInspectionRequest(*call)) {
     const auto split = extractVisualAttachment(text);
     if (split.path) {
+      // An inspection changes nothing, so a cancel or a gone control may still answer "cancelled".
+      if (!self || stop.stop_requested()) co_return cancelled;
       ThreadPoolWork<std::expected<QByteArray, QString>> loading{
           [path = *split.path, root = environment_.root] { return loadInspectionImage(path, root); }};
       auto image = co_await loading;
-      // An inspection changes nothing, so a cancel meanwhile may still answer "cancelled".
       if (!self || stop.stop_requested() || !self->isEnabled_) co_return cancelled;
       if (!image) co_return toolTextResult(id, image.error(), true);
       co_return toolImageResult(id, split.text, *image);

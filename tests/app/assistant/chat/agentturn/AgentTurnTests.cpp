@@ -275,8 +275,8 @@ TEST_F(AgentTurnTest, FailedMemoryLearningEndsTheTurnBeforeAnyRequest) {
   memory->learnFails = true;
   provider->replies = {QStringLiteral("Noted.")};
   auto session = turnSession();
-  // The explicit rule and automatic learning fail alike.
-  for (const QString text : {QStringLiteral("Remember this: my cat is Tom"), QStringLiteral("My cat is Tom")}) {
+  // A "remember this" message is not learned here, so only automatic learning can fail.
+  for (const QString text : {QStringLiteral("My cat is Tom"), QStringLiteral("Remember these: my cat is Tom")}) {
     SCOPED_TRACE(text.toStdString());
     session->startNewConversation();
     ASSERT_TRUE(send(*session, text));

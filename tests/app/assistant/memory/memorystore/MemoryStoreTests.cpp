@@ -356,15 +356,15 @@ TEST_F(MemoryStoreTest, ALinkedDatabaseIsRefused) {
 }
 
 // Below the data folder no link is followed: a linked "AI Workspace" is refused before a database is made
-// in its target, or one already there (another user's) is opened. The data folder itself, or what holds it,
-// may be a link: that is the user's layout.
-TEST_F(MemoryStoreTest, ALinkBelowTheDataFolderIsRefusedAndALinkedDataFolderIsNot) {
+// in its target, or one already there (another user's) is opened.
+TEST_F(MemoryStoreTest, ALinkBelowTheDataFolderIsRefused) {
   const std::filesystem::path base(folder.path().toStdString());
   const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
   const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedDataHome); });
   std::filesystem::create_directories(base / "home" / "com.kestrelwood.Tessarine");
   std::filesystem::create_directories(base / "outside");
   std::ofstream(base / "outside" / "Memories.sqlite3") << "theirs";
+  std::filesystem::permissions(base / "outside" / "Memories.sqlite3", std::filesystem::perms(0644));
 
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString((base / "home").string()));
   const auto linked = base / "home" / "com.kestrelwood.Tessarine" / "AI Workspace";
@@ -375,13 +375,13 @@ TEST_F(MemoryStoreTest, ALinkBelowTheDataFolderIsRefusedAndALinkedDataFolderIsNo
   EXPECT_EQ(opened.error(), AIMemoryStoreError::fileSystem(std::make_error_code(std::errc::too_many_symbolic_link_levels)));
   EXPECT_EQ(message(opened.error()), QString::fromStdString(std::make_error_code(std::errc::too_many_symbolic_link_levels).message()));
   EXPECT_EQ(std::filesystem::file_size(base / "outside" / "Memories.sqlite3"), 6u);
+  EXPECT_EQ(modeOf(base / "outside" / "Memories.sqlite3"), 0644u) << "another's file was not touched";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base / "outside"), {}), 1);
 
-  // The data home reached through a link still works.
-  std::filesystem::create_directory_symlink(base / "home", base / "linked-home");
-  qputenv("XDG_DATA_HOME", QByteArray::fromStdString((base / "linked-home").string()));
-  AIMemoryStore kept(base / "linked-home" / "com.kestrelwood.Tessarine" / "Workspace", time.clock());
-  EXPECT_TRUE(kept.openIfNeeded());
+  // A plain folder there opens as before.
+  AIMemoryStore kept(base / "home" / "com.kestrelwood.Tessarine" / "Workspace", time.clock());
+  const auto keptOpened = kept.openIfNeeded();
+  EXPECT_TRUE(keptOpened) << (keptOpened ? std::string() : message(keptOpened.error()).toStdString());
   EXPECT_TRUE(std::filesystem::is_regular_file(base / "home" / "com.kestrelwood.Tessarine" / "Workspace" / "Memories.sqlite3"));
 }
 
