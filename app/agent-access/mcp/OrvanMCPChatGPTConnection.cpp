@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <QFuture>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,6 +197,30 @@ OrvanMCPTunnelResult<QStringList> OrvanMCPChatGPTConnection::clientArguments(con
                      QStringLiteral("warn")};
 }
 
+namespace {
+
+// The state a starting child leaves Starting for, or none after 5 s; resumed from the event loop, never
+// inside the process's own signal.
+QCoro::Task<std::optional<QProcess::ProcessState>> launchOutcome(QProcess* process) {
+  auto promise = std::make_shared<QPromise<std::optional<QProcess::ProcessState>>>();
+  QFuture<std::optional<QProcess::ProcessState>> outcome = promise->future();
+  promise->start();
+  const auto settle = [promise](std::optional<QProcess::ProcessState> state) {
+    if (promise->future().isFinished()) return;
+    promise->addResult(state);
+    promise->finish();
+  };
+  QObject::connect(process, &QProcess::stateChanged, process, [settle](QProcess::ProcessState state) {
+    if (state != QProcess::Starting) settle(state);
+  });
+  QTimer::singleShot(5000, process, [settle] { settle(std::nullopt); });
+  // The process may go first (its owner with it): the launch then counts as failed.
+  QObject::connect(process, &QObject::destroyed, [settle] { settle(QProcess::NotRunning); });
+  co_return co_await outcome;
+}
+
+}  // namespace
+
 QCoro::Task<OrvanMCPTunnelResult<void>> OrvanMCPChatGPTConnection::start(fs::path client, QString tunnelID,
                                                                         QString runtimeKey, fs::path bridge,
                                                                         fs::path grantFile, double timeoutSeconds,
@@ -245,11 +272,9 @@ QCoro::Task<OrvanMCPTunnelResult<void>> OrvanMCPChatGPTConnection::start(fs::pat
   // could not be launched (a failure start() may already have reported).
   std::optional<QProcess::ProcessState> launched = process->state();
   if (launched == QProcess::Starting) {
-    auto launching = qCoro(process, &QProcess::stateChanged, std::chrono::milliseconds(5000));
-    const auto changed = co_await std::move(launching);
+    auto launching = launchOutcome(process);
+    launched = co_await std::move(launching);
     if (!self) co_return std::unexpected<OrvanMCPTunnelFailure>(OrvanCancellation{});
-    launched.reset();
-    if (changed) launched = std::get<0>(*changed);
   }
   // A stop asked for meanwhile is the readiness wait's to answer, with the child stopped as usual.
   if (launched != QProcess::Running) {

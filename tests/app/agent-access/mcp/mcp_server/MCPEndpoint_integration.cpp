@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -50,11 +51,8 @@ class MCPEndpointTest : public OrvantaTest::MCPServerFixture {
     auto started = control_->start();
     return started ? std::string("started") : describe(started.error());
   }
-  void processEventsUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 2000 && !done(); ++round) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-  }
+  // Against a deadline in time, not a count of rounds, which a busy machine runs through too soon.
+  void processEventsUntil(const std::function<bool()>& done) { QTest::qWaitFor(done, 10'000); }
 };
 
 TEST_F(MCPEndpointTest, EnablingAsksFirstThenServesFromAPrivateGrant) {
