@@ -70,7 +70,7 @@ class VoiceOrientationService : public OrvantaTest::ScriptedServiceTest {
     auto suite = UserDefaults::open(UserDefaults::standardSuiteName, home.path());
     ASSERT_TRUE(suite.has_value());
     store = std::move(*suite);
-    session = {QStringLiteral("ek_orientation"), server.socketURL(QStringLiteral("/v1/realtime")),
+    session = {QStringLiteral("ek_orientation"), server.socketURL(QStringLiteral("/v1/realtime")).toString(),
                QDateTime::currentDateTimeUtc().addSecs(600), 900};
     XAIRealtimeVoice::Dependencies dependencies;
     dependencies.clock = clock;
