@@ -39,6 +39,7 @@
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/PopoverPlacement.h"
 #include "app/kit/SeeThroughScrollArea.h"
@@ -74,7 +75,7 @@ QPointer<QObject>& askingBetaView() {
   return view;
 }
 
-QLabel* plainLabel(QWidget* parent, const QString& objectName) {
+QLabel* namedPlainLabel(QWidget* parent, const QString& objectName) {
   auto* label = new QLabel(parent);
   label->setObjectName(objectName);
   // Texts from the model, the store or an error are never read as markup.
@@ -215,7 +216,7 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   errorLine->setContentsMargins(0, 0, 0, 0);
   errorLine->setSpacing(5);
   errorIcon_ = new QLabel(errorRow_);
-  errorLabel_ = plainLabel(errorRow_, QStringLiteral("aiChatError"));
+  errorLabel_ = namedPlainLabel(errorRow_, QStringLiteral("aiChatError"));
   errorLabel_->setWordWrap(true);
   errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   errorLine->addWidget(errorIcon_, 0, Qt::AlignTop);
@@ -354,7 +355,7 @@ void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(headerWideSpacing);
-  betaLabel_ = plainLabel(header, QStringLiteral("aiChatBetaLabel"));
+  betaLabel_ = namedPlainLabel(header, QStringLiteral("aiChatBetaLabel"));
   betaLabel_->setText(tr("BETA"));
   historyButton_ = symbolButton(header, QStringLiteral("aiChatHistoryButton"),
                                 tr("Conversation History and AI Workspace"));
@@ -445,15 +446,15 @@ QWidget* DesktopAIChatModuleView::buildStatusRow() {
   auto* items = new QHBoxLayout(status);
   items->setContentsMargins(2, 0, 2, 0);
   items->setSpacing(5);
-  creatorLabel_ = plainLabel(status, QStringLiteral("aiChatCreatorStatus"));
+  creatorLabel_ = namedPlainLabel(status, QStringLiteral("aiChatCreatorStatus"));
   creatorLabel_->setText(tr("Module Creator"));
-  creatorLimitLabel_ = plainLabel(status, QStringLiteral("aiChatCreatorLimit"));
+  creatorLimitLabel_ = namedPlainLabel(status, QStringLiteral("aiChatCreatorLimit"));
   creatorLimitLabel_->setText(tr("4,000 byte limit"));
-  counterLabel_ = plainLabel(status, QStringLiteral("aiChatCharacterCounter"));
-  assistantLabel_ = plainLabel(status, QStringLiteral("aiChatAssistantLabel"));
-  reasoningLabel_ = plainLabel(status, QStringLiteral("aiChatReasoningLabel"));
-  capabilityIcon_ = plainLabel(status, QStringLiteral("aiChatCapabilityIcon"));
-  usageLabel_ = plainLabel(status, QStringLiteral("aiChatContextUsage"));
+  counterLabel_ = namedPlainLabel(status, QStringLiteral("aiChatCharacterCounter"));
+  assistantLabel_ = namedPlainLabel(status, QStringLiteral("aiChatAssistantLabel"));
+  reasoningLabel_ = namedPlainLabel(status, QStringLiteral("aiChatReasoningLabel"));
+  capabilityIcon_ = namedPlainLabel(status, QStringLiteral("aiChatCapabilityIcon"));
+  usageLabel_ = namedPlainLabel(status, QStringLiteral("aiChatContextUsage"));
   items->addWidget(creatorLabel_);
   items->addWidget(creatorLimitLabel_);
   items->addWidget(counterLabel_);
@@ -474,7 +475,7 @@ QWidget* DesktopAIChatModuleView::buildDictationRow() {
   dictationDot_ = new QLabel(rowWidget);
   dictationDot_->setObjectName(QStringLiteral("aiChatDictationDot"));
   dictationDot_->setFixedSize(6, 6);
-  dictationStatus_ = plainLabel(rowWidget, QStringLiteral("aiChatDictationStatus"));
+  dictationStatus_ = namedPlainLabel(rowWidget, QStringLiteral("aiChatDictationStatus"));
   dictationStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   dictationStatus_->setWordWrap(isDetached());
   dictationSettingsButton_ = new QToolButton(rowWidget);
@@ -570,9 +571,7 @@ void DesktopAIChatModuleView::updateDictationRow() {
   const bool failed = dictation_->phase() == AIChatDictationModel::Phase::failed;
   const QColor red(255, 59, 48);
   const QColor tone = failed ? withAlpha(red, 0.82) : ink(0.52);
-  QFont rowFont = font();
-  rowFont.setPointSizeF(10 * scale(model_.appFontSize()));
-  rowFont.setWeight(QFont::Medium);
+  const QFont rowFont = scaledFont(10, model_.appFontSize(), QFont::Medium);
   dictationStatus_->setFont(rowFont);
   dictationSettingsButton_->setFont(rowFont);
   setInkColour(*dictationStatus_, sheetRgbaColour(tone));
@@ -758,9 +757,7 @@ void DesktopAIChatModuleView::applyAppearance() {
   const auto& theme = model_.tessarineThemeColor();
   const QColor accent = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
                                          static_cast<float>(theme.blue));
-  QFont composerFont = font();
-  composerFont.setPointSizeF((isDetached() ? 14 : 12) * fontScale);
-  composer_->setFont(composerFont);
+  composer_->setFont(scaledFont(isDetached() ? 14 : 12, model_.appFontSize(), QFont::Normal));
   QPalette colours = composer_->palette();
   colours.setColor(QPalette::Text, ink(0.8));
   colours.setColor(QPalette::PlaceholderText, ink(0.34));
@@ -774,19 +771,13 @@ void DesktopAIChatModuleView::applyAppearance() {
   if (detachButton_) {
     detachButton_->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), ink(0.56), 14));
   }
-  QFont betaFont = font();
-  betaFont.setPointSizeF(9 * fontScale);
-  betaFont.setWeight(QFont::DemiBold);
-  betaLabel_->setFont(betaFont);
+  betaLabel_->setFont(scaledFont(9, model_.appFontSize(), QFont::DemiBold));
   setInkColour(*betaLabel_, sheetRgbaColour(ink(0.56)));
-  QFont statusFont = font();
-  statusFont.setPointSizeF(9 * fontScale);
-  statusFont.setWeight(QFont::Medium);
+  const QFont statusFont = scaledFont(9, model_.appFontSize(), QFont::Medium);
   for (QLabel* label : {creatorLabel_, creatorLimitLabel_, counterLabel_, assistantLabel_, reasoningLabel_, usageLabel_}) {
     label->setFont(statusFont);
   }
-  QFont errorFont = font();
-  errorFont.setPointSizeF(11 * fontScale);
+  const QFont errorFont = scaledFont(11, model_.appFontSize(), QFont::Normal);
   errorLabel_->setFont(errorFont);
   const QColor errorRed = withAlpha(QColor(255, 59, 48), 0.82);
   setInkColour(*errorLabel_, sheetRgbaColour(errorRed));
@@ -1060,12 +1051,8 @@ void DesktopAIChatModuleView::rebuildMessages() {
     delete item;
   }
   thinkingRow_ = nullptr;
-  const double fontScale = scale(model_.appFontSize());
   const auto smallFont = [&](double size, QFont::Weight weight = QFont::Normal) {
-    QFont value = font();
-    value.setPointSizeF(size * fontScale);
-    value.setWeight(weight);
-    return value;
+    return scaledFont(size, model_.appFontSize(), weight);
   };
   // A turning arc and its text: centred while loading, leading while the
   // reply is produced.
@@ -1074,7 +1061,7 @@ void DesktopAIChatModuleView::rebuildMessages() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    auto* label = plainLabel(row, objectName);
+    auto* label = namedPlainLabel(row, objectName);
     label->setText(text);
     label->setFont(smallFont(11));
     setInkColour(*label, sheetRgbaColour(ink(0.48)));
@@ -1103,12 +1090,12 @@ void DesktopAIChatModuleView::rebuildMessages() {
     symbol->setPixmap(symbolIcon(connected ? QStringLiteral("bubble.left.and.bubble.right") : QStringLiteral("key"),
                                  ink(0.42), 20)
                           .pixmap(20, 20));
-    auto* heading = plainLabel(empty, QStringLiteral("aiChatEmptyTitle"));
+    auto* heading = namedPlainLabel(empty, QStringLiteral("aiChatEmptyTitle"));
     heading->setText(connected ? tr("Start a conversation") : tr("AI connection unavailable"));
     heading->setFont(smallFont(12, QFont::DemiBold));
     // At the largest text size the heading is wider than the card.
     heading->setWordWrap(true);
-    auto* note = plainLabel(empty, QStringLiteral("aiChatEmptyNote"));
+    auto* note = namedPlainLabel(empty, QStringLiteral("aiChatEmptyNote"));
     note->setText(connected ? tr("Conversations and projects stay in Orvanta\u2019s local AI Workspace.")
                             : tr("Add a key in Settings \u2192 Modules \u2192 AI Chat."));
     note->setFont(smallFont(10));
@@ -1187,7 +1174,6 @@ void DesktopAIChatModuleView::rebuildMessages() {
 }
 
 QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachment, QWidget* parent) const {
-  const double fontScale = scale(model_.appFontSize());
   const int maximumHeight = isDetached() ? 280 : 120;
   const auto found = session_ ? attachmentFiles_->attachment(
                                     attachment, QString::fromStdString(session_->workspaceRootURL().string()), maximumHeight)
@@ -1200,10 +1186,7 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
     // Plain text on a button: an ampersand stays an ampersand.
     button->setText(metrics.elidedText(literalMnemonicText(attachment.displayName),
                                        Qt::ElideMiddle, isDetached() ? 300 : 210));
-    QFont labelFont = button->font();
-    labelFont.setPointSizeF(size * fontScale);
-    labelFont.setWeight(QFont::Medium);
-    button->setFont(labelFont);
+    button->setFont(scaledFont(size, model_.appFontSize(), QFont::Medium));
     button->setIcon(symbolIcon(symbol, ink(opacity), 12));
     button->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(opacity))));
     // The file itself, selected in the file manager.
@@ -1246,13 +1229,10 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
   auto* icon = new QLabel(missing);
   icon->setFixedSize(12, 12);
   if (!looking) icon->setPixmap(symbolIcon(QStringLiteral("questionmark.square.dashed"), ink(0.48), 12).pixmap(12, 12));
-  auto* label = plainLabel(missing, looking ? QStringLiteral("aiChatPendingAttachment")
+  auto* label = namedPlainLabel(missing, looking ? QStringLiteral("aiChatPendingAttachment")
                                             : QStringLiteral("aiChatMissingAttachment"));
   label->setText(attachment.displayName);
-  QFont labelFont = font();
-  labelFont.setPointSizeF(10 * fontScale);
-  labelFont.setWeight(QFont::Medium);
-  label->setFont(labelFont);
+  label->setFont(scaledFont(10, model_.appFontSize(), QFont::Medium));
   setInkColour(*label, sheetRgbaColour(ink(0.48)));
   line->addWidget(icon);
   line->addWidget(label, 1);
@@ -1368,9 +1348,7 @@ void DesktopAIChatModuleView::fillConversationMenu(QScrollArea& menu) {
   column->setSpacing(2);
   column->setAlignment(Qt::AlignTop);
   const bool dark = model_.usesDarkDesktopAppearance();
-  QFont rowFont = font();
-  rowFont.setPointSizeF(11 * scale(model_.appFontSize()));
-  rowFont.setWeight(QFont::Medium);
+  const QFont rowFont = scaledFont(11, model_.appFontSize(), QFont::Medium);
   const auto addRow = [&](const QString& symbol, const QString& title, std::function<void()> action) {
     auto* row = new HoverButton(literalMnemonicText(title), list);
     row->setObjectName(QStringLiteral("aiChatConversationMenuRow"));

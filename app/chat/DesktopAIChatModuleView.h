@@ -114,7 +114,7 @@ class DesktopAIChatModuleView : public QWidget {
   void startRealtimeVoice();
   bool isVoiceStartPending() const { return previewVoiceRequestInProgress_; }
   void startPersonalVoiceSession(PersonalAIConnection connection);
-  void startManagedVoiceSession(QString clientSecret, QUrl webSocketURL);
+  void startManagedVoiceSession(QString clientSecret, QString webSocketURL);
   // The microphone permission asked before a voice session; the platform's
   // unless a test replaces it.
   std::function<QCoro::Task<XAIRealtimeVoiceAudioIO::MicrophoneAccess>()> microphoneAccessRequester;

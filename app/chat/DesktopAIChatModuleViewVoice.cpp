@@ -28,7 +28,9 @@
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
+#include "app/kit/UtilityModuleStyle.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
 
@@ -323,9 +325,7 @@ void DesktopAIChatModuleView::updateVoiceRow() {
   const bool failed = voice_->phase() == XAIRealtimeVoicePhase::failed;
   const auto& theme = model_.tessarineThemeColor();
   fillDot(voiceDot_, failed ? red : QColor::fromRgbF(float(theme.red), float(theme.green), float(theme.blue)));
-  QFont rowFont = font();
-  rowFont.setPointSizeF(10 * scale(model_.appFontSize()));
-  rowFont.setWeight(QFont::Medium);
+  const QFont rowFont = scaledFont(10, model_.appFontSize(), QFont::Medium);
   const QColor tone = sheetRgbaColour(failed ? withAlpha(red, 0.82) : ink(0.52));
   for (auto* label : voiceRow_->findChildren<QLabel*>()) {
     label->setFont(rowFont);
@@ -376,10 +376,7 @@ void DesktopAIChatModuleView::updateVoicePanel() {
   const auto& theme = model_.tessarineThemeColor();
   const QColor accent = QColor::fromRgbF(float(theme.red), float(theme.green), float(theme.blue));
   fillDot(panelDot_, accent);
-  QFont statusFont = font();
-  statusFont.setPointSizeF(10 * fontScale);
-  statusFont.setWeight(QFont::Medium);
-  panelStatus_->setFont(statusFont);
+  panelStatus_->setFont(scaledFont(10, model_.appFontSize(), QFont::Medium));
   setInkColour(*panelStatus_, sheetRgbaColour(ink(0.54)));
   panelStatus_->setText(voice_->statusText());
   colorModePicker_->setSelection(model_.audioVisualizerColorMode());
@@ -392,12 +389,8 @@ void DesktopAIChatModuleView::updateVoicePanel() {
   levels_->setThemeColor(accent);
   levels_->setLive(true);
   levels_->setLevels(voiceLevels(*voice_));
-  QFont headingFont = font();
-  headingFont.setPointSizeF(8 * fontScale);
-  headingFont.setWeight(QFont::DemiBold);
-  headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
-  QFont wordsFont = font();
-  wordsFont.setPointSizeF((isDetached() ? 14 : 11) * fontScale);
+  const QFont headingFont = appScaledFont(8, QFont::DemiBold, model_.appFontSize(), 0.7);
+  const QFont wordsFont = scaledFont(isDetached() ? 14 : 11, model_.appFontSize(), QFont::Normal);
   const QString dash = QStringLiteral("\u2014");
   const QString heard =
       voice_->liveUserTranscript().isEmpty() ? voice_->lastUserTranscript() : voice_->liveUserTranscript();
@@ -521,7 +514,7 @@ void DesktopAIChatModuleView::startPersonalVoiceSession(PersonalAIConnection con
   startVoiceSession(std::move(connection), std::move(request));
 }
 
-void DesktopAIChatModuleView::startManagedVoiceSession(QString clientSecret, QUrl webSocketURL) {
+void DesktopAIChatModuleView::startManagedVoiceSession(QString clientSecret, QString webSocketURL) {
   RealtimeVoiceStartRequest request;
   // A hosted session always speaks through the same voice service.
   request.selection = AIRealtimeVoiceSelection::openAI;

@@ -12,4 +12,12 @@ std::filesystem::path applicationSupportBaseFolder();
 // applicationSupportBaseFolder() / applicationFolderName
 std::filesystem::path applicationSupportFolder();
 
+// True when no symbolic link leads to the path inside the program's own
+// folders: below the data folder or the runtime folder each existing
+// component is checked, while those folders and what is above them may be
+// links (a linked home). Elsewhere the whole path must resolve to itself.
+// The part that does not exist yet is taken as written. Every store of the
+// program's own folders asks this before it makes, opens or lists anything.
+bool isCleanOfSymbolicLinks(const std::filesystem::path& path);
+
 }  // namespace KestrelwoodCore

@@ -63,58 +63,7 @@ OrvanSystemError noPermissionError(const fs::path& file) {
           "” couldn’t be opened because you don’t have permission to view it."};
 }
 
-namespace {
-
-// The folders the program's own ones live in: the data folder and the
-// runtime folder. They and everything above them are the user's layout
-// (a linked home, data kept on another disk), so links there are followed.
-std::vector<fs::path> userLayoutRoots() {
-  std::vector<fs::path> roots{KestrelwoodCore::applicationSupportFolder().lexically_normal()};
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
-    roots.push_back(fs::path(runtime).lexically_normal());
-  }
-  std::error_code error;
-  for (std::size_t index = 0, count = roots.size(); index < count; ++index) {
-    if (auto resolved = fs::weakly_canonical(roots[index], error); !error && resolved != roots[index]) {
-      roots.push_back(resolved.lexically_normal());
-    }
-  }
-  return roots;
-}
-
-std::optional<fs::path> relativeBelow(const fs::path& path, const fs::path& root) {
-  auto item = path.begin();
-  for (auto part = root.begin(); part != root.end(); ++part, ++item) {
-    if (part->empty()) continue;  // a trailing separator
-    if (item == path.end() || *item != *part) return std::nullopt;
-  }
-  fs::path rest;
-  for (; item != path.end(); ++item) rest /= *item;
-  return rest;
-}
-
-}  // namespace
-
-bool isCleanOfSymbolicLinks(const fs::path& path) {
-  const fs::path normal = path.lexically_normal();
-  for (const fs::path& root : userLayoutRoots()) {
-    const auto rest = relativeBelow(normal, root);
-    if (!rest) continue;
-    fs::path partial = root;
-    for (const fs::path& part : *rest) {
-      if (part.empty()) continue;
-      partial /= part;
-      struct stat status {};
-      if (::lstat(partial.c_str(), &status) != 0) return errno == ENOENT;  // the rest is taken as written
-      if (S_ISLNK(status.st_mode)) return false;
-    }
-    return true;
-  }
-  std::error_code error;
-  const fs::path resolved = fs::weakly_canonical(path, error);
-  if (error) return false;
-  return resolved == normal;
-}
+bool isCleanOfSymbolicLinks(const fs::path& path) { return KestrelwoodCore::isCleanOfSymbolicLinks(path); }
 
 OrvanCapabilityResult<fs::path> socketFolder(std::string_view prefix, std::string_view owner) {
   auto folder = KestrelwoodCore::endpointSocketFolder(prefix, owner);

@@ -15,11 +15,7 @@
 
 namespace Orvanta::PrivateEndpointFiles {
 
-// True when no symbolic link leads to the path inside the program's own
-// folders: below the data folder or the runtime folder each existing
-// component is checked, while those folders and what is above them may be
-// links (a linked home). Elsewhere the whole path must resolve to itself.
-// The part that does not exist yet is taken as written.
+// KestrelwoodCore::isCleanOfSymbolicLinks (core/platform/ApplicationSupport.h).
 bool isCleanOfSymbolicLinks(const std::filesystem::path& path);
 
 // "<runtime folder>/<prefix><uid>-<owner>" by the rule the MCP bridge

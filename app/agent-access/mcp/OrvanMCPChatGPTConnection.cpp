@@ -10,6 +10,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QFuture>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +197,30 @@ OrvanMCPTunnelResult<QStringList> OrvanMCPChatGPTConnection::clientArguments(con
                      QStringLiteral("warn")};
 }
 
+namespace {
+
+// The state a starting child leaves Starting for, or none after 5 s; resumed from the event loop, never
+// inside the process's own signal.
+QCoro::Task<std::optional<QProcess::ProcessState>> launchOutcome(QProcess* process) {
+  auto promise = std::make_shared<QPromise<std::optional<QProcess::ProcessState>>>();
+  QFuture<std::optional<QProcess::ProcessState>> outcome = promise->future();
+  promise->start();
+  const auto settle = [promise](std::optional<QProcess::ProcessState> state) {
+    if (promise->future().isFinished()) return;
+    promise->addResult(state);
+    promise->finish();
+  };
+  QObject::connect(process, &QProcess::stateChanged, process, [settle](QProcess::ProcessState state) {
+    if (state != QProcess::Starting) settle(state);
+  });
+  QTimer::singleShot(5000, process, [settle] { settle(std::nullopt); });
+  // The process may go first (its owner with it): the launch then counts as failed.
+  QObject::connect(process, &QObject::destroyed, [settle] { settle(QProcess::NotRunning); });
+  co_return co_await outcome;
+}
+
+}  // namespace
+
 QCoro::Task<OrvanMCPTunnelResult<void>> OrvanMCPChatGPTConnection::start(fs::path client, QString tunnelID,
                                                                         QString runtimeKey, fs::path bridge,
                                                                         fs::path grantFile, double timeoutSeconds,
@@ -236,15 +265,25 @@ QCoro::Task<OrvanMCPTunnelResult<void>> OrvanMCPChatGPTConnection::start(fs::pat
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [self, run] { if (self) self->handleTermination(run); }, Qt::QueuedConnection);
   });
+  // Held while it launches, so that a second start is refused meanwhile.
+  process_ = process;
   process->start();
-  // fork and exec only; the child's work happens later.
-  if (!process->waitForStarted(5000)) {
-    const QString reason = process->errorString();
+  // The exec is awaited, never waited for: the child leaves Starting for Running, or for NotRunning when it
+  // could not be launched (a failure start() may already have reported).
+  std::optional<QProcess::ProcessState> launched = process->state();
+  if (launched == QProcess::Starting) {
+    auto launching = launchOutcome(process);
+    launched = co_await std::move(launching);
+    if (!self) co_return std::unexpected<OrvanMCPTunnelFailure>(OrvanCancellation{});
+  }
+  // A stop asked for meanwhile is the readiness wait's to answer, with the child stopped as usual.
+  if (launched != QProcess::Running) {
+    const QString reason = launched ? process->errorString() : QStringLiteral("Process operation timed out");
+    process_ = nullptr;
     delete process;
     removeFolder();
     co_return std::unexpected<OrvanMCPTunnelFailure>(OrvanSystemError{utf8(reason)});
   }
-  process_ = process;
   runID_ = run;
   folder_ = folder;
   setState(State::starting);

@@ -339,26 +339,25 @@ QCoro::Task<AIJSONValue> OrvanMCPControl::runToolCall(AIJSONValue id, QString na
     auto routing = routeRuntime(call->command.value_or(QString()), call->arguments.value_or(AIJSONValue::object()),
                                 owner, stop);
     RuntimeAnswer answer = co_await routing;
-    if (!self) co_return cancelled;
     if (answer.failed) co_return toolTextResult(id, answer.text, true);
     text = std::move(answer.text);
   } else {
     // A cancel reaches the running command (a game pulse, a landing), which lets go at once.
     auto routing = performAppToolCall(*call, *model_, {}, stop);
     auto reply = co_await routing;
-    if (!self) co_return cancelled;
     if (!reply) co_return toolTextResult(id, message(reply.error()), true);
     text = *reply;
   }
-  if (!current()) co_return cancelled;
-  // What the client is told is done is on disk first; the fsyncs run on the
-  // settings' writers.
+  // The command has done its work: from here a cancel no longer turns the answer into "cancelled", which
+  // would hide a change that was made. What the client is told is done is on disk first; the fsyncs run on
+  // the settings' writers.
   co_await UserDefaults::allSynchronized();
-  if (!current()) co_return cancelled;
 
   if (isVisualInspectionRequest(*call)) {
     const auto split = extractVisualAttachment(text);
     if (split.path) {
+      // An inspection changes nothing, so a cancel or a gone control may still answer "cancelled".
+      if (!self || stop.stop_requested()) co_return cancelled;
       ThreadPoolWork<std::expected<QByteArray, QString>> loading{
           [path = *split.path, root = environment_.root] { return loadInspectionImage(path, root); }};
       auto image = co_await loading;

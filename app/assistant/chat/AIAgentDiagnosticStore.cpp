@@ -86,13 +86,14 @@ std::optional<QString> cut(const std::optional<QString>& text, qsizetype limit) 
 }
 
 bool namesACredential(const std::string& key) {
-  // Any spelling: case, underscores, hyphens and blanks do not matter.
+  // Any spelling: case, underscores, hyphens and blanks do not matter. A bare "key" is no credential (a
+  // score's musical key, a keyframe id).
   std::string normalised;
   for (const char c : key) {
     if (c == '_' || c == '-' || c == ' ') continue;
     normalised.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   }
-  for (const char* word : {"apikey", "token", "secret", "password", "passwd", "authorization", "key"}) {
+  for (const char* word : {"apikey", "token", "secret", "password", "passwd", "authorization"}) {
     if (normalised.find(word) != std::string::npos) return true;
   }
   return false;

@@ -290,8 +290,9 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   void updateMemory(const QUuid& id, const QString& value);
   QCoro::Task<std::expected<QString, QString>> recallMemoryContext(QString query, QUuid conversationID,
                                                                    bool includesEpisodes);
-  // "(?i)\b(remember this|write this down)\b" in a user message.
+  // "(?i)\b(remember this|write this down)\b" in a user message, or in a text.
   static bool isExplicitMemoryCommand(const AIChatMessage& message);
+  static bool isExplicitMemoryCommand(const QString& text);
 
   // The application model's names for the operations above.
   std::expected<void, QString> saveActiveConversation() override;

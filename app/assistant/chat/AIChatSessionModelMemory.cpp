@@ -37,12 +37,16 @@ QString failureText(const std::variant<Errors...>& failure) {
 
 }  // namespace
 
-bool AIChatSessionModel::isExplicitMemoryCommand(const AIChatMessage& message) {
+bool AIChatSessionModel::isExplicitMemoryCommand(const QString& text) {
   static const QRegularExpression command(QStringLiteral("\\b(remember this|write this down)\\b"),
                                           QRegularExpression::CaseInsensitiveOption |
                                               QRegularExpression::UseUnicodePropertiesOption);
+  return command.match(text).hasMatch();
+}
+
+bool AIChatSessionModel::isExplicitMemoryCommand(const AIChatMessage& message) {
   // A kept tool result is untrusted text, never the user's own words.
-  return message.role == AIChatMessage::Role::user && !message.modelOnly && command.match(message.text).hasMatch();
+  return message.role == AIChatMessage::Role::user && !message.modelOnly && isExplicitMemoryCommand(message.text);
 }
 
 const AIChatMessage* AIChatSessionModel::latestUserMessage() const {

@@ -175,10 +175,9 @@ QCoro::Task<void> AIChatSessionModel::stopAssistantRecording(AIAppActionPerforme
   // The stop itself runs after the turn's cancellation: it is never cancelled.
   auto stopping = performer(recorderStopCall(), std::move(progress), {});
   const AIAppActionResult stopped = co_await stopping;
-  if (!self || !showsRecordingStopOf(generation, conversationID)) co_return;
-  // The user must not believe a recording that still runs was saved.
-  recordActivity(stopped ? QStringLiteral("Stopped and saved the AI-started recording after the task ended early.")
-                         : QStringLiteral("Could not stop the AI-started recording: ") + stopped.error().description,
+  // A failed stop (a recorder already stopped, say) posts nothing: only a saved recording is reported.
+  if (!stopped || !self || !showsRecordingStopOf(generation, conversationID)) co_return;
+  recordActivity(QStringLiteral("Stopped and saved the AI-started recording after the task ended early."),
                  QStringLiteral("text"), std::nullopt);
 }
 
@@ -267,12 +266,12 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   }
 
   // Memory that cannot be learned or recalled ends the turn before any
-  // request. With learning on every message is learned once: a "remember
-  // this" command explicitly, any other message automatically.
+  // request. With learning on a message is learned once, automatically; a
+  // "remember this" command is left to the User Memory tools.
   QString memoryContext;
   std::optional<QString> memoryFailure;
   const auto store = memoryStore_;
-  if (localHistoryEnabled_ && store) {
+  if (localHistoryEnabled_ && store && !isExplicitMemoryCommand(inputs.text)) {
     const QString text = inputs.text;
     const QUuid messageID = inputs.userMessageID;
     const QUuid conversationID = inputs.conversationID;

@@ -84,9 +84,9 @@ void AIChatSessionModel::appendVoiceTranscript(AIChatMessage::Role role, const Q
     activeVoiceTurnID_.reset();  // the spoken exchange is complete
     return;
   }
-  // The same rule as a typed message: a "remember this" command is learned
-  // explicitly, any other transcript automatically.
-  if (localHistoryEnabled_) {
+  // The same rule as a typed message: a "remember this" command is left to
+  // the User Memory tools, any other transcript is learned automatically.
+  if (localHistoryEnabled_ && !isExplicitMemoryCommand(trimmed)) {
     startTask([this, text = trimmed, conversationID = activeConversationID_,
                               messageID = message.id](std::stop_token) {
       return learnFromVoiceTranscript(text, conversationID, messageID);

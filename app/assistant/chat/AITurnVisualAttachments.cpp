@@ -38,8 +38,9 @@ AIVisualAttachmentSplit extractVisualAttachment(const QString& resultText) {
   const QString marker = QString::fromUtf8(visualAttachmentMarker);
   AIVisualAttachmentSplit split;
   QStringList kept;
-  // Any newline ends a line ("\r\n" as one), so a tool's CRLF never stays in the path.
-  static const QRegularExpression newline(QStringLiteral("\\r\\n|[\\n\\v\\f\\r\\x{0085}\\x{2028}\\x{2029}]"));
+  // Every newline character ends a line, so a tool's CRLF never stays in the path; its carriage return
+  // leaves an empty line behind.
+  static const QRegularExpression newline(QStringLiteral("[\\n\\v\\f\\r\\x{0085}\\x{2028}\\x{2029}]"));
   for (const QString& line : resultText.split(newline)) {
     if (line.startsWith(marker)) {
       if (!split.path) split.path = line.mid(marker.size());
@@ -68,9 +69,9 @@ QCoro::Task<AITurnFlowOutcome> handOffVisualInspection(std::shared_ptr<AIWorkspa
   flow.outcome = std::move(result);
   if (!isVisualInspectionRequest(call)) co_return flow;
   AIVisualAttachmentSplit split = extractVisualAttachment(flow.outcome.resultText);
-  // A result without the marker passes as it came.
-  if (!split.path) co_return flow;
+  // Without a marker the rejoined lines go on, and nothing is attached.
   flow.outcome.resultText = split.text;
+  if (!split.path) co_return flow;
 
   auto checking = workspace->imageAttachmentAsync(*split.path);
   const AIWorkspaceResult<AIChatAttachment> attachment = co_await checking;

@@ -10,7 +10,7 @@ namespace Orvanta {
 AIJSONValue encodeJSON(const TessarineManagedVoiceSession& session) {
   AIJSONValue json = AIJSONValue::object();
   json["clientSecret"] = utf8(session.clientSecret);
-  json["webSocketURL"] = utf8(session.webSocketURL.toString(QUrl::FullyEncoded));
+  json["webSocketURL"] = utf8(session.webSocketURL);
   json["expiresAt"] = utf8(internetDateTime(session.expiresAt, false));
   json["maximumDurationSeconds"] = session.maximumDurationSeconds;
   return json;
@@ -25,8 +25,8 @@ std::expected<TessarineManagedVoiceSession, KestrelwoodCore::DecodingError> deco
   session.clientSecret = qtext(*secret);
   auto url = wire::requiredString(value, "webSocketURL");
   if (!url) return std::unexpected(url.error());
-  session.webSocketURL = QUrl(qtext(*url), QUrl::StrictMode);
-  if (!session.webSocketURL.isValid() || url->empty()) {
+  session.webSocketURL = qtext(*url);
+  if (!QUrl(session.webSocketURL, QUrl::StrictMode).isValid() || url->empty()) {
     return std::unexpected(KestrelwoodCore::dataCorrupted("webSocketURL", "Invalid URL string."));
   }
   auto expires = wire::requiredString(value, "expiresAt");

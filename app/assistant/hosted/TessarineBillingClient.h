@@ -58,7 +58,8 @@ struct TessarineBillingClient {
 
 struct TessarineManagedVoiceSession {
   QString clientSecret;
-  QUrl webSocketURL;
+  // The socket address as the service sent it: QUrl would lower-case its scheme before the check.
+  QString webSocketURL;
   QDateTime expiresAt;
   std::int64_t maximumDurationSeconds = 0;
 

@@ -4,7 +4,10 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include <qcoro/qcorotimer.h>
+
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -69,8 +72,8 @@ class CredentialTurns {
   std::deque<std::coroutine_handle<>> waiting_;
 };
 
-// Holds an exclusive flock on the lock file for its lifetime. Without a
-// usable lock file the turns and the read-back remain.
+// Holds an exclusive flock on the lock file, once taken, for its lifetime.
+// Without a usable lock file the turns and the read-back remain.
 class CrossProcessLock {
  public:
   explicit CrossProcessLock(const std::filesystem::path& path) {
@@ -78,10 +81,20 @@ class CrossProcessLock {
     descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor_ < 0) {
       qCWarning(credentialLog) << "credential lock file unavailable:" << std::strerror(errno);
-      return;
     }
-    while (::flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  // Never blocks: false while another process holds the lock (across its
+  // own keyring await, which may take long), true once it is taken or when
+  // it cannot be had at all.
+  bool tryLock() {
+    if (descriptor_ < 0) return true;
+    while (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno == EWOULDBLOCK) return false;
+      qCWarning(credentialLog) << "credential lock unavailable:" << std::strerror(errno);
+      return true;
     }
+    return true;
   }
   ~CrossProcessLock() {
     if (descriptor_ >= 0) ::close(descriptor_);  // closing releases the lock
@@ -92,6 +105,8 @@ class CrossProcessLock {
  private:
   int descriptor_ = -1;
 };
+
+constexpr int lockRetryMs = 25;
 
 std::filesystem::path defaultLockFile() {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -218,7 +233,11 @@ TessarineBillingKeychainStore::loadOrCreateDeviceIdentityAsync() {
   auto turn = turns.acquire();
   co_await turn;
   const CredentialTurns::Held held{&turns};
-  const CrossProcessLock otherProcesses(lockFile);
+  CrossProcessLock otherProcesses(lockFile);
+  // Asked again from the event loop while another process holds it.
+  while (!otherProcesses.tryLock()) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(lockRetryMs));
+  }
 
   auto reading = keychain->readSecretAsync(stored);
   const auto first = co_await std::move(reading);

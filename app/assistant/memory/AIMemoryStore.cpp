@@ -16,6 +16,7 @@
 #include "app/assistant/memory/AIMemoryExtraction.h"
 #include "app/assistant/memory/AIMemoryScreening.h"
 #include "core/AtomicFile.h"
+#include "core/platform/ApplicationSupport.h"
 
 namespace Orvanta {
 
@@ -98,7 +99,9 @@ std::expected<std::unique_ptr<AIMemorySQLiteConnection>, AIMemoryStoreError> AIM
   unreadable = false;
   const auto database = databaseURL();
   // Made owner-only before SQLite sees it; a link or a folder in its place is refused.
-  if (!restrictExistingFile(database, true)) return std::unexpected(AIMemoryStoreError::openFailed());
+  if (auto restricted = restrictExistingFile(database, true); !restricted) {
+    return std::unexpected(AIMemoryStoreError::fileSystem(restricted.error()));
+  }
   auto opened = AIMemorySQLiteConnection::open(database);
   if (!opened) return opened;
   auto& connection = **opened;
@@ -112,7 +115,9 @@ std::expected<std::unique_ptr<AIMemorySQLiteConnection>, AIMemoryStoreError> AIM
   for (const char* suffix : databaseSuffixes) {
     auto file = database;
     file += suffix;
-    if (!restrictExistingFile(file, false)) return std::unexpected(AIMemoryStoreError::openFailed());
+    if (auto restricted = restrictExistingFile(file, false); !restricted) {
+      return std::unexpected(AIMemoryStoreError::fileSystem(restricted.error()));
+    }
   }
   for (const char* statement : schemaAfterPermissions) {
     if (auto done = connection.execute(statement); !done) return failed(done.error());
@@ -156,7 +161,14 @@ bool AIMemoryStore::setAsideUnreadableDatabase() {
 
 std::expected<void, AIMemoryStoreError> AIMemoryStore::openLocked() {
   if (connection_) return {};
-  if (!KestrelwoodCore::createDirectories(rootURL_, 0700)) return std::unexpected(AIMemoryStoreError::openFailed());
+  // A link anywhere below the data folder (a linked "AI Workspace", say) would put the database, or
+  // another user's, where the link points: refused before anything is made there.
+  if (!KestrelwoodCore::isCleanOfSymbolicLinks(databaseURL())) {
+    return std::unexpected(AIMemoryStoreError::fileSystem(std::make_error_code(std::errc::too_many_symbolic_link_levels)));
+  }
+  if (auto made = KestrelwoodCore::createDirectories(rootURL_, 0700); !made) {
+    return std::unexpected(AIMemoryStoreError::fileSystem(made.error()));
+  }
   bool unreadable = false;
   auto opened = openConnection(unreadable);
   // Only a file SQLite cannot read as a database is set aside; a busy or

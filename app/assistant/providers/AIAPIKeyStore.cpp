@@ -1,5 +1,7 @@
 #include "app/assistant/providers/AIAPIKeyStore.h"
 
+#include <QStringDecoder>
+
 #include <utility>
 
 namespace Orvanta {
@@ -11,6 +13,9 @@ QString text(std::string_view view) { return QString::fromUtf8(view.data(), stat
 }  // namespace
 
 QString message(const AIAPIKeyStoreError& error) {
+  if (error.invalidStoredCredential) {
+    return QStringLiteral("Orvanta's saved billing credential is invalid. Contact support before replacing it.");
+  }
   return QStringLiteral("Keyring error: %1").arg(text(message(error.keychain)));
 }
 
@@ -40,10 +45,15 @@ QCoro::Task<std::expected<std::optional<QString>, AIAPIKeyStoreError>> AIAPIKeyS
   const std::shared_ptr<KeychainStore> keychain = keychain_;
   const KeychainItem stored = item(provider);
   if (!keychain) co_return std::unexpected(AIAPIKeyStoreError{KeychainError::unavailable});
-  auto reading = keychain->readSecretAsync(stored);
-  auto key = co_await std::move(reading);
-  if (!key) co_return std::unexpected(AIAPIKeyStoreError{key.error()});
-  co_return std::move(*key);
+  auto reading = keychain->readSecretBytesAsync(stored);
+  auto bytes = co_await std::move(reading);
+  if (!bytes) co_return std::unexpected(AIAPIKeyStoreError{bytes.error()});
+  if (!*bytes) co_return std::optional<QString>();
+  // Returned exactly as stored, never with replacement characters for bytes that are not UTF-8.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString key = decoder.decode(QByteArrayView(**bytes));
+  if (decoder.hasError()) co_return std::unexpected(AIAPIKeyStoreError{KeychainError::failed, true});
+  co_return std::optional<QString>(std::move(key));
 }
 
 QCoro::Task<std::expected<void, AIKeyError>> AIAPIKeyStore::setAPIKeyAsync(QString key, AIProvider provider) const {

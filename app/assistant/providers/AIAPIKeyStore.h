@@ -23,9 +23,11 @@
 namespace Orvanta {
 
 // A keyring failure while handling a provider key: "Keyring error: " and the
-// keyring's message.
+// keyring's message. `invalidStoredCredential`: the stored key is not UTF-8
+// text, which reads as the hosted client's unreadable stored credential.
 struct AIAPIKeyStoreError {
   KeychainError keychain;
+  bool invalidStoredCredential = false;
   friend bool operator==(const AIAPIKeyStoreError&, const AIAPIKeyStoreError&) = default;
 };
 

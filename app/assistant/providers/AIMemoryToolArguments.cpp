@@ -7,7 +7,8 @@ namespace Orvanta {
 
 QString message(const AIMemoryStoreError& error) {
   switch (error.kind) {
-    case AIMemoryStoreError::Kind::queryFailed: return error.text;
+    case AIMemoryStoreError::Kind::queryFailed:
+    case AIMemoryStoreError::Kind::fileSystem: return error.text;
     case AIMemoryStoreError::Kind::openFailed: return QStringLiteral("Orvanta could not open the local memory database.");
     case AIMemoryStoreError::Kind::invalidMemory: return QStringLiteral("That memory is empty or contains sensitive data.");
   }

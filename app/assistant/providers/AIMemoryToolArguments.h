@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <expected>
+#include <system_error>
 
 #include "app/assistant/providers/AIJSONValue.h"
 #include "app/assistant/providers/AIText.h"
@@ -12,13 +13,18 @@
 namespace Orvanta {
 
 struct AIMemoryStoreError {
-  enum class Kind { queryFailed, openFailed, invalidMemory };
+  // fileSystem: the store's folder or a database file could not be made, reached or restricted.
+  enum class Kind { queryFailed, openFailed, invalidMemory, fileSystem };
   Kind kind = Kind::invalidMemory;
-  QString text;  // queryFailed only
+  QString text;  // queryFailed and fileSystem only
+  std::error_code code;  // fileSystem only
 
-  static AIMemoryStoreError queryFailed(QString text) { return {Kind::queryFailed, std::move(text)}; }
-  static AIMemoryStoreError openFailed() { return {Kind::openFailed, {}}; }
-  static AIMemoryStoreError invalidMemory() { return {Kind::invalidMemory, {}}; }
+  static AIMemoryStoreError queryFailed(QString text) { return {Kind::queryFailed, std::move(text), {}}; }
+  static AIMemoryStoreError openFailed() { return {Kind::openFailed, {}, {}}; }
+  static AIMemoryStoreError invalidMemory() { return {Kind::invalidMemory, {}, {}}; }
+  static AIMemoryStoreError fileSystem(std::error_code code) {
+    return {Kind::fileSystem, QString::fromStdString(code.message()), code};
+  }
   friend bool operator==(const AIMemoryStoreError&, const AIMemoryStoreError&) = default;
 };
 

@@ -265,11 +265,13 @@ RealtimeVoiceResult<QNetworkRequest> liveSessionRequest(const QString& apiKey) {
   return bearerRequest(socketURL(AIProvider::openAI, QStringLiteral("/v1/live/sessions")), key, 30'000);
 }
 
-RealtimeVoiceResult<QNetworkRequest> managedWebSocketRequest(const QUrl& webSocketURL, const QString& clientSecret) {
-  const bool acceptable = webSocketURL.scheme() == u"wss" && webSocketURL.userName().isEmpty() &&
-                          webSocketURL.password().isEmpty() && !webSocketURL.host().isEmpty();
+RealtimeVoiceResult<QNetworkRequest> managedWebSocketRequest(const QString& webSocketURL, const QString& clientSecret) {
+  // The scheme is compared as written; QUrl has lower-cased it by the time it is parsed.
+  const QUrl url(webSocketURL);
+  const bool acceptable = webSocketURL.startsWith(u"wss:") && url.userName().isEmpty() && url.password().isEmpty() &&
+                          !url.host().isEmpty();
   if (!acceptable) return std::unexpected(QStringLiteral("Invalid managed Voice connection."));
-  return bearerRequest(webSocketURL, clientSecret, 60'000);
+  return bearerRequest(url, clientSecret, 60'000);
 }
 
 RealtimeVoiceResult<QString> decodeClientSecret(const QByteArray& body) {

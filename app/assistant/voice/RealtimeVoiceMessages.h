@@ -41,9 +41,9 @@ QByteArray clientSecretRequestBody();
 RealtimeVoiceResult<QNetworkRequest> xAIWebSocketRequest(const QString& clientSecret);
 RealtimeVoiceResult<QNetworkRequest> openAIWebSocketRequest(const QString& apiKey);
 RealtimeVoiceResult<QNetworkRequest> liveSessionRequest(const QString& apiKey);
-// A hosted session's socket: wss, no user, no password, a host; otherwise
-// "Invalid managed Voice connection.".
-RealtimeVoiceResult<QNetworkRequest> managedWebSocketRequest(const QUrl& webSocketURL, const QString& clientSecret);
+// A hosted session's socket as the service sent it: "wss:" exactly as written, no user, no password, a host;
+// otherwise "Invalid managed Voice connection.".
+RealtimeVoiceResult<QNetworkRequest> managedWebSocketRequest(const QString& webSocketURL, const QString& clientSecret);
 // The "value" of a client-secret answer.
 RealtimeVoiceResult<QString> decodeClientSecret(const QByteArray& body);
 // The provider's text in an error body, or nothing.

@@ -32,7 +32,7 @@ struct XAIRealtimeVoiceConnectionCredential {
   };
   struct ClientSecret {
     QString secret;
-    QUrl webSocketURL;
+    QString webSocketURL;
     friend bool operator==(const ClientSecret&, const ClientSecret&) = default;
   };
   std::variant<APIKey, ClientSecret> value;

@@ -148,7 +148,7 @@ QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::open
 }
 
 QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::connectWithClientSecret(
-    QString clientSecret, QUrl webSocketURL, QString instructions) {
+    QString clientSecret, QString webSocketURL, QString instructions) {
   auto keep = shared_from_this();
   auto request = managedWebSocketRequest(webSocketURL, clientSecret);
   if (!request) co_return std::unexpected(request.error());
@@ -455,7 +455,9 @@ XAIRealtimeVoiceConnection::Result XAIRealtimeVoiceConnection::handleErrorEvent(
   } else if (auto outer = textMember(event, "message")) {
     text = *outer;
   } else {
-    text = QStringLiteral("The %1 realtime voice session returned an error.").arg(voiceProductName());
+    text = QCoreApplication::translate("Orvanta::XAIRealtimeVoiceConnection",
+                                       "The %1 realtime voice session returned an error.")
+               .arg(voiceProductName());
   }
   if (!isConfigured_) finishConfiguration(text);
   emitEvent(textEvent(EventKind::failure, text));

@@ -106,7 +106,7 @@ class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_fro
   ~XAIRealtimeVoiceConnection() override;
 
   QCoro::Task<Result> connectWithAPIKey(QString apiKey, QString instructions);
-  QCoro::Task<Result> connectWithClientSecret(QString clientSecret, QUrl webSocketURL, QString instructions);
+  QCoro::Task<Result> connectWithClientSecret(QString clientSecret, QString webSocketURL, QString instructions);
   // Dropped while not configured; a failed send is a failure event.
   void sendAudio(const QByteArray& chunk);
   // Closes with 1000; a pending connect fails with "Voice disconnected".

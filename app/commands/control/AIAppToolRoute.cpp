@@ -95,16 +95,22 @@ QCoro::Task<void> relayReply(QCoro::Task<AIControlReply> task, std::shared_ptr<R
 // The command's reply, or `expired` once `seconds` have passed on the clock,
 // or the cancellation once a stop was not heeded within the grace. A
 // command past its deadline runs on to its own end unseen, so one that
-// never ends holds nothing: module control is free for the next call.
+// never ends holds nothing: module control is free for the next call. At
+// the deadline the command's own stop (`commandStop`) is requested, so that
+// one answered as not available changes nothing afterwards.
 QCoro::Task<AIControlReply> withinDeadline(QCoro::Task<AIControlReply> task, std::shared_ptr<Clock> clock,
-                                           double seconds, AIAppControlError expired, std::stop_token stop) {
+                                           double seconds, AIAppControlError expired, std::stop_token stop,
+                                           std::stop_source commandStop) {
   // A command that answered without waiting answers at once.
   if (task.isReady()) co_return co_await task;
   auto race = std::make_shared<ReplyRace>();
   [[maybe_unused]] auto relaying = relayReply(std::move(task), race);
   const std::weak_ptr<ReplyRace> weak = race;
   QObject* context = race->context;
-  race->deadline = clock->startTimer(seconds, [weak, context, expired] { postSettle(weak, context, expired); });
+  race->deadline = clock->startTimer(seconds, [weak, context, expired, commandStop]() mutable {
+    commandStop.request_stop();
+    postSettle(weak, context, expired);
+  });
   std::function<void()> startGrace = [weak, context, clock] {
     QMetaObject::invokeMethod(
         context,
@@ -162,12 +168,15 @@ QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppMode
     if (isBlank(call.module)) co_return std::unexpected(AIAppControlError::missing(QStringLiteral("module")));
     if (isBlank(call.command)) co_return std::unexpected(AIAppControlError::missing(QStringLiteral("command")));
     const auto changes = UserDefaults::changeCount();
+    // The command's stop: the caller's, and its own deadline's.
+    std::stop_source commandStop;
+    const std::stop_callback forwarding(stop, [commandStop]() mutable { commandStop.request_stop(); });
     auto dispatching = performModuleControl(*call.module, *call.command,
                                             call.arguments.value_or(AIJSONValue::object()), model, std::move(progress),
-                                            stop);
+                                            commandStop.get_token());
     auto bounded = withinDeadline(std::move(dispatching), model.clock(),
                                   moduleCommandDeadlineSeconds(*call.module, *call.command),
-                                  moduleNotAvailable(*call.module), stop);
+                                  moduleNotAvailable(*call.module), stop, commandStop);
     AIControlReply reply = co_await bounded;
     // The assistant is told "done" only once the change is on disk; the
     // settings' coalescing timer is for the views. The write's fsync runs on
@@ -194,7 +203,7 @@ QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppMode
   auto bounded = withinDeadline(std::move(reading), model.clock(), shortModuleCommandSeconds,
                                 readsRecorder ? moduleNotAvailable(QStringLiteral("audioRecorder"))
                                               : AIAppControlError::unavailable(QStringLiteral("App data is not available yet.")),
-                                stop);
+                                stop, std::stop_source(std::nostopstate));
   co_return co_await bounded;
 }
 

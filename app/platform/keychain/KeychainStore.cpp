@@ -90,6 +90,7 @@ struct JobAnswer {
   QKeychain::Error error = QKeychain::OtherError;
   QString errorString;
   QString secret;
+  QByteArray bytes;  // the read item as stored
 };
 
 // The caller's side of one job. Every path answers exactly once: a job
@@ -187,7 +188,10 @@ class KeychainThread {
     if (kind == JobKind::write) static_cast<QKeychain::WritePasswordJob*>(job)->setTextData(secret);
     QObject::connect(job, &QKeychain::Job::finished, jobs, [job, kind, service = item.service, pending] {
       JobAnswer answer{job->error(), job->errorString(), {}};
-      if (kind == JobKind::read) answer.secret = static_cast<QKeychain::ReadPasswordJob*>(job)->textData();
+      if (kind == JobKind::read) {
+        answer.secret = static_cast<QKeychain::ReadPasswordJob*>(job)->textData();
+        answer.bytes = static_cast<QKeychain::ReadPasswordJob*>(job)->binaryData();
+      }
       if (answer.error != QKeychain::NoError && answer.error != QKeychain::EntryNotFound) {
         // The keyring's own text names no secret.
         qCWarning(keychainLog) << "keyring request for" << service << "failed:" << answer.errorString;
@@ -234,6 +238,17 @@ class SecretServiceKeychainStore final : public KeychainStore {
     co_return std::optional<QString>(answer.secret);
   }
 
+  QCoro::Task<std::expected<std::optional<std::string>, KeychainError>> readSecretBytesAsync(
+      KeychainItem item) override {
+    auto reaching = secretServiceReachable();
+    if (!co_await std::move(reaching)) co_return std::unexpected(KeychainError::unavailable);
+    auto running = runJob(JobKind::read, std::move(item));
+    const JobAnswer answer = co_await std::move(running);
+    if (answer.error == QKeychain::EntryNotFound) co_return std::optional<std::string>();
+    if (answer.error != QKeychain::NoError) co_return std::unexpected(keychainError(answer.error));
+    co_return std::optional<std::string>(answer.bytes.toStdString());
+  }
+
   QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem item, QString secret) override {
     auto reaching = secretServiceReachable();
     if (!co_await std::move(reaching)) co_return std::unexpected(KeychainError::unavailable);
@@ -265,6 +280,15 @@ std::string_view message(KeychainError error) {
     case KeychainError::failed: return "The keyring could not complete the request.";
   }
   return {};
+}
+
+QCoro::Task<std::expected<std::optional<std::string>, KeychainError>> KeychainStore::readSecretBytesAsync(
+    KeychainItem item) {
+  auto reading = readSecretAsync(std::move(item));
+  auto secret = co_await std::move(reading);
+  if (!secret) co_return std::unexpected(secret.error());
+  if (!*secret) co_return std::optional<std::string>();
+  co_return std::optional<std::string>((*secret)->toStdString());
 }
 
 QCoro::Task<bool> KeychainStore::containsSecretAsync(KeychainItem item) {

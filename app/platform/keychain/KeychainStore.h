@@ -16,6 +16,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace Orvanta {
@@ -44,6 +45,10 @@ class KeychainStore {
   virtual QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem item, QString secret) = 0;
   // Removing an item that does not exist succeeds.
   virtual QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem item) = 0;
+  // The stored secret's bytes as kept, for a caller that must tell text from
+  // bytes that are not UTF-8 (readSecretAsync would decode those with
+  // replacement characters). By default readSecretAsync's text, encoded.
+  virtual QCoro::Task<std::expected<std::optional<std::string>, KeychainError>> readSecretBytesAsync(KeychainItem item);
   // Whether a secret can be read for the item; a failed read counts as none.
   QCoro::Task<bool> containsSecretAsync(KeychainItem item);
 };

@@ -1569,7 +1569,7 @@ TEST_F(ChatModuleViewTest, WithoutAnOwnKeyTheHostedServiceGivesTheVoiceSession) 
   const auto& request = voice_->requests.front();
   EXPECT_EQ(request.selection, AIRealtimeVoiceSelection::openAI);
   EXPECT_EQ(request.credential.value, decltype(request.credential.value)(XAIRealtimeVoiceConnectionCredential::ClientSecret{
-                                          "ek_1", QUrl("wss://voice.example/rt")}));
+                                          "ek_1", QStringLiteral("wss://voice.example/rt")}));
   EXPECT_TRUE(request.renewSession);
   EXPECT_EQ(voice_->backendsWithOwnReply, QList<bool>{false});
   ASSERT_EQ(hosted.requests.size(), 1);

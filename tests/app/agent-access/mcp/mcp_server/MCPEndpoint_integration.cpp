@@ -6,12 +6,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -49,11 +51,8 @@ class MCPEndpointTest : public OrvantaTest::MCPServerFixture {
     auto started = control_->start();
     return started ? std::string("started") : describe(started.error());
   }
-  void processEventsUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 2000 && !done(); ++round) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-  }
+  // Against a deadline in time, not a count of rounds, which a busy machine runs through too soon.
+  void processEventsUntil(const std::function<bool()>& done) { QTest::qWaitFor(done, 10'000); }
 };
 
 TEST_F(MCPEndpointTest, EnablingAsksFirstThenServesFromAPrivateGrant) {
@@ -424,6 +423,29 @@ TEST_F(MCPEndpointTest, OneCallRunsAtATimeAndCancellationEndsIt) {
   processEventsUntil([&] { return access_->runtime().parkedReads() == 1; });
   control_->tearDown();
   EXPECT_EQ(resultText(QCoro::waitFor(*running)), "The operation was cancelled.");
+  EXPECT_FALSE(control_->isBusy());
+}
+
+// A cancel that comes once the command has made its change (here while the change is being synced to
+// disk) leaves the answer what the command did: "cancelled" is only for a call that changed nothing.
+TEST_F(MCPEndpointTest, ACancelAfterTheChangeIsMadeAnswersTheChange) {
+  ASSERT_EQ(describeStart(), "started");
+  const AIJSONValue call{
+      {"name", "control_tessarine_module"},
+      {"arguments", {{"module", "todoList"}, {"command", "add"}, {"arguments", {{"text", "Buy stamps"}}}}}};
+  auto running = control_->handle(request("tools/call", {{"id", "5"}, {"params", call}}), {});
+  auto notification = request("notifications/cancelled", {{"params", {{"requestId", "5"}}}});
+  notification.erase("id");
+  handled(notification);
+  processEventsUntil([&] { return running.isReady(); });
+  ASSERT_TRUE(running.isReady());
+  const auto answer = QCoro::waitFor(running);
+  const bool added = std::ranges::any_of(model().todoItems(), [](const DesktopTodoItem& item) {
+    return item.text == QStringLiteral("Buy stamps");
+  });
+  ASSERT_TRUE(added) << "the add runs to its change before the cancel is read";
+  EXPECT_NE(resultText(answer), "The operation was cancelled.");
+  EXPECT_EQ(answer["result"]["isError"], false) << answer.dump();
   EXPECT_FALSE(control_->isBusy());
 }
 

@@ -3,6 +3,7 @@
 // and the control's connect and forget over an in-memory keyring.
 #include <QCoreApplication>
 #include <QFile>
+#include <QTest>
 
 #include <fstream>
 #include <map>
@@ -105,6 +106,34 @@ TEST_F(MCPTunnelTest, AClientThatLeavesOrIgnoresTerminationOrNeverAnswersIsHandl
   EXPECT_EQ(message(late.error()), message(OrvanMCPTunnelError::notReady));
   waitForState(Connection::State::stopped);
   EXPECT_EQ(runFolders(), 0u);
+}
+
+// The launch is awaited, not waited for: the start returns to the event loop while the child is exec'd, a
+// second start meanwhile is refused, and a client that cannot be launched fails with the launch's own
+// reason, its run folder gone.
+TEST_F(MCPTunnelTest, TheLaunchIsAwaitedAndAFailedOneReportsItsReason) {
+  const fs::path broken = client_.parent_path() / "broken-client";
+  std::ofstream(broken) << "#!/nonexistent/interpreter\n";
+  fs::permissions(broken, fs::perms::owner_all);
+  std::optional<OrvanMCPTunnelResult<void>> result;
+  auto starting = connection()
+                      .start(broken, firstID, QStringLiteral("sk-key"), bridge(), control_->grantFile(), 20, {})
+                      .then([&](OrvanMCPTunnelResult<void> finished) { result = std::move(finished); });
+  EXPECT_FALSE(result) << "the start waited for the launch";
+  const auto again = startTunnel();
+  ASSERT_FALSE(again);
+  EXPECT_EQ(message(again.error()), message(OrvanMCPTunnelError::alreadyRunning));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10'000));
+  ASSERT_FALSE(*result);
+  EXPECT_TRUE(message(result->error()).contains(QStringLiteral("No such file or directory")))
+      << message(result->error()).toStdString();
+  EXPECT_EQ(runFolders(), 0u);
+
+  // The connection is free again.
+  const auto started = startTunnel();
+  ASSERT_TRUE(started) << message(started.error()).toStdString();
+  connection().stop();
+  waitForState(Connection::State::stopped);
 }
 
 TEST_F(MCPTunnelTest, ConnectKeepsTheSettingsAndKeyAndForgetRemovesThem) {

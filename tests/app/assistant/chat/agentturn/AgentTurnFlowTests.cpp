@@ -2,6 +2,7 @@
 // pictures, completion lines, the memory actions, the recording the
 // assistant started, the media-file permission before the first request,
 // and all of it over the hosted relay.
+#include <algorithm>
 #include <fstream>
 
 #include "AgentTurnFixture.h"
@@ -209,7 +210,7 @@ TEST_F(AgentTurnFlowTest, RecordingTheAssistantStartedIsStoppedWhenTheTurnEndsEa
   EXPECT_EQ(performer->calls.size(), 1);
   EXPECT_EQ(texts(second->messages()).last(), QStringLiteral("Recording."));
 
-  // A stop that fails is reported as such, never as a saved recording.
+  // A stop that fails posts no line, and never one of a saved recording.
   provider = std::make_shared<ScriptedProvider>();
   performer = std::make_shared<ScriptedPerformer>();
   performer->answer = [](const AIWorkspaceToolCall& call) -> AIAppActionResult {
@@ -224,9 +225,10 @@ TEST_F(AgentTurnFlowTest, RecordingTheAssistantStartedIsStoppedWhenTheTurnEndsEa
   ASSERT_EQ(performer->calls.size(), 3);
   EXPECT_EQ(performer->calls[2], recorderStopCall());
   const QStringList failed = texts(third->messages());
-  EXPECT_EQ(failed.last(), QStringLiteral("Activity · Could not stop the AI-started recording: The recorder is busy."));
   EXPECT_FALSE(failed.contains(
       QStringLiteral("Activity · Stopped and saved the AI-started recording after the task ended early.")));
+  EXPECT_FALSE(std::ranges::any_of(failed, [](const QString& line) { return line.contains(u"recorder is busy"); }))
+      << failed.join(u'|').toStdString();
 }
 
 TEST_F(AgentTurnFlowTest, CancelDuringTheNextRequestStillStopsTheRecordingWithoutAnErrorLine) {

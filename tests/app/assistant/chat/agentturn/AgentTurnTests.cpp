@@ -275,8 +275,8 @@ TEST_F(AgentTurnTest, FailedMemoryLearningEndsTheTurnBeforeAnyRequest) {
   memory->learnFails = true;
   provider->replies = {QStringLiteral("Noted.")};
   auto session = turnSession();
-  // The explicit rule and automatic learning fail alike.
-  for (const QString text : {QStringLiteral("Remember this: my cat is Tom"), QStringLiteral("My cat is Tom")}) {
+  // A "remember this" message is not learned here, so only automatic learning can fail.
+  for (const QString text : {QStringLiteral("My cat is Tom"), QStringLiteral("Remember these: my cat is Tom")}) {
     SCOPED_TRACE(text.toStdString());
     session->startNewConversation();
     ASSERT_TRUE(send(*session, text));
@@ -288,20 +288,22 @@ TEST_F(AgentTurnTest, FailedMemoryLearningEndsTheTurnBeforeAnyRequest) {
   }
 }
 
-// With learning on every typed message is learned once before the first
-// request: a "remember this" command by the explicit rule, any other
-// message automatically, with the turn's conversation and message ids.
-TEST_F(AgentTurnTest, EveryMessageIsLearnedOnceWhileLearningIsOn) {
+// With learning on a typed message is learned automatically once before the
+// first request, with the turn's conversation and message ids; a "remember
+// this" command is left to the User Memory tools.
+TEST_F(AgentTurnTest, MessagesAreLearnedOnceWhileLearningIsOnExceptARememberCommand) {
   struct Case {
     const char* text;
     bool learning;
+    bool learned;
   };
   const Case cases[] = {
-      {"REMEMBER THIS. My cat is Tom.", true},
-      {"Please remember these: my cat is Tom.", true},
-      {"I live in Lyon.", true},
-      {"Remember this: my cat is Tom.", false},
-      {"I live in Lyon.", false},
+      {"REMEMBER THIS. My cat is Tom.", true, false},
+      {"Please write this down: my cat is Tom.", true, false},
+      {"Please remember these: my cat is Tom.", true, true},
+      {"I live in Lyon.", true, true},
+      {"Remember this: my cat is Tom.", false, false},
+      {"I live in Lyon.", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -313,8 +315,10 @@ TEST_F(AgentTurnTest, EveryMessageIsLearnedOnceWhileLearningIsOn) {
     ASSERT_TRUE(send(*session, QString::fromUtf8(c.text)));
     waitUntilIdle(*session);
     EXPECT_FALSE(session->errorMessage());
-    EXPECT_EQ(memory->learnCalls - before, c.learning ? 1 : 0);
-    if (!c.learning) continue;
+    EXPECT_EQ(provider->requests.size(), 1) << "the turn goes on to its request";
+    provider->requests.clear();
+    EXPECT_EQ(memory->learnCalls - before, c.learned ? 1 : 0);
+    if (!c.learned) continue;
     const QUuid messageID = session->messages().front().id;
     EXPECT_FALSE(learnedBefore.contains(messageID));
     EXPECT_TRUE(memory->learned().contains(messageID));

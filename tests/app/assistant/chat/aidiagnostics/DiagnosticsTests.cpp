@@ -93,6 +93,8 @@ TEST(DiagnosticSanitiser, BoundsArguments) {
   arguments["access_token"] = {{"a", 1}};
   arguments["clientSecret"] = "x";
   arguments["api-key"] = "plain";
+  arguments["key"] = "D minor";
+  arguments["keyframe_id"] = "kf-2";
   arguments["text"] = "sk-abcdefghijklmnop";
   arguments["deep5"] = nested(5);
   arguments["deep6"] = nested(6);
@@ -105,6 +107,8 @@ TEST(DiagnosticSanitiser, BoundsArguments) {
   EXPECT_EQ(clean["access_token"], "[REDACTED]");
   EXPECT_EQ(clean["clientSecret"], "[REDACTED]");
   EXPECT_EQ(clean["api-key"], "[REDACTED]");
+  EXPECT_EQ(clean["key"], "D minor");
+  EXPECT_EQ(clean["keyframe_id"], "kf-2");
   EXPECT_EQ(clean["text"], "[REDACTED]");
   // deep5: the number sits at depth 5 and stays; deep6: at depth 6 it goes.
   EXPECT_EQ(*KestrelwoodCore::writeJSON(clean["deep5"]), "[[[[[1]]]]]");

@@ -108,20 +108,20 @@ TEST_F(VoiceSessionTest, AnAssistantTranscriptWithoutATurnGetsOneThatEndsAtOnce)
   EXPECT_TRUE(logged[0].turnID.has_value());
 }
 
-// A "remember this" transcript is learned by the explicit rule, any other
-// by automatic learning: each once, and none with learning off.
-TEST_F(VoiceSessionTest, EveryUserTranscriptIsLearnedOnceWhileLearningIsOn) {
+// A user transcript is learned automatically once, none with learning off; a
+// "remember this" one is left to the User Memory tools.
+TEST_F(VoiceSessionTest, UserTranscriptsAreLearnedOnceWhileLearningIsOnExceptARememberCommand) {
   auto session = voiceSession();
   session->appendVoiceTranscript(Role::user, QStringLiteral("What is the weather?"));
   const QUuid plain = session->messages().last().id;
-  session->appendVoiceTranscript(Role::user, QStringLiteral("REMEMBER THIS. My cat is Tom."));
-  const QUuid command = session->messages().last().id;
+  session->appendVoiceTranscript(Role::user, QStringLiteral("  REMEMBER THIS. My cat is Tom. "));
+  session->appendVoiceTranscript(Role::user, QStringLiteral("write this down: the gate code"));
   session->appendVoiceTranscript(Role::user, QStringLiteral("Remember these: my cat is Tom."));
   const QUuid near = session->messages().last().id;
   session->appendVoiceTranscript(Role::assistant, QStringLiteral("Remember this, I will."));
   drain();
-  EXPECT_EQ(memory->learned(), (std::set<QUuid>{plain, command, near}));
-  EXPECT_EQ(memory->learnCalls, 3);
+  EXPECT_EQ(memory->learned(), (std::set<QUuid>{plain, near}));
+  EXPECT_EQ(memory->learnCalls, 2);
   EXPECT_EQ(memory->learnedConversations[plain], session->activeConversationID());
 
   memory->learnFails = true;  // a failed learning step is dropped quietly

@@ -4,6 +4,13 @@
 #include <QSet>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include "app/assistant/hosted/TessarineBillingConfiguration.h"
 #include "tests/app/assistant/hosted/hosted/HostedFixture.h"
 
@@ -103,6 +110,34 @@ TEST_F(HostedFixture, FirstUsesStartedTogetherShareOneIdentity) {
   const auto b = run(std::move(two));
   ASSERT_TRUE(a && b);
   EXPECT_EQ(*a, *b);
+  EXPECT_EQ(keychain->saves, 1);
+}
+
+// Another process holding the credential lock (across its keyring await) never stops the event loop: the
+// lock is asked for again from the loop until it is free. A helper thread stands in for the other process
+// and lets go only once the loop has run with the lock still held (or, should the loop never run, after a
+// deadline, so that the failure shows instead of a hang).
+TEST_F(HostedFixture, AHeldCredentialLockIsAwaitedWithoutStoppingTheLoop) {
+  const std::string path = folder.filePath("credential.lock").toStdString();
+  const int other = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  std::atomic<bool> loopRan = false;
+  std::atomic<bool> releasedByDeadline = false;
+  std::thread holder([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!loopRan && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    releasedByDeadline = !loopRan;
+    ::close(other);
+  });
+  QTimer::singleShot(0, [&] { loopRan = true; });
+  auto loading = store(Environment::sandbox)->loadOrCreateDeviceIdentityAsync();
+  const auto identity = run(std::move(loading));
+  holder.join();
+  EXPECT_FALSE(releasedByDeadline) << "the event loop stood still while the lock was held";
+  ASSERT_TRUE(identity) << message(identity.error()).toStdString();
   EXPECT_EQ(keychain->saves, 1);
 }
 

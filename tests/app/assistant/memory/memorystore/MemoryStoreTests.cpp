@@ -1,6 +1,7 @@
 // The memory store on real SQLite files in a temporary folder: duplicates,
 // supersede, the all-or-nothing batch, pruning, episodes, the export, the
 // open's modes and recovery, and the FTS5 retrieval.
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -348,8 +349,57 @@ TEST_F(MemoryStoreTest, ALinkedDatabaseIsRefused) {
   std::filesystem::create_directories(root());
   std::ofstream(root() / "elsewhere.sqlite3") << "";
   std::filesystem::create_symlink(root() / "elsewhere.sqlite3", root() / "Memories.sqlite3");
-  EXPECT_EQ(store().openIfNeeded(), std::unexpected(AIMemoryStoreError::openFailed()));
+  const auto opened = store().openIfNeeded();
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().kind, AIMemoryStoreError::Kind::fileSystem);
   EXPECT_EQ(std::filesystem::file_size(root() / "elsewhere.sqlite3"), 0u);
+}
+
+// Below the data folder no link is followed: a linked "AI Workspace" is refused before a database is made
+// in its target, or one already there (another user's) is opened.
+TEST_F(MemoryStoreTest, ALinkBelowTheDataFolderIsRefused) {
+  const std::filesystem::path base(folder.path().toStdString());
+  const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+  const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedDataHome); });
+  std::filesystem::create_directories(base / "home" / "com.kestrelwood.Tessarine");
+  std::filesystem::create_directories(base / "outside");
+  std::ofstream(base / "outside" / "Memories.sqlite3") << "theirs";
+  std::filesystem::permissions(base / "outside" / "Memories.sqlite3", std::filesystem::perms(0644));
+
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString((base / "home").string()));
+  const auto linked = base / "home" / "com.kestrelwood.Tessarine" / "AI Workspace";
+  std::filesystem::create_directory_symlink(base / "outside", linked);
+  AIMemoryStore refused(linked, time.clock());
+  const auto opened = refused.openIfNeeded();
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), AIMemoryStoreError::fileSystem(std::make_error_code(std::errc::too_many_symbolic_link_levels)));
+  EXPECT_EQ(message(opened.error()), QString::fromStdString(std::make_error_code(std::errc::too_many_symbolic_link_levels).message()));
+  EXPECT_EQ(std::filesystem::file_size(base / "outside" / "Memories.sqlite3"), 6u);
+  EXPECT_EQ(modeOf(base / "outside" / "Memories.sqlite3"), 0644u) << "another's file was not touched";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base / "outside"), {}), 1);
+
+  // A plain folder there opens as before.
+  AIMemoryStore kept(base / "home" / "com.kestrelwood.Tessarine" / "Workspace", time.clock());
+  const auto keptOpened = kept.openIfNeeded();
+  EXPECT_TRUE(keptOpened) << (keptOpened ? std::string() : message(keptOpened.error()).toStdString());
+  EXPECT_TRUE(std::filesystem::is_regular_file(base / "home" / "com.kestrelwood.Tessarine" / "Workspace" / "Memories.sqlite3"));
+}
+
+// A root that cannot be made, or a database file that cannot be restricted, fails with the file
+// system's own error.
+TEST_F(MemoryStoreTest, FileSystemFailuresCarryTheirOwnError) {
+  const std::filesystem::path base(folder.path().toStdString());
+  std::ofstream(base / "plain") << "x";
+  AIMemoryStore underAFile(base / "plain" / "AI Workspace", time.clock());
+  const auto made = underAFile.openIfNeeded();
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error(), AIMemoryStoreError::fileSystem(std::make_error_code(std::errc::not_a_directory)));
+  EXPECT_EQ(message(made.error()), QString::fromStdString(std::make_error_code(std::errc::not_a_directory).message()));
+
+  std::filesystem::create_directories(root() / "Memories.sqlite3");  // a folder where the database goes
+  const auto restricted = store().openIfNeeded();
+  ASSERT_FALSE(restricted);
+  EXPECT_EQ(restricted.error(), AIMemoryStoreError::fileSystem(std::make_error_code(std::errc::is_a_directory)));
 }
 
 TEST_F(MemoryStoreTest, AFailedOpenIsRetriedWhole) {

@@ -50,4 +50,33 @@ TEST_F(AIAPIKeyStoreKeyring, KeepsOneTrimmedKeyPerProvider) {
   EXPECT_TRUE(files.isEmpty()) << "a key reached a plain file: " << files.join(u' ').toStdString();
 }
 
+// A keyring that holds raw bytes, as the Secret Service does: a key that is not UTF-8 text is refused as
+// an unreadable stored credential, never handed on with replacement characters; text is returned exactly.
+class ByteKeychain final : public KeychainStore {
+ public:
+  QByteArray bytes;
+  QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem) override {
+    co_return std::optional<QString>(QString::fromUtf8(bytes));
+  }
+  QCoro::Task<std::expected<std::optional<std::string>, KeychainError>> readSecretBytesAsync(KeychainItem) override {
+    co_return std::optional<std::string>(bytes.toStdString());
+  }
+  QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem, QString) override { co_return {}; }
+  QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem) override { co_return {}; }
+};
+
+TEST(AIAPIKeyStoreBytes, AKeyThatIsNotUTF8IsAnUnreadableStoredCredential) {
+  auto keychain = std::make_shared<ByteKeychain>();
+  const AIAPIKeyStore store(QStringLiteral("service"), keychain);
+  for (const QByteArray& bad : {QByteArray("sk-\xff\xfe"), QByteArray("sk-\xc3"), QByteArray("\xed\xa0\x80")}) {
+    keychain->bytes = bad;
+    const auto key = answer(store.apiKeyAsync(AIProvider::openAI));
+    ASSERT_FALSE(key) << bad.toHex().toStdString();
+    EXPECT_TRUE(key.error().invalidStoredCredential);
+    EXPECT_EQ(message(key.error()), "Orvanta's saved billing credential is invalid. Contact support before replacing it.");
+  }
+  keychain->bytes = QByteArray(" sk-\xc3\xa9 \n");
+  EXPECT_EQ(answer(store.apiKeyAsync(AIProvider::openAI)).value_or(std::nullopt), QString::fromUtf8(" sk-\xc3\xa9 \n"));
+}
+
 }  // namespace

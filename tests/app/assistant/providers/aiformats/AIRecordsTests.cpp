@@ -191,7 +191,7 @@ TEST(HostedRecords, EnvironmentsAndTheVoiceSessionGrant) {
       R"({"clientSecret":"ek_1","webSocketURL":"wss://voice.example/rt","expiresAt":"2026-12-21T10:02:24Z","maximumDurationSeconds":600,"extra":1})";
   const auto session = Orvanta::decodeTessarineManagedVoiceSession(nlohmann::ordered_json::parse(grant));
   ASSERT_TRUE(session.has_value());
-  EXPECT_EQ(session->webSocketURL.host(), "voice.example");
+  EXPECT_EQ(QUrl(session->webSocketURL).host(), "voice.example");
   EXPECT_EQ(*KestrelwoodCore::writeJSON(Orvanta::encodeJSON(*session)),
             R"({"clientSecret":"ek_1","webSocketURL":"wss:\/\/voice.example\/rt","expiresAt":"2026-12-21T10:02:24Z","maximumDurationSeconds":600})");
   auto longer = *session;

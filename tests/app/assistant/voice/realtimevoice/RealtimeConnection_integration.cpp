@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -150,10 +151,31 @@ TEST_F(RealtimeConnection, HandshakeFailsOnTimeoutAndOnAnEarlyProviderError) {
     ASSERT_FALSE(*connected);
     EXPECT_EQ(connected->error(), "Quota exceeded");
   }
+  {
+    // Without a message of its own the error reads the string table's text, the product filled in.
+    struct Translator final : QTranslator {
+      QString translate(const char*, const char* source, const char*, int) const override {
+        if (std::string_view(source) == "The %1 realtime voice session returned an error.")
+          return QStringLiteral("Die Sprachsitzung von %1 meldete einen Fehler.");
+        return {};
+      }
+    } translator;
+    QCoreApplication::installTranslator(&translator);
+    auto connection = make(AIRealtimeVoiceSelection::openAI);
+    std::optional<XAIRealtimeVoiceConnection::Result> connected;
+    auto connecting = keepResult(connection->connectWithAPIKey(QStringLiteral("key"), QString()), &connected);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.peers().size() == 3 && !server.latest()->received.isEmpty(); },
+                                10'000));
+    server.latest()->say(R"({"type":"error","error":{"code":"bad"}})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.has_value(); }, 10'000));
+    QCoreApplication::removeTranslator(&translator);
+    ASSERT_FALSE(*connected);
+    EXPECT_EQ(connected->error(), "Die Sprachsitzung von Orvanta meldete einen Fehler.");
+  }
   std::shared_ptr<XAIRealtimeVoiceConnection> missing = make(AIRealtimeVoiceSelection::openAI);
   auto refused = QCoro::waitFor(missing->connectWithAPIKey(QStringLiteral(" \n "), QString()));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(server.peers().size(), 2);
+  EXPECT_EQ(server.peers().size(), 3);
 }
 
 // A service that cannot be reached: the connect fails with the socket's
@@ -182,13 +204,13 @@ TEST_F(RealtimeConnection, HostedSessionSelectsItsProviderAndRenewsAtTheDuration
     ++renewals;
     RealtimeVoiceRenewal renewal;
     renewal.session.clientSecret = QStringLiteral("secret-2");
-    renewal.session.webSocketURL = server.socketURL(QStringLiteral("/hosted?round=2"));
+    renewal.session.webSocketURL = server.socketURL(QStringLiteral("/hosted?round=2")).toString();
     renewal.instructions = QStringLiteral("Renewed.");
     co_return renewal;
   });
   std::optional<XAIRealtimeVoiceConnection::Result> connected;
   auto connecting = keepResult(connection->connectWithClientSecret(QStringLiteral("secret-1"),
-                                                    server.socketURL(QStringLiteral("/hosted?round=1")),
+                                                    server.socketURL(QStringLiteral("/hosted?round=1")).toString(),
                                                     QStringLiteral("First.")), &connected);
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.latest() != nullptr; }, 10'000));
   auto first = server.latest();
@@ -384,7 +406,7 @@ TEST_F(RealtimeConnection, CallsOfToolsTheSessionDidNotOfferAreRefused) {
     const bool hosted = selection == AIRealtimeVoiceSelection::xAI;
     // The hosted path: the tools come with the configuration the named provider gets.
     auto connecting = keepResult(
-        hosted ? connection->connectWithClientSecret(QStringLiteral("secret"), server.socketURL(QStringLiteral("/hosted")),
+        hosted ? connection->connectWithClientSecret(QStringLiteral("secret"), server.socketURL(QStringLiteral("/hosted")).toString(),
                                                      instructions)
                : connection->connectWithAPIKey(QStringLiteral("key"), instructions),
         &connected);

@@ -202,7 +202,7 @@ TEST_F(RealtimeVoiceModel, ASilentMicrophoneIsRestartedOnceThenFails) {
 TEST_F(RealtimeVoiceModel, AFailedConnectShowsTheServicesText) {
   RealtimeVoiceStartRequest start = request();
   start.credential.value = XAIRealtimeVoiceConnectionCredential::ClientSecret{QStringLiteral("s"),
-                                                                              QUrl(QStringLiteral("ws://host/x"))};
+                                                                              QStringLiteral("ws://host/x")};
   voice->start(std::move(start));
   ASSERT_TRUE(QTest::qWaitFor([&] { return voice->phase() == Phase::failed; }, 10'000));
   EXPECT_EQ(voice->statusText(), "Invalid managed Voice connection.");

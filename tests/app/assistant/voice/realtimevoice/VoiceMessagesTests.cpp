@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/assistant/hosted/TessarineBillingClient.h"
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/assistant/voice/RealtimeVoiceMessages.h"
 #include "app/assistant/voice/RealtimeVoiceToolFlow.h"
@@ -161,8 +162,14 @@ TEST_F(VoiceMessages, SocketRequestsAndHostedAddresses) {
   };
   for (const Address& address : {Address{"ws://voice.example/s", false}, Address{"wss://u:p@voice.example/s", false},
                                  Address{"wss://u@voice.example/s", false}, Address{"wss:///s", false},
-                                 Address{"WSS://voice.example/s", true}, Address{"wss://voice.example/s?t=1&b=2", true}}) {
-    auto request = managedWebSocketRequest(QUrl(QString::fromUtf8(address.url)), QStringLiteral(" s "));
+                                 Address{"WSS://voice.example/s", false}, Address{"Wss://voice.example/s", false},
+                                 Address{"wss://voice.example/s?t=1&b=2", true}}) {
+    // The address as the hosted service's grant carries it.
+    const auto session = decodeTessarineManagedVoiceSession(
+        {{"clientSecret", "s"}, {"webSocketURL", address.url}, {"expiresAt", "2026-12-21T10:02:24Z"},
+         {"maximumDurationSeconds", 600}});
+    ASSERT_TRUE(session) << address.url;
+    auto request = managedWebSocketRequest(session->webSocketURL, QStringLiteral(" s "));
     EXPECT_EQ(request.has_value(), address.accepted) << address.url;
     if (!request) {
       EXPECT_EQ(request.error(), "Invalid managed Voice connection.");

@@ -18,19 +18,22 @@ namespace {
 using namespace Orvanta;
 
 // Waits on its gate whatever the stop says, as a read blocked on a hung
-// service does.
+// service does; then "changes" only when its stop was not requested, as a
+// command checking its stop after an await does.
 class StuckCommands final : public AIModuleCommandHandling {
  public:
   QCoro::Task<AIControlReply> handleModuleCommand(AppModel&, QString command, AIControlArguments, AIControlProgress,
-                                                  std::stop_token) override {
+                                                  std::stop_token stop) override {
     ++started;
     co_await gate;
     ++finished;
+    if (!stop.stop_requested()) ++changed;
     co_return QString(command);
   }
   OrvantaTest::Gate gate;
   int started = 0;
   int finished = 0;
+  int changed = 0;
 };
 
 class CommandDeadline : public OrvantaTest::ControlFixture {
@@ -103,10 +106,12 @@ TEST_F(CommandDeadline, ACommandThatNeverAnswersFailsAtItsDeadlineAndFreesTheRou
     auto next = performAppToolCall(controlCall("notepad", "status", AIJSONValue::object()), model(), {});
     EXPECT_TRUE(answer(next).startsWith("Notepad"));
 
-    // The stuck command runs on to its own end; nobody hears it.
+    // The stuck command runs on to its own end; nobody hears it, and its stop was requested at the
+    // deadline, so that it changes nothing after "not available".
     handler->gate.open();
     turn();
     EXPECT_EQ(handler->finished, 1);
+    EXPECT_EQ(handler->changed, 0);
   }
 }
 
@@ -130,6 +135,14 @@ TEST_F(CommandDeadline, ACancelTheCommandDoesNotHeedAnswersAfterAShortGrace) {
   second.request_stop();
   answering->gate.open();
   EXPECT_EQ(answer(heard), "status");
+
+  // Within its deadline and unstopped, a command goes on to its change.
+  auto free = stick(DesktopModule::djDeck);
+  auto done = performAppToolCall(controlCall("dj", "status", AIJSONValue::object()), model(), {});
+  turn();
+  free->gate.open();
+  EXPECT_EQ(answer(done), "status");
+  EXPECT_EQ(free->changed, 1);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ struct OrientationWorld {
   int sessionRequests = 0;
   // Whether the start's stop had reached each request when it answered.
   QList<bool> sessionStopped;
-  TessarineManagedVoiceSession session{QStringLiteral("ek_orientation"), QUrl(QStringLiteral("wss://127.0.0.1:9/v1")),
+  TessarineManagedVoiceSession session{QStringLiteral("ek_orientation"), QStringLiteral("wss://127.0.0.1:9/v1"),
                                        QDateTime::currentDateTimeUtc().addSecs(600), 900};
   std::optional<QString> sessionFailure;
   // Module control's route: each call and the arriving marks it saw.

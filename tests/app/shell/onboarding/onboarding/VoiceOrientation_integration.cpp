@@ -70,7 +70,7 @@ class VoiceOrientationService : public OrvantaTest::ScriptedServiceTest {
     auto suite = UserDefaults::open(UserDefaults::standardSuiteName, home.path());
     ASSERT_TRUE(suite.has_value());
     store = std::move(*suite);
-    session = {QStringLiteral("ek_orientation"), server.socketURL(QStringLiteral("/v1/realtime")),
+    session = {QStringLiteral("ek_orientation"), server.socketURL(QStringLiteral("/v1/realtime")).toString(),
                QDateTime::currentDateTimeUtc().addSecs(600), 900};
     XAIRealtimeVoice::Dependencies dependencies;
     dependencies.clock = clock;
@@ -188,7 +188,7 @@ TEST_F(VoiceOrientationService, TheServiceHearsTheOrientationPlacesModulesAndThe
 }
 
 TEST_F(VoiceOrientationService, ASocketAddressOutsideTheHostedRuleEndsInTheFailedStatus) {
-  session.webSocketURL = QUrl(QStringLiteral("ws://127.0.0.1:%1/v1/realtime").arg(server.serverPort()));
+  session.webSocketURL = QStringLiteral("ws://127.0.0.1:%1/v1/realtime").arg(server.serverPort());
   VoiceDesktopControls controls(*controller);
   controller->startVoiceOrientation();
   ASSERT_TRUE(QTest::qWaitFor([&] { return voice->phase() == Phase::failed; }, 10'000));
