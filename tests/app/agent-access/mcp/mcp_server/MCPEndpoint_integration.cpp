@@ -4,7 +4,6 @@
 // tool call, one call at a time and cancellation, down to a module command
 // that waits.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <sys/socket.h>
@@ -16,6 +15,7 @@
 #include <iterator>
 
 #include "app/assistant/workspace/AIWorkspaceService.h"
+#include "app/support/EventWait.h"
 #include "app/support/LinkedHome.h"
 #include "app/commands/control/AIModuleCommandHandling.h"
 #include "app/agent-access/mcp/OrvanMCPTools.h"
@@ -49,11 +49,7 @@ class MCPEndpointTest : public OrvantaTest::MCPServerFixture {
     auto started = control_->start();
     return started ? std::string("started") : describe(started.error());
   }
-  void processEventsUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 2000 && !done(); ++round) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-  }
+  void processEventsUntil(const std::function<bool()>& done) { EXPECT_TRUE(OrvantaTest::waitUntil(done)); }
 };
 
 TEST_F(MCPEndpointTest, EnablingAsksFirstThenServesFromAPrivateGrant) {
@@ -454,17 +450,12 @@ TEST_F(MCPEndpointTest, CancellingAToolCallEndsTheModuleCommandItWaitsOn) {
       {"name", "control_tessarine_module"},
       {"arguments", {{"module", "lander"}, {"command", "pulse"}, {"arguments", AIJSONValue::object()}}}};
   auto running = control_->handle(request("tools/call", {{"id", "7"}, {"params", call}}), {});
-  QElapsedTimer real;
-  real.start();
-  while (!command->holding && real.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  ASSERT_TRUE(command->holding) << (running.isReady() ? QCoro::waitFor(running).dump() : "still running");
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return command->holding; })) << (running.isReady() ? QCoro::waitFor(running).dump() : "still running");
 
   auto notification = request("notifications/cancelled", {{"params", {{"requestId", "7"}}}});
   notification.erase("id");
   handled(notification);
-  real.restart();
-  while (!running.isReady() && real.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  ASSERT_TRUE(running.isReady()) << "the command ended with its call";
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return running.isReady(); })) << "the command ended with its call";
   EXPECT_FALSE(command->holding);
   const auto answer = QCoro::waitFor(running);
   EXPECT_EQ(answer["id"], "7");
