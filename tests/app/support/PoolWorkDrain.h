@@ -3,17 +3,29 @@
 // awaiting it resume on this thread (and end, their owner gone) before the
 // next test starts: a frame left waiting for its posted resume would hold
 // the fixture's fakes past the test.
-#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/support/EventWait.h"
 
 namespace OrvantaTest {
 
-inline void finishPoolWork() {
-  for (int round = 0; round < 4; ++round) {
-    QThreadPool::globalInstance()->waitForDone(30'000);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
+// Until the pool stays idle through a round of events that delivers nothing.
+inline void finishPoolWork(std::chrono::milliseconds deadline = eventWaitDeadline) {
+  auto* pool = QThreadPool::globalInstance();
+  const QDeadlineTimer until(deadline);
+  EXPECT_TRUE(waitUntilQuiet(
+      [&] {
+        if (pool->activeThreadCount() == 0) return true;
+        pool->waitForDone(static_cast<int>(until.remainingTime()));
+        return false;
+      },
+      deadline))
+      << "the thread pool's work and what it posted back did not end";
 }
 
 }  // namespace OrvantaTest

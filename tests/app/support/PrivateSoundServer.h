@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "app/support/EventWait.h"
 #include "app/support/TestProcesses.h"
 
 #include <sys/socket.h>
@@ -164,7 +164,10 @@ class PrivateSoundServerTest : public ::testing::Test {
   bool startServer() {
     server_.process.start(QStandardPaths::findExecutable("pulseaudio"), arguments_);
     bool ready = server_.process.waitForStarted(5000);
-    for (int attempt = 0; ready && attempt < 100 && !QFile::exists(socketPath_); ++attempt) QThread::msleep(50);
+    if (ready) {
+      (void)waitUntil([&] { return QFile::exists(socketPath_) || server_.process.state() != QProcess::Running; },
+                      std::chrono::seconds(10));
+    }
     return ready && QFile::exists(socketPath_) && server_.process.state() == QProcess::Running;
   }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/platform/clocks/Clock.h"
+#include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {
@@ -38,9 +39,7 @@ class UtilityModuleFixture : public ModelFixture {
   }
 
   // Lets queued rebuilds run.
-  static void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
+  static void settle() { EXPECT_TRUE(waitForPostedEvents()); }
 
   // Keeps a picture of `widget` under <build>/test-artifacts/.
   static void keepScreenshot(QWidget& widget, const char* name) {

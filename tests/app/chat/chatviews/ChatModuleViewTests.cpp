@@ -58,6 +58,7 @@
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/panels/DetachedChatPanelRoot.h"
 #include "app/kit/ModuleViewFactory.h"
+#include "app/support/EventWait.h"
 #include "app/support/Gate.h"
 #include "app/support/ModelFixture.h"
 #include "tests/app/assistant/hosted/hosted/HostedFixture.h"
@@ -333,14 +334,9 @@ class ChatModuleViewTest : public ModelFixture {
     return view_;
   }
 
-  void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  }
+  void settle() { EXPECT_TRUE(OrvantaTest::waitForPostedEvents()); }
 
-  bool waitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 200 && !done(); ++i) QTest::qWait(10);
-    return done();
-  }
+  bool waitUntil(const std::function<bool()>& done) { return static_cast<bool>(OrvantaTest::waitUntil(done)); }
 
   void keep(const QString& name) {
     settle();
@@ -484,7 +480,7 @@ TEST_F(ChatModuleViewTest, TheHistoryButtonTogglesItsMenuWhichFollowsTheSession)
   QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, onButton);
   settle();
   EXPECT_TRUE(waitUntil([&] { return openMenu() == nullptr; }));
-  QTest::qWait(50);
+  QTest::qWait(50);  // bounded: the menu must not open again on its own
   EXPECT_EQ(openMenu(), nullptr);
 }
 
@@ -632,8 +628,11 @@ TEST_F(ChatModuleViewTest, ALongConversationKeepsItsEndInView) {
     view->submitComposer();
     ASSERT_TRUE(waitUntil([&] { return !session().isSending(); }));
   }
-  QTest::qWait(250);
   auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("aiChatMessageList"));
+  EXPECT_TRUE(waitUntil([&] {
+    const auto* bar = scroll->verticalScrollBar();
+    return bar->maximum() > 0 && bar->value() == bar->maximum();
+  })) << "the list did not scroll to its end";
   EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
   EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
   keep(QStringLiteral("long-conversation"));
@@ -1320,10 +1319,11 @@ TEST_F(ChatModuleViewTest, TheVoiceRowAndPanelFollowEachPhase) {
   }
   // The voice's levels while it speaks, the microphone's otherwise.
   voice_->set({Phase::assistantSpeaking, "Speaking", "", "", "", "", quiet, loud});
-  QTest::qWait(80);
-  auto* levels = view->findChild<AudioVisualizerCanvas*>();
+  AudioVisualizerCanvas* levels = nullptr;
+  const auto shownLevels = [&] { return QList<double>(levels->levels().begin(), levels->levels().end()); };
+  EXPECT_TRUE(waitUntil([&] { return (levels = view->findChild<AudioVisualizerCanvas*>()) && shownLevels() == loud; }));
   ASSERT_TRUE(levels);
-  EXPECT_EQ(QList<double>(levels->levels().begin(), levels->levels().end()), loud);
+  EXPECT_EQ(shownLevels(), loud);
   // Drawn with the chosen preset; the audio views' own pickers choose it.
   model().setAudioVisualizerPreset(AudioVisualizerPreset::spectrumCurve);
   QCoreApplication::processEvents();

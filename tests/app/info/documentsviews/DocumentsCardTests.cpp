@@ -43,6 +43,7 @@
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/DesktopModuleTitle.h"
 #include "app/kit/ModuleViewFactory.h"
+#include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 
 namespace Orvanta {
@@ -152,7 +153,7 @@ TEST_F(DocumentsCardTest, TheCardsControlsStandInItsTitleRow) {
   backdrop->show();
   shown->makeView();
   settle();
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents()) << "the card's layout did not settle";
   const QRect title = shown->findChild<DesktopModuleTitle*>()->geometry();
   for (const char* name : {"importDocuments", "openDocuments", "openDocumentsFullDesktop"}) {
     auto* button = shown->findChild<QPushButton*>(QString::fromLatin1(name));

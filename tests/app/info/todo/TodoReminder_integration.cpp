@@ -99,7 +99,7 @@ TEST_F(TodoReminderDelivery, TheAssistantsReminderRingsTheBellAndReachesTheServe
                                        AIJSONValue::parse(arguments.toStdString())),
                        5000);
   ASSERT_TRUE(answer.has_value()) << message(answer.error()).toStdString();
-  processEventsFor(20);
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
   const auto* bell = view.findChild<DesktopIconButton*>(QStringLiteral("todoBellButton"));
   ASSERT_NE(bell, nullptr);
   EXPECT_EQ(bell->accessibleName(), QStringLiteral("Edit reminder"));

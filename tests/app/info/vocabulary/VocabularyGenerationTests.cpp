@@ -188,7 +188,7 @@ class VocabularyStudyModelTest : public VocabularyGenerationTest {
   void TearDown() override {
     study_.reset();
     for (auto& gate : provider.held) gate->open();
-    processEventsFor(5);
+    EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
   }
   std::unique_ptr<VocabularyStudyModel> study_;
 };

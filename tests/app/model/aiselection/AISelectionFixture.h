@@ -3,7 +3,6 @@
 // realtime voice, the chat session and the usage recorder; every call to a
 // fake lands in one shared log, in order.
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QString>
 
@@ -25,6 +24,7 @@
 
 #include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
+#include "app/support/EventWait.h"
 #include "app/support/TemporaryConfigHome.h"
 
 namespace OrvantaTest {
@@ -43,13 +43,9 @@ struct NextEventLoopTurn {
   void await_resume() const noexcept {}
 };
 
-// Runs the event loop until `done` holds (a bound of seconds, so a fault
+// Runs the event loop until `done` holds (a bound in time, so a fault
 // fails the test instead of hanging it).
-inline bool runEventLoopUntil(const std::function<bool()>& done) {
-  const QDeadlineTimer bound(std::chrono::seconds(10));
-  while (!done() && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
+inline bool runEventLoopUntil(const std::function<bool()>& done) { return static_cast<bool>(waitUntil(done)); }
 
 // A task's result, with the event loop running until it is ready.
 template <typename T>

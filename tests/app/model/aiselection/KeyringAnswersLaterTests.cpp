@@ -16,10 +16,8 @@ QCoro::Task<void> takeResult(QCoro::Task<T> task, std::optional<T>& into) {
   into = co_await std::move(task);
 }
 
-// A few more turns of the event loop, for anything that would still follow.
-void drainEventLoop() {
-  for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
-}
+// The event loop until it runs dry, for anything that would still follow.
+void drainEventLoop() { EXPECT_TRUE(waitForPostedEvents()); }
 
 class KeyringAnswersLater : public AISelectionFixture {
  protected:

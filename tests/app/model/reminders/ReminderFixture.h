@@ -3,7 +3,6 @@
 // scheduler and a scripted shared calendar; either can hold its answers
 // until the test releases them, to interleave edits with scheduling.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "app/model/settings-store/settings/SettingsFixture.h"
+#include "app/support/EventWait.h"
 #include "app/support/Gate.h"
 #include "app/model/AppModel.h"
 
@@ -103,11 +103,8 @@ class FakeCalendarSync : public Orvanta::CalendarSyncServicing {
 
 // Runs the event loop until `done` holds or the time is up.
 template <typename Predicate>
-bool processEventsUntil(Predicate done, int timeoutMs = 3000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
+bool processEventsUntil(Predicate done, int timeoutMs = static_cast<int>(eventWaitDeadline.count())) {
+  return static_cast<bool>(waitUntil(std::move(done), std::chrono::milliseconds(timeoutMs)));
 }
 
 inline void processEventsFor(int durationMs) {
@@ -117,7 +114,7 @@ inline void processEventsFor(int durationMs) {
 // The task's result once it finishes; a task still running after the
 // timeout fails the test instead of hanging it.
 template <typename T>
-T finish(QCoro::Task<T>& task, int timeoutMs = 3000) {
+T finish(QCoro::Task<T>& task, int timeoutMs = static_cast<int>(eventWaitDeadline.count())) {
   if (!processEventsUntil([&] { return task.isReady(); }, timeoutMs)) {
     ADD_FAILURE() << "the task did not finish within " << timeoutMs << " ms";
     if constexpr (std::is_void_v<T>) {

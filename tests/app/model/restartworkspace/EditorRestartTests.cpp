@@ -4,6 +4,7 @@
 // "Recovered Audio Project", or is reported whole when a clip is damaged.
 #include "TestPaths.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTemporaryDir>
 
@@ -13,6 +14,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/model/keepawake/KeepAwakeFixture.h"
+#include "tests/app/support/EventWait.h"
 #include "tests/app/support/LoadedVideoEditor.h"
 
 namespace OrvantaTest {
@@ -75,15 +77,21 @@ class EditorRestartTest : public ::testing::Test {
   }
 
   // Lets the editor's rebuild and the waits for it pass, and the save on
-  // a worker end.
+  // a worker end: up to ten seconds of the clock, a tenth of it for each
+  // 50 ms the worker is given.
   template <typename Task>
   void drive(Task& task) {
-    for (int i = 0; i < 100 && !task.isReady(); ++i) {
-      clock_->advance(0.1);
-      QCoreApplication::processEvents();
-      if (!task.isReady()) QTest::qWaitFor([&] { return task.isReady(); }, 50);
-    }
-    ASSERT_TRUE(task.isReady());
+    int steps = 0;
+    QElapsedTimer sinceStep;
+    sinceStep.start();
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] {
+      if (!task.isReady() && steps < 100 && (steps == 0 || sinceStep.elapsed() >= 50)) {
+        clock_->advance(0.1);
+        ++steps;
+        sinceStep.restart();
+      }
+      return task.isReady();
+    })) << "the task did not end";
   }
   void restore() {
     auto restoring = model_->restoreUpdateWorkspace();

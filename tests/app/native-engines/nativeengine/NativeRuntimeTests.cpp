@@ -29,6 +29,7 @@
 #pragma pop_macro("emit")
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyCanvas.h"
+#include "app/support/EventWait.h"
 #include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
 #include "app/support/SinkMonitorSamples.h"
@@ -262,7 +263,7 @@ TEST(NativeLifecycle, EachTriggerStopsTheEngineAndNoneStartsIt) {
   auto* lifecycle = new ModuleNativeLifecycle(runtime, environment, &window);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  const auto settle = [] { QTest::qWait(20); };
+  const auto settle = [] { EXPECT_TRUE(OrvantaTest::waitForPostedEvents()); };
   using Thermal = KestrelwoodCore::SystemThermalState;
   const std::vector<std::pair<const char*, std::function<void()>>> triggers{
       {"another window", [&] { Q_EMIT environment->keyWindowChanged(nullptr); }},

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/interfaces/system/CalendarDayEntry.h"
+#include "app/support/EventWait.h"
 #include "app/support/TestProcesses.h"
 #include "app/system/CalendarSyncServiceLoader.h"
 #include "app/system/evolution/EvolutionCalendarSyncService.h"
@@ -72,7 +73,7 @@ class EvolutionServer : public ::testing::Environment {
     bus.process.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + file.fileName()});
     bus.process.waitForStarted();
-    for (int i = 0; i < 50 && !QFile::exists(socket); ++i) QTest::qWait(100);
+    (void)OrvantaTest::waitUntil([&] { return QFile::exists(socket); });
     qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).toLocal8Bit());
     // GLib ends a process whose session bus closes; this one closes at the end.
     connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);

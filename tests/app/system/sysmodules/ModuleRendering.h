@@ -13,6 +13,7 @@
 #include "app/model/AppModel.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/system/SystemModuleViews.h"
+#include "app/support/EventWait.h"
 
 namespace OrvantaTest {
 
@@ -22,9 +23,9 @@ struct RenderedCard {
 
   // Lets pending layouts run and fits the backdrop to the card.
   void settle() const {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(waitForPostedEvents());
     backdrop->adjustSize();
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(waitForPostedEvents());
   }
 
   template <typename View>

@@ -232,7 +232,7 @@ TEST_F(CapabilityEventsTest, AParkedReadIsWokenOnceAndOnlyByItsOwnersEvents) {
   ASSERT_TRUE(**local.result);
   EXPECT_EQ((**local.result)->events.front().kind, "job_changed");
   EXPECT_FALSE(agent.result->has_value());  // another owner's events do not wake it
-  while (!agent.result->has_value()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return agent.result->has_value(); })) << "the agent's read did not end";
   EXPECT_TRUE((**agent.result)->events.empty());
   EXPECT_EQ((**agent.result)->cursor, runtime_->control().sequence);
   EXPECT_EQ(runtime_->parkedReads(), 0u);

@@ -11,6 +11,7 @@
 
 #include "app/agent-access/capabilities/OrvanCapabilityRuntime.h"
 #include "tests/app/agent-access/capabilities/CapabilityFailureCode.h"
+#include "tests/app/support/EventWait.h"
 #include "tests/app/support/Gate.h"
 
 namespace Orvanta {
@@ -54,11 +55,7 @@ struct HeldExecutor {
 // journal's writes finish on their own thread).
 template <typename Condition>
 bool settleUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition() && std::chrono::steady_clock::now() < deadline) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return condition();
+  return static_cast<bool>(OrvantaTest::waitUntil(condition, timeout));
 }
 
 inline OrvanCapabilityStep read(std::string id, AIJSONValue path = "a.md", std::vector<std::string> after = {}) {
@@ -97,12 +94,10 @@ class CapabilityJobsTest : public ::testing::Test {
   }
   OrvanCapabilityJob current(const UUID& id) { return *runtime_->job(id); }
   // Runs the event loop until the journal's writer and everything waiting on
-  // it are done, then a few rounds more for what they started.
+  // it are done, and what they started has run.
   void settle() {
-    for (int round = 0; round < 5; ++round) {
-      if (runtime_) ASSERT_TRUE(settleUntil([&] { return runtime_->checkpointsSettled(); }));
-      QCoreApplication::processEvents();
-    }
+    ASSERT_TRUE(OrvantaTest::waitUntilQuiet([&] { return !runtime_ || runtime_->checkpointsSettled(); }))
+        << "the journal's writer and what waits on it did not finish";
   }
 
   QTemporaryDir root_;

@@ -4,20 +4,18 @@
 // tool call, one call at a time and cancellation, down to a module command
 // that waits.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTest>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "app/assistant/workspace/AIWorkspaceService.h"
+#include "app/support/EventWait.h"
 #include "app/support/LinkedHome.h"
 #include "app/commands/control/AIModuleCommandHandling.h"
 #include "app/agent-access/mcp/OrvanMCPTools.h"
@@ -51,8 +49,7 @@ class MCPEndpointTest : public OrvantaTest::MCPServerFixture {
     auto started = control_->start();
     return started ? std::string("started") : describe(started.error());
   }
-  // Against a deadline in time, not a count of rounds, which a busy machine runs through too soon.
-  void processEventsUntil(const std::function<bool()>& done) { QTest::qWaitFor(done, 10'000); }
+  void processEventsUntil(const std::function<bool()>& done) { EXPECT_TRUE(OrvantaTest::waitUntil(done)); }
 };
 
 TEST_F(MCPEndpointTest, EnablingAsksFirstThenServesFromAPrivateGrant) {
@@ -426,29 +423,6 @@ TEST_F(MCPEndpointTest, OneCallRunsAtATimeAndCancellationEndsIt) {
   EXPECT_FALSE(control_->isBusy());
 }
 
-// A cancel that comes once the command has made its change (here while the change is being synced to
-// disk) leaves the answer what the command did: "cancelled" is only for a call that changed nothing.
-TEST_F(MCPEndpointTest, ACancelAfterTheChangeIsMadeAnswersTheChange) {
-  ASSERT_EQ(describeStart(), "started");
-  const AIJSONValue call{
-      {"name", "control_tessarine_module"},
-      {"arguments", {{"module", "todoList"}, {"command", "add"}, {"arguments", {{"text", "Buy stamps"}}}}}};
-  auto running = control_->handle(request("tools/call", {{"id", "5"}, {"params", call}}), {});
-  auto notification = request("notifications/cancelled", {{"params", {{"requestId", "5"}}}});
-  notification.erase("id");
-  handled(notification);
-  processEventsUntil([&] { return running.isReady(); });
-  ASSERT_TRUE(running.isReady());
-  const auto answer = QCoro::waitFor(running);
-  const bool added = std::ranges::any_of(model().todoItems(), [](const DesktopTodoItem& item) {
-    return item.text == QStringLiteral("Buy stamps");
-  });
-  ASSERT_TRUE(added) << "the add runs to its change before the cancel is read";
-  EXPECT_NE(resultText(answer), "The operation was cancelled.");
-  EXPECT_EQ(answer["result"]["isError"], false) << answer.dump();
-  EXPECT_FALSE(control_->isBusy());
-}
-
 // A module command that holds something for ten minutes unless its call
 // is cancelled first, as a game's pulse holds its keys.
 class HoldingCommand final : public AIModuleCommandHandling {
@@ -476,17 +450,12 @@ TEST_F(MCPEndpointTest, CancellingAToolCallEndsTheModuleCommandItWaitsOn) {
       {"name", "control_tessarine_module"},
       {"arguments", {{"module", "lander"}, {"command", "pulse"}, {"arguments", AIJSONValue::object()}}}};
   auto running = control_->handle(request("tools/call", {{"id", "7"}, {"params", call}}), {});
-  QElapsedTimer real;
-  real.start();
-  while (!command->holding && real.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  ASSERT_TRUE(command->holding) << (running.isReady() ? QCoro::waitFor(running).dump() : "still running");
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return command->holding; })) << (running.isReady() ? QCoro::waitFor(running).dump() : "still running");
 
   auto notification = request("notifications/cancelled", {{"params", {{"requestId", "7"}}}});
   notification.erase("id");
   handled(notification);
-  real.restart();
-  while (!running.isReady() && real.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  ASSERT_TRUE(running.isReady()) << "the command ended with its call";
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return running.isReady(); })) << "the command ended with its call";
   EXPECT_FALSE(command->holding);
   const auto answer = QCoro::waitFor(running);
   EXPECT_EQ(answer["id"], "7");

@@ -19,6 +19,7 @@
 #include "app/agent-access/capabilities/OrvanCapabilityAccess.h"
 #include "app/platform/keychain/KeychainStore.h"
 #include "app/platform/settings/UserDefaults.h"
+#include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {
@@ -65,9 +66,9 @@ class MCPServerFixture : public ModelFixture {
     control_.reset();
     // A revocation left running (stop() does not wait for it) ends first: it
     // may still be waiting for the journal's load on its writer.
-    for (int round = 0; access_ && round < 5; ++round) {
-      QTest::qWaitFor([&] { return access_->runtime().checkpointsSettled(); }, 5000);
-      QCoreApplication::processEvents();
+    if (access_) {
+      EXPECT_TRUE(OrvantaTest::waitUntilQuiet([&] { return access_->runtime().checkpointsSettled(); }))
+          << "the runtime's checkpoints did not settle";
     }
     access_.reset();
     ModelFixture::TearDown();

@@ -36,10 +36,7 @@ class MCPTunnelTest : public OrvantaTest::MCPServerFixture {
     return QCoro::waitFor(starting);
   }
   void waitForState(Connection::State state, std::chrono::seconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (connection().state() != state && std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    (void)OrvantaTest::waitUntil([&] { return connection().state() == state; }, limit);
   }
   std::size_t runFolders() const {
     std::size_t count = 0;

@@ -128,10 +128,7 @@ class AgentTurnTest : public ChatSessionTest {
   }
 
   static void waitUntilIdle(AIChatSessionModel& session) {
-    for (int round = 0; round < 2000 && session.isSending(); ++round) {
-      QThreadPool::globalInstance()->waitForDone();
-      QCoreApplication::processEvents();
-    }
+    EXPECT_TRUE(waitUntil([&] { return !session.isSending(); })) << "the turn did not end";
   }
 
   static QStringList texts(const QList<AIChatMessage>& messages) {

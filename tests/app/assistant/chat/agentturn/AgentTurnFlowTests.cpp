@@ -46,10 +46,7 @@ class AgentTurnFlowTest : public AgentTurnTest {
     provider->gateAt = 1;
     provider->answersAfterStop = answersAfterStop;
     EXPECT_TRUE(send(session, QStringLiteral("record me")));
-    for (int round = 0; round < 200 && provider->requests.size() < 2; ++round) {
-      QThreadPool::globalInstance()->waitForDone();
-      QCoreApplication::processEvents();
-    }
+    EXPECT_TRUE(waitUntil([&] { return provider->requests.size() >= 2; })) << "the second request was not made";
     EXPECT_EQ(provider->requests.size(), 2);
     return gate;
   }
@@ -57,8 +54,8 @@ class AgentTurnFlowTest : public AgentTurnTest {
   // Opens the gate and lets the turn end: the recorder's stop is the second call.
   void releaseAndAwaitTheStop(Gate& gate) {
     gate.open();
-    for (int round = 0; round < 200 && performer->calls.size() < 2; ++round) QCoreApplication::processEvents();
-    for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+    EXPECT_TRUE(waitUntil([&] { return performer->calls.size() >= 2; })) << "the recorder was not stopped";
+    finishPoolWork();  // the rest of the turn, and a further call it would make
     ASSERT_EQ(performer->calls.size(), 2);
     EXPECT_EQ(performer->calls[1], recorderStopCall());
   }

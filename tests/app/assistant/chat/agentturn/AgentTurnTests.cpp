@@ -133,16 +133,11 @@ TEST_F(PlanWritingTurn, AFileWrittenBeforeTheTurnIsCancelledKeepsItsResultInTheL
   workspace = held;
   auto session = planWritingSession();
   ASSERT_TRUE(send(*session, QStringLiteral("write a plan")));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!held->entered() && std::chrono::steady_clock::now() < deadline) QCoreApplication::processEvents();
-  ASSERT_TRUE(held->entered());
+  ASSERT_TRUE(waitUntil([&] { return held->entered(); })) << "the file was not looked up";
   // The file is written; the user cancels while it is looked up.
   session->cancelRequest();
   held->release();
-  for (int round = 0; round < 5; ++round) {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-  }
+  finishPoolWork();
   EXPECT_TRUE(std::filesystem::is_regular_file(root() / "Projects" / "Notes" / "plan.md"));
   const auto logged = events(*session);
   EXPECT_TRUE(std::ranges::any_of(logged, [](const AIAgentDiagnosticEvent& event) {
@@ -217,10 +212,7 @@ TEST_F(AgentTurnTest, CancelInToolRoundThenSendAgainLeavesTheNewTurnAlone) {
   performer->gate = gate;
   auto session = turnSession();
   ASSERT_TRUE(send(*session, QStringLiteral("set the tempo")));
-  for (int round = 0; round < 50 && performer->calls.isEmpty(); ++round) {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-  }
+  ASSERT_TRUE(waitUntil([&] { return !performer->calls.isEmpty(); })) << "the tool was not called";
   ASSERT_EQ(performer->calls.size(), 1);  // the old turn now waits inside its tool
 
   session->cancelRequest();

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/support/PoolWorkDrain.h"
 
 namespace Orvanta {
 
@@ -224,12 +225,7 @@ class ChatSessionTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(folder.isValid()); }
   // Lets every suspended task of the test's sessions resume and end (a
   // session gone by then makes them return at once).
-  void TearDown() override {
-    for (int round = 0; round < 20; ++round) {
-      QThreadPool::globalInstance()->waitForDone();
-      QCoreApplication::processEvents();
-    }
-  }
+  void TearDown() override { finishPoolWork(); }
 
   std::filesystem::path root() const { return std::filesystem::path(folder.path().toStdString()); }
   AIConversationStore store() const { return AIConversationStore(root() / "Conversations"); }

@@ -245,11 +245,7 @@ TEST_F(CompactionTest, AVoiceCompactionAsksTheHostedServiceWithTheMaintenanceIns
   session->scheduleVoiceCompaction(std::nullopt);
   session->scheduleVoiceCompaction(std::nullopt);  // one runs already
   EXPECT_TRUE(session->hasVoiceCompactionTask());
-  for (int round = 0; round < 200 && session->hasVoiceCompactionTask(); ++round) {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-  }
-  EXPECT_FALSE(session->hasVoiceCompactionTask());
+  EXPECT_TRUE(waitUntil([&] { return !session->hasVoiceCompactionTask(); })) << "the compaction did not end";
   ASSERT_EQ(hostedRequests.size(), 1);
   EXPECT_TRUE(turns.isEmpty());
   EXPECT_EQ(hostedRequests[0].systemContext,

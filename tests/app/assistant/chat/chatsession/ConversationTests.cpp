@@ -269,18 +269,7 @@ namespace OrvantaTest {
 namespace {
 
 void waitUntilShown(const std::vector<std::filesystem::path>& shown, std::size_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (shown.size() < count && std::chrono::steady_clock::now() < deadline) {
-    QThreadPool::globalInstance()->waitForDone(50);
-    QCoreApplication::processEvents();
-  }
-}
-
-void finishSessionWork() {
-  for (int round = 0; round < 5; ++round) {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-  }
+  EXPECT_TRUE(waitUntil([&] { return shown.size() >= count; })) << count << " files were not shown";
 }
 
 TEST_F(ChatSessionTest, TheMenuShortcutsShowTheirFolderOrReport) {
@@ -324,7 +313,7 @@ TEST_F(ChatSessionTest, ADiagnosticsFolderThatCannotBeMadeIsShownAsTheError) {
   session->openDiagnosticsFolder();
   EXPECT_TRUE(session->errorMessage());
   session->exportDebugReport();
-  finishSessionWork();
+  finishPoolWork();
   EXPECT_EQ(shown, 0);
 }
 

@@ -34,12 +34,7 @@ class VoiceSessionTest : public ChatSessionTest {
     return session.diagnosticStore().events(session.activeConversationID()).value_or(QList<AIAgentDiagnosticEvent>{});
   }
 
-  static void drain() {
-    for (int round = 0; round < 20; ++round) {
-      QThreadPool::globalInstance()->waitForDone();
-      QCoreApplication::processEvents();
-    }
-  }
+  static void drain() { finishPoolWork(); }
 
   // A PNG sheet in the workspace, and the tool result that names it.
   QString sheetResult() {

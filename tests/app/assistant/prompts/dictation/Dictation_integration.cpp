@@ -2,7 +2,6 @@
 // server reaches the default source, the on-device recogniser hears it
 // through the sound server, and finishing delivers the text once.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/assistant/prompts/AIChatDictationModel.h"
+#include "app/support/EventWait.h"
 #include "app/support/PrivateSoundServer.h"
 
 namespace {
@@ -23,10 +23,7 @@ using Phase = AIChatDictationModel::Phase;
 
 template <typename Done>
 bool waitFor(Done done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
+  return static_cast<bool>(OrvantaTest::waitUntil(std::move(done), std::chrono::milliseconds(milliseconds)));
 }
 
 class Dictation : public OrvantaTest::PrivateSoundServerTest {

@@ -6,6 +6,7 @@
 
 #include "tests/app/commands/audio-game-control/gamecommand/GameCommandFixture.h"
 #include "tests/app/support/QtPrinters.h"
+#include "app/support/EventWait.h"
 
 namespace {
 
@@ -15,17 +16,9 @@ const QString cancelled = QStringLiteral("The operation was cancelled.");
 
 class GameCancellationTest : public OrvantaTest::GameCommandFixture {
  protected:
-  // Turns the loop without moving the game's clock until `done` holds or ten
-  // seconds of real time pass.
-  static bool spinUntil(const std::function<bool()>& done) {
-    QElapsedTimer real;
-    real.start();
-    while (!done() && real.elapsed() < 10'000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (!done()) QThread::msleep(1);
-    }
-    return done();
-  }
+  // Turns the loop without moving the game's clock until `done` holds or the
+  // deadline in real time passes.
+  static bool spinUntil(const std::function<bool()>& done) { return static_cast<bool>(OrvantaTest::waitUntil(done)); }
 };
 
 TEST_F(GameCancellationTest, ACancelledKeyPulseReleasesItsKeysAtOnceAndPausesTheGame) {

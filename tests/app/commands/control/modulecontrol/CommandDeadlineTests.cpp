@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app/commands/control/AIModuleCommandHandling.h"
+#include "app/support/EventWait.h"
 #include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
 #include "tests/app/commands/control/modulecontrol/ControlFixture.h"
@@ -58,9 +59,8 @@ class CommandDeadline : public OrvantaTest::ControlFixture {
     return handler;
   }
   static QString outcome(const AIControlReply& reply) { return reply ? *reply : message(reply.error()); }
-  static void turn() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  }
+  // Until what the calls posted has run.
+  static void turn() { EXPECT_TRUE(OrvantaTest::waitForPostedEvents()); }
   // The reply once it has come; a call that never answers fails the test.
   static QString answer(QCoro::Task<AIControlReply>& task) {
     if (!QTest::qWaitFor([&] { return task.isReady(); }, 10'000)) return QStringLiteral("no answer");

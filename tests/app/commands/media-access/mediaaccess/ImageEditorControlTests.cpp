@@ -3,7 +3,6 @@
 // edits that reach the recipe only through its own validation, and the
 // inspection picture with its consent, size and pruning.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -24,6 +23,7 @@
 #include "app/commands/media-access/AIFileAccessBroker.h"
 #include "app/commands/media-access/AIImageEditorControl.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
+#include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 #include "tests/app/support/HeldConsentPrompter.h"
 #include "tests/app/support/ManualClock.h"
@@ -65,9 +65,7 @@ class ImageEditorControlTest : public OrvantaTest::ModelFixture {
     const QString path = root.filePath(QStringLiteral("photo.png"));
     ASSERT_TRUE(image.save(path));
     editor->openDroppedFile(QUrl::fromLocalFile(path), QStringLiteral("photo.png"));
-    QElapsedTimer timer;
-    timer.start();
-    while (editor->busy() && timer.elapsed() < 20'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    (void)OrvantaTest::waitUntil([&] { return !editor->busy(); });
     ASSERT_TRUE(editor->hasImage());
   }
 };

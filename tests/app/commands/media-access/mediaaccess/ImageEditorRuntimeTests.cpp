@@ -2,7 +2,6 @@
 // adjustment patch through the assistant's own `configure`, and the app
 // data's image_editor scope answered with the editor's status text.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -13,6 +12,7 @@
 #include "app/commands/media-access/AIMediaAccessTextSources.h"
 #include "app/agent-access/capabilities/OrvanImageCapabilities.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
+#include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 #include "tests/app/support/ManualClock.h"
 
@@ -45,9 +45,7 @@ class ImageEditorRuntimeTest : public OrvantaTest::ModelFixture {
     const QString path = root.filePath(QStringLiteral("photo.png"));
     ASSERT_TRUE(image.save(path));
     editor->openDroppedFile(QUrl::fromLocalFile(path), QStringLiteral("photo.png"));
-    QElapsedTimer timer;
-    timer.start();
-    while (editor->busy() && timer.elapsed() < 20'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    (void)OrvantaTest::waitUntil([&] { return !editor->busy(); });
     ASSERT_TRUE(editor->hasImage());
   }
   OrvanCapabilityReply configure(const std::string& revision, const AIJSONValue& patch) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTcpServer>
 #include <QTimer>
@@ -15,6 +14,7 @@
 #include "app/platform/settings/UserDefaults.h"
 #include "app/common/usage/UsageAnalytics.h"
 #include "app/common/usage/UsageUpload.h"
+#include "app/support/EventWait.h"
 
 namespace OrvantaTest {
 namespace {
@@ -76,10 +76,9 @@ class LoopbackAnalyticsServer {
   std::map<QTcpSocket*, QByteArray> buffer_;
 };
 
-void spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!done() && elapsed.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+void spinUntil(const std::function<bool()>& done,
+               int timeoutMs = static_cast<int>(OrvantaTest::eventWaitDeadline.count())) {
+  (void)OrvantaTest::waitUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 void spinFor(int ms) {

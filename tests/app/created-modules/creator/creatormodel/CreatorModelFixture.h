@@ -10,6 +10,7 @@
 
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/creator/storage/StorageFixture.h"
+#include "app/support/EventWait.h"
 #include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
 
@@ -89,14 +90,11 @@ T finish(QCoro::Task<T>&& task) {
 }
 inline void finish(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
 
-// Lets the event loop and the storage's worker run what is queued, a few
-// rounds deep.
+// Lets the event loop and the storage's worker run what is queued, and what
+// that queues in turn.
 inline void spin() {
-  for (int i = 0; i < 8; ++i) {
-    QCoreApplication::processEvents();
-    Orvanta::ModuleCreatorStorage::waitForWorker();
-  }
-  QCoreApplication::processEvents();
+  EXPECT_TRUE(waitUntilQuiet([] { return Orvanta::ModuleCreatorStorage::waitForWorker(100); }))
+      << "the storage's worker did not finish";
 }
 
 class CreatorModelFixture : public StorageFixture {

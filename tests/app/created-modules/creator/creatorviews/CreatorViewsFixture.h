@@ -14,6 +14,7 @@
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
 #include "app/model/ModuleMenu.h"
+#include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {
@@ -66,11 +67,8 @@ class CreatorViewsFixture : public ModelFixture {
 
   // Lets queued events and the storage's worker finish what they started.
   static void settle() {
-    for (int i = 0; i < 8; ++i) {
-      QCoreApplication::processEvents();
-      Orvanta::ModuleCreatorStorage::waitForWorker();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(OrvantaTest::waitUntilQuiet([] { return Orvanta::ModuleCreatorStorage::waitForWorker(100); }))
+        << "the storage's worker did not finish";
   }
 
   QTemporaryDir root_;

@@ -33,6 +33,7 @@
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/support/EventWait.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/WidgetLayoutFaults.h"
@@ -86,9 +87,7 @@ class GamePanelsFitTest : public OrvantaTest::ModelFixture {
     settle();
     return *panel_;
   }
-  void settle() {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  }
+  void settle() { EXPECT_TRUE(OrvantaTest::waitForPostedEvents()) << "the panel's layout did not settle"; }
   void expectFits(const char* state) {
     settle();
     // A window is never made smaller than its layout's least size: the

@@ -1,6 +1,5 @@
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QBuffer>
 #include <QImage>
 #include <QMimeData>
@@ -11,21 +10,14 @@
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "tests/app/support/ManualClock.h"
+#include "app/support/EventWait.h"
 
 namespace {
 
 using Orvanta::ImageEditorModel;
 using Orvanta::ImageEditRecipe;
 
-bool settle(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 20'000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+bool settle(const std::function<bool()>& done) { return static_cast<bool>(OrvantaTest::waitUntil(done)); }
 
 class ImageEditorModelTest : public ::testing::Test {
  protected:

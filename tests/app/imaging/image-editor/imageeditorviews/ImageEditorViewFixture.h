@@ -3,7 +3,6 @@
 // loaded from a file, drags and keys sent to the canvas in the picture's
 // own fractions.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -15,6 +14,7 @@
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
 #include "app/model/AppModel.h"
+#include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {
@@ -33,19 +33,13 @@ class ImageEditorViewFixture : public ModelFixture {
 
   // A render or save still under way when the model goes would be cut off.
   void TearDown() override {
-    QTest::qWait(100);
-    for (int round = 0; round < 4; ++round) {
-      editor().worker().queue().waitForDone();
-      QTest::qWait(20);
-    }
+    auto& queue = editor().worker().queue();
+    EXPECT_TRUE(OrvantaTest::waitUntilQuiet([&] { return !editor().busy() && queue.activeThreadCount() == 0; }))
+        << "the editor's work did not end";
     ModelFixture::TearDown();
   }
 
-  void settle() {
-    QElapsedTimer timer;
-    timer.start();
-    while (editor().busy() && timer.elapsed() < 20'000) QApplication::processEvents();
-  }
+  void settle() { EXPECT_TRUE(OrvantaTest::waitUntil([&] { return !editor().busy(); })) << "the editor stayed busy"; }
 
   void loadPicture(int width = 400, int height = 300) {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -53,10 +47,8 @@ class ImageEditorViewFixture : public ModelFixture {
     const QString path = folder_.filePath(QStringLiteral("photo.png"));
     ASSERT_TRUE(image.save(path));
     editor().openDroppedFile(QUrl::fromLocalFile(path), QStringLiteral("photo.png"));
-    QElapsedTimer timer;
-    timer.start();
-    while ((editor().busy() || !editor().hasImage() || editor().preview().isNull()) && timer.elapsed() < 20'000)
-      QApplication::processEvents();
+    (void)OrvantaTest::waitUntil(
+        [&] { return !editor().busy() && editor().hasImage() && !editor().preview().isNull(); });
     ASSERT_TRUE(editor().hasImage());
   }
 

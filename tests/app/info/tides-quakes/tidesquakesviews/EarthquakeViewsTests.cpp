@@ -18,6 +18,7 @@
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
+#include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 
 using namespace Orvanta;
@@ -214,7 +215,7 @@ TEST_F(EarthquakeMapWindow, FollowsTheSelectionAndKeepsTheCameraForTheSameQuake)
 
   model().setSelectedEarthquakeEvent(quake("E1", 35.7));
   ASSERT_NE(view.map(), nullptr);
-  QTest::qWait(10);
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents()) << "the map was not laid out";
   const auto tip = view.map()->markerPoint();
   ASSERT_TRUE(tip);
   EXPECT_NEAR(tip->x(), view.map()->width() / 2.0, 1.0);
@@ -257,7 +258,7 @@ TEST_F(EarthquakeMapWindow, TheMapTurnsAndTiltsUnderItsTitledPin) {
 
   OfflineMapView* map = view.map();
   ASSERT_NE(map, nullptr);
-  QTest::qWait(10);
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents()) << "the map was not laid out";
   const auto before = map->markerPoint();
   ASSERT_TRUE(before);
   const QPoint start(map->width() / 2 + 40, map->height() / 2 + 40);

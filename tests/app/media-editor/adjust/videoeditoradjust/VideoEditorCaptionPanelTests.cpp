@@ -15,6 +15,7 @@
 #include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
 #include "app/kit/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "app/support/PoolWorkDrain.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ class CaptionPanelTest : public OrvantaTest::ClipEditFixture {
   }
   void TearDown() override {
     // A file task's last step runs on this thread once the pool has done.
-    QThreadPool::globalInstance()->waitForDone(30000);
-    QTest::qWait(50);
+    OrvantaTest::finishPoolWork();
     panel.reset();
     editor.reset();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

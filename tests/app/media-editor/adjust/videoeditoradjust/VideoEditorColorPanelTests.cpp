@@ -16,6 +16,7 @@
 #include "app/media-editor/adjust/VideoEditorWhiteBalancePicker.h"
 #include "app/kit/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "app/support/PoolWorkDrain.h"
 
 namespace {
 
@@ -211,8 +212,7 @@ TEST_F(ColorPanelTest, AnotherClipStartsClosedOnTheMasterCurve) {
   EXPECT_EQ(panel->whiteBalancePicker(), first.data());
   first->close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
-  QThreadPool::globalInstance()->waitForDone(30000);
-  QTest::qWait(50);
+  OrvantaTest::finishPoolWork();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/MediaFixtures.h"
+#include "app/support/PoolWorkDrain.h"
 
 namespace {
 
@@ -63,8 +64,7 @@ TEST(WhiteBalancePickerLayout, ArrowsMoveBySevenFramePixelsAndStayInside) {
 class WhiteBalancePickerTest : public OrvantaTest::ClipEditFixture {
  protected:
   void TearDown() override {
-    QThreadPool::globalInstance()->waitForDone(30000);
-    QTest::qWait(50);
+    OrvantaTest::finishPoolWork();
   }
 };
 

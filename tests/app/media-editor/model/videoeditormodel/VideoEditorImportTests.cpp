@@ -21,6 +21,7 @@
 #include "app/support/MediaFixtures.h"
 #include "tests/app/support/ManualClock.h"
 #include "tests/app/support/LoadedVideoEditor.h"
+#include "app/support/PoolWorkDrain.h"
 
 // libx265 3.5 keeps one block of its own past closing its encoder.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
@@ -41,8 +42,7 @@ class VideoEditorImportTest : public OrvantaTest::MediaFixtureTest {
   void TearDown() override {
     // Waveforms go on loading on the pool after an import ends; their tasks
     // finish here, on this thread, once the pool has done.
-    QThreadPool::globalInstance()->waitForDone(30000);
-    QTest::qWait(50);
+    OrvantaTest::finishPoolWork();
     qputenv("XDG_CACHE_HOME", previousCache_);
   }
 

@@ -13,6 +13,7 @@
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/support/MediaFixtures.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "app/support/PoolWorkDrain.h"
 
 namespace {
 
@@ -89,8 +90,7 @@ class WhiteBalanceTest : public OrvantaTest::MediaFixtureTest {
   void TearDown() override {
     model.reset();
     // The build's readers end on the pool; their tasks finish here.
-    QThreadPool::globalInstance()->waitForDone(30000);
-    QTest::qWait(50);
+    OrvantaTest::finishPoolWork();
   }
 
   template <typename T>

@@ -14,6 +14,7 @@
 
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
+#include "app/support/EventWait.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class TimelineViewportTest : public ::testing::Test {
 
   double lower() const { return viewport_.visibleRange().lower; }
   // The scroll bar moves at once; the range follows a turn later.
-  void settle() { QTest::qWait(20); }
+  void settle() { EXPECT_TRUE(OrvantaTest::waitForPostedEvents()); }
 
   QScrollArea area_;
   QWidget* content_ = nullptr;

@@ -18,6 +18,7 @@
 #include "app/platform/audio/AudioInputCapture.h"
 #include "app/platform/audio/PulseAudioCapture.h"
 #include "app/platform/audio/SystemOutputVolume.h"
+#include "app/support/EventWait.h"
 #include "app/support/PrivateSoundServer.h"
 
 namespace {
@@ -43,14 +44,7 @@ QByteArray toneWave() {
          little32(rate * 2) + little16(2) + little16(16) + "data" + little32(data.size()) + data;
 }
 
-// Polls `condition` for up to ten seconds.
-bool eventually(const std::function<bool()>& condition) {
-  for (int attempt = 0; attempt < 400; ++attempt) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return condition();
-}
+bool eventually(const std::function<bool()>& condition) { return static_cast<bool>(OrvantaTest::waitUntil(condition)); }
 
 // What a capture handed over, gathered from its loop thread.
 struct HeardInput {

@@ -21,10 +21,9 @@ QImage surfaceCard(QColor colour, QSize size = {64, 48}) {
   return card;
 }
 
-// Lets queued repaints run, so that a count that should stay does.
-void surfaceSettle() {
-  for (int round = 0; round < 5; ++round) QTest::qWait(20);
-}
+// Lets queued repaints run, so that a count that should stay does: bounded
+// in time, as what it proves is a repaint that does not come.
+void surfaceSettle() { QTest::qWait(100); }
 
 class SurfaceOnScreen : public ::testing::Test {
  protected:

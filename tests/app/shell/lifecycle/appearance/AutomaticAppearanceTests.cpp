@@ -100,7 +100,7 @@ class AutomaticAppearance : public ModelFixture {
   // then lets queued work run.
   void settle() {
     processEventsUntil([this] { return !matching->hasRunningTask(); }, 5000);
-    processEventsFor(50);
+    EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
   }
 
   std::shared_ptr<FakeWallpaperService> service = std::make_shared<FakeWallpaperService>();

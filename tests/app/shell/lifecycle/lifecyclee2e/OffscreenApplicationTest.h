@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -28,6 +27,7 @@
 
 #include "app/platform/desktop/SingleInstance.h"
 #include "app/platform/settings/UserDefaults.h"
+#include "app/support/EventWait.h"
 #include "app/support/PrivateBus.h"
 #include "app/support/TestProcesses.h"
 
@@ -103,14 +103,7 @@ class OffscreenApplicationTest : public ::testing::Test {
   // Polls `done` for at most `timeout`. Events run meanwhile, so the
   // copies' output is read and their pipes never fill.
   static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-      if (clock.elapsed() >= timeout.count()) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return static_cast<bool>(OrvantaTest::waitUntil(done, timeout));
   }
 
   // Asks the state: waitForFinished answers false for a copy already reaped.

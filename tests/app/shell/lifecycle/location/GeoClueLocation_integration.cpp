@@ -30,6 +30,7 @@
 
 #include "app/platform/location/GeoClueLocationManager.h"
 #include "app/shell/lifecycle/LocationProvider.h"
+#include "app/support/EventWait.h"
 #include "app/support/MockGeoClue.h"
 #include "app/support/TestProcesses.h"
 
@@ -67,7 +68,7 @@ class GeoClueLocationTest : public ::testing::Test {
     bus_ = std::make_unique<OrvantaTest::ChildProcess>();
     bus_->process.start(daemon, {"--config-file=" + config.fileName(), "--nofork"});
     if (!bus_->process.waitForStarted(5000)) return;
-    for (int attempt = 0; attempt < 100 && !QFile::exists(socket); ++attempt) QThread::msleep(50);
+    (void)OrvantaTest::waitUntil([&] { return QFile::exists(socket); });
     if (!QFile::exists(socket)) return;
     if (const char* value = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) previousAddress_ = value;
     address_ = "unix:path=" + socket;

@@ -22,6 +22,7 @@
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/VoiceDesktopControls.h"
 #include "app/support/ManualClock.h"
+#include "app/support/PoolWorkDrain.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "tests/app/assistant/voice/realtimevoice/ScriptedServiceTest.h"
 
@@ -210,10 +211,7 @@ class VoiceOrientationWorkspace : public VoiceOrientationService {
   }
   void TearDown() override {
     VoiceOrientationService::TearDown();
-    for (int round = 0; round < 20; ++round) {
-      QThreadPool::globalInstance()->waitForDone();
-      QCoreApplication::processEvents();
-    }
+    OrvantaTest::finishPoolWork();
   }
   std::filesystem::path root() const { return std::filesystem::path(workspace.path().toStdString()); }
   // Whether any stored conversation holds the text.
@@ -259,10 +257,7 @@ TEST_F(VoiceOrientationWorkspace, ResetAIHistoryTakesTheOrientationsConversation
 
   controller->finish();
   QCoro::waitFor(model->resetAIHistory());
-  for (int round = 0; round < 20; ++round) {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-  }
+  OrvantaTest::finishPoolWork();
   EXPECT_FALSE(remembersUserName());
   EXPECT_FALSE(conversationsHold(QStringLiteral("Call me Robin.")));
   EXPECT_FALSE(conversationsHold(QStringLiteral("Robin")));

@@ -21,6 +21,7 @@
 #include "app/assistant/memory/AIMemoryStore.h"
 #include "app/shell/settings/AIMemoryManagerView.h"
 #include "app/shell/settings/SettingsRows.h"
+#include "app/support/PoolWorkDrain.h"
 
 using namespace Orvanta;
 
@@ -109,12 +110,7 @@ class AIMemoryManagerTest : public ::testing::Test {
     session.reset();
     settle();
   }
-  static void settle() {
-    for (int round = 0; round < 20; ++round) {
-      QThreadPool::globalInstance()->waitForDone();
-      QCoreApplication::processEvents();
-    }
-  }
+  static void settle() { OrvantaTest::finishPoolWork(); }
   std::filesystem::path root() const { return std::filesystem::path(folder.path().toStdString()); }
 
   void remember(AIMemoryKind kind, const QString& key, const QString& value) {

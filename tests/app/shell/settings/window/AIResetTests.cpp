@@ -26,6 +26,7 @@
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/SettingsViewState.h"
+#include "app/support/PoolWorkDrain.h"
 #include "app/support/TemporaryConfigHome.h"
 
 using namespace Orvanta;
@@ -46,12 +47,7 @@ class AIResetTest : public ::testing::Test {
     model.reset();
     settle();
   }
-  static void settle() {
-    for (int round = 0; round < 20; ++round) {
-      QThreadPool::globalInstance()->waitForDone();
-      QCoreApplication::processEvents();
-    }
-  }
+  static void settle() { OrvantaTest::finishPoolWork(); }
   std::filesystem::path root() const { return std::filesystem::path(workspace.path().toStdString()); }
 
   void saveConversation() {

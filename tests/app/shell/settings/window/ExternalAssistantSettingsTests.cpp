@@ -14,6 +14,7 @@
 #include "app/shell/settings/ExternalAssistantSettings.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "tests/app/agent-access/mcp/mcp_server/MCPServerFixture.h"
+#include "app/support/EventWait.h"
 
 namespace Orvanta {
 namespace {
@@ -146,10 +147,7 @@ TEST_F(ExternalAssistantSettingsTest, RowsFollowAccessAndTheEndpointsErrorComesF
 TEST_F(ExternalAssistantSettingsTest, TheChatGPTSheetStartsTheTunnelAndHandsOverToChatGPT) {
   const QString tunnel = QStringLiteral("tunnel_0123456789abcdef0123456789abcdef");
   const auto waitFor = [](const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    (void)OrvantaTest::waitUntil(done);
   };
   section().show();
   // Nothing saved: the sheet opens, empty, with the install hint.

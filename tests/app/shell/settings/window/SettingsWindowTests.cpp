@@ -39,6 +39,7 @@
 #include "app/shell/settings/ModulesSettingsPage.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "tests/app/shell/settings/window/SettingsFixture.h"
+#include "app/support/EventWait.h"
 
 using namespace Orvanta;
 
@@ -125,14 +126,12 @@ TEST_F(SettingsFixture, OneModuleTwiceScrollsTwiceToItsCard) {
   view().resize(720, 640);
   state().openModuleSettings(DesktopModule::vocabularyStudy);
   const auto first = state().settingsScrollTarget()->id;
-  QTest::qWait(20);
   auto* scroll = view().modulesPage()->scrollArea()->verticalScrollBar();
-  EXPECT_GT(scroll->value(), 0);
+  EXPECT_TRUE(OrvantaTest::waitUntil([&] { return scroll->value() > 0; })) << "the page did not scroll to the card";
   scroll->setValue(0);
   state().openModuleSettings(DesktopModule::vocabularyStudy);
   EXPECT_NE(state().settingsScrollTarget()->id, first);
-  QTest::qWait(20);
-  EXPECT_GT(scroll->value(), 0);
+  EXPECT_TRUE(OrvantaTest::waitUntil([&] { return scroll->value() > 0; })) << "the page did not scroll again";
   EXPECT_EQ(state().expandedModules().size(), 1u);
 }
 

@@ -29,6 +29,7 @@
 #include "app/chat/DesktopAIChatModuleView.h"
 #include "app/chat/PersistentAIChatComposer.h"
 #include "app/interfaces/created-modules/ModuleCreatorControlling.h"
+#include "app/support/EventWait.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "app/kit/cards/DesktopModuleSearch.h"
 #include "app/model/keepawake/KeepAwakeFixture.h"
@@ -64,9 +65,7 @@ class MenuContent : public KeepAwakeTest {
     return (*session->endsAt - self.clock().wall).count() / 60.0;
   }
   // Deferred rebuilds, the shows they queue, then the height that follows.
-  void settle() {
-    for (int pass = 0; pass < 5; ++pass) QApplication::processEvents();
-  }
+  void settle() { EXPECT_TRUE(OrvantaTest::waitForPostedEvents()); }
 
   int closes = 0;
 

@@ -14,6 +14,7 @@
 #include "app/model/keepawake/KeepAwakeFixture.h"
 #include "app/shell/status-item/MenuBarContentView.h"
 #include "app/shell/status-item/MenuWidgets.h"
+#include "app/support/EventWait.h"
 
 namespace OrvantaTest {
 namespace {
@@ -80,9 +81,7 @@ class MenuCreatedModules : public KeepAwakeTest {
     emit model().createdModuleLibraryChanged();
     settle();
   }
-  void settle() {
-    for (int pass = 0; pass < 5; ++pass) QApplication::processEvents();
-  }
+  void settle() { EXPECT_TRUE(OrvantaTest::waitForPostedEvents()); }
   static QStringList options(MenuLauncherRow* row) {
     QStringList texts;
     for (auto* action : row->desktopMenuButton()->menu()->actions()) texts.append(action->text());

@@ -40,6 +40,7 @@
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
+#include "app/support/EventWait.h"
 #include "app/support/ManualClock.h"
 #include "app/support/TemporaryConfigHome.h"
 
@@ -66,8 +67,8 @@ class LanderCardTest : public ::testing::Test {
     button("Start landing")->click();
     ASSERT_TRUE(game_->isPresented());
   }
-  // The views' changes are looked at once the event loop turns.
-  static void settled() { QTest::qWait(20); }
+  // The views' changes are looked at once what they posted has run.
+  static void settled() { EXPECT_TRUE(OrvantaTest::waitForPostedEvents()); }
   QPushButton* button(const QString& text) const {
     for (auto* candidate : card_->findChildren<QPushButton*>()) {
       if (candidate->text() == text && candidate->isVisibleTo(card_.get())) return candidate;
