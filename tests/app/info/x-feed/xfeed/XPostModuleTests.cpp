@@ -204,6 +204,8 @@ TEST_F(XPostModuleTest, LongPostsWrapInsideTheCardAndTheListNeverScrollsSideways
   ASSERT_NE(list, nullptr);
   EXPECT_LE(view_->minimumSizeHint().width(), 320);
   EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  // The vertical bar, when the rows need it, narrows the list a layout pass later.
+  QTest::qWaitFor([&] { return list->widget()->width() <= list->viewport()->width(); }, 5000);
   EXPECT_LE(list->widget()->width(), list->viewport()->width());
   const auto texts = list->findChildren<QLabel*>(QStringLiteral("xPostText"));
   ASSERT_EQ(texts.size(), 2);
