@@ -135,6 +135,8 @@ QCoro::Task<Reply> inspectStudio(SynthStudioControlling& studio, AIJSONValue arg
 // The writes' frame: busy throughout, the snapshot and the work on copies,
 // the install (its task and the text it answers once done) only while the
 // studio is still there and idle and the call was not cancelled meanwhile.
+// The install itself heeds the stop up to the moment it replaces the
+// studio; once it has, the answer says what was done, stop or not.
 template <typename Work, typename Install>
 QCoro::Task<Reply> writeStudio(SynthStudioControlling& studio, bool needsSnapshot, Work work, Install install,
                                std::stop_token stop) {
@@ -159,14 +161,19 @@ QCoro::Task<Reply> writeStudio(SynthStudioControlling& studio, bool needsSnapsho
   if (!owner) co_return std::unexpected(studioGone());
   if (!result) co_return refuse(result.error());
   if (stop.stop_requested()) co_return refuse(controlCancelled());
-  // False: the song started or a take began meanwhile, and nothing changed.
-  auto step = install(*result);
+  // False: the stop came, or the song started or a take began meanwhile,
+  // and nothing changed.
+  auto step = install(*result, stop);
   const bool installed = co_await step.first;
-  if (!owner) co_return std::unexpected(studioGone());
+  if (!owner) {
+    if (installed) co_return step.second;
+    co_return std::unexpected(studioGone());
+  }
   studio.refreshStudioState();
   studio.setStudioWorking(false);
-  if (!installed) co_return std::unexpected(unavailable(QStringLiteral("Stop the song before editing its tracks")));
-  co_return step.second;
+  if (installed) co_return step.second;
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
+  co_return std::unexpected(unavailable(QStringLiteral("Stop the song before editing its tracks")));
 }
 
 QCoro::Task<Reply> composeSong(SynthStudioControlling& studio, AIJSONValue arguments, std::stop_token stop) {
@@ -178,11 +185,11 @@ QCoro::Task<Reply> composeSong(SynthStudioControlling& studio, AIJSONValue argum
                        "requested replacement. Otherwise edit an existing track.")));
   }
   auto work = [arguments](const SynthStudioSnapshot&) { return composeStudioSong(arguments); };
-  auto install = [&studio](const SynthStudioSnapshot& song) {
+  auto install = [&studio](const SynthStudioSnapshot& song, std::stop_token stop) {
     std::int64_t notes = 0;
     for (const auto& track : song.document.tracks) notes += track.noteCount.value_or(0);
     const auto tracks = std::ranges::count_if(song.notes, [](const auto& storage) { return storage != nullptr; });
-    return std::pair{studio.installComposedSong(song),
+    return std::pair{studio.installComposedSong(song, std::move(stop)),
                      QStringLiteral("Song created in Tracks: %1 notes across %2 tracks, %3 BPM. Playback has not "
                                     "started. Inspect with inspect_studio, then play_song. Save Session in Tracks "
                                     "preserves all sounds and notes.")
@@ -202,9 +209,9 @@ QCoro::Task<Reply> writeTrack(SynthStudioControlling& studio, AIJSONValue argume
   const auto track = requiredScoreInteger(arguments, "track", std::nullopt, 1, 4);
   if (!track) co_return std::unexpected(track.error());
   auto work = [arguments](const SynthStudioSnapshot& current) { return writeStudioTrack(arguments, current); };
-  auto install = [&studio, number = *track](const SynthStudioSnapshot& written) {
+  auto install = [&studio, number = *track](const SynthStudioSnapshot& written, std::stop_token stop) {
     return std::pair{
-        studio.installTrackNotes(static_cast<int>(number - 1), written),
+        studio.installTrackNotes(static_cast<int>(number - 1), written, std::move(stop)),
         QStringLiteral("Track %1 notes updated; instrument, effects and other tracks preserved. Playback not started.")
             .arg(number)};
   };
@@ -266,15 +273,15 @@ QCoro::Task<Reply> configureTrack(SynthStudioControlling& studio, AIJSONValue ar
     if (auto checked = checkStudioVoiceBudget(next); !checked) return std::unexpected(checked.error());
     return next;
   };
-  auto install = [&studio, number = *track](const SynthStudioSnapshot& next) {
-    return std::pair{studio.installTrackSettings(static_cast<int>(number - 1), next),
+  auto install = [&studio, number = *track](const SynthStudioSnapshot& next, std::stop_token stop) {
+    return std::pair{studio.installTrackSettings(static_cast<int>(number - 1), next, std::move(stop)),
                      QStringLiteral("Track %1 updated. Notes preserved; playback not started.").arg(number)};
   };
   auto writing = writeStudio(studio, false, std::move(work), std::move(install), stop);
   co_return co_await writing;
 }
 
-QCoro::Task<Reply> playSong(SynthStudioControlling& studio) {
+QCoro::Task<Reply> playSong(SynthStudioControlling& studio, std::stop_token stop) {
   const SynthStudioStatus& status = studio.currentStudioStatus();
   if (!hasContent(status)) {
     co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("No song notes or audio to play")));
@@ -283,15 +290,17 @@ QCoro::Task<Reply> playSong(SynthStudioControlling& studio) {
   const bool wasActive = studio.synthesizerActive();
   QPointer<QObject> owner(studio.studioOwner());
   studio.switchSynthesizer(true);
-  auto starting = studio.startSongPlayback();
+  auto starting = studio.startSongPlayback(stop);
   co_await starting;
   if (!owner) co_return std::unexpected(studioGone());
   const auto error = studio.synthesizerAudioError();
+  // A song that started is answered as started, whatever stop came after.
   if (!error && studio.currentStudioStatus().playing) {
     if (!wasActive) studio.setAIStudioOwnsActivation(true);
     co_return songStartedText;
   }
   if (!wasActive) studio.switchSynthesizer(false);
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   co_return std::unexpected(unavailable(error.value_or(QStringLiteral("Song did not start"))));
 }
 
@@ -333,7 +342,7 @@ QCoro::Task<Reply> performStudioCommand(SynthStudioControlling* studio, SynthIns
   }
   if (command == QLatin1String("play_song")) {
     if (auto checked = rejectUnsupportedFields(arguments, {}); !checked) co_return std::unexpected(checked.error());
-    auto playing = playSong(*studio);
+    auto playing = playSong(*studio, stop);
     co_return co_await playing;
   }
   if (studio->currentStudioStatus().playing) {

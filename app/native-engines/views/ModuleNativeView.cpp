@@ -289,8 +289,9 @@ ModuleNativeView::~ModuleNativeView() {
   if (expanded_) runtime_->deactivate();
 }
 
-QFont ModuleNativeView::font(double points) const {
-  return fixedFont(points * options_.fontScale, QWidget::font().weight());
+void ModuleNativeView::sizeText(QWidget* text, double points) {
+  text->setFont(fixedFont(points * options_.fontScale, QWidget::font().weight()));
+  sizedTexts_.emplace_back(text, points);
 }
 
 void ModuleNativeView::buildSummary(QVBoxLayout* column) {
@@ -314,12 +315,12 @@ void ModuleNativeView::buildSummary(QVBoxLayout* column) {
   auto* headline = new QLabel(racing ? QStringLiteral("Native procedural racing · expand to play")
                                      : QStringLiteral("Native procedural instrument · expand to play"),
                               this);
-  headline->setFont(font(11));
+  sizeText(headline, 11);
   // A narrow card wraps the lines instead of cutting them at its edge.
   headline->setWordWrap(true);
   column->addWidget(headline);
   auto* summary = new QLabel(moduleNativeSummaryLine(definition_), this);
-  summary->setFont(font(10));
+  sizeText(summary, 10);
   summary->setWordWrap(true);
   summary->setEnabled(false);
   column->addWidget(summary);
@@ -327,7 +328,7 @@ void ModuleNativeView::buildSummary(QVBoxLayout* column) {
     auto* label = new QLabel(text(control.label), this);
     label->setObjectName(text(control.id));
     label->setTextFormat(Qt::PlainText);
-    label->setFont(font(11));
+    sizeText(label, 11);
     column->addWidget(label);
   }
 }
@@ -348,7 +349,7 @@ void ModuleNativeView::buildExpanded(QVBoxLayout* column) {
     row->addWidget(audio_);
     if (!definition_.sequence.empty()) {
       auto* count = new QLabel(QString::number(definition_.sequence.size()) + QStringLiteral(" sequenced notes"), this);
-      count->setFont(font(10));
+      sizeText(count, 10);
       row->addWidget(count);
     }
     row->addStretch(1);
@@ -404,7 +405,7 @@ void ModuleNativeView::buildExpanded(QVBoxLayout* column) {
   row->addStretch(1);
   column->addLayout(row);
   notice_ = new QLabel(this);
-  notice_->setFont(font(11));
+  sizeText(notice_, 11);
   notice_->setTextFormat(Qt::PlainText);
   notice_->setWordWrap(true);
   notice_->setEnabled(false);
@@ -425,9 +426,9 @@ QWidget* ModuleNativeView::buildControls() {
     auto* top = new QHBoxLayout;
     auto* label = new QLabel(text(control.label), cell);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(font(11));
+    sizeText(label, 11);
     auto* value = new QLabel(cell);
-    value->setFont(font(11));
+    sizeText(value, 11);
     top->addWidget(label);
     top->addStretch(1);
     top->addWidget(value);
@@ -541,6 +542,15 @@ void ModuleNativeView::setColours(const QColor& accent, const QColor& ink) {
   if (auto* program = qobject_cast<ModuleProgramView*>(program_)) program->setColours(accent, ink);
 }
 
+void ModuleNativeView::setFontScale(double scale) {
+  if (options_.fontScale == scale) return;
+  options_.fontScale = scale;
+  for (const auto& [text, points] : sizedTexts_)
+    if (text) text->setFont(fixedFont(points * scale, QWidget::font().weight()));
+  for (auto* key : keys_) key->setFontScale(scale);
+  for (auto* key : noteButtons_) key->setFontScale(scale);
+}
+
 void ModuleNativeView::hideEvent(QHideEvent* event) {
   // Leaving the expanded form stops the engine.
   if (expanded_ && !isVisible()) runtime_->deactivate();
@@ -584,6 +594,7 @@ void installModuleEngineViews() {
         if (auto* view = qobject_cast<ModuleNativeView*>(made)) {
           view->setInteractive(c.interactive);
           view->setColours(c.accent, c.ink);
+          view->setFontScale(c.fontScale);
         }
       },
   };

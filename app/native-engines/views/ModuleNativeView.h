@@ -152,6 +152,8 @@ class ModuleNativeView final : public QWidget {
   // engine goes on.
   void setInteractive(bool enabled);
   void setColours(const QColor& accent, const QColor& ink);
+  // The text size's factor, followed in place.
+  void setFontScale(double scale);
 
  protected:
   void hideEvent(QHideEvent* event) override;
@@ -169,7 +171,8 @@ class ModuleNativeView final : public QWidget {
   QWidget* buildControls();
   void rebuildInstrument();
   void refresh();
-  QFont font(double points) const;
+  // Sets `text` at `points` times the text size's factor, and keeps it so.
+  void sizeText(QWidget* text, double points);
 
   ModuleNativeEngine definition_;
   std::shared_ptr<ModuleNativeLive> runtime_;
@@ -188,6 +191,7 @@ class ModuleNativeView final : public QWidget {
   QPushButton* save_ = nullptr;
   QLabel* notice_ = nullptr;
   bool refreshing_ = false;
+  std::vector<std::pair<QPointer<QWidget>, double>> sizedTexts_;
 };
 
 // Registers the view as the recipe preview's native-engine section.

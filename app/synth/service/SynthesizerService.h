@@ -309,13 +309,13 @@ class SynthesizerService final : public QObject,
   bool aiStudioOwnsActivation() const { return aiStudioOwnsActivation_; }
   // Each waits (at most 2 s) until the renderer's readout shows the change,
   // or an audio error.
-  QCoro::Task<void> startSongPlayback() override;
+  QCoro::Task<void> startSongPlayback(std::stop_token stop) override;
   QCoro::Task<void> stopSong() override;
   void selectTrackForSound(int track) override;
   QCoro::Task<std::optional<SynthStudioSnapshot>> makeStudioSnapshot() override { return studioSnapshot(); }
-  QCoro::Task<bool> installComposedSong(SynthStudioSnapshot song) override;
-  QCoro::Task<bool> installTrackNotes(int track, SynthStudioSnapshot written) override;
-  QCoro::Task<bool> installTrackSettings(int track, SynthStudioSnapshot configured) override;
+  QCoro::Task<bool> installComposedSong(SynthStudioSnapshot song, std::stop_token stop) override;
+  QCoro::Task<bool> installTrackNotes(int track, SynthStudioSnapshot written, std::stop_token stop) override;
+  QCoro::Task<bool> installTrackSettings(int track, SynthStudioSnapshot configured, std::stop_token stop) override;
 
   bool isActive() const { return isActive_; }
   const std::optional<QString>& audioError() const { return audioError_; }
@@ -466,11 +466,17 @@ class SynthesizerService final : public QObject,
                        std::unique_ptr<SynthTrackStudio> fresh);
   // The tracks' settings as the main thread holds them now, written into
   // every track document but `except`'s.
+  using TrackSettingsList = std::array<TrackSettings, SynthTrackStudio::trackCount>;
   void carryTrackSettings(SynthStudioSnapshot& snapshot, std::optional<int> except) const;
+  void carryTrackSettings(SynthStudioSnapshot& snapshot, std::optional<int> except,
+                          const TrackSettingsList& settings) const;
+  // The tracks' settings as enabling the track input leaves them: the
+  // selected track takes the instrument controls' sound.
+  TrackSettingsList inputTrackSettings() const;
   // Restores the snapshot's studio on a worker, then installs it unless
-  // the studio began playing or recording meanwhile; false then, or once
-  // the service is gone.
-  QCoro::Task<bool> installRestored(SynthStudioSnapshot snapshot, std::optional<int> selection,
+  // the studio began playing or recording or `stop` was requested
+  // meanwhile; false then, or once the service is gone.
+  QCoro::Task<bool> installRestored(SynthStudioSnapshot snapshot, std::optional<int> selection, std::stop_token stop,
                                     bool stopsMicrophone = false);
   // `changed` ready to install for a change of `track` (the settings of the
   // tracks but `except` carried in); none while playing or recording.
@@ -554,7 +560,7 @@ class SynthesizerService final : public QObject,
   std::optional<AISynthScore> aiScore_;
   std::optional<AISynthScore> lastPerformedScore_;
 
-  std::array<TrackSettings, SynthTrackStudio::trackCount> trackSettings_;
+  TrackSettingsList trackSettings_;
   // The design each track's runtime in the renderer was made from (none:
   // it holds none), so an equal design keeps the runtime that plays.
   std::array<std::optional<SynthSoundDesign>, SynthTrackStudio::trackCount> trackRuntimeDesigns_;

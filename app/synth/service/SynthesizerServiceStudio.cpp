@@ -164,13 +164,21 @@ void SynthesizerService::switchStudio(bool on) {
   *trackTrim_ = TrackTrim{trackTrim_->round + 1};
 }
 
+SynthesizerService::TrackSettingsList SynthesizerService::inputTrackSettings() const {
+  TrackSettingsList settings = trackSettings_;
+  if (!trackInput_) {
+    TrackSettings& selected = settings[static_cast<std::size_t>(selectedTrack_)];
+    selected.sound = parameters();
+    if (selected.instrumentID != drumKitID && selected.instrumentID != micSampleID)
+      selected.instrumentID = rawValueString(instrument_);
+  }
+  return settings;
+}
+
 void SynthesizerService::enableTrackInput() {
   if (!trackInput_) {
+    trackSettings_ = inputTrackSettings();
     trackInput_ = true;
-    TrackSettings& settings = trackSettings_[static_cast<std::size_t>(selectedTrack_)];
-    settings.sound = parameters();
-    if (settings.instrumentID != drumKitID && settings.instrumentID != micSampleID)
-      settings.instrumentID = rawValueString(instrument_);
     auto edit = SynthStudioEdit::make(Edit::enableInput, selectedTrack_);
     prepareTrackSound(*edit, static_cast<std::size_t>(selectedTrack_));
     postStudio(std::move(edit));
@@ -777,7 +785,7 @@ QCoro::Task<void> SynthesizerService::awaitStudioPlaying(bool playing) {
   }
 }
 
-QCoro::Task<void> SynthesizerService::startSongPlayback() {
+QCoro::Task<void> SynthesizerService::startSongPlayback(std::stop_token stop) {
   if (studioStatus_.playing) co_return;
   QPointer<SynthesizerService> self(this);
   startIfActive();
@@ -785,6 +793,7 @@ QCoro::Task<void> SynthesizerService::startSongPlayback() {
     co_await qCoro(this, &SynthesizerService::audioConnectionEnded);
     if (!self) co_return;
   }
+  if (stop.stop_requested()) co_return;
   toggleStudioPlayback();
   if (audioError_) co_return;
   auto waiting = awaitStudioPlaying(true);
@@ -803,9 +812,14 @@ void SynthesizerService::selectTrackForSound(int track) {
 }
 
 void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::optional<int> except) const {
-  for (std::size_t index = 0; index < trackSettings_.size() && index < snapshot.document.tracks.size(); ++index) {
+  carryTrackSettings(snapshot, except, trackSettings_);
+}
+
+void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::optional<int> except,
+                                            const TrackSettingsList& list) const {
+  for (std::size_t index = 0; index < list.size() && index < snapshot.document.tracks.size(); ++index) {
     if (except && static_cast<int>(index) == *except) continue;
-    const TrackSettings& settings = trackSettings_[index];
+    const TrackSettings& settings = list[index];
     SynthTrackInfoDocument& row = snapshot.document.tracks[index];
     row.muted = settings.muted;
     row.solo = settings.solo;
@@ -826,7 +840,7 @@ void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::
 }
 
 QCoro::Task<bool> SynthesizerService::installRestored(SynthStudioSnapshot snapshot, std::optional<int> selection,
-                                                      bool stopsMicrophone) {
+                                                      std::stop_token stop, bool stopsMicrophone) {
   QPointer<SynthesizerService> self(this);
   ThreadPoolWork<std::unique_ptr<SynthTrackStudio>> restoring{[&snapshot] {
     auto studio = std::make_unique<SynthTrackStudio>();
@@ -834,14 +848,15 @@ QCoro::Task<bool> SynthesizerService::installRestored(SynthStudioSnapshot snapsh
     return studio;
   }};
   auto restored = co_await restoring;
-  if (!self || studioStatus_.playing || studioRecordsOrWaits()) co_return false;
+  // The last moment at which a stop leaves the studio as it was.
+  if (!self || stop.stop_requested() || studioStatus_.playing || studioRecordsOrWaits()) co_return false;
   if (stopsMicrophone) stopMicrophone();
   installSnapshot(snapshot, selection, std::move(restored));
   co_return true;
 }
 
-QCoro::Task<bool> SynthesizerService::installComposedSong(SynthStudioSnapshot song) {
-  if (studioStatus_.playing || studioRecordsOrWaits()) co_return false;
+QCoro::Task<bool> SynthesizerService::installComposedSong(SynthStudioSnapshot song, std::stop_token stop) {
+  if (stop.stop_requested() || studioStatus_.playing || studioRecordsOrWaits()) co_return false;
   QPointer<SynthesizerService> self(this);
   designer_.abortSampleCapture();
   SynthStudioSnapshot fresh = std::move(song);
@@ -853,7 +868,7 @@ QCoro::Task<bool> SynthesizerService::installComposedSong(SynthStudioSnapshot so
   fresh.document.imprintBlend = imprintBlend_;
   fresh.document.imprintFormant = imprintFormant_;
   // A new song replaces every track, the one the microphone feeds too.
-  auto installing = installRestored(std::move(fresh), selectedTrack_, true);
+  auto installing = installRestored(std::move(fresh), selectedTrack_, stop, true);
   const bool installed = co_await installing;
   if (!self || !installed) co_return false;
   designer_.clearHistory();
@@ -865,31 +880,35 @@ std::optional<SynthStudioSnapshot> SynthesizerService::trackInstall(int track, c
                                                                     std::optional<int> except) {
   if (track < 0 || track >= SynthTrackStudio::trackCount || studioStatus_.playing || studioRecordsOrWaits())
     return std::nullopt;
-  // The controls go into the selected track first, so they stay as they are.
-  enableTrackInput();
+  // The selected track takes the controls' sound, as the input going on
+  // gives it, so they stay as they are; the install turns the input on.
   SynthStudioSnapshot next = changed;
-  carryTrackSettings(next, except);
+  carryTrackSettings(next, except, inputTrackSettings());
   next.document.version = SynthStudioDocument::currentVersion;
   return next;
 }
 
-QCoro::Task<bool> SynthesizerService::installTrackNotes(int track, SynthStudioSnapshot written) {
+QCoro::Task<bool> SynthesizerService::installTrackNotes(int track, SynthStudioSnapshot written,
+                                                        std::stop_token stop) {
+  if (stop.stop_requested()) co_return false;
   QPointer<SynthesizerService> self(this);
   auto next = trackInstall(track, written, std::nullopt);
   if (!next) co_return false;
   next->document.songMode = true;
-  auto installing = installRestored(std::move(*next), selectedTrack_);
+  auto installing = installRestored(std::move(*next), selectedTrack_, stop);
   const bool installed = co_await installing;
   if (!self || !installed) co_return false;
   setShowsTracks(true);
   co_return true;
 }
 
-QCoro::Task<bool> SynthesizerService::installTrackSettings(int track, SynthStudioSnapshot configured) {
+QCoro::Task<bool> SynthesizerService::installTrackSettings(int track, SynthStudioSnapshot configured,
+                                                           std::stop_token stop) {
+  if (stop.stop_requested()) co_return false;
   QPointer<SynthesizerService> self(this);
   auto next = trackInstall(track, configured, track);
   if (!next) co_return false;
-  auto installing = installRestored(std::move(*next), selectedTrack_);
+  auto installing = installRestored(std::move(*next), selectedTrack_, stop);
   const bool installed = co_await installing;
   if (!self || !installed) co_return false;
   if (track == selectedTrack_) designer_.clearHistory();

@@ -9,13 +9,15 @@
 // Thread: main thread only. Failures: none thrown; makeStudioSnapshot() gives
 // none when the renderer did not answer. The installs change nothing and
 // answer false while the studio is playing or a track records (also when
-// that began while the studio was restored) or once the service is gone.
+// that began while the studio was restored), once the service is gone, or
+// when their stop was requested before the studio was replaced.
 #include <QObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <stop_token>
 
 #include "app/interfaces/synth/SynthesizerStatus.h"
 #include "app/synth/studio/SynthStudioSession.h"
@@ -45,8 +47,9 @@ class SynthStudioControlling {
   virtual void switchSynthesizer(bool active) = 0;
   virtual void setAIStudioOwnsActivation(bool owns) = 0;
   // Start or stop the studio transport; each finishes once the renderer
-  // shows the change (or the audio failed to start).
-  virtual QCoro::Task<void> startSongPlayback() = 0;
+  // shows the change (or the audio failed to start). A start whose stop
+  // was requested while the audio connected leaves the transport as it was.
+  virtual QCoro::Task<void> startSongPlayback(std::stop_token stop) = 0;
   virtual QCoro::Task<void> stopSong() = 0;
   // The Tracks page shown and `track` (0...3) the one the sound tools edit,
   // its sound loaded into the instrument controls.
@@ -57,14 +60,15 @@ class SynthStudioControlling {
   // read) and finishes once it is installed, or answers false.
   // A new song: the studio replaced, the designer's history dropped, the
   // Tracks page shown, the selected track's sound loaded.
-  virtual QCoro::Task<bool> installComposedSong(SynthStudioSnapshot song) = 0;
+  virtual QCoro::Task<bool> installComposedSong(SynthStudioSnapshot song, std::stop_token stop) = 0;
   // `written` differs from the live studio in track `track`'s notes,
   // controllers and length: those replace the track's, MIDI and song mode
   // go on, the studio rewinds and the Tracks page shows.
-  virtual QCoro::Task<bool> installTrackNotes(int track, SynthStudioSnapshot written) = 0;
+  virtual QCoro::Task<bool> installTrackNotes(int track, SynthStudioSnapshot written, std::stop_token stop) = 0;
   // `configured` differs in track `track`'s document (sound, effects, mix,
   // drums) and its automation: the track takes them, its notes stay.
-  virtual QCoro::Task<bool> installTrackSettings(int track, SynthStudioSnapshot configured) = 0;
+  virtual QCoro::Task<bool> installTrackSettings(int track, SynthStudioSnapshot configured,
+                                                 std::stop_token stop) = 0;
 };
 
 }  // namespace Orvanta

@@ -174,14 +174,12 @@ void DesktopSynthesizerModule::refreshAppearance() {
   setFixedHeight(static_cast<int>(std::ceil(moduleViewHeight(model_, DesktopModule::synthesizer))));
   const bool dark = model_.usesDarkDesktopAppearance();
   const QColor ink = modulePalette(model_).ink;
-  const double scale = desktopLayoutScale(model_.appFontSize());
+  const double scale = Orvanta::scale(model_.appFontSize());
   octave_->setInk(ink, dark, scale);
   tracks_->setLightInk(dark);
   setSynthTextColour(tracks_, withAlpha(ink, 0.58));
   refreshHeader();
-  QFont status = fixedFont(7 * scale, QFont::Bold);
-  status.setLetterSpacing(QFont::AbsoluteSpacing, 0.45);
-  midiText_->setFont(status);
+  midiText_->setFont(withTracking(fixedFont(7 * scale, QFont::Bold), 0.45));
   setSynthTextColour(midiText_, withAlpha(ink, 0.46));
   signal_->setColor(ink);
   for (auto* parameter : parameters_) parameter->setColor(ink, scale);
@@ -207,7 +205,7 @@ void DesktopSynthesizerModule::refreshSound() {
   look.title = synthPresetTitle(synthesizer_);
   look.ink = modulePalette(model_).ink;
   look.dark = dark;
-  look.fontSize = 11 * desktopLayoutScale(model_.appFontSize());
+  look.fontSize = 11 * scale(model_.appFontSize());
   look.enabled = isEnabled();
   preset_->updateAppearance(look);
   parameters_[0]->setValue(synthesizer_.brightness());

@@ -99,8 +99,7 @@ SynthComputerKeyboardHint::SynthComputerKeyboardHint(SynthesizerService& synthes
 }
 
 void SynthComputerKeyboardHint::setInk(const QColor& ink, double fontScale) {
-  QFont font = fixedFont(7 * fontScale, QFont::Bold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.55);
+  const QFont font = withTracking(fixedFont(7 * fontScale, QFont::Bold), 0.55);
   const QColor colour = withAlpha(ink, 0.38);
   for (auto* label : {symbol_, keys_, octave_}) {
     label->setFont(font);
@@ -279,10 +278,8 @@ void ExpandedSynthesizerRoot::bringDrawerIntoView() {
 void ExpandedSynthesizerRoot::refreshAppearance() {
   const bool dark = model_.usesDarkDesktopAppearance();
   const QColor ink = modulePalette(model_).ink;
-  const double scale = desktopLayoutScale(model_.appFontSize());
-  QFont titleFont = fixedFont(10 * scale, QFont::Bold);
-  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
-  title_->setFont(titleFont);
+  const double scale = Orvanta::scale(model_.appFontSize());
+  title_->setFont(withTracking(fixedFont(10 * scale, QFont::Bold), 1.3));
   setSynthTextColour(title_, withAlpha(ink, 0.58));
   const int glyphSize = static_cast<int>(std::round(12 * scale));
   glyph_->setPixmap(symbolIcon(QStringLiteral("pianokeys"), withAlpha(ink, 0.58), glyphSize * 2)
@@ -293,9 +290,7 @@ void ExpandedSynthesizerRoot::refreshAppearance() {
   octave_->setInk(ink, dark, scale);
   summary_->setFont(fixedFont(11 * scale, QFont::Medium));
   setSynthTextColour(summary_, withAlpha(ink, 0.48));
-  QFont status = fixedFont(8 * scale, QFont::Bold);
-  status.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-  midiText_->setFont(status);
+  midiText_->setFont(withTracking(fixedFont(8 * scale, QFont::Bold), 0.6));
   setSynthTextColour(midiText_, withAlpha(ink, 0.40));
   signal_->setColor(ink);
   hint_->setInk(ink, scale);
@@ -313,7 +308,7 @@ void ExpandedSynthesizerRoot::refreshSound() {
   look.title = synthPresetTitle(synthesizer_);
   look.ink = withAlpha(modulePalette(model_).ink, 0.82);
   look.dark = model_.usesDarkDesktopAppearance();
-  look.fontSize = 13 * desktopLayoutScale(model_.appFontSize());
+  look.fontSize = 13 * scale(model_.appFontSize());
   look.enabled = isEnabled();
   preset_->updateAppearance(look);
   summary_->setText(synthInstrumentSummary(synthesizer_.instrument()));

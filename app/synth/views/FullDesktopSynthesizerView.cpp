@@ -211,15 +211,13 @@ void FullDesktopSynthesizerView::paintEvent(QPaintEvent*) {
 void FullDesktopSynthesizerView::refreshAppearance() {
   const bool dark = model_.usesDarkDesktopAppearance();
   const QColor ink = fullDesktopPalette(model_).ink;
-  const double scale = desktopLayoutScale(model_.appFontSize());
+  const double scale = Orvanta::scale(model_.appFontSize());
   QPalette colours = palette();
   colours.setColor(QPalette::WindowText, withAlpha(ink, 0.82));
   // The theme colour tints the controls inside.
   colours.setColor(QPalette::Highlight, tintColor(model_.tessarineThemeColor()));
   setPalette(colours);
-  QFont titleFont = fixedFont(9 * scale, QFont::Bold);
-  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-  title_->setFont(titleFont);
+  title_->setFont(withTracking(fixedFont(9 * scale, QFont::Bold), 1.5));
   const QColor headerInk = withAlpha(ink, 0.62);
   setSynthTextColour(title_, headerInk);
   const int symbolSize = static_cast<int>(std::round(11 * scale));
@@ -228,9 +226,7 @@ void FullDesktopSynthesizerView::refreshAppearance() {
   tracks_->setLightInk(dark);
   setSynthTextColour(tracks_, headerInk);
   octave_->setInk(ink, dark, scale);
-  QFont status = fixedFont(8 * scale, QFont::Bold);
-  status.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-  midiText_->setFont(status);
+  midiText_->setFont(withTracking(fixedFont(8 * scale, QFont::Bold), 0.8));
   setSynthTextColour(midiText_, withAlpha(ink, 0.46));
   summary_->setFont(fixedFont(11 * scale, QFont::Medium));
   setSynthTextColour(summary_, withAlpha(ink, 0.48));
@@ -248,7 +244,7 @@ void FullDesktopSynthesizerView::refreshSound() {
   look.title = synthPresetTitle(synthesizer_);
   look.ink = withAlpha(fullDesktopPalette(model_).ink, 0.82);
   look.dark = model_.usesDarkDesktopAppearance();
-  look.fontSize = 13 * desktopLayoutScale(model_.appFontSize());
+  look.fontSize = 13 * scale(model_.appFontSize());
   look.enabled = isEnabled();
   preset_->updateAppearance(look);
   summary_->setText(synthInstrumentSummary(synthesizer_.instrument()));

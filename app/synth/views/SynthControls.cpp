@@ -22,9 +22,7 @@ namespace Orvanta {
 namespace {
 
 QFont letteringFont(double size, double tracking, double fontScale) {
-  QFont font = fixedFont(size * fontScale, QFont::Bold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-  return font;
+  return withTracking(fixedFont(size * fontScale, QFont::Bold), tracking);
 }
 
 }  // namespace

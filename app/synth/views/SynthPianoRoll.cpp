@@ -27,11 +27,10 @@
 namespace Orvanta {
 
 namespace {
-// A note's timing as the user's locale writes a decimal.
-QString rollDecimalText(double value) { return QLocale().toString(value, 'g', QLocale::FloatingPointShortest); }
-}  // namespace
 
-namespace {
+// A note's timing as the user's locale writes a decimal, never in
+// exponent form.
+QString rollDecimalText(double value) { return QLocale().toString(value, 'f', QLocale::FloatingPointShortest); }
 
 QColor rollAlpha(QColor colour, double alpha) {
   colour.setAlphaF(static_cast<float>(alpha));

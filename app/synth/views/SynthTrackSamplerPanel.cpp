@@ -1,4 +1,3 @@
-#include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/views/SynthTrackSamplerPanel.h"
 
 #include <QCheckBox>
@@ -16,6 +15,7 @@
 
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
+#include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
 

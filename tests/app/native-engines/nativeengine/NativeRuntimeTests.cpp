@@ -397,6 +397,9 @@ TEST(NativeModuleView, ANoteKeyLettersAtElevenPointsOfTheTextSize) {
     // 11 layout points are 11 pixels at 96 dpi: Qt's points are 3/4 of them.
     EXPECT_DOUBLE_EQ(key->font().pointSizeF(), 11 * scale * 0.75) << scale;
     EXPECT_EQ(key->font().weight(), QFont::Normal);
+    // A later text size letters the keys in place.
+    view.setFontScale(scale * 1.36);
+    EXPECT_DOUBLE_EQ(key->font().pointSizeF(), 11 * scale * 1.36 * 0.75) << scale;
   }
 }
 

@@ -336,6 +336,55 @@ TEST_F(StudioCommandTest, ACancelledWriteInstallsNothing) {
   }
 }
 
+// A stop that comes once the studio has taken the write is answered with
+// what was done, never "cancelled": the change is there to inspect.
+TEST_F(StudioCommandTest, AStopAfterTheInstallAnswersWhatWasDone) {
+  model();
+  compose();
+  const std::vector<std::tuple<const char*, AIJSONValue, QString>> writes{
+      {"compose_song",
+       {{"bpm", 77}, {"replace_existing", true}, {"tracks", {{{"notes", notes(4)}}, {{"track", 2}, {"notes", notes(1)}}}}},
+       "Song created in Tracks: 5 notes across 2 tracks, 77 BPM. Playback has not started. Inspect with "
+       "inspect_studio, then play_song. Save Session in Tracks preserves all sounds and notes."},
+      {"write_track", {{"track", 2}, {"notes", notes(6)}},
+       "Track 2 notes updated; instrument, effects and other tracks preserved. Playback not started."},
+      {"configure_track", {{"track", 2}, {"gain", 0.25}}, "Track 2 updated. Notes preserved; playback not started."},
+  };
+  for (const auto& [command, arguments, answer] : writes) {
+    std::stop_source stop;
+    // The install replaces the studio's imprint first of all it changes.
+    const auto stopping =
+        QObject::connect(synth, &SynthesizerService::imprintChanged, [&stop] { stop.request_stop(); });
+    auto running = AISynthesizerControl().handleModuleCommand(model(), QString::fromLatin1(command), arguments, {},
+                                                              stop.get_token());
+    const auto reply = QCoro::waitFor(running);
+    QObject::disconnect(stopping);
+    ASSERT_TRUE(stop.stop_requested()) << command;
+    EXPECT_EQ(text(reply), answer) << command;
+    EXPECT_FALSE(synth->studioBusy()) << command;
+  }
+  EXPECT_EQ(synth->studioStatus().bpm, 77);
+  EXPECT_EQ(synth->studioStatus().tracks.at(0).noteCount, 4);
+  EXPECT_EQ(synth->studioStatus().tracks.at(1).noteCount, 6);
+  EXPECT_EQ(report()["tracks"][1]["gain"].get<double>(), 0.25);
+}
+
+// A stop that comes while the sound server is still being reached leaves
+// the song unplayed and the synthesizer as it was.
+TEST_F(StudioCommandTest, AStopWhileTheSoundConnectsLeavesTheSongUnplayed) {
+  model();
+  compose();
+  std::stop_source stop;
+  auto running = AISynthesizerControl().handleModuleCommand(model(), QStringLiteral("play_song"),
+                                                            AIJSONValue::object(), {}, stop.get_token());
+  ASSERT_FALSE(running.isReady()) << "the start waits for the server";
+  stop.request_stop();
+  EXPECT_EQ(text(QCoro::waitFor(running)), controlCancelled().text);
+  EXPECT_FALSE(synth->studioStatus().playing);
+  EXPECT_FALSE(synth->isActive());
+  EXPECT_FALSE(synth->aiStudioOwnsActivation());
+}
+
 TEST_F(StudioCommandTest, ASongThatCannotStartLeavesTheSynthesizerOff) {
   model();
   compose();

@@ -492,6 +492,13 @@ TEST_F(CreatedModuleWindowTest, ABusyLibraryKeepsARunningEngineRunning) {
   settle();
   ASSERT_TRUE(view);
   EXPECT_TRUE(view->resetButton()->isEnabled());
+  // A new text size sizes the engine's texts in place, the race going on.
+  model().setAppFontSize(AppFontSize::extraLarge);
+  settle();
+  ASSERT_TRUE(view) << "the text size made the engine's view anew";
+  EXPECT_TRUE(live->isActive());
+  EXPECT_DOUBLE_EQ(view->noticeLabel()->font().pointSizeF(), 11 * scale(AppFontSize::extraLarge) * 0.75)
+      << "11 layout points at the text size, in Qt's points";
   live->deactivate();
 }
 

@@ -256,7 +256,7 @@ TEST_F(SynthMicrophoneTest, ClosingTheViewChangingTrackOrOpeningASessionStopsThe
        [&] {
          auto song = QCoro::waitFor(synth.makeStudioSnapshot());
          ASSERT_TRUE(song);
-         ASSERT_TRUE(QCoro::waitFor(synth.installComposedSong(std::move(*song))));
+         ASSERT_TRUE(QCoro::waitFor(synth.installComposedSong(std::move(*song), {})));
        }},
       {"session opened",
        [&] {

@@ -690,11 +690,31 @@ TEST_F(SynthServiceTest, AComposedSongKeepsTheImprintBlendAndFormant) {
   synth.setImprintFormant(5);
   SynthStudioSnapshot song;
   song.document.tracks.resize(4);
-  ASSERT_TRUE(QCoro::waitFor(synth.installComposedSong(song)));
+  ASSERT_TRUE(QCoro::waitFor(synth.installComposedSong(song, {})));
   EXPECT_FALSE(synth.capturedImprint());
   EXPECT_FALSE(synth.imprintEnabled());
   EXPECT_EQ(synth.imprintBlend(), 0.7);
   EXPECT_EQ(synth.imprintFormant(), 5);
+}
+
+// A stop requested while an install restores its studio on the worker
+// leaves the studio as it was; each install answers false.
+TEST_F(SynthServiceTest, AStopDuringAnInstallsRestoreChangesNothing) {
+  auto& synth = restart(false);
+  SynthStudioSnapshot song;
+  song.document.tracks.resize(4);
+  song.document.bpm = 77;
+  const auto before = synth.studioStatus();
+  for (int install = 0; install < 3; ++install) {
+    std::stop_source stop;
+    auto installing = install == 0   ? synth.installComposedSong(song, stop.get_token())
+                      : install == 1 ? synth.installTrackNotes(1, song, stop.get_token())
+                                     : synth.installTrackSettings(1, song, stop.get_token());
+    stop.request_stop();
+    EXPECT_FALSE(QCoro::waitFor(installing)) << install;
+    synth.refreshStatus();
+    EXPECT_EQ(synth.studioStatus(), before) << install;
+  }
 }
 
 // Once a track stops, the pages its notes do not use go back to the main

@@ -454,6 +454,19 @@ TEST_F(SynthCardTest, TheMIDIStatusCountsTheSources) {
   EXPECT_EQ(shown.midiDotColor(), QColor::fromRgbF(61 / 255.0F, 185 / 255.0F, 220 / 255.0F, 0.9F));
 }
 
+// The MIDI status is 7 points bold at every text size's own factor, small
+// included, with its 0.45 of tracking.
+TEST_F(SynthCardTest, TheMIDIStatusFollowsTheTextSize) {
+  auto& shown = makeCard(restart(false));
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    model->setAppFontSize(size);
+    const QFont font = shown.midiStatus()->font();
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 7 * scale(size) * 0.75) << scale(size);
+    EXPECT_EQ(font.weight(), QFont::Bold);
+    EXPECT_NEAR(font.letterSpacing(), 0.45, 1.0 / 64) << "Qt keeps spacing in 64ths of a pixel";
+  }
+}
+
 // Each key is a button of its own for assistive tools, named by its note
 // and pressed while it sounds; the strip is labelled as a whole.
 TEST_F(SynthCardTest, EachKeyIsANamedButtonForAssistiveTools) {
