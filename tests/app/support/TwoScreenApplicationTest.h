@@ -123,7 +123,8 @@ class TwoScreenApplicationTest : public ::testing::Test {
   // `shown` once the window titled `title` keeps its id for half a second:
   // the first GL view a window shows makes Qt create it anew.
   std::optional<XWindow> settledWindow(const QString& title, XWindow shown) {
-    for (int look = 0; look < 20; ++look) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
       QThread::msleep(500);
       const auto now = viewable(title);
       if (now.empty()) continue;

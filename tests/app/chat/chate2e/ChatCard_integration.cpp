@@ -42,6 +42,7 @@
 #include "app/model/settings-store/SettingsStore.h"
 #include "app/support/GUIStalls.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/EventWait.h"
 #include "app/support/TestProcesses.h"
 #include "app/support/PrivateKeyring.h"
 #include "app/support/RecordedReplyServer.h"
@@ -148,7 +149,8 @@ TEST(ChatCardDesktop, AnswersTheTypedMessage) {
   QTest::qWait(500);
   std::printf("ANSWERED\n");
   std::fflush(stdout);
-  while (!OrvantaTest::lineOnStandardInput(0)) QTest::qWait(100);
+  ASSERT_TRUE(OrvantaTest::waitUntil([] { return OrvantaTest::lineOnStandardInput(0); }, std::chrono::minutes(3)))
+      << "the first run did not say to go on";
 
   // Pinned to the stack's bottom, the composer moves out of the card into
   // the strip under it.
@@ -170,7 +172,8 @@ TEST(ChatCardDesktop, AnswersTheTypedMessage) {
   QTest::qWait(500);
   std::printf("PINNED\n");
   std::fflush(stdout);
-  while (!OrvantaTest::lineOnStandardInput(0)) QTest::qWait(100);
+  ASSERT_TRUE(OrvantaTest::waitUntil([] { return OrvantaTest::lineOnStandardInput(0); }, std::chrono::minutes(3)))
+      << "the first run did not say to go on";
   overrideProviderBaseURLForTesting({});
 }
 

@@ -45,6 +45,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/settings-store/SettingsStore.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/EventWait.h"
 #include "app/support/PrivateKeyring.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/ScriptedRealtimeServer.h"
@@ -216,7 +217,8 @@ TEST(VoiceSessionDesktop, RunsASpokenTurn) {
   EXPECT_EQ(*peer->closeCode, 1000);
   EXPECT_EQ(voice->phase(), XAIRealtimeVoicePhase::idle);
   say("CLOSED");
-  while (!OrvantaTest::lineOnStandardInput(0)) QTest::qWait(100);
+  ASSERT_TRUE(OrvantaTest::waitUntil([] { return OrvantaTest::lineOnStandardInput(0); }, std::chrono::minutes(3)))
+      << "the first run did not say to go on";
   overrideProviderBaseURLForTesting({});
 }
 

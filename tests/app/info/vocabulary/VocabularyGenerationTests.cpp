@@ -68,10 +68,11 @@ class VocabularyGenerationTest : public VocabularyFixture {
   // Runs the procedure, moving the clock on while it waits for a retry.
   VocabularyResult<VocabularyStudyCard> run() {
     auto task = generate();
-    for (int i = 0; i < 20 && !task.isReady(); ++i) {
-      processEventsFor(1);
+    EXPECT_TRUE(waitUntil([&] {
+      if (task.isReady()) return true;
       provider.clock->advance(0.25);
-    }
+      return false;
+    })) << "the card was not made";
     return finish(task);
   }
 

@@ -22,6 +22,7 @@
 #include "app/agent-access/capabilities/OrvanCapabilityFraming.h"
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
 #include "app/assistant/workspace/AIWorkspaceService.h"
+#include "app/support/EventWait.h"
 #include "app/support/LinkedHome.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "tests/app/agent-access/capabilities/capability_access/AgentSocketClient.h"
@@ -404,10 +405,11 @@ TEST_F(CapabilityAccessTest, ARequestInHandWhenAccessEndsHearsTheRefusal) {
   EXPECT_EQ(command("access_disable")["ok"], true);
   const std::string reply = waiting.finish();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-  // The closed connection's stop reaches the parked read in two queued hops
-  // (the runtime's, then the reader's resumption), both posted by now: the
-  // read's frames end here rather than outlive the test.
-  for (int hop = 0; hop < 2; ++hop) QCoreApplication::sendPostedEvents();
+  // The closed connection's stop reaches the parked read in queued hops (the
+  // runtime's, then the reader's resumption): the read's frames end here
+  // rather than outlive the test.
+  ASSERT_TRUE(OrvantaTest::waitUntilQuiet([&] { return access_->runtime().parkedReads() == 0; }))
+      << "the parked read did not end";
   ASSERT_NE(reply.rfind("{", 0), std::string::npos) << reply;
   const auto answer = AIJSONValue::parse(reply);
   EXPECT_EQ(answer["id"], 7);

@@ -197,9 +197,10 @@ TEST_F(MCPEndpointPeersTest, RequestsWaitingWhenAccessEndsAreRefusedAtOnce) {
   }
   EXPECT_LT(SteadyClock::now() - started, 1000ms);
   EXPECT_EQ(control_->unansweredRequests(), 0u);
-  // The parked read ends in two queued hops (the runtime's, then the
-  // reader's resumption): run them so its frames do not outlive the test.
-  for (int hop = 0; hop < 2; ++hop) QCoreApplication::sendPostedEvents();
+  // The parked read ends in queued hops (the runtime's, then the reader's
+  // resumption): run them so its frames do not outlive the test.
+  EXPECT_TRUE(OrvantaTest::waitUntilQuiet([&] { return access_->runtime().parkedReads() == 0; }))
+      << "the parked read did not end";
 }
 
 TEST_F(MCPEndpointPeersTest, AFailedWaitTurnsAccessOffWithItsReasonAndRemovesTheSocket) {

@@ -86,7 +86,8 @@ class MCPClientEndToEnd : public ::testing::Test {
 
   // The grant file once the application serves its socket.
   std::optional<QString> servingGrant() {
-    for (auto waited = 0ms; waited < 60s; waited += 100ms) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
       QDirIterator files(dataHome(), {QStringLiteral("grant.json")}, QDir::Files, QDirIterator::Subdirectories);
       while (files.hasNext()) {
         const QString file = files.next();

@@ -6,7 +6,6 @@
 // while a pulse waits.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -22,6 +21,7 @@
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/rally-session/RallySession.h"
 #include "tests/app/games/rally-session/rallysession/RallyRoom.h"
+#include "tests/app/support/EventWait.h"
 #include "tests/app/support/ManualClock.h"
 #include "tests/app/support/ModelFixture.h"
 
@@ -81,7 +81,8 @@ class GameCommandFixture : public ModelFixture {
     // Planning runs on the thread pool in real time; the game's time moves by hand.
     QElapsedTimer real;
     real.start();
-    for (int turn = 0; !task.isReady() && real.elapsed() < 60'000 && turn * step < 400; ++turn) {
+    double played = 0;
+    for (int turn = 0; !task.isReady() && real.elapsed() < 60'000 && played < 400; ++turn) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       if (task.isReady()) break;
       if (!ran && during && turn == 2) {
@@ -89,11 +90,13 @@ class GameCommandFixture : public ModelFixture {
         during();
       }
       // While the lander's plan is made on the thread pool, game time stands.
-      if (lander->isPaused() && lander->aiControlID()) {
-        QThread::msleep(2);
+      const auto planning = [&] { return lander->isPaused() && lander->aiControlID(); };
+      if (planning()) {
+        if (!waitUntil([&] { return task.isReady() || !planning(); })) break;
         continue;
       }
       clock->advance(step);
+      played += step;
     }
     EXPECT_TRUE(task.isReady()) << command << " never answered";
     if (!task.isReady()) return std::unexpected(Orvanta::AIAppControlError::unavailable(QStringLiteral("no answer")));

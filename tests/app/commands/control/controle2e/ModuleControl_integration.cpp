@@ -46,6 +46,7 @@
 #include "app/model/settings-store/SettingsStore.h"
 #include "app/shell/settings/AnimatedWallpaperSettings.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/EventWait.h"
 #include "app/support/GUIStalls.h"
 #include "app/support/TestProcesses.h"
 #include "app/support/RecordedReplyServer.h"
@@ -148,7 +149,8 @@ TEST(ModuleControlDesktop, RunsTheScriptedTurns) {
     QTest::qWait(1500);
     std::printf("STEP %s\n", turn.step);
     std::fflush(stdout);
-    while (!OrvantaTest::lineOnStandardInput(0)) QTest::qWait(100);
+    ASSERT_TRUE(OrvantaTest::waitUntil([] { return OrvantaTest::lineOnStandardInput(0); }, std::chrono::minutes(3)))
+        << "the first run did not say to go on";
   }
   overrideProviderBaseURLForTesting({});
 }

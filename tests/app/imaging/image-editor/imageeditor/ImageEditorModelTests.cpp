@@ -109,8 +109,7 @@ TEST_F(ImageEditorModelTest, RendersAreDebouncedAndStaleOnesDropped) {
   clock->advance(0.061);
   model.setAdjustment(-2, &ImageEditRecipe::exposure);
   model.worker().queue().waitForDone();
-  QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
   EXPECT_EQ(previews.count(), 0);
   renderNow(model);
   EXPECT_EQ(previews.count(), 1);

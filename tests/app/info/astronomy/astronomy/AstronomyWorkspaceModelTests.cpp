@@ -10,6 +10,7 @@
 #include "HeldSkies.h"
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
 #include "app/info/astronomy/MarsGeometryRun.h"
+#include "app/support/PoolWorkDrain.h"
 
 namespace Orvanta {
 namespace {
@@ -139,9 +140,7 @@ TEST(MarsGeometryRun, ALateResultForAnOldKeyIsDropped) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return run.geometry().has_value(); }, 5000));
   EXPECT_EQ(run.geometry()->closestApproach.date, newKey);
   oldMayFinish.count_down();
-  QThreadPool::globalInstance()->waitForDone(5000);
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
+  OrvantaTest::finishPoolWork();
   EXPECT_EQ(run.geometry()->closestApproach.date, newKey);
   EXPECT_EQ(changes, 1);
 

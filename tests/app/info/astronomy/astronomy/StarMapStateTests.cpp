@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include "HeldSkies.h"
+#include "app/support/PoolWorkDrain.h"
 
 namespace Orvanta {
 namespace {
@@ -112,8 +113,7 @@ TEST(StarMapStateLoad, Protocol) {
     }
     EXPECT_TRUE(waiting->isReady());
     skies.answer(0, skyMarked(1));
-    QThreadPool::globalInstance()->waitForDone(5000);
-    QCoreApplication::sendPostedEvents();
+    OrvantaTest::finishPoolWork();
   }
 }
 

@@ -24,6 +24,7 @@
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/PoolWorkDrain.h"
 #include "app/support/ScrollingColumn.h"
 
 namespace Orvanta {
@@ -45,9 +46,7 @@ class DesktopPodcastModuleTest : public OrvantaTest::ModelFixture {
     card_.reset();
     catcher_.reset();
     // Artwork addresses still being resolved end (cancelled) before the test does.
-    QThreadPool::globalInstance()->waitForDone(5000);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    OrvantaTest::finishPoolWork();
     ModelFixture::TearDown();
   }
   template <typename T>

@@ -21,6 +21,7 @@
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/kit/panels/FullDesktopMenuCoordinator.h"
 #include "tests/app/kit/panels/panels/PanelFixture.h"
+#include "tests/app/support/EventWait.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;
@@ -353,16 +354,16 @@ TEST_F(FullDesktopPanelTest, ExitFromTheMenuItselfLeavesAndTheMenuBarGoesAfterTh
   QCoreApplication::processEvents();
   EXPECT_EQ(model().fullDesktopModule(), std::nullopt);
   EXPECT_FALSE(controller->panel()->isVisible());
-  QTest::qWait(50);
-  EXPECT_EQ(controller->panel()->findChild<QMenuBar*>(), nullptr);
+  EXPECT_TRUE(OrvantaTest::waitUntil([&] { return controller->panel()->findChild<QMenuBar*>() == nullptr; }))
+      << "the module's menu bar stayed";
 
   model().showFullDesktop(DesktopModule::clock);
   QApplication::setActiveWindow(controller->panel());
   ASSERT_TRUE(QTest::qWaitForWindowActive(controller->panel()));
   QTest::keyClick(controller->panel(), Qt::Key_Escape);
   EXPECT_EQ(model().fullDesktopModule(), std::nullopt);
-  QTest::qWait(50);
-  EXPECT_EQ(controller->panel()->findChild<QMenuBar*>(), nullptr);
+  EXPECT_TRUE(OrvantaTest::waitUntil([&] { return controller->panel()->findChild<QMenuBar*>() == nullptr; }))
+      << "the module's menu bar stayed";
   model().desktopMonitorConfigurationHandler = {};
 }
 

@@ -23,6 +23,7 @@
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "tests/app/support/ManualClock.h"
 #include "tests/app/support/LoadedVideoEditor.h"
+#include "tests/app/support/PoolWorkDrain.h"
 
 namespace {
 
@@ -514,8 +515,7 @@ TEST_F(VideoEditorModelTest, AQuitBeforeTheArchiveIsReadLeavesItAndKeepsTheSessi
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->projects.at(0).name, QStringLiteral("Before the read"));
   // The reads end and resume into models that are gone.
-  QThreadPool::globalInstance()->waitForDone();
-  QCoreApplication::sendPostedEvents();
+  OrvantaTest::finishPoolWork();
 }
 
 TEST_F(VideoEditorModelTest, EditsSaveOnceAfterTheDelay) {

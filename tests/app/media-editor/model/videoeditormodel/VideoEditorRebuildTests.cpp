@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "tests/app/support/EventWait.h"
 #include "tests/app/support/MediaFixtures.h"
 
 namespace {
@@ -209,8 +210,7 @@ TEST_F(RebuildTest, ARedrawBegunBeforeAPublishedRebuildLeavesTheNewItemsPictures
       10000));
   ASSERT_TRUE(published);
   ASSERT_TRUE(pictured);
-  QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
   EXPECT_TRUE(model->videoComposition().has_value()) << "the older redraw's failure reached the new item";
 }
 

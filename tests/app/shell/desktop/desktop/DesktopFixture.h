@@ -8,6 +8,7 @@
 
 #include "app/shell/desktop/DesktopTemperaturePanelController.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/PoolWorkDrain.h"
 
 namespace OrvantaTest {
 
@@ -54,8 +55,7 @@ class DesktopFixture : public ModelFixture {
     // Columns of screens that went are deleted later: their views' turns
     // must not run after this test's model has gone.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThreadPool::globalInstance()->waitForDone(30000);
-    QCoreApplication::sendPostedEvents();
+    OrvantaTest::finishPoolWork();
     ModelFixture::TearDown();
   }
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/kit/DesktopPaintedControls.h"
+#include "app/support/EventWait.h"
 
 using namespace Orvanta;
 
@@ -344,8 +345,7 @@ TEST(PaintedControls, AMeterBarRepaintsWhenItsShareMovesAPixel) {
   // Under a pixel: nothing to draw again.
   const int moved = counter.paints;
   bar.setValue(72);
-  QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
   EXPECT_EQ(counter.paints, moved);
 }
 

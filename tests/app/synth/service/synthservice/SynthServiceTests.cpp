@@ -15,6 +15,7 @@
 #include "core/JSONWriter.h"
 #include "tests/app/audio/visualizer/ToneWave.h"
 #include "tests/app/platform/audio/audiomidi/FakeMIDISequencer.h"
+#include "tests/app/support/PoolWorkDrain.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
 namespace {
@@ -584,8 +585,7 @@ TEST_F(SynthServiceTest, TheMIDIInputOpensAtTheFirstActivationAndPlaysAtOnce) {
     synth.openMIDIWhenActive(makeBackend);
     if (!activeFirst) {
       // Whatever the pool was given has run and answered.
-      QThreadPool::globalInstance()->waitForDone();
-      QCoreApplication::processEvents();
+      OrvantaTest::finishPoolWork();
       EXPECT_EQ(made, 0);
       EXPECT_TRUE(state->clientName.isEmpty());
       synth.setActive(true);
@@ -602,8 +602,7 @@ TEST_F(SynthServiceTest, TheMIDIInputOpensAtTheFirstActivationAndPlaysAtOnce) {
     synth.setActive(false);
     synth.setActive(true);
     synth.openMIDIWhenActive(makeBackend);
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
+    OrvantaTest::finishPoolWork();
     EXPECT_EQ(made, 1);
   }
 }

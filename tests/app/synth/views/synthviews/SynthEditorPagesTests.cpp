@@ -43,6 +43,7 @@
 #include "app/synth/instrument-editor/SynthSoundPage.h"
 #include "app/synth/sound-design/SynthSoundPackage.h"
 #include "app/support/ShownFileDialog.h"
+#include "app/support/PoolWorkDrain.h"
 #include "app/support/WheelOverControl.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
@@ -79,8 +80,7 @@ class SynthEditorPagesTest : public OrvantaTest::SynthServiceTest {
  protected:
   void TearDown() override {
     // A sample read the page started ends, and reports, before the page goes.
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
+    OrvantaTest::finishPoolWork();
     editor.reset();
     SynthServiceTest::TearDown();
   }

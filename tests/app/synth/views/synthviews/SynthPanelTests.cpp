@@ -28,6 +28,7 @@
 #include "app/synth/views/ExpandedSynthesizerRoot.h"
 #include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
+#include "tests/app/support/EventWait.h"
 #include "tests/app/support/ModelFixture.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
@@ -310,8 +311,8 @@ TEST_F(SynthPanelTest, TheOpenDrawersPageAreaKeepsItsHeightInThePanel) {
     designer.editorPage = QString::fromLatin1(page);
     QTRY_VERIFY_WITH_TIMEOUT(editor->pageScroll()->isVisible(), 5'000);
     // The layouts' and the scroll's queued passes.
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(OrvantaTest::waitUntil(
+        [&] { return editor->pageScroll()->height() == SynthInstrumentEditor::defaultPageAreaHeight; }));
     EXPECT_EQ(editor->pageScroll()->height(), SynthInstrumentEditor::defaultPageAreaHeight);
   }
 }

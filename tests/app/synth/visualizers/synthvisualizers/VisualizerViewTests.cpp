@@ -19,6 +19,7 @@
 #include "TestPaths.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/ManualClock.h"
+#include "app/support/PoolWorkDrain.h"
 #include "app/synth/visualizers/SynthGeneratedVisualizerView.h"
 #include "app/synth/visualizers/SynthInstrumentGlyph.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
@@ -205,8 +206,7 @@ TEST_F(VisualizerViewTest, AFrameBackAfterTheViewIsGoneOrHiddenIsDropped) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->framesDrawn() >= 2; }, 5'000));
     if (hide) view->hide();
     else view.reset();
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10'000));
-    QCoreApplication::processEvents();
+    OrvantaTest::finishPoolWork();
     if (!view) continue;
     const int drawn = view->framesDrawn();
     view->show();
