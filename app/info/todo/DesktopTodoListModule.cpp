@@ -488,7 +488,7 @@ void DesktopTodoListModule::applyAppearance() {
   const bool anyCompleted = std::any_of(model_.todoItems().begin(), model_.todoItems().end(),
                                         [](const auto& item) { return item.isCompleted; });
   QFont clearFont = scaledFont(7, size, QFont::DemiBold);
-  clearFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.35);
+  clearFont = withTracking(clearFont, 0.35);
   clearButton_->setFont(clearFont);
   clearButton_->setLightInk(dark);
   clearButton_->setTitleColor(withOpacity(palette.ink, 0.56));

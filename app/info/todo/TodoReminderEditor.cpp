@@ -85,6 +85,7 @@ TodoReminderEditor::TodoReminderEditor(DesktopTodoItem item, AppModel& model, st
   text->setObjectName(QStringLiteral("todoReminderText"));
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
+  // The headline style against the popover's body text.
   QFont headline = text->font();
   headline.setWeight(QFont::DemiBold);
   headline.setPointSizeF(headline.pointSizeF() * 1.1);

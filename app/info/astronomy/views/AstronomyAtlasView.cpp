@@ -1,4 +1,5 @@
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 #include <QDateTimeEdit>
@@ -44,7 +45,7 @@ using KestrelwoodCore::SolarSystemBody;
 
 SolarSystemBody coreBody(AstronomyBody body) { return static_cast<SolarSystemBody>(body); }
 
-QLabel* plainLabel(QWidget* parent, const QString& name = {}) {
+QLabel* atlasLabel(QWidget* parent, const QString& name = {}) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
   if (!name.isEmpty()) label->setObjectName(name);
@@ -201,9 +202,9 @@ void OrbitView::paintEvent(QPaintEvent*) {
   QFont font = painter.font();
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(6 * appFontScale(*this)))));  // follows the text size
   font.setBold(true);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+  font = withTracking(font, 0);
   QFont hintFont = font;
-  hintFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.65);
+  hintFont = withTracking(hintFont, 0.65);
   const QString hint = astronomyText("CIRCLE TO ROTATE · DRAG RADIALLY TO TILT · PINCH TO ZOOM");
   const bool atReset = std::abs(scene.zoomScale - 1) < 0.001 && std::abs(scene.yawDegrees + 18) < 0.001 &&
                        std::abs(scene.tiltDegrees - 42) < 0.001;
@@ -312,9 +313,9 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   dot->setObjectName(QStringLiteral("atlasThemeDot"));
   dot->setFixedSize(7, 7);
   header->addWidget(dot);
-  title_ = plainLabel(this, QStringLiteral("atlasTitle"));
-  subtitle_ = plainLabel(this, QStringLiteral("atlasSubtitle"));
-  date_ = plainLabel(this, QStringLiteral("atlasDate"));
+  title_ = atlasLabel(this, QStringLiteral("atlasTitle"));
+  subtitle_ = atlasLabel(this, QStringLiteral("atlasSubtitle"));
+  date_ = atlasLabel(this, QStringLiteral("atlasDate"));
   header->addWidget(title_);
   header->addWidget(subtitle_);
   header->addStretch(1);
@@ -412,10 +413,10 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   });
   controls->addWidget(timeline_, 1);
   auto* captions = new QHBoxLayout;
-  auto* earliest = plainLabel(timelapse, QStringLiteral("timelapseEarliest"));
+  auto* earliest = atlasLabel(timelapse, QStringLiteral("timelapseEarliest"));
   earliest->setText(astronomyText("\u221210 YEARS"));
-  offset_ = plainLabel(timelapse, QStringLiteral("timelapseOffset"));
-  auto* latest = plainLabel(timelapse, QStringLiteral("timelapseLatest"));
+  offset_ = atlasLabel(timelapse, QStringLiteral("timelapseOffset"));
+  auto* latest = atlasLabel(timelapse, QStringLiteral("timelapseLatest"));
   latest->setText(astronomyText("+10 YEARS"));
   for (QLabel* caption : {earliest, offset_, latest}) setAtlasLook(caption, 6, QFont::Bold, 0.65, 0.28);
   captions->addWidget(earliest);
@@ -448,7 +449,7 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
             workspace_.showDate(coreDate(QDateTime(chosen.date(), chosen.time(), zone)));
           });
   bar->addWidget(observingTime_);
-  zoneAbbreviation_ = plainLabel(observing, QStringLiteral("observingZone"));
+  zoneAbbreviation_ = atlasLabel(observing, QStringLiteral("observingZone"));
   bar->addWidget(zoneAbbreviation_);
   bar->addStretch(1);
   auto* earlier = flatButton(astronomyText("−1 hour"), QStringLiteral("hourBack"), observing);
@@ -669,10 +670,10 @@ QString fixedNumber(const char* format, double value) { return QString::asprintf
 // One label-and-value row of the details block; the value is set each tick.
 QLabel* addDetailRow(QGridLayout* grid, const QString& label, QWidget* parent) {
   const int row = grid->rowCount();
-  auto* name = plainLabel(parent, QStringLiteral("detailRowLabel"));
+  auto* name = atlasLabel(parent, QStringLiteral("detailRowLabel"));
   name->setText(label);
   setAtlasLook(name, 7, QFont::Bold, 0, 0.36);
-  auto* value = plainLabel(parent, QStringLiteral("detailRowValue"));
+  auto* value = atlasLabel(parent, QStringLiteral("detailRowValue"));
   value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   // The panel's own text colour: under the card's style sheet a label
   // would not inherit it.
@@ -695,7 +696,7 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     planetRows_.clear();
     planetDetails_ = nullptr;
     detailsBody_.reset();
-    auto* heading = plainLabel(panel, QStringLiteral("planetHeading"));
+    auto* heading = atlasLabel(panel, QStringLiteral("planetHeading"));
     heading->setText(astronomyText("PLANET POSITIONS"));
     planets_->addWidget(heading);
     auto* list = new QVBoxLayout;
@@ -717,7 +718,7 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     planetDetailsSlot_ = new QVBoxLayout;
     planetDetailsSlot_->setContentsMargins(0, 0, 0, 0);
     planets_->addLayout(planetDetailsSlot_);
-    auto* note = plainLabel(panel, QStringLiteral("planetFootnote"));
+    auto* note = atlasLabel(panel, QStringLiteral("planetFootnote"));
     note->setWordWrap(true);
     setAtlasLook(note, 6, QFont::Bold, 0.55, 0.27);
     note->setText(astronomyText(
@@ -765,7 +766,7 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     auto* grid = new QGridLayout(planetDetails_);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(8);
-    auto* title = plainLabel(planetDetails_, QStringLiteral("planetDetailsTitle"));
+    auto* title = atlasLabel(planetDetails_, QStringLiteral("planetDetailsTitle"));
     title->setText(astronomyText(rawValueString(body).toUtf8().constData()).toUpper());
     setAtlasLook(title, 12, QFont::Light, 1.2, atlasTextOpacity);
     grid->addWidget(title, 0, 0, 1, 2);
@@ -778,7 +779,7 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     marsValues_.clear();
     if (body == AstronomyBody::earth) {
       grid->addWidget(paddedDivider(planetDetails_, QStringLiteral("moonDivider"), 0.08), grid->rowCount(), 0, 1, 2);
-      auto* moon = plainLabel(planetDetails_, QStringLiteral("moonHeading"));
+      auto* moon = atlasLabel(planetDetails_, QStringLiteral("moonHeading"));
       moon->setText(astronomyText("MOON"));
       setAtlasLook(moon, 8, QFont::Bold, 0.9, 0.42);
       grid->addWidget(moon, grid->rowCount(), 0, 1, 2);
@@ -787,11 +788,11 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
       }
     } else if (body == AstronomyBody::mars) {
       grid->addWidget(paddedDivider(planetDetails_, QStringLiteral("marsDivider"), 0.08), grid->rowCount(), 0, 1, 2);
-      auto* heading = plainLabel(planetDetails_, QStringLiteral("marsHeading"));
+      auto* heading = atlasLabel(planetDetails_, QStringLiteral("marsHeading"));
       heading->setText(astronomyText("MARS MISSION GEOMETRY"));
       setAtlasLook(heading, 8, QFont::Bold, 0.9, 0.42);
       grid->addWidget(heading, grid->rowCount(), 0, 1, 2);
-      marsDetails_ = plainLabel(planetDetails_, QStringLiteral("marsDetails"));
+      marsDetails_ = atlasLabel(planetDetails_, QStringLiteral("marsDetails"));
       marsDetails_->setWordWrap(true);
       marsDetails_->setText(astronomyText("PAUSE TO CALCULATE WINDOWS"));
       setAtlasLook(marsDetails_, 7, QFont::Bold, 0, 0.32);
@@ -808,7 +809,7 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
                                 "MARS \u2192 EARTH"}) {
         marsValues_.push_back(addDetailRow(figureGrid, QString::fromUtf8(label), figures));
       }
-      auto* caveat = plainLabel(figures, QStringLiteral("marsCaveat"));
+      auto* caveat = atlasLabel(figures, QStringLiteral("marsCaveat"));
       caveat->setWordWrap(true);
       setAtlasLook(caveat, 6, QFont::Bold, 0.45, 0.25);
       caveat->setText(astronomyText("IDEALIZED COPLANAR TWO-BODY ESTIMATES · NOT MISSION PLANNING"));

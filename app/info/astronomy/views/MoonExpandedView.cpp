@@ -15,7 +15,9 @@
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
+#include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "core/PlanetaryMath.h"
@@ -27,12 +29,15 @@ namespace {
 // Fixed forms, whatever the user's locale.
 QString fixed(const char* format, double value) { return QString::asprintf(format, value); }
 
-void drawText(QPainter& painter, QPointF at, const QString& text, double size, QFont::Weight weight, QColor colour,
-              double tracking = 0) {
+// A size in points times the text size's factor, in whole pixels.
+int scaledPixels(double size, double scale) { return std::max(1, static_cast<int>(std::lround(size * scale))); }
+
+void drawText(QPainter& painter, double scale, QPointF at, const QString& text, double size, QFont::Weight weight,
+              QColor colour, double tracking = 0) {
   QFont font = painter.font();
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+  font.setPixelSize(scaledPixels(size, scale));
   font.setWeight(weight);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+  font = withTracking(font, tracking);
   painter.setFont(font);
   painter.setPen(colour);
   painter.drawText(at, text);
@@ -49,11 +54,12 @@ QColor heroMaterialColour(const DesktopDashboardPalette& palette) {
 
 // One line in `width`: the size shrinks to no less than 0.75 of itself, and
 // what still does not fit is cut with "…".
-void drawFittedText(QPainter& painter, QPointF at, double width, const QString& text, double size,
+void drawFittedText(QPainter& painter, double scale, QPointF at, double width, const QString& text, double size,
                     QFont::Weight weight, QColor colour) {
+  size *= scale;
   QFont font = painter.font();
   font.setWeight(weight);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+  font = withTracking(font, 0);
   const int smallest = std::max(1, static_cast<int>(std::ceil(size * moonFigureSmallestScale)));
   int pixels = std::max(1, static_cast<int>(std::lround(size)));
   font.setPixelSize(pixels);
@@ -97,7 +103,7 @@ class MoonExpandedCanvas final : public QWidget {
     setMinimumSize(520, 640);
     for (auto signal : {&AppModel::nowChanged, &AppModel::weatherLatitudeChanged, &AppModel::weatherLongitudeChanged,
                         &AppModel::weatherTimeZoneIdentifierChanged, &AppModel::weatherLocationNameChanged,
-                        &AppModel::usesDarkDesktopAppearanceChanged}) {
+                        &AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged}) {
       connect(&model_, signal, this, qOverload<>(&QWidget::update));
     }
   }
@@ -136,6 +142,8 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
   const auto snapshot = KestrelwoodCore::LunarCalculator::snapshot(now, latitude, longitude);
   const MoonCardTexts texts = moonCardTexts(snapshot, zone);
   const double left = 24, right = width() - 24.0;
+  // Texts follow the text size; the layout keeps its places.
+  const double scale = appFontScale(*this);
 
   // Hero, on its rounded card: a faint surface, the translucent material
   // over it (nearest the content), and an ink outline.
@@ -154,23 +162,23 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
   }
   paintMoonPhase(painter, QRectF(left, 24, 118, 118), snapshot.illumination,
                  KestrelwoodCore::lunarDirection(snapshot.phaseFraction), ink);
-  drawText(painter, {left + 142, 60}, texts.phase.toUpper(), 18, QFont::Light, withAlpha(ink, 0.9), 1.5);
-  drawText(painter, {left + 142, 82}, moonHeroIlluminationText(snapshot), 10, QFont::DemiBold, withAlpha(ink, 0.52));
-  drawText(painter, {left + 142, 100}, model_.weatherLocationName().toUpper(), 8, QFont::Bold, withAlpha(ink, 0.36), 0.9);
+  drawText(painter, scale, {left + 142, 60}, texts.phase.toUpper(), 18, QFont::Light, withAlpha(ink, 0.9), 1.5);
+  drawText(painter, scale, {left + 142, 82}, moonHeroIlluminationText(snapshot), 10, QFont::DemiBold, withAlpha(ink, 0.52));
+  drawText(painter, scale, {left + 142, 100}, model_.weatherLocationName().toUpper(), 8, QFont::Bold, withAlpha(ink, 0.36), 0.9);
   if (!texts.horizonEvent.isEmpty()) {
     const bool rises = snapshot.nextHorizonEvent->kind == KestrelwoodCore::LunarHorizonEventKind::rise;
     drawSymbol(painter, rises ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right"),
                QRectF(left + 142, 114, 10, 10), withAlpha(ink, 0.8), QFont::Medium);
-    drawText(painter, {left + 155, 123}, astronomyText("%1 %2").arg(texts.horizonEvent, texts.horizonTime), 9,
+    drawText(painter, scale, {left + 155, 123}, astronomyText("%1 %2").arg(texts.horizonEvent, texts.horizonTime), 9,
              QFont::Medium, withAlpha(ink, 0.8));
   }
   const auto eventColumn = [&](double top, const char* title, const QString& date) {
     QFont font = painter.font();
-    font.setPixelSize(7);
+    font.setPixelSize(scaledPixels(7, scale));
     const double titleWidth = QFontMetricsF(font).horizontalAdvance(astronomyText(title)) + 6;
-    drawText(painter, {right - titleWidth, top}, astronomyText(title), 7, QFont::Bold, withAlpha(ink, 0.34), 0.6);
-    font.setPixelSize(10);
-    drawText(painter, {right - QFontMetricsF(font).horizontalAdvance(date) - 2, top + 14}, date, 10, QFont::Medium,
+    drawText(painter, scale, {right - titleWidth, top}, astronomyText(title), 7, QFont::Bold, withAlpha(ink, 0.34), 0.6);
+    font.setPixelSize(scaledPixels(10, scale));
+    drawText(painter, scale, {right - QFontMetricsF(font).horizontalAdvance(date) - 2, top + 14}, date, 10, QFont::Medium,
              withAlpha(ink, 0.85));
   };
   eventColumn(62, "NEXT NEW", texts.nextNewMoon);
@@ -191,22 +199,22 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(withAlpha(palette.surface, 0.14));
     painter.drawRoundedRect(cell, 11, 11);
-    drawText(painter, {cell.left() + 12, cell.top() + 18}, figures[i].title, 7, QFont::Bold, withAlpha(ink, 0.36), 0.7);
-    drawFittedText(painter, {cell.left() + 12, cell.top() + 36}, cell.width() - 24, figures[i].value, 11, QFont::Medium,
+    drawText(painter, scale, {cell.left() + 12, cell.top() + 18}, figures[i].title, 7, QFont::Bold, withAlpha(ink, 0.36), 0.7);
+    drawFittedText(painter, scale, {cell.left() + 12, cell.top() + 36}, cell.width() - 24, figures[i].value, 11, QFont::Medium,
                    withAlpha(ink, 0.85));
   }
 
   // The altitude over the next 24 hours, one point an hour, −90° to 90°.
   const QRectF chart(left, 306, right - left - 20, 142);
-  drawText(painter, {left, chart.top() - 8}, astronomyText("ALTITUDE · NEXT 24 HOURS"), 8, QFont::Bold,
+  drawText(painter, scale, {left, chart.top() - 8}, astronomyText("ALTITUDE · NEXT 24 HOURS"), 8, QFont::Bold,
            withAlpha(ink, 0.48), 0.9);
   {
     const QString horizon = astronomyText("HORIZON 0°");
     QFont font = painter.font();
-    font.setPixelSize(7);
+    font.setPixelSize(scaledPixels(7, scale));
     font.setWeight(QFont::Bold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    drawText(painter, {right - QFontMetricsF(font).horizontalAdvance(horizon) - 2, chart.top() - 8}, horizon, 7,
+    font = withTracking(font, 0.6);
+    drawText(painter, scale, {right - QFontMetricsF(font).horizontalAdvance(horizon) - 2, chart.top() - 8}, horizon, 7,
              QFont::Bold, withAlpha(ink, 0.32), 0.6);
   }
   const auto yFor = [&](double altitude) { return chart.center().y() - altitude / 90 * chart.height() / 2; };
@@ -215,7 +223,7 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(chart.left(), yFor(altitude)), QPointF(chart.right(), yFor(altitude)));
   }
   for (int altitude : {-90, -45, 0, 45, 90}) {
-    drawText(painter, {chart.right() + 4, yFor(altitude) + 3}, QLocale().toString(altitude), 7, QFont::Normal,
+    drawText(painter, scale, {chart.right() + 4, yFor(altitude) + 3}, QLocale().toString(altitude), 7, QFont::Normal,
              withAlpha(ink, 0.42));
   }
   // The hours along the bottom, every six, each with its grid line, in the
@@ -227,10 +235,10 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
     const auto at = KestrelwoodCore::addingSeconds(now, hour * 3600.0);
     const QString label = placeDateText(at, QString(), QStringLiteral("j"));
     QFont font = painter.font();
-    font.setPixelSize(7);
+    font.setPixelSize(scaledPixels(7, scale));
     const double width = QFontMetricsF(font).horizontalAdvance(label);
     const double labelX = std::clamp(x - width / 2, chart.left(), chart.right() - width);
-    drawText(painter, {labelX, chart.bottom() + 12}, label, 7, QFont::Normal, withAlpha(ink, 0.42));
+    drawText(painter, scale, {labelX, chart.bottom() + 12}, label, 7, QFont::Normal, withAlpha(ink, 0.42));
   }
   {
     QPen dashed(withAlpha(ink, 0.2), 1);
@@ -266,13 +274,13 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
 
   // The phases of the next 24 days, every fourth day.
   const double progressionTop = chart.bottom() + 40;
-  drawText(painter, {left, progressionTop}, astronomyText("PHASE PROGRESSION"), 8, QFont::Bold, withAlpha(ink, 0.48), 0.9);
+  drawText(painter, scale, {left, progressionTop}, astronomyText("PHASE PROGRESSION"), 8, QFont::Bold, withAlpha(ink, 0.48), 0.9);
   const QString dates = astronomyText("NEW %1").arg(texts.nextNewMoon) + QStringLiteral(" · ") +
                         astronomyText("FULL %1").arg(texts.nextFullMoon);
   {
     QFont font = painter.font();
-    font.setPixelSize(7);
-    drawText(painter, {right - QFontMetricsF(font).horizontalAdvance(dates) - 4, progressionTop}, dates, 7, QFont::Bold,
+    font.setPixelSize(scaledPixels(7, scale));
+    drawText(painter, scale, {right - QFontMetricsF(font).horizontalAdvance(dates) - 4, progressionTop}, dates, 7, QFont::Bold,
              withAlpha(ink, 0.38));
   }
   const double cell = (right - left) / 7.0;
@@ -283,9 +291,9 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
     const QRectF frame(left + i * cell + (cell - 34) / 2, progressionTop + 14, 34, 34);
     paintMoonPhase(painter, frame, phase.illumination, phase.direction(), ink);
     QFont font = painter.font();
-    font.setPixelSize(7);
+    font.setPixelSize(scaledPixels(7, scale));
     font.setWeight(QFont::Medium);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    font = withTracking(font, 0);
     painter.setFont(font);
     painter.setPen(withAlpha(ink, 0.42));
     painter.drawText(QRectF(left + i * cell, frame.bottom() + 6, cell, 12), Qt::AlignCenter,
@@ -294,7 +302,7 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
 
   const QPixmap scope = symbolIcon(QStringLiteral("scope"), withAlpha(ink, 0.32), 9).pixmap(9, 9);
   painter.drawPixmap(QPointF(left, progressionTop + 90 - 8), scope);
-  drawText(painter, {left + 13, progressionTop + 90},
+  drawText(painter, scale, {left + 13, progressionTop + 90},
            astronomyText("Calculated locally · no network · planning accuracy, not for navigation"), 7, QFont::Medium,
            withAlpha(ink, 0.32));
 }

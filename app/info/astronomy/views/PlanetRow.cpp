@@ -48,7 +48,7 @@ void PlanetRow::paintEvent(QPaintEvent*) {
 
 QFont atlasTextFont(double points, QFont::Weight weight, double tracking, AppFontSize size) {
   QFont font = scaledFont(points, size, weight);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+  font = withTracking(font, tracking);
   return font;
 }
 

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "app/info/astronomy/views/AstronomyViewText.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -78,7 +79,7 @@ void drawLabel(QPainter& painter, const QString& text, QPointF topCentre, double
   QFont font = painter.font();
   font.setPixelSize(static_cast<int>(size));
   font.setBold(true);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+  font = withTracking(font, spacing);
   painter.setFont(font);
   painter.setPen(c);
   const QFontMetricsF metrics(font);

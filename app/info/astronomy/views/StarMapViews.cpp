@@ -21,6 +21,7 @@
 #include "app/info/astronomy/views/AccessibleActions.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/SymbolIcons.h"
 
@@ -219,7 +220,7 @@ void paintStarChart(QPainter& painter, const StarChartFrame& frame, const StarMa
     QFont figureFont = painter.font();
     figureFont.setPixelSize(nextLabel->selected ? 10 : 8);
     figureFont.setWeight(QFont::Medium);
-    figureFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    figureFont = withTracking(figureFont, 1.4);
     painter.setFont(figureFont);
     painter.setPen(withAlpha(tint, nextLabel->selected ? 0.9 : 0.45));
     const QPointF q = nextLabel->anchor;
@@ -252,6 +253,7 @@ StarMapWorkspaceView::StarMapWorkspaceView(StarMapState& state, QWidget* parent)
   unavailableSymbol_->setAlignment(Qt::AlignCenter);
   auto* title = new QLabel(astronomyText("Star Map Unavailable"), unavailable_);
   title->setObjectName(QStringLiteral("starMapUnavailableTitle"));
+  // The empty state's title style, a step above the body text.
   QFont titleFont = title->font();
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
   titleFont.setWeight(QFont::DemiBold);
@@ -353,13 +355,13 @@ void StarMapWorkspaceView::paintEvent(QPaintEvent*) {
   font.setPixelSize(10);
   font.setWeight(QFont::Medium);
   const QStringList lines{astronomyText("LOOKING UP · EAST IS LEFT"), astronomyText("Center is overhead · Rim is the horizon"),
-                          astronomyText("Drag to pan · Ctrl+wheel to zoom · Click a star")};
+                          astronomyText("Drag to pan · Pinch to zoom · Click a star")};
   const QFontMetricsF metrics(font);
   double baseline = height() - 18 - metrics.descent();
   painter.setPen(withAlpha(ink_, 0.48));
   for (qsizetype i = lines.size() - 1; i >= 0; --i) {
     QFont lineFont = font;
-    if (i == 0) lineFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
+    if (i == 0) lineFont = withTracking(lineFont, 1.3);
     painter.setFont(lineFont);
     painter.drawText(QPointF(18, baseline), lines[i]);
     baseline -= metrics.height() + 6;
@@ -463,7 +465,7 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   layout->setSpacing(14);
   heading_ = inspectorLabel(astronomyText("YOUR SKY"), inspectorFont(10, QFont::Bold), QString(), this);
   QFont headingFont = heading_->font();
-  headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
+  headingFont = withTracking(headingFont, 1.8);
   heading_->setFont(headingFont);
 
   auto* placeBlock = new QVBoxLayout;

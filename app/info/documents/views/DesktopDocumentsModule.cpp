@@ -84,6 +84,7 @@ QPushButton* symbolButton(const QString& symbol, const QString& help, const QCol
   return button;
 }
 
+// The caption style against the card's body text, which follows the text size.
 void useCaptionFont(QLabel* label) {
   QFont font = label->font();
   font.setPointSizeF(font.pointSizeF() * 0.85);

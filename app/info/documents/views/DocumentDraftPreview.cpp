@@ -127,6 +127,7 @@ DocumentDraftPreview::DocumentDraftPreview(DocumentsModel& documents, QWidget* p
   layout->setContentsMargins(20, 20, 20, 20);
   layout->setSpacing(10);
   auto* title = new QLabel(tr("Filled draft — review every page"), this);
+  // The sheet's title style against the window's body text.
   QFont titleFont = title->font();
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
   titleFont.setBold(true);

@@ -15,6 +15,7 @@ namespace Orvanta {
 
 namespace {
 
+// `scale` is a text style's factor of the sheet's body text, not a size in points.
 QLabel* textLabel(const QString& text, QWidget* parent, double scale = 1.0, bool bold = false) {
   QLabel* label = plainLabel(parent, text);
   label->setWordWrap(true);
@@ -68,6 +69,7 @@ DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentReq
   request->setObjectName(QStringLiteral("disclosureRequest"));
   request->setReadOnly(true);
   request->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // Monospaced in the caption style of the sheet's body text.
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPointSizeF(request->font().pointSizeF() * 0.85);
   request->setFont(mono);

@@ -1,5 +1,6 @@
 #include "app/info/flights/views/DesktopFlightTrackerModule.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ModuleTextStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -296,10 +298,14 @@ void DesktopFlightTrackerModule::render() {
     const QColor colour = statusColor(flight_->status, ink, themeColour(model_));
     badge_->setText(statusLabel(flight_->status).toUpper());
     setModuleTextStyle(badge_, colour, 7.5, QFont::Bold, scale);
-    badge_->setStyleSheet(QStringLiteral("QLabel { padding: 2px 6px; border-radius: 7px; background: rgba(%1,%2,%3,26); }")
+    badge_->setFont(withTracking(badge_->font(), 0.45));
+    // A capsule: half the padded text's height at any text size.
+    const int radius = (QFontMetrics(badge_->font()).height() + 4) / 2;
+    badge_->setStyleSheet(QStringLiteral("QLabel { padding: 2px 6px; border-radius: %4px; background: rgba(%1,%2,%3,26); }")
                               .arg(colour.red())
                               .arg(colour.green())
-                              .arg(colour.blue()));
+                              .arg(colour.blue())
+                              .arg(radius));
   }
   untrackButton_->setEnabled(!number.isEmpty());
   untrackButton_->update(QStringLiteral("xmark"), flightText("Untrack flight"), withAlpha(ink, 0.58),

@@ -13,6 +13,7 @@
 
 #include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ModuleTextStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -169,8 +170,10 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
   const auto endpointColumn = [&](const char* title, const FlightAirportStatus& airport, Qt::Alignment alignment) {
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(moduleTextLabel(flightText(title), withAlpha(ink, 0.42), 7.5, QFont::DemiBold, scale, this), 0,
-                      alignment);
+    auto* heading = moduleTextLabel(flightText(title), withAlpha(ink, 0.42), 7.5, QFont::DemiBold, scale, this);
+    heading->setObjectName(QStringLiteral("endpointTitle"));
+    heading->setFont(withTracking(heading->font(), 0.7));
+    column->addWidget(heading, 0, alignment);
     auto* time = moduleTextLabel(displayedTime(airport), withAlpha(ink, 0.78), 14, QFont::DemiBold, scale, this);
     time->setObjectName(QStringLiteral("endpointTime"));
     column->addWidget(time, 0, alignment);

@@ -29,6 +29,7 @@ QLabel* settingsCaption(const QString& text, QWidget* parent) {
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setForegroundRole(QPalette::PlaceholderText);
+  // The caption style against the settings window's body text.
   QFont font = label->font();
   font.setPointSizeF(font.pointSizeF() * 0.85);
   label->setFont(font);

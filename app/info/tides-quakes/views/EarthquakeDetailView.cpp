@@ -64,6 +64,7 @@ QWidget* EarthquakeDetailView::placeholder(const QString& title, const QString& 
   column->addWidget(icon, 0, Qt::AlignHCenter);
   auto* heading = plainLabel(title, box);
   heading->setObjectName(QStringLiteral("placeholderTitle"));
+  // The empty state's title style, a step above the window's body text.
   QFont font = heading->font();
   font.setBold(true);
   font.setPointSizeF(font.pointSizeF() * 1.3);

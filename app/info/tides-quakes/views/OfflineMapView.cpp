@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/AppScenes.h"
 #include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
@@ -124,16 +125,18 @@ void OfflineMapView::paintEvent(QPaintEvent*) {
 
 void OfflineMapView::paintMarker(QPainter& painter, QPointF tip) const {
   painter.setRenderHint(QPainter::Antialiasing);
-  QFont font = fixedFont(13, QFont::Bold);
+  // The magnitude and the pointer under it follow the text size.
+  const double scale = appFontScale(*this);
+  QFont font = fixedFont(13 * scale, QFont::Bold, FontDesign::rounded);
   const QFontMetricsF metrics(font);
   const QSizeF capsuleSize(metrics.horizontalAdvance(marker_->text) + 18, metrics.height() + 10);
-  constexpr double pointerHeight = 8;
+  const double pointerHeight = 8 * scale;
   const QRectF capsule(tip.x() - capsuleSize.width() / 2, tip.y() - pointerHeight - 2 - capsuleSize.height(),
                        capsuleSize.width(), capsuleSize.height());
   QPainterPath pointer;
   pointer.moveTo(tip);
-  pointer.lineTo(tip.x() - 5, tip.y() - pointerHeight);
-  pointer.lineTo(tip.x() + 5, tip.y() - pointerHeight);
+  pointer.lineTo(tip.x() - 5 * scale, tip.y() - pointerHeight);
+  pointer.lineTo(tip.x() + 5 * scale, tip.y() - pointerHeight);
   pointer.closeSubpath();
   QPainterPath shape;
   shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);

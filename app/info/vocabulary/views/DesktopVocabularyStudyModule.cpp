@@ -355,7 +355,7 @@ void DesktopVocabularyStudyModule::render() {
 
   for (QLabel* caption : {englishCaption_, japaneseCaption_}) {
     QFont font = scaledFont(7, size, QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    font = withTracking(font, 0.5);
     caption->setFont(font);
     setLabelColor(caption, withOpacity(palette.ink, 0.4));
   }

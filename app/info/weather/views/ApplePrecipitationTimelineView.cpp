@@ -40,7 +40,7 @@ ApplePrecipitationTimelineView::ApplePrecipitationTimelineView(UserDefaults& def
   const QColor ink = palette.ink;
 
   column->addWidget(weatherMapHeader(
-      defaults, QStringLiteral("PRECIP"),
+      defaults, QStringLiteral("PRECIP"), palette, scale,
       moduleTextLabel(weatherText("Worldwide"), withAlpha(ink, 0.5), 7, QFont::Medium, scale, nullptr), this));
 
   auto* bars = new QWidget(this);

@@ -49,7 +49,7 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
   header_ = moduleTextLabel(QString(), withAlpha(ink, 0.52), 9, QFont::DemiBold, scale, this);
   header_->setObjectName(QStringLiteral("weatherWindHeader"));
   if (!inputs_.isWallpaper) {
-    auto* top = weatherMapHeader(defaults, inputs_.precipitationTitle, header_, this);
+    auto* top = weatherMapHeader(defaults, inputs_.precipitationTitle, palette, scale, header_, this);
     buttons_ = top->findChild<WeatherLayerButtons*>();
     column->addWidget(top);
   }

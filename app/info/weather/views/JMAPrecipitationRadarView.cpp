@@ -277,7 +277,7 @@ JMAPrecipitationRadarView::JMAPrecipitationRadarView(WeatherModuleServices servi
 
   badge_ = moduleTextLabel(QString(), withAlpha(ink, 0.52), 9, QFont::DemiBold, scale, nullptr);
   badge_->setObjectName(QStringLiteral("weatherRadarBadge"));
-  column->addWidget(weatherMapHeader(defaults, QStringLiteral("RAIN"), badge_, this));
+  column->addWidget(weatherMapHeader(defaults, QStringLiteral("RAIN"), palette, scale, badge_, this));
 
   area_ = new QWidget(this);
   area_->setFixedHeight(std::max(1, static_cast<int>(std::lround(mapHeight))));

@@ -9,6 +9,7 @@
 
 #include "app/info/weather/views/WeatherDayDetail.h"
 #include "app/info/weather/views/WeatherViewText.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ModuleTextStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/system/ClockTexts.h"
@@ -23,11 +24,7 @@ constexpr qint64 stripGraceSeconds = 1800;
 QLabel* panelText(const QString& text, const QColor& colour, double size, QFont::Weight weight, double scale,
                   QWidget* parent, double tracking = 0) {
   auto* label = moduleTextLabel(text, colour, size, weight, scale, parent);
-  if (tracking > 0) {
-    QFont font = label->font();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking * scale);
-    label->setFont(font);
-  }
+  if (tracking > 0) label->setFont(withTracking(label->font(), tracking));
   return label;
 }
 

@@ -11,11 +11,13 @@
 #include <functional>
 
 #include "app/info/weather-maps/GFSWindField.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 class QButtonGroup;
 
 namespace Orvanta {
 
+class HoverButton;
 class UserDefaults;
 
 // Tells every map that the shared choice changed, so each shows its layer.
@@ -33,15 +35,20 @@ class WeatherLayerButtons final : public QWidget {
   Q_OBJECT
 
  public:
-  WeatherLayerButtons(UserDefaults& defaults, QString precipitationTitle, QWidget* parent = nullptr);
+  // Texts at 8 points times `scale`, drawn in `palette`'s ink.
+  WeatherLayerButtons(UserDefaults& defaults, QString precipitationTitle, const DesktopDashboardPalette& palette,
+                      double scale, QWidget* parent = nullptr);
 
   // Shows the stored choice again (another map may have changed it).
   void refresh();
   std::function<void(WeatherMapLayer)> onChange;
 
  private:
+  void applyLook(HoverButton* button) const;
+
   UserDefaults& defaults_;
   QButtonGroup* group_;
+  DesktopDashboardPalette palette_;
 };
 
 }  // namespace Orvanta

@@ -65,12 +65,12 @@ WeatherCapsule* weatherLegendSwatch(QColor colour, double scale, QWidget* parent
   return swatch;
 }
 
-QWidget* weatherMapHeader(UserDefaults& defaults, const QString& precipitationTitle, QWidget* trailing,
-                          QWidget* parent) {
+QWidget* weatherMapHeader(UserDefaults& defaults, const QString& precipitationTitle,
+                          const DesktopDashboardPalette& palette, double scale, QWidget* trailing, QWidget* parent) {
   auto* header = new QWidget(parent);
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(new WeatherLayerButtons(defaults, precipitationTitle, header));
+  row->addWidget(new WeatherLayerButtons(defaults, precipitationTitle, palette, scale, header));
   row->addStretch();
   if (trailing) {
     trailing->setParent(header);

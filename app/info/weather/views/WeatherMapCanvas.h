@@ -37,7 +37,8 @@ WeatherCapsule* weatherLegendSwatch(QColor colour, double scale, QWidget* parent
 
 // A map's top row: the layer buttons under `precipitationTitle`, space, then
 // `trailing` (taken into the row).
-QWidget* weatherMapHeader(UserDefaults& defaults, const QString& precipitationTitle, QWidget* trailing,
+QWidget* weatherMapHeader(UserDefaults& defaults, const QString& precipitationTitle,
+                          const DesktopDashboardPalette& palette, double scale, QWidget* trailing,
                           QWidget* parent);
 
 class WeatherMapCanvas final : public QWidget {

@@ -177,7 +177,8 @@ QWidget* weatherForecastIntervalPicker(UserDefaults& defaults, QWidget* parent, 
         emit WeatherForecastIntervalChoice::shared().chosen();
       },
       parent, group, look);
-  // The mini control: the small font, in a fixed frame.
+  // The mini control: the small font against the window's body text, in a
+  // fixed frame.
   QFont font = picker->font();
   font.setPointSizeF(font.pointSizeF() * 0.8);
   for (QAbstractButton* button : group->buttons()) button->setFont(font);

@@ -114,6 +114,11 @@ TEST_F(FlightModule, ACurrentCachedFlightShowsWithoutARequest) {
   QTest::qWait(30);
   EXPECT_EQ(module->state(), State::loaded);
   EXPECT_EQ(server.requests.size(), 1);
+  // The status badge: upper case, tracked 0.45.
+  auto* badge = module->findChild<QLabel*>(QStringLiteral("statusBadge"));
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->text(), badge->text().toUpper());
+  EXPECT_NEAR(badge->font().letterSpacing(), 0.45, 1.0 / 64);
   // The header's cross untracks, and turns red under the pointer.
   auto* untrack = module->findChild<DesktopIconButton*>(QStringLiteral("untrackFlight"));
   ASSERT_NE(untrack, nullptr);
@@ -233,6 +238,10 @@ TEST_F(FlightModule, LongNamesEndInAnEllipsisInsideTheCard) {
   for (const QLabel* label : card.findChildren<QLabel*>()) {
     if (label->text() == flight.arrival.airportName) EXPECT_EQ(codes[1]->x(), label->x());
   }
+  // The endpoint titles are tracked 0.7.
+  const auto titles = card.findChildren<QLabel*>(QStringLiteral("endpointTitle"));
+  ASSERT_EQ(titles.size(), 2);
+  for (const QLabel* title : titles) EXPECT_NEAR(title->font().letterSpacing(), 0.7, 1.0 / 64) << title->text().toStdString();
 }
 
 // The live row's labels each lead with their symbol: altitude (or on
