@@ -336,6 +336,7 @@ void DesktopVideoEditorModule::refresh() {
   const QColor tint = videoEditorInk(model_, 0.56);
   // As large as the card's 21-point text would be.
   const int dropSide = std::max(1, int(std::lround(21 * scale(model_.appFontSize()))));
+  dropSymbol_->setProperty("symbol", QStringLiteral("rectangle.stack.badge.plus"));
   dropSymbol_->setPixmap(symbolIcon(QStringLiteral("rectangle.stack.badge.plus"), videoEditorInk(model_, 0.68), dropSide,
                                     QFont::Light)
                              .pixmap(QSize(dropSide, dropSide), devicePixelRatioF()));

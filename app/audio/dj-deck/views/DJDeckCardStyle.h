@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "app/kit/ControlHover.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 
 #include <algorithm>
@@ -20,19 +21,15 @@ inline QColor djInk(QColor ink, double opacity) {
   return ink;
 }
 
-// Sizes are the desktop's points, one to a pixel at the default scale, as
-// the module cards' texts: whole pixels, at least one.
+// A symbol's side: the desktop's points, one to a pixel at the default
+// scale, whole pixels, at least one.
 inline int djPixels(double size, double fontScale) {
   return std::max(1, static_cast<int>(std::lround(size * fontScale)));
 }
 
 // `tracking` is the space between letters.
 inline void setDJFont(QWidget* widget, double size, QFont::Weight weight, double fontScale, double tracking = 0) {
-  QFont font = widget->font();
-  font.setPixelSize(djPixels(size, fontScale));
-  font.setWeight(weight);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, tracking * fontScale);
-  widget->setFont(font);
+  widget->setFont(withTracking(fixedFont(size * fontScale, weight), tracking * fontScale));
 }
 
 inline void setDJTextColour(QWidget* widget, const QColor& colour) {

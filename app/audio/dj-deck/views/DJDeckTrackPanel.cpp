@@ -211,10 +211,7 @@ QPixmap DJDeckTrackPanel::track2DragPreview() const {
   CapsuleDragPreview preview;
   preview.symbol = QStringLiteral("arrow.up.left");
   preview.text = title.value_or(tr("TRACK 2"));
-  preview.font = font();
-  preview.font.setPixelSize(djPixels(11, fontScale_));
-  preview.font.setWeight(QFont::DemiBold);
-  preview.font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+  preview.font = fixedFont(11 * fontScale_, QFont::DemiBold);
   // A translucent ground of the opposite brightness to the ink.
   preview.ground = ink_.lightnessF() > 0.5 ? QColor(40, 40, 44) : QColor(246, 246, 248);
   preview.ground.setAlphaF(0.86F);

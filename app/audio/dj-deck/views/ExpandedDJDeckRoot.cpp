@@ -51,11 +51,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = null
 }
 
 // Letter spacing in points, as the look asks for it.
-void setTracking(QWidget* widget, double points) {
-  QFont font = widget->font();
-  font.setLetterSpacing(QFont::AbsoluteSpacing, points);
-  widget->setFont(font);
-}
+void setTracking(QWidget* widget, double points) { widget->setFont(withTracking(widget->font(), points)); }
 
 struct Hint {
   const char* text;
@@ -140,9 +136,7 @@ void DJVirtualRecordView::paintEvent(QPaintEvent*) {
   painter.drawEllipse(centre, 56, 56);
   painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.78F));
   painter.drawEllipse(centre, 5, 5);
-  QFont font = fixedFont(9, QFont::Bold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
-  painter.setFont(font);
+  painter.setFont(withTracking(fixedFont(9, QFont::Bold), 1.1));
   painter.setPen(QColor::fromRgbF(1, 1, 1, 0.82F));
   painter.drawText(QRectF(centre.x() - 56, centre.y() + 27 - 10, 112, 20), Qt::AlignCenter,
                    QStringLiteral("ORVANTA"));

@@ -85,11 +85,7 @@ HoverButton* rowSymbolButton(const QString& symbol, QWidget* parent) {
 }
 
 // Letter spacing in points.
-void setRecorderTracking(QLabel* label, double points) {
-  QFont font = label->font();
-  font.setLetterSpacing(QFont::AbsoluteSpacing, points);
-  label->setFont(font);
-}
+void setRecorderTracking(QLabel* label, double points) { label->setFont(withTracking(label->font(), points)); }
 
 // The locale's short date without its year, month and day two digits each.
 QString monthDayFormat(const QLocale& locale) {
@@ -295,8 +291,9 @@ void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
     connect(expand, &QAbstractButton::clicked, this,
             [this] { model_.expandModule(DesktopModule::audioRecorder, false); });
     header->addWidget(expand);
+    // Beside the header the name stays whole: where the row is too narrow
+    // for both, the card's options fold into their one menu.
     setModuleTitleAccessory(this, headerRow);
-    setModuleTitleKeepsOptions(this);
   }
 
   auto* chips = new QHBoxLayout;
@@ -474,9 +471,8 @@ void DesktopAudioRecorderModule::applyFontScale() {
     const QVariant size = widget->property(recorderFontSizeKey);
     if (!size.isValid()) continue;
     // The weight and the tracking stay the text's own.
-    QFont font = fixedFont(size.toDouble() * factor, static_cast<QFont::Weight>(widget->font().weight()));
-    font.setLetterSpacing(QFont::AbsoluteSpacing, widget->font().letterSpacing());
-    widget->setFont(font);
+    widget->setFont(withTracking(fixedFont(size.toDouble() * factor, static_cast<QFont::Weight>(widget->font().weight())),
+                                 widget->font().letterSpacing()));
   }
   fitStatusText();
 }

@@ -113,11 +113,7 @@ void AudioVisualizerPresetPicker::refresh() {
   // Shrinks down to 0.72 of its size before the text is cut.
   const QString text = title(selection_).toUpper();
   double size = 8 * fontScale_;
-  const auto at = [](double points) {
-    QFont font = fixedFont(points, QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.55);
-    return font;
-  };
+  const auto at = [](double points) { return withTracking(fixedFont(points, QFont::DemiBold), 0.55); };
   QFont font = at(size);
   while (size > 8 * fontScale_ * 0.72 && QFontMetricsF(font).horizontalAdvance(text) > title_->width() &&
          title_->width() > 0) {

@@ -16,6 +16,7 @@
 #include "app/imaging/image-editor/ImageEditorFonts.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorEmptyState.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -424,7 +425,7 @@ void ImageEditorCanvas::paintEvent(QPaintEvent*) {
     painter.restore();
     if (before_) {
       QFont font = this->font();
-      font.setPixelSize(10);
+      setLayoutPointSize(font, 10);
       font.setWeight(QFont::Medium);
       painter.setFont(font);
       // The compare symbol, then the words, in a dark capsule.

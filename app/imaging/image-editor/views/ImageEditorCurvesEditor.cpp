@@ -13,6 +13,7 @@
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/model/AppModel.h"
 
@@ -134,7 +135,7 @@ ImageEditorCurvesEditor::ImageEditorCurvesEditor(AppModel& model, ImageEditorMod
     auto* row = new QHBoxLayout;
     auto* level = new QLabel(QStringLiteral("%1%").arg(point * 25), this);
     QFont small = level->font();
-    small.setPixelSize(10);
+    setLayoutPointSize(small, 10);
     small.setStyleHint(QFont::Monospace);
     level->setFont(small);
     level->setFixedWidth(30);

@@ -8,6 +8,7 @@
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -28,7 +29,7 @@ QLabel* emptyStateLabel(const QString& text, const QColor& colour, QWidget* pare
 
 void setPixelFont(QWidget* widget, int size, QFont::Weight weight = QFont::Normal) {
   QFont font = widget->font();
-  font.setPixelSize(size);
+  setLayoutPointSize(font, size);
   font.setWeight(weight);
   widget->setFont(font);
 }

@@ -1,4 +1,5 @@
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 #include <QButtonGroup>
@@ -25,7 +26,7 @@ QLabel* sheetText(const QString& text, QWidget* parent, int pixelSize = 0, doubl
   label->setTextFormat(Qt::PlainText);
   if (pixelSize > 0) {
     QFont font = label->font();
-    font.setPixelSize(pixelSize);
+    setLayoutPointSize(font, pixelSize);
     label->setFont(font);
   }
   if (colour.isValid() || opacity < 1) {

@@ -1,4 +1,5 @@
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SheetOpening.h"
 
 #include <QColorDialog>
@@ -45,7 +46,7 @@ QLabel* inspectorText(const QString& text, const QColor& colour, int pixelSize, 
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(wraps);
   QFont font = label->font();
-  font.setPixelSize(pixelSize);
+  setLayoutPointSize(font, pixelSize);
   label->setFont(font);
   QPalette colours = label->palette();
   colours.setColor(QPalette::WindowText, colour);
@@ -338,7 +339,7 @@ QWidget* ImageEditorInspectorColumn::makeAdjustPage() {
   disclosure->setArrowType(Qt::RightArrow);
   disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   QFont bold = disclosure->font();
-  bold.setPixelSize(12);
+  setLayoutPointSize(bold, 12);
   bold.setWeight(QFont::DemiBold);
   disclosure->setFont(bold);
   stack->addWidget(disclosure);

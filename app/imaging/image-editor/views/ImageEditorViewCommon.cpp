@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/imaging/image-editor/ImageEditorWorker.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -251,13 +252,13 @@ void ImageEditorTile::paintEvent(QPaintEvent*) {
   switch (layout_) {
     case Layout::tool: {
       symbolIcon(symbol_, label, 15).paint(&painter, QRect((width() - 15) / 2, 6, 15, 15));
-      font.setPixelSize(8);
+      setLayoutPointSize(font, 8);
       painter.setFont(font);
       painter.drawText(QRectF(0, 24, width(), 12), Qt::AlignCenter, text());
       break;
     }
     case Layout::tab:
-      font.setPixelSize(11);
+      setLayoutPointSize(font, 11);
       painter.setFont(font);
       painter.drawText(rect(), Qt::AlignCenter, text());
       break;

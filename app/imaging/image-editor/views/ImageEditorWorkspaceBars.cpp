@@ -12,6 +12,7 @@
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
 #include "app/kit/DesktopPaintedControls.h"
 #include "app/platform/desktop/ShowInFiles.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -60,7 +61,7 @@ ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget
   title->setTextFormat(Qt::PlainText);
   title->setText(editorText("Image Editor"));
   QFont bold = title->font();
-  bold.setPixelSize(13);
+  setLayoutPointSize(bold, 13);
   bold.setWeight(QFont::DemiBold);
   title->setFont(bold);
   auto* glyph = new QLabel(this);
@@ -187,7 +188,7 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
   setObjectName(QStringLiteral("imageEditorFooter"));
   const QColor ink = editorPalette(module.appModel()).ink;
   QFont small = font();
-  small.setPixelSize(10);
+  setLayoutPointSize(small, 10);
   setFont(small);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 0, 12, 0);

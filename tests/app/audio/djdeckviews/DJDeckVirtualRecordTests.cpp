@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/audio/dj-deck/DJDeckPlayer.h"
@@ -368,6 +369,27 @@ TEST_F(ExpandedDJDeckTest, ASavedFrameOffEveryScreenOrNoRectangleIsPlacedAnew) {
   // Text that is no rectangle: the upper-left corner of the screens.
   store().set(djDeckPanelFrameKey, QStringLiteral("garbage"));
   EXPECT_EQ(panels().panel()->frame(), QRectF(0, 410, 540, 590));
+}
+
+// The record's texts are their layout points (a point a pixel at 96 dpi)
+// times the text size, and keep their tracking as the size changes.
+TEST_F(ExpandedDJDeckTest, TheTextsAreLayoutPointsTimesTheTextSize) {
+  activate();
+  auto& record = makeRoot();
+  ASSERT_TRUE(record.content());
+  for (const AppFontSize size : {AppFontSize::standard, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    const std::tuple<const char*, const QLabel*, double, QFont::Weight, double> texts[] = {
+        {"title", record.titleLabel(), 11, QFont::Medium, 0}, {"status", record.statusLabel(), 8, QFont::Bold, 0.7}};
+    for (const auto& [name, label, points, weight, tracking] : texts) {
+      SCOPED_TRACE(std::string(name) + " at x" + std::to_string(scale(size)));
+      EXPECT_NEAR(label->font().pointSizeF() * 96 / 72, points * scale(size), 0.01);
+      EXPECT_EQ(label->font().weight(), weight);
+      // Qt keeps a font's spacing in 64ths of a pixel.
+      EXPECT_NEAR(label->font().letterSpacing(), tracking, 1.0 / 64);
+    }
+  }
+  model().setAppFontSize(AppFontSize::standard);
 }
 
 }  // namespace

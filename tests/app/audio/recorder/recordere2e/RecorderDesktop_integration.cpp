@@ -49,12 +49,12 @@ using OrvantaTest::waitFor;
 
 // Where the card's controls sit in its column (points from the column's
 // top-left corner), with the card alone and dark. The record control is in
-// the card's title row, its right end beside the presentation controls:
+// the card's title row, its right end beside the expand button:
 // the spot is inside RECORD and the narrower STOP alike.
 struct CardSpot {
   int x, y;
 };
-constexpr CardSpot recordButton{195, 61}, systemAudioSwitch{80, 88}, secondInputPicker{150, 141};
+constexpr CardSpot recordButton{238, 61}, systemAudioSwitch{80, 88}, secondInputPicker{150, 141};
 // The newest recording's play button, lower by a track row for each track
 // after the first.
 constexpr CardSpot firstPlayButton{40, 293};

@@ -321,6 +321,11 @@ TEST_F(HostingTest, TheCardsHeightFacesAndPlay) {
   EXPECT_EQ(desktopModuleEstimatedHeight(app(), DesktopModule::videoEditor), 146);
   card = std::make_unique<DesktopVideoEditorModule>(app(), *editor, nullptr);
   EXPECT_FALSE(card->showsClipFace());
+  // The empty face's stack with its plus, drawn from the icon set.
+  const auto* dropSymbol = card->findChild<QLabel*>(QStringLiteral("videoEditorDropSymbol"));
+  ASSERT_NE(dropSymbol, nullptr);
+  EXPECT_EQ(dropSymbol->property("symbol").toString(), QStringLiteral("rectangle.stack.badge.plus"));
+  EXPECT_FALSE(dropSymbol->pixmap().isNull());
   appModel.reset();
   editor = nullptr;
 

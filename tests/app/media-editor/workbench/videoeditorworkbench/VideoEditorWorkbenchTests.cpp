@@ -441,6 +441,23 @@ TEST_F(WorkbenchTest, TheFullscreenReadoutIsLightOnTheBlackPanel) {
   EXPECT_GT(brightest, 150);
 }
 
+// On the black panel the exit button stands on a dark plate and the play
+// button on a faint light disc.
+TEST_F(WorkbenchTest, TheFullscreenButtonsStandOnTheirGrounds) {
+  auto& bench = make();
+  bench.presentFullscreenPreview();
+  auto* controller = bench.fullscreenPreviewController();
+  ASSERT_TRUE(controller && controller->panel());
+  auto* exit = controller->view()->findChild<HoverButton*>(QStringLiteral("fullscreenPreviewExit"));
+  ASSERT_NE(exit, nullptr);
+  EXPECT_EQ(exit->groundColor(), QColor::fromRgbF(0, 0, 0, 0.56F));
+  // With nothing to play the disc is dimmed as the button is.
+  const HoverButton* play = controller->view()->playButton();
+  const QColor disc = play->groundColor();
+  EXPECT_EQ(disc.rgb(), QColor(Qt::white).rgb());
+  EXPECT_NEAR(disc.alphaF(), 0.12 * (play->isEnabled() ? 1 : HoverButton::disabledOpacity), 0.002);
+}
+
 TEST_F(WorkbenchTest, TheCornersOfferFullscreenAndTheCropAspects) {
   auto& bench = make();
   auto* preview = bench.preview();

@@ -365,10 +365,10 @@ TEST_F(RecorderCardTest, TheLoadedRecordingsRowStandsOnAStrongerGround) {
   EXPECT_EQ(groundAt(0).first, restingGround) << "the other row keeps its ground";
 }
 
-// On the desktop the card is a column wide: its title row keeps the three
-// option buttons beside the header, the state dot before the title, and a
-// recovered recording's row shows its start whole.
-TEST_F(RecorderCardTest, AColumnWideCardKeepsItsOptionsAndShowsARecoveredRowWhole) {
+// On the desktop the card is a column wide: its title row shows the whole
+// name beside the header (the options in one menu), the state dot before
+// the title, and a recovered recording's row shows its start whole.
+TEST_F(RecorderCardTest, AColumnWideCardShowsItsWholeNameAndARecoveredRowWhole) {
   const std::filesystem::path cut = std::filesystem::path(dir_.path().toStdString()) / "Recordings" / "cut";
   std::filesystem::create_directories(cut);
   AudioRecordingManifest manifest;
@@ -390,13 +390,18 @@ TEST_F(RecorderCardTest, AColumnWideCardKeepsItsOptionsAndShowsARecoveredRowWhol
       if (controls->isVisible()) shown = controls;
     }
     ASSERT_NE(shown, nullptr) << at;
-    EXPECT_FALSE(shown->compactExtras()) << at << ": the options folded into one menu";
+    // Beside the header the name keeps its room: the options take one menu.
+    EXPECT_TRUE(shown->compactExtras()) << at;
     // Nothing in the title row reaches over the buttons or past the card.
     const auto* record = card.findChild<HoverButton*>("recorderRecordButton");
     EXPECT_LE(record->mapTo(&card, QPoint(record->width(), 0)).x(), shown->mapTo(&card, QPoint(0, 0)).x()) << at;
     EXPECT_LE(shown->mapTo(&card, QPoint(shown->width(), 0)).x(), card.width()) << at;
     const auto* title = card.findChild<DesktopModuleTitle*>();
-    EXPECT_FALSE(title->shownTitle().isEmpty()) << at;
+    if (size == AppFontSize::standard) {
+      EXPECT_EQ(title->shownTitle(), QStringLiteral("AUDIO RECORDER")) << at;
+    } else {
+      EXPECT_FALSE(title->shownTitle().isEmpty()) << at;
+    }
     // The state dot leads the row, before the title.
     const auto* dot = card.findChild<QLabel*>("recorderStateDot");
     EXPECT_LE(dot->mapTo(&card, QPoint(dot->width(), 0)).x(), title->mapTo(&card, QPoint(0, 0)).x()) << at;
@@ -653,7 +658,8 @@ TEST_F(RecorderCardTest, TrackRowsMetersAndTheCardsHeightFollowTheSources) {
   const int rowHeight = card->trackRows().front()->height();
   model_->setAppFontSize(AppFontSize::large);
   EXPECT_NEAR(card->statusLabel()->font().pointSizeF(), statusSize * scale(AppFontSize::large), 0.01);
-  EXPECT_DOUBLE_EQ(card->voiceProcessingBadge()->font().letterSpacing(), 0.35) << "the tracking stays";
+  // Qt keeps a font's spacing in 64ths of a pixel.
+  EXPECT_NEAR(card->voiceProcessingBadge()->font().letterSpacing(), 0.35, 1.0 / 64) << "the tracking stays";
   EXPECT_GT(card->trackRows().front()->height(), rowHeight);
   EXPECT_EQ(card->height(),
             static_cast<int>(std::ceil((232 + 41) * scale(AppFontSize::large))));
