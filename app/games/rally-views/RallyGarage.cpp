@@ -1,5 +1,6 @@
 // The engine first: its `emit` comes before Qt's keyword of that name.
 #include "app/games/rally-engine/RallyEngine.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 #include "app/games/rally-views/RallyGarage.h"
@@ -70,9 +71,9 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   header->addWidget(wrench);
   auto* title = new QLabel(QStringLiteral("THE GARAGE"), content);
   QFont big = title->font();
-  big.setPixelSize(22);
+  setLayoutPointSize(big, 22);
   big.setWeight(QFont::Black);
-  big.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+  big = withTracking(big, 3);
   title->setFont(big);
   header->addWidget(title);
   header->addStretch(1);

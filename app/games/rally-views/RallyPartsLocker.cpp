@@ -12,6 +12,7 @@
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyGarageGeometry.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -53,8 +54,7 @@ RallyPartsLocker::RallyPartsLocker(RallySession& session, QWidget* parent) : QWi
   auto* title = new QLabel(QStringLiteral("PARTS LOCKER"), this);
   QFont headline = title->font();
   headline.setBold(true);
-  QFont tracked = headline;
-  tracked.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+  const QFont tracked = withTracking(headline, 2);
   title->setFont(tracked);
   column->addWidget(title);
   auto* find = new QLabel(QStringLiteral("Find golden parts crates along the course, starting at 90 m. Drive through one "
@@ -140,7 +140,7 @@ void RallyPartsLocker::rebuildRows() {
   rows_.clear();
   shown_ = session_->inventory();
   QFont bold = font();
-  bold.setPixelSize(11);
+  setLayoutPointSize(bold, 11);
   bold.setBold(true);
   for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
     const RallyPart part = *it;
@@ -165,7 +165,7 @@ void RallyPartsLocker::rebuildRows() {
     auto* kind = rallyCaption(row.box, RallyGarageGeometry::rarity(part.roll) + QStringLiteral(" · ") +
                                            RallyGarageGeometry::slotLabel(part.slot));
     QFont small = kind->font();
-    small.setPixelSize(10);
+    setLayoutPointSize(small, 10);
     kind->setFont(small);
     texts->addWidget(kind);
     auto* effect = rallyCaption(row.box, QString::fromStdString(part.effectSummary()), false);
