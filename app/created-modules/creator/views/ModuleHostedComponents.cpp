@@ -105,7 +105,7 @@ HostedComponentView programView() {
 
 HostedComponentView worldView() {
   return {
-      // A changed world is a new view with a new session; a new ink is taken in place.
+      // A changed world is a new view with a new session; a new ink or text size is taken in place.
       [](const HostedComponentContext& c) { return jsonIdentity(c.component.world); },
       [](const HostedComponentContext& c, QWidget* parent) -> QWidget* {
         if (!c.component.world || c.compact) return nullptr;
@@ -134,6 +134,7 @@ HostedComponentView worldView() {
         if (auto* view = made->findChild<ModuleWorldView*>()) {
           view->setInteractive(c.interactive && c.installed());
           view->setColours(c.accent, c.ink);
+          view->setFontSize(hostedFontSize(c));
         }
       },
   };

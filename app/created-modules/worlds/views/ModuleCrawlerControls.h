@@ -58,6 +58,7 @@ class ModuleCrawlerControls final : public QWidget {
   void observeGame();
   bool forwardKey(QKeyEvent* event, bool isDown);
   void pauseIfActive();
+  void restyle();
 
   QPointer<AppModel> app_;
   QUuid moduleID_;
@@ -68,6 +69,7 @@ class ModuleCrawlerControls final : public QWidget {
   QWidget* activePane_ = nullptr;
   QWidget* idlePane_ = nullptr;
   QLabel* title_ = nullptr;
+  QLabel* about_ = nullptr;
   QLabel* readout_ = nullptr;
   QPushButton* pause_ = nullptr;
   QPushButton* stop_ = nullptr;
