@@ -216,9 +216,8 @@ RallyAssemblyBay::RallyAssemblyBay(RallySetupBinding setup, std::function<Rally:
   heading = withTracking(heading, 2);
   title->setFont(heading);
   column->addWidget(title);
-  auto* help = rallyCaption(this, QStringLiteral("Choose a part, place it, then drag its mount on the chassis. The nose "
+  auto* help = rallyCallout(this, QStringLiteral("Choose a part, place it, then drag its mount on the chassis. The nose "
                                                  "points right. Engines replace the current engine; other parts add mounts."));
-  help->setWordWrap(true);
   column->addWidget(help);
 
   auto* hardwareRow = new QHBoxLayout;
@@ -428,7 +427,7 @@ void RallyAssemblyBay::refresh() {
       button->setObjectName(QStringLiteral("rallyMount%1").arg(id + 1));
       button->setAutoDefault(false);
       QFont small = button->font();
-      setLayoutPointSize(small, 11);
+      setLayoutPointSize(small, rallyCaptionPoints);
       button->setFont(small);
       buttons_->insertWidget(int(i), button);
       connect(button, &QPushButton::clicked, this, [this, id] {

@@ -242,7 +242,7 @@ RallyRunningGear::RallyRunningGear(RallySetupBinding setup, QWidget* parent) : Q
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(6);
   QFont mono = font();
-  setLayoutPointSize(mono, 11);
+  setLayoutPointSize(mono, rallyCaptionPoints);
   mono.setStyleHint(QFont::Monospace);
   mono.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
   const auto& table = RallySetup::parameters();

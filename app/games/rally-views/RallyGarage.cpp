@@ -147,9 +147,7 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   notice_ = rallyCaption(chassis);
   notice_->setObjectName(QStringLiteral("rallyGarageNotice"));
   chassisColumn->addWidget(notice_);
-  auto* shape = new QLabel(QStringLiteral("Drag a rectangle to shape your chassis. Tune its height and running gear below."),
-                           chassis);
-  shape->setWordWrap(true);
+  auto* shape = rallyCallout(chassis, QStringLiteral("Drag a rectangle to shape your chassis. Tune its height and running gear below."));
   chassisColumn->addWidget(shape);
   view_ = new RallySegments(QStringLiteral("Garage view"),
                             {QStringLiteral("Shape chassis"), QStringLiteral("Inspect vehicle · drag to orbit")}, chassis);

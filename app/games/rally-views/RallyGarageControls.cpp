@@ -77,10 +77,19 @@ QString rallyText(std::string_view text) { return QString::fromUtf8(text.data(),
 QLabel* rallyCaption(QWidget* parent, const QString& text, bool secondary) {
   auto* label = new QLabel(text, parent);
   QFont font = label->font();
-  setLayoutPointSize(font, 11);
+  setLayoutPointSize(font, rallyCaptionPoints);
   label->setFont(font);
   label->setTextFormat(Qt::PlainText);
   if (secondary) setWindowTextOpacity(*label, 0.6);
+  return label;
+}
+
+QLabel* rallyCallout(QWidget* parent, const QString& text) {
+  auto* label = rallyCaption(parent, text);
+  QFont font = label->font();
+  setLayoutPointSize(font, rallyCalloutPoints);
+  label->setFont(font);
+  label->setWordWrap(true);
   return label;
 }
 

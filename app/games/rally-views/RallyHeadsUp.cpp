@@ -266,13 +266,13 @@ void RallyHeadsUpOverlay::paintEvent(QPaintEvent*) {
   drawCentreCard(painter, state_.centre, cards.back().topLeft());
 
   if (!state_.crateNotice.isEmpty()) {
-    painter.setFont(hudFont(11, QFont::Bold));
+    painter.setFont(hudFont(10, QFont::Bold));
     const double w = painter.fontMetrics().horizontalAdvance(state_.crateNotice) + 24 + 18;
     const QRectF capsule(width() / 2.0 - w / 2, height() - 52 - 36, w, 36);
     drawPlate(painter, capsule, 18, plate(0.08, 0.15, 0.17, 0.9));
     painter.setPen(Qt::white);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(capsule.left() + 12, capsule.center().y() - 5, 10, 10));
+    drawSymbol(painter, QStringLiteral("shippingbox.fill"), QRectF(capsule.left() + 11, capsule.center().y() - 6, 12, 12),
+               Qt::white, QFont::Bold);
     painter.drawText(capsule.adjusted(30, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, state_.crateNotice);
   }
   if (state_.countdown) {

@@ -57,15 +57,11 @@ RallyPartsLocker::RallyPartsLocker(RallySession& session, QWidget* parent) : QWi
   const QFont tracked = withTracking(headline, 2);
   title->setFont(tracked);
   column->addWidget(title);
-  auto* find = new QLabel(QStringLiteral("Find golden parts crates along the course, starting at 90 m. Drive through one "
-                                         "to collect a randomized part; install it here for your next race."),
-                          this);
-  find->setWordWrap(true);
-  QPalette secondary = find->palette();
-  QColor ink = secondary.color(QPalette::WindowText);
-  ink.setAlphaF(0.6f);
-  secondary.setColor(QPalette::WindowText, ink);
-  find->setPalette(secondary);
+  auto* find = rallyCallout(this, QStringLiteral("Find golden parts crates along the course, starting at 90 m. Drive "
+                                                 "through one to collect a randomized part; install it here for your "
+                                                 "next race."));
+  const QPalette secondary = find->palette();
+  const QColor ink = secondary.color(QPalette::WindowText);
   column->addWidget(find);
   auto* caps = rallyCaption(this, QStringLiteral("One part per slot. Combined bonuses are capped: engine force +3%, grip "
                                                  "+3%, damping +5%, steering response +3%. Cosmetic parts never change "
@@ -140,7 +136,7 @@ void RallyPartsLocker::rebuildRows() {
   rows_.clear();
   shown_ = session_->inventory();
   QFont bold = font();
-  setLayoutPointSize(bold, 11);
+  setLayoutPointSize(bold, rallyCaptionPoints);
   bold.setBold(true);
   for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
     const RallyPart part = *it;

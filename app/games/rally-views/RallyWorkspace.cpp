@@ -206,7 +206,7 @@ QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_
   bar->addWidget(arrow(QStringLiteral("chevron.left"), QStringLiteral("Previous vehicle"), -1));
   spectatingLabel_ = new QLabel(spectating_);
   QFont bold = spectatingLabel_->font();
-  setLayoutPointSize(bold, 11);
+  setLayoutPointSize(bold, rallyCaptionPoints);
   bold.setBold(true);
   spectatingLabel_->setFont(bold);
   QPalette white = spectatingLabel_->palette();
