@@ -148,7 +148,13 @@ HostedComponentView crawlerView() {
       },
       [](const HostedComponentContext& c, QWidget* parent) -> QWidget* {
         if (!c.installed() || !c.app) return nullptr;
-        return new ModuleCrawlerControls(*c.app, *c.installedModuleID, c.component.maximum, hostedFontSize(c), parent);
+        auto* controls =
+            new ModuleCrawlerControls(*c.app, *c.installedModuleID, c.component.maximum, hostedFontSize(c), parent);
+        controls->setInk(c.ink);
+        return controls;
+      },
+      [](const HostedComponentContext& c, QWidget* made) {
+        if (auto* controls = qobject_cast<ModuleCrawlerControls*>(made)) controls->setInk(c.ink);
       },
   };
 }

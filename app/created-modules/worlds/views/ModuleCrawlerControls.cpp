@@ -106,6 +106,15 @@ void ModuleCrawlerControls::observeGame() {
   session->observeScene(this, [this] { refresh(); });
 }
 
+void ModuleCrawlerControls::setInk(const QColor& ink) {
+  QPalette colours = palette();
+  colours.setColor(QPalette::WindowText, ink);
+  QColor secondary = ink;
+  secondary.setAlphaF(0.6f * ink.alphaF());
+  colours.setColor(QPalette::PlaceholderText, secondary);
+  setPalette(colours);
+}
+
 void ModuleCrawlerControls::restyle() {
   setFont(scaledFont(11, fontSize_, QFont::Normal));
   const QFont small = scaledFont(10, fontSize_, QFont::Normal);

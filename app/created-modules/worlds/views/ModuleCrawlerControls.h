@@ -43,6 +43,8 @@ class ModuleCrawlerControls final : public QWidget {
   QLabel* failureLabel() const { return failure_; }
 
   void start();
+  // The card's ink for the texts (the failure in its secondary strength), in place.
+  void setInk(const QColor& ink);
   // Re-reads the session (the controls follow its published changes).
   void refresh();
 
