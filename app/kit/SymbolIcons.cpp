@@ -289,6 +289,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"shield", 0xe9e0},  // shield
     {"shield.lefthalf.filled", 0xe32a},  // security
     {"shippingbox", 0xe1a1},  // inventory_2
+    {"shippingbox.fill", 0xe1a1},  // inventory_2
     {"sidebar.right", 0xf114},  // view_sidebar
     {"slider.horizontal.3", 0xe429},  // tune
     {"smoke", 0xe3a5},  // blur_on

@@ -36,9 +36,7 @@ constexpr double arenaCornerRadius = 22;
 // The system font at `points` layout points (as the kit counts them).
 QFont heavyFont(double points, QFont::Weight weight = QFont::Black, double tracking = 0,
                 FontDesign design = FontDesign::rounded) {
-  QFont font = fixedFont(points, weight, design, true);
-  if (tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-  return font;
+  return withTracking(fixedFont(points, weight, design, true), tracking);
 }
 
 // A number's text changing as the numeric-text transition draws it: the
@@ -418,6 +416,11 @@ DivaderaArenaView::DivaderaArenaView(DivaderaSession& session, std::shared_ptr<C
                       &DivaderaSession::modeChanged, &DivaderaSession::teamChanged})
     connect(&session, signal, this, &DivaderaArenaView::follow);
   follow();
+}
+
+DivaderaArenaView::~DivaderaArenaView() {
+  // The canvas stops a running match as it goes, after this view's own part is gone.
+  disconnect(&session_, nullptr, this, nullptr);
 }
 
 void DivaderaArenaView::follow() {

@@ -50,6 +50,7 @@ class DivaderaArenaView final : public QWidget {
  public:
   DivaderaArenaView(DivaderaSession& session, std::shared_ptr<Clock> clock,
                     std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent = nullptr);
+  ~DivaderaArenaView() override;
   // Room for the heads-up bands and the match panel between them, and never
   // under the arena's least height.
   static constexpr int minimumArenaHeight = 340;

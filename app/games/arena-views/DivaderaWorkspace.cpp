@@ -37,9 +37,7 @@ QLabel* text(const QString& value, double points, QFont::Weight weight, QWidget*
              FontDesign design = FontDesign::standard) {
   auto* label = new QLabel(value, parent);
   label->setTextFormat(Qt::PlainText);
-  QFont font = fixedFont(points, weight, design);
-  if (tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-  label->setFont(font);
+  label->setFont(withTracking(fixedFont(points, weight, design), tracking));
   return label;
 }
 

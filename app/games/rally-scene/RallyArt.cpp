@@ -167,6 +167,7 @@ QImage paintImage(int index) {
   p.resetTransform();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
+  // Pixels of the texture, which the scene scales; not layout points.
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(13);
   font.setWeight(QFont::ExtraBold);

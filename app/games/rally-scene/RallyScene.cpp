@@ -503,6 +503,7 @@ QImage RallyScene::badgeImage(int index) const {
       painter.drawImage(flipped(24, 16, 32, 32), thumbnail);
     }
   }
+  // Pixels of the texture, which the scene scales; not layout points.
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(17);
   font.setWeight(QFont::DemiBold);

@@ -1,4 +1,5 @@
 #include "app/games/rally-views/RallyAssembly.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 #include <QComboBox>
@@ -151,7 +152,7 @@ void RallyAssemblyPlan::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(QPointF(cx + s * wheel.z, cy + s * wheel.x) - QPointF(extent.width() / 2, extent.height() / 2), extent), 3, 3);
   }
   QFont number = font();
-  number.setPixelSize(10);
+  setLayoutPointSize(number, 10);
   number.setWeight(QFont::Black);
   const auto marker = [&](const RallyModule& m) {
     const QRectF r = RallyGarageGeometry::markerRect(setup_, m, area);
@@ -171,11 +172,11 @@ void RallyAssemblyPlan::paintEvent(QPaintEvent*) {
     if (!(selected_ && m.id == *selected_)) marker(m);
   if (const auto* chosen = moduleWithID(setup_, selected_)) marker(*chosen);
   QFont legend = font();
-  legend.setPixelSize(10);
+  setLayoutPointSize(legend, 10);
   legend.setBold(true);
   legend.setStyleHint(QFont::Monospace);
   legend.setFamily(QStringLiteral("monospace"));
-  legend.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+  legend = withTracking(legend, 2);
   painter.setFont(legend);
   painter.setPen(QColor::fromRgbF(1, 1, 1, 0.5f));
   painter.drawText(QRectF(rect()).adjusted(12, 12, -12, -12), Qt::AlignBottom | Qt::AlignHCenter,
@@ -210,14 +211,13 @@ RallyAssemblyBay::RallyAssemblyBay(RallySetupBinding setup, std::function<Rally:
   column->setSpacing(12);
   auto* title = new QLabel(QStringLiteral("ASSEMBLY BAY"), this);
   QFont heading = title->font();
-  heading.setPixelSize(17);
+  setLayoutPointSize(heading, 17);
   heading.setWeight(QFont::Black);
-  heading.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+  heading = withTracking(heading, 2);
   title->setFont(heading);
   column->addWidget(title);
-  auto* help = rallyCaption(this, QStringLiteral("Choose a part, place it, then drag its mount on the chassis. The nose "
+  auto* help = rallyCallout(this, QStringLiteral("Choose a part, place it, then drag its mount on the chassis. The nose "
                                                  "points right. Engines replace the current engine; other parts add mounts."));
-  help->setWordWrap(true);
   column->addWidget(help);
 
   auto* hardwareRow = new QHBoxLayout;
@@ -427,7 +427,7 @@ void RallyAssemblyBay::refresh() {
       button->setObjectName(QStringLiteral("rallyMount%1").arg(id + 1));
       button->setAutoDefault(false);
       QFont small = button->font();
-      small.setPixelSize(11);
+      setLayoutPointSize(small, rallyCaptionPoints);
       button->setFont(small);
       buttons_->insertWidget(int(i), button);
       connect(button, &QPushButton::clicked, this, [this, id] {

@@ -1,4 +1,5 @@
 #include "app/games/rally-views/RallyChassis.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 #include <QCheckBox>
@@ -126,7 +127,7 @@ void RallyTopView::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(tyre, 3, 3);
   }
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPixelSize(10);
+  setLayoutPointSize(mono, 10);
   painter.setFont(mono);
   painter.setPen(QColor::fromRgbF(1, 1, 1, 0.7f));
   const QLocale locale;
@@ -241,7 +242,7 @@ RallyRunningGear::RallyRunningGear(RallySetupBinding setup, QWidget* parent) : Q
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(6);
   QFont mono = font();
-  mono.setPixelSize(11);
+  setLayoutPointSize(mono, rallyCaptionPoints);
   mono.setStyleHint(QFont::Monospace);
   mono.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
   const auto& table = RallySetup::parameters();

@@ -1,5 +1,6 @@
 // The engine first: its `emit` comes before Qt's keyword of that name.
 #include "app/games/rally-engine/RallyEngine.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 #include "app/games/rally-views/RallyGarage.h"
@@ -70,9 +71,9 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   header->addWidget(wrench);
   auto* title = new QLabel(QStringLiteral("THE GARAGE"), content);
   QFont big = title->font();
-  big.setPixelSize(22);
+  setLayoutPointSize(big, 22);
   big.setWeight(QFont::Black);
-  big.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+  big = withTracking(big, 3);
   title->setFont(big);
   header->addWidget(title);
   header->addStretch(1);
@@ -146,9 +147,7 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   notice_ = rallyCaption(chassis);
   notice_->setObjectName(QStringLiteral("rallyGarageNotice"));
   chassisColumn->addWidget(notice_);
-  auto* shape = new QLabel(QStringLiteral("Drag a rectangle to shape your chassis. Tune its height and running gear below."),
-                           chassis);
-  shape->setWordWrap(true);
+  auto* shape = rallyCallout(chassis, QStringLiteral("Drag a rectangle to shape your chassis. Tune its height and running gear below."));
   chassisColumn->addWidget(shape);
   view_ = new RallySegments(QStringLiteral("Garage view"),
                             {QStringLiteral("Shape chassis"), QStringLiteral("Inspect vehicle · drag to orbit")}, chassis);

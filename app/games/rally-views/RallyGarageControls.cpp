@@ -1,4 +1,5 @@
 #include "app/games/rally-views/RallyGarageControls.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ModuleTextStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 
@@ -76,10 +77,19 @@ QString rallyText(std::string_view text) { return QString::fromUtf8(text.data(),
 QLabel* rallyCaption(QWidget* parent, const QString& text, bool secondary) {
   auto* label = new QLabel(text, parent);
   QFont font = label->font();
-  font.setPixelSize(11);
+  setLayoutPointSize(font, rallyCaptionPoints);
   label->setFont(font);
   label->setTextFormat(Qt::PlainText);
   if (secondary) setWindowTextOpacity(*label, 0.6);
+  return label;
+}
+
+QLabel* rallyCallout(QWidget* parent, const QString& text) {
+  auto* label = rallyCaption(parent, text);
+  QFont font = label->font();
+  setLayoutPointSize(font, rallyCalloutPoints);
+  label->setFont(font);
+  label->setWordWrap(true);
   return label;
 }
 

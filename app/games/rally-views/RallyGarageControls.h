@@ -50,8 +50,11 @@ class RallyFineSlider : public QSlider {
 };
 
 QString rallyText(std::string_view text);
-// A caption label (11 px), optionally in the secondary colour.
+// Labels in the platform's caption style (10 points), optionally in the
+// secondary colour, and in its callout style (12 points, secondary, wrapping).
+inline constexpr double rallyCaptionPoints = 10, rallyCalloutPoints = 12;
 QLabel* rallyCaption(QWidget* parent, const QString& text = {}, bool secondary = true);
+QLabel* rallyCallout(QWidget* parent, const QString& text);
 // Sets the text only when it differs, so an unchanged value repaints nothing.
 void setRallyText(QLabel* label, const QString& text);
 // The text as it wraps at `width`, cut to `lines` lines with an ellipsis at

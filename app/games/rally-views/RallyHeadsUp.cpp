@@ -9,6 +9,7 @@
 #include "app/games/rally-engine/RallyEngine.h"
 #include "app/games/rally-scene/RallyArt.h"
 #include "app/games/rally-session/RallySession.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -28,7 +29,7 @@ QColor plate(double r, double g, double b, double opacity) {
 QFont hudFont(double size, QFont::Weight weight, bool monospaced = false) {
   QFont f;
   if (monospaced) f.setFamily(QStringLiteral("DejaVu Sans Mono"));
-  f.setPixelSize(int(std::lround(size)));
+  setLayoutPointSize(f, size);
   f.setWeight(weight);
   return f;
 }
@@ -129,8 +130,7 @@ void drawCentreCard(QPainter& painter, const RallyCentreReadout& c, QPointF at) 
   drawPlate(painter, card, 12, plate(0.06, 0.12, 0.15, 0.78));
   const double x = card.left() + 18, width = card.width() - 36;
   double y = card.top() + 12;
-  QFont header = hudFont(10, QFont::Bold);
-  header.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+  const QFont header = withTracking(hudFont(10, QFont::Bold), 1.5);
   painter.setFont(header);
   painter.setPen(white(0.8));
   const QString title = c.stage.toUpper();
@@ -147,8 +147,7 @@ void drawCentreCard(QPainter& painter, const RallyCentreReadout& c, QPointF at) 
   drawPlate(painter, QRectF(x, y, width, 3), 1.5, white(0.16));
   drawPlate(painter, QRectF(x, y, width * c.fraction, 3), 1.5, gold);
   y += 3 + 8;
-  QFont caption = hudFont(8, QFont::DemiBold);
-  caption.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+  const QFont caption = withTracking(hudFont(8, QFont::DemiBold), 2);
   painter.setFont(caption);
   painter.setPen(white(0.6));
   painter.drawText(QRectF(x, y, width, 10), Qt::AlignCenter, c.race ? QStringLiteral("RACE DISTANCE") : QStringLiteral("LEAD GAP"));
@@ -267,13 +266,13 @@ void RallyHeadsUpOverlay::paintEvent(QPaintEvent*) {
   drawCentreCard(painter, state_.centre, cards.back().topLeft());
 
   if (!state_.crateNotice.isEmpty()) {
-    painter.setFont(hudFont(11, QFont::Bold));
+    painter.setFont(hudFont(10, QFont::Bold));
     const double w = painter.fontMetrics().horizontalAdvance(state_.crateNotice) + 24 + 18;
     const QRectF capsule(width() / 2.0 - w / 2, height() - 52 - 36, w, 36);
     drawPlate(painter, capsule, 18, plate(0.08, 0.15, 0.17, 0.9));
     painter.setPen(Qt::white);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(capsule.left() + 12, capsule.center().y() - 5, 10, 10));
+    drawSymbol(painter, QStringLiteral("shippingbox.fill"), QRectF(capsule.left() + 11, capsule.center().y() - 6, 12, 12),
+               Qt::white, QFont::Bold);
     painter.drawText(capsule.adjusted(30, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, state_.crateNotice);
   }
   if (state_.countdown) {

@@ -12,6 +12,7 @@
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyGarageGeometry.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -53,19 +54,14 @@ RallyPartsLocker::RallyPartsLocker(RallySession& session, QWidget* parent) : QWi
   auto* title = new QLabel(QStringLiteral("PARTS LOCKER"), this);
   QFont headline = title->font();
   headline.setBold(true);
-  QFont tracked = headline;
-  tracked.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+  const QFont tracked = withTracking(headline, 2);
   title->setFont(tracked);
   column->addWidget(title);
-  auto* find = new QLabel(QStringLiteral("Find golden parts crates along the course, starting at 90 m. Drive through one "
-                                         "to collect a randomized part; install it here for your next race."),
-                          this);
-  find->setWordWrap(true);
-  QPalette secondary = find->palette();
-  QColor ink = secondary.color(QPalette::WindowText);
-  ink.setAlphaF(0.6f);
-  secondary.setColor(QPalette::WindowText, ink);
-  find->setPalette(secondary);
+  auto* find = rallyCallout(this, QStringLiteral("Find golden parts crates along the course, starting at 90 m. Drive "
+                                                 "through one to collect a randomized part; install it here for your "
+                                                 "next race."));
+  const QPalette secondary = find->palette();
+  const QColor ink = secondary.color(QPalette::WindowText);
   column->addWidget(find);
   auto* caps = rallyCaption(this, QStringLiteral("One part per slot. Combined bonuses are capped: engine force +3%, grip "
                                                  "+3%, damping +5%, steering response +3%. Cosmetic parts never change "
@@ -140,7 +136,7 @@ void RallyPartsLocker::rebuildRows() {
   rows_.clear();
   shown_ = session_->inventory();
   QFont bold = font();
-  bold.setPixelSize(11);
+  setLayoutPointSize(bold, rallyCaptionPoints);
   bold.setBold(true);
   for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
     const RallyPart part = *it;
@@ -165,7 +161,7 @@ void RallyPartsLocker::rebuildRows() {
     auto* kind = rallyCaption(row.box, RallyGarageGeometry::rarity(part.roll) + QStringLiteral(" · ") +
                                            RallyGarageGeometry::slotLabel(part.slot));
     QFont small = kind->font();
-    small.setPixelSize(10);
+    setLayoutPointSize(small, 10);
     kind->setFont(small);
     texts->addWidget(kind);
     auto* effect = rallyCaption(row.box, QString::fromStdString(part.effectSummary()), false);

@@ -139,9 +139,9 @@ QWidget* RallyWorkspace::makeHeader(const QString& title) {
   auto* name = new QLabel(title, header);
   name->setObjectName(QStringLiteral("rallyTitle"));
   QFont font = name->font();
-  font.setPixelSize(22);
+  setLayoutPointSize(font, 22);
   font.setWeight(QFont::Black);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+  font = withTracking(font, 3);
   name->setFont(font);
   // A created race's name may be long: it wraps, and a word wider than the
   // room gives way, so the workspace stays within its window.
@@ -206,7 +206,7 @@ QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_
   bar->addWidget(arrow(QStringLiteral("chevron.left"), QStringLiteral("Previous vehicle"), -1));
   spectatingLabel_ = new QLabel(spectating_);
   QFont bold = spectatingLabel_->font();
-  bold.setPixelSize(11);
+  setLayoutPointSize(bold, rallyCaptionPoints);
   bold.setBold(true);
   spectatingLabel_->setFont(bold);
   QPalette white = spectatingLabel_->palette();

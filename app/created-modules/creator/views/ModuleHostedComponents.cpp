@@ -105,7 +105,7 @@ HostedComponentView programView() {
 
 HostedComponentView worldView() {
   return {
-      // A changed world is a new view with a new session; a new ink is taken in place.
+      // A changed world is a new view with a new session; a new ink or text size is taken in place.
       [](const HostedComponentContext& c) { return jsonIdentity(c.component.world); },
       [](const HostedComponentContext& c, QWidget* parent) -> QWidget* {
         if (!c.component.world || c.compact) return nullptr;
@@ -134,6 +134,7 @@ HostedComponentView worldView() {
         if (auto* view = made->findChild<ModuleWorldView*>()) {
           view->setInteractive(c.interactive && c.installed());
           view->setColours(c.accent, c.ink);
+          view->setFontSize(hostedFontSize(c));
         }
       },
   };
@@ -147,7 +148,13 @@ HostedComponentView crawlerView() {
       },
       [](const HostedComponentContext& c, QWidget* parent) -> QWidget* {
         if (!c.installed() || !c.app) return nullptr;
-        return new ModuleCrawlerControls(*c.app, *c.installedModuleID, c.component.maximum, hostedFontSize(c), parent);
+        auto* controls =
+            new ModuleCrawlerControls(*c.app, *c.installedModuleID, c.component.maximum, hostedFontSize(c), parent);
+        controls->setInk(c.ink);
+        return controls;
+      },
+      [](const HostedComponentContext& c, QWidget* made) {
+        if (auto* controls = qobject_cast<ModuleCrawlerControls*>(made)) controls->setInk(c.ink);
       },
   };
 }

@@ -17,8 +17,6 @@ ModuleCrawlerControls::ModuleCrawlerControls(AppModel& app, QUuid moduleID, doub
     : QWidget(parent), app_(&app), moduleID_(moduleID), maximumSpeed_(maximumSpeed), fontSize_(fontSize) {
   setFocusPolicy(Qt::ClickFocus);
   setAttribute(Qt::WA_MacShowFocusRect, false);
-  setFont(scaledFont(11, fontSize_, QFont::Normal));
-  const QFont small = scaledFont(10, fontSize_, QFont::Normal);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(7);
@@ -31,7 +29,6 @@ ModuleCrawlerControls::ModuleCrawlerControls(AppModel& app, QUuid moduleID, doub
   heading->addStretch();
   title_ = plainLabel(activePane_);
   readout_ = plainLabel(activePane_);
-  readout_->setFont(scaledFont(11, fontSize_, QFont::Normal, FontDesign::standard, true));
   heading->addWidget(title_);
   heading->addSpacing(12);
   heading->addWidget(readout_);
@@ -49,7 +46,6 @@ ModuleCrawlerControls::ModuleCrawlerControls(AppModel& app, QUuid moduleID, doub
   active->addLayout(buttons);
   hint_ = plainLabel(activePane_, tr("Click here for keys: ↑/↓ drive · ←/→ steer · Space brake · P pause. Drag "
                                      "terrain to orbit."));
-  hint_->setFont(small);
   hint_->setWordWrap(true);
   hint_->installEventFilter(this);
   active->addWidget(hint_);
@@ -59,11 +55,10 @@ ModuleCrawlerControls::ModuleCrawlerControls(AppModel& app, QUuid moduleID, doub
   auto* idle = new QVBoxLayout(idlePane_);
   idle->setContentsMargins(0, 0, 0, 0);
   idle->setSpacing(7);
-  auto* about = plainLabel(idlePane_, tr("Drives on the shared background terrain. Starting replaces any active "
-                                         "terrain vehicle."));
-  about->setFont(small);
-  about->setWordWrap(true);
-  idle->addWidget(about);
+  about_ = plainLabel(idlePane_, tr("Drives on the shared background terrain. Starting replaces any active "
+                                    "terrain vehicle."));
+  about_->setWordWrap(true);
+  idle->addWidget(about_);
   start_ = new QPushButton(tr("Start crawler"), idlePane_);
   idle->addWidget(start_, 0, Qt::AlignLeft);
   failure_ = plainLabel(idlePane_, crawlerNoSafeStartText);
@@ -71,6 +66,14 @@ ModuleCrawlerControls::ModuleCrawlerControls(AppModel& app, QUuid moduleID, doub
   failure_->setWordWrap(true);
   idle->addWidget(failure_);
   layout->addWidget(idlePane_);
+
+  restyle();
+  // The texts follow the application's text size in place.
+  connect(&app, &AppModel::appFontSizeChanged, this, [this] {
+    if (!app_ || fontSize_ == app_->appFontSize()) return;
+    fontSize_ = app_->appFontSize();
+    restyle();
+  });
 
   connect(start_, &QPushButton::clicked, this, &ModuleCrawlerControls::start);
   connect(pause_, &QPushButton::clicked, this, [this] {
@@ -101,6 +104,23 @@ void ModuleCrawlerControls::observeGame() {
   // The rover's frame steps come with the scene's changes: the readout
   // follows them while it drives.
   session->observeScene(this, [this] { refresh(); });
+}
+
+void ModuleCrawlerControls::setInk(const QColor& ink) {
+  QPalette colours = palette();
+  colours.setColor(QPalette::WindowText, ink);
+  QColor secondary = ink;
+  secondary.setAlphaF(0.6f * ink.alphaF());
+  colours.setColor(QPalette::PlaceholderText, secondary);
+  setPalette(colours);
+}
+
+void ModuleCrawlerControls::restyle() {
+  setFont(scaledFont(11, fontSize_, QFont::Normal));
+  const QFont small = scaledFont(10, fontSize_, QFont::Normal);
+  hint_->setFont(small);
+  about_->setFont(small);
+  readout_->setFont(scaledFont(11, fontSize_, QFont::Normal, FontDesign::standard, true));
 }
 
 bool ModuleCrawlerControls::isActive() const {

@@ -43,6 +43,8 @@ class ModuleCrawlerControls final : public QWidget {
   QLabel* failureLabel() const { return failure_; }
 
   void start();
+  // The card's ink for the texts (the failure in its secondary strength), in place.
+  void setInk(const QColor& ink);
   // Re-reads the session (the controls follow its published changes).
   void refresh();
 
@@ -58,6 +60,7 @@ class ModuleCrawlerControls final : public QWidget {
   void observeGame();
   bool forwardKey(QKeyEvent* event, bool isDown);
   void pauseIfActive();
+  void restyle();
 
   QPointer<AppModel> app_;
   QUuid moduleID_;
@@ -68,6 +71,7 @@ class ModuleCrawlerControls final : public QWidget {
   QWidget* activePane_ = nullptr;
   QWidget* idlePane_ = nullptr;
   QLabel* title_ = nullptr;
+  QLabel* about_ = nullptr;
   QLabel* readout_ = nullptr;
   QPushButton* pause_ = nullptr;
   QPushButton* stop_ = nullptr;

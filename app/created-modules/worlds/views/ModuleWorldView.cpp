@@ -84,7 +84,7 @@ ModuleWorldView::ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOpt
   const auto& vehicles = session_->engine().definition.vehicles;
   for (std::size_t i = 0; i < vehicles.size(); ++i) {
     auto* line = plainLabel(this);
-    line->setFont(font(11, QFont::Normal, true));
+    styleText(line, 11, QFont::Normal, true);
     lines_.push_back(line);
     layout->addWidget(line);
   }
@@ -101,13 +101,13 @@ ModuleWorldView::ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOpt
   setupLayout->setContentsMargins(12, 0, 0, 0);
   for (std::size_t i = 0; i < vehicles.size(); ++i) {
     auto* name = plainLabel(setup_, QString::fromStdString(vehicles[i].label));
-    name->setFont(font(11, QFont::DemiBold));
+    styleText(name, 11, QFont::DemiBold);
     setupLayout->addWidget(name);
     std::array<QSlider*, 3> row{};
     for (std::size_t q = 0; q < ranges.size(); ++q) {
       auto* line = new QHBoxLayout;
       auto* label = plainLabel(setup_, tr(ranges[q].label));
-      label->setFont(font(11));
+      styleText(label, 11);
       label->setMinimumWidth(80);
       auto* slider = new QSlider(Qt::Horizontal, setup_);
       slider->setRange(0, sliderSteps);
@@ -151,11 +151,11 @@ ModuleWorldView::ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOpt
 
   auto* help = plainLabel(this, tr("Click the scene. Arrow keys / WASD: accelerate, brake and steer. Space brakes both "
                                    "players. Reset before changing vehicle setup. Pauses when inactive."));
-  help->setFont(font(10));
+  styleText(help, 10);
   help->setWordWrap(true);
   layout->addWidget(help);
   notice_ = plainLabel(this);
-  notice_->setFont(font(11));
+  styleText(notice_, 11);
   notice_->setWordWrap(true);
   layout->addWidget(notice_);
   layout->addStretch(1);
@@ -171,8 +171,16 @@ ModuleWorldView::~ModuleWorldView() {
   if (session_) session_->setRunning(false);
 }
 
-QFont ModuleWorldView::font(double size, QFont::Weight weight, bool monospacedDigits) const {
-  return scaledFont(size, options_.fontSize, weight, FontDesign::standard, monospacedDigits);
+void ModuleWorldView::styleText(QWidget* text, double size, QFont::Weight weight, bool monospacedDigits) {
+  texts_.push_back({text, size, weight, monospacedDigits});
+  text->setFont(scaledFont(size, options_.fontSize, weight, FontDesign::standard, monospacedDigits));
+}
+
+void ModuleWorldView::setFontSize(AppFontSize fontSize) {
+  if (options_.fontSize == fontSize) return;
+  options_.fontSize = fontSize;
+  for (const auto& text : texts_)
+    text.widget->setFont(scaledFont(text.size, fontSize, text.weight, FontDesign::standard, text.monospacedDigits));
 }
 
 QSlider* ModuleWorldView::slider(std::size_t vehicle, Quantity quantity) const {

@@ -67,6 +67,8 @@ class ModuleWorldView final : public QWidget {
   // A new accent or palette ink (the desktop's appearance, the theme
   // colour), in place: a world in play goes on.
   void setColours(const QColor& accent, const QColor& paletteInk);
+  // The application's text size, in place.
+  void setFontSize(AppFontSize fontSize);
   // Play/Pause as the button does it.
   void togglePlay();
   // A setup slider moved to `value` (in metres).
@@ -77,7 +79,8 @@ class ModuleWorldView final : public QWidget {
 
  private:
   void refresh();
-  QFont font(double size, QFont::Weight weight = QFont::Normal, bool monospacedDigits = false) const;
+  // Sets `text` in the scaled font and keeps it there as the text size changes.
+  void styleText(QWidget* text, double size, QFont::Weight weight = QFont::Normal, bool monospacedDigits = false);
 
   QPointer<ModuleWorldSession> session_;
   ModuleWorldViewOptions options_;
@@ -90,6 +93,13 @@ class ModuleWorldView final : public QWidget {
   QPushButton* play_ = nullptr;
   QPushButton* reset_ = nullptr;
   QLabel* notice_ = nullptr;
+  struct StyledText {
+    QWidget* widget;
+    double size;
+    QFont::Weight weight;
+    bool monospacedDigits;
+  };
+  std::vector<StyledText> texts_;
   ModuleHeldFocus heldFocus_;
 };
 

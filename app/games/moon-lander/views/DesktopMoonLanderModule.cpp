@@ -422,8 +422,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   fuelRow->setSpacing(8);
   auto* fuelLabel = makeLabel("landerFuelLabel", headsUp_);
   fuelLabel->setText(QStringLiteral("FUEL"));
-  QFont small = fixedFont(9, QFont::Medium);
-  small.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+  const QFont small = withTracking(fixedFont(9, QFont::Medium), 1);
   fuelLabel->setFont(small);
   fuelRow->addWidget(fuelLabel);
   auto* gauge = new FuelGauge(headsUp_);

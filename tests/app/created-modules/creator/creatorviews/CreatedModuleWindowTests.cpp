@@ -24,6 +24,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
 #include "app/kit/AppScenes.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/native-engines/ModuleNativeEngineSamples.h"
 #include "app/native-engines/ModuleNativeLive.h"
 #include "app/native-engines/views/ModuleNativeView.h"
@@ -295,6 +296,16 @@ TEST_F(CreatedModuleWindowTest, EachWorldViewRunsItsOwnSessionAndASavedSetupStar
   ASSERT_TRUE(view) << "the world's view was made anew by the appearance";
   EXPECT_EQ(view->session(), session);
   EXPECT_TRUE(view->setupToggle()->isChecked());
+  // So does a new text size: the view's texts follow it.
+  model().setAppFontSize(AppFontSize::extraLarge);
+  settle();
+  ASSERT_TRUE(view) << "the world's view was made anew by the text size";
+  EXPECT_EQ(view->session(), session);
+  EXPECT_DOUBLE_EQ(view->vehicleLine(0)->font().pointSizeF(),
+                   scaledFont(11, AppFontSize::extraLarge, QFont::Normal).pointSizeF());
+  EXPECT_DOUBLE_EQ(view->noticeLabel()->font().pointSizeF(),
+                   scaledFont(11, AppFontSize::extraLarge, QFont::Normal).pointSizeF());
+  model().setAppFontSize(AppFontSize::standard);
 
   auto* rideHeight = view->slider(0, ModuleWorldView::Quantity::rideHeight);
   rideHeight->setValue(rideHeight->maximum());

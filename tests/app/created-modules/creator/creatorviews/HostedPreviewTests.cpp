@@ -3,6 +3,7 @@
 // an installed module shows over the creator's shared runtimes, and hosted
 // views kept across rebuilds until their identity changes.
 #include <QLabel>
+#include <QPointer>
 
 #include "app/created-modules/creator/ModuleRecipeValidation.h"
 #include "app/created-modules/creator/views/ModuleHostedComponents.h"
@@ -82,11 +83,19 @@ TEST_F(HostedPreview, AnInstalledModuleUsesTheCreatorsSharedRuntimes) {
   EXPECT_EQ(made, 0) << "a draft never reaches a shared runtime";
 
   ModuleRecipeViewOptions installedOptions{.interactive = true, .crawlerApp = &model(), .installedModuleID = module.id};
+  installedOptions.ink = QColor(240, 230, 200);
   ModuleRecipeView window(module.recipe, installedOptions);
   EXPECT_EQ(made, 1);
   ASSERT_EQ(window.findChildren<ModuleProgramView*>().size(), 1);
   EXPECT_NE(window.findChildren<ModuleProgramView*>()[0]->canvas(), nullptr);
-  EXPECT_EQ(window.findChildren<ModuleCrawlerControls*>().size(), 1);
+  ASSERT_EQ(window.findChildren<ModuleCrawlerControls*>().size(), 1);
+  // The crawler's texts in the card's ink, a new ink taken in place.
+  QPointer<ModuleCrawlerControls> controls = window.findChildren<ModuleCrawlerControls*>()[0];
+  EXPECT_EQ(controls->palette().color(QPalette::WindowText), installedOptions.ink);
+  window.setInk(QColor(20, 20, 20));
+  settle();
+  ASSERT_TRUE(controls);
+  EXPECT_EQ(controls->palette().color(QPalette::WindowText), QColor(20, 20, 20));
   installedOptions.compact = true;
   ModuleRecipeView card(module.recipe, installedOptions);
   EXPECT_EQ(card.findChildren<ModuleCrawlerControls*>().size(), 1) << "the crawler's controls in both forms";

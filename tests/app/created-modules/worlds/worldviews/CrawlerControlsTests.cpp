@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/created-modules/worlds/views/ModuleCrawlerControls.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/support/MemoryModuleLibrary.h"
 #include "app/support/ModelFixture.h"
 
@@ -188,6 +189,17 @@ TEST_F(CrawlerControlsTest, StartShowsTheDrivingControlsAndTheWallpaperTurnsToTe
   crawler.stopButton()->click();
   EXPECT_FALSE(crawler.isActive());
   EXPECT_FALSE(crawler.failureLabel()->isVisibleTo(&crawler));
+}
+
+// The controls' texts are in the scaled font and follow a new text size in place.
+TEST_F(CrawlerControlsTest, TheTextsFollowTheTextSize) {
+  auto& crawler = make(library.add(3), 3);
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::standard}) {
+    model().setAppFontSize(size);
+    EXPECT_DOUBLE_EQ(crawler.titleLabel()->font().pointSizeF(), scaledFont(11, size, QFont::Normal).pointSizeF());
+    EXPECT_DOUBLE_EQ(crawler.readoutLabel()->font().pointSizeF(), scaledFont(11, size, QFont::Normal).pointSizeF());
+    EXPECT_DOUBLE_EQ(crawler.hintLabel()->font().pointSizeF(), scaledFont(10, size, QFont::Normal).pointSizeF());
+  }
 }
 
 TEST_F(CrawlerControlsTest, NoSafeStartOrNoMatchingComponentShowsTheFailure) {

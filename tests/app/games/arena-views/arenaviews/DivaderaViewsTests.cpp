@@ -18,6 +18,7 @@
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
 #include "app/games/arena-views/DivaderaWorkspace.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/support/ManualClock.h"
 #include "core/JSONWriter.h"
 #include "tests/app/games/rally-session/rallysession/RallyRoom.h"
@@ -216,6 +217,32 @@ TEST_F(ArenaViewsTest, TheArenaIsDrawnInsideItsRoundedFrame) {
   EXPECT_EQ(picture.pixelColor(1, 1), behind);
   EXPECT_EQ(picture.pixelColor(picture.width() - 2, 1), behind);
   EXPECT_NE(picture.pixelColor(40, 40), behind);
+}
+
+// The countdown's number stands in the arena's middle at its full 100
+// layout points, also in the lowest arena.
+TEST_F(ArenaViewsTest, TheCountdownStandsAtItsFullSizeInTheMiddle) {
+  DivaderaArenaView arena(*session, clock, environment);
+  arena.resize(700, DivaderaArenaView::minimumArenaHeight);
+  arena.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&arena));
+  const QImage still = arena.grab().toImage();
+  session->start();
+  ASSERT_TRUE(session->running());
+  ASSERT_GT(session->engine().countdown, 2);
+  const QImage counting = arena.grab().toImage();
+
+  // The figure "3": the white pixels the countdown adds.
+  QRect figure;
+  for (int y = 0; y < counting.height(); ++y)
+    for (int x = 0; x < counting.width(); ++x) {
+      const QColor c = counting.pixelColor(x, y);
+      if (c.red() > 245 && c.green() > 245 && c.blue() > 245 && still.pixelColor(x, y) != c) figure |= QRect(x, y, 1, 1);
+    }
+  ASSERT_FALSE(figure.isEmpty());
+  const QRectF glyph = QFontMetricsF(fixedFont(100, QFont::Black, FontDesign::rounded)).tightBoundingRect(QStringLiteral("3"));
+  EXPECT_NEAR(figure.height(), glyph.height(), 3);
+  EXPECT_NEAR(figure.center().x(), arena.width() / 2.0, 3);
 }
 
 TEST_F(ArenaViewsTest, TheLobbyWritesOnlyChangesThenAsksForANewMatch) {

@@ -331,7 +331,7 @@ TEST_F(LanderOverTheWallpaper, FliesTurnsComesToRestAndTheBoosterStandsItsTower)
 
 
 // "Start crawler" from the left column's top-left corner, the crawler's card alone there.
-constexpr int crawlerStartX = 68, crawlerStartY = 216;
+constexpr int crawlerStartX = 68, crawlerStartY = 196;
 
 // The creator's "Lunar crawler" example as its Local examples add it to the
 // desktop: its card's "Start crawler" turns the wallpaper into the terrain

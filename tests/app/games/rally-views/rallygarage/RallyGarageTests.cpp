@@ -44,6 +44,7 @@
 #include "app/games/rally-views/RallyPartsLocker.h"
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyWorkspace.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "app/support/WheelOverControl.h"
@@ -355,6 +356,35 @@ TEST_F(RallyGarageViews, DiscardTakesEveryEntryOfTheIDButNeverAnInstalledPart) {
   EXPECT_EQ(session->inventory(), std::vector<RallyPart>{other});
   RallyPartsLocker empty(*session);
   EXPECT_FALSE(named<QWidget>(empty, QStringLiteral("rallyLockerCount"))->isHidden());
+}
+
+// The garage's texts in the platform's styles at their layout points: the
+// callouts at 12, the captions at 10, the titles at their own sizes.
+TEST_F(RallyGarageViews, TheGaragesTextsAreInTheirStylesSizes) {
+  makeSession();
+  RallyGarage garage(*session);
+  const auto sizeOf = [&](const QString& start) -> double {
+    for (auto* label : garage.findChildren<QLabel*>())
+      if (label->text().startsWith(start)) return label->font().pointSizeF();
+    return 0;
+  };
+  const struct {
+    const char* text;
+    double points;
+  } cases[] = {
+      {"Drag a rectangle to shape your chassis.", 12},
+      {"Choose a part, place it,", 12},
+      {"Find golden parts crates", 12},
+      {"Choose one axle and narrow the track", 10},
+      {"One part per slot.", 10},
+      {"THE GARAGE", 22},
+      {"ASSEMBLY BAY", 17},
+  };
+  for (const auto& c : cases) {
+    QFont expected;
+    setLayoutPointSize(expected, c.points);
+    EXPECT_DOUBLE_EQ(sizeOf(QString::fromUtf8(c.text)), expected.pointSizeF()) << c.text;
+  }
 }
 
 TEST_F(RallyGarageViews, SheetWritesTheEditedDriverAndChecksTheName) {
