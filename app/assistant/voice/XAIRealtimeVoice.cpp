@@ -264,7 +264,8 @@ std::expected<void, QString> XAIRealtimeVoice::startMicrophone(const QUuid& atte
   // The capture's thread only copies into what is made here; the main
   // thread polls the mailbox.
   auto mailbox = std::make_shared<VoiceCaptureMailbox>();
-  auto onAudio = [queue, gate, monitor, mailbox, clock](std::span<const std::byte> chunk) {
+  auto startSignal = std::make_shared<XAIRealtimeCaptureStartSignal>();
+  auto onAudio = [queue, gate, monitor, mailbox, startSignal, clock](std::span<const std::byte> chunk) {
     if (queue) {
       if (gate) {
         gate->process(chunk, clock->uptime(), [&queue](std::span<const std::byte> sent) { queue->push(sent); });
@@ -273,7 +274,7 @@ std::expected<void, QString> XAIRealtimeVoice::startMicrophone(const QUuid& atte
       }
     }
     if (auto report = monitor->observe(chunk)) mailbox->postReport(*report);
-    mailbox->postFramesCame();
+    if (startSignal->take()) mailbox->postFramesCame();
   };
   auto onLevels = [mailbox](std::span<const double> levels) { mailbox->postLevels(levels); };
   if (auto started = audioIO_->startCapture(std::move(onLevels), std::move(onAudio)); !started) return started;
