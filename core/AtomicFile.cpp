@@ -1,5 +1,6 @@
 #include "core/AtomicFile.h"
 #include "core/StaleTemporaries.h"
+#include "core/platform/ApplicationSupport.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -57,6 +58,9 @@ std::expected<void, std::error_code> createDirectories(const std::filesystem::pa
 std::expected<void, std::error_code> createStoreFolder(const std::filesystem::path& folder, mode_t mode) {
   const std::filesystem::path normal = folder.lexically_normal();
   const std::filesystem::path own = normal.has_filename() ? normal : normal.parent_path();
+  // A linked folder above it inside the program's own (a linked "AI
+  // Workspace") would put the store where the link points.
+  if (leadsThroughLinkBelowOwnFolders(own)) return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
   if (auto parents = createDirectories(own.parent_path()); !parents) return parents;
   if (::mkdir(own.c_str(), mode) != 0 && errno != EEXIST) return std::unexpected(lastErrno());
   struct stat status {};

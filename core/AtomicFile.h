@@ -22,8 +22,10 @@ std::expected<void, std::error_code> createDirectories(const std::filesystem::pa
 // A store's own folder: made with `mode` (its parents as createDirectories
 // makes them) when missing, and refused with ELOOP when a symbolic link
 // stands in its place, so a store never reads, writes or deletes through
-// one. Links above the folder (a linked home) are the user's own layout.
-// ENOTDIR when something other than a folder is there.
+// one, and so is a link between the data folder and it (a linked "AI
+// Workspace"), before anything is made. Links above the data folder (a
+// linked home) are the user's own layout. ENOTDIR when something other
+// than a folder is there.
 std::expected<void, std::error_code> createStoreFolder(const std::filesystem::path& folder, mode_t mode = 0700);
 
 // Replaces `target` by `bytes` in one step. A symbolic link or a non-regular

@@ -59,8 +59,11 @@ std::optional<fs::path> relativeBelow(const fs::path& path, const fs::path& root
 
 }  // namespace
 
-bool isCleanOfSymbolicLinks(const fs::path& path) {
-  const fs::path normal = path.lexically_normal();
+namespace {
+
+// Below one of the roots: whether an existing component there is a link
+// (or, when `unreadableCounts`, cannot be looked at).
+std::optional<bool> linkBelowRoots(const fs::path& normal, bool unreadableCounts) {
   for (const fs::path& root : userLayoutRoots()) {
     const auto rest = relativeBelow(normal, root);
     if (!rest) continue;
@@ -69,15 +72,28 @@ bool isCleanOfSymbolicLinks(const fs::path& path) {
       if (part.empty()) continue;
       partial /= part;
       struct stat status {};
-      if (::lstat(partial.c_str(), &status) != 0) return errno == ENOENT;  // the rest is taken as written
-      if (S_ISLNK(status.st_mode)) return false;
+      // The rest is taken as written.
+      if (::lstat(partial.c_str(), &status) != 0) return unreadableCounts && errno != ENOENT;
+      if (S_ISLNK(status.st_mode)) return true;
     }
-    return true;
+    return false;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool isCleanOfSymbolicLinks(const fs::path& path) {
+  const fs::path normal = path.lexically_normal();
+  if (const auto linked = linkBelowRoots(normal, true)) return !*linked;
   std::error_code error;
   const fs::path resolved = fs::weakly_canonical(path, error);
   if (error) return false;
   return resolved == normal;
+}
+
+bool leadsThroughLinkBelowOwnFolders(const fs::path& path) {
+  return linkBelowRoots(path.lexically_normal(), false).value_or(false);
 }
 
 }  // namespace KestrelwoodCore

@@ -20,4 +20,10 @@ std::filesystem::path applicationSupportFolder();
 // program's own folders asks this before it makes, opens or lists anything.
 bool isCleanOfSymbolicLinks(const std::filesystem::path& path);
 
+// The check above for a path below the data folder or the runtime folder
+// only: true when an existing component below them is a link. Elsewhere
+// (a recordings folder in the user's music, say) it answers false, the
+// user's own links being theirs.
+bool leadsThroughLinkBelowOwnFolders(const std::filesystem::path& path);
+
 }  // namespace KestrelwoodCore

@@ -25,7 +25,7 @@ XAIRealtimeVoiceCapturePath::XAIRealtimeVoiceCapturePath(std::unique_ptr<VoicePr
                                                          AudioHandler onAudio)
     : processor_(std::move(processor)),
       farEnd_(farEnd),
-      resampler_(*XAIRealtimeInputAudioProcessor::make(captureRate, 1)),
+      resampler_(*XAIRealtimeInputAudioProcessor::make(captureRate, 1, chunkSamples + frameSamples)),
       onLevels_(std::move(onLevels)),
       onAudio_(std::move(onAudio)) {
   nearFrame_.reserve(frameSamples);
@@ -43,13 +43,13 @@ void XAIRealtimeVoiceCapturePath::take(std::span<const std::byte> bytes) {
     (void)processor_->processNearEnd(std::span<std::int16_t>(nearFrame_));
     processed_.insert(processed_.end(), nearFrame_.begin(), nearFrame_.end());
     nearFrame_.clear();
+    if (processed_.size() < chunkSamples) continue;
+    const auto chunk = resampler_.resample(processed_);
+    processed_.clear();
+    if (chunk.empty()) continue;
+    if (onLevels_) onLevels_(meter_.measure(chunk));
+    if (onAudio_) onAudio_(chunk);
   }
-  if (processed_.size() < chunkSamples) return;
-  auto chunk = resampler_.process(processed_);
-  processed_.clear();
-  if (!chunk || chunk->isEmpty()) return;
-  if (onLevels_) onLevels_(pcm16Levels(*chunk));
-  if (onAudio_) onAudio_(*chunk);
 }
 
 void XAIRealtimeVoiceCapturePath::feedFarEnd() {

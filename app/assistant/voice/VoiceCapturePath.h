@@ -5,11 +5,11 @@
 // noise suppression), then the resampler to the voice format, a chunk about
 // every 33 ms with its 28 levels.
 // Owner: the audio input. Thread: take() on the capture's thread; the far
-// end is filled by the playback's thread. Allocates nothing per frame after
-// the first chunk. Failures: make() says why there is no processor.
-#include <QByteArray>
-#include <QList>
-
+// end is filled by the playback's thread. Past the processor, take() locks
+// and allocates nothing: the resampler, the meter and the frames work in
+// room made with the path, and the handlers get views of it.
+// Failures: make() says why there is no processor.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -31,8 +31,9 @@ class XAIRealtimeVoiceCapturePath {
   // max(rate / 30, 512).
   static constexpr std::size_t chunkSamples = std::max<std::size_t>(captureRate / 30, 512);
 
-  using LevelsHandler = std::function<void(QList<double> levels)>;
-  using AudioHandler = std::function<void(QByteArray chunk)>;
+  // Views valid during the call only.
+  using LevelsHandler = std::function<void(std::span<const double> levels)>;
+  using AudioHandler = std::function<void(std::span<const std::byte> chunk)>;
 
   // `farEnd` (what was played, 24 kHz, -1...1) outlives the path.
   static std::expected<std::unique_ptr<XAIRealtimeVoiceCapturePath>, VoiceProcessingFailure> make(
@@ -50,6 +51,7 @@ class XAIRealtimeVoiceCapturePath {
   std::unique_ptr<VoiceProcessor> processor_;
   AudioCommandQueue<float>& farEnd_;
   XAIRealtimeInputAudioProcessor resampler_;
+  VoiceLevelMeter meter_;
   LevelsHandler onLevels_;
   AudioHandler onAudio_;
   std::vector<std::int16_t> nearFrame_;

@@ -1,41 +1,72 @@
 #include "app/assistant/voice/XAIRealtimeAudioSender.h"
 
-#include <QPointer>
-
-#include <optional>
+#include <algorithm>
+#include <cstring>
 
 namespace Orvanta {
 
-void XAIRealtimeAudioSender::Queue::push(QByteArray chunk) {
-  if (chunk.isEmpty()) return;
-  std::lock_guard guard(lock_);
-  if (!owner_) return;
-  chunks_.push_back(std::move(chunk));
-  while (chunks_.size() > bufferedChunks) chunks_.pop_front();
-  if (wakePosted_) return;
-  wakePosted_ = true;
-  // The owner cannot go while the lock is held: finish() takes it first.
-  QMetaObject::invokeMethod(owner_, [owner = owner_] { owner->wake(); }, Qt::QueuedConnection);
+void XAIRealtimeAudioSender::Queue::push(std::span<const std::byte> chunk) {
+  if (chunk.empty() || !open_.load(std::memory_order_acquire)) return;
+  while (!chunk.empty()) {
+    const std::size_t size = std::min(chunk.size(), slotBytes);
+    pushPiece(chunk.first(size));
+    chunk = chunk.subspan(size);
+  }
+  wake_.store(true, std::memory_order_release);
+}
+
+void XAIRealtimeAudioSender::Queue::pushPiece(std::span<const std::byte> piece) {
+  const std::uint64_t head = head_.load(std::memory_order_relaxed);
+  // Room for this one among the newest 8: the oldest waiting goes. A chunk
+  // the main thread has taken is no longer among them.
+  for (std::uint64_t tail = tail_.load(); head - tail >= bufferedChunks; tail = tail_.load()) {
+    tail_.compare_exchange_weak(tail, tail + 1);
+  }
+  // Only a main thread held up for more chunks than the slots hold can still
+  // be copying this slot out: the newcomer goes rather than the copy tear.
+  const std::uint64_t copying = copying_.load();
+  if (copying != 0 && (copying - 1) % slotCount == head % slotCount) return;
+  Slot& slot = slots_[head % slotCount];
+  std::memcpy(slot.bytes.data(), piece.data(), piece.size());
+  slot.size = piece.size();
+  head_.store(head + 1, std::memory_order_release);
+}
+
+std::optional<QByteArray> XAIRealtimeAudioSender::Queue::take() {
+  for (;;) {
+    std::uint64_t tail = tail_.load();
+    if (tail == head_.load(std::memory_order_acquire)) return std::nullopt;
+    // Said before the claim, so that the capture never writes the slot
+    // while it is copied.
+    copying_.store(tail + 1);
+    if (tail_.compare_exchange_strong(tail, tail + 1)) {
+      const Slot& slot = slots_[tail % slotCount];
+      QByteArray chunk(reinterpret_cast<const char*>(slot.bytes.data()), static_cast<qsizetype>(slot.size));
+      copying_.store(0, std::memory_order_release);
+      return chunk;
+    }
+    // The capture dropped it meanwhile.
+    copying_.store(0, std::memory_order_release);
+  }
 }
 
 XAIRealtimeAudioSender::XAIRealtimeAudioSender(Send send, QObject* parent) : QObject(parent), send_(std::move(send)) {
-  queue_->owner_ = this;
+  poll_.setInterval(pollInterval);
+  connect(&poll_, &QTimer::timeout, this, [this] {
+    if (queue_->wake_.exchange(false, std::memory_order_acquire)) wake();
+  });
+  poll_.start();
 }
 
 XAIRealtimeAudioSender::~XAIRealtimeAudioSender() { finish(); }
 
 void XAIRealtimeAudioSender::finish() {
   finished_ = true;
-  std::lock_guard guard(queue_->lock_);
-  queue_->owner_ = nullptr;
-  queue_->chunks_.clear();
+  poll_.stop();
+  queue_->open_.store(false, std::memory_order_release);
 }
 
 void XAIRealtimeAudioSender::wake() {
-  {
-    std::lock_guard guard(queue_->lock_);
-    queue_->wakePosted_ = false;
-  }
   if (pumping_ || finished_) return;
   pumping_ = true;
   [[maybe_unused]] auto pumping = pump(QPointer<XAIRealtimeAudioSender>(this));
@@ -43,14 +74,7 @@ void XAIRealtimeAudioSender::wake() {
 
 QCoro::Task<void> XAIRealtimeAudioSender::pump(QPointer<XAIRealtimeAudioSender> self) {
   while (self && !self->finished_) {
-    std::optional<QByteArray> chunk;
-    {
-      std::lock_guard guard(self->queue_->lock_);
-      if (!self->queue_->chunks_.empty()) {
-        chunk = std::move(self->queue_->chunks_.front());
-        self->queue_->chunks_.pop_front();
-      }
-    }
+    std::optional<QByteArray> chunk = self->queue_->take();
     if (!chunk) break;
     Send send = self->send_;
     auto sending = send(std::move(*chunk));

@@ -28,16 +28,6 @@ double referenceDateSeconds() {
   return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978'307'200.0;
 }
 
-// Runs `work` on the main thread later; a gone model drops it.
-void onMainThread(QPointer<XAIRealtimeVoice> model, std::function<void(XAIRealtimeVoice&)> work) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [model, work = std::move(work)] {
-        if (model) work(*model);
-      },
-      Qt::QueuedConnection);
-}
-
 }  // namespace
 
 XAIRealtimeVoice::XAIRealtimeVoice(Dependencies dependencies, QObject* parent)
@@ -53,6 +43,8 @@ XAIRealtimeVoice::XAIRealtimeVoice(Dependencies dependencies, QObject* parent)
     dependencies_.microphoneAccessRequester = XAIRealtimeVoiceAudioIO::requestMicrophoneAccess;
   }
   idleTimer_.timeout = idleTimeoutSeconds;
+  capturePoll_.setInterval(capturePollInterval);
+  connect(&capturePoll_, &QTimer::timeout, this, &XAIRealtimeVoice::pollCapture);
   QPointer<XAIRealtimeVoice> self(this);
   idleTimer_.onTimeout = [self] {
     if (self) self->fail(QStringLiteral("Voice mode ended after 3 minutes without input."));
@@ -262,7 +254,6 @@ std::expected<void, QString> XAIRealtimeVoice::startMicrophone(const QUuid& atte
   microphoneCaptureID_ = captureID;
   microphoneIsProducingFrames_ = false;
   setPhase(Phase::startingMicrophone);
-  auto startSignal = std::make_shared<XAIRealtimeCaptureStartSignal>();
   auto monitor = std::make_shared<XAIRealtimeAudioSignalMonitor>();
   std::shared_ptr<XAIRealtimeVoiceSilenceGate> gate;
   // xAI's turn detection hears silence as a pause; the others take every chunk.
@@ -270,29 +261,26 @@ std::expected<void, QString> XAIRealtimeVoice::startMicrophone(const QUuid& atte
   if (!audioIO_) audioIO_ = dependencies_.makeAudioIO();
   std::shared_ptr<XAIRealtimeAudioSender::Queue> queue = audioSender_ ? audioSender_->queue() : nullptr;
   std::shared_ptr<Clock> clock = dependencies_.clock;
-  QPointer<XAIRealtimeVoice> self(this);
-  auto onAudio = [queue, gate, monitor, startSignal, clock, self, attemptID, captureID](QByteArray chunk) {
+  // The capture's thread only copies into what is made here; the main
+  // thread polls the mailbox.
+  auto mailbox = std::make_shared<VoiceCaptureMailbox>();
+  auto startSignal = std::make_shared<XAIRealtimeCaptureStartSignal>();
+  auto onAudio = [queue, gate, monitor, mailbox, startSignal, clock](std::span<const std::byte> chunk) {
     if (queue) {
       if (gate) {
-        for (auto& sent : gate->process(chunk, clock->uptime())) queue->push(std::move(sent));
+        gate->process(chunk, clock->uptime(), [&queue](std::span<const std::byte> sent) { queue->push(sent); });
       } else {
         queue->push(chunk);
       }
     }
-    if (auto report = monitor->observe(chunk)) {
-      qCInfo(realtimeVoiceAudio, "Microphone callbacks=%ld peak=%ld bytes=%ld", report->callbacks, report->peak,
-             report->bytes);
-    }
-    if (startSignal->take()) {
-      onMainThread(self, [attemptID, captureID](XAIRealtimeVoice& model) {
-        model.microphoneDidProduceFrames(attemptID, captureID);
-      });
-    }
+    if (auto report = monitor->observe(chunk)) mailbox->postReport(*report);
+    if (startSignal->take()) mailbox->postFramesCame();
   };
-  auto onLevels = [self](QList<double> levels) {
-    onMainThread(self, [levels = std::move(levels)](XAIRealtimeVoice& model) { model.applyInputLevels(levels); });
-  };
+  auto onLevels = [mailbox](std::span<const double> levels) { mailbox->postLevels(levels); };
   if (auto started = audioIO_->startCapture(std::move(onLevels), std::move(onAudio)); !started) return started;
+  capture_ = {mailbox, attemptID, captureID};
+  capturePoll_.start();
+  QPointer<XAIRealtimeVoice> self(this);
   setEchoCancellationIsActive(audioIO_->echoCancellationIsActive());
   microphoneStartupTimer_ = dependencies_.clock->startTimer(microphoneStartupSeconds, [self, attemptID, captureID,
                                                                                         isRetry] {
@@ -311,6 +299,18 @@ std::expected<void, QString> XAIRealtimeVoice::startMicrophone(const QUuid& atte
     });
   });
   return {};
+}
+
+void XAIRealtimeVoice::pollCapture() {
+  // A copy: what the mailbox starts may stop the capture.
+  const CaptureMailbox capture = capture_;
+  if (!capture.mailbox) return;
+  if (auto report = capture.mailbox->takeReport()) {
+    qCInfo(realtimeVoiceAudio, "Microphone callbacks=%ld peak=%ld bytes=%ld", report->callbacks, report->peak,
+           report->bytes);
+  }
+  if (capture.mailbox->takeFramesCame()) microphoneDidProduceFrames(capture.attemptID, capture.captureID);
+  if (auto levels = capture.mailbox->takeLevels()) applyInputLevels(*levels);
 }
 
 void XAIRealtimeVoice::microphoneDidProduceFrames(const QUuid& attemptID, const QUuid& captureID) {
@@ -516,6 +516,8 @@ void XAIRealtimeVoice::describeOnboardingScreen(const QString& description) {
 
 void XAIRealtimeVoice::stopListening() {
   microphoneStartupTimer_.reset();
+  capturePoll_.stop();
+  capture_ = {};
   idleTimer_.stop();
   microphoneCaptureID_.reset();
   if (audioSender_) audioSender_->finish();

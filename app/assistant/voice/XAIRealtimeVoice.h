@@ -10,14 +10,17 @@
 // Owner: the application model (AppModelServices::xAIRealtimeVoice).
 // Thread: main thread; the capture callbacks reach it through the event
 // loop. Failures: the failed phase with `errorMessage`.
+#include <QTimer>
 #include <QUuid>
 
+#include <chrono>
 #include <memory>
 #include <stop_token>
 
 #include "app/assistant/voice/LiveVoiceBackend.h"
 #include "app/assistant/voice/RealtimeVoiceState.h"
 #include "app/assistant/voice/VoicePlaybackLevels.h"
+#include "app/assistant/voice/VoiceSignalProcessing.h"
 #include "app/assistant/voice/XAIRealtimeAudioSender.h"
 #include "app/assistant/voice/XAIRealtimeVoiceAudioIO.h"
 #include "app/assistant/voice/XAIRealtimeVoiceConnection.h"
@@ -45,6 +48,7 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
 
   static constexpr double idleTimeoutSeconds = 180;
   static constexpr double microphoneStartupSeconds = 2;
+  static constexpr std::chrono::milliseconds capturePollInterval{10};
 
   explicit XAIRealtimeVoice(Dependencies dependencies = {}, QObject* parent = nullptr);
   ~XAIRealtimeVoice() override;
@@ -89,6 +93,8 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
   static QCoro::Task<void> runStart(QPointer<XAIRealtimeVoice> self, QUuid attemptID, RealtimeVoiceStartRequest request);
   std::expected<void, QString> startMicrophone(const QUuid& attemptID, bool isRetry);
   void microphoneDidProduceFrames(const QUuid& attemptID, const QUuid& captureID);
+  // The capture's frames, levels and reports, from its mailbox.
+  void pollCapture();
   void applyInputLevels(const QList<double>& levels);
   void playAssistantAudio(const QByteArray& audio, const QUuid& attemptID);
   void assistantChunkDidPlay(const QUuid& attemptID, const QUuid& chunkID);
@@ -142,6 +148,13 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
   std::optional<QUuid> connectionAttemptID_;
   std::optional<QUuid> microphoneCaptureID_;
   std::unique_ptr<ClockTimer> microphoneStartupTimer_;
+  struct CaptureMailbox {
+    std::shared_ptr<VoiceCaptureMailbox> mailbox;
+    QUuid attemptID;
+    QUuid captureID;
+  };
+  CaptureMailbox capture_;
+  QTimer capturePoll_;
   XAIRealtimeVoiceIdleTimer idleTimer_;
   std::function<void(AIChatMessage::Role, QString)> onFinalTranscript_;
   XAIRealtimeTranscriptBuffer transcriptBuffer_;

@@ -20,9 +20,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace Orvanta {
 
@@ -32,9 +34,10 @@ class XAIRealtimeVoiceAudioIO {
   static QCoro::Task<MicrophoneAccess> requestMicrophoneAccess();
 
   // Capture callbacks, on the capture's thread: 28 levels of each chunk,
-  // then the chunk (16-bit little-endian PCM, mono, 24 kHz).
-  using LevelsHandler = std::function<void(QList<double> levels)>;
-  using AudioHandler = std::function<void(QByteArray chunk)>;
+  // then the chunk (16-bit little-endian PCM, mono, 24 kHz), as views valid
+  // during the call. They must neither lock nor allocate.
+  using LevelsHandler = std::function<void(std::span<const double> levels)>;
+  using AudioHandler = std::function<void(std::span<const std::byte> chunk)>;
 
   // The sound server's implementation.
   static std::unique_ptr<XAIRealtimeVoiceAudioIO> make();

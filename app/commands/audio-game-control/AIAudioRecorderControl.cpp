@@ -91,8 +91,9 @@ std::optional<AudioRecordingSummary> recordingIn(const AudioRecorderControlling&
 
 // The recorder around one score performance: system audio only, a short
 // lead-in and tail on the model's clock, the score's own play, then the
-// saved recording, optionally imported into the media editor. A failed play
-// still stops and keeps the recording; the import takes the session this
+// saved recording, optionally imported into the media editor. A failed or
+// cancelled play still stops and keeps the recording (a cancel's answer says
+// so); the import takes the session this
 // call recorded into, not whichever is newest by then.
 QCoro::Task<AIControlReply> recordSynthSequence(AppModel& model, AIControlArguments arguments,
                                                 AIControlProgress progress, AISynthSequenceSteps steps,
@@ -149,7 +150,14 @@ QCoro::Task<AIControlReply> recordSynthSequence(AppModel& model, AIControlArgume
   auto stopping = model.setAudioRecording(false);
   co_await stopping;
   if (!guard) co_return std::unexpected(recorderModelGone());
-  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
+  if (stop.stop_requested()) {
+    // The take made before the cancel is kept: the answer says so rather than "cancelled".
+    const auto status = recorderStatusReply(*model.audioRecorder());
+    if (!status) co_return status;
+    co_return QStringLiteral("Stopped early by the cancel; the recording made so far is saved locally and nothing "
+                             "was imported. ") +
+        *status;
+  }
   if (!played) co_return std::unexpected(played.error());
   if (imports) {
     const auto made = session ? recordingIn(*model.audioRecorder(), *session) : std::nullopt;

@@ -176,6 +176,8 @@ Reply prepareReview(AppModel& model, Documents& documents, bool filling, std::st
   auto connecting = model.documentAIConnectionAsync(!filling && !record->hasAssessment());
   const auto connection = co_await connecting;
   if (!held) co_return std::unexpected(applicationGone());
+  // Stopped (cancelled, or past its deadline) while the key was read: no review is prepared.
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!connection) co_return std::unexpected(AIAppControlError::unavailable(message(connection.error())));
   documents.prepareRequestReview(*connection, filling);
   auto finishing = finishOperation(documents, stop);

@@ -75,8 +75,8 @@ AudioSelfTestDevices AudioSelfTestDevices::standard() {
   AudioSelfTestDevices devices;
   devices.startMicrophone = [](ChunkHandler handler) -> std::expected<Microphone, QString> {
     auto audio = XAIRealtimeVoiceAudioIO::make();
-    auto started = audio->startCapture({}, [handler = std::move(handler)](QByteArray chunk) {
-      handler(std::as_bytes(std::span(chunk.constData(), static_cast<std::size_t>(chunk.size()))));
+    auto started = audio->startCapture({}, [handler = std::move(handler)](std::span<const std::byte> chunk) {
+      handler(chunk);
     });
     if (!started) return std::unexpected(started.error());
     const bool cancelsEcho = audio->echoCancellationIsActive();

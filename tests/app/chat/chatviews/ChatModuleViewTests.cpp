@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/created-modules/programs/views/ModuleVisualResources.h"
 #include "app/assistant/workspace/AIConversationStore.h"
 #include "app/assistant/prompts/AIAppDataTextSources.h"
 #include "app/assistant/providers/AIChatContext.h"
@@ -515,6 +516,10 @@ TEST_F(ChatModuleViewTest, TheHeaderIsOneRowWithTheNameOnTheCardAndInTheDetached
   auto* history = moduleCard->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"));
   EXPECT_GT(left(detach), left(history) + 100);
 
+  // The panel holds its chat while it can be seen: detached, over the shown desktop.
+  model().setShowsDesktopTemperaturePanel(true);
+  model().setModule(DesktopModule::aiChat, true);
+  model().setAIChatIsDetached(true);
   QWidget panel;
   auto* root = new DetachedAIChatModuleRoot(model(), &panel);
   root->resize(420, 500);
@@ -932,7 +937,7 @@ TEST_F(ChatModuleViewTest, TheBetaNoticeMovesWithTheChatWhenItExpands) {
   QWidget panel;
   panel.setObjectName(QStringLiteral("detachedChatRoot"));
   model().expandModule(DesktopModule::aiChat, true);
-  auto* detached = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), &panel));
+  auto* detached = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::detachedPanel, &panel);
   ASSERT_NE(detached, nullptr);
   panel.show();
   settle();
@@ -998,7 +1003,7 @@ TEST_F(ChatModuleViewTest, TheBetaNoticeOutlastsTheStoresCreateAModuleWhileDetac
   model().setAIChatIsDetached(true);
   QWidget panel;
   panel.setObjectName(QStringLiteral("detachedChatRoot"));
-  auto* detached = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), &panel));
+  auto* detached = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::detachedPanel, &panel);
   ASSERT_NE(detached, nullptr);
   panel.show();
   settle();
@@ -1039,7 +1044,7 @@ TEST_F(ChatModuleViewTest, TheDockedViewFollowsTheStackHeightAndTheDetachedOneTh
 
   QWidget panel;
   panel.setObjectName(QStringLiteral("detachedChatRoot"));
-  auto* detached = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), &panel));
+  auto* detached = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::detachedPanel, &panel);
   ASSERT_NE(detached, nullptr);
   EXPECT_TRUE(detached->isDetached());
   EXPECT_EQ(detached->findChild<QToolButton*>(QStringLiteral("aiChatDetachButton")), nullptr);
@@ -1367,14 +1372,48 @@ TEST_F(ChatModuleViewTest, TheVoiceStatusIsElidedToTheRowsWidthAsItShowsAndResiz
 
 // The detached panel gives the voice room and three lines; the menu's
 // composer shows the voice row under its controls; the pinned strip none.
+// The detached panel's chat is made only while the panel's module may be
+// seen, and dropped with its title-row buttons when not: here with the
+// desktop panels hidden and with a module on the full desktop.
+TEST_F(ChatModuleViewTest, TheDetachedPanelsChatIsMadeOnlyWhileItMayBeSeen) {
+  makeView();
+  auto& m = model();
+  m.setShowsDesktopTemperaturePanel(true);
+  m.setModule(DesktopModule::aiChat, true);
+  m.setAIChatIsDetached(true);
+  ASSERT_TRUE(isModuleVisualResourceActive(m, DesktopModule::aiChat));
+  QWidget panel;
+  panel.setObjectName(QStringLiteral("detachedChatRoot"));
+  QWidget* content = moduleView(DesktopModule::aiChat, m, &panel);
+  QWidget* buttons = moduleTitleAccessory(content);
+  ASSERT_NE(buttons, nullptr);
+  const auto chat = [&] { return content->findChild<DesktopAIChatModuleView*>(); };
+  const auto historyButton = [&] { return buttons->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton")); };
+  ASSERT_NE(chat(), nullptr);
+  EXPECT_TRUE(chat()->isDetached());
+  EXPECT_NE(historyButton(), nullptr) << "the chat's buttons stand in the title row";
+
+  m.setShowsDesktopTemperaturePanel(false);
+  EXPECT_EQ(chat(), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return historyButton() == nullptr; })) << "its buttons go with it";
+  m.setShowsDesktopTemperaturePanel(true);
+  ASSERT_NE(chat(), nullptr);
+  EXPECT_NE(historyButton(), nullptr);
+
+  m.setFullDesktopModule(DesktopModule::synthesizer);
+  EXPECT_EQ(chat(), nullptr);
+  m.setFullDesktopModule(std::nullopt);
+  EXPECT_NE(chat(), nullptr);
+}
+
 TEST_F(ChatModuleViewTest, ThePanelTheMenuAndTheStripShowTheVoiceTheirWay) {
   ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
   installAIChatModuleViews();
   window = std::make_unique<QWidget>();
   window->setObjectName(QStringLiteral("detachedChatRoot"));
   auto* column = new QVBoxLayout(window.get());
-  auto* detached = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), window.get()));
-  ASSERT_TRUE(detached && detached->isDetached());
+  auto* detached = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::detachedPanel, window.get());
+  ASSERT_TRUE(detached->isDetached());
   column->addWidget(detached);
   window->resize(430, 520);
   window->show();

@@ -3,6 +3,7 @@
 // folder's permissions, and the debug report with its retention.
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -307,6 +308,32 @@ TEST_F(DiagnosticStoreFiles, RefusesALinkedOrUnreadableLog) {
   fs::create_symlink(outside, store().logURL());
   EXPECT_FALSE(store().record(event(conversation, "2026-12-21T10:00:01Z", AIAgentDiagnosticEventKind::cancelled)));
   EXPECT_EQ(fs::file_size(outside), 5u);
+}
+
+// Inside the data folder no link leads to the logs: a linked "AI Workspace"
+// or "Diagnostics" folder is neither written, read nor emptied.
+TEST_F(DiagnosticStoreFiles, NothingIsWrittenReadOrRemovedThroughALinkedFolder) {
+  const fs::path base(root.path().toStdString());
+  const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+  const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedDataHome); });
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString((base / "home").string()));
+  const fs::path data = base / "home" / "com.kestrelwood.Tessarine";
+  fs::create_directories(data / "Real Workspace");
+  fs::create_directories(base / "outside" / "Diagnostics");
+  std::ofstream(base / "outside" / "Diagnostics" / "AgentEvents.jsonl") << "theirs\n";
+  fs::create_directory_symlink(base / "outside", data / "AI Workspace");
+  fs::create_directory_symlink(base / "outside" / "Diagnostics", data / "Real Workspace" / "Diagnostics");
+
+  for (const fs::path& workspace : {data / "AI Workspace", data / "Real Workspace"}) {
+    const Store linked(workspace);
+    const auto recorded = linked.record(event(conversation, "2026-12-21T10:00:00Z", AIAgentDiagnosticEventKind::turnStarted));
+    ASSERT_FALSE(recorded) << workspace;
+    EXPECT_EQ(recorded.error(), std::errc::too_many_symbolic_link_levels);
+    EXPECT_FALSE(linked.events(std::nullopt)) << workspace;
+    EXPECT_FALSE(linked.removeAll()) << workspace;
+  }
+  EXPECT_EQ(fs::file_size(base / "outside" / "Diagnostics" / "AgentEvents.jsonl"), 7u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(base / "outside" / "Diagnostics"), {}), 1);
 }
 
 TEST_F(DiagnosticStoreFiles, DebugReportRendersHistoryAndTimeline) {

@@ -89,7 +89,10 @@ class RealtimeVoiceModel : public OrvantaTest::ScriptedServiceTest {
     EXPECT_TRUE(QTest::qWaitFor([&] { return audio->captures == 1; }, 10'000));
     EXPECT_EQ(voice->phase(), Phase::startingMicrophone);
     EXPECT_TRUE(voice->echoCancellationIsActive());
-    audio->onAudio(QByteArray(960, '\x10'));
+    {
+      const std::vector<std::byte> chunk(960, std::byte{0x10});
+      audio->onAudio(chunk);
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return voice->phase() == Phase::listening; }, 10'000));
     return peer;
   }

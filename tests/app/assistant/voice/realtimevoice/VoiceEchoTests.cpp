@@ -49,9 +49,9 @@ double decibelsOf(double after, double before) { return 10 * std::log10(after / 
 TEST(VoiceCapturePath, CancelsThePlayedEchoAndKeepsTheVoice) {
   AudioCommandQueue<float> farEnd(farRate);
   std::vector<float> output;
-  auto made = XAIRealtimeVoiceCapturePath::make(farEnd, 40, {}, [&](QByteArray chunk) {
-    for (qsizetype index = 0; index + 1 < chunk.size(); index += 2) {
-      output.push_back(static_cast<float>(qFromLittleEndian<std::int16_t>(chunk.constData() + index)) / 32768.0F);
+  auto made = XAIRealtimeVoiceCapturePath::make(farEnd, 40, {}, [&](std::span<const std::byte> chunk) {
+    for (std::size_t index = 0; index + 1 < chunk.size(); index += 2) {
+      output.push_back(static_cast<float>(qFromLittleEndian<std::int16_t>(chunk.data() + index)) / 32768.0F);
     }
   });
   if (!made) {

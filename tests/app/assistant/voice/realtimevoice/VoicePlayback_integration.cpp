@@ -68,7 +68,7 @@ TEST_F(VoicePlaybackTest, StartingCaptureLogsTheMicrophoneFormat) {
   voiceAudioLog.clear();
   const QtMessageHandler previous = qInstallMessageHandler(keepVoiceAudioLog);
   auto io = XAIRealtimeVoiceAudioIO::make();
-  const auto started = io->startCapture([](QList<double>) {}, [](QByteArray) {});
+  const auto started = io->startCapture([](std::span<const double>) {}, [](std::span<const std::byte>) {});
   io->stop();
   qInstallMessageHandler(previous);
   EXPECT_TRUE(started) << started.error().toStdString();

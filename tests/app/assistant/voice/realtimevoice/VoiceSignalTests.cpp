@@ -37,6 +37,19 @@ QByteArray pcm(std::initializer_list<std::int16_t> samples) {
   return bytes;
 }
 
+std::span<const std::byte> bytesOf(const QByteArray& chunk) {
+  return std::as_bytes(std::span(chunk.constData(), static_cast<std::size_t>(chunk.size())));
+}
+
+// What the gate hands on for one chunk.
+QList<QByteArray> gated(XAIRealtimeVoiceSilenceGate& gate, const QByteArray& chunk, double time) {
+  QList<QByteArray> sent;
+  gate.process(bytesOf(chunk), time, [&](std::span<const std::byte> bytes) {
+    sent.append(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+  });
+  return sent;
+}
+
 // A chunk of `bytes` bytes whose RMS is `level` of full scale.
 QByteArray levelChunk(qsizetype bytes, double level) {
   QByteArray chunk;
@@ -86,18 +99,18 @@ TEST(VoiceSilenceGate, SendsSpeechWithItsPreRollAndTail) {
   XAIRealtimeVoiceSilenceGate gate;
   const QByteArray silent = levelChunk(1'600, 0.001);
   const QByteArray speech = levelChunk(1'600, 0.006);
-  for (int chunk = 0; chunk < 7; ++chunk) EXPECT_TRUE(gate.process(silent, chunk * 0.03).isEmpty());
+  for (int chunk = 0; chunk < 7; ++chunk) EXPECT_TRUE(gated(gate, silent, chunk * 0.03).isEmpty());
   // Seven silent chunks of 1,600 bytes leave the newest six (9,600 bytes).
-  EXPECT_EQ(gate.process(speech, 1.0).size(), 7);  // 0.006 RMS counts as speech
-  EXPECT_EQ(gate.process(silent, 1.5).size(), 1);
-  EXPECT_EQ(gate.process(silent, 1.79).size(), 1);
-  EXPECT_TRUE(gate.process(silent, 1.8).isEmpty());  // t + 0.8: the tail is over
-  EXPECT_TRUE(gate.process(QByteArray(), 1.9).isEmpty());
-  EXPECT_EQ(gate.process(speech, 2.0), (QList<QByteArray>{silent, speech}));
+  EXPECT_EQ(gated(gate, speech, 1.0).size(), 7);  // 0.006 RMS counts as speech
+  EXPECT_EQ(gated(gate, silent, 1.5).size(), 1);
+  EXPECT_EQ(gated(gate, silent, 1.79).size(), 1);
+  EXPECT_TRUE(gated(gate, silent, 1.8).isEmpty());  // t + 0.8: the tail is over
+  EXPECT_TRUE(gated(gate, QByteArray(), 1.9).isEmpty());
+  EXPECT_EQ(gated(gate, speech, 2.0), (QList<QByteArray>{silent, speech}));
 
   XAIRealtimeVoiceSilenceGate large;
-  EXPECT_TRUE(large.process(levelChunk(10'000, 0.0), 0).isEmpty());
-  EXPECT_EQ(large.process(speech, 0.1).size(), 1);
+  EXPECT_TRUE(gated(large, levelChunk(10'000, 0.0), 0).isEmpty());
+  EXPECT_EQ(gated(large, speech, 0.1).size(), 1);
 }
 
 TEST(VoiceSignalMonitor, ReportsTheFirstChunkAndThenEveryThirtieth) {
@@ -105,7 +118,7 @@ TEST(VoiceSignalMonitor, ReportsTheFirstChunkAndThenEveryThirtieth) {
   std::vector<MicrophoneSignalReport> reports;
   for (int chunk = 1; chunk <= 61; ++chunk) {
     const QByteArray bytes = chunk == 1 ? pcm({5}) : chunk == 2 ? pcm({-32768, 3}) : pcm({7});
-    if (auto report = monitor.observe(bytes)) reports.push_back(*report);
+    if (auto report = monitor.observe(bytesOf(bytes))) reports.push_back(*report);
   }
   ASSERT_EQ(reports.size(), 3u);
   EXPECT_EQ(reports[0], (MicrophoneSignalReport{1, 5, 2}));
@@ -151,7 +164,7 @@ TEST(VoiceAudioSender, KeepsTheNewestEightWhileASendIsHeld) {
   sender->finish();
   sender->send(QByteArray("late"));
   sender.reset();
-  queue->push(QByteArray("later"));
+  queue->push(bytesOf(QByteArray("later")));
   QCoreApplication::processEvents();
   EXPECT_EQ(sent.size(), 9);
 }

@@ -363,12 +363,14 @@ TEST_F(SynthSequenceTest, ACancelledSequenceEndsItsWaitAtOnceAndKeepsItsTake) {
   musicSeconds = 30;
   std::stop_source cancel;
   double cancelled = 0;
-  EXPECT_EQ(record(R"({"import_to_video_editor": true})", cancel.get_token(),
-                   [&] {
-                     cancelled = clock_->up;
-                     cancel.request_stop();
-                   }),
-            "error: The operation was cancelled.");
+  // Its answer says what the call did: "cancelled" would hide the saved take.
+  const QString answer = record(R"({"import_to_video_editor": true})", cancel.get_token(), [&] {
+    cancelled = clock_->up;
+    cancel.request_stop();
+  });
+  EXPECT_TRUE(answer.startsWith("Stopped early by the cancel; the recording made so far is saved locally and nothing "
+                                "was imported. Audio Recorder is idle"))
+      << answer.toStdString();
   EXPECT_LT(musicEnded - cancelled, 0.05) << "the 30 s score's wait ended with the cancel";
   EXPECT_EQ(recorder_->state().phase, AudioRecorderState::Phase::idle);
   ASSERT_EQ(recorder_->recordings().size(), 1U);

@@ -283,4 +283,19 @@ TEST_F(DocumentsControl, ProposalsReviewAndDrafts) {
   EXPECT_EQ(reply("documents", "read_proposals"), "");
 }
 
+// A stop that came while the key was read (a cancel, or the call's
+// deadline) leaves no review prepared: its "cancelled" is true.
+TEST_F(DocumentsControl, AStoppedReviewRequestPreparesNothing) {
+  reply("documents", "select", R"({"id":"00000000-0000-4000-8000-000000000002"})");
+  std::stop_source turn;
+  turn.request_stop();
+  auto task = performModuleControl("documents", "prepare_analysis", AIJSONValue::object(), model(), {},
+                                   turn.get_token());
+  const auto answer = QCoro::waitFor(task);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(message(answer.error()), message(controlCancelled()));
+  EXPECT_FALSE(documents->review);
+  EXPECT_TRUE(documents->log.filter("prepare").isEmpty());
+}
+
 }  // namespace

@@ -108,7 +108,10 @@ class VoiceOrientationService : public OrvantaTest::ScriptedServiceTest {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !peer->received.isEmpty(); }, 20'000));
     peer->say(R"({"type":"session.updated"})");
     EXPECT_TRUE(QTest::qWaitFor([&] { return audio->captures == 1; }, 10'000));
-    audio->onAudio(QByteArray(960, '\x10'));
+    {
+      const std::vector<std::byte> chunk(960, std::byte{0x10});
+      audio->onAudio(chunk);
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return voice->phase() == Phase::listening; }, 10'000));
     return peer;
   }
