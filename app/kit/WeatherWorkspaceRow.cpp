@@ -11,10 +11,6 @@
 
 namespace Orvanta {
 
-namespace {
-const QColor systemBlue(0, 122, 255);
-}
-
 WeatherWorkspaceRow::WeatherWorkspaceRow(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), returnButton_(new HoverButton(tr("Weather"), this)) {
   setObjectName(QStringLiteral("weatherWorkspaceRow"));
@@ -23,7 +19,7 @@ WeatherWorkspaceRow::WeatherWorkspaceRow(AppModel& model, QWidget* parent)
   row->setContentsMargins(12, 28, 6, 6);
   returnButton_->setLeadingSymbol(QStringLiteral("cloud.sun"));
   returnButton_->setTrailingSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right"));
-  returnButton_->setHoverColor(systemBlue);
+  returnButton_->setHoverColor(systemBlue());
   returnButton_->setSymbolSize(16);
   returnButton_->setSpacing(7);
   returnButton_->setToolTip(tr("Weather is open in a larger workspace"));
