@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/media-editor/pipeline/VideoEditorTimelineScale.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
@@ -97,9 +98,14 @@ double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceD
 // Bottom-trailing in the block, the level text after it.
 QFont shrunkToFit(QFont font, const QString& text, double width, double smallest) {
   const double natural = QFontMetricsF(font).horizontalAdvance(text);
-  if (!(natural > width) || font.pixelSize() <= 0) return font;
+  if (!(natural > width)) return font;
   const double factor = std::max(smallest, width / natural);
-  font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * factor))));
+  // The lane's labels carry their size in points, fractions kept.
+  if (font.pointSizeF() > 0) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+  } else if (font.pixelSize() > 0) {
+    font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * factor))));
+  }
   return font;
 }
 
@@ -245,15 +251,9 @@ std::optional<VideoEditorTimelineLane::Hit> VideoEditorTimelineLane::hitAt(QPoin
   return std::nullopt;
 }
 
-int VideoEditorTimelineLane::labelPixels(double size) const {
-  const double scale = std::isfinite(contents_.fontScale) && contents_.fontScale > 0 ? contents_.fontScale : 1;
-  return std::max(1, static_cast<int>(std::lround(size * scale)));
-}
-
 void VideoEditorTimelineLane::setLabelSize(QFont& font, double size) const {
-  // Pixel sizes are whole; a point size in the screen's pixels keeps the half steps.
   const double scale = std::isfinite(contents_.fontScale) && contents_.fontScale > 0 ? contents_.fontScale : 1;
-  font.setPointSizeF(std::max(size * scale, 1.0) * 72.0 / std::max(logicalDpiY(), 1));
+  setLayoutPointSize(font, std::max(size * scale, 1.0));
 }
 
 void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
@@ -295,7 +295,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     painter.setBrush(timelineTint(ink, !trailing.empty && targeted_ ? 0.1 : 0.025));
     painter.drawRoundedRect(trailing.area, 8, 8);
     QFont small = painter.font();
-    small.setPixelSize(labelPixels(8));
+    setLabelSize(small, 8);
     if (trailing.empty) {
       small.setWeight(QFont::Bold);
       painter.setFont(small);
@@ -377,8 +377,9 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   const bool showsWaveform = c->kind == VideoEditorMediaKind::audio || (contents_.audioMode && c->hasAudio);
   if (c->isOffline) {
     painter.setPen(timelineTint(ink, 0.7));
+    // The one text of the block that keeps its size at any text size.
     QFont font = painter.font();
-    font.setPixelSize(labelPixels(10));
+    setLayoutPointSize(font, 10);
     painter.setFont(font);
     // The warning symbol and the words, centred together.
     const QString words = tr("Missing Media");

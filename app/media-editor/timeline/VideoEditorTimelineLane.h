@@ -246,9 +246,7 @@ class VideoEditorTimelineLane : public QWidget {
   void dragClipOut(const QUuid& clipID);
   void autoscroll();
   bool acceptsDrop(const QDropEvent* event) const;
-  // A label's size in pixels at the application's text size.
-  int labelPixels(double size) const;
-  // The font at `size` points of the application's text size, half steps kept.
+  // The font at `size` layout points times the application's text size.
   void setLabelSize(QFont& font, double size) const;
   // Dragged, trimmed or carried by a group move: drawn over the neighbours.
   bool isRaised(const QUuid& clipID) const;

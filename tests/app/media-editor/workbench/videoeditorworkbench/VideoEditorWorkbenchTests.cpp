@@ -1194,7 +1194,7 @@ TEST_F(WorkbenchTest, TheTextsFollowTheApplicationsTextSize) {
       {"title", points(title)},
       {"message row", points(bench.exportFeedback())},
       {"compression", points(bench.inspectorColumn()->compressionKnob())},
-      {"timecode", [&] { return double(bench.timelineToolbar()->readout()->font().pixelSize()); }},
+      {"timecode", points(bench.timelineToolbar()->readout())},
       {"clip labels", [&] { return area->lane(v1)->contents().fontScale; }},
       {"title labels", [&] { return area->textLane()->fontScale(); }},
   };
@@ -1218,10 +1218,17 @@ TEST_F(WorkbenchTest, DesignPointsArePixelsAndTheHeaderCarriesTheToursAnchor) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return bench.inspectorColumn() != nullptr; }, 5000));
   auto* lane = bench.findChild<QWidget*>(QStringLiteral("videoEditorTextLaneHeader"));
   auto* hint = bench.findChild<QLabel*>(QStringLiteral("inspectorGestureHint"));
+  auto* trackName = bench.findChild<QWidget*>(QStringLiteral("trackName"));
+  auto* captionsMark = bench.findChild<QWidget*>(QStringLiteral("videoEditorCaptionsMark"));
   ASSERT_NE(lane, nullptr);
   ASSERT_NE(hint, nullptr);
+  ASSERT_NE(trackName, nullptr);
+  ASSERT_NE(captionsMark, nullptr);
   EXPECT_EQ(hint->text(), QStringLiteral("Pinch to crop \u00B7 Drag to position \u00B7 Double-click to reset"));
-  const std::tuple<const char*, QWidget*, double> texts[] = {{"text lane header", lane, 7.5}, {"gesture hint", hint, 8}};
+  const std::tuple<const char*, QWidget*, double> texts[] = {{"text lane header", lane, 7.5},
+                                                             {"gesture hint", hint, 8},
+                                                             {"track name", trackName, 8},
+                                                             {"captions mark", captionsMark, 10}};
   for (const auto& [name, widget, pixels] : texts) {
     SCOPED_TRACE(name);
     EXPECT_NEAR(widget->font().pointSizeF() * 96 / 72, pixels, 0.01);
