@@ -109,8 +109,9 @@ QFont shrunkToFit(QFont font, const QString& text, double width, double smallest
   return font;
 }
 
-QRectF muteRect(const QRectF& block, double handle) {
-  return {block.right() - handle - 44, block.bottom() - 20, 14, 14};
+QRectF muteRect(const QRectF& block, double handle, double levelWidth) {
+  // The button, 1 apart, then the level ending 7 before the trailing handle.
+  return {block.right() - handle - 7 - std::max(levelWidth, 0.0) - 1 - 14, block.bottom() - 20, 14, 14};
 }
 
 double clipBlockWidth(double duration, double pointsPerSecond) {
@@ -240,7 +241,7 @@ std::optional<VideoEditorTimelineLane::Hit> VideoEditorTimelineLane::hitAt(QPoin
         part = Part::leadingHandle;
       } else if (point.x() >= block.right() - handle) {
         part = Part::trailingHandle;
-      } else if (muteRect(block, handle).adjusted(-3, -3, 3, 3).contains(point)) {
+      } else if (levelMuteRect(it->id, block).adjusted(-3, -3, 3, 3).contains(point)) {
         part = Part::mute;
       } else if (point.y() < block.top() + 40) {
         part = Part::title;
@@ -254,6 +255,19 @@ std::optional<VideoEditorTimelineLane::Hit> VideoEditorTimelineLane::hitAt(QPoin
 void VideoEditorTimelineLane::setLabelSize(QFont& font, double size) const {
   const double scale = std::isfinite(contents_.fontScale) && contents_.fontScale > 0 ? contents_.fontScale : 1;
   setLayoutPointSize(font, std::max(size * scale, 1.0));
+}
+
+QFont VideoEditorTimelineLane::infoFont() const {
+  QFont info = font();
+  setLabelSize(info, 7.5);
+  info.setWeight(QFont::Bold);
+  return info;
+}
+
+QRectF VideoEditorTimelineLane::levelMuteRect(const QUuid& clipID, const QRectF& block) const {
+  const VideoEditorClip* c = clip(clipID);
+  const double level = c ? QFontMetricsF(infoFont()).horizontalAdvance(clipPercentLabel(c->volume)) : 0;
+  return muteRect(block, clipHandleWidth(block.width()), level);
 }
 
 void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
@@ -432,9 +446,7 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(fitted).elidedText(c->title, Qt::ElideRight, static_cast<int>(titleArea.width())));
   painter.setFont(title);
-  QFont info = title;
-  setLabelSize(info, 7.5);
-  info.setWeight(QFont::Bold);
+  const QFont info = infoFont();
   painter.setFont(info);
   painter.setPen(timelineTint(ink, 0.44));
   const double duration = block.width() / std::max(pps, 1e-9);
@@ -451,14 +463,14 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
     }
   }
   // The level and its mute button.
-  const QRectF mute = muteRect(block, handle);
+  const QString levelText = clipPercentLabel(c->volume);
+  const double levelWidth = QFontMetricsF(info).horizontalAdvance(levelText);
+  const QRectF mute = muteRect(block, handle, levelWidth);
   drawSymbol(painter, levelSymbol(c->volume), mute.adjusted(3, 3, -3, -3), painter.pen().color());
   // A cut-off percentage would read as another level: none when it does not fit.
-  const QString levelText = clipPercentLabel(c->volume);
-  if (mute.left() >= inner.left() &&
-      mute.right() + 1 + QFontMetricsF(info).horizontalAdvance(levelText) <= inner.right()) {
-    painter.drawText(QRectF(mute.right() + 1, mute.top(), 36, mute.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     levelText);
+  if (mute.left() >= inner.left() && mute.right() + 1 + levelWidth <= inner.right()) {
+    painter.drawText(QRectF(mute.right() + 1, mute.top(), levelWidth + 1, mute.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, levelText);
   }
   painter.restore();
 

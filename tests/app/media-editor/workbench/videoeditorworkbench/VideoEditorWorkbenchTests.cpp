@@ -1200,6 +1200,10 @@ TEST_F(WorkbenchTest, TheTextsFollowTheApplicationsTextSize) {
   };
   std::vector<double> standard;
   for (const auto& text : texts) standard.push_back(text.size());
+  // The clip's level ends at its place before the trailing grip, the mute
+  // button before it: a larger level moves the button, never off the block.
+  const QUuid first = editor->clipsOnTrack(v1).front().id;
+  const QRectF mute = area->lane(v1)->muteButtonRect(first);
   app().setAppFontSize(AppFontSize::extraLarge);
   QCoreApplication::processEvents();
   for (std::size_t i = 0; i < std::size(texts); ++i) {
@@ -1207,6 +1211,9 @@ TEST_F(WorkbenchTest, TheTextsFollowTheApplicationsTextSize) {
     ASSERT_GT(standard[i], 0);
     EXPECT_NEAR(texts[i].size() / standard[i], 1.36, 0.05);
   }
+  const QRectF largerMute = area->lane(v1)->muteButtonRect(first);
+  EXPECT_LT(largerMute.left(), mute.left() - 3) << "the larger level takes its room before the grip";
+  EXPECT_EQ(largerMute.size(), mute.size());
 }
 
 // Texts the design sizes in points are that many pixels, fractions kept;
