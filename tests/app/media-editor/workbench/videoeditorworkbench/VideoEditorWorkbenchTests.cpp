@@ -1192,6 +1192,7 @@ TEST_F(WorkbenchTest, TheTextsFollowTheApplicationsTextSize) {
   const auto points = [](QWidget* widget) { return [widget] { return widget->font().pointSizeF(); }; };
   const Text texts[] = {
       {"title", points(title)},
+      {"projects link", points(bench.findChild<QWidget*>(QStringLiteral("videoEditorAllProjects")))},
       {"message row", points(bench.exportFeedback())},
       {"compression", points(bench.inspectorColumn()->compressionKnob())},
       {"timecode", points(bench.timelineToolbar()->readout())},
@@ -1236,6 +1237,11 @@ TEST_F(WorkbenchTest, DesignPointsArePixelsAndTheHeaderCarriesTheToursAnchor) {
                                                              {"gesture hint", hint, 8},
                                                              {"track name", trackName, 8},
                                                              {"captions mark", captionsMark, 10}};
+  // The projects link: 9 semibold.
+  auto* projects = bench.findChild<QWidget*>(QStringLiteral("videoEditorAllProjects"));
+  ASSERT_NE(projects, nullptr);
+  EXPECT_NEAR(projects->font().pointSizeF() * 96 / 72, 9, 0.01);
+  EXPECT_EQ(projects->font().weight(), QFont::DemiBold);
   for (const auto& [name, widget, pixels] : texts) {
     SCOPED_TRACE(name);
     EXPECT_NEAR(widget->font().pointSizeF() * 96 / 72, pixels, 0.01);
