@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ControlHover.h"
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 
@@ -110,9 +111,8 @@ VideoEditorWhiteBalancePicker::VideoEditorWhiteBalancePicker(VideoEditorModel& e
   stack->setSpacing(10);
   auto* header = new QHBoxLayout;
   auto* title = new QLabel(tr("White balance"), this);
-  QFont headline = title->font();
-  headline.setWeight(QFont::DemiBold);
-  title->setFont(headline);
+  // The platform's headline style: 13 points, semibold.
+  title->setFont(fixedFont(13, QFont::DemiBold));
   header->addWidget(title);
   header->addStretch(1);
   cancel_ = new HoverButton(tr("Cancel"), this);

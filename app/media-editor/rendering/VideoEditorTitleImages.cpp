@@ -24,6 +24,7 @@ QFont titleFont(const VideoEditorTextClip& clip) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   if (clip.fontName != QLatin1String("System") && QFontDatabase::hasFamily(clip.fontName)) font = QFont(clip.fontName);
   else font.setWeight(QFont::DemiBold);
+  // The title's size in the output picture's pixels, not a layout size.
   font.setPixelSize(std::max(1, int(std::lround(size))));
   font.setLetterSpacing(QFont::AbsoluteSpacing, clip.characterSpacing);
   return font;

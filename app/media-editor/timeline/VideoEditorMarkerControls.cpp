@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -29,9 +30,8 @@ VideoEditorMarkerControls::VideoEditorMarkerControls(VideoEditorModel& editor, V
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
   auto* title = new QLabel(tr("Edit Marker"), this);
-  QFont headline = title->font();
-  headline.setBold(true);
-  title->setFont(headline);
+  // The platform's headline style: 13 points, semibold.
+  title->setFont(fixedFont(13, QFont::DemiBold));
   column->addWidget(title, 0, Qt::AlignHCenter);
   auto* form = new QFormLayout;
   name_ = new QLineEdit(marker_.name, this);

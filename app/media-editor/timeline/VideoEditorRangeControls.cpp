@@ -54,9 +54,8 @@ VideoEditorRangeControls::VideoEditorRangeControls(VideoEditorModel& editor, Exp
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   auto* title = new QLabel(tr("Timeline Range"), this);
-  QFont headline = title->font();
-  headline.setBold(true);
-  title->setFont(headline);
+  // The platform's headline style: 13 points, semibold.
+  title->setFont(fixedFont(13, QFont::DemiBold));
   column->addWidget(title);
   startField_ = addTimeRow(tr("In (seconds)"), start_, startAtPlayhead_);
   endField_ = addTimeRow(tr("Out (seconds)"), end_, endAtPlayhead_);

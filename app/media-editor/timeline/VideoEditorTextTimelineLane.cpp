@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "app/kit/DestructiveMenuEntries.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
@@ -157,16 +158,16 @@ void VideoEditorTextTimelineLane::paintEvent(QPaintEvent*) {
   painter.setBrush(timelineTint(ink_, 0.035));
   painter.drawRoundedRect(rect(), 8, 8);
   QFont font = painter.font();
-  const auto pixels = [this](double size) { return std::max(1, static_cast<int>(std::lround(size * fontScale_))); };
+  const auto size = [this](double points) { return std::max(points * fontScale_, 1.0); };
   if (clips_.empty()) {
-    font.setPixelSize(pixels(7));
+    setLayoutPointSize(font, size(7));
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(timelineTint(ink_, 0.28));
     painter.drawText(rect(), Qt::AlignCenter, tr("ADD TEXT"));
     return;
   }
-  font.setPixelSize(pixels(7.5));
+  setLayoutPointSize(font, size(7.5));
   font.setWeight(QFont::DemiBold);
   painter.setFont(font);
   const auto range = viewport_ ? viewport_->visibleRange() : VideoEditorVisibleRange{};

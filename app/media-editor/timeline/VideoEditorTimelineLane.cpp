@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/media-editor/pipeline/VideoEditorTimelineScale.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
@@ -97,14 +98,20 @@ double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceD
 // Bottom-trailing in the block, the level text after it.
 QFont shrunkToFit(QFont font, const QString& text, double width, double smallest) {
   const double natural = QFontMetricsF(font).horizontalAdvance(text);
-  if (!(natural > width) || font.pixelSize() <= 0) return font;
+  if (!(natural > width)) return font;
   const double factor = std::max(smallest, width / natural);
-  font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * factor))));
+  // The lane's labels carry their size in points, fractions kept.
+  if (font.pointSizeF() > 0) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+  } else if (font.pixelSize() > 0) {
+    font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * factor))));
+  }
   return font;
 }
 
-QRectF muteRect(const QRectF& block, double handle) {
-  return {block.right() - handle - 44, block.bottom() - 20, 14, 14};
+QRectF muteRect(const QRectF& block, double handle, double levelWidth) {
+  // The button, 1 apart, then the level ending 7 before the trailing handle.
+  return {block.right() - handle - 7 - std::max(levelWidth, 0.0) - 1 - 14, block.bottom() - 20, 14, 14};
 }
 
 double clipBlockWidth(double duration, double pointsPerSecond) {
@@ -234,7 +241,7 @@ std::optional<VideoEditorTimelineLane::Hit> VideoEditorTimelineLane::hitAt(QPoin
         part = Part::leadingHandle;
       } else if (point.x() >= block.right() - handle) {
         part = Part::trailingHandle;
-      } else if (muteRect(block, handle).adjusted(-3, -3, 3, 3).contains(point)) {
+      } else if (levelMuteRect(it->id, block).adjusted(-3, -3, 3, 3).contains(point)) {
         part = Part::mute;
       } else if (point.y() < block.top() + 40) {
         part = Part::title;
@@ -245,15 +252,22 @@ std::optional<VideoEditorTimelineLane::Hit> VideoEditorTimelineLane::hitAt(QPoin
   return std::nullopt;
 }
 
-int VideoEditorTimelineLane::labelPixels(double size) const {
+void VideoEditorTimelineLane::setLabelSize(QFont& font, double size) const {
   const double scale = std::isfinite(contents_.fontScale) && contents_.fontScale > 0 ? contents_.fontScale : 1;
-  return std::max(1, static_cast<int>(std::lround(size * scale)));
+  setLayoutPointSize(font, std::max(size * scale, 1.0));
 }
 
-void VideoEditorTimelineLane::setLabelSize(QFont& font, double size) const {
-  // Pixel sizes are whole; a point size in the screen's pixels keeps the half steps.
-  const double scale = std::isfinite(contents_.fontScale) && contents_.fontScale > 0 ? contents_.fontScale : 1;
-  font.setPointSizeF(std::max(size * scale, 1.0) * 72.0 / std::max(logicalDpiY(), 1));
+QFont VideoEditorTimelineLane::infoFont() const {
+  QFont info = font();
+  setLabelSize(info, 7.5);
+  info.setWeight(QFont::Bold);
+  return info;
+}
+
+QRectF VideoEditorTimelineLane::levelMuteRect(const QUuid& clipID, const QRectF& block) const {
+  const VideoEditorClip* c = clip(clipID);
+  const double level = c ? QFontMetricsF(infoFont()).horizontalAdvance(clipPercentLabel(c->volume)) : 0;
+  return muteRect(block, clipHandleWidth(block.width()), level);
 }
 
 void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
@@ -295,7 +309,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     painter.setBrush(timelineTint(ink, !trailing.empty && targeted_ ? 0.1 : 0.025));
     painter.drawRoundedRect(trailing.area, 8, 8);
     QFont small = painter.font();
-    small.setPixelSize(labelPixels(8));
+    setLabelSize(small, 8);
     if (trailing.empty) {
       small.setWeight(QFont::Bold);
       painter.setFont(small);
@@ -377,8 +391,9 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   const bool showsWaveform = c->kind == VideoEditorMediaKind::audio || (contents_.audioMode && c->hasAudio);
   if (c->isOffline) {
     painter.setPen(timelineTint(ink, 0.7));
+    // The one text of the block that keeps its size at any text size.
     QFont font = painter.font();
-    font.setPixelSize(labelPixels(10));
+    setLayoutPointSize(font, 10);
     painter.setFont(font);
     // The warning symbol and the words, centred together.
     const QString words = tr("Missing Media");
@@ -431,9 +446,7 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(fitted).elidedText(c->title, Qt::ElideRight, static_cast<int>(titleArea.width())));
   painter.setFont(title);
-  QFont info = title;
-  setLabelSize(info, 7.5);
-  info.setWeight(QFont::Bold);
+  const QFont info = infoFont();
   painter.setFont(info);
   painter.setPen(timelineTint(ink, 0.44));
   const double duration = block.width() / std::max(pps, 1e-9);
@@ -450,14 +463,14 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
     }
   }
   // The level and its mute button.
-  const QRectF mute = muteRect(block, handle);
+  const QString levelText = clipPercentLabel(c->volume);
+  const double levelWidth = QFontMetricsF(info).horizontalAdvance(levelText);
+  const QRectF mute = muteRect(block, handle, levelWidth);
   drawSymbol(painter, levelSymbol(c->volume), mute.adjusted(3, 3, -3, -3), painter.pen().color());
   // A cut-off percentage would read as another level: none when it does not fit.
-  const QString levelText = clipPercentLabel(c->volume);
-  if (mute.left() >= inner.left() &&
-      mute.right() + 1 + QFontMetricsF(info).horizontalAdvance(levelText) <= inner.right()) {
-    painter.drawText(QRectF(mute.right() + 1, mute.top(), 36, mute.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     levelText);
+  if (mute.left() >= inner.left() && mute.right() + 1 + levelWidth <= inner.right()) {
+    painter.drawText(QRectF(mute.right() + 1, mute.top(), levelWidth + 1, mute.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, levelText);
   }
   painter.restore();
 

@@ -59,12 +59,13 @@ enum class VideoEditorTrimEdge { leading, trailing };
 double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceDuration,
                    const VideoEditorTimeMap& fullTimeMap, double dx, double pointsPerSecond);
 
-// A pixel-sized font made smaller, down to `smallest` of its size, until
+// A font made smaller, down to `smallest` of its size, until
 // `text` fits `width`; a text still too long is then cut by its drawer.
 QFont shrunkToFit(QFont font, const QString& text, double width, double smallest);
 
-// The mute button's place in a block whose grips are `handle` wide.
-QRectF muteRect(const QRectF& block, double handle);
+// The mute button's place in a block whose grips are `handle` wide, before
+// a level text `levelWidth` wide.
+QRectF muteRect(const QRectF& block, double handle, double levelWidth);
 
 // Width of a block: its timeline length at the scale, at least 1 point; the
 // grip zones at each end, min(width / 3, 18).
@@ -246,10 +247,12 @@ class VideoEditorTimelineLane : public QWidget {
   void dragClipOut(const QUuid& clipID);
   void autoscroll();
   bool acceptsDrop(const QDropEvent* event) const;
-  // A label's size in pixels at the application's text size.
-  int labelPixels(double size) const;
-  // The font at `size` points of the application's text size, half steps kept.
+  // The font at `size` layout points times the application's text size.
   void setLabelSize(QFont& font, double size) const;
+  // The info row's and the level's font.
+  QFont infoFont() const;
+  // The mute button before the clip's level text, both trailing in the block.
+  QRectF levelMuteRect(const QUuid& clipID, const QRectF& block) const;
   // Dragged, trimmed or carried by a group move: drawn over the neighbours.
   bool isRaised(const QUuid& clipID) const;
   QSet<QUuid> pinnedClipIDs() const;

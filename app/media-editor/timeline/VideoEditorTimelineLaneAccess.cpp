@@ -307,7 +307,7 @@ std::vector<VideoEditorTimelineDiamond> VideoEditorTimelineLane::keyframeDiamond
 
 QRectF VideoEditorTimelineLane::muteButtonRect(const QUuid& clipID) const {
   const QRectF block = blockRect(clipID);
-  return block.isEmpty() ? QRectF() : muteRect(block, clipHandleWidth(block.width()));
+  return block.isEmpty() ? QRectF() : levelMuteRect(clipID, block);
 }
 
 void VideoEditorTimelineLane::removeClip(const QUuid& clipID) {

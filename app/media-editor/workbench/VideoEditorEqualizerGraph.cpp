@@ -14,6 +14,7 @@
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -155,17 +156,12 @@ void VideoEditorEqualizerGraph::setGains(const std::vector<double>& gains) { plo
 
 void VideoEditorEqualizerGraph::setColors(const QColor& ink, const QColor& accent) {
   stylePanelText(title_, 10, QFont::Bold, panelInk(ink, 0.95));
-  QFont spaced = title_->font();
-  spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-  title_->setFont(spaced);
+  title_->setFont(withTracking(title_->font(), 0.8));
   stylePanelText(hint_, 8, QFont::Medium, panelInk(ink, 0.75));
   stylePanelText(reset_, 9, QFont::DemiBold, panelInk(ink, 0.95));
   for (auto* label : axis_) {
     stylePanelText(label, 7, QFont::Bold, panelInk(ink, 0.7));
-    QFont mono = label->font();
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFamily(QStringLiteral("monospace"));
-    label->setFont(mono);
+    label->setFont(fixedFont(7, QFont::Bold, FontDesign::monospaced));
   }
   plot_->setColors(ink, accent);
 }

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/rendering/VideoEditorTitleImages.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -75,10 +77,10 @@ QFont textOverlayFont(const VideoEditorTextClip& clip, double scale) {
     // A name that is not installed falls back to the platform's choice.
     font = QFont(clip.fontName);
   }
+  // The title's own size in the picture, scaled with the preview: pixels, as the export draws it.
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(std::isfinite(size) ? std::min(size, 4096.0) : smallestFont))));
   const double spacing = clip.characterSpacing * scale;
-  font.setLetterSpacing(QFont::AbsoluteSpacing, std::isfinite(spacing) ? spacing : 0);
-  return font;
+  return withTracking(std::move(font), std::isfinite(spacing) ? spacing : 0);
 }
 
 VideoEditorPoint draggedTextPosition(VideoEditorPoint start, QPointF translation, QSizeF container) {

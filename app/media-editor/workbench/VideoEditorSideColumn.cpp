@@ -435,9 +435,7 @@ void VideoEditorInspectorColumn::applyAppearance() {
       shape->setInk(ink);
       continue;
     }
-    QFont font = fixedFont(entry.points * fontScale, entry.weight);
-    if (entry.tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, entry.tracking);
-    entry.widget->setFont(font);
+    entry.widget->setFont(withTracking(fixedFont(entry.points * fontScale, entry.weight), entry.tracking));
     if (entry.opacity < 0) continue;
     QColor colour = ink;
     colour.setAlphaF(static_cast<float>(entry.opacity));

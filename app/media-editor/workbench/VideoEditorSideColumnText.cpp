@@ -15,6 +15,7 @@
 #include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorSideColumn.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
@@ -141,11 +142,7 @@ void VideoEditorInspectorColumn::buildTextSection() {
 
   titleShadow_ = new QCheckBox(tr("Drop Shadow"), textSection_);
   titleShadow_->setObjectName(QStringLiteral("inspectorTextShadow"));
-  // The small control size: a step under the platform's control font,
-  // which is no size of the design's own.
-  QFont small = titleShadow_->font();
-  small.setPointSizeF(std::max(small.pointSizeF() * 0.9, 6.0));
-  titleShadow_->setFont(small);
+  setSmallControlSize(*titleShadow_);
   connect(titleShadow_, &QCheckBox::clicked, this, [this](bool on) {
     if (sectionTextID_) editor_.applyTextDropShadow(*sectionTextID_, on);
   });

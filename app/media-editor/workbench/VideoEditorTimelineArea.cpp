@@ -300,12 +300,6 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   textLane_ = new VideoEditorTextTimelineLane(std::move(text), content_);
   textLane_->setViewport(viewport_);
   captionLane_ = new VideoEditorCaptionLane(editor_, content_);
-  const auto boldPixels = [](QWidget& widget, int pixels) {
-    QFont font = widget.font();
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    widget.setFont(font);
-  };
   textHeader_ = new TrackNameButton(tr("TEXT"), headerContent_);
   textHeader_->setObjectName(QStringLiteral("videoEditorTextLaneHeader"));
   textHeader_->setLeadingSymbol(QStringLiteral("textformat"));
@@ -317,7 +311,7 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   captionsMark_ = new QLabel(QStringLiteral("CC"), headerContent_);
   captionsMark_->setObjectName(QStringLiteral("videoEditorCaptionsMark"));
   captionsMark_->setAlignment(Qt::AlignCenter);
-  boldPixels(*captionsMark_, 10);
+  captionsMark_->setFont(fixedFont(10, QFont::Bold));
   captionsMark_->setAccessibleName(tr("Captions"));
   playhead_ = new VideoEditorTimelineCursor(editor_, content_);
 
@@ -817,10 +811,7 @@ void VideoEditorTrackHeader::refresh() {
   name->setText(track->name);
   name->setLightInk(dark);
   name->setTitleColor(selected ? videoEditorAccent(model_) : videoEditorInk(model_, 0.5));
-  QFont font = name->font();
-  font.setPixelSize(8);
-  font.setBold(true);
-  name->setFont(font);
+  name->setFont(fixedFont(8, QFont::Bold));
   for (const auto& look : flagLooks) {
     auto* button = static_cast<HoverButton*>(flagButton(QString::fromLatin1(look.key)));
     const bool on = flagIsOn(*track, QString::fromLatin1(look.key));

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -18,6 +17,7 @@
 #include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -58,12 +58,7 @@ class ToolKeyButton final : public HoverButton {
   }
 
  private:
-  QFont keyFont() const {
-    QFont key = font();
-    key.setPixelSize(7);
-    key.setBold(true);
-    return key;
-  }
+  static QFont keyFont() { return fixedFont(7, QFont::Bold, FontDesign::rounded); }
   double keyWidth() const { return QFontMetricsF(keyFont()).horizontalAdvance(text()); }
   double contentWidth() const { return symbolFrame.width() + keySpacing + keyWidth(); }
 };
@@ -153,10 +148,7 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
   readout_->setObjectName(QStringLiteral("videoEditorTransportReadout"));
   readout_->setTextFormat(Qt::PlainText);
   const auto fitReadout = [this] {
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(std::max(1, static_cast<int>(std::lround(9 * scale(model_.appFontSize())))));
-    mono.setBold(true);
-    readout_->setFont(mono);
+    readout_->setFont(scaledFont(9, model_.appFontSize(), QFont::Bold, FontDesign::standard, true));
   };
   fitReadout();
   connect(&model_, &AppModel::appFontSizeChanged, readout_, fitReadout);

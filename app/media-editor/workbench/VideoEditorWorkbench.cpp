@@ -254,6 +254,12 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   allProjects_->setLeadingSymbol(QStringLiteral("square.stack.3d.up"));
   allProjects_->setTrailingSymbol(QStringLiteral("chevron.right"));
   allProjects_->setSpacing(5);
+  const auto fitAllProjectsToText = [this] {
+    allProjects_->setFont(scaledFont(9, model_.appFontSize(), QFont::DemiBold));
+    allProjects_->updateGeometry();
+  };
+  fitAllProjectsToText();
+  connect(&model_, &AppModel::appFontSizeChanged, allProjects_, fitAllProjectsToText);
   connect(allProjects_, &QAbstractButton::clicked, this, &VideoEditorWorkbench::showAllProjects);
   inspectorLayout->addWidget(allProjects_);
   split_->addWidget(viewer_);

@@ -280,9 +280,7 @@ void VideoEditorWorkbenchHeader::styleExport() {
 
 void VideoEditorWorkbenchHeader::fitTexts() {
   const double factor = scale(model_.appFontSize());
-  QFont titleFont = fixedFont(10 * factor, QFont::Bold);
-  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-  title_->setFont(titleFont);
+  title_->setFont(withTracking(fixedFont(10 * factor, QFont::Bold), 1.2));
   percent_->setFont(fixedFont(8 * factor, QFont::DemiBold));
   cancelMark_->setPixmap(QPixmap());
   drawTitleSymbol();

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -304,6 +306,10 @@ struct MediaExportSession::State {
         if (!frame) return cancelled.load() ? stopped() : std::unexpected(frame.error());
         const MediaTime offset{step.value * index, step.timescale};
         if (auto appended = writer.appendVideo(frame->image, offset); !appended) return appended;
+        // The frames' freed buffers stay in the allocator's arenas, every
+        // thread's its own; given back every few frames, the export holds
+        // little more than the encoder does.
+        if (index % 8 == 7) malloc_trim(0);
         const MediaTime next{step.value * (index + 1), step.timescale};
         if (auto written = writeSound(static_cast<std::int64_t>(std::llround(next.seconds() * exportSampleRate)));
             !written) {

@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,7 +175,16 @@ std::array<std::int32_t, 9> writerDisplayMatrix(const QTransform& transform) {
           fixed(transform.dx()),  fixed(transform.dy()),  1 << 30};
 }
 
-int writerEncoderThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
+// The cores this process may run on, as libx264 counts them: a CPU limit
+// narrows them, where the machine's own count would not.
+int writerEncoderThreads() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
+                        ? CPU_COUNT(&allowed)
+                        : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, 16);
+}
 
 std::expected<WriterVideoTrack, MediaError> writerOpenVideo(AVFormatContext* output, const MediaVideoEncoding& encoding) {
   if (auto scaling = requireSwscale(); !scaling) return std::unexpected(scaling.error());

@@ -63,6 +63,12 @@ TEST(VideoEditorTimelineLaneTest, TitlesShrinkToFitDownToAFloor) {
   EXPECT_GE(shrunk, 79);
   EXPECT_LE(shrunk, 80);
   EXPECT_EQ(shrunkToFit(font, title, natural * 0.3, 0.72).pixelSize(), 72) << "no smaller than the floor";
+  // The lane's own labels are sized in points, fractions kept: they shrink too.
+  QFont label;
+  label.setPointSizeF(6);
+  const double labelNatural = QFontMetricsF(label).horizontalAdvance(title);
+  EXPECT_NEAR(shrunkToFit(label, title, labelNatural * 0.8, 0.72).pointSizeF(), 4.8, 1e-6);
+  EXPECT_NEAR(shrunkToFit(label, title, labelNatural * 0.3, 0.72).pointSizeF(), 6 * 0.72, 1e-6);
 }
 
 TEST(VideoEditorTimelineLaneTest, TrimsGoThroughTheWholeSourceAtTheClipsSpeed) {

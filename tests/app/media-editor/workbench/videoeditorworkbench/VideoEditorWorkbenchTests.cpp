@@ -1209,14 +1209,19 @@ TEST_F(WorkbenchTest, TheTextsFollowTheApplicationsTextSize) {
   const auto points = [](QWidget* widget) { return [widget] { return widget->font().pointSizeF(); }; };
   const Text texts[] = {
       {"title", points(title)},
+      {"projects link", points(bench.findChild<QWidget*>(QStringLiteral("videoEditorAllProjects")))},
       {"message row", points(bench.exportFeedback())},
       {"compression", points(bench.inspectorColumn()->compressionKnob())},
-      {"timecode", [&] { return double(bench.timelineToolbar()->readout()->font().pixelSize()); }},
+      {"timecode", points(bench.timelineToolbar()->readout())},
       {"clip labels", [&] { return area->lane(v1)->contents().fontScale; }},
       {"title labels", [&] { return area->textLane()->fontScale(); }},
   };
   std::vector<double> standard;
   for (const auto& text : texts) standard.push_back(text.size());
+  // The clip's level ends at its place before the trailing grip, the mute
+  // button before it: a larger level moves the button, never off the block.
+  const QUuid first = editor->clipsOnTrack(v1).front().id;
+  const QRectF mute = area->lane(v1)->muteButtonRect(first);
   app().setAppFontSize(AppFontSize::extraLarge);
   QCoreApplication::processEvents();
   for (std::size_t i = 0; i < std::size(texts); ++i) {
@@ -1224,6 +1229,9 @@ TEST_F(WorkbenchTest, TheTextsFollowTheApplicationsTextSize) {
     ASSERT_GT(standard[i], 0);
     EXPECT_NEAR(texts[i].size() / standard[i], 1.36, 0.05);
   }
+  const QRectF largerMute = area->lane(v1)->muteButtonRect(first);
+  EXPECT_LT(largerMute.left(), mute.left() - 3) << "the larger level takes its room before the grip";
+  EXPECT_EQ(largerMute.size(), mute.size());
 }
 
 // Texts the design sizes in points are that many pixels, fractions kept;
@@ -1235,10 +1243,22 @@ TEST_F(WorkbenchTest, DesignPointsArePixelsAndTheHeaderCarriesTheToursAnchor) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return bench.inspectorColumn() != nullptr; }, 5000));
   auto* lane = bench.findChild<QWidget*>(QStringLiteral("videoEditorTextLaneHeader"));
   auto* hint = bench.findChild<QLabel*>(QStringLiteral("inspectorGestureHint"));
+  auto* trackName = bench.findChild<QWidget*>(QStringLiteral("trackName"));
+  auto* captionsMark = bench.findChild<QWidget*>(QStringLiteral("videoEditorCaptionsMark"));
   ASSERT_NE(lane, nullptr);
   ASSERT_NE(hint, nullptr);
+  ASSERT_NE(trackName, nullptr);
+  ASSERT_NE(captionsMark, nullptr);
   EXPECT_EQ(hint->text(), QStringLiteral("Pinch to crop \u00B7 Drag to position \u00B7 Double-click to reset"));
-  const std::tuple<const char*, QWidget*, double> texts[] = {{"text lane header", lane, 7.5}, {"gesture hint", hint, 8}};
+  const std::tuple<const char*, QWidget*, double> texts[] = {{"text lane header", lane, 7.5},
+                                                             {"gesture hint", hint, 8},
+                                                             {"track name", trackName, 8},
+                                                             {"captions mark", captionsMark, 10}};
+  // The projects link: 9 semibold.
+  auto* projects = bench.findChild<QWidget*>(QStringLiteral("videoEditorAllProjects"));
+  ASSERT_NE(projects, nullptr);
+  EXPECT_NEAR(projects->font().pointSizeF() * 96 / 72, 9, 0.01);
+  EXPECT_EQ(projects->font().weight(), QFont::DemiBold);
   for (const auto& [name, widget, pixels] : texts) {
     SCOPED_TRACE(name);
     EXPECT_NEAR(widget->font().pointSizeF() * 96 / 72, pixels, 0.01);

@@ -129,7 +129,6 @@ TEST_F(StillMovieTest, TurnsAnExifRotatedPictureUpright) {
   EXPECT_LT(bottom.red(), 80);
 }
 
-// Qt reads no HEIC here; libheif does. ImageMagick (installed by the setup) makes one.
 // A red picture of one bit a pixel, larger than the movie's frame, is red in
 // the movie: the decode scaled down would have sampled it into noise.
 TEST_F(StillMovieTest, AOneBitPictureKeepsItsColour) {
@@ -150,6 +149,7 @@ TEST_F(StillMovieTest, AOneBitPictureKeepsItsColour) {
   }
 }
 
+// Qt reads no HEIC here; libheif does. ImageMagick (installed by the setup) makes one.
 TEST_F(StillMovieTest, ReadsHeicThroughLibheif) {
   const QString convert = QStringLiteral("/usr/bin/convert");
   const QString picture = media.path(QStringLiteral("halves.heic"));
