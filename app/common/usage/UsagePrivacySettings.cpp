@@ -24,6 +24,7 @@ QLabel* captionLabel(const QString& text) {
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   QFont font = label->font();
+  // The caption style of the settings window's body text.
   font.setPointSizeF(font.pointSizeF() * 0.85);
   label->setFont(font);
   label->setForegroundRole(QPalette::PlaceholderText);
