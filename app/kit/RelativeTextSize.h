@@ -6,8 +6,9 @@ class QWidget;
 
 namespace Orvanta {
 
-// Gives `widget` a text style `factor` times the body text around it, not a
-// size of points; over a style set before, the factors multiply.
+// Gives `widget` a text style `factor` times the body text of the window it
+// is shown in (read again when it is polished there), not a size of points;
+// over a style set before, the factors multiply.
 void setRelativeTextSize(QWidget& widget, double factor);
 // Sizes every such text style under `root` against the body text's
 // `bodyPointSize` Qt points (applyingAppFontSize does, at each text size).
