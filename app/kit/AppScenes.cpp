@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
+#include "app/kit/RelativeTextSize.h"
 
 namespace Orvanta {
 
@@ -73,8 +74,10 @@ void applyingAppFontSize(QWidget& content, AppFontSize size) {
   content.setProperty(scaleProperty, factor);
   content.setProperty(typeSizeProperty, static_cast<int>(dynamicTypeSize(size)));
   QFont font = QApplication::font();
+  // The body text times the factor; the styles below go by it.
   if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * factor);
   content.setFont(font);
+  followRelativeTextSizes(content, font.pointSizeF());
 }
 
 double appFontScale(const QWidget& widget) {

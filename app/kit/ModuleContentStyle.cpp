@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/RelativeTextSize.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -48,10 +49,11 @@ void setSmallControlSize(QWidget& control) {
   constexpr double smallOfRegular = 11.0 / 13.0;
   QFont font = control.font();
   if (font.pointSizeF() > 0) {
-    font.setPointSizeF(font.pointSizeF() * smallOfRegular);
-  } else {
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * smallOfRegular))));
+    // Relative to the control's own font, and so following the text size.
+    setRelativeTextSize(control, smallOfRegular);
+    return;
   }
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * smallOfRegular))));
   control.setFont(font);
 }
 

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "app/model/AppModel.h"
+#include "app/kit/RelativeTextSize.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/system/ClockTexts.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
@@ -50,11 +51,8 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent, bool caption) {
   QPalette colours = label->palette();
   colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
   label->setPalette(colours);
-  if (caption) {
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-  }
+  // The caption style of the settings window's body text.
+  if (caption) setRelativeTextSize(*label, 0.85);
   return label;
 }
 

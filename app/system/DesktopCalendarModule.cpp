@@ -327,9 +327,7 @@ void DesktopCalendarModule::renderMonth() {
   syncBadge_->setVisible(showsSyncBadge());
   const bool updating = model_.isUpdatingCalendarSync();
   syncBadge_->setEnabled(!updating);
-  QFont badgeFont = scaledFont(7, model_.appFontSize(), QFont::Bold);
-  badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.35);
-  syncBadge_->setFont(badgeFont);
+  syncBadge_->setFont(withTracking(scaledFont(7, model_.appFontSize(), QFont::Bold), 0.35));
   const double strength = updating ? 0.36 : 0.72;
   syncBadge_->setLook({.text = withOpacity(palette.ink, 0.54 * strength),
                        .background = withOpacity(palette.ink, 0.08 * strength),

@@ -64,9 +64,7 @@ void DesktopThermalPressureRow::showEvent(QShowEvent* event) {
 }
 
 void DesktopThermalPressureRow::apply() {
-  QFont titleFont = scaledFont(9, fontSize_, QFont::DemiBold);
-  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
-  title_->setFont(titleFont);
+  title_->setFont(withTracking(scaledFont(9, fontSize_, QFont::DemiBold), 0.7));
   setLabelColor(title_, withOpacity(ink_, 0.5));
   state_->setFont(scaledFont(10, fontSize_, QFont::Medium));
   state_->setText(thermalStateDisplayName(thermalState_));

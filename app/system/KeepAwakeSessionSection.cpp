@@ -77,9 +77,7 @@ void KeepAwakeSessionSection::refresh() {
 
   const auto& theme = model_.tessarineThemeColor();
   dot_->setPixmap(dotPixmap(QColor::fromRgbF(theme.red, theme.green, theme.blue, 1)));
-  QFont titleFont = scaledFont(8, size, QFont::DemiBold);
-  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.55);
-  title_->setFont(titleFont);
+  title_->setFont(withTracking(scaledFont(8, size, QFont::DemiBold), 0.55));
   setLabelColor(title_, inkColor(model_, 0.54));
   status_->setFont(scaledFont(11, size, QFont::DemiBold, FontDesign::standard, true));
   setLabelColor(status_, inkColor(model_, 0.82));

@@ -45,8 +45,7 @@ void SystemMetricTile::apply(const MetricTileContent& content, const QColor& ink
   const bool refonts = !applied_ || applied_->fontSize != fontSize;
   applied_ = next;
   if (refonts) {
-    titleFont_ = scaledFont(9, fontSize, QFont::DemiBold);
-    titleFont_.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+    titleFont_ = withTracking(scaledFont(9, fontSize, QFont::DemiBold), 0.7);
     value_->setFont(fixedFont(13, QFont::DemiBold, FontDesign::standard, metric_ != Metric::memoryPressure));
     caption_->setFont(scaledFont(8, fontSize, QFont::Normal));
   }

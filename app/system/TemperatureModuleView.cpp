@@ -225,9 +225,7 @@ void TemperatureModuleView::refreshAppearance() {
     label->setFont(timeFont);
     setLabelColor(label, inkColor(model_, 0.38));
   }
-  QFont tracked = timeFont;
-  tracked.setLetterSpacing(QFont::AbsoluteSpacing, 0.45);
-  timeMiddle_->setFont(tracked);
+  timeMiddle_->setFont(withTracking(timeFont, 0.45));
   for (auto* label : {cpuLabel_, gpuLabel_}) {
     label->setFont(scaledFont(8, size, QFont::Medium, FontDesign::standard, true));
     setLabelColor(label, inkColor(model_, 0.65));

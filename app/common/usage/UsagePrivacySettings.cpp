@@ -11,29 +11,33 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "app/common/usage/UsageAnalytics.h"
 
 namespace Orvanta {
 
-namespace {
-
 // The caption style against the settings window's body text, as its other
 // captions go; no size of points.
-QLabel* captionLabel(const QString& text) {
+QLabel* UsagePrivacySettings::captionLabel(const QString& text) const {
   auto* label = new QLabel(text);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  label->setFont(font);
+  constexpr double caption = 0.85;
+  if (textStyle_) {
+    textStyle_(*label, caption);
+  } else {
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * caption);
+    label->setFont(font);
+  }
   label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }
 
-}  // namespace
-
-UsagePrivacySettings::UsagePrivacySettings(UsageAnalytics& analytics, QUrl privacyPage, QWidget* parent)
-    : QWidget(parent), analytics_(analytics) {
+UsagePrivacySettings::UsagePrivacySettings(UsageAnalytics& analytics, QUrl privacyPage, QWidget* parent,
+                                           TextStyle textStyle)
+    : QWidget(parent), analytics_(analytics), textStyle_(std::move(textStyle)) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* section = new QGroupBox(tr("Help improve Orvanta"));
@@ -90,8 +94,14 @@ void UsagePrivacySettings::showPreview() {
   text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   // The caption size, in the fixed family.
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSizeF(QFont().pointSizeF() * 0.85);
+  mono.setPointSizeF(QFont().pointSizeF());
   text->setFont(mono);
+  if (textStyle_) {
+    textStyle_(*text, 0.85);
+  } else {
+    mono.setPointSizeF(mono.pointSizeF() * 0.85);
+    text->setFont(mono);
+  }
   layout->addWidget(text);
   auto* done = new QPushButton(tr("Done"));
   done->setDefault(true);

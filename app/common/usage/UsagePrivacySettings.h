@@ -8,7 +8,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
+class QLabel;
 
 
 namespace Orvanta {
@@ -19,9 +22,15 @@ class UsagePrivacySettings final : public QWidget {
   Q_OBJECT
 
  public:
+  // Gives a label a text style by its factor of the body text (the window's,
+  // which follows the text size); the composition root passes the kit's.
+  using TextStyle = std::function<void(QWidget&, double)>;
+
   // Without a privacy page address (the hosted service's configuration) the
-  // details link is not shown.
-  UsagePrivacySettings(UsageAnalytics& analytics, QUrl privacyPage = {}, QWidget* parent = nullptr);
+  // details link is not shown. Without `textStyle` the captions' factor
+  // applies to the body text once.
+  UsagePrivacySettings(UsageAnalytics& analytics, QUrl privacyPage = {}, QWidget* parent = nullptr,
+                       TextStyle textStyle = {});
 
   // The open preview sheet, if any; each press of the preview button takes
   // a new snapshot.
@@ -29,7 +38,10 @@ class UsagePrivacySettings final : public QWidget {
   void showPreview();
 
  private:
+  QLabel* captionLabel(const QString& text) const;
+
   UsageAnalytics& analytics_;
+  TextStyle textStyle_;
   QCheckBox* toggle_;
   QPointer<QDialog> preview_;
 };

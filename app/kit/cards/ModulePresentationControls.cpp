@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/model/AppModel.h"
 #include "app/kit/AppScenes.h"
@@ -63,6 +64,7 @@ ModulePresentationControls::ModulePresentationControls(AppModel& model, DesktopM
   connect(&model, &AppModel::fullDesktopModuleChanged, this, &ModulePresentationControls::refresh);
   connect(&model, model.moduleExpansionChangedSignal(module), this, &ModulePresentationControls::refresh);
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModulePresentationControls::refresh);
+  connect(&model, &AppModel::appFontSizeChanged, this, &ModulePresentationControls::refresh);
   refresh();
 }
 
@@ -133,6 +135,9 @@ void ModulePresentationControls::refresh() {
   presentationButton_->update(isFullDesktop() ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                               : QStringLiteral("rectangle.inset.filled"),
                               presentationText(), tint, dark);
+  // The symbols at 12 points of the text size, in their 28-point frames.
+  const int side = static_cast<int>(std::lround(12 * scale(model_.appFontSize())));
+  for (auto* button : findChildren<DesktopIconButton*>()) button->setIconSize(QSize(side, side));
 }
 
 void ModulePresentationControls::toggleDesktop() {

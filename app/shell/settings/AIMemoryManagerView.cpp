@@ -16,6 +16,7 @@
 #include "app/assistant/memory/AIMemoryEpisodes.h"
 #include "app/assistant/memory/AIMemoryScreening.h"
 #include "app/platform/text/GraphemeText.h"
+#include "app/kit/RelativeTextSize.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/system/ClockTexts.h"
@@ -126,9 +127,9 @@ AIMemoryManagerView::AIMemoryManagerView(AIChatSessionModel& session, QWidget* p
   // Text styles here (title, caption) go by the window's body text, as the
   // settings window's do, not by sizes of points.
   QFont titleFont = title->font();
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
   titleFont.setWeight(QFont::DemiBold);
   title->setFont(titleFont);
+  setRelativeTextSize(*title, 1.35);
   titles->addWidget(title);
   titles->addWidget(captionLabel(
       settingsText("Recent messages stay in the chat. Review medium-term context and long-term facts here."), header));
@@ -195,9 +196,8 @@ AIMemoryManagerView::AIMemoryManagerView(AIChatSessionModel& session, QWidget* p
     footerRow->addWidget(item);
     auto* text = item->findChild<QLabel*>(QStringLiteral("text"));
     text->setWordWrap(false);
-    QFont caption = text->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    text->setFont(caption);
+    // The caption style of the body text.
+    setRelativeTextSize(*text, 0.85);
     return text;
   };
   activeCount_ = footerLabel("activeCount", QStringLiteral("brain"));
@@ -306,8 +306,9 @@ QWidget* AIMemoryManagerView::factRow(const AIMemoryItem& item, QWidget* parent)
   auto* kind = captionLabel(displayName(item.kind).toUpper(), row);
   QFont kindFont = kind->font();
   kindFont.setWeight(QFont::DemiBold);
-  kindFont.setPointSizeF(kindFont.pointSizeF() * 0.9);
   kind->setFont(kindFont);
+  // The caption-2 style, a step below the caption it starts from.
+  setRelativeTextSize(*kind, 0.9);
   kind->setWordWrap(false);
   kindLine->addWidget(kind);
   if (item.isPinned) {
@@ -359,9 +360,8 @@ QWidget* AIMemoryManagerView::factRow(const AIMemoryItem& item, QWidget* parent)
     value->setObjectName(QStringLiteral("memoryValue"));
     texts->addWidget(value);
     auto* updated = captionLabel(settingsText("Updated %1").arg(abbreviatedDate(item.updatedAt)), row);
-    QFont updatedFont = updated->font();
-    updatedFont.setPointSizeF(updatedFont.pointSizeF() * 0.9);
-    updated->setFont(updatedFont);
+    // The caption-2 style, a step below the caption it starts from.
+    setRelativeTextSize(*updated, 0.9);
     texts->addWidget(updated);
   }
   line->addLayout(texts, 1);

@@ -13,11 +13,15 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/platform/text/LiteralMnemonicText.h"
+#include "app/kit/AppScenes.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/RelativeTextSize.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/shell/settings/GeneralSettingsPages.h"
 #include "app/shell/settings/ModuleDocumentation.h"
@@ -67,9 +71,9 @@ class DocumentCardSummary final : public QLabel {
 QLabel* scaledLabel(const QString& text, double scale, QFont::Weight weight, QWidget* parent) {
   auto* label = plainLabel(text, parent);
   QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * scale);
   font.setWeight(weight);
   label->setFont(font);
+  setRelativeTextSize(*label, scale);
   return label;
 }
 
@@ -212,9 +216,9 @@ void secondaryButtonText(QWidget& button) {
 
 void scaleFont(QWidget& widget, double scale, QFont::Weight weight) {
   QFont font = widget.font();
-  font.setPointSizeF(font.pointSizeF() * scale);
   font.setWeight(weight);
   widget.setFont(font);
+  setRelativeTextSize(widget, scale);
 }
 
 QString joined(std::initializer_list<QString> parts) {
@@ -453,7 +457,10 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
     line->setContentsMargins(12, 12, 12, 12);
     line->setSpacing(13);
     auto* symbol = new QLabel(box);
-    symbol->setPixmap(symbolIcon(QString::fromLatin1(row.symbol), palette().color(QPalette::Highlight), 16).pixmap(16, 16));
+    // 16 points at the text size of the window it opens over.
+    const int side = static_cast<int>(std::lround(16 * appFontScale(*this)));
+    symbol->setPixmap(
+        symbolIcon(QString::fromLatin1(row.symbol), palette().color(QPalette::Highlight), side).pixmap(side, side));
     symbol->setFixedSize(24, 24);
     symbol->setAlignment(Qt::AlignCenter);
     line->addWidget(symbol, 0, Qt::AlignTop);
@@ -591,8 +598,10 @@ ModuleDocumentationView::ModuleDocumentationView(DesktopModule module, QWidget* 
   column->setSpacing(24);
   auto* header = new QHBoxLayout;
   header->setSpacing(16);
-  auto* tile = new QLabel(content);
-  tile->setPixmap(symbolIcon(document.symbol, accent, 32).pixmap(32, 32));
+  symbol_ = document.symbol;
+  accent_ = accent;
+  auto* tile = tile_ = new QLabel(content);
+  tile->setObjectName(QStringLiteral("documentSymbol"));
   tile->setFixedSize(54, 54);
   tile->setAlignment(Qt::AlignCenter);
   tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,26); border-radius: 13px;")
@@ -625,9 +634,8 @@ ModuleDocumentationView::ModuleDocumentationView(DesktopModule module, QWidget* 
       auto* words = plainLabel(bullet, content);
       auto* dot = new QLabel(content);
       dot->setObjectName(QStringLiteral("bulletDot"));
-      dot->setPixmap(symbolIcon(QStringLiteral("circle.fill"), accent, 5).pixmap(5, 5));
-      dot->setFixedSize(5, words->fontMetrics().height());
       dot->setAlignment(Qt::AlignCenter);
+      bulletDots_.emplace_back(dot, words);
       row->addWidget(dot, 0, Qt::AlignTop);
       row->addWidget(words, 1);
       block->addLayout(row);
@@ -638,6 +646,24 @@ ModuleDocumentationView::ModuleDocumentationView(DesktopModule module, QWidget* 
   auto* scroll = static_cast<QScrollArea*>(scrollingPage(content, this));
   scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   outer->addWidget(scroll);
+  drawSymbols();
+}
+
+void ModuleDocumentationView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The window's text size came with its font.
+  if (event->type() == QEvent::FontChange) drawSymbols();
+}
+
+void ModuleDocumentationView::drawSymbols() {
+  const double scale = appFontScale(*this);
+  const int tileSide = static_cast<int>(std::lround(32 * scale));
+  tile_->setPixmap(symbolIcon(symbol_, accent_, tileSide).pixmap(tileSide, tileSide));
+  const int dotSide = std::max(1, static_cast<int>(std::lround(5 * scale)));
+  for (const auto& [dot, words] : bulletDots_) {
+    dot->setPixmap(symbolIcon(QStringLiteral("circle.fill"), accent_, dotSide).pixmap(dotSide, dotSide));
+    dot->setFixedSize(dotSide, words->fontMetrics().height());
+  }
 }
 
 }  // namespace Orvanta

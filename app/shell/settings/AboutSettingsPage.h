@@ -6,10 +6,14 @@
 //
 // Owner: the settings window (the sheet is window-modal over it; a document
 // view belongs to its scene window). Thread: main thread only.
+#include <QColor>
 #include <QDialog>
+#include <QLabel>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/common/DesktopModule.h"
 
@@ -53,9 +57,17 @@ class ModuleDocumentationView : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // The symbols at the window's text size.
+  void drawSymbols();
+
   DesktopModule module_;
+  QString symbol_;
+  QColor accent_;
+  QLabel* tile_ = nullptr;
+  std::vector<std::pair<QLabel*, QLabel*>> bulletDots_;  // dot, its words
 };
 
 }  // namespace Orvanta

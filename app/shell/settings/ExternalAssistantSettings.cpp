@@ -18,6 +18,7 @@
 #include "app/agent-access/mcp/OrvanMCPConnectionTexts.h"
 #include "app/agent-access/mcp/OrvanMCPControl.h"
 #include "app/kit/FileDialogs.h"
+#include "app/kit/RelativeTextSize.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/platform/runtime/SoftwareRasteriser.h"
 
@@ -221,10 +222,8 @@ QDialog* ExternalAssistantSettings::makeSetupSheet() {
   rows->setContentsMargins(24, 24, 24, 24);
   rows->setSpacing(14);
   auto* title = new QLabel(settingsText("Connect ChatGPT"), sheet);
-  // The sheet's title style against the window's body text, not a size of points.
-  QFont titleFont = title->font();
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-  title->setFont(titleFont);
+  // The sheet's title style against the window's body text.
+  setRelativeTextSize(*title, 1.4);
   rows->addWidget(title);
   rows->addWidget(captionLabel(settingsText("Create an OpenAI tunnel associated with your ChatGPT workspace and a "
                                             "runtime key with Tunnels Read and Use permissions. These are separate "

@@ -16,6 +16,7 @@
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/DestructiveMenuEntries.h"
+#include "app/kit/RelativeTextSize.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
 #include "app/model/AppModel.h"
@@ -245,7 +246,7 @@ QWidget* appSettingsPage(SettingsViewState& state, UsageAnalytics* usage, QWidge
 
   if (usage) {
     const auto privacyPage = usagePrivacyPage(model.billingClient().configuration.baseURL);
-    column->addWidget(new UsagePrivacySettings(*usage, privacyPage.value_or(QUrl()), content));
+    column->addWidget(new UsagePrivacySettings(*usage, privacyPage.value_or(QUrl()), content, &setRelativeTextSize));
   }
   column->addStretch(1);
   return page;

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 
 #include "app/platform/text/LiteralMnemonicText.h"
+#include "app/kit/RelativeTextSize.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -47,9 +48,7 @@ QLabel* captionLabel(const QString& text, QWidget* parent, bool primary) {
 }
 
 void styleAsCaption(QLabel& label, bool primary) {
-  QFont font = label.font();
-  font.setPointSizeF(font.pointSizeF() * captionScale);
-  label.setFont(font);
+  setRelativeTextSize(label, captionScale);
   if (!primary) setSecondary(label);
 }
 
@@ -74,9 +73,9 @@ QWidget* sectionHeader(const QString& title, const QString& symbol, QWidget* par
   auto* header = symbolLabel(title, symbol, parent);
   auto* label = header->findChild<QLabel*>(QStringLiteral("text"));
   QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * captionScale);
   font.setWeight(QFont::DemiBold);
   label->setFont(font);
+  setRelativeTextSize(*label, captionScale);
   header->setObjectName(QStringLiteral("sectionHeader"));
   return header;
 }

@@ -340,6 +340,7 @@ void MenuBarContentView::applyTextSize() {
   const double ratio = textScale_ ? factor / *textScale_ : 1.0;
   textScale_ = factor;
   QFont base = QApplication::font(this);
+  // The text size's factor over the desktop's body text, which the styles go by.
   base.setPointSizeF(base.pointSizeF() * factor);
   setFont(base);
   if (ratio == 1.0) return;
@@ -348,6 +349,7 @@ void MenuBarContentView::applyTextSize() {
     // The composer sets its own fonts from the text size.
     if (composer_ && (widget == composer_ || composer_->isAncestorOf(widget))) continue;
     QFont font = widget->font();
+    // Rescaled by the change of factor, keeping its style's ratio.
     font.setPointSizeF(font.pointSizeF() * ratio);
     widget->setFont(font);
   }

@@ -306,6 +306,7 @@ MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item,
   hideMenuArrow(*desktopMenu_);
   desktopMenu_->setMenu(menu);
   QFont caption = desktopMenu_->font();
+  // The popover's caption style, following its body text.
   caption.setPointSizeF(caption.pointSizeF() * 0.85);
   desktopMenu_->setFont(caption);
   // The options button's dots read as a dash below the row's symbol size.

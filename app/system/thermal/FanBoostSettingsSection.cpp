@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "app/kit/RelativeTextSize.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/system/thermal/FanBoostController.h"
 #include "app/kit/ScrollPanelSliders.h"
@@ -72,9 +73,8 @@ FanBoostSettingsSection::FanBoostSettingsSection(FanBoostController& controller,
   thresholds->addWidget(gpu_);
   returnText_ = new QLabel(this);
   returnText_->setObjectName(QStringLiteral("returnTemperatures"));
-  QFont caption = returnText_->font();
-  caption.setPointSizeF(caption.pointSizeF() * 0.85);
-  returnText_->setFont(caption);
+  // The caption style of the settings window's body text.
+  setRelativeTextSize(*returnText_, 0.85);
   // The secondary ink of the settings window's captions.
   QPalette secondary = returnText_->palette();
   secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));

@@ -223,6 +223,7 @@ void TemperatureHistoryChart::paintEvent(QPaintEvent*) {
   QColor secondary = colors.color(QPalette::WindowText);
   secondary.setAlphaF(0.6F);
   QFont small = font();
+  // The caption style of the window's body text.
   small.setPointSizeF(small.pointSizeF() * 0.85);
   painter.setFont(small);
   const QFontMetricsF metrics(small);

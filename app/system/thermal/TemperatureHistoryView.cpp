@@ -22,6 +22,7 @@
 #include "app/kit/AppScenes.h"
 #include "app/kit/FileDialogs.h"
 #include "app/kit/ModuleTextStyle.h"
+#include "app/kit/RelativeTextSize.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "core/AtomicFile.h"
@@ -61,9 +62,8 @@ namespace {
 QLabel* secondaryLabel(const QString& text, QWidget* parent, double scale = 0.85, bool wraps = true) {
   auto* label = new QLabel(text, parent);
   label->setWordWrap(wraps);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * scale);
-  label->setFont(font);
+  // Text styles by their factor of the window's body text.
+  if (scale != 1.0) setRelativeTextSize(*label, scale);
   setWindowTextOpacity(*label, 0.6);
   return label;
 }
@@ -113,9 +113,10 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
   titles->setSpacing(4);
   auto* title = new QLabel(tr("Temperature History"), content);
   QFont large = title->font();
-  large.setPointSizeF(large.pointSizeF() * 2.1);
   large.setBold(true);
   title->setFont(large);
+  // The large-title style of the body text.
+  setRelativeTextSize(*title, 2.1);
   titles->addWidget(title);
   titles->addWidget(
       secondaryLabel(tr("Battery and supported CPU/GPU sensors · sampled every minute"), content, 1.0, false));
@@ -169,9 +170,10 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
   emptyColumn->addWidget(emptyIcon);
   auto* emptyTitle = new QLabel(tr("No Temperature Data"), empty);
   QFont emptyFont = emptyTitle->font();
-  emptyFont.setPointSizeF(emptyFont.pointSizeF() * 1.4);
   emptyFont.setBold(true);
   emptyTitle->setFont(emptyFont);
+  // The title style of the body text.
+  setRelativeTextSize(*emptyTitle, 1.4);
   emptyTitle->setAlignment(Qt::AlignHCenter);
   emptyColumn->addWidget(emptyTitle);
   auto* emptyText = secondaryLabel(tr("Leave Orvanta running to build a local history."), empty, 1.0);
@@ -231,8 +233,9 @@ QWidget* TemperatureHistoryView::readingCard(const QString& symbol, const QStrin
   auto* value = new QLabel(card);
   QFont headline = value->font();
   headline.setBold(true);
-  headline.setPointSizeF(headline.pointSizeF() * 1.1);
   value->setFont(headline);
+  // The headline style of the body text.
+  setRelativeTextSize(*value, 1.1);
   texts->addWidget(value);
   row->addLayout(texts);
   row->addStretch(1);

@@ -714,9 +714,11 @@ TEST_F(TwoScreenDesktop, TheSessionsEndKeepsWhatTheUserJustChanged) {
     // way.
     bool taken = false;
     for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
-      // The header's title, which a click turns into the preset's name field.
+      // The header's title, which a click turns into the preset's name field:
+      // a few pixels into its text, which a short name keeps narrow.
+      const int titleX = right->x + 8 + *titleStart + 6;
       ASSERT_TRUE(
-          tool("xdotool", {"mousemove", QString::number(right->x + 80), QString::number(right->y + 23), "click", "1"}));
+          tool("xdotool", {"mousemove", QString::number(titleX), QString::number(right->y + 23), "click", "1"}));
       if (!OrvantaTest::waitFor(fieldFocused, std::chrono::seconds(8))) continue;
       ASSERT_TRUE(tool("xdotool", {"key", "ctrl+a"}));
       ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", each.name}));

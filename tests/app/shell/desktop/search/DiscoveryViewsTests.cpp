@@ -10,6 +10,7 @@
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/DesktopPanelViews.h"
 
 using namespace Orvanta;
 
@@ -112,6 +113,22 @@ TEST_F(DiscoveryViews, HeaderOffersGettingStartedFromTheMenuAndTheHelpButton) {
   EXPECT_EQ(card->bodyText(), gettingStartedText(DesktopModule::moon));
   full.toggleHelp();
   EXPECT_FALSE(full.showingHelp());
+}
+
+// The header's symbols are 12 points at the text size, in 28-point frames.
+TEST_F(DiscoveryViews, HeaderSymbolsFollowTheTextSize) {
+  showModules({{DesktopModule::moon, DesktopSide::right}});
+  ModulePresentationControls full(model(), DesktopModule::moon, false);
+  const auto buttons = full.findChildren<DesktopIconButton*>();
+  ASSERT_FALSE(buttons.isEmpty());
+  for (const auto& [size, side] : {std::pair{AppFontSize::standard, 12}, std::pair{AppFontSize::extraLarge, 16},
+                                   std::pair{AppFontSize::small, 11}}) {
+    model().setAppFontSize(size);
+    for (auto* button : buttons) {
+      EXPECT_EQ(button->iconSize(), QSize(side, side)) << button->accessibleName().toStdString();
+      EXPECT_EQ(button->size(), QSize(28, 28));
+    }
+  }
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(SearchField, TheMagnifierGrowsWithTheTextSize) {
   auto* glyph = field().findChild<QLabel*>("desktopModuleSearchGlyph");
   ASSERT_NE(glyph, nullptr);
   const int standard = glyph->width();
-  EXPECT_EQ(standard, 11);  // 8 points
+  EXPECT_EQ(standard, 8);  // 8 points, a pixel each
   model().setAppFontSize(AppFontSize::extraLarge);
   EXPECT_GT(glyph->width(), standard);
   EXPECT_EQ(glyph->pixmap().width(), glyph->width());

@@ -21,6 +21,7 @@
 #include <QWheelEvent>
 
 #include <string_view>
+#include <tuple>
 
 #include <QKeySequence>
 
@@ -274,6 +275,20 @@ TEST_F(MenuContent, TheHistoryRowShowsOnceItsWindowHasContentAndOpensIt) {
   MenuKeepAwakeSection section(model());
   auto* row = section.findChild<QPushButton*>(QStringLiteral("temperatureHistoryRow"));
   ASSERT_TRUE(row);
+  // Its ground is the window text at 4.5 % over the popover's window colour.
+  section.resize(320, section.sizeHint().height());
+  section.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+  const QImage shown = section.grab().toImage();
+  const QPoint inside = row->mapTo(&section, QPoint(4, row->height() / 2));
+  const QColor ground = shown.pixelColor(inside * shown.devicePixelRatio());
+  const QColor window = section.palette().color(QPalette::Window);
+  const QColor text = section.palette().color(QPalette::WindowText);
+  for (const auto& [channel, under, over] : {std::tuple{ground.red(), window.red(), text.red()},
+                                             std::tuple{ground.green(), window.green(), text.green()},
+                                             std::tuple{ground.blue(), window.blue(), text.blue()}}) {
+    EXPECT_NEAR(channel, under + (over - under) * 0.045, 1.5);
+  }
   row->click();
   row->click();
   EXPECT_EQ(scenes.windows(AppScene::temperatureHistory).size(), 1U) << "a second click brings the one window forward";

@@ -1,0 +1,48 @@
+// The settings window and a module's documentation window take the text
+// size as the scenes open them: the body text, the text styles relative to
+// it and the documentation's symbols, and they follow a change of it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+
+#include "SettingsFixture.h"
+#include "app/kit/AppScenes.h"
+#include "app/shell/settings/SettingsView.h"
+
+using namespace Orvanta;
+
+using WindowTextSize = OrvantaTest::SettingsFixture;
+
+TEST_F(WindowTextSize, TextStylesAndSymbolsKeepTheirFactorsAtEveryTextSize) {
+  AppScenes scenes(model());
+  installSettingsWindow(scenes, nullptr);
+  const double body = QApplication::font().pointSizeF();
+  ASSERT_GT(body, 0);
+  model().setAppFontSize(AppFontSize::extraLarge);
+  auto* settings = scenes.openWindow(AppScene::settings);
+  ASSERT_NE(settings, nullptr);
+  auto* header = settings->findChild<QWidget*>(QStringLiteral("sectionHeader"));
+  ASSERT_NE(header, nullptr);
+  auto* caption = header->findChild<QLabel*>(QStringLiteral("text"));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_NEAR(settings->font().pointSizeF(), body * 1.36, 0.01);
+  // A section header is the caption style: 0.85 of the body text.
+  EXPECT_NEAR(caption->font().pointSizeF(), body * 1.36 * 0.85, 0.01);
+
+  auto* documentation = scenes.openWindow(AppScene::moduleDocumentation, DesktopModule::clock);
+  ASSERT_NE(documentation, nullptr);
+  auto* symbol = documentation->findChild<QLabel*>(QStringLiteral("documentSymbol"));
+  ASSERT_NE(symbol, nullptr);
+  // The symbol is 32 points at the text size, in its 54-point tile.
+  EXPECT_EQ(symbol->pixmap().width(), 44);
+  EXPECT_EQ(symbol->size(), QSize(54, 54));
+
+  model().setAppFontSize(AppFontSize::small);
+  EXPECT_NEAR(caption->font().pointSizeF(), body * 0.88 * 0.85, 0.01);
+  EXPECT_EQ(symbol->pixmap().width(), 28);
+  model().setAppFontSize(AppFontSize::standard);
+  EXPECT_NEAR(caption->font().pointSizeF(), body * 0.85, 0.01);
+  EXPECT_EQ(symbol->pixmap().width(), 32);
+}
