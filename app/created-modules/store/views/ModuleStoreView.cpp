@@ -55,7 +55,8 @@ QLabel* secondary(QLabel* label) {
   return label;
 }
 
-// The window's smaller texts: the caption and callout sizes.
+// The window's smaller texts: the caption and callout sizes, as factors of
+// the window's body text (platform text styles, not sizes of the design).
 enum class TextSize { caption, callout };
 QLabel* styled(QLabel* label, TextSize size, bool secondaryColour) {
   QFont font = label->font();
@@ -92,6 +93,7 @@ QLabel* redCaption(QLabel* label) {
 QLabel* titleLabel(const QString& text, QWidget* parent) {
   auto* title = new QLabel(text, parent);
   QFont font = title->font();
+  // The title style: a factor of the window's body text.
   font.setPointSizeF(font.pointSizeF() * 1.4);
   font.setWeight(QFont::Medium);
   title->setFont(font);
@@ -929,6 +931,7 @@ void ModuleStoreView::rebuildPublishing() {
   QWidget* sheet = publishingSheet_;
   auto* title = new QLabel(tr("Publish an update"), sheet);
   QFont titleFont = title->font();
+  // The sheet's headline style: a factor of the window's body text.
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
   titleFont.setWeight(QFont::Medium);
   title->setFont(titleFont);

@@ -258,6 +258,7 @@ void ModuleConnectionView::review(bool audio) {
   dialog->setFixedWidth(440);
   auto* column = new QVBoxLayout(dialog);
   column->setSpacing(12);
+  // The dialog's headline style: a factor of the window's body text.
   QFont headline = QWidget::font();
   headline.setPointSizeF(headline.pointSizeF() * 1.15);
   headline.setWeight(QFont::DemiBold);
