@@ -18,10 +18,10 @@ using OrvantaTest::waitFor;
 
 // Places in the window, from its top left or top right corner.
 constexpr int firstClipX = 460, firstClipY = 830;
-constexpr int propertiesFromRight = 270, propertiesFromTop = 459;
-constexpr int saturationFromRight = 177, saturationFromTop = 586;
+constexpr int propertiesFromRight = 270, propertiesFromTop = 424;
+constexpr int saturationFromRight = 177, saturationFromTop = 541;
 constexpr int saturationLeftFromRight = 300;
-constexpr int captionMenuFromRight = 68, captionMenuFromTop = 326;
+constexpr int captionMenuFromRight = 68, captionMenuFromTop = 303;
 constexpr int picturePreviewX = 500, picturePreviewY = 300;
 
 // How far the picture's pixels stand from grey, on average.

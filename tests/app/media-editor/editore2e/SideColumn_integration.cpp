@@ -15,9 +15,9 @@ using OrvantaTest::waitFor;
 // From the window's top right corner: the project name field and the
 // frame-rate picker at the top of the inspector column.
 constexpr int nameFromRight = 100, nameFromTop = 149;
-constexpr int rateFromRight = 93, rateFromTop = 295;
+constexpr int rateFromRight = 93, rateFromTop = 275;
 // In audio mode, the selected clip's Fade In menu.
-constexpr int fadeInFromRight = 275, fadeInFromTop = 295;
+constexpr int fadeInFromRight = 275, fadeInFromTop = 278;
 
 class InspectorColumn : public OrvantaTest::EditorMenuTest {
  protected:
