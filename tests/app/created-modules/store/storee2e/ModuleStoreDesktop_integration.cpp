@@ -124,8 +124,15 @@ TEST_F(ModuleStoreDesktopChild, SignInAddExpandCountAndRemove) {
   ASSERT_TRUE(view.store().catalog()) << text(view.store().error());
 
   // Adding while signed out opens the account sheet; the store's code signs in.
-  auto* add = view.findChild<QPushButton*>(QStringLiteral("listingAction"));
-  ASSERT_TRUE(add);
+  // The button takes clicks once the library has loaded, which a busy machine
+  // finishes after the catalogue.
+  QPushButton* add = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        add = view.findChild<QPushButton*>(QStringLiteral("listingAction"));
+        return add && add->isEnabled();
+      },
+      10000));
   add->click();
   QDialog* sheet = view.accountSheet();
   ASSERT_TRUE(sheet && sheet->isVisible());
