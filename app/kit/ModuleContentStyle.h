@@ -38,7 +38,7 @@ QFont fixedFont(double size, QFont::Weight weight, FontDesign design = FontDesig
 // Sizes `font` (a widget's or a painter's own) at `size` layout points.
 void setLayoutPointSize(QFont& font, double size);
 
-// `font` with `tracking` points between its letters, as a Part tracks a text.
+// `font` with `tracking` points (pixels at 96 dpi) between its letters.
 QFont withTracking(QFont font, double tracking);
 
 // Gives a control the platform's small control size: its font at 11 of the
