@@ -57,13 +57,6 @@ bool moduleTitleAccessoryHoldsPresentation(const QWidget* view) {
   return view && view->property("moduleTitleAccessoryHoldsPresentation").toBool();
 }
 
-void setModuleTitleKeepsOptions(QWidget* view) {
-  if (view) view->setProperty("moduleTitleKeepsOptions", true);
-}
-
-bool moduleTitleKeepsOptions(const QWidget* view) {
-  return view && view->property("moduleTitleKeepsOptions").toBool();
-}
 
 void setModuleTitleMinimumScale(QWidget* view, double scale) {
   if (view) view->setProperty("moduleTitleMinimumScale", scale);

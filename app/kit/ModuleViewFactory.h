@@ -52,11 +52,6 @@ bool moduleTitleAccessoryHoldsPresentation(const QWidget* view);
 // its size, where a view's title row holds more than the usual controls.
 void setModuleTitleMinimumScale(QWidget* view, double scale);
 std::optional<double> moduleTitleMinimumScale(const QWidget* view);
-// The card's title row keeps its three option buttons beside the view's
-// accessory where the row is narrow: the title gives up its size, then its
-// end, rather than the buttons folding into one menu.
-void setModuleTitleKeepsOptions(QWidget* view);
-bool moduleTitleKeepsOptions(const QWidget* view);
 
 // The heading a module view gives its card's title row where it changes
 // with the view's state (the lander's current vehicle); the card follows

@@ -200,9 +200,6 @@ void ModuleCard::takeTitleAccessory() {
   if (leading && leading->parentWidget() != titleRow_) row->insertWidget(0, leading);
   QWidget* accessory = moduleTitleAccessory(view_);
   if (!accessory || accessory->parentWidget() == titleRow_) return;
-  // A collapsed card has no close: where the row is this full, its place goes
-  // to the title.
-  if (moduleTitleKeepsOptions(view_)) controls_->setHiddenCloseKeepsPlace(false);
   if (moduleTitleAccessoryHoldsPresentation(view_)) {
     controls_->setOffersPresentation(false);
     controls_->setOffersCollapse(false);
@@ -231,8 +228,7 @@ void ModuleCard::fitTitleControls() {
     return;
   }
   // Beside a title accessory and the full controls.
-  const bool folds = !reordering_ && !moduleTitleKeepsOptions(view_) &&
-                     !title_->showsWholeInRow(*titleRow_, controls_, compactControls_);
+  const bool folds = !reordering_ && !title_->showsWholeInRow(*titleRow_, controls_, compactControls_);
   if (folds && !compactControls_) {
     compactControls_ = new ModulePresentationControls(model_, module_, true, titleRow_);
     compactControls_->setHiddenCloseKeepsPlace(false);
