@@ -293,11 +293,35 @@ void AudioRecorderService::refreshAudioInputs() {
   Dependencies listed;
   listed.inputDevices = dependencies_.inputDevices;
   listed.defaultInputDeviceID = dependencies_.defaultInputDeviceID;
-  QThreadPool::globalInstance()->start([promise, listed = std::move(listed)] {
-    promise->start();
-    promise->addResult(listInputs(listed));
-    promise->finish();
-  });
+  // Ends the listing whether or not its work ever starts.
+  struct HeldListing {
+    std::shared_ptr<QPromise<InputListing>> promise;
+    Dependencies listed;
+    bool started = false;
+    ~HeldListing() {
+      if (started) return;
+      promise->start();
+      InputListing never;
+      never.listed = false;
+      promise->addResult(std::move(never));
+      promise->finish();
+    }
+  };
+  auto held = std::make_shared<HeldListing>(promise, std::move(listed));
+  auto start = [held] {
+    held->started = true;
+    QThreadPool::globalInstance()->start([promise = held->promise, listed = held->listed] {
+      promise->start();
+      promise->addResult(listInputs(listed));
+      promise->finish();
+    });
+  };
+  held.reset();
+  if (dependencies_.startListing) {
+    dependencies_.startListing(std::move(start));
+  } else {
+    start();
+  }
   [](QPointer<AudioRecorderService> service, QFuture<InputListing> listing, std::uint64_t generation)
       -> QCoro::Task<void> {
     auto waiting = qCoro(listing).waitForFinished();
@@ -311,7 +335,7 @@ void AudioRecorderService::adoptInputs(std::uint64_t generation, InputListing li
   if (generation <= inputListingAdopted_) return;
   inputListingAdopted_ = generation;
   if (generation == inputListingsStarted_) inputListing_.reset();
-  adoptInputs(std::move(listing));
+  if (listing.listed) adoptInputs(std::move(listing));
 }
 
 QCoro::Task<void> AudioRecorderService::untilInputsListed() {

@@ -85,6 +85,12 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
     // when the listing ends, and a start or a level test waits for it; else
     // at once.
     bool listsInputsOnWorker = false;
+    // Where a worker listing's work is started; none starts it at once. The
+    // application holds it back until the desktop's first frames: the sound
+    // server's client library loads as the listing starts, and the loader's
+    // lock holds up the GUI thread meanwhile. A listing whose work is
+    // dropped unstarted ends without changing the inputs.
+    std::function<void(std::function<void()>)> startListing;
     // Where level-test takes go, each in a private folder of its own;
     // empty: $XDG_RUNTIME_DIR, else the temporary folder.
     std::filesystem::path levelTestParent;
@@ -200,6 +206,8 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
     std::vector<AudioInputDevice> devices;
     std::optional<std::uint32_t> defaultID;
     std::optional<QString> failure;
+    // False for a listing that never ran: it changes nothing.
+    bool listed = true;
   };
   static InputListing listInputs(const Dependencies& dependencies);
   void adoptInputs(InputListing listing);

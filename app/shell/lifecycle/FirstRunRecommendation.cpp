@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/platform/desktop/KeyboardShortcutSettings.h"
+#include "app/shell/lifecycle/ApplicationIcon.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
@@ -22,12 +23,16 @@ ShowDesktopShortcutAnswer presentShowDesktopShortcutAlertBox() {
   QMessageBox box;
   box.setTextFormat(Qt::PlainText);
   box.setWindowTitle(QStringLiteral("Orvanta"));
-  const QIcon icon = QApplication::windowIcon();
-  if (icon.isNull()) {
-    box.setIcon(QMessageBox::Information);
-  } else {
-    box.setIconPixmap(icon.pixmap(64, 64));
-  }
+  // The program's icon, also when it is read after the box appears.
+  const auto showIcon = [&box] {
+    const QIcon icon = QApplication::windowIcon();
+    if (icon.isNull()) {
+      box.setIcon(QMessageBox::Information);
+    } else {
+      box.setIconPixmap(icon.pixmap(64, 64));
+    }
+  };
+  afterApplicationIcon(&box, showIcon);
   box.setText(showDesktopShortcutAlertMessage());
   box.setInformativeText(showDesktopShortcutAlertInformativeText());
   auto* open = box.addButton(translated("Open Keyboard Settings"), QMessageBox::AcceptRole);

@@ -221,9 +221,16 @@ void OrvantaApp::bringForward() {
   }
 }
 
+void OrvantaApp::afterLaunchFrame(std::function<void()> work) {
+  if (launchStaged_) {
+    delegate_->afterLaunchFrame(std::move(work));
+  } else {
+    heldForLaunchFrame_.push_back(std::move(work));
+  }
+}
+
 int OrvantaApp::run() {
   endEventLoopOnlyOnRequest();
-  installApplicationIcon();
   // Before the settings are read: two copies would overwrite each other's.
   auto instance = claimSingleInstance();
   if (!instance) {
@@ -361,6 +368,7 @@ int OrvantaApp::run() {
     auto recorderDependencies = AudioRecorderService::standard(defaults_.get());
     if (auto folder = services.recordingsFolder()) recorderDependencies.rootURL = std::move(*folder);
     recorderDependencies.revealInFiles = [](const std::vector<std::filesystem::path>& items) { showItemsInFiles(items); };
+    recorderDependencies.startListing = [this](std::function<void()> work) { afterLaunchFrame(std::move(work)); };
     services.workServices.audioRecorder = std::make_unique<AudioRecorderService>(std::move(recorderDependencies));
   }
   installAudioRecorderControl();
@@ -615,8 +623,12 @@ int OrvantaApp::run() {
   // panel; its content's appearance connects the delegate again, as each
   // later one does.
   delegate_->connect(*model_);
+  launchStaged_ = true;
+  for (auto& work : std::exchange(heldForLaunchFrame_, {})) delegate_->afterLaunchFrame(std::move(work));
   if (firstColumnShown) std::exchange(firstColumnShown, {})();
   if (columnsFramed) delegate_->afterColumnsFramed(std::exchange(columnsFramed, {}));
+  // The icon's read waits for the columns' first frames too.
+  delegate_->afterLaunchFrame(installApplicationIcon);
   delegate_->afterLaunchFrame([this] { bringForward(); });
   // The sequencer's open and its sources' listing wait for the columns'
   // first frames, and for the synthesizer's first show.

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Orvanta {
 
@@ -55,6 +56,9 @@ class OrvantaApp : public QObject {
   void watchTerminationSignals();
   // A later launch's request: show this copy's windows.
   void bringForward();
+  // Runs `work` once the desktop's first frames are on screen; what asks
+  // before the delegate stages the launch waits for it here.
+  void afterLaunchFrame(std::function<void()> work);
 
   // Declared first, released last: after the settings' final write.
   std::unique_ptr<SingleInstanceLock> instanceLock_;
@@ -75,6 +79,8 @@ class OrvantaApp : public QObject {
   std::unique_ptr<ModuleSearchCommands> searchCommands_;
   std::unique_ptr<QtScreenProvider> screens_;
   std::unique_ptr<AppDelegate> delegate_;
+  bool launchStaged_ = false;
+  std::vector<std::function<void()>> heldForLaunchFrame_;
   std::unique_ptr<AppQuitController> quit_;
   std::unique_ptr<SingleInstanceService> instanceService_;
 };

@@ -16,6 +16,7 @@
 #include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/shell/lifecycle/ApplicationIcon.h"
 #include "app/shell/lifecycle/FirstRunRecommendation.h"
+#include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {
@@ -235,25 +236,26 @@ TEST_F(FirstRun, TheAlertBoxShowsTheTextsAndTellsTheAnswers) {
   }
 }
 
-// The program's icon reaches its windows and the alert.
+// The program's icon reaches the alert, which opens before the icon is read,
+// and the windows.
 TEST_F(FirstRun, TheAlertAndTheWindowsCarryTheProgramsIcon) {
-  installApplicationIcon();
-  ASSERT_FALSE(QApplication::windowIcon().isNull());
-  QWidget window;
-  EXPECT_FALSE(window.windowIcon().isNull());
   bool hasPicture = false;
   bool boxHasIcon = false;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
-    hasPicture = !box->iconPixmap().isNull() && box->icon() == QMessageBox::NoIcon;
+    hasPicture = OrvantaTest::waitUntil([box] { return !box->iconPixmap().isNull(); }) &&
+                 box->icon() == QMessageBox::NoIcon;
     boxHasIcon = !box->windowIcon().isNull();
     box->done(0);
   });
+  installApplicationIcon();
   presentShowDesktopShortcutAlertBox();
-  QApplication::setWindowIcon(QIcon());
   EXPECT_TRUE(hasPicture);
   EXPECT_TRUE(boxHasIcon);
+  QWidget window;
+  EXPECT_FALSE(window.windowIcon().isNull());
+  QApplication::setWindowIcon(QIcon());
 }
 
 TEST(KeyboardShortcutSettings, EachDesktopOpensItsOwnShortcutSettings) {
