@@ -15,9 +15,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
 #include "RecorderServiceFakes.h"
 #include "tests/app/audio/recorder/recorderfiles/RecorderFileFixtures.h"
@@ -62,6 +64,7 @@ class RecorderServiceTest : public ::testing::Test {
       dependencies.clock = clock;
       dependencies.scansOnWorker = scansOnWorker;
       dependencies.listsInputsOnWorker = listsInputsOnWorker;
+      dependencies.startListing = startListing;
       dependencies.levelTestParent = levelTestParent;
       dependencies.recordingWriterQueue = writerQueue;
       service_ = std::make_unique<AudioRecorderService>(std::move(dependencies));
@@ -110,6 +113,7 @@ class RecorderServiceTest : public ::testing::Test {
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   bool scansOnWorker = false;
   bool listsInputsOnWorker = false;
+  std::function<void(std::function<void()>)> startListing;
   // Holds each listing on the worker until released.
   std::shared_ptr<std::counting_semaphore<8>> listingGate;
   std::atomic<int> listings = 0;
@@ -315,6 +319,30 @@ TEST_F(RecorderServiceTest, AStartWaitsForTheScanOnItsWorker) {
   stop();
   ASSERT_EQ(service().recordings().size(), 2U);
   EXPECT_EQ(service().recordings()[1].id, manifest.id);
+}
+
+// The application holds a listing's start back (until the desktop is up); one
+// whose work is dropped unstarted still ends, and changes nothing.
+TEST_F(RecorderServiceTest, AHeldListingRunsWhenStartedAndADroppedOneChangesNothing) {
+  listsInputsOnWorker = true;
+  std::vector<std::function<void()>> held;
+  startListing = [&held](std::function<void()> work) { held.push_back(std::move(work)); };
+  auto& recorder = service();
+  ASSERT_EQ(held.size(), 1U) << "the service's own listing";
+  EXPECT_EQ(listings, 0);
+  std::exchange(held, {}).front()();
+  QCoro::waitFor(recorder.inputsListed());
+  EXPECT_EQ(listings, 1);
+  EXPECT_EQ(recorder.availableAudioInputs(), devices);
+  EXPECT_EQ(recorder.selectedAudioInputUID(), "mic-b");
+
+  recorder.refreshAudioInputs();
+  ASSERT_EQ(held.size(), 1U);
+  held.clear();
+  QCoro::waitFor(recorder.inputsListed());
+  EXPECT_EQ(listings, 1);
+  EXPECT_EQ(recorder.availableAudioInputs(), devices);
+  EXPECT_EQ(recorder.selectedAudioInputUID(), "mic-b");
 }
 
 TEST_F(RecorderServiceTest, InputsListedOnAWorkerFillTheChoiceAndAStartWaitsForThem) {
