@@ -546,7 +546,11 @@ void DesktopDashboardView::updateCreatedCards(const QList<CreatedModule>& create
 
 void DesktopDashboardView::applyAppearance() {
   const bool dark = model_.desktopChromeIsOnDark();
-  header_->setVisible(!model_.isVoiceOnboardingDesktop());
+  // Only a change: showing a shown header lays it out at once, before the
+  // column has its cards.
+  if (const bool headerShown = !model_.isVoiceOnboardingDesktop(); header_->isHidden() == headerShown) {
+    header_->setVisible(headerShown);
+  }
   lane_->setAppearance(dark, model_.appFontSize());
   const auto& theme = model_.tessarineThemeColor();
   const QColor accent = QColor::fromRgbF(float(theme.red), float(theme.green), float(theme.blue));
