@@ -1,11 +1,14 @@
 #include "app/shell/lifecycle/ApplicationIcon.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QThreadPool>
+
+#include <png.h>
 
 #include <utility>
 #include <vector>
@@ -24,6 +27,26 @@ IconState& iconState() {
   return state;
 }
 
+// libpng itself: the toolkit's reader loads every picture plugin (and their
+// libraries) to ask whether one claims the format, even for a named one.
+QImage decodedPNG(const QByteArray& bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, bytes.constData(), static_cast<png_size_t>(bytes.size())) == 0) {
+    return {};
+  }
+  image.format = PNG_FORMAT_RGBA;
+  QImage picture(static_cast<int>(image.width), static_cast<int>(image.height), QImage::Format_RGBA8888);
+  // One byte a component: the row stride in components is the line's bytes.
+  if (picture.isNull() ||
+      png_image_finish_read(&image, nullptr, picture.bits(), static_cast<png_int_32>(picture.bytesPerLine()),
+                            nullptr) == 0) {
+    png_image_free(&image);
+    return {};
+  }
+  return picture;
+}
+
 void settle(const QImage& picture) {
   if (!picture.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
   auto& state = iconState();
@@ -36,11 +59,9 @@ void settle(const QImage& picture) {
 }  // namespace
 
 void installApplicationIcon() {
-  // Off the main thread: a picture read probes every picture plugin, which
-  // loads them all (and their libraries), even for a named format.
   QThreadPool::globalInstance()->start([] {
-    QImage picture;
-    if (!picture.load(QStringLiteral(":/desktop-entry/com.kestrelwood.Tessarine.png"), "PNG")) picture = QImage();
+    QFile file(QStringLiteral(":/desktop-entry/com.kestrelwood.Tessarine.png"));
+    QImage picture = file.open(QIODevice::ReadOnly) ? decodedPNG(file.readAll()) : QImage();
     QMetaObject::invokeMethod(qApp, [picture = std::move(picture)] { settle(picture); }, Qt::QueuedConnection);
   });
 }
