@@ -255,11 +255,11 @@ TEST_F(FirstRun, TheAlertAndTheWindowsCarryTheProgramsIcon) {
   EXPECT_TRUE(boxHasIcon);
   QWidget window;
   EXPECT_FALSE(window.windowIcon().isNull());
-  // Pixel for pixel the desktop entry's picture, as the toolkit reads it.
+  // Pixel for pixel the desktop entry's picture, as the toolkit reads it
+  // (both through a pixmap: it premultiplies).
   const QImage reference(QStringLiteral(":/desktop-entry/com.kestrelwood.Tessarine.png"));
   ASSERT_FALSE(reference.isNull());
-  EXPECT_EQ(QApplication::windowIcon().pixmap(reference.size()).toImage().convertToFormat(QImage::Format_ARGB32),
-            reference.convertToFormat(QImage::Format_ARGB32));
+  EXPECT_EQ(QApplication::windowIcon().pixmap(reference.size()).toImage(), QPixmap::fromImage(reference).toImage());
   QApplication::setWindowIcon(QIcon());
 }
 
