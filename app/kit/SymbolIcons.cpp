@@ -385,9 +385,9 @@ LoadedFont readFont() {
   QRawFont raw;
   const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, fontFileName);
   if (QFile file(path); !path.isEmpty() && file.open(QIODevice::ReadOnly)) {
-    const QByteArray data = file.readAll();
-    QFontDatabase::addApplicationFontFromData(data);
-    raw.loadFromData(data, 96, QFont::PreferNoHinting);
+    // Read for its outlines only: registered with the font database, its
+    // data would stay resident for good.
+    raw.loadFromData(file.readAll(), 96, QFont::PreferNoHinting);
   } else if (QFontDatabase::families().contains(fontFamily)) {
     // Installed elsewhere: fontconfig knows it by its family.
     QFont byFamily(fontFamily);

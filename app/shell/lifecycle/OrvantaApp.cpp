@@ -130,6 +130,7 @@
 #include "app/shell/status-item/MenuBarContentView.h"
 #include "app/shell/status-item/TessarineResourceReader.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
+#include "app/kit/ApplicationStyle.h"
 #include "app/kit/ScreenProvider.h"
 #include "app/kit/TourAnchor.h"
 #include "app/shell/lifecycle/BundleSize.h"
@@ -231,6 +232,7 @@ void OrvantaApp::afterLaunchFrame(std::function<void()> work) {
 
 int OrvantaApp::run() {
   endEventLoopOnlyOnRequest();
+  installApplicationStyle();
   // Before the settings are read: two copies would overwrite each other's.
   auto instance = claimSingleInstance();
   if (!instance) {
