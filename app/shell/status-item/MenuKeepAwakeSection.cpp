@@ -396,18 +396,27 @@ void MenuKeepAwakeSection::setTint(const QColor& tint) {
   const QColor ink = menuTintInk(tint);
   QColor faded = tint;
   faded.setAlphaF(0.5f);
+  // Each sheet on the widgets it styles: one on the whole section would have
+  // the style sheet machinery style (and keep rules for) every widget in it.
+  segments_[0]->parentWidget()->setStyleSheet(
+      QStringLiteral(
+          "QToolButton#lengthSegment { border: 1px solid palette(mid); padding: 3px 6px; background: transparent; }"
+          "QToolButton#lengthSegment:checked { background: %1; border-color: %1; color: %2; }")
+          .arg(colour, ink.name()));
+  const QString switchSheet =
+      QStringLiteral(
+          "QCheckBox#menuSwitch::indicator { width: 14px; height: 14px; border-radius: 4px; }"
+          "QCheckBox#menuSwitch::indicator:unchecked { border: 1px solid palette(mid); background: palette(base); }"
+          "QCheckBox#menuSwitch::indicator:checked { border: 1px solid %1; background: %1; }")
+          .arg(colour);
+  for (auto* toggle : findChildren<QCheckBox*>(QStringLiteral("menuSwitch"))) toggle->setStyleSheet(switchSheet);
   // The start button is bordered-prominent: a face of the tint.
-  setStyleSheet(QStringLiteral(
-      "QToolButton#lengthSegment { border: 1px solid palette(mid); padding: 3px 6px; background: transparent; }"
-      "QToolButton#lengthSegment:checked { background: %1; border-color: %1; color: %2; }"
-      "QCheckBox#menuSwitch::indicator { width: 14px; height: 14px; border-radius: 4px; }"
-      "QCheckBox#menuSwitch::indicator:unchecked { border: 1px solid palette(mid); background: palette(base); }"
-      "QCheckBox#menuSwitch::indicator:checked { border: 1px solid %1; background: %1; }"
-      "QPushButton#startButton { background: %1; border: none; border-radius: 6px; }"
-      "QPushButton#startButton:disabled { background: %3; }"
-      "QLabel#startTitle { color: %2; }"
-      "QLabel#startSummary { color: %4; }")
-                    .arg(colour, ink.name(), faded.name(QColor::HexArgb), summaryInk(ink).name(QColor::HexArgb)));
+  startButton_->setStyleSheet(QStringLiteral("QPushButton#startButton { background: %1; border: none; border-radius: 6px; }"
+                                             "QPushButton#startButton:disabled { background: %3; }"
+                                             "QLabel#startTitle { color: %2; }"
+                                             "QLabel#startSummary { color: %4; }")
+                                  .arg(colour, ink.name(), faded.name(QColor::HexArgb),
+                                       summaryInk(ink).name(QColor::HexArgb)));
   // Its label row in the ink the chosen segment takes on the tint (the
   // sheet's colours: under a sheet a label's own palette does not hold).
   showMenuSymbol(*startSymbol_, QStringLiteral("moon.stars"), QFontMetrics(startTitle_->font()).height(), ink);
