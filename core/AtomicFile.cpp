@@ -55,18 +55,38 @@ std::expected<void, std::error_code> createDirectories(const std::filesystem::pa
   return {};
 }
 
-std::expected<void, std::error_code> createStoreFolder(const std::filesystem::path& folder, mode_t mode) {
+namespace {
+
+std::filesystem::path storeFolderItself(const std::filesystem::path& folder) {
   const std::filesystem::path normal = folder.lexically_normal();
-  const std::filesystem::path own = normal.has_filename() ? normal : normal.parent_path();
+  return normal.has_filename() ? normal : normal.parent_path();
+}
+
+std::unexpected<std::error_code> linkedStoreFolder() {
+  return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+}
+
+}  // namespace
+
+std::expected<void, std::error_code> createStoreFolder(const std::filesystem::path& folder, mode_t mode) {
+  const std::filesystem::path own = storeFolderItself(folder);
   // A linked folder above it inside the program's own (a linked "AI
   // Workspace") would put the store where the link points.
-  if (leadsThroughLinkBelowOwnFolders(own)) return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  if (leadsThroughLinkBelowOwnFolders(own)) return linkedStoreFolder();
   if (auto parents = createDirectories(own.parent_path()); !parents) return parents;
   if (::mkdir(own.c_str(), mode) != 0 && errno != EEXIST) return std::unexpected(lastErrno());
   struct stat status {};
   if (::lstat(own.c_str(), &status) != 0) return std::unexpected(lastErrno());
-  if (S_ISLNK(status.st_mode)) return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  if (S_ISLNK(status.st_mode)) return linkedStoreFolder();
   if (!S_ISDIR(status.st_mode)) return std::unexpected(std::make_error_code(std::errc::not_a_directory));
+  return {};
+}
+
+std::expected<void, std::error_code> refuseLinkedStoreFolder(const std::filesystem::path& folder) {
+  const std::filesystem::path own = storeFolderItself(folder);
+  if (leadsThroughLinkBelowOwnFolders(own)) return linkedStoreFolder();
+  struct stat status {};
+  if (::lstat(own.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) return linkedStoreFolder();
   return {};
 }
 

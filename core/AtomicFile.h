@@ -27,6 +27,9 @@ std::expected<void, std::error_code> createDirectories(const std::filesystem::pa
 // linked home) are the user's own layout. ENOTDIR when something other
 // than a folder is there.
 std::expected<void, std::error_code> createStoreFolder(const std::filesystem::path& folder, mode_t mode = 0700);
+// The same refusal (ELOOP) for reading, listing or clearing a store's folder,
+// which makes nothing: nothing there is fine.
+std::expected<void, std::error_code> refuseLinkedStoreFolder(const std::filesystem::path& folder);
 
 // Replaces `target` by `bytes` in one step. A symbolic link or a non-regular
 // file at `target` is refused (ELOOP / EINVAL) and left untouched.

@@ -19,7 +19,6 @@
 #include "app/assistant/providers/AIMemoryToolArguments.h"
 #include "app/platform/text/GraphemeText.h"
 #include "core/AtomicFile.h"
-#include "core/platform/ApplicationSupport.h"
 
 namespace Orvanta {
 
@@ -180,16 +179,6 @@ std::expected<bool, std::error_code> entryExists(const fs::path& path) {
   return fs::exists(status);
 }
 
-// The folder, or one between it and the data folder, as a link would put
-// the logs (or their removal) where it points.
-std::expected<void, std::error_code> refuseLinkedFolder(const fs::path& folder) {
-  const auto refused = std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
-  if (KestrelwoodCore::leadsThroughLinkBelowOwnFolders(folder)) return refused;
-  std::error_code error;
-  if (fs::is_symlink(fs::symlink_status(folder, error))) return refused;
-  return {};
-}
-
 }  // namespace
 
 QString AIAgentDiagnosticStore::truncated(const QString& text, qsizetype limit) {
@@ -258,7 +247,7 @@ AIAgentDiagnosticEvent AIAgentDiagnosticStore::sanitized(const AIAgentDiagnostic
 }
 
 std::expected<void, std::error_code> AIAgentDiagnosticStore::ensureDirectory() const {
-  if (auto refused = refuseLinkedFolder(directoryURL()); !refused) return refused;
+  if (auto refused = KestrelwoodCore::refuseLinkedStoreFolder(directoryURL()); !refused) return refused;
   auto created = KestrelwoodCore::createDirectories(directoryURL(), 0700);
   if (!created) return created;
   // An older folder may have been made with looser permissions.
@@ -308,7 +297,7 @@ std::expected<void, std::error_code> AIAgentDiagnosticStore::record(const AIAgen
 
 std::expected<QList<AIAgentDiagnosticEvent>, std::error_code> AIAgentDiagnosticStore::events(
     std::optional<QUuid> conversationID) const {
-  if (auto refused = refuseLinkedFolder(directoryURL()); !refused) return std::unexpected(refused.error());
+  if (auto refused = KestrelwoodCore::refuseLinkedStoreFolder(directoryURL()); !refused) return std::unexpected(refused.error());
   QList<AIAgentDiagnosticEvent> all;
   for (const fs::path& file : {previousLogURL(), logURL()}) {
     auto text = KestrelwoodCore::readRegularFile(file);
@@ -335,7 +324,7 @@ std::expected<QList<AIAgentDiagnosticEvent>, std::error_code> AIAgentDiagnosticS
 }
 
 std::expected<void, std::error_code> AIAgentDiagnosticStore::removeAll() const {
-  if (auto refused = refuseLinkedFolder(directoryURL()); !refused) return refused;
+  if (auto refused = KestrelwoodCore::refuseLinkedStoreFolder(directoryURL()); !refused) return refused;
   std::error_code error;
   fs::remove_all(directoryURL(), error);
   if (error && error != std::errc::no_such_file_or_directory) return std::unexpected(error);
@@ -409,7 +398,7 @@ QString AIAgentDiagnosticStore::debugReportMarkdown(const AIConversationRecord& 
 }
 
 std::expected<void, std::error_code> AIAgentDiagnosticStore::pruneReports() const {
-  if (auto refused = refuseLinkedFolder(reportsURL()); !refused) return refused;
+  if (auto refused = KestrelwoodCore::refuseLinkedStoreFolder(reportsURL()); !refused) return refused;
   std::error_code error;
   fs::directory_iterator listing(reportsURL(), error);
   if (error) return std::unexpected(error);

@@ -18,7 +18,6 @@
 #include "app/synth/sound-design/SynthSampleStore.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
 #include "core/AtomicFile.h"
-#include "core/platform/ApplicationSupport.h"
 #include "core/JSONCoding.h"
 #include "core/JSONWriter.h"
 
@@ -205,11 +204,7 @@ namespace {
 // Nothing at the root is fine (nothing saved yet); a link there, or
 // between it and the data folder, is refused.
 AIAppControlResult<void> refuseLinkedRoot(const std::filesystem::path& root) {
-  struct stat status {};
-  const std::filesystem::path own = root.lexically_normal();
-  if (KestrelwoodCore::leadsThroughLinkBelowOwnFolders(own)) return std::unexpected(linkedLibraryFolder());
-  if (::lstat((own.has_filename() ? own : own.parent_path()).c_str(), &status) != 0) return {};
-  if (S_ISLNK(status.st_mode)) return std::unexpected(linkedLibraryFolder());
+  if (!KestrelwoodCore::refuseLinkedStoreFolder(root)) return std::unexpected(linkedLibraryFolder());
   return {};
 }
 

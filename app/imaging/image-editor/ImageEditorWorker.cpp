@@ -69,11 +69,7 @@ std::expected<void, ImageEditorError> ensureFolder(const QString& folder) {
 
 // For reading and clearing: the same refusal, and nothing made.
 std::expected<void, ImageEditorError> refuseLinkedFolder(const QString& folder) {
-  if (KestrelwoodCore::leadsThroughLinkBelowOwnFolders(fsPath(folder))) return std::unexpected(linkedFolderError());
-  struct stat status {};
-  if (::lstat(folder.toLocal8Bit().constData(), &status) == 0 && S_ISLNK(status.st_mode)) {
-    return std::unexpected(linkedFolderError());
-  }
+  if (!KestrelwoodCore::refuseLinkedStoreFolder(fsPath(folder))) return std::unexpected(linkedFolderError());
   return {};
 }
 
