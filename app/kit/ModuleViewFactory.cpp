@@ -57,7 +57,6 @@ bool moduleTitleAccessoryHoldsPresentation(const QWidget* view) {
   return view && view->property("moduleTitleAccessoryHoldsPresentation").toBool();
 }
 
-
 void setModuleTitleMinimumScale(QWidget* view, double scale) {
   if (view) view->setProperty("moduleTitleMinimumScale", scale);
 }

@@ -8,8 +8,9 @@
 // carries its attempt id and is dropped on arrival.
 //
 // Owner: the application model (AppModelServices::xAIRealtimeVoice).
-// Thread: main thread; the capture callbacks reach it through the event
-// loop. Failures: the failed phase with `errorMessage`.
+// Thread: main thread; what the capture's thread hands over waits in a
+// mailbox it polls while listening. Failures: the failed phase with
+// `errorMessage`.
 #include <QTimer>
 #include <QUuid>
 

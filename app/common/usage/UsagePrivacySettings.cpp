@@ -19,18 +19,22 @@ namespace Orvanta {
 
 // The caption style against the settings window's body text, as its other
 // captions go; no size of points.
+void UsagePrivacySettings::styleAsCaption(QWidget& text) const {
+  constexpr double caption = 0.85;
+  if (textStyle_) {
+    textStyle_(text, caption);
+    return;
+  }
+  QFont font = text.font();
+  font.setPointSizeF(font.pointSizeF() * caption);
+  text.setFont(font);
+}
+
 QLabel* UsagePrivacySettings::captionLabel(const QString& text) const {
   auto* label = new QLabel(text);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
-  constexpr double caption = 0.85;
-  if (textStyle_) {
-    textStyle_(*label, caption);
-  } else {
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * caption);
-    label->setFont(font);
-  }
+  styleAsCaption(*label);
   label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }
@@ -96,12 +100,7 @@ void UsagePrivacySettings::showPreview() {
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPointSizeF(QFont().pointSizeF());
   text->setFont(mono);
-  if (textStyle_) {
-    textStyle_(*text, 0.85);
-  } else {
-    mono.setPointSizeF(mono.pointSizeF() * 0.85);
-    text->setFont(mono);
-  }
+  styleAsCaption(*text);
   layout->addWidget(text);
   auto* done = new QPushButton(tr("Done"));
   done->setDefault(true);

@@ -68,12 +68,16 @@ class DocumentCardSummary final : public QLabel {
   }
 };
 
+void scaleFont(QWidget& widget, double scale, QFont::Weight weight) {
+  QFont font = widget.font();
+  font.setWeight(weight);
+  widget.setFont(font);
+  setRelativeTextSize(widget, scale);
+}
+
 QLabel* scaledLabel(const QString& text, double scale, QFont::Weight weight, QWidget* parent) {
   auto* label = plainLabel(text, parent);
-  QFont font = label->font();
-  font.setWeight(weight);
-  label->setFont(font);
-  setRelativeTextSize(*label, scale);
+  scaleFont(*label, scale, weight);
   return label;
 }
 
@@ -212,13 +216,6 @@ void secondaryButtonText(QWidget& button) {
   QPalette colours = button.palette();
   colours.setColor(QPalette::ButtonText, colours.color(QPalette::PlaceholderText));
   button.setPalette(colours);
-}
-
-void scaleFont(QWidget& widget, double scale, QFont::Weight weight) {
-  QFont font = widget.font();
-  font.setWeight(weight);
-  widget.setFont(font);
-  setRelativeTextSize(widget, scale);
 }
 
 QString joined(std::initializer_list<QString> parts) {
