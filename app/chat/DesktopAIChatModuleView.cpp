@@ -173,16 +173,16 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   if (showsOnlyControls()) {
     layout->setContentsMargins(0, 0, 0, 0);
   } else {
-    layout->setContentsMargins(10, titleRowHeight, 10, isDetached() ? 6 : 0);
+    layout->setContentsMargins(10, titleRowHeight, 10, isDetached() ? 0 : 10);
   }
-  layout->setSpacing(6);
+  layout->setSpacing(8);
   buildHeader(layout);
 
   conversationArea_ = new QWidget(this);
   conversationArea_->setObjectName(QStringLiteral("aiChatConversationArea"));
   auto* area = new QVBoxLayout(conversationArea_);
   area->setContentsMargins(0, 0, 0, 0);
-  area->setSpacing(6);
+  area->setSpacing(8);
   scroll_ = new QScrollArea(conversationArea_);
   scroll_->setObjectName(QStringLiteral("aiChatMessageList"));
   scroll_->setFrameShape(QFrame::NoFrame);

@@ -189,6 +189,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"hourglass", 0xe88b},  // hourglass_empty
     {"hurricane", 0xebd5},  // cyclone
     {"info.circle", 0xe88f},  // info_outline
+    {"internaldrive", 0xe1db},  // storage
     {"key", 0xe73c},  // key
     {"key.fill", 0xe0da},  // vpn_key
     {"key.slash", 0xeb84},  // key_off

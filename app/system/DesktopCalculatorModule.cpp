@@ -47,7 +47,7 @@ DesktopCalculatorModule::DesktopCalculatorModule(AppModel& model, QWidget* paren
   setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(sideMargin, cardTitleInset, sideMargin, 2);
-  layout->setSpacing(6);
+  layout->setSpacing(7);
 
   displayBlock_ = new QWidget(this);
   displayBlock_->setAccessibleName(tr("Calculator display"));

@@ -36,9 +36,18 @@ icu::Locale currentLocale() {
   return U_FAILURE(status) ? icu::Locale::getRoot() : locale;
 }
 
+bool isFixedOffsetOfTheToolkit(const QByteArray& id) {
+  return id.size() > 3 && id.startsWith("UTC") && (id[3] == '+' || id[3] == '-');
+}
+
 QStringList buildCatalogue() {
   QStringList identifiers;
-  for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) identifiers.append(QString::fromUtf8(id));
+  for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
+    // Qt adds fixed offsets of its own ("UTC+05:30"), which name no zone of
+    // the system's database.
+    if (isFixedOffsetOfTheToolkit(id)) continue;
+    identifiers.append(QString::fromUtf8(id));
+  }
   // The zone tables leave out some the system may be set to (Etc/UTC): the
   // default clock shows the system's zone, so the list must hold it.
   const QString system = QString::fromUtf8(QTimeZone::systemTimeZoneId());

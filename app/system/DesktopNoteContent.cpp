@@ -16,14 +16,13 @@
 #include "app/model/DesktopContentMetrics.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleContentStyle.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 
 namespace {
 constexpr int buttonSize = 18;
-// Room beside the text for the pencil button laid over the note's corner.
-constexpr int buttonGutter = 22;
 
 // The reader shows a few lines of the note: a label given a long note's
 // whole text lays all of it out on every paint. This start is far more than
@@ -59,9 +58,11 @@ DesktopNoteContent::DesktopNoteContent(AppModel& model, int lineLimit, QWidget* 
   editor_->hide();
   layout->addWidget(area_);
 
+  // In the card's header row, after the "NOTE" title.
   button_ = new DesktopIconButton(QStringLiteral("pencil"), tr("Edit note"), Qt::white, true,
-                                  [this] { toggleEditing(); }, area_);
+                                  [this] { toggleEditing(); }, this);
   button_->setFixedSize(buttonSize, buttonSize);
+  setModuleTitleAccessory(this, button_);
 
   connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
     if (!isEditing_) return;
@@ -168,17 +169,14 @@ void DesktopNoteContent::refresh() {
   // half at its foot (the area's height includes its bottom padding).
   const int lineSpacing = QFontMetrics(font).lineSpacing();
   const int readerHeight = lineSpacing > 0 ? std::max(lineSpacing, height / lineSpacing * lineSpacing) : height;
-  reader_->setGeometry(0, 0, width - buttonGutter, std::min(height, readerHeight));
-  // The editor keeps the reader's width: its scroll bar stands clear of the
-  // button, and the text wraps as it did before editing.
-  editor_->setGeometry(0, 0, width - buttonGutter, height);
+  reader_->setGeometry(0, 0, width, std::min(height, readerHeight));
+  // The editor keeps the reader's width: the text wraps as it did before editing.
+  editor_->setGeometry(0, 0, width, height);
   reader_->setVisible(!isEditing_);
   editor_->setVisible(isEditing_);
   button_->update(isEditing_ ? QStringLiteral("checkmark") : QStringLiteral("pencil"),
                   isEditing_ ? tr("Done") : tr("Edit note"), withOpacity(palette.ink, 0.48),
                   palette.isForDarkWallpaper);
-  button_->move(width - buttonSize, 0);
-  button_->raise();
 }
 
 bool DesktopNoteContent::eventFilter(QObject* watched, QEvent* event) {

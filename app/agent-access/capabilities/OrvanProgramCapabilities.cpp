@@ -156,7 +156,7 @@ QCoro::Task<OrvanCapabilityReply> performTracker(OrvanCapabilityInvocation invoc
   co_await loading;
   if (invocation.capability != "tracker.refresh.v1") co_return OrvanCapabilityValue{trackerObject(at, *runtime)};
   if (runtime->busy()) co_return capabilityFailure("tracker_busy", "The tracker is already refreshing.");
-  auto refreshing = runtime->refreshForCapability();
+  auto refreshing = runtime->refreshForCapability(stop);
   const std::optional<QString> failed = co_await refreshing;
   if (failed) co_return std::unexpected(OrvanSystemError{utf8(*failed)});
   if (stop.stop_requested()) co_return std::unexpected(OrvanCancellation{});

@@ -124,52 +124,6 @@ AIJSONValue sanitizedValue(const AIJSONValue& value, int depth) {
   return value;
 }
 
-std::string foldedName(const QString& name) {
-  std::string folded;
-  for (const QChar c : name) {
-    if (c == u'_' || c == u'-' || c == u' ') continue;
-    folded.push_back(static_cast<char>(c.toLower().toLatin1()));
-  }
-  return folded;
-}
-
-// Tool events whose values are the user's own private words: the memory
-// tools, notes and todos. (Import tokens go by the credential rules above.)
-bool carriesPrivateValues(const AIAgentDiagnosticEvent& event) {
-  using Kind = AIAgentDiagnosticEventKind;
-  if (event.kind != Kind::toolCall && event.kind != Kind::toolResult && event.kind != Kind::toolError) return false;
-  const std::string action = foldedName(event.action.value_or(QString()));
-  for (const char* memoryTool :
-       {"recallusermemory", "learnusermemory", "appendusermemory", "listusermemories", "searchusermemories"}) {
-    if (action == memoryTool) return true;
-  }
-  const std::string module = foldedName(event.module.value_or(QString()));
-  for (const char* privateModule : {"notepad", "notes", "note", "todolist", "todo", "todos", "tasks", "reminders"}) {
-    if (module == privateModule) return true;
-  }
-  return false;
-}
-
-QString sizeOnly(qsizetype characters) {
-  return QStringLiteral("[REDACTED: %1 characters]").arg(characters);
-}
-
-// Keys stay; every value becomes its size.
-AIJSONValue sizesOnly(const AIJSONValue& value, int depth) {
-  if (value.is_string()) return utf8(sizeOnly(graphemeCount(qtext(value.get<std::string>()))));
-  if (value.is_array()) return utf8(QStringLiteral("[REDACTED: %1 items]").arg(value.size()));
-  if (!value.is_object()) return "[REDACTED]";
-  if (depth > depthLimit) return "[DEPTH LIMIT]";
-  AIJSONValue result = AIJSONValue::object();
-  std::size_t count = 0;
-  for (const auto& [key, member] : value.items()) {
-    if (count++ == objectEntryLimit) break;
-    result[utf8(AIAgentDiagnosticStore::redactedPrefix(qtext(key), shortLimit))] =
-        sizesOnly(member, depth + 1);
-  }
-  return result;
-}
-
 std::error_code encodingError() { return std::make_error_code(std::errc::invalid_argument); }
 
 std::expected<bool, std::error_code> entryExists(const fs::path& path) {
@@ -238,10 +192,6 @@ AIAgentDiagnosticEvent AIAgentDiagnosticStore::sanitized(const AIAgentDiagnostic
   copy.command = cut(event.command, shortLimit);
   copy.detail = cut(event.detail, detailLimit);
   if (event.arguments) copy.arguments = sanitizedObject(*event.arguments, 0);
-  if (carriesPrivateValues(event)) {
-    if (event.arguments) copy.arguments = sizesOnly(*event.arguments, 0);
-    if (event.detail) copy.detail = sizeOnly(graphemeCount(*event.detail));
-  }
   if (copy.durationMilliseconds && *copy.durationMilliseconds < 0) copy.durationMilliseconds = 0;
   return copy;
 }

@@ -501,10 +501,6 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   std::optional<AIChatSessionTask> historyLoadTask_;
   std::optional<AIChatSessionTask> requestTask_;
   bool isCompactingMemory_ = false;
-  // A compaction that failed is not asked again after every turn: it waits,
-  // a minute after the first failure and twice as long after each next one.
-  int compactionFailures_ = 0;
-  std::chrono::steady_clock::time_point compactionRetryAt_{};
   std::optional<AIChatSessionTask> voiceCompactionTask_;
   QString voiceTierContext_;
   std::optional<AIChatSessionTask> episodeArchiveTask_;

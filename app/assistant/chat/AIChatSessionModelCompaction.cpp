@@ -25,9 +25,6 @@ bool chunkStillLeads(const QList<AIChatMessage>& messages, const QList<AIChatMes
   return true;
 }
 
-// The longest wait before a failed compaction is tried again.
-constexpr std::chrono::minutes longestCompactionRetryDelay{64};
-
 // A compaction whose summary is this large already is left alone.
 constexpr std::int64_t compactedSummaryTokenLimit = 4001;
 
@@ -139,7 +136,6 @@ QCoro::Task<void> AIChatSessionModel::runCompaction(QUuid conversationID, Compac
   const auto plan = AIConversationCompaction::plan(messages_);
   if (!plan) co_return;
   if (AIConversationCompaction::estimatedTokens(compactedSummary_) >= compactedSummaryTokenLimit) co_return;
-  if (compactionFailures_ > 0 && std::chrono::steady_clock::now() < compactionRetryAt_) co_return;
   isCompactingMemory_ = true;
   const QString previousSummary = compactedSummary_;
   const bool learningAtStart = localHistoryEnabled_;
@@ -163,17 +159,10 @@ QCoro::Task<void> AIChatSessionModel::runCompaction(QUuid conversationID, Compac
     compaction = rules->parseTieredCompaction(*replyText, conversationID, plan->messages,
                                               QDateTime::currentDateTimeUtc());
   }
-  if (!compaction && !moved()) {
-    const auto delay =
-        std::min(std::chrono::minutes(1 << std::min(compactionFailures_, 6)), longestCompactionRetryDelay);
-    ++compactionFailures_;
-    compactionRetryAt_ = std::chrono::steady_clock::now() + delay;
-  }
   if (!compaction || moved() || compactedSummary_ != previousSummary || !chunkStillLeads(messages_, plan->messages)) {
     finish();
     co_return;
   }
-  compactionFailures_ = 0;
   if (learningAtStart && localHistoryEnabled_ && store) {
     const AIMemoryEpisode episode = compaction->episode;
     AIChatSessionBackgroundWork<std::expected<void, AIMemoryStoreError>> saving{

@@ -381,15 +381,10 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     recordEvent(response);
 
     // A late reply of a cancelled turn, or one for a conversation the user
-    // has left, is dropped without a word.
+    // has left, is dropped without a word; a recording it started goes on
+    // (only the error endings stop one).
     if (stop.stop_requested() || !isCurrentTurn(generation) || activeConversationID_ != inputs.conversationID) {
       if (isCurrentTurn(generation)) setIsSending(false);
-      if (recording && inputs.performAppAction) {
-        // A performer may report progress: it gets a callback that says nothing.
-        AIToolProgress silent = [](const QString&) {};
-        auto stopping = inputs.performAppAction(recorderStopCall(), std::move(silent), {});
-        [[maybe_unused]] auto stopped = co_await stopping;
-      }
       co_return;
     }
 

@@ -158,7 +158,9 @@ bool isSensitiveMemoryText(const QString& text) {
   for (const auto& pattern : patterns) {
     if (memoryPatternFinds(pattern, text)) return true;
   }
-  const auto tokens = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  // Every Unicode space separates tokens (a no-break or ideographic space too).
+  static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+  const auto tokens = text.split(spaces, Qt::SkipEmptyParts);
   return std::ranges::any_of(tokens, isKeyLikeToken);
 }
 

@@ -166,10 +166,8 @@ AIClientResult<AIPreparedRequest> AIChatClient::prepare(const AIChatTurn& turn) 
     if (turn.provider == AIProvider::openAI) {
       // Kept out of the provider's stored conversations.
       completions.store = false;
-      completions.reasoningEffort = qtext(std::string(rawValue(turn.reasoning)));
-    } else if (const auto effort = xAIReasoningEffort(model, turn.reasoning)) {
-      completions.reasoningEffort = qtext(std::string(rawValue(*effort)));
     }
+    completions.reasoningEffort = qtext(std::string(rawValue(turn.reasoning)));
     completions.tools = tools;
     completions.toolChoice = QStringLiteral("auto");
     completions.parallelToolCalls = false;

@@ -86,9 +86,4 @@ QString title(AIReasoningLevel level) {
   return QCoreApplication::translate("", english);
 }
 
-std::optional<AIReasoningLevel> xAIReasoningEffort(const QString& model, AIReasoningLevel level) {
-  if (model.contains(u"non-reasoning", Qt::CaseInsensitive)) return std::nullopt;
-  return acceptsReasoningLevel(AIProvider::xAI, level) ? level : AIReasoningLevel::high;
-}
-
 }  // namespace Orvanta

@@ -45,10 +45,6 @@ constexpr bool acceptsReasoningLevel(AIProvider provider, AIReasoningLevel level
   return false;
 }
 
-// What an xAI model is sent as "reasoning_effort": the level, at most
-// `high`; nothing for a model that takes no reasoning effort (one whose id
-// names it "non-reasoning"), since the service refuses the field there.
-std::optional<AIReasoningLevel> xAIReasoningEffort(const QString& model, AIReasoningLevel level);
 
 // One selectable model of a provider; identified by `id`.
 struct AIModelOption {

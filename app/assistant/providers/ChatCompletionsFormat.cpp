@@ -38,7 +38,7 @@ AIJSONValue encodeJSON(const ChatCompletionsRequest& request) {
   json["messages"] = wire::encodeMessages(request.messages);
   json["stream"] = request.stream;
   if (request.store) json["store"] = *request.store;
-  if (request.reasoningEffort) json["reasoning_effort"] = utf8(*request.reasoningEffort);
+  json["reasoning_effort"] = utf8(request.reasoningEffort);
   if (request.tools) json["tools"] = wire::encodeArray(*request.tools);
   if (request.toolChoice) json["tool_choice"] = utf8(*request.toolChoice);
   if (request.parallelToolCalls) json["parallel_tool_calls"] = *request.parallelToolCalls;

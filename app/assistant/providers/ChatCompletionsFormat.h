@@ -41,7 +41,7 @@ struct ChatCompletionsRequest {
   QList<Message> messages;
   bool stream = false;
   std::optional<bool> store;
-  std::optional<QString> reasoningEffort;  // left out for a model that takes none
+  QString reasoningEffort;
   std::optional<QList<ChatCompletionsTool>> tools;
   std::optional<QString> toolChoice;
   std::optional<bool> parallelToolCalls;

@@ -68,14 +68,8 @@ AIJSONValue requestBody(const PersonalAIConnection& connection, const PersonalAI
       request.chatCompletionsForm == PersonalAICompletionRequest::ChatCompletionsForm::unlimitedWithLevelName;
   if (!levelName) body["max_completion_tokens"] = clampedTokens(request.maximumOutputTokens, 8'192);
   body["stream"] = false;
-  if (connection.provider == AIProvider::openAI) {
-    body["store"] = false;
-    body["reasoning_effort"] = effort;
-  } else if (levelName) {
-    body["reasoning_effort"] = effort;
-  } else if (const auto level = xAIReasoningEffort(connection.model, connection.reasoning)) {
-    body["reasoning_effort"] = std::string(rawValue(*level));
-  }
+  if (connection.provider == AIProvider::openAI) body["store"] = false;
+  body["reasoning_effort"] = effort;
   return body;
 }
 

@@ -115,7 +115,7 @@ AIJSONValue voiceToolList() {
   tools.push_back(voiceTool(
       "read_tessarine_data",
       "Read native state/cached data and item IDs: clocks includes converter state; local_time returns current "
-      "local time; note returns Note content; modules returns visibility/view modes. Tides returns station, datum, "
+      "computer time; note returns Note content; modules returns visibility/view modes. Tides returns station, datum, "
       "height, trend, high/low events and cache time. Read-only modules ARE readable. Supply scope OR scopes "
       "(maximum six). No external refresh.",
       readDataParameters()));

@@ -9,6 +9,7 @@
 
 #include "app/created-modules/creator/ModuleRecipeRules.h"
 #include "app/created-modules/trackers/ModuleConnectionJSON.h"
+#include "core/JSONCoding.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -154,12 +155,25 @@ std::optional<ModuleCreatorError> ModuleDataExplorer::checkStructure(const nlohm
   return std::nullopt;
 }
 
-std::expected<QList<ModuleDataRecord>, ModuleCreatorError> ModuleDataExplorer::liveRecords(const QByteArray& body,
-                                                                                          QStringView pointer) const {
-  if (body.size() > liveBodyLimit) return std::unexpected(explorerError(arrayMessage));
+ModuleConnectionFailure notJSONResponseFailure() {
+  const auto refused = KestrelwoodCore::dataCorrupted({}, "The given data was not valid JSON.").message();
+  return ModuleConnectionFailure::platform(QString::fromStdString(refused));
+}
+
+std::expected<QList<ModuleDataRecord>, ModuleConnectionFailure> ModuleDataExplorer::liveRecords(
+    const QByteArray& body, QStringView pointer) const {
+  if (body.size() > liveBodyLimit) return std::unexpected(ModuleConnectionFailure::from(explorerError(arrayMessage)));
   const auto document = KestrelwoodCore::parseJSON(std::string_view(body.constData(), std::size_t(body.size())));
-  if (!document) return std::unexpected(ModuleCreatorError::invalid(QStringLiteral("The response is not valid JSON.")));
-  const auto selected = jsonValueAt(pointer, *document);
+  // The parser's own error: not a rule of the module, so the run words it generically.
+  if (!document) return std::unexpected(notJSONResponseFailure());
+  auto records = recordsIn(*document, pointer);
+  if (!records) return std::unexpected(ModuleConnectionFailure::from(records.error()));
+  return std::move(*records);
+}
+
+std::expected<QList<ModuleDataRecord>, ModuleCreatorError> ModuleDataExplorer::recordsIn(const nlohmann::json& document,
+                                                                                         QStringView pointer) const {
+  const auto selected = jsonValueAt(pointer, document);
   if (!selected) return std::unexpected(selected.error());
   const auto& array = **selected;
   if (!array.is_array() || array.size() > static_cast<std::size_t>(recordLimit))

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/created-modules/trackers/ModuleConnectionTransfer.h"
 #include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/interfaces/created-modules/ModuleCreatorError.h"
 #include "app/interfaces/created-modules/ModuleRecipeSectionChecks.h"
@@ -67,12 +68,19 @@ struct ModuleDataExplorer {
   static std::optional<ModuleCreatorError> validateRecords(const QList<ModuleDataRecord>& records);
   // The records of one response body, the array at `pointer` (the
   // connection's path).
-  std::expected<QList<ModuleDataRecord>, ModuleCreatorError> liveRecords(const QByteArray& body,
-                                                                         QStringView pointer) const;
+  std::expected<QList<ModuleDataRecord>, ModuleConnectionFailure> liveRecords(const QByteArray& body,
+                                                                              QStringView pointer) const;
   static bool containsControlCharacter(QStringView text);
   // "Snow report explorer": offline sample records.
   static ModuleRecipe sampleRecipe();
+
+ private:
+  std::expected<QList<ModuleDataRecord>, ModuleCreatorError> recordsIn(const nlohmann::json& document,
+                                                                       QStringView pointer) const;
 };
+
+// A response body that is no JSON, as the parser words it.
+ModuleConnectionFailure notJSONResponseFailure();
 
 nlohmann::json encodeJSON(const ModuleDataRecord& record);
 nlohmann::json encodeJSON(const ModuleDataExplorer& explorer);

@@ -138,7 +138,7 @@ std::expected<std::optional<ModuleTrackerCacheState>, ModuleCreatorError> Module
   }
   ::close(fd);
   if (static_cast<qsizetype>(bytes.size()) > fileByteLimit)
-    return std::unexpected(cacheFailure("Tracker cache exceeds its budget."));
+    return std::unexpected(cacheFailure(budgetMessage));
   const auto json = KestrelwoodCore::parseJSON(bytes);
   const auto state = json ? decodeModuleTrackerCacheState(*json) : std::nullopt;
   if (!state) return std::unexpected(cacheFailure("The data couldn’t be read because it isn’t in the correct format."));
@@ -159,7 +159,7 @@ std::expected<void, ModuleCreatorError> ModuleTrackerCacheStore::saveNow(const M
   const auto text = KestrelwoodCore::writeJSON(encodeJSON(state));
   if (!text) return std::unexpected(cacheFailure("Invalid tracker cache."));
   if (static_cast<qsizetype>(text->size()) > fileByteLimit)
-    return std::unexpected(cacheFailure("Tracker cache exceeds its budget."));
+    return std::unexpected(cacheFailure(budgetMessage));
   if (auto made = KestrelwoodCore::createDirectories(folder_, 0700); !made)
     return std::unexpected(systemFailure(made.error().value()));
   if (auto written = KestrelwoodCore::writeFileAtomically(*file, *text, 0600); !written)

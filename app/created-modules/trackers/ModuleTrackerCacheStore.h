@@ -52,6 +52,9 @@ std::optional<ModuleTrackerCacheState> decodeModuleTrackerCacheState(const nlohm
 class ModuleTrackerCacheStore {
  public:
   static constexpr qsizetype fileByteLimit = 32'768;
+  // A save's refusal of a cache over `fileByteLimit`; every other save error
+  // is the file system's.
+  static constexpr const char* budgetMessage = "Tracker cache exceeds its budget.";
 
   explicit ModuleTrackerCacheStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
   const std::filesystem::path& folder() const { return folder_; }

@@ -1,5 +1,7 @@
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,6 +29,13 @@ QString failureText(const ModuleConnectionFailure& failure) {
 
 ModuleConnectionFailure invalidFailure(const char* text) {
   return ModuleConnectionFailure::invalid(QString::fromUtf8(text));
+}
+
+// An over-budget cache says so; a file-system error gets the generic text.
+ModuleConnectionFailure saveFailure(const ModuleCreatorError& error) {
+  if (error.isCancellation()) return ModuleConnectionFailure::cancelled();
+  if (error.message == QLatin1String(ModuleTrackerCacheStore::budgetMessage)) return ModuleConnectionFailure::from(error);
+  return ModuleConnectionFailure::platform(error.message);
 }
 
 bool recordsFit(const std::optional<ModuleDataExplorer>& explorer, const std::optional<ModuleTrackerResult>& result) {
@@ -410,10 +419,20 @@ QCoro::Task<void> ModuleTrackerLive::setPaused(bool paused) {
   schedule();
 }
 
-QCoro::Task<std::optional<QString>> ModuleTrackerLive::refreshForCapability() {
+QCoro::Task<std::optional<QString>> ModuleTrackerLive::refreshForCapability(std::stop_token stop) {
   auto self = shared_from_this();
   const auto before = state_.updatedAt;
   ++capabilityLeases_;
+  // The agent's stop may come from any thread: the run is stopped on this one.
+  const std::weak_ptr<ModuleTrackerLive> weak = self;
+  const std::stop_callback stopping(stop, [weak] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak] {
+          if (const auto live = weak.lock(); live && live->capabilityLeases_ >= 1) live->stop();
+        },
+        Qt::QueuedConnection);
+  });
   co_await refreshFor({});
   --capabilityLeases_;
   schedule();
@@ -496,7 +515,7 @@ QCoro::Task<void> ModuleTrackerLive::performRefresh(std::shared_ptr<ModuleTracke
     cacheDidChange();
     auto saving = store_->save(state_, cacheName());
     const auto saved = co_await saving;
-    if (!saved) failure = ModuleConnectionFailure::from(saved.error());
+    if (!saved) failure = saveFailure(saved.error());
   }
   if (!failure && stop.stop_requested()) failure = ModuleConnectionFailure::cancelled();
   std::optional<ModuleTrackerResult> result;
@@ -532,7 +551,7 @@ QCoro::Task<void> ModuleTrackerLive::performRefresh(std::shared_ptr<ModuleTracke
     setStatus(QString());
     auto saving = store_->save(state_, cacheName());
     const auto saved = co_await saving;
-    if (!saved) failure = ModuleConnectionFailure::from(saved.error());
+    if (!saved) failure = saveFailure(saved.error());
   }
   if (failure) {
     fail(*failure);

@@ -121,7 +121,7 @@ class ModuleTrackerLive final : public QObject,
   ModuleTrackerCache cache() const override;
   bool busy() const override { return busy_; }
   QCoro::Task<void> refresh() override;
-  QCoro::Task<std::optional<QString>> refreshForCapability() override;
+  QCoro::Task<std::optional<QString>> refreshForCapability(std::stop_token stop) override;
 
   // A stop of `caller` cancels the run this call started (not one it joined).
   QCoro::Task<void> refreshFor(std::stop_token caller);

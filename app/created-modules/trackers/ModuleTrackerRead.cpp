@@ -15,7 +15,7 @@ std::expected<QString, ModuleConnectionFailure> trackerResponseText(const QByteA
     const auto explorer = decodeModuleDataExplorer(*explorerSettings);
     if (!explorer) return std::unexpected(ModuleConnectionFailure::invalid(QString::fromUtf8(invalidReadMessage)));
     const auto records = explorer->liveRecords(json, path);
-    if (!records) return std::unexpected(ModuleConnectionFailure::from(records.error()));
+    if (!records) return std::unexpected(records.error());
     nlohmann::json list = nlohmann::json::array();
     for (const auto& record : *records) list.push_back(encodeJSON(record));
     const auto text = KestrelwoodCore::writeJSON(list);
@@ -23,11 +23,7 @@ std::expected<QString, ModuleConnectionFailure> trackerResponseText(const QByteA
     return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
   }
   const auto document = KestrelwoodCore::parseJSON(std::string_view(json.constData(), json.size()));
-  // The parser's own error, as a decoder words it.
-  if (!document) {
-    const auto refused = KestrelwoodCore::dataCorrupted({}, "The given data was not valid JSON.").message();
-    return std::unexpected(ModuleConnectionFailure::platform(QString::fromStdString(refused)));
-  }
+  if (!document) return std::unexpected(notJSONResponseFailure());
   const auto value = jsonValueAt(path, *document);
   if (!value) return std::unexpected(ModuleConnectionFailure::from(value.error()));
   const auto text = jsonDisplayText(**value);

@@ -92,11 +92,12 @@ class ModuleTrackerRuntime {
 
   // An outside agent's use. The cache is read once it has loaded; a refresh
   // for the agent runs once under the tracker's own rules and limits, never
-  // retried, and answers its error text, if any.
+  // retried, and answers its error text, if any; the agent's stop ends it
+  // as an interrupted run.
   virtual QCoro::Task<void> ensureLoaded() { co_return; }
   virtual ModuleTrackerCache cache() const { return {}; }
   virtual bool busy() const { return false; }
-  virtual QCoro::Task<std::optional<QString>> refreshForCapability() {
+  virtual QCoro::Task<std::optional<QString>> refreshForCapability(std::stop_token /*stop*/) {
     co_await refresh();
     co_return std::nullopt;
   }

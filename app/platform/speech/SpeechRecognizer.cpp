@@ -2,12 +2,13 @@
 
 #include <pocketsphinx.h>
 
-#include <condition_variable>
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -67,21 +68,54 @@ QString hypothesis(ps_decoder_t* decoder) {
   return text ? QString::fromUtf8(text) : QString();
 }
 
+// Samples from the sound server's thread to the decoding thread: a ring made
+// with the task, so the capture thread copies and moves two atomics, never
+// locks or allocates. A decoder that falls the ring's length behind loses
+// what does not fit instead of queueing without bound.
+class SampleRing {
+ public:
+  // Eight seconds: the model's load, on a busy machine, and then some.
+  static constexpr std::size_t capacity = 8 * SpeechRecognizer::sampleRate;
+
+  bool push(std::span<const std::int16_t> input) noexcept {
+    const std::size_t head = head_.load(std::memory_order_relaxed);
+    const std::size_t tail = tail_.load(std::memory_order_acquire);
+    if (capacity - (head - tail) < input.size()) return false;
+    for (std::size_t index = 0; index < input.size(); ++index) samples_[(head + index) % capacity] = input[index];
+    head_.store(head + input.size(), std::memory_order_release);
+    return true;
+  }
+
+  // Everything waiting, appended to `into`.
+  void popAll(std::vector<std::int16_t>& into) {
+    const std::size_t tail = tail_.load(std::memory_order_relaxed);
+    const std::size_t head = head_.load(std::memory_order_acquire);
+    for (std::size_t at = tail; at != head; ++at) into.push_back(samples_[at % capacity]);
+    tail_.store(head, std::memory_order_release);
+  }
+
+ private:
+  std::unique_ptr<std::int16_t[]> samples_ = std::make_unique_for_overwrite<std::int16_t[]>(capacity);
+  alignas(64) std::atomic<std::size_t> head_{0};
+  alignas(64) std::atomic<std::size_t> tail_{0};
+};
+
 // What the decoding thread shares with its task. The thread holds it to the
 // end, so a cancelled task returns at once, even while the model still loads.
 struct DecodingState {
   ModelFiles files;
   SpeechRecognizer::ResultHandler handler;
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<std::vector<std::int16_t>> chunks;
-  bool ended = false;
-  bool cancelled = false;
+  SampleRing ring;
+  // Released by every append, the end and the cancel; a futex, no lock.
+  std::counting_semaphore<> wake{0};
+  std::atomic<bool> ended{false};
+  std::atomic<bool> cancelled{false};
+  // Between the handler's calls and cancel(): no call follows a cancel.
+  std::mutex reporting;
 
-  // Under the lock, so that no call follows a cancel.
   void report(std::optional<QString> text, bool isFinal, std::optional<QString> error) {
-    const std::lock_guard lock(mutex);
-    if (!cancelled) handler(std::move(text), isFinal, std::move(error));
+    const std::lock_guard lock(reporting);
+    if (!cancelled.load()) handler(std::move(text), isFinal, std::move(error));
   }
 };
 
@@ -92,16 +126,19 @@ void decode(const std::shared_ptr<DecodingState>& state) {
     return;
   }
   QString last;
+  std::vector<std::int16_t> block;
+  block.reserve(SampleRing::capacity);
   for (;;) {
-    std::vector<std::int16_t> block;
-    {
-      std::unique_lock lock(state->mutex);
-      state->wake.wait(lock, [&] { return state->cancelled || state->ended || !state->chunks.empty(); });
-      if (state->cancelled) return;
-      if (state->chunks.empty()) break;  // ended, and everything decoded
-      // Whatever arrived meanwhile is decoded in one go.
-      for (auto& chunk : state->chunks) block.insert(block.end(), chunk.begin(), chunk.end());
-      state->chunks.clear();
+    // Read before the ring: audio that came before the end is in it.
+    const bool ended = state->ended.load(std::memory_order_acquire);
+    if (state->cancelled.load()) return;
+    block.clear();
+    // Whatever arrived meanwhile is decoded in one go.
+    state->ring.popAll(block);
+    if (block.empty()) {
+      if (ended) break;
+      state->wake.acquire();
+      continue;
     }
     sphinx().ps_process_raw(decoder.get(), block.data(), block.size(), FALSE, FALSE);
     if (const QString text = hypothesis(decoder.get()); !text.isEmpty() && text != last) {
@@ -125,31 +162,32 @@ class PocketSphinxTask final : public SpeechRecognitionTask {
   ~PocketSphinxTask() override { cancel(); }
 
   void append(std::span<const std::byte> pcm16Mono) override {
-    std::vector<std::int16_t> samples(pcm16Mono.size() / sizeof(std::int16_t));
-    std::memcpy(samples.data(), pcm16Mono.data(), samples.size() * sizeof(std::int16_t));
-    {
-      const std::lock_guard lock(state_->mutex);
-      if (state_->ended || state_->cancelled) return;
-      state_->chunks.push_back(std::move(samples));
+    if (state_->ended.load(std::memory_order_relaxed) || state_->cancelled.load(std::memory_order_relaxed)) return;
+    // The sound server's bytes carry no alignment promise: read them as bytes.
+    std::int16_t samples[1024];
+    std::size_t count = pcm16Mono.size() / sizeof(std::int16_t);
+    const std::byte* from = pcm16Mono.data();
+    while (count > 0) {
+      const std::size_t now = std::min(count, std::size(samples));
+      std::memcpy(samples, from, now * sizeof(std::int16_t));
+      if (!state_->ring.push(std::span<const std::int16_t>(samples, now))) break;
+      from += now * sizeof(std::int16_t);
+      count -= now;
     }
-    state_->wake.notify_one();
+    state_->wake.release();
   }
 
   void endAudio() override {
-    {
-      const std::lock_guard lock(state_->mutex);
-      state_->ended = true;
-    }
-    state_->wake.notify_one();
+    state_->ended.store(true, std::memory_order_release);
+    state_->wake.release();
   }
 
   void cancel() override {
     {
-      const std::lock_guard lock(state_->mutex);
-      state_->cancelled = true;
-      state_->chunks.clear();
+      const std::lock_guard lock(state_->reporting);
+      state_->cancelled.store(true);
     }
-    state_->wake.notify_one();
+    state_->wake.release();
   }
 
  private:

@@ -7,8 +7,9 @@
 //
 // Owner: whoever made it. A task's decoding runs on a thread of its own; the
 // result handler is called there (it must not block), never after cancel()
-// or destruction has returned, and cancel() does not wait for the thread. append() may be called from any thread (the sound server's);
-// the other calls from one thread.
+// or destruction has returned, and cancel() does not wait for the thread. append() is called from one thread (the sound server's)
+// and neither locks nor allocates; audio that finds the task's eight seconds of room full is dropped. The other calls come from
+// one thread.
 // Failures: make() gives none for a language without a model; a decoder
 // that cannot load reports its reason once through the handler.
 #include <QLocale>

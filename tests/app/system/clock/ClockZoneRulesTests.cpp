@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -88,6 +89,10 @@ TEST(ClockCatalogue, ListsEveryZoneSortedByItsDisplayText) {
   // Alphabetical by city: Abidjan comes before Zurich.
   EXPECT_LT(all.indexOf(QStringLiteral("Africa/Abidjan")), all.indexOf(QStringLiteral("Europe/Zurich")));
   EXPECT_EQ(Zones::identifiers(QStringLiteral("  \n\t ")), all);
+  // Only the system's database: none of the toolkit's own fixed offsets.
+  EXPECT_FALSE(std::ranges::any_of(all, [](const QString& id) {
+    return id.startsWith(u"UTC+") || id.startsWith(u"UTC-");
+  })) << all.filter(QStringLiteral("UTC")).join(u' ').toStdString();
 }
 
 // The system's own zone is listed even where the zone tables leave it out

@@ -16,6 +16,7 @@
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/DesktopModuleTitle.h"
 #include "app/system/DesktopNoteContent.h"
 #include "app/system/DesktopThermalPressureRow.h"
 #include "app/system/DisplaySleepNotice.h"
@@ -311,7 +312,7 @@ TEST_F(ModuleViewsTest, NoteEditsInPlaceAndEveryWayOutKeepsTheText) {
   QScrollBar* bar = note->editor()->verticalScrollBar();
   ASSERT_TRUE(bar->isVisible());
   QWidget* done = nullptr;
-  for (auto* child : note->findChildren<QWidget*>()) {
+  for (auto* child : rendered.card->findChildren<QWidget*>()) {
     if (child->toolTip() == QStringLiteral("Done") && child->isVisible()) done = child;
   }
   ASSERT_NE(done, nullptr);
@@ -324,9 +325,18 @@ TEST_F(ModuleViewsTest, NoteEditsInPlaceAndEveryWayOutKeepsTheText) {
 // read: the note's pencil comes after the card's own buttons.
 TEST_F(ModuleViewsTest, TabReachesACardsTitleRowBeforeItsContent) {
   auto rendered = OrvantaTest::renderCard(model(), DesktopModule::notepad);
-  auto* pencil = rendered.view<Orvanta::DesktopNoteContent>()->findChild<Orvanta::DesktopIconButton*>();
+  Orvanta::DesktopIconButton* pencil = nullptr;
+  for (auto* button : rendered.card->findChildren<Orvanta::DesktopIconButton*>()) {
+    if (button->toolTip() == QStringLiteral("Edit note")) pencil = button;
+  }
   auto* controls = rendered.card->findChild<Orvanta::ModulePresentationControls*>();
   ASSERT_TRUE(pencil && controls);
+  // The pencil sits in the card's header row, after the "NOTE" title.
+  auto* title = rendered.card->findChild<Orvanta::DesktopModuleTitle*>();
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(pencil->parentWidget(), title->parentWidget());
+  EXPECT_GT(pencil->mapTo(rendered.card, QPoint(0, 0)).x(), title->mapTo(rendered.card, QPoint(0, 0)).x());
+  EXPECT_LT(pencil->mapTo(rendered.card, QPoint(0, 0)).y(), rendered.view<Orvanta::DesktopNoteContent>()->findChild<QLabel*>()->mapTo(rendered.card, QPoint(0, 0)).y());
   QList<QWidget*> stops;
   QWidget* widget = rendered.card;
   do {

@@ -256,15 +256,19 @@ TEST_F(AgentTurnFlowTest, CancelledTurnsRecordingLinesStayOutOfTheConversationSw
 
 // The reply arrives although the turn was cancelled: the recording is
 // stopped without a word, and the performer's progress goes nowhere.
-TEST_F(AgentTurnFlowTest, LateReplyStopsTheRecordingQuietly) {
+TEST_F(AgentTurnFlowTest, LateReplyIsDroppedAndLeavesTheRecordingRunning) {
   auto session = turnSession();
   const auto gate = recordThenHoldTheNextRequest(*session, true);
   const QStringList before = texts(session->messages());
   session->cancelRequest();
-  releaseAndAwaitTheStop(*gate);
+  gate->open();
+  EXPECT_TRUE(waitUntil([&] { return eventKinds(*session).count(Kind::providerResponse) >= 2; }))
+      << "the late reply did not arrive";
+  finishPoolWork();  // the rest of the turn, and a stop it would send
 
   EXPECT_EQ(texts(session->messages()), before);
-  EXPECT_FALSE(session->isSending());
+  ASSERT_EQ(performer->calls.size(), 1);
+  EXPECT_NE(performer->calls[0], recorderStopCall());
 }
 
 TEST_F(AgentTurnFlowTest, ToolCallThatCannotBeMappedComesBackAsAFailedTool) {

@@ -123,46 +123,39 @@ TEST(DiagnosticSanitiser, BoundsArguments) {
   EXPECT_EQ(Store::sanitizedObject(wide, 0).size(), 96u);
 }
 
-TEST(DiagnosticSanitiser, PrivateToolValuesKeepOnlyKeysAndSizes) {
+TEST(DiagnosticSanitiser, MemoryNoteAndTodoToolsAreSanitisedLikeEveryOtherEvent) {
   using Kind = AIAgentDiagnosticEventKind;
   struct Case {
     Kind kind;
     const char* action;
     const char* module;
-    const char* command;
-    bool isPrivate;
   };
   const Case cases[] = {
-      {Kind::toolCall, "learn_user_memory", nullptr, nullptr, true},
-      {Kind::toolResult, "search_user_memories", nullptr, nullptr, true},
-      {Kind::toolCall, "control_app", "notepad", "append", true},
-      {Kind::toolError, "control_app", "todo_list", "add", true},
-      {Kind::permissionResult, "control_app", "synthesizer", "authorize_import", false},
-      {Kind::toolCall, "control_app", "synthesizer", "set_tempo", false},
-      {Kind::toolProgress, nullptr, nullptr, nullptr, false},
+      {Kind::toolCall, "learn_user_memory", nullptr},
+      {Kind::toolResult, "search_user_memories", nullptr},
+      {Kind::toolCall, "control_app", "notepad"},
+      {Kind::toolError, "control_app", "todo_list"},
+      {Kind::toolCall, "control_app", "synthesizer"},
   };
   for (const Case& c : cases) {
     AIAgentDiagnosticEvent event;
     event.kind = c.kind;
-    if (c.action) event.action = QString::fromUtf8(c.action);
+    event.action = QString::fromUtf8(c.action);
     if (c.module) event.module = QString::fromUtf8(c.module);
-    if (c.command) event.command = QString::fromUtf8(c.command);
     event.arguments = AIJSONValue::object();
     (*event.arguments)["value"] = "My cat is Tom";
-    (*event.arguments)["items"] = {"milk", "eggs"};
     (*event.arguments)["nested"] = {{"title", "Dentist"}};
-    event.detail = QStringLiteral("Saved: my cat is Tom");
+    (*event.arguments)["password"] = "hunter22";
+    event.detail = QStringLiteral("Saved: my cat is Tom. ") + QString(16'100, u'x');
     const auto clean = Store::sanitized(event);
-    SCOPED_TRACE(c.action ? c.action : "progress");
-    if (c.isPrivate) {
-      EXPECT_EQ((*clean.arguments)["value"], "[REDACTED: 13 characters]");
-      EXPECT_EQ((*clean.arguments)["items"], "[REDACTED: 2 items]");
-      EXPECT_EQ((*clean.arguments)["nested"]["title"], "[REDACTED: 7 characters]");
-      EXPECT_EQ(clean.detail, QStringLiteral("[REDACTED: 20 characters]"));
-    } else {
-      EXPECT_EQ((*clean.arguments)["value"], "My cat is Tom");
-      EXPECT_EQ(clean.detail, event.detail);
-    }
+    SCOPED_TRACE(c.module ? c.module : c.action);
+    EXPECT_EQ((*clean.arguments)["value"], "My cat is Tom");
+    EXPECT_EQ((*clean.arguments)["nested"]["title"], "Dentist");
+    EXPECT_NE((*clean.arguments)["password"], "hunter22");
+    ASSERT_TRUE(clean.detail);
+    EXPECT_TRUE(clean.detail->startsWith(u"Saved: my cat is Tom."));
+    EXPECT_TRUE(clean.detail->endsWith(u"[TRUNCATED]"));
+    EXPECT_LT(clean.detail->size(), 16'100);
   }
 }
 

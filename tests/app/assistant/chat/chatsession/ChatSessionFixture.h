@@ -29,8 +29,6 @@ struct AIChatSessionModelTesting {
   }
   // The queued conversation saves, written before the test reads the files.
   static void flushWrites(AIChatSessionModel& session) { ASSERT_TRUE(session.conversationWriter_.flush().has_value()); }
-  // As if the wait after a failed compaction had passed.
-  static void endCompactionRetryWait(AIChatSessionModel& session) { session.compactionRetryAt_ = {}; }
   static void setCompactedSummary(AIChatSessionModel& session, QString summary) {
     session.assign(session.compactedSummary_, std::move(summary), &AIChatSessionModel::compactedSummaryChanged);
   }

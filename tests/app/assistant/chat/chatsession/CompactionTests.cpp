@@ -166,19 +166,18 @@ TEST_F(CompactionTest, AReplyThatIsNotTheEnvelopeChangesNothing) {
   EXPECT_FALSE(session->isCompactingMemory());
 }
 
-// A failed compaction is not sent again with every later turn: it waits, and
-// once the wait is over it is asked again and applied.
-TEST_F(CompactionTest, AFailedCompactionWaitsBeforeItIsAskedAgain) {
+// A failed compaction ends silently; the next turn asks again and applies it.
+TEST_F(CompactionTest, AFailedCompactionIsAskedAgainAfterTheNextTurn) {
   replyText = QStringLiteral("not the envelope");
   auto session = compactingSession();
   compact(*session);
-  compact(*session);
-  compact(*session);
-  EXPECT_EQ(turns.size(), 1);
-  replyText = compactionReply;
-  AIChatSessionModelTesting::endCompactionRetryWait(*session);
+  EXPECT_TRUE(session->compactedSummary().isEmpty());
+  EXPECT_FALSE(session->errorMessage());
   compact(*session);
   EXPECT_EQ(turns.size(), 2);
+  replyText = compactionReply;
+  compact(*session);
+  EXPECT_EQ(turns.size(), 3);
   EXPECT_EQ(session->compactedSummary(), QStringLiteral("Planned the garden beds."));
 }
 

@@ -30,6 +30,8 @@ TEST(MemoryScreening, SensitiveText) {
       {"\"a1b2c3d4e5f6g7h8i9j0k1l2\"", true},               // quotes are not counted
       {"(a1b2c3d4e5f6g7h8i9j0k1l)", false},
       {"token a1b2c3d4e5f6\U000E002Dg7h8i9j0k1l2 here", false},  // a tag character is no separator
+      {"token\u00A0a1b2c3d4e5f6g7h8i9j0k1l2\u00A0here", true},    // no-break spaces separate
+      {"token\u3000a1b2c3d4e5f6g7h8i9j0k1l2\u3000here", true},    // so do ideographic ones
       {"supercalifragilisticexpialidocious words", false},  // letters only
       {"I prefer tea in the morning", false},
       {"order 12345 shipped", false},

@@ -13,13 +13,6 @@
 #include "app/assistant/memory/AIMemoryStore.h"
 #include "app/assistant/memory/AIUserMemoryStore.h"
 
-namespace Orvanta {
-struct AIChatSessionModelTesting {
-  // As if the wait after a failed compaction had passed.
-  static void endCompactionRetryWait(AIChatSessionModel& session) { session.compactionRetryAt_ = {}; }
-};
-}  // namespace Orvanta
-
 namespace {
 
 using namespace Orvanta;
@@ -100,8 +93,7 @@ TEST_F(MemorySessionTest, CompactionAppliesSummaryEpisodeAndFactsOrNothing) {
   EXPECT_TRUE(session->compactedSummary().isEmpty());
   EXPECT_FALSE(session->isCompactingMemory());
 
-  // The failed compaction waits before it is asked again.
-  AIChatSessionModelTesting::endCompactionRetryWait(*session);
+  // The failed compaction is asked again at the next chance.
   *replies = {envelope(record.messages[0].id)};
   QCoro::waitFor(session->compactConversation(record.id, AIProvider::openAI, QStringLiteral("m"),
                                               AIReasoningLevel::low, QStringLiteral("key"), {}));

@@ -87,6 +87,7 @@ TEST_F(PersonalCompletion, EachProviderGetsItsShapeWithClampedTokens) {
     }
     if (c.provider == AIProvider::xAI) {
       EXPECT_FALSE(body.contains("store"));
+      EXPECT_TRUE(body["reasoning_effort"].is_string());
     }
     if (c.schema && c.provider == AIProvider::openAI) {
       EXPECT_EQ(body["text"]["format"]["strict"], true);

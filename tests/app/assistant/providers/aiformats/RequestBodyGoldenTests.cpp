@@ -209,24 +209,19 @@ TEST(RequestRouting, EndpointsHeadersAndChecks) {
     EXPECT_EQ(routed->body.contains(R"("reasoning_effort":"xhigh")"), completions) << model;
   }
 
-  // xAI: the level capped at "high", left out where a model takes none.
+  // xAI: every level goes as its raw value, whatever the model's id says.
   const std::tuple<const char*, AIReasoningLevel, const char*> efforts[] = {
       {"grok-4.5", AIReasoningLevel::low, R"("reasoning_effort":"low")"},
-      {"grok-4.5", AIReasoningLevel::medium, R"("reasoning_effort":"medium")"},
-      {"grok-4.5", AIReasoningLevel::max, R"("reasoning_effort":"high")"},
-      {"grok-4.3", AIReasoningLevel::xhigh, R"("reasoning_effort":"high")"},
-      {"grok-4-fast-non-reasoning", AIReasoningLevel::high, nullptr},
+      {"grok-4.5", AIReasoningLevel::max, R"("reasoning_effort":"max")"},
+      {"grok-4.3", AIReasoningLevel::xhigh, R"("reasoning_effort":"xhigh")"},
+      {"grok-4-fast-non-reasoning", AIReasoningLevel::high, R"("reasoning_effort":"high")"},
   };
   for (const auto& [model, level, expected] : efforts) {
     auto xAI = turn;
     xAI.model = QString::fromUtf8(model);
     xAI.reasoning = level;
     const auto body = AIChatClient::prepare(xAI)->body;
-    if (expected) {
-      EXPECT_NE(body.indexOf(expected), -1) << model << " " << rawValue(level);
-    } else {
-      EXPECT_EQ(body.indexOf("reasoning_effort"), -1) << model;
-    }
+    EXPECT_NE(body.indexOf(expected), -1) << model << " " << rawValue(level);
   }
 
   const std::pair<AIChatTurn, AIChatError> refusals[] = {

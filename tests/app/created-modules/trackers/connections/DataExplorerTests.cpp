@@ -120,6 +120,9 @@ TEST(DataExplorer, LiveRecordsComeFromTheSelectedArray) {
   EXPECT_EQ(read(R"({"reports":[{"id":"a","name":"A","reported":5}]})").error().message, strings);
   EXPECT_EQ(read(R"({"reports":{}})").error().message, array);
   EXPECT_EQ(read(R"({"other":[]})").error().message, QStringLiteral("The selected JSON field is missing."));
+  // A body that is no JSON is no rule of the module: the run words it generically.
+  EXPECT_EQ(read("{not json").error().kind, ModuleConnectionFailure::Kind::platform);
+  EXPECT_EQ(read(R"({"reports":{}})").error().kind, ModuleConnectionFailure::Kind::invalid);
 
   std::string many = R"({"reports":[)";
   for (int i = 0; i < 129; ++i) many += (i ? "," : "") + ("{\"id\":\"" + std::to_string(i) + "\",\"name\":\"n\"}");

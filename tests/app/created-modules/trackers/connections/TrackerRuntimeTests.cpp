@@ -375,21 +375,45 @@ TEST_F(TrackerRuntime, SuspensionReasonsAndAnAgentsLease) {
   // machine's sleep holds back both.
   lifecycle.changed(QStringLiteral("screens"), true);
   auto leased = make(apiTracker(QStringLiteral("b")));
-  auto asking = leased->refreshForCapability();
+  auto asking = leased->refreshForCapability({});
   service.answerRead(QStringLiteral("7"));
   EXPECT_EQ(QCoro::waitFor(asking), std::nullopt);
   lifecycle.changed(QStringLiteral("screens"), false);
   lifecycle.changed(QStringLiteral("sleep"), true);
   auto held = make(apiTracker(QStringLiteral("c")));
-  auto blocked = held->refreshForCapability();
+  auto blocked = held->refreshForCapability({});
   (void)QCoro::waitFor(blocked);
   EXPECT_EQ(service.reads, 1);
   lifecycle.changed(QStringLiteral("sleep"), false);
 }
 
+TEST_F(TrackerRuntime, AnAgentsStopEndsItsRefreshAsAnInterruptedRun) {
+  auto runtime = make(apiTracker());
+  std::stop_source agent;
+  auto asking = runtime->refreshForCapability(agent.get_token());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service.calls.empty(); }, 5000));
+  agent.request_stop();
+  QCoreApplication::sendPostedEvents();  // the stop reaches the run
+  service.answerRead(QStringLiteral("7"));  // the late answer changes nothing
+  EXPECT_EQ(QCoro::waitFor(asking), std::optional<QString>(QString::fromUtf8(ModuleTrackerTexts::interrupted)));
+  EXPECT_FALSE(runtime->state().result);
+  EXPECT_FALSE(runtime->busy());
+}
+
+TEST_F(TrackerRuntime, ACacheTheFileSystemRefusesGetsTheGenericText) {
+  auto runtime = make(apiTracker());
+  QCoro::waitFor(runtime->ensureLoaded());
+  QFile blocker(root.filePath(QStringLiteral("Tracker Cache")));  // a file where the folder goes
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  auto asking = runtime->refreshForCapability({});
+  EXPECT_EQ(QCoro::waitFor(asking), std::optional<QString>(QString::fromUtf8(ModuleTrackerTexts::generic)));
+  EXPECT_EQ(service.reads, 0);
+}
+
 TEST_F(TrackerRuntime, AnAgentsRefreshRunsOnceAndAnswersTheFailure) {
   auto runtime = make(apiTracker());
-  auto asking = runtime->refreshForCapability();
+  auto asking = runtime->refreshForCapability({});
   service.answerRead(std::unexpected(ModuleConnectionFailure::invalid(QStringLiteral("The endpoint must return JSON."))));
   const auto answered = QCoro::waitFor(asking);
   EXPECT_EQ(answered, std::optional<QString>(QStringLiteral("The endpoint must return JSON.")));
