@@ -91,10 +91,7 @@ AIAppControlResult<double> pulseSecondsArgument(const AIControlArguments& argume
 }
 
 AIAppControlError invalidWordError(const char* key, const QString& text) {
-  const QString shown = graphemePrefix(text, 40);
-  return AIAppControlError::invalid(QStringLiteral("Invalid %1: %2%3")
-                                        .arg(QString::fromUtf8(key), shown,
-                                             shown.size() < text.size() ? QStringLiteral("…") : QString()));
+  return AIAppControlError::invalid(QStringLiteral("Invalid %1: %2").arg(QString::fromUtf8(key), text.trimmed()));
 }
 
 void revealRunningGame(AppModel& model, DesktopModule module) {

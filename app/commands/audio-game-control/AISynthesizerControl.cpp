@@ -45,7 +45,7 @@ AIAppControlResult<QString> configure(SynthesizerControlling& synthesizer, const
     const auto instrument = synthInstrument(**name);
     if (!instrument) {
       return std::unexpected(AIAppControlError::invalid(
-          QStringLiteral("unknown synth instrument '%1'; use an Orvanta instrument id such as concertPiano").arg(**name)));
+          QStringLiteral("unknown synth instrument '%1'; use a Orvanta instrument id such as concertPiano").arg(**name)));
     }
     synthesizer.setInstrument(*instrument);
   }

@@ -83,9 +83,9 @@ const PodcastEpisode* bestTitleMatch(const QString& key, const std::vector<Podca
 }
 
 const PodcastSearchResult* bestSearchResultMatch(const QString& key, const std::vector<PodcastSearchResult>& results) {
-  // Bounded like the subscriptions: a directory hit whose title has nothing
-  // to do with the show is no match, so nothing unrelated gets subscribed.
-  return bestMatch(key, results, true);
+  // The directory already ranked its answer for the query: its best-ranked
+  // result is taken even when no title relates to the words.
+  return bestMatch(key, results, false);
 }
 
 const PodcastEpisode* latestEpisode(const std::vector<PodcastEpisode>& episodes) {
@@ -119,6 +119,8 @@ QCoro::Task<AIAppControlResult<QString>> playRequestedPodcast(AppModel& model, Q
     auto searching = catcher->search(show, stop);
     co_await searching;
     if (!held) co_return std::unexpected(applicationGone());
+    // Stopped while searching: nothing is subscribed.
+    if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
     if (const auto error = catcher->errorMessage()) co_return std::unexpected(AIAppControlError::unavailable(*error));
     const PodcastSearchResult* hit = bestSearchResultMatch(key, catcher->searchResults());
     if (!hit) {

@@ -425,9 +425,9 @@ LoadResult loadModelFile(const QUrl& url, std::stop_token stop) {
   if (!isSupportedExtension(extension)) return loadFailure(ModelViewerFailure::unsupported);
   const AssimpFunctions* functions = nullptr;
   if (extension != QLatin1String("stl")) {
-    // Without libassimp the file cannot be read, though its kind is one we take.
+    // Without libassimp this machine imports no OBJ or PLY file at all.
     functions = assimp();
-    if (functions == nullptr) return loadFailure(ModelViewerFailure::invalid);
+    if (functions == nullptr) return loadFailure(ModelViewerFailure::unsupported);
     if (functions->aiIsExtensionSupported(("." + extension).toStdString().c_str()) == AI_FALSE) {
       return loadFailure(ModelViewerFailure::unsupported);
     }
@@ -435,10 +435,7 @@ LoadResult loadModelFile(const QUrl& url, std::stop_token stop) {
   const std::string nativePath = path.toStdString();
   // Non-blocking, so that a FIFO in the file's place cannot hold the worker.
   FileDescriptor file(::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return loadFailure(ModelViewerFailure::invalid);
-    return std::unexpected(ModelViewerLoadError::fileSystem(errno));
-  }
+  if (file.get() < 0) return std::unexpected(ModelViewerLoadError::fileSystem(errno));
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return std::unexpected(ModelViewerLoadError::fileSystem(errno));
   if (!S_ISREG(status.st_mode) || status.st_size < 1) return loadFailure(ModelViewerFailure::invalid);

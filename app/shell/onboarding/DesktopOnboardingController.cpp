@@ -88,7 +88,7 @@ DesktopTourStepTexts desktopTourStepTexts(DesktopTourStep step) {
               "everyday life. Your layout changes are remembered automatically."};
     case DesktopTourStep::wallpaper:
       return {"Start with your backdrop.", "Settings → General → Layout · Solid wallpaper",
-              "In Settings → General → Layout, choose Light Gray or Dark Gray, or use AUTO to follow your desktop’s "
+              "In Settings → General → Layout, choose Light Gray or Dark Gray, or use AUTO to follow your computer’s "
               "appearance. Keep your own wallpaper and adjust the tint for easy-to-read modules."};
     case DesktopTourStep::animation:
       return {"A little atmosphere.", "Settings → General → Layout · Animated wallpaper",
@@ -632,6 +632,8 @@ void DesktopOnboardingController::arrangeModules(AppModel& model, DesktopDisplay
   model.setDesktopAnimatedWallpaper(calmTerrain(model.desktopAnimatedWallpaper(), false));
 
   openPanel(bottomStrip(*setupScreenFrame_), onboardingText("Arrange modules"), 0);
+  // Like the chooser, it stays with the desktop being arranged on every workspace.
+  if (panel_) showOnAllDesktops(*panel_);
   showVoiceModuleChooser();
 }
 

@@ -620,7 +620,7 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
 }
 
 QString DesktopTourView::sizeText(std::optional<std::int64_t> installedBytes) {
-  if (!installedBytes) return onboardingText("A lightweight native app");
+  if (!installedBytes) return onboardingText("A lightweight native computer app");
   return onboardingText("App size on this computer: %1 MB")
       .arg(QLocale().toString(static_cast<double>(*installedBytes) / 1'000'000, 'f', 1));
 }
@@ -787,7 +787,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
     column->addWidget(card);
   };
   choice(onboardingText("AUTO wallpaper"),
-         onboardingText("Replace your desktop wallpaper with Orvanta’s solid gray, following your desktop’s Light and Dark "
+         onboardingText("Replace your desktop wallpaper with Orvanta’s solid gray, following your computer’s Light and Dark "
               "appearance."),
          "autoWallpaper", &DesktopOnboardingController::usesAutoWallpaper,
          &DesktopOnboardingController::setUsesAutoWallpaper, &DesktopOnboardingController::usesAutoWallpaperChanged);

@@ -40,7 +40,7 @@ const char* setupStageScreenText(DesktopSetupStage stage) {
     case DesktopSetupStage::intro: return "A lightweight native shell with shared modules and optional AI controls.";
     case DesktopSetupStage::modules: return "Choose modules, then place them on the left or right and reorder them.";
     case DesktopSetupStage::backdrop:
-      return "Keep your own wallpaper or follow your desktop's appearance; animation is optional.";
+      return "Keep your own wallpaper or follow Linux appearance; animation is optional.";
     case DesktopSetupStage::personalizing: return "Your chosen desktop has been applied. Offer a short controls tour.";
   }
   return "";

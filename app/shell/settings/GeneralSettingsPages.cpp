@@ -374,7 +374,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   followsRow->setContentsMargins(0, 0, 0, 0);
   followsRow->setSpacing(8);
   auto* followsBox = boundCheckBox(
-      settingsText("Follow system appearance"), follows, &model,
+      settingsText("Follow Linux appearance"), follows, &model,
       [&model] { return model.automaticallyMatchesSystemWallpaperAppearance(); },
       [&model](bool on) { model.setAutomaticallyMatchesSystemWallpaperAppearance(on); },
       &AppModel::automaticallyMatchesSystemWallpaperAppearanceChanged);

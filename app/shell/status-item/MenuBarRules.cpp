@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/system/DesktopThermalPressureRow.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {
@@ -101,8 +102,7 @@ ThermalRowText batteryRowText(const std::optional<KestrelwoodCore::TemperatureSa
 
 ThermalRowText thermalStateRowText(const std::optional<KestrelwoodCore::TemperatureSample>& sample) {
   if (!sample) return {tr("Loading\u2026"), ThermalTone::secondary};
-  const auto name = KestrelwoodCore::displayName(sample->thermalState);
-  const auto text = QCoreApplication::translate("AppModel", std::string(name).c_str());
+  const QString text = thermalStateDisplayName(sample->thermalState);
   switch (sample->thermalState) {
     case KestrelwoodCore::SystemThermalState::serious: return {text, ThermalTone::orange};
     case KestrelwoodCore::SystemThermalState::critical: return {text, ThermalTone::red};

@@ -60,17 +60,29 @@ QDateTime dateAt(double referenceSeconds) {
       KestrelwoodCore::unixSeconds(KestrelwoodCore::dateFromReferenceSeconds(referenceSeconds)) * 1000));
 }
 
-// Catmull-Rom through the points, as cubic pieces.
+// Centripetal Catmull-Rom (alpha 0.5) through the points, as cubic pieces:
+// it neither loops nor overshoots where readings bunch up.
 QPainterPath smoothedLine(const std::vector<QPointF>& points) {
   QPainterPath path;
   if (points.empty()) return path;
   path.moveTo(points.front());
+  // |a - b| to the power alpha, and its square.
+  const auto spacing = [](const QPointF& a, const QPointF& b) { return std::sqrt(std::hypot(a.x() - b.x(), a.y() - b.y())); };
+  constexpr double tiny = 1e-9;
   for (std::size_t at = 0; at + 1 < points.size(); ++at) {
     const QPointF& p0 = points[at == 0 ? at : at - 1];
     const QPointF& p1 = points[at];
     const QPointF& p2 = points[at + 1];
     const QPointF& p3 = points[at + 2 < points.size() ? at + 2 : at + 1];
-    path.cubicTo(p1 + (p2 - p0) / 6.0, p2 - (p3 - p1) / 6.0, p2);
+    const double d1 = spacing(p0, p1), d2 = spacing(p1, p2), d3 = spacing(p2, p3);
+    if (d2 < tiny) continue;
+    const QPointF first = d1 < tiny ? p1 + (p2 - p1) / 3.0
+                                    : (d1 * d1 * p2 - d2 * d2 * p0 + (2 * d1 * d1 + 3 * d1 * d2 + d2 * d2) * p1) /
+                                          (3 * d1 * (d1 + d2));
+    const QPointF second = d3 < tiny ? p2 - (p2 - p1) / 3.0
+                                     : (d3 * d3 * p1 - d2 * d2 * p3 + (2 * d3 * d3 + 3 * d3 * d2 + d2 * d2) * p2) /
+                                           (3 * d3 * (d3 + d2));
+    path.cubicTo(first, second, p2);
   }
   return path;
 }
@@ -81,12 +93,34 @@ TemperatureHistoryChart::TemperatureHistoryChart(QWidget* parent) : QWidget(pare
   setMouseTracking(true);
   setMinimumHeight(280);
   setObjectName(QStringLiteral("temperatureHistoryChart"));
+  readoutElement_ = new QWidget(this);
+  readoutElement_->setObjectName(QStringLiteral("temperatureHistoryReadout"));
+  readoutElement_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  readoutElement_->hide();
+}
+
+void TemperatureHistoryChart::syncReadoutElement() {
+  const QStringList lines = readoutLines();
+  if (lines.isEmpty()) {
+    readoutElement_->hide();
+    return;
+  }
+  const QString text = lines.join(u'\n');
+  if (readoutElement_->accessibleName() != text) readoutElement_->setAccessibleName(text);
+  readoutElement_->setGeometry(readoutFrame().toAlignedRect());
+  readoutElement_->show();
+}
+
+void TemperatureHistoryChart::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  syncReadoutElement();
 }
 
 void TemperatureHistoryChart::setContent(std::shared_ptr<const TemperatureHistoryContent> content) {
   if (!content || !content_ || content->plot.sensor() != content_->plot.sensor()) selectedSeconds_.reset();
   content_ = std::move(content);
   axes_ = axesOf(content_.get());
+  syncReadoutElement();
   update();
 }
 
@@ -198,6 +232,7 @@ void TemperatureHistoryChart::updateSelection(const QPointF& location) {
   }
   if (chosen == selectedSeconds_) return;
   selectedSeconds_ = chosen;
+  syncReadoutElement();
   update();
 }
 
@@ -208,6 +243,7 @@ void TemperatureHistoryChart::mousePressEvent(QMouseEvent* event) { updateSelect
 void TemperatureHistoryChart::leaveEvent(QEvent*) {
   if (!selectedSeconds_) return;
   selectedSeconds_.reset();
+  syncReadoutElement();
   update();
 }
 

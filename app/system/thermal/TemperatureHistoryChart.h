@@ -61,6 +61,7 @@ class TemperatureHistoryChart : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Axes {
@@ -74,10 +75,13 @@ class TemperatureHistoryChart : public QWidget {
   double xFor(double seconds, const Axes& axes) const;
   double yFor(double celsius, const Axes& axes) const;
   void updateSelection(const QPointF& point);
+  // The readout card as one accessible element: its three lines, where the card stands.
+  void syncReadoutElement();
 
   std::shared_ptr<const TemperatureHistoryContent> content_;
   Axes axes_;
   std::optional<double> selectedSeconds_;
+  QWidget* readoutElement_ = nullptr;
 };
 
 }  // namespace Orvanta

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/system/ClockTexts.h"
+#include "app/system/DesktopThermalPressureRow.h"
 
 namespace Orvanta {
 
@@ -26,8 +27,7 @@ QStringList hoverReadoutLines(const KestrelwoodCore::TemperatureSample& sample, 
       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(KestrelwoodCore::unixSeconds(sample.recordedAt) * 1000));
   return {sensorName + QStringLiteral(" \u00B7 ") + locale.toString(celsius, 'f', 2) + QStringLiteral(" °C"),
           formatDateTemplate(at, QTimeZone::systemTimeZone(), QStringLiteral("yMMMdjms"), locale),
-          QString::fromUtf8(KestrelwoodCore::displayName(sample.thermalState).data(),
-                            static_cast<qsizetype>(KestrelwoodCore::displayName(sample.thermalState).size()))};
+          thermalStateDisplayName(sample.thermalState)};
 }
 
 }  // namespace Orvanta

@@ -25,6 +25,7 @@
 #include "app/kit/RelativeTextSize.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/system/DesktopThermalPressureRow.h"
 #include "core/AtomicFile.h"
 #include "core/TemperatureCSV.h"
 
@@ -279,9 +280,8 @@ void TemperatureHistoryView::refresh() {
   cards_.value(QStringLiteral("Current"))->setText(readingCardText(current));
   cards_.value(QStringLiteral("Low"))->setText(readingCardText(content->plot.low()));
   cards_.value(QStringLiteral("High"))->setText(readingCardText(content->plot.high()));
-  const auto state = latest ? KestrelwoodCore::displayName(latest->thermalState) : std::string_view("—");
   cards_.value(QStringLiteral("Thermal State"))
-      ->setText(QString::fromUtf8(state.data(), static_cast<qsizetype>(state.size())));
+      ->setText(latest ? thermalStateDisplayName(latest->thermalState) : QStringLiteral("—"));
   const bool plotted = !content->plot.points().empty();
   export_->setEnabled(plotted);
   chart_->setContent(std::move(content));

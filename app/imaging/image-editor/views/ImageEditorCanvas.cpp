@@ -437,7 +437,7 @@ void ImageEditorCanvas::paintEvent(QPaintEvent*) {
       painter.setBrush(QColor(0, 0, 0, int(0.7 * 255)));
       painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
       const QRectF symbol(capsule.left() + 10, capsule.center().y() - side / 2, side, side);
-      drawSymbol(painter, QStringLiteral("circle.lefthalf.filled"), symbol, Qt::white);
+      drawSymbol(painter, QStringLiteral("rectangle.lefthalf.filled"), symbol, Qt::white);
       painter.setPen(Qt::white);
       painter.drawText(capsule.adjusted(10 + side + 5, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, badge);
     }

@@ -460,12 +460,21 @@ QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
   auto* stack = new QVBoxLayout(page);
   stack->setContentsMargins(14, 14, 14, 14);
   stack->setSpacing(18);
-  markupTitle_ = inspectorText({}, withAlpha(ink, 0.9), 12, page);
+  // The current tool's symbol, then the title.
+  auto* titleRow = new QWidget(page);
+  auto* titleLine = new QHBoxLayout(titleRow);
+  titleLine->setContentsMargins(0, 0, 0, 0);
+  titleLine->setSpacing(6);
+  markupSymbol_ = new QLabel(titleRow);
+  markupSymbol_->setObjectName(QStringLiteral("markupTitleSymbol"));
+  markupTitle_ = inspectorText({}, withAlpha(ink, 0.9), 12, titleRow);
   markupTitle_->setObjectName(QStringLiteral("markupTitle"));
   QFont bold = markupTitle_->font();
   bold.setWeight(QFont::DemiBold);
   markupTitle_->setFont(bold);
-  stack->addWidget(markupTitle_);
+  titleLine->addWidget(markupSymbol_);
+  titleLine->addWidget(markupTitle_, 1);
+  stack->addWidget(titleRow);
 
   textBlock_ = new QWidget(page);
   auto* textColumn = new QVBoxLayout(textBlock_);
@@ -644,6 +653,12 @@ void ImageEditorInspectorColumn::refreshMarkup() {
                         : tool == ImageEditorTool::text ? editorText("Add Text")
                                                          : editorText("Markup");
   markupTitle_->setText(title);
+  const QString symbol = symbolName(tool);
+  if (markupSymbol_->property("symbol").toString() != symbol) {
+    markupSymbol_->setProperty("symbol", symbol);
+    const QColor ink = editorPalette(module_.appModel()).ink;
+    markupSymbol_->setPixmap(symbolIcon(symbol, withAlpha(ink, 0.9), 14).pixmap(14, 14));
+  }
   textBlock_->setVisible(textContext);
   if (text_->text() != module_.markupText()) {
     const QSignalBlocker quiet(text_);

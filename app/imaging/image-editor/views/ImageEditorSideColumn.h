@@ -84,6 +84,7 @@ class ImageEditorInspectorColumn : public QWidget {
   std::optional<std::tuple<QRectF, int, double>> geometry_;
   // Markup.
   QLabel* markupTitle_ = nullptr;
+  QLabel* markupSymbol_ = nullptr;
   QWidget* textBlock_ = nullptr;
   QLineEdit* text_ = nullptr;
   QComboBox* font_ = nullptr;

@@ -105,9 +105,16 @@ TEST_F(TemperatureHistoryWindow, TheHoverFollowsThePointerAndASensorChangeDropsI
   ASSERT_EQ(chart->selectedSampleIndex(), 10U);
   EXPECT_TRUE(chart->readoutLines().value(0).startsWith(QStringLiteral("Battery \u00B7 ")));
   EXPECT_TRUE(chart->plotArea().contains(chart->readoutFrame().topLeft()));
+  // The card is one accessible element whose text is its three lines.
+  auto* readout = chart->findChild<QWidget*>(QStringLiteral("temperatureHistoryReadout"));
+  ASSERT_NE(readout, nullptr);
+  EXPECT_TRUE(readout->isVisible());
+  EXPECT_EQ(chart->readoutLines().size(), 3);
+  EXPECT_EQ(readout->accessibleName(), chart->readoutLines().join(u'\n'));
 
   hover(chart, QPointF(2, 2));
   EXPECT_EQ(chart->selectedSampleIndex(), std::nullopt) << "outside the plot area";
+  EXPECT_FALSE(readout->isVisible());
   hover(chart, *point);
   ASSERT_EQ(chart->selectedSampleIndex(), 10U);
   window.setSensor(TemperatureHistorySensor::cpu);

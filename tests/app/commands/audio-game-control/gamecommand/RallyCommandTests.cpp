@@ -56,8 +56,8 @@ TEST_F(RallyCommandTest, ConfigureChecksEverythingBeforeItChangesTheGrid) {
     AIJSONValue arguments;
     const char* error;
   };
-  // An echoed word is cut to 40 characters.
-  const std::string cut = "Invalid app action: Invalid stage: " + std::string(40, 'x') + "…";
+  // An echoed word is echoed whole.
+  const std::string cut = "Invalid app action: Invalid stage: " + std::string(5000, 'x');
   const Case refused[] = {
       {{{"mode", "friend"}}, "Invalid app action: mode computer/local; use host/join for friend mode"},
       {{{"mode", "Local"}}, "Invalid app action: mode computer/local; use host/join for friend mode"},

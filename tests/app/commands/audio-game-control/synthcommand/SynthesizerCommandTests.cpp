@@ -69,7 +69,7 @@ TEST_F(SynthesizerCommandTest, ConfigureSetsInOrderAndKeepsWhatCameBeforeAFailur
   EXPECT_EQ(synth->brightness(), 0.25) << "what came before the failing argument stays set";
   EXPECT_EQ(synth->keyboardOctave(), 7);
   EXPECT_EQ(text(run("configure", {{"instrument", "kazoo"}, {"gain", 0.5}})),
-            "unknown synth instrument 'kazoo'; use an Orvanta instrument id such as concertPiano");
+            "unknown synth instrument 'kazoo'; use a Orvanta instrument id such as concertPiano");
   EXPECT_EQ(synth->instrument(), SynthInstrument::marimba);
 }
 
@@ -90,7 +90,7 @@ TEST_F(SynthesizerCommandTest, TheDispatcherRefusesABadConfigureWhole) {
   EXPECT_EQ(configure({{"instrument", "piano"}, {"octave", 4.5}}), "'octave' must be an integer");
   EXPECT_EQ(configure({{"gain", 0.5}, {"master_gain", 0.5}}), "Unknown fields: master_gain");
   EXPECT_EQ(configure({{"instrument", ""}}),
-            "unknown synth instrument ''; use an Orvanta instrument id such as concertPiano");
+            "unknown synth instrument ''; use a Orvanta instrument id such as concertPiano");
   EXPECT_EQ(synth->instrument(), SynthInstrument::marimba);
   EXPECT_EQ(synth->parameters().masterGain, 0.8);
   EXPECT_EQ(configure({{"instrument", "piano"}, {"brightness", 7}, {"gain", 2}, {"tuning_cents", -12.5}}),

@@ -170,7 +170,10 @@ TEST(PodcastMatching, TitleScoresAndTheirBound) {
   EXPECT_EQ(titleMatchScore("the_daily_show", "daily", 0), 2009);
   EXPECT_EQ(titleMatchScore("daily", "weather", 3), 10003);
   const std::vector<PodcastSearchResult> unrelated{{1, "Cooking Hour", "", {}, {}}, {2, "Garden Talk", "", {}, {}}};
-  EXPECT_EQ(bestSearchResultMatch("quantum_physics", unrelated), nullptr);
+  // The directory ranked them: its first answer is taken when no title relates.
+  ASSERT_NE(bestSearchResultMatch("quantum_physics", unrelated), nullptr);
+  EXPECT_EQ(bestSearchResultMatch("quantum_physics", unrelated)->id, 1);
+  EXPECT_EQ(bestSearchResultMatch("quantum_physics", {}), nullptr);
   const std::vector<PodcastEpisode> undated{episode("a", "A"), episode("b", "B")};
   EXPECT_EQ(latestEpisode(undated)->id, "a");
 }
@@ -194,12 +197,14 @@ TEST_F(PodcastsControl, PlayRequestedFindsTheShowAndTheEpisode) {
   EXPECT_EQ(playRequested(R"({"show":"  "})").first, "error: The app action requires 'show'.");
 }
 
-TEST_F(PodcastsControl, AnUnknownShowIsSubscribedOnlyFromARelatedDirectoryHit) {
+TEST_F(PodcastsControl, AnUnknownShowIsSubscribedFromTheDirectorysBestRankedHit) {
+  // No title relates to the words: the directory's first answer is taken.
   catcher->directory = {{7, "Cooking Hour", "", QUrl("https://example.org/cook"), std::nullopt}};
+  catcher->feeds["7"] = {episode("c1", "Soup stock", 5)};
   auto [answer, progress] = playRequested(R"({"show":"Quantum Physics"})");
-  EXPECT_EQ(answer, "error: No podcast search result matched 'Quantum Physics'.");
-  EXPECT_EQ(progress, QStringList({"Searching for Quantum Physics\u2026"}));
-  EXPECT_EQ(catcher->subs.size(), 2u);
+  EXPECT_EQ(answer, "ok: Playing Soup stock from Cooking Hour.");
+  EXPECT_EQ(catcher->subs.size(), 3u);
+  EXPECT_EQ(catcher->subs.front().title, "Cooking Hour");
 
   catcher->directory.push_back({8, "Quantum Physics Weekly", "", QUrl("https://example.org/q"), std::nullopt});
   catcher->feeds["8"] = {episode("q1", "Entanglement", 5)};
@@ -210,6 +215,7 @@ TEST_F(PodcastsControl, AnUnknownShowIsSubscribedOnlyFromARelatedDirectoryHit) {
                                    "Playing Entanglement\u2026"}));
   EXPECT_EQ(catcher->subs.front().title, "Quantum Physics Weekly");
 
+  catcher->directory.clear();
   EXPECT_EQ(playRequested(R"({"show":"Z"})").first, "error: No podcast search result matched 'Z'.");
   catcher->feedFails = true;
   EXPECT_EQ(playRequested(R"({"show":"The Daily"})").first, "error: The feed could not be loaded.");

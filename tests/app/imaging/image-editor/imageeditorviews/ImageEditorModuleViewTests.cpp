@@ -16,6 +16,7 @@
 #include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
+#include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 #include "app/kit/DesktopModuleTitle.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "tests/app/imaging/image-editor/imageeditorviews/ImageEditorViewFixture.h"
@@ -401,6 +402,9 @@ TEST_F(ImageEditorModuleView, TheMarkupPageEditsTheSelectedMarkAsOneStepEach) {
   EXPECT_EQ(view->canvas()->selectedMark(), 0u);
   EXPECT_EQ(count->text(), QStringLiteral("1 / 200"));
   EXPECT_EQ(child<QLabel>(*view, QStringLiteral("markupTitle"))->text(), QStringLiteral("Edit annotation"));
+  // The title carries the current tool's symbol, also while an annotation is selected.
+  EXPECT_EQ(child<QLabel>(*view, QStringLiteral("markupTitleSymbol"))->property("symbol").toString(),
+            symbolName(ImageEditorTool::select));
 
   // Typing is one step; a swatch and a font are one each.
   const std::size_t steps = editor().undoStack().size();

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <string_view>
 
 #include "app/imaging/model-viewer/ModelViewerLoader.h"
 #include "tests/app/imaging/model-viewer/modelviewer/ModelViewerFixtures.h"
@@ -38,7 +40,13 @@ TEST(ModelViewerLoaderChecks, FilesRefusedBeforeReading) {
   EXPECT_EQ(outcomeOf(files.write(QStringLiteral("model.glb"), triangle)).failure, unsupported);
   EXPECT_EQ(outcomeOf(files.write(QStringLiteral("model"), triangle)).failure, unsupported);
   EXPECT_EQ(outcomeOf(files.write(QStringLiteral("empty.obj"), {})).failure, invalid);
-  EXPECT_EQ(outcomeOf(files.url(QStringLiteral("missing.obj"))).failure, invalid);
+  // A file that is not there (or a folder on its path) is the file system's error, said as the system says it.
+  for (const char* absent : {"missing.obj", "empty.obj/inside.stl"}) {
+    const auto missing = loadModelFile(files.url(QString::fromLatin1(absent)), {});
+    ASSERT_FALSE(missing) << absent;
+    EXPECT_EQ(missing.error(), ModelViewerLoadError::fileSystem(std::string_view(absent).ends_with(".obj") ? ENOENT : ENOTDIR))
+        << absent << " " << missing.error().text().toStdString();
+  }
   ASSERT_TRUE(QDir(files.path({})).mkdir(QStringLiteral("folder.obj")));
   EXPECT_EQ(outcomeOf(files.url(QStringLiteral("folder.obj"))).failure, invalid);
   // Upper-case extensions are the same files.

@@ -363,7 +363,7 @@ TEST_F(LaunchViewTest, WithoutACompositorThePanelIsCutToItsCardOrBar) {
 }
 
 TEST_F(LaunchViewTest, TheAboutSectionShowsTheInstalledSizeOnceMeasured) {
-  EXPECT_EQ(DesktopTourView::sizeText(std::nullopt), QStringLiteral("A lightweight native app"));
+  EXPECT_EQ(DesktopTourView::sizeText(std::nullopt), QStringLiteral("A lightweight native computer app"));
   QPromise<std::optional<std::int64_t>> measuring;
   int asked = 0;
   controller->measureInstalledBytes = [&] {
@@ -378,7 +378,7 @@ TEST_F(LaunchViewTest, TheAboutSectionShowsTheInstalledSizeOnceMeasured) {
   controller->goToSetupStage(DesktopSetupStage::intro);
   auto* pill = view->findChild<QLabel*>(QStringLiteral("sizePill"));
   ASSERT_NE(pill, nullptr);
-  EXPECT_EQ(pill->text(), QStringLiteral("A lightweight native app"));
+  EXPECT_EQ(pill->text(), QStringLiteral("A lightweight native computer app"));
   measuring.start();
   measuring.addResult(std::optional<std::int64_t>(48'250'000));
   measuring.finish();

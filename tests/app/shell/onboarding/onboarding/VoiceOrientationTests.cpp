@@ -451,7 +451,7 @@ TEST_F(VoiceOrientationTest, TheStatusReadsTheScreenTheSelectionAndTheWallpaperC
       {DesktopSetupStage::modules,
        "Current screen: modules. Choose modules, then place them on the left or right and reorder them."},
       {DesktopSetupStage::backdrop,
-       "Current screen: backdrop. Keep your own wallpaper or follow your desktop's appearance; animation is optional."},
+       "Current screen: backdrop. Keep your own wallpaper or follow Linux appearance; animation is optional."},
       {DesktopSetupStage::personalizing,
        "Current screen: personalizing. Your chosen desktop has been applied. Offer a short controls tour."},
   };
@@ -471,7 +471,7 @@ TEST_F(VoiceOrientationTest, TheStatusReadsTheScreenTheSelectionAndTheWallpaperC
        "The three dots switch between saved layouts. Set up different spaces for focus, creating, and everyday life. "
        "Your layout changes are remembered automatically."},
       {DesktopTourStep::wallpaper,
-       "In Settings → General → Layout, choose Light Gray or Dark Gray, or use AUTO to follow your desktop’s "
+       "In Settings → General → Layout, choose Light Gray or Dark Gray, or use AUTO to follow your computer’s "
        "appearance. Keep your own wallpaper and adjust the tint for easy-to-read modules."},
       {DesktopTourStep::animation,
        "In the same Layout settings, enable Animated wallpaper and choose a scene. Tune its intensity to suit your "
