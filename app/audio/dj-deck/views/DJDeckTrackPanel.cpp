@@ -19,6 +19,7 @@
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckCardStyle.h"
 #include "app/audio/dj-deck/views/DJDeckWaveformView.h"
+#include "app/kit/AccessibleValue.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DragPreview.h"
 #include "app/kit/ModuleText.h"
@@ -161,8 +162,8 @@ void DJDeckTrackPanel::refresh(DJDeckControlling* deck, bool otherDetected, bool
   load_->setEnabled(!loading);
   const bool highPassOn = loaded && deck->highPassFilterAmount() > 0.001;
   const bool lowPassOn = loaded && deck->isLowPassEnabled();
-  highPass_->setAccessibleDescription(highPassOn ? tr("On") : tr("Off"));
-  lowPass_->setAccessibleDescription(lowPassOn ? tr("On") : tr("Off"));
+  setAccessibleValue(*highPass_, highPassOn ? tr("On") : tr("Off"));
+  setAccessibleValue(*lowPass_, lowPassOn ? tr("On") : tr("Off"));
   const bool playing = loaded && deck->isPlaying();
   play_->setLeadingSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
   play_->setAccessibleName(playing ? tr("Pause") : tr("Play"));

@@ -1,3 +1,4 @@
+#include "app/common/usage/UsageAnalytics.h"
 #include "app/audio/dj-deck/views/DesktopDJDeckPanelController.h"
 
 #include <QKeyEvent>
@@ -45,6 +46,8 @@ void DesktopDJDeckPanelController::install(AppModel& model) {
   auto* layout = new QVBoxLayout(panel.get());
   layout->setContentsMargins(0, 0, 0, 0);
   root_ = new ExpandedDJDeckRoot(model, panel.get());
+  // Interaction in the panel counts for the module.
+  attachUsageProbe(model.usageRecorder(), DesktopModule::djDeck, root_);
   layout->addWidget(root_);
   QPointer<DesktopDJDeckPanelController> self(this);
   panel->handleKeyDown = [self](const QKeyEvent& event) { return self && self->handleKeyDown(event); };

@@ -1,4 +1,5 @@
 #include "app/audio/dj-deck/views/ExpandedDJDeckRoot.h"
+#include "app/kit/AccessibleValue.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 #include <QHBoxLayout>
@@ -295,7 +296,7 @@ class ExpandedDJDeckContent : public QWidget {
     followingModel_ = true;
     slider_->setValue(static_cast<int>(std::lround(std::clamp(position, 0.0, 1.0) * crossfaderSteps)));
     followingModel_ = false;
-    slider_->setAccessibleDescription(crossfaderAccessibilityValue(position));
+    setAccessibleValue(*slider_, crossfaderAccessibilityValue(position));
   }
 
   void restyle() {

@@ -19,6 +19,7 @@
 
 #include "app/audio/recorder/AudioRecorderService.h"
 #include "app/audio/recorder/views/RecorderSourceRows.h"
+#include "app/kit/AccessibleValue.h"
 #include "app/kit/SheetOpening.h"
 #include "app/kit/AlertTexts.h"
 #include "app/kit/ControlHover.h"
@@ -586,7 +587,7 @@ void DesktopAudioRecorderModule::refreshSources() {
   }
   for (auto* chip : {systemSwitch_, inputSwitch_}) {
     chip->setInk(ink(1));
-    chip->setAccessibleDescription(chip->isChecked() ? tr("On") : tr("Off"));
+    setAccessibleValue(*chip, chip->isChecked() ? tr("On") : tr("Off"));
   }
   firstInputRow_->setVisible(recorder_ && recorder_->capturesAudioInput());
   while (auto* item = trackRows_->takeAt(0)) {

@@ -149,7 +149,7 @@ void AudioVisualizerCanvas::updateVisualState() {
 }
 
 void AudioVisualizerCanvas::updateFrameTimer() {
-  bool wanted = isVisible() && live_ && redraw(preset_) == AudioVisualizerRedraw::timeline;
+  bool wanted = isVisible() && redraw(preset_) == AudioVisualizerRedraw::timeline;
   // A silent halo stands still: its last frame stays until sound comes
   // back. Every other animated preset moves on in silence.
   if (wanted && preset_ == AudioVisualizerPreset::halo) {

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "app/kit/AccessibleValue.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/ModuleContentStyle.h"
 
@@ -28,7 +29,7 @@ AudioVisualizerChoiceButton::AudioVisualizerChoiceButton(Kind kind, QSize frame,
 
 void AudioVisualizerChoiceButton::setSelected(bool selected) {
   selected_ = selected;
-  setAccessibleDescription(selected ? tr("Selected") : QString());
+  setAccessibleValue(*this, selected ? tr("Selected") : QString());
   update();
 }
 

@@ -14,6 +14,7 @@
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
 #include "app/audio/visualizer/views/AudioVisualizerPickers.h"
+#include "app/kit/AccessibleValue.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
@@ -317,7 +318,7 @@ void DesktopAudioVisualizerModule::refreshVolume() {
   const QSignalBlocker quiet(volumeSlider_);
   volumeSlider_->setValue(static_cast<int>(std::lround(*volume * 1000)));
   volumeSlider_->setEnabled(visualizer_->outputVolume().canSetVolume());
-  volumeSlider_->setAccessibleDescription(tr("%1%").arg(static_cast<int>(std::trunc(*volume * 100))));
+  setAccessibleValue(*volumeSlider_, QString::asprintf("%d%%", static_cast<int>(std::trunc(*volume * 100))));
 }
 
 void DesktopAudioVisualizerModule::refreshNowPlaying() {

@@ -1,3 +1,4 @@
+#include "app/common/usage/UsageAnalytics.h"
 #include "app/audio/visualizer/views/DesktopAudioVisualizerPanel.h"
 
 #include <QHBoxLayout>
@@ -285,6 +286,8 @@ void DesktopAudioVisualizerPanelController::install(AppModel& model) {
   auto* layout = new QVBoxLayout(panel.get());
   layout->setContentsMargins(0, 0, 0, 0);
   auto* root = new ExpandedAudioVisualizerRoot(model, panel.get());
+  // Behind the root: interaction in the panel counts for the module.
+  attachUsageProbe(model.usageRecorder(), DesktopModule::audioVisualizer, root);
   layout->addWidget(root);
   root_ = root;
   root->surface()->magnify = [this](double magnification) { resizeWindow(magnification); };

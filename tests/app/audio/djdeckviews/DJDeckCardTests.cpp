@@ -1,6 +1,7 @@
 // The DJ deck card over two real decks off the sound server: its texts, the
 // buttons that need tracks, the mix row, loads into the slot's deck through
 // the roles, and drops.
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -166,7 +167,7 @@ TEST_F(DJDeckCardTest, HighPassAndLowPassChipsSwitchTheDecksFilters) {
   EXPECT_EQ(mainDeck->highPassFilterAmount(), 0);
   panel->lowPassChip()->click();
   EXPECT_TRUE(mainDeck->isLowPassEnabled());
-  EXPECT_EQ(panel->lowPassChip()->accessibleDescription(), QStringLiteral("On"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(panel->lowPassChip())->text(QAccessible::Value), QStringLiteral("On"));
   panel->playButton()->click();
   EXPECT_TRUE(mainDeck->isPlaying());
   EXPECT_EQ(panel->playButton()->accessibleName(), QStringLiteral("Pause"));

@@ -1,6 +1,7 @@
 // The detached deck: the record's pointer capture and its callbacks, the
 // virtual record over two real decks off the sound server, and the panel's
 // visibility, keys and frame.
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -245,7 +246,8 @@ TEST_F(ExpandedDJDeckTest, TheSliderStopsARunningMixButNotAnEndedOne) {
   record.crossfader()->setValue(250);
   EXPECT_EQ(model().djAIMixState(), DJAIMixState::idle());
   EXPECT_DOUBLE_EQ(model().djCrossfaderPosition(), 0.25);
-  EXPECT_EQ(record.crossfader()->accessibleDescription(), QStringLiteral("Track 1 75% · Track 2 25%"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(record.crossfader())->text(QAccessible::Value),
+            QStringLiteral("Track 1 75% · Track 2 25%"));
   model().setDJAIMixState(DJAIMixState::completed());
   record.crossfader()->setValue(900);
   EXPECT_EQ(model().djAIMixState(), DJAIMixState::completed());

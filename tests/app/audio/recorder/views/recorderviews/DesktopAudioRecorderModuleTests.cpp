@@ -609,7 +609,16 @@ TEST_F(RecorderCardTest, TrackRowsMetersAndTheCardsHeightFollowTheSources) {
   ASSERT_NE(card, nullptr);
   const int oneTrack = card->height();
   EXPECT_EQ(oneTrack, 232) << "the estimate holds the card's title row";
-  card->systemAudioSwitch()->click();
+  // Each source chip reads out its state as its value, still a check box that is pressed.
+  const auto valueOf = [](QWidget* chip) { return QAccessible::queryAccessibleInterface(chip)->text(QAccessible::Value); };
+  EXPECT_EQ(valueOf(card->systemAudioSwitch()), QStringLiteral("Off"));
+  QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(card->systemAudioSwitch());
+  EXPECT_EQ(chip->role(), QAccessible::CheckBox);
+  ASSERT_NE(chip->actionInterface(), nullptr);
+  chip->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(valueOf(card->systemAudioSwitch()), QStringLiteral("On"));
+  EXPECT_TRUE(chip->state().checked);
+  EXPECT_EQ(valueOf(card->audioInputSwitch()), QStringLiteral("On"));
   recorder_->setSelectedSecondAudioInputUID("mic-b");
   const auto rows = card->trackRows();
   ASSERT_EQ(rows.size(), 3U);

@@ -21,13 +21,14 @@ std::vector<double> rampLevels() {
   return levels;
 }
 
-TEST(AudioVisualizerCanvas, HoldsATimerOnlyWhileShownLiveAndAnimated) {
+TEST(AudioVisualizerCanvas, HoldsATimerWhileAnAnimatedPresetIsShown) {
   AudioVisualizerCanvas canvas;
   canvas.resize(300, 54);
   canvas.setPreset(AudioVisualizerPreset::fractalTerrain);
   canvas.setLevels(rampLevels());
   canvas.show();
-  EXPECT_FALSE(canvas.hasRunningTimer()) << "not capturing";
+  // Idle or failed capture leaves the picture moving.
+  EXPECT_TRUE(canvas.hasRunningTimer()) << "not capturing";
   canvas.setLive(true);
   EXPECT_TRUE(canvas.hasRunningTimer());
   canvas.hide();
@@ -36,21 +37,24 @@ TEST(AudioVisualizerCanvas, HoldsATimerOnlyWhileShownLiveAndAnimated) {
   EXPECT_TRUE(canvas.hasRunningTimer());
   canvas.setPreset(AudioVisualizerPreset::columns);
   EXPECT_FALSE(canvas.hasRunningTimer()) << "a level preset repaints on its levels";
-  // A silent halo stands still and sound moves it again; the other
-  // animated presets move on in silence.
-  for (const auto preset : {AudioVisualizerPreset::halo, AudioVisualizerPreset::fractalTerrain,
-                            AudioVisualizerPreset::starfield}) {
-    SCOPED_TRACE(static_cast<int>(preset));
-    const bool pauses = preset == AudioVisualizerPreset::halo;
-    canvas.setPreset(preset);
-    canvas.setLevels(std::vector<double>(28, 0.2));
-    EXPECT_TRUE(canvas.hasRunningTimer());
-    canvas.setLevels(std::vector<double>(28, 0.005));
-    EXPECT_EQ(canvas.hasRunningTimer(), !pauses);
-    canvas.setLevels(std::vector<double>(28, 0.006));
-    EXPECT_TRUE(canvas.hasRunningTimer());
+  // A silent halo stands still and sound moves it again, captured or not;
+  // the other animated presets move on in silence.
+  for (const bool live : {true, false}) {
+    canvas.setLive(live);
+    for (const auto preset : {AudioVisualizerPreset::halo, AudioVisualizerPreset::fractalTerrain,
+                              AudioVisualizerPreset::starfield}) {
+      SCOPED_TRACE(static_cast<int>(preset) * 2 + live);
+      const bool pauses = preset == AudioVisualizerPreset::halo;
+      canvas.setPreset(preset);
+      canvas.setLevels(std::vector<double>(28, 0.2));
+      EXPECT_TRUE(canvas.hasRunningTimer());
+      canvas.setLevels(std::vector<double>(28, 0.005));
+      EXPECT_EQ(canvas.hasRunningTimer(), !pauses);
+      canvas.setLevels(std::vector<double>(28, 0.006));
+      EXPECT_TRUE(canvas.hasRunningTimer());
+    }
   }
-  canvas.setLive(false);
+  canvas.hide();
   EXPECT_FALSE(canvas.hasRunningTimer());
   EXPECT_EQ(canvas.findChildren<QTimer*>().size(), 0) << "no timer object is kept either";
 }

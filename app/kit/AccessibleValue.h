@@ -1,0 +1,19 @@
+#pragma once
+// A text a control reads out as its accessibility value ("On", "Selected",
+// "40%"), where Qt's own interfaces give buttons none and sliders only their
+// number. The control keeps its role, checked state and press action.
+//
+// Owner: none; the text is a property of the widget.
+// Thread: main.
+#include <QString>
+
+class QWidget;
+
+namespace Orvanta {
+
+// Set before the control is first shown, then whenever the value changes;
+// assistive technology is told of each change.
+void setAccessibleValue(QWidget& widget, const QString& value);
+QString accessibleValue(const QWidget& widget);
+
+}  // namespace Orvanta
