@@ -714,11 +714,12 @@ void AudioRecorderService::setLevelTestField(T& field, T value) {
   emit levelTestChanged();
 }
 
-void AudioRecorderService::startLevelTest() {
-  if (isBusy() || isTestingLevels_) return;
+QCoro::Task<void> AudioRecorderService::startLevelTest() {
+  if (isBusy() || isTestingLevels_) co_return;
   if (dependencies_.listsInputsOnWorker) {
-    startLevelTestOnceListed();
-    return;
+    // Nothing of this object is touched after the wait.
+    co_await startLevelTestOnceListed();
+    co_return;
   }
   beginLevelTest();
 }

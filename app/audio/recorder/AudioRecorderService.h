@@ -122,7 +122,7 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   QCoro::Task<void> inputsListed() override;
   std::expected<void, QString> deleteRecording(const QUuid& id) override;
   void togglePlayback(const QUuid& recordingID, AudioRecorderSource source) override;
-  void startLevelTest() override;
+  QCoro::Task<void> startLevelTest() override;
   void stopLevelTest(bool discardRecording) override;
   std::optional<QUrl> activeRecordingFolderURL() const override;
   std::function<std::vector<QUrl>()> audioFileURLsReader(const AudioRecordingSummary& recording,

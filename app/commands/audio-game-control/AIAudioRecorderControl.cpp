@@ -282,7 +282,11 @@ QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel
     co_return reply;
   }
   if (command == QLatin1String("test_levels")) {
-    recorder->startLevelTest();
+    // The answer says whether the test runs: it waits for the start.
+    auto starting = recorder->startLevelTest();
+    co_await starting;
+    if (!guard) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Orvanta is no longer available.")));
+    recorder = model.audioRecorder();
     co_return recorderStatusReply(*recorder);
   }
   if (command == QLatin1String("stop_level_test")) {

@@ -154,8 +154,9 @@ class AudioRecorderControlling {
   // resumes it. A failure shows in the status's playbackError.
   virtual void togglePlayback(const QUuid&, AudioRecorderSource) {}
   // Five seconds of Input 1, judged and played back; stopping with
-  // `discardRecording` also removes the take.
-  virtual void startLevelTest() {}
+  // `discardRecording` also removes the take. Done once the test has begun
+  // (after the input listing it waits for) or was refused.
+  virtual QCoro::Task<void> startLevelTest() { co_return; }
   virtual void stopLevelTest(bool /*discardRecording*/) {}
   // The folder of the session being recorded; none while idle.
   virtual std::optional<QUrl> activeRecordingFolderURL() const { return std::nullopt; }

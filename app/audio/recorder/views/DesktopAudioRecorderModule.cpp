@@ -397,7 +397,7 @@ void DesktopAudioRecorderModule::buildLevelTestPanel(QVBoxLayout* column) {
   levelTestButton_->setToolTip(
       tr("Speak normally for five seconds. The test plays back automatically and is discarded when you record."));
   connect(levelTestButton_, &QAbstractButton::clicked, this, [this] {
-    if (recorder_) recorder_->startLevelTest();
+    if (recorder_) [[maybe_unused]] auto starting = recorder_->startLevelTest();
   });
   row->addWidget(levelTestButton_);
   row->addStretch(1);

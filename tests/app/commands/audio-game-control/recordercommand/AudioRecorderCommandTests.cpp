@@ -159,6 +159,14 @@ TEST_F(RecorderListingOnWorkerTest, StatusAndConfigureWaitForTheFirstListing) {
   EXPECT_EQ(recorder_->selectedAudioInputUID(), "mic-a");
 }
 
+// The level test's answer comes once the test runs: a stop sent right after finds it.
+TEST_F(RecorderListingOnWorkerTest, TestLevelsAnswersOnceTheTestHasBegun) {
+  run("test_levels");
+  EXPECT_TRUE(recorder_->isTestingLevels());
+  run("stop_level_test");
+  EXPECT_FALSE(recorder_->isTestingLevels());
+}
+
 TEST_F(RecorderListingOnWorkerTest, AReadOfTheRecorderWaitsForItsInputs) {
   installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
   const auto read = [&](QStringList scopes) {
