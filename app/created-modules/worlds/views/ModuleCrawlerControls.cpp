@@ -116,7 +116,10 @@ void ModuleCrawlerControls::setInk(const QColor& ink) {
 }
 
 void ModuleCrawlerControls::restyle() {
-  setFont(scaledFont(11, fontSize_, QFont::Normal));
+  const QFont body = scaledFont(11, fontSize_, QFont::Normal);
+  setFont(body);
+  // Set on each: a card's own fonts or style sheet keep an inherited one from them.
+  for (QWidget* text : std::initializer_list<QWidget*>{title_, start_, pause_, stop_, resetView_}) text->setFont(body);
   const QFont small = scaledFont(10, fontSize_, QFont::Normal);
   hint_->setFont(small);
   about_->setFont(small);
