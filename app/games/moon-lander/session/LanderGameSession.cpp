@@ -400,12 +400,12 @@ void LanderGameSession::armFrame() {
   if (!frameTimer_) frameTimer_ = clock_->startTimer(crawler_ ? crawlerFrameSeconds : frameSeconds, [this] { tick(); });
 }
 
-// A touched control wakes an idle rover's loop; a driving one keeps its
-// frame clock, so a key's repeats take nothing from the time it is held.
+// A touched control wakes an idle rover's loop. A running loop goes on
+// untouched, its frame clock too: only a frame finds the rover at rest, so
+// a held key whose repeats come as release and press pairs, one of them
+// before every frame on a loaded machine, still gets its frames.
 void LanderGameSession::wakeCrawler() {
-  if (!crawler_) return;
-  if (frameTimer_) return armFrame();
-  startLoop();
+  if (crawler_ && !frameTimer_) startLoop();
 }
 
 void LanderGameSession::tick() {

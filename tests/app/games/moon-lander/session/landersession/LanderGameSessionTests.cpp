@@ -449,6 +449,17 @@ TEST_F(LanderGameSessionTest, TheFramesCountTheirOwnWorkAndAKeysRepeatsTakeNoTim
   game.handleKey("up", false);
   clock->advance(1);
   EXPECT_FALSE(game.isLoopRunning());
+
+  // At rest again: a held key whose repeats come as release and press
+  // pairs, each pair before the next frame is due, still gets its frames.
+  for (int repeat = 0; repeat < 20; ++repeat) {
+    ASSERT_TRUE(game.handleKey("up", true));
+    clock->advance(0.02);
+    game.handleKey("up", false);
+    EXPECT_TRUE(game.isLoopRunning()) << "a release before the frame stopped it: " << repeat;
+    clock->advance(0.005);
+  }
+  EXPECT_GT(game.terrainCrawler()->distance, 0.01);
 }
 
 // A new terrain under a flight keeps its controls and flies on over the new
