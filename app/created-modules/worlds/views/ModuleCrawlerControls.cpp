@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <initializer_list>
 #include <utility>
 
 #include "app/created-modules/programs/views/ModuleSceneKeys.h"
@@ -130,7 +131,7 @@ void ModuleCrawlerControls::setInk(const QColor& ink) {
 void ModuleCrawlerControls::restyle() {
   const QFont body = scaledFont(11, fontSize_, QFont::Normal);
   setFont(body);
-  // Set on each: a card's own fonts or style sheet keep an inherited one from them.
+  // Set on each: under a card's style sheet an inherited font keeps its first size.
   for (QWidget* text : std::initializer_list<QWidget*>{title_, start_, pause_, stop_, resetView_}) text->setFont(body);
   const QFont small = scaledFont(10, fontSize_, QFont::Normal);
   hint_->setFont(small);
