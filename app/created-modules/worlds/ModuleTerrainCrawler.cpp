@@ -81,7 +81,8 @@ void ModuleTerrainCrawler::drive(double forwardInput, double steeringInput, bool
     target = -std::clamp(forwardInput, -1.0, 1.0) * maximumSpeed;
     rate = target == 0 ? 5 : 1.2;
   }
-  const double newSpeed = approach(speed, target, rate * stepSeconds);
+  // A rover at rest reads 0.0, never -0.0: the sign of a zero target goes.
+  const double newSpeed = approach(speed, target, rate * stepSeconds) + 0.0;
   const double newHeading =
       std::remainder(heading - std::clamp(steeringInput, -1.0, 1.0) * 0.85 * stepSeconds, 2 * std::numbers::pi);
   const double newX = x + std::sin(newHeading) * newSpeed * stepSeconds;

@@ -245,7 +245,7 @@ class DivaderaHud final : public QWidget {
       p.setBrush(fill);
       p.drawEllipse(QRectF(textLeft + dot * 9, inner.top() + 22, 5, 5));
     }
-    p.setPen(damageIsHigh(f.damage) && f.stocks >= 1 ? QColor::fromRgbF(1.0f, 0.49f, 0.48f) : QColor(Qt::white));
+    p.setPen(damageColor(f));
     p.setFont(damageFont);
     numbers_.draw(p, inner, Qt::AlignRight, index, clock_.elapsed());
     if (f.item) {
@@ -319,6 +319,8 @@ DivaderaMatchPanel::DivaderaMatchPanel(DivaderaSession& session, QWidget* parent
   button_ = new QPushButton(this);
   button_->setObjectName(QStringLiteral("divaderaPrimaryButton"));
   for (auto* label : {icon_, title_, subtitle_}) label->setTextFormat(Qt::PlainText);
+  // The icon stands 4 points further from the title than the column's spacing.
+  icon_->setContentsMargins(0, 0, 0, 4);
   title_->setFont(heavyFont(22, QFont::Black, 1));
   title_->setStyleSheet(QStringLiteral("color: white;"));
   subtitle_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,204);"));
@@ -443,9 +445,10 @@ QRect DivaderaArenaView::menuArea() const {
 }
 
 void DivaderaArenaView::layoutLayers() {
-  // The stage ends above the fighters' badges, which would hide its lower platforms.
-  canvas_->setGeometry(rect().adjusted(0, 0, 0, -(hudBadgeHeight + hudPadding)));
-  canvas_->setCornerRadius(arenaCornerRadius, hudBadgeHeight + hudPadding);
+  // The stage lies under the whole arena, the badges over it: a click on a
+  // badge reaches the canvas and gives it the keys.
+  canvas_->setGeometry(rect());
+  canvas_->setCornerRadius(arenaCornerRadius, 0);
   hud_->setGeometry(rect());
   const QRect area = menuArea();
   const QSize size = panel_->sizeHint().expandedTo(QSize(360, 0));

@@ -12,6 +12,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaCanvas.h"
@@ -55,6 +57,25 @@ void darkText(QWidget& widget) {
   widget.setPalette(palette);
 }
 
+// A vertical scroller as wide as its content's least width: the expanded
+// panel widens for the whole arena rather than cutting its right edge.
+class ArenaScroll final : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize minimumSizeHint() const override {
+    QSize least = QScrollArea::minimumSizeHint();
+    if (const QWidget* content = widget())
+      least.setWidth(std::max(least.width(), content->minimumSizeHint().width() + 2 * frameWidth()));
+    return least;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
+
 DivaderaSession* arenaSession(AppModel& model) { return dynamic_cast<DivaderaSession*>(model.divaderaArena()); }
 
 }  // namespace
@@ -70,8 +91,9 @@ DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& s
     column->setContentsMargins(14, 14, 14, 14);
     darkText(*this);
     // The arena keeps its least height; below it the lobby scrolls into view
-    // where the panel is shorter than the whole workspace.
-    auto* scroll = new QScrollArea(this);
+    // where the panel is shorter than the whole workspace, which is never
+    // wider than the panel.
+    auto* scroll = new ArenaScroll(this);
     scroll->setObjectName(QStringLiteral("divaderaExpandedScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
@@ -80,7 +102,8 @@ DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& s
     // As in every expanded panel: the wheel scrolls, no bar covers the header's buttons.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* workspace = new DivaderaWorkspace(session, model.clock(), std::move(environment), scroll, true);
+    // The same workspace as Rado Redozuz shows.
+    auto* workspace = new DivaderaWorkspace(session, model.clock(), std::move(environment), scroll);
     scroll->setWidget(workspace);
     for (auto* control : workspace->findChildren<QAbstractSpinBox*>()) keepWheelForScrolling(control);
     for (auto* control : workspace->findChildren<QComboBox*>()) keepWheelForScrolling(control);

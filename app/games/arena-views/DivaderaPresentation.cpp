@@ -83,7 +83,9 @@ QString damageText(const Arena::DivaderaFighter& fighter) {
   return QString::number(static_cast<long long>(bounded(fighter.damage, -1e9, 1e9))) + QLatin1Char('%');
 }
 
-bool damageIsHigh(double damage) { return damage > 90; }
+QColor damageColor(const Arena::DivaderaFighter& fighter) {
+  return fighter.damage > 90 ? QColor::fromRgbF(1.0f, 0.49f, 0.48f) : QColor(Qt::white);
+}
 
 QString roleTag(DivaderaMode mode, int localFighter, int index) {
   if (index == localFighter) return QStringLiteral("YOU");

@@ -34,7 +34,8 @@ QString matchClockText(double remaining);
 long long countdownNumber(double countdown);
 // "OUT" without stocks, else the whole damage with a percent sign.
 QString damageText(const Arena::DivaderaFighter& fighter);
-bool damageIsHigh(double damage);
+// Its colour: white up to 90 damage, sRGB (1.00, 0.49, 0.48) above, also once "OUT".
+QColor damageColor(const Arena::DivaderaFighter& fighter);
 // "YOU", "P2", "RIVAL" or "CPU".
 QString roleTag(DivaderaMode mode, int localFighter, int index);
 

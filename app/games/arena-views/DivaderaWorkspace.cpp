@@ -54,11 +54,19 @@ void colour(QWidget* widget, const QColor& ink) {
 
 QColor secondary() { return QColor(255, 255, 255, 150); }
 
+// A picker's name: white of its own, since a style sheet above the card's
+// lobby keeps the card's palette from reaching its labels.
+QLabel* pickerLabel(const QString& value, QWidget* parent) {
+  auto* label = text(value, 10, QFont::Normal, parent);
+  colour(label, Qt::white);
+  return label;
+}
+
 // A hero's card in the roster: avatar, name and blurb, a check when chosen.
 class FighterCard final : public QWidget {
  public:
-  FighterCard(DivaderaHero hero, std::function<void()> choose, bool compact, QWidget* parent)
-      : QWidget(parent), hero_(hero), choose_(std::move(choose)), avatar_(compact ? 32 : 42) {
+  FighterCard(DivaderaHero hero, std::function<void()> choose, QWidget* parent)
+      : QWidget(parent), hero_(hero), choose_(std::move(choose)) {
     setObjectName(QStringLiteral("divaderaFighter_") + heroName(hero));
     setMinimumHeight(avatar_ + 2 * cardPadding);
     setCursor(Qt::PointingHandCursor);
@@ -123,7 +131,7 @@ class FighterCard final : public QWidget {
  private:
   DivaderaHero hero_;
   std::function<void()> choose_;
-  int avatar_;
+  static constexpr int avatar_ = 42;
   QLabel* blurb_ = nullptr;
   bool selected_ = false;
 };
@@ -134,16 +142,19 @@ constexpr DivaderaMove airMoves[] = {DivaderaMove::neutralAir, DivaderaMove::for
 constexpr DivaderaMove specialMoves[] = {DivaderaMove::neutralSpecial, DivaderaMove::sideSpecial,
                                          DivaderaMove::upSpecial, DivaderaMove::downSpecial};
 
+// Looked up as the guide's other texts are, under the workspace's own context.
+QString guideText(const char* key) { return QCoreApplication::translate("Orvanta::DivaderaWorkspace", key); }
+
 QString fighterCaption(DivaderaHero hero) {
   switch (hero) {
     case DivaderaHero::fox:
-      return QStringLiteral("Mirror flame counters one close hit; it also absorbs a projectile. Ember rush carries you forward.");
+      return guideText("Mirror flame counters one close hit; it also absorbs a projectile. Ember rush carries you forward.");
     case DivaderaHero::moth:
-      return QStringLiteral("Seeking moon tracks a rival. Prism step blinks forward. Gravity bloom pulls rivals toward its center.");
+      return guideText("Seeking moon tracks a rival. Prism step blinks forward. Gravity bloom pulls rivals toward its center.");
     case DivaderaHero::robot:
-      return QStringLiteral("Returning fist can strike on its outward path. Magnet mine arms after a short delay and explodes near rivals.");
+      return guideText("Returning fist can strike on its outward path. Magnet mine arms after a short delay and explodes near rivals.");
     case DivaderaHero::golem:
-      return QStringLiteral("Boulders follow an arc. Root lance travels along platforms. Meteor shell reduces damage; in the air it slams down and releases a shockwave on landing.");
+      return guideText("Boulders follow an arc. Root lance travels along platforms. Meteor shell reduces damage; in the air it slams down and releases a shockwave on landing.");
   }
   return {};
 }
@@ -151,13 +162,12 @@ QString fighterCaption(DivaderaHero hero) {
 }  // namespace
 
 DivaderaWorkspace::DivaderaWorkspace(DivaderaSession& session, std::shared_ptr<Clock> clock,
-                                     std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent,
-                                     bool compact)
-    : QWidget(parent), session_(session), compact_(compact) {
+                                     std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
+    : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("divaderaWorkspace"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(compact ? 8 : 12);
+  column->setSpacing(12);
   column->addWidget(header());
   arena_ = new DivaderaArenaView(session, std::move(clock), std::move(environment), this);
   column->addWidget(arena_, 1);
@@ -167,17 +177,7 @@ DivaderaWorkspace::DivaderaWorkspace(DivaderaSession& session, std::shared_ptr<C
   legend_->setObjectName(QStringLiteral("divaderaLegend"));
   colour(legend_, secondary());
   legend_->setWordWrap(true);
-  if (compact_) {
-    // In the panel the second fighter's picker ends the legend's line: beside
-    // the four cards it would leave their blurbs no room.
-    auto* legendRow = new QHBoxLayout;
-    legendRow->setSpacing(12);
-    legendRow->addWidget(legend_, 1);
-    legendRow->addLayout(secondPicker(this));
-    column->addLayout(legendRow);
-  } else {
-    column->addWidget(legend_);
-  }
+  column->addWidget(legend_);
   for (auto signal : {&DivaderaSession::modeChanged, &DivaderaSession::stageChanged, &DivaderaSession::heroChanged,
                       &DivaderaSession::secondHeroChanged, &DivaderaSession::computersChanged,
                       &DivaderaSession::runningChanged, &DivaderaSession::mutedChanged, &DivaderaSession::readyChanged,
@@ -209,12 +209,11 @@ QWidget* DivaderaWorkspace::header() {
   title->addLayout(art);
   auto* tagline = text(QStringLiteral("Small heroes. Sky-high battles."), 11, QFont::Medium, row, 0.6);
   colour(tagline, secondary());
-  tagline->setVisible(!compact_);
   title->addWidget(tagline);
   layout->addLayout(title);
   layout->addStretch(1);
   const auto button = [&](const QString& label, const QString& symbol) {
-    auto* b = new QPushButton(compact_ ? QString() : label, row);
+    auto* b = new QPushButton(label, row);
     // The system's button face: its own text colour reads on it.
     b->setIcon(symbolIcon(symbol, b->palette().color(QPalette::ButtonText), 16));
     b->setObjectName(QStringLiteral("divadera") + QString(label).remove(QLatin1Char(' ')));
@@ -244,8 +243,8 @@ QWidget* DivaderaWorkspace::matchRow() {
   auto* row = new QWidget(this);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(compact_ ? 8 : 12);
-  layout->addWidget(text(QStringLiteral("Stage"), 10, QFont::Normal, row));
+  layout->setSpacing(12);
+  layout->addWidget(pickerLabel(QStringLiteral("Stage"), row));
   stage_ = new QComboBox(row);
   keepWheelForScrolling(stage_);
   stage_->setObjectName(QStringLiteral("divaderaStage"));
@@ -259,11 +258,15 @@ QWidget* DivaderaWorkspace::matchRow() {
   status_ = text({}, 10, QFont::Normal, row);
   status_->setObjectName(QStringLiteral("divaderaOnlineStatus"));
   colour(status_, divaderaAccent());
-  layout->addWidget(status_);
+  // A relay's long line wraps inside the row rather than widening it, and
+  // with it the whole arena, past its window.
+  status_->setWordWrap(true);
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  layout->addWidget(status_, 1);
   leave_ = new QPushButton(QStringLiteral("Leave"), row);
   connect(leave_, &QPushButton::clicked, this, [this] { session_.leaveOnline(); });
   layout->addWidget(leave_);
-  playLabel_ = text(QStringLiteral("Play"), 10, QFont::Normal, row);
+  playLabel_ = pickerLabel(QStringLiteral("Play"), row);
   layout->addWidget(playLabel_);
   mode_ = new QComboBox(row);
   keepWheelForScrolling(mode_);
@@ -306,17 +309,17 @@ QWidget* DivaderaWorkspace::rosterRow() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
   for (int i = 0; i < 4; ++i) {
-    fighters_[i] = new FighterCard(Arena::allDivaderaHeroes[std::size_t(i)], [this, i] { chooseFighter(i); }, compact_, row);
+    fighters_[i] = new FighterCard(Arena::allDivaderaHeroes[std::size_t(i)], [this, i] { chooseFighter(i); }, row);
     layout->addWidget(fighters_[i], 1);
   }
-  if (!compact_) layout->addLayout(secondPicker(row));
+  layout->addLayout(secondPicker(row));
   return row;
 }
 
 QLayout* DivaderaWorkspace::secondPicker(QWidget* parent) {
   auto* picker = new QHBoxLayout;
   picker->setSpacing(8);
-  secondLabel_ = text(QStringLiteral("Rival"), 10, QFont::Normal, parent);
+  secondLabel_ = pickerLabel(QStringLiteral("Rival"), parent);
   secondLabel_->setObjectName(QStringLiteral("divaderaSecondLabel"));
   picker->addWidget(secondLabel_);
   second_ = new QComboBox(parent);
@@ -504,23 +507,23 @@ QWidget* DivaderaWorkspace::howToPlay() {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(22, 22, 22, 22);
   column->setSpacing(12);
-  column->addWidget(text(QStringLiteral("A little courage. A little air control."), 12, QFont::Bold, box));
+  column->addWidget(text(tr("A little courage. A little air control."), 12, QFont::Bold, box));
   const QString paragraphs[] = {
-      QStringLiteral("Damage makes you fly farther. Everyone starts with three stocks. Crossing the glowing side "
-                     "boundaries or falling into the abyss costs a stock. The last fighter wins; at three minutes, stocks "
-                     "then lowest damage decide."),
-      QStringLiteral("Space jumps; tap again for a double jump. Release Space early for a short hop. A brief jump buffer "
-                     "and edge grace help timed inputs; tap down while descending to fast fall. WASD aims your attacks: "
-                     "neutral, side, up or down. W + K is your rising recovery, available once per airtime. Hold S to "
-                     "crouch; S + Space drops through upper platforms."),
-      QStringLiteral("J has separate ground and aerial attacks. S + J is a crouching low strike; W + J is an upward "
-                     "strike. In the air, J becomes neutral, forward, back, up or down air. Down air spikes. K performs "
-                     "directional specials. Open Moves to see your fighter\u2019s complete moveset. Hold L to shield, or "
-                     "R to roll. Shields can break."),
-      QStringLiteral("Walk over items: gold stars give one projectile, violet crystals give one heavy hammer swing, and "
-                     "pink crystals heal 30%. Use J for held items."),
-      QStringLiteral("Local player two: arrows move and aim, slash jumps, N strikes, M uses specials, comma shields and "
-                     "period rolls. Online guests use the player-one controls."),
+      tr("Damage makes you fly farther. Everyone starts with three stocks. Crossing the glowing side "
+         "boundaries or falling into the abyss costs a stock. The last fighter wins; at three minutes, stocks "
+         "then lowest damage decide."),
+      tr("Space jumps; tap again for a double jump. Release Space early for a short hop. A brief jump buffer "
+         "and edge grace help timed inputs; tap down while descending to fast fall. WASD aims your attacks: "
+         "neutral, side, up or down. W + K is your rising recovery, available once per airtime. Hold S to "
+         "crouch; S + Space drops through upper platforms."),
+      tr("J has separate ground and aerial attacks. S + J is a crouching low strike; W + J is an upward "
+         "strike. In the air, J becomes neutral, forward, back, up or down air. Down air spikes. K performs "
+         "directional specials. Open Moves to see your fighter\u2019s complete moveset. Hold L to shield, or "
+         "R to roll. Shields can break."),
+      tr("Walk over items: gold stars give one projectile, violet crystals give one heavy hammer swing, and "
+         "pink crystals heal 30%. Use J for held items."),
+      tr("Local player two: arrows move and aim, slash jumps, N strikes, M uses specials, comma shields and "
+         "period rolls. Online guests use the player-one controls."),
   };
   for (const QString& paragraph : paragraphs) {
     auto* label = text(paragraph, 10, QFont::Normal, box);

@@ -6,10 +6,6 @@
 // invitation open popups. A lobby control writes its session property only
 // on a change and then asks for a new match. Leaving the screen pauses.
 //
-// `compact` fits the expanded panel: the tagline goes, the header's buttons
-// show their symbols alone (named in their tooltips), the rows sit closer
-// and the match panel lies in one row.
-//
 // Owner: the card, the expanded panel or Rado Redozuz. Thread: main thread.
 #include <QWidget>
 
@@ -33,8 +29,7 @@ class DivaderaWorkspace final : public QWidget {
   Q_OBJECT
  public:
   DivaderaWorkspace(DivaderaSession& session, std::shared_ptr<Clock> clock,
-                    std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent = nullptr,
-                    bool compact = false);
+                    std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent = nullptr);
 
   DivaderaArenaView& arena() const { return *arena_; }
   // The lobby's controls, for the tests.
@@ -76,7 +71,6 @@ class DivaderaWorkspace final : public QWidget {
   QWidget* fighters_[4] = {};
   int moveTab_ = 0;
   bool following_ = false;
-  bool compact_ = false;
 };
 
 }  // namespace Orvanta

@@ -6,11 +6,20 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 #include "app/created-modules/programs/views/ModuleSceneKeys.h"
 #include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
+namespace {
+
+// Longer than the toolkit takes to read a repeat's press after its release,
+// short beside a player's reaction.
+constexpr int releaseGraceMs = 60;
+
+}  // namespace
 
 ModuleCrawlerControls::ModuleCrawlerControls(AppModel& app, QUuid moduleID, double maximumSpeed, AppFontSize fontSize,
                                              QWidget* parent)
@@ -75,6 +84,10 @@ ModuleCrawlerControls::ModuleCrawlerControls(AppModel& app, QUuid moduleID, doub
     restyle();
   });
 
+  releaseGrace_.setSingleShot(true);
+  releaseGrace_.setInterval(releaseGraceMs);
+  connect(&releaseGrace_, &QTimer::timeout, this, &ModuleCrawlerControls::releaseWaitingKeys);
+
   connect(start_, &QPushButton::clicked, this, &ModuleCrawlerControls::start);
   connect(pause_, &QPushButton::clicked, this, [this] {
     if (auto* session = game()) session->togglePause();
@@ -116,7 +129,10 @@ void ModuleCrawlerControls::setInk(const QColor& ink) {
 }
 
 void ModuleCrawlerControls::restyle() {
-  setFont(scaledFont(11, fontSize_, QFont::Normal));
+  const QFont body = scaledFont(11, fontSize_, QFont::Normal);
+  setFont(body);
+  // Set on each: under a card's style sheet an inherited font keeps its first size.
+  for (QWidget* text : std::initializer_list<QWidget*>{title_, start_, pause_, stop_, resetView_}) text->setFont(body);
   const QFont small = scaledFont(10, fontSize_, QFont::Normal);
   hint_->setFont(small);
   about_->setFont(small);
@@ -171,16 +187,36 @@ bool ModuleCrawlerControls::forwardKey(QKeyEvent* event, bool isDown) {
   const auto name = moduleSceneKeyName(*event);
   const bool handled = session->handleKey(name.value_or(std::string_view{}), isDown);
   if (handled) event->accept();
+  if (handled && name && isDown) held_.emplace(*name);
   return handled;
 }
 
+void ModuleCrawlerControls::releaseWaitingKeys() {
+  auto* session = game();
+  for (const std::string& key : std::exchange(releasing_, {})) {
+    held_.erase(key);
+    if (session && isActive()) session->handleKey(key, false);
+  }
+}
+
 void ModuleCrawlerControls::keyPressEvent(QKeyEvent* event) {
+  // The press of a repeat whose release waits: the key was never let go.
+  if (const auto name = moduleSceneKeyName(*event)) {
+    if (const auto waiting = releasing_.find(*name); waiting != releasing_.end()) releasing_.erase(waiting);
+  }
   if (!forwardKey(event, true)) QWidget::keyPressEvent(event);
 }
 
 void ModuleCrawlerControls::keyReleaseEvent(QKeyEvent* event) {
+  const auto name = moduleSceneKeyName(*event);
   // A repeat's release is part of the held press.
-  if (event->isAutoRepeat() && isActive() && moduleSceneKeyName(*event)) {
+  if (event->isAutoRepeat() && isActive() && name) {
+    event->accept();
+    return;
+  }
+  if (name && isActive() && held_.contains(*name)) {
+    releasing_.emplace(*name);
+    releaseGrace_.start();
     event->accept();
     return;
   }
@@ -188,6 +224,9 @@ void ModuleCrawlerControls::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void ModuleCrawlerControls::focusOutEvent(QFocusEvent* event) {
+  held_.clear();
+  releasing_.clear();
+  releaseGrace_.stop();
   if (isActive()) game()->releaseControls();
   QWidget::focusOutEvent(event);
 }

@@ -12,8 +12,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
+
+#include <set>
+#include <string>
 
 #include "app/created-modules/worlds/lander/MoonLanderSession.h"
 #include "app/model/AppModel.h"
@@ -59,6 +63,7 @@ class ModuleCrawlerControls final : public QWidget {
   MoonLanderSession* game() const;
   void observeGame();
   bool forwardKey(QKeyEvent* event, bool isDown);
+  void releaseWaitingKeys();
   void pauseIfActive();
   void restyle();
 
@@ -79,6 +84,11 @@ class ModuleCrawlerControls final : public QWidget {
   QLabel* hint_ = nullptr;
   QPushButton* start_ = nullptr;
   QLabel* failure_ = nullptr;
+  // The keys this view holds down in the session, and those of them let go
+  // that wait out `releaseGrace` for the press of a repeat.
+  std::set<std::string, std::less<>> held_;
+  std::set<std::string, std::less<>> releasing_;
+  QTimer releaseGrace_;
 };
 
 }  // namespace Orvanta

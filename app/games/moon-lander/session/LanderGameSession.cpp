@@ -292,13 +292,13 @@ void LanderGameSession::setEnvironment(LanderEnvironment environment) {
 }
 
 void LanderGameSession::updateTerrainSeed(std::int64_t seed) {
-  configuration_.terrainSeed = seed;
+  // No plan searched over the old ground flies on; a flight already under
+  // way keeps its controls and goes on over the new ground.
+  if (planning_) resetControls();
   // The rover's ground is gone: it leaves with it.
   if (crawler_) dismiss();
-  if (!terrain_) return;
-  rebuildTerrain();
-  // No plan for the old ground flies on.
-  if (presented_) resetControls();
+  configuration_.terrainSeed = seed;
+  if (terrain_) rebuildTerrain();
   emit flightChanged();
 }
 
@@ -376,18 +376,36 @@ void LanderGameSession::setPhase(MoonLanderPhase value) {
   emit phaseChanged();
 }
 
-// The loop runs only while an attempt moves on a visible surface; its frame
-// clock restarts each time, so paused or unseen time is never replayed.
+// The loop runs only while an attempt moves on a visible surface. A change
+// that may start or stop it restarts its frame clock, so paused or unseen
+// time is never replayed; a running loop's next frame keeps the clock, so
+// each frame's time counts from the previous frame's start, its work included.
 void LanderGameSession::startLoop() {
-  const bool runs = presented_ && !paused_ && shownSurfaces_ > 0 && phase_ != MoonLanderPhase::finished &&
-                    !(crawler_ && isCrawlerIdle());
-  if (!runs) {
+  frameTimer_.reset();
+  lastTick_ = clock_->uptime();
+  attempt_.accumulator = 0;
+  armFrame();
+}
+
+bool LanderGameSession::loopRuns() const {
+  return presented_ && !paused_ && shownSurfaces_ > 0 && phase_ != MoonLanderPhase::finished &&
+         !(crawler_ && isCrawlerIdle());
+}
+
+void LanderGameSession::armFrame() {
+  if (!loopRuns()) {
     frameTimer_.reset();
     return;
   }
-  if (frameTimer_) return;
-  lastTick_ = clock_->uptime();
-  frameTimer_ = clock_->startTimer(crawler_ ? crawlerFrameSeconds : frameSeconds, [this] { tick(); });
+  if (!frameTimer_) frameTimer_ = clock_->startTimer(crawler_ ? crawlerFrameSeconds : frameSeconds, [this] { tick(); });
+}
+
+// A touched control wakes an idle rover's loop. A running loop goes on
+// untouched, its frame clock too: only a frame finds the rover at rest, so
+// a held key whose repeats come as release and press pairs, one of them
+// before every frame on a loaded machine, still gets its frames.
+void LanderGameSession::wakeCrawler() {
+  if (crawler_ && !frameTimer_) startLoop();
 }
 
 void LanderGameSession::tick() {
@@ -398,7 +416,7 @@ void LanderGameSession::tick() {
   const MoonLanderPhase before = phase_;
   advance(elapsed);
   updateSound(before);
-  startLoop();
+  armFrame();
 }
 
 // After the frame's physics: the loops follow the engines, and a crash on
@@ -534,8 +552,7 @@ void LanderGameSession::setThrottle(bool on) {
   aiControlID_.reset();
   attempt_.flight.throttle = on && isFlying();
   emit flightChanged();
-  // A touched control wakes an idle rover's loop.
-  if (crawler_) startLoop();
+  wakeCrawler();
 }
 
 void LanderGameSession::setControlInput(TiltAxis axis, double value) {
@@ -544,7 +561,7 @@ void LanderGameSession::setControlInput(TiltAxis axis, double value) {
   const double input = isFlying() && std::isfinite(value) ? std::clamp(value, -1.0, 1.0) : 0.0;
   (axis == TiltAxis::roll ? rollInput_ : pitchInput_) = input;
   applyTiltInput();
-  if (crawler_) startLoop();
+  wakeCrawler();
 }
 
 void LanderGameSession::calibrateControls() {
@@ -711,7 +728,7 @@ void LanderGameSession::resetView() {
   // Held input follows the new heading at once; the assistant's does not.
   if (!hasAutopilot() && !aiControlID_) {
     applyTiltInput();
-    if (crawler_) startLoop();
+    wakeCrawler();
   }
   emit flightChanged();
 }

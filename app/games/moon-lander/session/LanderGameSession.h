@@ -217,6 +217,9 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
 
  private:
   void startLoop();
+  bool loopRuns() const;
+  void armFrame();
+  void wakeCrawler();
   void tick();
   void driveCrawler(double seconds);
   bool isCrawlerIdle() const;

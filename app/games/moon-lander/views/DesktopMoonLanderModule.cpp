@@ -340,6 +340,9 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   headerRow->setPalette(headerColours);
   title_ = makeLabel("landerTitle", headerRow);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QPalette titleColours = title_->palette();
+  titleColours.setColor(QPalette::WindowText, headerInk());
+  title_->setPalette(titleColours);
   // The header row's text follows the text size, in place.
   const auto titleFont = [this] { return scaledFont(10, model_.appFontSize(), QFont::DemiBold); };
   title_->setFont(titleFont());
@@ -611,7 +614,7 @@ void DesktopMoonLanderModule::refreshHeader() {
     if (vehicle == current) continue;
     QToolButton* button = switches_[slot++];
     button->disconnect();
-    button->setIcon(vehicleIcon(vehicle, ink_));
+    button->setIcon(vehicleIcon(vehicle, headerInk()));
     const QString tip = QStringLiteral("Switch to %1").arg(text(title(vehicle)));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
@@ -621,7 +624,7 @@ void DesktopMoonLanderModule::refreshHeader() {
   }
   const LanderEnvironment environment = game_->environment();
   const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
-  environmentMenu_->setIcon(symbolIcon(environmentSymbol(environment), ink, 18));
+  environmentMenu_->setIcon(symbolIcon(environmentSymbol(environment), headerInk(), 18));
   const QString tip = QStringLiteral("Terrain environment: %1").arg(environmentName(environment));
   environmentMenu_->setToolTip(tip);
   environmentMenu_->setAccessibleName(tip);
@@ -688,6 +691,9 @@ void DesktopMoonLanderModule::refreshReadouts() {
   pad_->setEnabled(game.isFlying());
   calibrate_->setEnabled(game.phase() == MoonLanderPhase::flight);
 }
+
+// The header row's ink: the palette's at 0.58.
+QColor DesktopMoonLanderModule::headerInk() const { return withAlpha(ink_, 0.58); }
 
 QLabel* DesktopMoonLanderModule::makeLabel(const char* name, QWidget* parent, bool wraps) {
   QLabel* line = wraps ? new WrappedLine(parent) : new QLabel(parent);

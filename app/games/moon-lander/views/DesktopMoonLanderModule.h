@@ -55,6 +55,7 @@ class DesktopMoonLanderModule : public QWidget {
   void refreshReadouts();
   bool handleKeyEvent(QKeyEvent* event, bool isDown);
   QLabel* makeLabel(const char* name, QWidget* parent, bool wraps = false);
+  QColor headerInk() const;
 
   AppModel& model_;
   QPointer<LanderGameSession> game_;

@@ -19,6 +19,7 @@
 #include "app/created-modules/programs/views/ModuleProgramView.h"
 #include "app/created-modules/programs/ModuleWorld.h"
 #include "app/created-modules/worlds/ModuleWorldSession.h"
+#include "app/created-modules/worlds/views/ModuleCrawlerControls.h"
 #include "app/created-modules/worlds/views/ModuleWorldView.h"
 #include "app/created-modules/creator/views/ModuleHostedComponents.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
@@ -102,6 +103,31 @@ TEST_F(CreatedModuleWindowTest, TheCardFollowsTheTextSize) {
   QCoreApplication::processEvents();
   EXPECT_NEAR(summarySize(), standard * 1.36, 0.01);
   EXPECT_EQ(created->height(), static_cast<int>(CreatedModuleCard::cardHeight * 1.36));
+}
+
+// The crawler's controls in the card: the title and all four buttons take
+// each new text size, as the readout does.
+TEST_F(CreatedModuleWindowTest, TheCrawlerControlsInTheCardFollowTheTextSize) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(3)};
+  creatorWith(document);
+  installModuleCreatorViews(model());
+  model().setAppFontSize(AppFontSize::standard);
+  std::unique_ptr<QWidget> card(createdModuleCardView(model(), document.installed.front(), nullptr));
+  card->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    model().setAppFontSize(size);
+    QCoreApplication::processEvents();
+    const auto found = card->findChildren<ModuleCrawlerControls*>();
+    ASSERT_EQ(found.size(), 1);
+    const ModuleCrawlerControls& controls = *found.front();
+    const double expected = scaledFont(11, size, QFont::Normal).pointSizeF();
+    const std::pair<const char*, QWidget*> texts[] = {
+        {"title", controls.titleLabel()},      {"readout", controls.readoutLabel()}, {"Start crawler", controls.startButton()},
+        {"Pause", controls.pauseButton()},     {"Stop", controls.stopButton()},      {"Reset view", controls.resetViewButton()}};
+    for (const auto& [name, text] : texts) EXPECT_DOUBLE_EQ(text->font().pointSizeF(), expected) << name << " at " << int(size);
+  }
 }
 
 // A card at the desktop column's width gives every line of the recipe's

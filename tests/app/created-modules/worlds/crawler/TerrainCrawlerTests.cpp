@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "app/created-modules/worlds/ModuleTerrainCrawler.h"
@@ -58,6 +59,24 @@ TEST(TerrainCrawler, AcceleratesToItsLimitAndBrakes) {
   c.drive(up, 0, true, flatSquare());
   EXPECT_NEAR(c.speed, 4 - 10.0 / 60, 1e-9);
   EXPECT_GT(c.distance, 0);
+}
+
+// Coasting or braking to rest, forwards or backwards, the speed is +0, so
+// that the readout shows "0.0 m/s" and not "-0.0 m/s".
+TEST(TerrainCrawler, ComesToRestAtPlusZero) {
+  for (const double input : {up, -up}) {
+    for (const bool brake : {false, true}) {
+      auto c = crawlerOnFlatGround(4);
+      for (int i = 0; i < 30; ++i) c.drive(input, 0, false, flatSquare());
+      ASSERT_NE(c.speed, 0);
+      for (int i = 0; i < 60 && c.speed != 0; ++i) c.drive(0, 0, brake, flatSquare());
+      ASSERT_EQ(c.speed, 0) << input << brake;
+      EXPECT_FALSE(std::signbit(c.speed)) << input << brake;
+      char shown[16];
+      std::snprintf(shown, sizeof shown, "%.1f", c.speed);
+      EXPECT_STREQ(shown, "0.0");
+    }
+  }
 }
 
 TEST(TerrainCrawler, TurnsInPlaceAndTheSpokesStayStill) {

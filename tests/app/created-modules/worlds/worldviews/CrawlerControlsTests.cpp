@@ -239,11 +239,40 @@ TEST_F(CrawlerControlsTest, KeysReachTheSessionOnlyWhileActive) {
   lander->crawlerRecord->blocked = true;
   EXPECT_TRUE(key(crawler, Qt::Key_Space, true));
   EXPECT_TRUE(key(crawler, Qt::Key_Space, false));
+  // The release reaches the session once no repeat's press followed it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lander->keys.size() == 2; }, 5'000));
   EXPECT_FALSE(key(crawler, Qt::Key_Q, true));
   EXPECT_TRUE(key(crawler, Qt::Key_P, true));
   EXPECT_TRUE(lander->paused) << "P pauses even while blocked";
   EXPECT_EQ(lander->keys.front(), std::make_pair(std::string("space"), true));
   EXPECT_EQ(lander->keys[1], std::make_pair(std::string("space"), false));
+}
+
+// X11 repeats a held key as release and press pairs, which the toolkit does
+// not always mark as repeats: the pairs never let the key go; a release that
+// no press follows does, a moment later.
+TEST_F(CrawlerControlsTest, AHeldKeysRepeatPairsNeverLetItGo) {
+  auto& crawler = make(library.add(3), 3);
+  crawler.start();
+  const auto send = [&](QEvent::Type type, Qt::Key code, ulong time) {
+    QKeyEvent event(type, code, Qt::NoModifier);
+    event.setTimestamp(time);
+    event.ignore();
+    QApplication::sendEvent(&crawler, &event);
+    return event.isAccepted();
+  };
+  ASSERT_TRUE(send(QEvent::KeyPress, Qt::Key_Up, 100));
+  for (ulong time = 760; time < 1'200; time += 40) {
+    EXPECT_TRUE(send(QEvent::KeyRelease, Qt::Key_Up, time));
+    EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_Up, time));
+  }
+  QTest::qWait(150);
+  for (const auto& [key, down] : lander->keys) EXPECT_TRUE(down) << key << " was let go between repeats";
+  EXPECT_TRUE(send(QEvent::KeyRelease, Qt::Key_Up, 1'300));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !lander->keys.back().second; }, 5'000)) << "the release never came";
+  EXPECT_EQ(lander->keys.back(), std::make_pair(std::string("up"), false));
+  // A key the session does not use is not held back.
+  EXPECT_FALSE(send(QEvent::KeyRelease, Qt::Key_Q, 1'400));
 }
 
 TEST_F(CrawlerControlsTest, LeavingPausesAndLosingFocusLetsGo) {

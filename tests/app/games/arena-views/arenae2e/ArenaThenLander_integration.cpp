@@ -50,10 +50,10 @@ int threadsNamed(qint64 pid, const char* name) {
   return count;
 }
 
-// Points of the expanded panel (720 x 520) and of Rado Redozuz on the left
+// Points of the expanded panel (widened to the arena's 870 x 520) and of Rado Redozuz on the left
 // screen (1600 x 1000): the match panel's button, the options' Rado
 // Redozuz button, the menu bar's View.
-const QPoint expandedBattle(550, 231);
+const QPoint expandedBattle(434, 351);
 const QPoint expandedFullDesktop(168, 39);
 const QPoint battleButton(799, 547);
 const QPoint viewMenu(88, 8);

@@ -4,6 +4,7 @@
 // never lets it into its room.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,11 +85,20 @@ TEST_F(DivaderaInviteTest, AHostNeverLetInIsToldTheSessionEnded) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return relay.members().size() == 1; }, 20'000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return host->team().hasRoom(); }, 20'000));
   EXPECT_EQ(shown(*view), "Leave room");
+  const int leastWidth = workspace.minimumSizeHint().width();
 
   clock->advance(GameRelaySession::handshakeSeconds);
   EXPECT_EQ(label(*view, "divaderaInviteStatus"), endedUnlet);
   EXPECT_EQ(shown(*view), noRoom);
   EXPECT_EQ(label(workspace, "divaderaOnlineStatus"), endedUnlet) << "the lobby still waits for a friend";
+  // The relay's long line wraps inside the lobby's row: the arena keeps the
+  // width that fits its window.
+  EXPECT_EQ(workspace.minimumSizeHint().width(), leastWidth);
+  workspace.resize(leastWidth, workspace.heightForWidth(leastWidth));
+  QApplication::processEvents();
+  const QLabel& status = workspace.onlineStatus();
+  EXPECT_LE(status.geometry().right(), status.parentWidget()->width());
+  EXPECT_GE(status.height(), status.heightForWidth(status.width())) << "the wrapped line is cut";
 
   // Let in at once, the host's view goes on to the link when the connection opens.
   relay.holdReady = false;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTranslator>
 
 #include <cmath>
 
@@ -74,10 +76,15 @@ TEST(ArenaPresentation, ClockCountdownDamageAndTags) {
     f.damage = damage;
     EXPECT_EQ(damageText(f), shown) << damage;
   }
-  f.stocks = 0;
+  const QColor red = QColor::fromRgbF(1.0f, 0.49f, 0.48f);
+  for (const int stocks : {2, 0}) {
+    f.stocks = stocks;
+    f.damage = 90;
+    EXPECT_EQ(damageColor(f), QColor(Qt::white)) << stocks;
+    f.damage = 90.5;
+    EXPECT_EQ(damageColor(f), red) << "also once out: " << stocks;
+  }
   EXPECT_EQ(damageText(f), "OUT");
-  EXPECT_FALSE(damageIsHigh(90));
-  EXPECT_TRUE(damageIsHigh(90.5));
   EXPECT_EQ(roleTag(DivaderaMode::local, 0, 1), "P2");
   EXPECT_EQ(roleTag(DivaderaMode::local, 0, 2), "CPU");
   EXPECT_EQ(roleTag(DivaderaMode::computer, 0, 0), "YOU");
@@ -207,6 +214,40 @@ TEST_F(ArenaViewsTest, TheMoveGuidesTabsAreOneNamedPicker) {
   EXPECT_EQ(rows(QStringLiteral("J · ")), 0);
 }
 
+// The help's headline and paragraphs and the fighters' captions are looked
+// up as translations, the English text the key.
+TEST_F(ArenaViewsTest, TheHelpAndTheFighterCaptionsAreTranslated) {
+  class Marking final : public QTranslator {
+   public:
+    QString translate(const char*, const char* source, const char*, int) const override {
+      return QStringLiteral("«") + QString::fromUtf8(source) + QStringLiteral("»");
+    }
+    bool isEmpty() const override { return false; }
+  } marking;
+  QCoreApplication::installTranslator(&marking);
+  DivaderaWorkspace workspace(*session, clock, environment);
+  const auto popupTexts = [&](const QString& button) {
+    for (auto* b : workspace.findChildren<QPushButton*>())
+      if (b->accessibleName() == button) b->click();
+    QStringList texts;
+    for (auto* popup : workspace.findChildren<QFrame*>(QStringLiteral("divaderaPopup"))) {
+      for (auto* label : popup->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) texts << label->text();
+      delete popup;
+    }
+    return texts;
+  };
+  const QStringList help = popupTexts(QStringLiteral("How to play"));
+  EXPECT_EQ(help.size(), 6);
+  for (const QString& text : help) EXPECT_TRUE(text.startsWith(u'«')) << text.toStdString();
+  EXPECT_TRUE(help.contains(QStringLiteral("«A little courage. A little air control.»")));
+  const QStringList moves = popupTexts(QStringLiteral("Moves"));
+  EXPECT_TRUE(moves.contains(QStringLiteral("«Mirror flame counters one close hit; it also absorbs a projectile. Ember rush "
+                                            "carries you forward.»")))
+      << moves.join(QStringLiteral(" | ")).toStdString();
+  QCoreApplication::removeTranslator(&marking);
+}
+
 // The arena sits in a rounded frame: its corners show what lies behind it,
 // the stage goes on inside them.
 TEST_F(ArenaViewsTest, TheArenaIsDrawnInsideItsRoundedFrame) {
@@ -217,6 +258,33 @@ TEST_F(ArenaViewsTest, TheArenaIsDrawnInsideItsRoundedFrame) {
   EXPECT_EQ(picture.pixelColor(1, 1), behind);
   EXPECT_EQ(picture.pixelColor(picture.width() - 2, 1), behind);
   EXPECT_NE(picture.pixelColor(40, 40), behind);
+}
+
+// The stage lies under the whole arena: a click on a fighter's badge, or on
+// the clock, reaches the canvas, which takes the focus. Over it, the match
+// panel's icon stands 4 points further from the title than its spacing.
+TEST_F(ArenaViewsTest, TheCanvasLiesUnderTheBadgesAndTakesTheirClicks) {
+  DivaderaArenaView arena(*session, clock, environment);
+  arena.resize(700, DivaderaArenaView::minimumArenaHeight);
+  arena.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&arena));
+  QApplication::setActiveWindow(&arena);
+  ASSERT_FALSE(session->engine().fighters.empty());
+  EXPECT_EQ(arena.canvas().geometry(), arena.rect());
+  for (const QPoint at : {QPoint(arena.width() / 2, arena.height() - 30), QPoint(arena.width() - 30, 26)}) {
+    arena.setFocus();
+    QWidget* hit = arena.childAt(at);
+    ASSERT_EQ(hit, &arena.canvas()) << at.x() << "," << at.y();
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&arena, at));
+    EXPECT_TRUE(arena.canvas().hasFocus()) << at.x() << "," << at.y();
+  }
+  const auto labels = arena.panel().findChildren<QLabel*>();
+  ASSERT_GE(labels.size(), 2);
+  const QLabel& icon = *labels[0];
+  const QLabel& title = *labels[1];
+  ASSERT_FALSE(icon.pixmap().isNull());
+  const int iconBottom = icon.geometry().top() + icon.contentsRect().top() + icon.pixmap().deviceIndependentSize().toSize().height();
+  EXPECT_EQ(title.geometry().top() - iconBottom, 14);
 }
 
 // The countdown's number stands in the arena's middle at its full 100

@@ -15,6 +15,7 @@
 #include "app/games/arena-views/DivaderaArenaView.h"
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaModuleViews.h"
+#include "app/games/arena-views/DivaderaWorkspace.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/games/rally-scene/RallyScene.h"
@@ -88,11 +89,10 @@ class GamePanelsFitTest : public OrvantaTest::ModelFixture {
     return *panel_;
   }
   void settle() { EXPECT_TRUE(OrvantaTest::waitForPostedEvents()) << "the panel's layout did not settle"; }
-  void expectFits(const char* state) {
+  void expectFits(const char* state, QSize size = DesktopExpandedModulePanelController::initialSize.toSize()) {
     settle();
     // A window is never made smaller than its layout's least size: the
     // content must ask for no more than the panel has.
-    const QSize size = DesktopExpandedModulePanelController::initialSize.toSize();
     EXPECT_TRUE(size.expandedTo(panel_->minimumSizeHint()) == size && panel_->size() == size)
         << state << ": the panel asks for " << panel_->minimumSizeHint().width() << "x"
         << panel_->minimumSizeHint().height();
@@ -103,11 +103,21 @@ class GamePanelsFitTest : public OrvantaTest::ModelFixture {
   std::unique_ptr<DesktopExpandedModuleRoot> panel_;
 };
 
+// The arena's panel widens to the whole workspace's least width (its
+// lobby rows as on Rado Redozuz), then holds it in every state.
 TEST_F(GamePanelsFitTest, TheArenaFitsBeforeDuringAndAfterAMatch) {
   show(DesktopModule::divaderaArena);
   auto& session = *dynamic_cast<DivaderaSession*>(model().divaderaArena());
   auto* arena = panel_->findChild<DivaderaArenaView*>();
   ASSERT_TRUE(arena);
+  const QSize first = panel_->size();
+  EXPECT_EQ(first.height(), int(DesktopExpandedModulePanelController::initialSize.height()));
+  auto* workspace = panel_->findChild<DivaderaWorkspace*>();
+  ASSERT_TRUE(workspace);
+  const auto expectFits = [&](const char* state) {
+    this->expectFits(state, first);
+    EXPECT_LE(workspace->minimumSizeHint().width(), workspace->parentWidget()->width()) << state << ": the arena is cut";
+  };
   expectFits("solo, before the first match");
   // The arena keeps its least height in the panel; the lobby scrolls below it.
   EXPECT_GE(arena->height(), DivaderaArenaView::minimumArenaHeight);
@@ -115,10 +125,10 @@ TEST_F(GamePanelsFitTest, TheArenaFitsBeforeDuringAndAfterAMatch) {
   const auto* menu = arena->findChild<DivaderaMatchPanel*>();
   ASSERT_TRUE(menu && menu->isVisible());
   EXPECT_TRUE(arena->menuArea().contains(menu->geometry())) << OrvantaTest::describedWidget(*menu).toStdString();
-  // The badges along the bottom lie below the stage, not over it.
+  // The stage lies under the whole arena, the badges over it.
   auto* stage = arena->findChild<DivaderaCanvas*>();
   ASSERT_TRUE(stage);
-  EXPECT_LE(stage->geometry().bottom(), arena->menuArea().bottom());
+  EXPECT_EQ(stage->geometry(), arena->rect());
   session.choose(DivaderaMode::local);
   expectFits("local versus");
   session.start();
@@ -150,6 +160,15 @@ TEST_F(GamePanelsFitTest, TheArenasLobbyShowsItsWordsBlurbsAndSymbols) {
   };
   EXPECT_TRUE(shownLabel(QStringLiteral("Play")));
   EXPECT_TRUE(shownLabel(QStringLiteral("Rival")));
+  // The pickers' names read light on the card's night.
+  for (auto* label : panel_->findChildren<QLabel*>()) {
+    if (!QStringList{"Stage", "Play", "Rival"}.contains(label->text())) continue;
+    const QImage drawn = label->grab().toImage();
+    int lightest = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) lightest = std::max(lightest, qGray(drawn.pixel(x, y)));
+    EXPECT_GT(lightest, 200) << label->text().toStdString();
+  }
   session.choose(DivaderaMode::local);
   settle();
   EXPECT_TRUE(shownLabel(QStringLiteral("P2")));

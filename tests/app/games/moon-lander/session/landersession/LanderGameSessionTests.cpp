@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -414,6 +415,72 @@ TEST_F(LanderGameSessionTest, ACrawlerDrivesOnTheTerrainByTheFlightControlsAndRe
   game.updateTerrainSeed(99);
   EXPECT_FALSE(game.isPresented());
   EXPECT_FALSE(game.terrainCrawler());
+}
+
+// A frame's time runs from the previous frame's start, its work included;
+// a held key's repeats restart nothing, so the rover covers what the clock
+// says it drove.
+TEST_F(LanderGameSessionTest, TheFramesCountTheirOwnWorkAndAKeysRepeatsTakeNoTime) {
+  game.startCrawler(QUuid::createUuid(), terrainConfiguration(), 1);
+  ASSERT_TRUE(game.isPresentingCrawler());
+  game.setSurfaceShown(true);
+  ASSERT_TRUE(game.handleKey("up", true));
+  clock->advance(2);  // at its full 1 m/s after 5/6 s
+  ASSERT_DOUBLE_EQ(game.terrainCrawler()->speed, 1);
+  const auto driven = [&](const std::function<void()>& twoSeconds) {
+    const double from = game.terrainCrawler()->distance;
+    twoSeconds();
+    EXPECT_FALSE(game.terrainCrawler()->blocked);
+    return game.terrainCrawler()->distance - from;
+  };
+  // Each frame's work takes 10 ms of the clock.
+  const auto work = QObject::connect(&game, &LanderGameSession::flightChanged, [this] { clock->up += 0.01; });
+  EXPECT_NEAR(driven([&] { clock->advance(2); }), 2, 0.06);
+  QObject::disconnect(work);
+  // The key repeats every 40 ms while it is held.
+  EXPECT_NEAR(driven([&] {
+                for (int repeat = 0; repeat < 50; ++repeat) {
+                  clock->advance(0.04);
+                  ASSERT_TRUE(game.handleKey("up", true));
+                }
+              }),
+              2, 0.06);
+  // Let go, it coasts to rest and the frames stop.
+  game.handleKey("up", false);
+  clock->advance(1);
+  EXPECT_FALSE(game.isLoopRunning());
+
+  // At rest again: a held key whose repeats come as release and press
+  // pairs, each pair before the next frame is due, still gets its frames.
+  for (int repeat = 0; repeat < 20; ++repeat) {
+    ASSERT_TRUE(game.handleKey("up", true));
+    clock->advance(0.02);
+    game.handleKey("up", false);
+    EXPECT_TRUE(game.isLoopRunning()) << "a release before the frame stopped it: " << repeat;
+    clock->advance(0.005);
+  }
+  EXPECT_GT(game.terrainCrawler()->distance, 0.01);
+}
+
+// A new terrain under a flight keeps its controls and flies on over the new
+// ground; only a plan searched over the old ground lets them go.
+TEST_F(LanderGameSessionTest, ANewTerrainKeepsTheFlightsControlsUnlessAPlanIsSearched) {
+  start();
+  game.setSurfaceShown(true);
+  ASSERT_TRUE(game.handleKey("space", true));
+  const auto flight = game.flight();
+  game.updateTerrainSeed(99);
+  EXPECT_TRUE(game.isPresented());
+  EXPECT_EQ(game.phase(), MoonLanderPhase::flight);
+  EXPECT_TRUE(game.flight().throttle);
+  EXPECT_EQ(game.flight().y, flight.y) << "nothing restarts";
+  EXPECT_TRUE(game.isLoopRunning());
+  const auto search = game.beginPlanning();
+  game.updateTerrainSeed(100);
+  EXPECT_FALSE(game.flight().throttle);
+  EXPECT_TRUE(game.heldKeys().empty());
+  EXPECT_TRUE(game.isPresented());
+  game.endPlanning(search);
 }
 
 TEST_F(LanderGameSessionTest, ACrawlerWithoutASafeStartLeavesTheSessionDismissed) {

@@ -203,6 +203,33 @@ TEST_F(LanderCardTest, TheCardIsAsTallAsTheBlockItShows) {
   EXPECT_EQ(fitted(), instructions);
 }
 
+// The header row's title and symbols in the palette's ink at 0.58, also
+// after a switch redraws them.
+TEST_F(LanderCardTest, TheHeaderRowIsInTheInkAtFiftyEightPercent) {
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_->usesDarkDesktopAppearance()).ink;
+  const auto strongestAlpha = [](const QIcon& icon) {
+    const QImage image = icon.pixmap(18, 18).toImage().convertToFormat(QImage::Format_ARGB32);
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+    return strongest;
+  };
+  for (const LanderVehicle vehicle : {LanderVehicle::lunar, LanderVehicle::ship}) {
+    game_->setVehicle(vehicle);
+    const QColor title = card_->findChild<QLabel*>("landerTitle")->palette().color(QPalette::WindowText);
+    EXPECT_EQ(title.rgb(), ink.rgb());
+    EXPECT_NEAR(title.alphaF(), 0.58, 0.005);
+    EXPECT_NEAR(strongestAlpha(card_->findChild<QToolButton*>("landerEnvironmentMenu")->icon()), 0.58 * 255, 3);
+  }
+  // With the ship flown, the switch back shows the lander's glyph in that ink.
+  QToolButton* toLander = nullptr;
+  for (auto* tool : card_->findChildren<QToolButton*>())
+    if (tool->toolTip() == "Switch to LUNAR LANDER") toLander = tool;
+  ASSERT_TRUE(toLander);
+  EXPECT_EQ(toLander->icon().pixmap(18, 18).toImage(),
+            symbolIcon(QStringLiteral("lander"), withAlpha(ink, 0.58), 18).pixmap(18, 18).toImage());
+}
+
 TEST_F(LanderCardTest, HeaderOffersTheOtherVehiclesAndTheirWorlds) {
   EXPECT_EQ(switchTips(), (QStringList{"Switch to STARSHIP CATCH", "Switch to STARSHIP SHIP"}));
   EXPECT_EQ(environments(), (QStringList{"Moon", "Mars"}));
