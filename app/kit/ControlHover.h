@@ -121,8 +121,8 @@ class HoverButton : public QAbstractButton {
   // A colour of this button's own drawing, dimmed as its ink and ground are
   // while it is disabled.
   QColor dimmedWhenDisabled(QColor colour) const;
-  // A part's own colour through hoverForegroundColor, dimmed while
-  // disabled; `otherwise` without one.
+  // The title's, a symbol's or the trailing text's own colour through
+  // hoverForegroundColor, dimmed while disabled; `otherwise` without one.
   QColor drawnColor(const std::optional<QColor>& own, const QColor& otherwise) const;
 
  private:
