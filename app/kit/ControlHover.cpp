@@ -123,6 +123,7 @@ void HoverButton::setHoverColor(std::optional<QColor> color) {
 }
 
 void HoverButton::setTitleColor(std::optional<QColor> color) {
+  if (titleColor_ == color) return;
   titleColor_ = std::move(color);
   update();
 }
@@ -158,6 +159,13 @@ void HoverButton::setSymbolSize(int pixels) {
   if (symbolSize_ == pixels) return;
   symbolSize_ = pixels;
   updateGeometry();
+  update();
+}
+
+void HoverButton::setSymbolWeight(QFont::Weight weight) {
+  if (symbolWeight_ == weight) return;
+  symbolWeight_ = weight;
+  update();
 }
 
 void HoverButton::setSymbolFrame(int pixels) {
@@ -190,10 +198,28 @@ QColor HoverButton::labelColor() const {
                       isEnabled());
 }
 
-QColor HoverButton::titleColor() const {
-  if (!titleColor_) return labelColor();
-  return dimmedUnless(hoverForegroundColor(*titleColor_, true, hovered_, isEnabled(), lightInk_), isEnabled());
+QColor HoverButton::drawnColor(const std::optional<QColor>& own, const QColor& otherwise) const {
+  if (!own) return otherwise;
+  return dimmedUnless(hoverForegroundColor(*own, true, hovered_, isEnabled(), lightInk_), isEnabled());
 }
+
+QColor HoverButton::titleColor() const { return drawnColor(titleColor_, labelColor()); }
+
+void HoverButton::setLeadingSymbolColor(std::optional<QColor> color) {
+  if (leadingColor_ == color) return;
+  leadingColor_ = std::move(color);
+  update();
+}
+
+QColor HoverButton::leadingSymbolColor() const { return drawnColor(leadingColor_, titleColor()); }
+
+void HoverButton::setTrailingSymbolColor(std::optional<QColor> color) {
+  if (trailingSymbolColor_ == color) return;
+  trailingSymbolColor_ = std::move(color);
+  update();
+}
+
+QColor HoverButton::trailingSymbolColor() const { return drawnColor(trailingSymbolColor_, labelColor()); }
 
 void HoverButton::setTrailingTextStyle(std::optional<QFont> font, std::optional<QColor> color) {
   if (trailingFont_ == font && trailingColor_ == color) return;
@@ -203,10 +229,7 @@ void HoverButton::setTrailingTextStyle(std::optional<QFont> font, std::optional<
   update();
 }
 
-QColor HoverButton::trailingTextColor() const {
-  if (!trailingColor_) return labelColor();
-  return dimmedUnless(hoverForegroundColor(*trailingColor_, true, hovered_, isEnabled(), lightInk_), isEnabled());
-}
+QColor HoverButton::trailingTextColor() const { return drawnColor(trailingColor_, labelColor()); }
 
 QColor HoverButton::groundColor() const { return ground_.isValid() ? dimmedWhenDisabled(ground_) : QColor(); }
 
@@ -262,7 +285,6 @@ void HoverButton::paintEvent(QPaintEvent*) {
     painter.setBrush(groundColor());
     painter.drawRoundedRect(bounds, radius, radius);
   }
-  const QColor colour = labelColor();
   const QColor titleColour = titleColor();
   QRect area = rect().adjusted(horizontalPadding_, verticalPadding_, -horizontalPadding_, -verticalPadding_);
   if (centersContent_) {
@@ -272,15 +294,15 @@ void HoverButton::paintEvent(QPaintEvent*) {
   }
   const auto drawSymbol = [&](const QString& name, int x, const QColor& tint) {
     const QRect box(x, area.center().y() - symbolSize_ / 2, symbolSize_, symbolSize_);
-    symbolIcon(name, tint, symbolSize_).paint(&painter, box);
+    symbolIcon(name, tint, symbolSize_, symbolWeight_).paint(&painter, box);
   };
   if (!leadingSymbol_.isEmpty()) {
     const int frame = std::max(symbolFrame_, symbolSize_);
-    drawSymbol(leadingSymbol_, area.left() + (frame - symbolSize_) / 2, titleColour);
+    drawSymbol(leadingSymbol_, area.left() + (frame - symbolSize_) / 2, leadingSymbolColor());
     area.setLeft(area.left() + frame + spacing_);
   }
   if (!trailingSymbol_.isEmpty()) {
-    drawSymbol(trailingSymbol_, area.right() - symbolSize_ + 1, colour);
+    drawSymbol(trailingSymbol_, area.right() - symbolSize_ + 1, trailingSymbolColor());
     area.setRight(area.right() - symbolSize_ - spacing_);
   }
   if (!trailingText_.isEmpty()) {

@@ -9,6 +9,7 @@
 // for the widget; the colour rules are pure.
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 class QFocusEvent;
@@ -64,6 +65,13 @@ class HoverButton : public QAbstractButton {
   // hoverForegroundColor, as a title row inside the button is; none: the
   // label colour. The trailing symbol keeps the label colour.
   void setTitleColor(std::optional<QColor> color);
+  // The leading symbol in a colour of its own, through hoverForegroundColor
+  // as the title's is; none: the title's colour.
+  void setLeadingSymbolColor(std::optional<QColor> color);
+  QColor leadingSymbolColor() const;
+  // Likewise the trailing symbol; none: the label colour.
+  void setTrailingSymbolColor(std::optional<QColor> color);
+  QColor trailingSymbolColor() const;
   void setLeadingSymbol(QString systemName);
   const QString& leadingSymbol() const { return leadingSymbol_; }
   void setTrailingSymbol(QString systemName);  // empty hides it
@@ -80,6 +88,10 @@ class HoverButton : public QAbstractButton {
   QColor trailingTextColor() const;
   void setContentPadding(int horizontal, int vertical);
   void setSymbolSize(int pixels);
+  int symbolSize() const { return symbolSize_; }
+  // The symbols' weight: above normal thickens their strokes.
+  void setSymbolWeight(QFont::Weight weight);
+  QFont::Weight symbolWeight() const { return symbolWeight_; }
   // The width the leading symbol stands in, centred; 0: its own size.
   void setSymbolFrame(int pixels);
   void setSpacing(int pixels);
@@ -109,11 +121,16 @@ class HoverButton : public QAbstractButton {
   // A colour of this button's own drawing, dimmed as its ink and ground are
   // while it is disabled.
   QColor dimmedWhenDisabled(QColor colour) const;
+  // The title's, a symbol's or the trailing text's own colour through
+  // hoverForegroundColor, dimmed while disabled; `otherwise` without one.
+  QColor drawnColor(const std::optional<QColor>& own, const QColor& otherwise) const;
 
  private:
   bool lightInk_ = true;
   std::optional<QColor> hoverColor_;
   std::optional<QColor> titleColor_;
+  std::optional<QColor> leadingColor_;
+  std::optional<QColor> trailingSymbolColor_;
   QString leadingSymbol_;
   QString trailingSymbol_;
   QString trailingText_;
@@ -122,6 +139,7 @@ class HoverButton : public QAbstractButton {
   int horizontalPadding_ = 0;
   int verticalPadding_ = 0;
   int symbolSize_ = 14;
+  QFont::Weight symbolWeight_ = QFont::Normal;
   int symbolFrame_ = 0;
   int spacing_ = 6;
   QColor ground_;

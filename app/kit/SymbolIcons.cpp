@@ -92,6 +92,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"bubble.left", 0xe0cb},  // chat_bubble_outline
     {"bubble.left.and.bubble.right", 0xe0bf},  // forum
     {"calendar", 0xe935},  // calendar_today
+    {"captions.bubble", 0xe01c},  // closed_caption
     {"car.side", 0xe531},  // directions_car
     {"character.book.closed", 0xea19},  // menu_book
     {"chart.bar", 0xe26b},  // bar_chart

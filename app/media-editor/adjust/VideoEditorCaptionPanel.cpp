@@ -104,7 +104,7 @@ QLineEdit* secondsField(const QString& placeholder, const QString& accessibleNam
 VideoEditorCaptionInspector::FileChooser VideoEditorCaptionInspector::standardImportChooser() {
   return [](QWidget* parent) -> QCoro::Task<std::optional<QString>> {
     auto choosing = openFileDialog(
-        parent, {.title = tr("Import SRT subtitles. This replaces the current caption lane; Undo restores it."),
+        parent, {.message = tr("Import SRT subtitles. This replaces the current caption lane; Undo restores it."),
                  .nameFilter = tr("SubRip subtitles (*.srt)"),
                  .modality = Qt::WindowModal});
     co_return firstChosen(co_await choosing);

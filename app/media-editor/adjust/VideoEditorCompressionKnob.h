@@ -25,6 +25,7 @@ class VideoEditorCompressionKnob : public QWidget {
   // Shown without reporting.
   void showValue(VideoEditorCompression value);
   void setColors(const QColor& ink, const QColor& accent);
+  const QColor& accent() const { return accent_; }
   // The application's text size, as a factor of the label's 8 points.
   void setFontScale(double scale);
   // The detent `index` (clamped to 0...3), reported when it differs.

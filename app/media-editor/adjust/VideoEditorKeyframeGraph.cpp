@@ -340,6 +340,7 @@ void VideoEditorKeyframeGraph::setColors(const QColor& ink, const QColor& tint, 
   for (QWidget* widget : std::initializer_list<QWidget*>{zero_, duration_, easingText_, empty_}) {
     stylePanelText(widget, 10 * fontScale, QFont::Medium, panelInk(ink, 0.45));
   }
+  title_->setLeadingSymbolColor(tint);
   easing_->setColors(ink, tint);
   plot_->update();
 }

@@ -69,6 +69,7 @@ class VideoEditorKeyframeGraph : public QWidget {
   // The clip shown; another clip's id drops a rate being dragged.
   void setClip(const VideoEditorClip& clip);
   void setColors(const QColor& ink, const QColor& tint, double fontScale);
+  const QColor& tint() const { return tint_; }
   // Back to closed, X axis, no drafts: as a graph shown anew.
   void resetViewState();
 

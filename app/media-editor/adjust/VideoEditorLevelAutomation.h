@@ -49,6 +49,7 @@ class VideoEditorLevelAutomationGraph : public QWidget {
   // The playhead on the clip's own timeline, none when not known.
   void setPlayhead(std::optional<double> localTime);
   void setColors(const QColor& ink, const QColor& accent);
+  const QColor& accent() const { return accent_; }
 
   const VideoEditorClip& clip() const { return clip_; }
   std::optional<QUuid> draggingPoint() const { return dragging_; }

@@ -28,6 +28,7 @@ class VideoEditorOutputMeters : public QWidget {
   explicit VideoEditorOutputMeters(VideoEditorModel& editor, QWidget* parent = nullptr);
   ~VideoEditorOutputMeters() override;
   void setColors(const QColor& ink, const QColor& accent);
+  const QColor& accent() const { return accent_; }
 
   const VideoEditorMeterReading& reading() const { return reading_; }
   double holdLeft() const { return holdL_; }

@@ -210,9 +210,10 @@ void VideoEditorSoundInspector::setClip(const VideoEditorClip& clip) {
 void VideoEditorSoundInspector::setAppearance(const QColor& ink, const QColor& accent, double fontScale) {
   ink_ = ink;
   const QColor text = panelInk(ink, 0.72);
+  // The fine sliders' rows are smaller than the panel's text, as the colour panel's.
   for (auto& row : rows_) {
-    stylePanelText(row.title, 10 * fontScale, QFont::Medium, text);
-    stylePanelText(row.value, 10 * fontScale, QFont::Medium, panelInk(ink, 0.45));
+    stylePanelText(row.title, 9 * fontScale, QFont::Medium, text);
+    stylePanelText(row.value, 9 * fontScale, QFont::Medium, panelInk(ink, 0.45));
   }
   for (QWidget* widget : std::initializer_list<QWidget*>{automationToggle_, cleanupToggle_, humTitle_, gate_, addPoint_,
                                                          removePoint_, resetAutomation_}) {

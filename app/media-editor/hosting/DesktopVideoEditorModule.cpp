@@ -184,6 +184,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   column->setSpacing(8);
   column->setAlignment(Qt::AlignTop);
   faces_ = new QStackedWidget(this);
+  faces_->setObjectName(QStringLiteral("videoEditorCardFaces"));
 
   dropZone_ = new HoverButton(QString(), faces_);
   dropZone_->setObjectName(QStringLiteral("videoEditorDropZone"));
@@ -216,6 +217,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   play_->setObjectName(QStringLiteral("videoEditorCardPlay"));
   play_->setFixedSize(28, 28);
   play_->setCentersContent(true);
+  play_->setSymbolWeight(QFont::DemiBold);
   connect(play_, &QAbstractButton::clicked, this, &DesktopVideoEditorModule::pressPlay);
   transport->addWidget(play_);
   auto* texts = new QVBoxLayout;
@@ -244,6 +246,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   progress_->onEditingChanged = [this](bool editing) { editing ? editor_.beginScrubbing() : editor_.endScrubbing(); };
   clipColumn->addWidget(progress_);
   lanes_ = new VideoEditorCardLanes(model_, editor_, clipFace_);
+  lanes_->setObjectName(QStringLiteral("videoEditorCardLanes"));
   clipColumn->addWidget(lanes_);
   status_ = new VideoEditorExportFeedback(editor_, true, clipFace_);
   clipColumn->addWidget(status_);
@@ -290,6 +293,7 @@ void DesktopVideoEditorModule::fitTextSize() {
   const double factor = scale(model_.appFontSize());
   for (const auto& [widget, points, weight] : sizedTexts_) widget->setFont(sized(widget->font(), points * factor, weight));
   status_->setFontScale(factor);
+  play_->setSymbolSize(std::max(1, static_cast<int>(std::lround(9 * factor))));
   lanes_->update();
   // The clip face's height follows its texts.
   refresh();
@@ -356,15 +360,20 @@ void DesktopVideoEditorModule::refresh() {
   }
   dropTitle_->setText(audio ? tr("Drop audio files") : tr("Drop video + audio"));
   faces_->setCurrentWidget(clips ? clipFace_ : dropZone_);
+  // The face's height from its layout as it stands now: texts that changed
+  // size leave the nested rows' measures stale until it is laid out again.
+  lanes_->updateGeometry();
+  clipFace_->layout()->invalidate();
+  clipFace_->layout()->activate();
   faces_->setFixedHeight(clips ? clipFace_->sizeHint().height() : 120);
   play_->setLeadingSymbol(editor_.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
   play_->setAccessibleName(editor_.isPlaying() ? tr("Pause") : tr("Play"));
   play_->setEnabled(!editor_.isRebuilding());
+  play_->setGround(videoEditorInk(model_, 0.09));
   const QLocale locale;
   clipCount_->setText(tr("%1 clips").arg(locale.toString(static_cast<qlonglong>(editor_.clips().size()))));
   mediaCounts_->setText(tr("%1V · %2A").arg(locale.toString(static_cast<qlonglong>(editor_.videoClips().size())),
                                              locale.toString(static_cast<qlonglong>(editor_.audioClips().size()))));
-  lanes_->updateGeometry();
   lanes_->update();
   refreshExport();
   refreshTime();

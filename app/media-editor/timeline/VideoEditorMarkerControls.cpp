@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/timeline/VideoEditorRangeControls.h"
 #include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
@@ -37,8 +38,8 @@ VideoEditorMarkerControls::VideoEditorMarkerControls(VideoEditorModel& editor, V
   name_ = new QLineEdit(marker_.name, this);
   name_->setAccessibleName(tr("Name"));
   form->addRow(tr("Name"), name_);
-  // Up to three decimals, in the user's own number format.
-  time_ = new QLineEdit(QLocale().toString(marker_.time, 'f', 3), this);
+  // Up to three decimals, in the user's own number format, as the range form writes them.
+  time_ = new QLineEdit(rangeSecondsText(marker_.time), this);
   time_->setAccessibleName(tr("Time (seconds)"));
   form->addRow(tr("Time (seconds)"), time_);
   column->addLayout(form);

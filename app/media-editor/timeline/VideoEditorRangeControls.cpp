@@ -22,8 +22,9 @@ constexpr VideoEditorExportResolution resolutions[] = {
     VideoEditorExportResolution::uhd8K, VideoEditorExportResolution::uhd4K, VideoEditorExportResolution::fullHD,
     VideoEditorExportResolution::hd};
 
-QString secondsText(double seconds) {
-  // At most three decimals, no trailing zeros, in the user's own format.
+}  // namespace
+
+QString rangeSecondsText(double seconds) {
   const QLocale locale;
   QString text = locale.toString(seconds, 'f', 3);
   const QString point = locale.decimalPoint();
@@ -32,8 +33,6 @@ QString secondsText(double seconds) {
   if (text.endsWith(point)) text.chop(point.size());
   return text;
 }
-
-}  // namespace
 
 bool exportRangeIsValid(double start, double end, double duration) {
   return std::isfinite(start) && std::isfinite(end) && start >= 0 && start < end && end <= duration;
@@ -115,7 +114,7 @@ QLineEdit* VideoEditorRangeControls::addTimeRow(const QString& label, double& va
   name->setFixedWidth(80);
   name->setFont(fixedFont(10, QFont::Normal));
   row->addWidget(name);
-  auto* field = new QLineEdit(secondsText(value), this);
+  auto* field = new QLineEdit(rangeSecondsText(value), this);
   field->setAccessibleName(label);
   row->addWidget(field, 1);
   atPlayhead = new QPushButton(tr("At Playhead"), this);
@@ -130,7 +129,7 @@ QLineEdit* VideoEditorRangeControls::addTimeRow(const QString& label, double& va
     value = parsed;
     refresh();
   });
-  connect(field, &QLineEdit::editingFinished, this, [field, &value] { field->setText(secondsText(value)); });
+  connect(field, &QLineEdit::editingFinished, this, [field, &value] { field->setText(rangeSecondsText(value)); });
   connect(atPlayhead, &QPushButton::clicked, this, [this, field, &value] {
     if (editor_) setPoint(value, field, editor_->currentTime());
   });
@@ -139,7 +138,7 @@ QLineEdit* VideoEditorRangeControls::addTimeRow(const QString& label, double& va
 
 void VideoEditorRangeControls::setPoint(double& value, QLineEdit* field, double seconds) {
   value = seconds;
-  field->setText(secondsText(seconds));
+  field->setText(rangeSecondsText(seconds));
   refresh();
 }
 

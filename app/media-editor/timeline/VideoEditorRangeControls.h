@@ -27,6 +27,9 @@ namespace Orvanta {
 
 class VideoEditorModel;
 
+// Seconds with at most three decimals and no trailing zeros, in the user's
+// own number format: 2.5, 1.
+QString rangeSecondsText(double seconds);
 // Finite, 0 ≤ start < end ≤ duration.
 bool exportRangeIsValid(double start, double end, double duration);
 // The loop range when there is one, else the selection's span; the end

@@ -126,6 +126,15 @@ QRectF VideoEditorTextTimelineLane::blockRect(const QUuid& id) const {
   return {start * pointsPerSecond_, titleTop, std::max(duration * pointsPerSecond_, titleMinimumWidth), titleHeight};
 }
 
+QRectF VideoEditorTextTimelineLane::handlesRect(const QUuid& id) const {
+  const VideoEditorTextClip* c = clip(id);
+  if (!c) return {};
+  // At the title's own start, as wide as its block shows: a move's preview
+  // leaves them, a trim's moves only the trailing one.
+  const QRectF block = blockRect(id);
+  return {c->timelineStart * pointsPerSecond_, block.top(), block.width(), block.height()};
+}
+
 QString VideoEditorTextTimelineLane::helpAt(QPointF point) const {
   // The topmost block there, as a press finds it.
   for (auto it = clips_.rbegin(); it != clips_.rend(); ++it) {
@@ -200,7 +209,8 @@ void VideoEditorTextTimelineLane::paintEvent(QPaintEvent*) {
                      painter.fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(std::max(label.width(), 0.0))));
     painter.setPen(Qt::NoPen);
     painter.setBrush(selected ? accent_ : timelineTint(ink_, 0.55));
-    for (double centre : {block.left() + titleHandleWidth / 2, block.right() - titleHandleWidth / 2}) {
+    const QRectF handles = handlesRect(c.id);
+    for (double centre : {handles.left() + titleHandleWidth / 2, handles.right() - titleHandleWidth / 2}) {
       painter.drawRoundedRect(QRectF(centre - 2, block.center().y() - 10, 4, 20), 2, 2);
     }
   }
@@ -294,7 +304,8 @@ void VideoEditorTextTimelineLane::contextMenuEvent(QContextMenuEvent* event) {
                                      std::tuple{tr("Fade Out"), callbacks_.onFadeOut, "waveform"}}) {
       QMenu* fades = menu->addMenu(symbol(name), title);
       for (double seconds : {0.0, 0.25, 0.5, 1.0, 2.0}) {
-        const QString label = seconds == 0 ? tr("None") : QLocale().toString(seconds, 'f', 2) + QStringLiteral(" s");
+        // A fixed form with a point, whatever the user's number format.
+        const QString label = seconds == 0 ? tr("None") : QString::number(seconds, 'f', 2) + QStringLiteral(" s");
         fades->addAction(label, menu, [send, seconds, id = c.id] {
           if (send) send(seconds, id);
         });

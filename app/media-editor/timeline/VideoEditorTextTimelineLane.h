@@ -70,6 +70,8 @@ class VideoEditorTextTimelineLane : public QWidget {
   double fontScale() const { return fontScale_; }
   // Where a title's block stands now, in the lane.
   QRectF blockRect(const QUuid& id) const;
+  // Where its two trim handles are drawn: the edges of this frame.
+  QRectF handlesRect(const QUuid& id) const;
   // The help at a point: a trim handle's own, else the lane's.
   QString helpAt(QPointF point) const;
 

@@ -110,8 +110,11 @@ QFont shrunkToFit(QFont font, const QString& text, double width, double smallest
 }
 
 QRectF muteRect(const QRectF& block, double handle, double levelWidth) {
-  // The button, 1 apart, then the level ending 7 before the trailing handle.
-  return {block.right() - handle - 7 - std::max(levelWidth, 0.0) - 1 - 14, block.bottom() - 20, 14, 14};
+  // The button's 18-point frame, 1 apart, then the level ending 7 before the
+  // trailing handle, 8 above the block's bottom. The frame is what it takes
+  // clicks on.
+  constexpr double side = 18;
+  return {block.right() - handle - 7 - std::max(levelWidth, 0.0) - 1 - side, block.bottom() - 8 - side, side, side};
 }
 
 double clipBlockWidth(double duration, double pointsPerSecond) {
@@ -241,7 +244,7 @@ std::optional<VideoEditorTimelineLane::Hit> VideoEditorTimelineLane::hitAt(QPoin
         part = Part::leadingHandle;
       } else if (point.x() >= block.right() - handle) {
         part = Part::trailingHandle;
-      } else if (levelMuteRect(it->id, block).adjusted(-3, -3, 3, 3).contains(point)) {
+      } else if (levelMuteRect(it->id, block).contains(point)) {
         part = Part::mute;
       } else if (point.y() < block.top() + 40) {
         part = Part::title;
@@ -346,7 +349,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
   }
   for (const VideoEditorClip* c : raised) paintBlock(painter, *c, range);
   if (dropX_) {
-    painter.fillRect(QRectF(*dropX_ - 1, blockTop, 2, videoEditorClipBlockHeight), accent);
+    painter.fillRect(QRectF(*dropX_, blockTop, 2, videoEditorClipBlockHeight), accent);
   }
 }
 
@@ -466,7 +469,7 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   const QString levelText = clipPercentLabel(c->volume);
   const double levelWidth = QFontMetricsF(info).horizontalAdvance(levelText);
   const QRectF mute = muteRect(block, handle, levelWidth);
-  drawSymbol(painter, levelSymbol(c->volume), mute.adjusted(3, 3, -3, -3), painter.pen().color());
+  drawSymbol(painter, levelSymbol(c->volume), mute.adjusted(5, 5, -5, -5), painter.pen().color());
   // A cut-off percentage would read as another level: none when it does not fit.
   if (mute.left() >= inner.left() && mute.right() + 1 + levelWidth <= inner.right()) {
     painter.drawText(QRectF(mute.right() + 1, mute.top(), levelWidth + 1, mute.height()),
@@ -696,7 +699,8 @@ void VideoEditorTimelineLane::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (hit->part == Part::mute) {
-    if (!selected && callbacks_.onSelect) callbacks_.onSelect(hit->clipID);
+    // Selected or not, the clip is selected first (a plain click takes it alone).
+    if (callbacks_.onSelect) callbacks_.onSelect(hit->clipID);
     if (callbacks_.onToggleMute) callbacks_.onToggleMute(hit->clipID);
     return;
   }
@@ -861,16 +865,26 @@ void VideoEditorTimelineLane::contextMenuEvent(QContextMenuEvent* event) {
   callbacks_.onContextMenu(hit->clipID, event->globalPos());
 }
 
+namespace {
+
+// Items that are no local file are left out; one is enough to take the drop.
+bool carriesLocalFiles(const QMimeData& data) {
+  if (!data.hasUrls()) return false;
+  const auto urls = data.urls();
+  return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+// Only a drag this process started carries the private clip payload.
+bool carriesOwnClip(const QDropEvent& event) {
+  return event.mimeData()->hasFormat(videoEditorClipMimeType) && event.source() != nullptr;
+}
+
+}  // namespace
+
 bool VideoEditorTimelineLane::acceptsDrop(const QDropEvent* event) const {
   const QMimeData* data = event->mimeData();
-  if (data->hasFormat(videoEditorClipMimeType)) {
-    // Only a drag this process started carries a clip.
-    return event->source() != nullptr;
-  }
-  if (!data->hasUrls()) return false;
-  // Items that are no local file are left out; one is enough to take it.
-  const auto urls = data->urls();
-  return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+  // Any text is taken: a clip's payload places it, other text is let go.
+  return carriesLocalFiles(*data) || carriesOwnClip(*event) || data->hasText();
 }
 
 void VideoEditorTimelineLane::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
@@ -903,22 +917,20 @@ void VideoEditorTimelineLane::dropEvent(QDropEvent* event) {
   }
   const double seconds = dropTime(event->position().x(), contents_.pointsPerSecond);
   const QMimeData* data = event->mimeData();
-  if (data->hasFormat(videoEditorClipMimeType)) {
-    const QUuid id = clipIDFromPayload(data->data(videoEditorClipMimeType));
-    if (id.isNull()) {
-      event->ignore();
-      return;
-    }
+  // Files come before any text the drop also carries.
+  if (carriesLocalFiles(*data)) {
     event->acceptProposedAction();
-    if (callbacks_.onPlace) callbacks_.onPlace(id, seconds, contents_.track.id);
+    QList<QUrl> files;
+    for (const QUrl& url : data->urls()) {
+      if (url.isLocalFile()) files << url;
+    }
+    if (callbacks_.onImport) callbacks_.onImport(files, contents_.track.id, seconds);
     return;
   }
+  const QUuid id = carriesOwnClip(*event) ? clipIDFromPayload(data->data(videoEditorClipMimeType))
+                                          : clipIDFromPayload(data->text().toUtf8());
   event->acceptProposedAction();
-  QList<QUrl> files;
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) files << url;
-  }
-  if (callbacks_.onImport) callbacks_.onImport(files, contents_.track.id, seconds);
+  if (!id.isNull() && callbacks_.onPlace) callbacks_.onPlace(id, seconds, contents_.track.id);
 }
 
 }  // namespace Orvanta

@@ -21,8 +21,8 @@ QString panelText(const char* english) { return QCoreApplication::translate("Vid
 
 QLabel* smallNote(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  // The platform's caption style: 10 points.
-  label->setFont(fixedFont(10, QFont::Normal));
+  // The platform's small system font: 11 points.
+  label->setFont(fixedFont(11, QFont::Normal));
   label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }

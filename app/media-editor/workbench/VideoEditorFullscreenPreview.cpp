@@ -58,9 +58,14 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
   top->addWidget(exit_);
   column->addLayout(top);
   column->addStretch(1);
-  // Titles stand over the picture here, but are not picked or moved.
-  titles_ = new VideoEditorPreviewTitles(editor_, this, false);
-  titles_->setStackedUnder(exit_);
+  // Titles stand over the picture here, but are not picked or moved. Their
+  // layer is the picture's rectangle, so a title at its edge is cut there
+  // rather than spilling over the black bars.
+  titlesLayer_ = new QWidget(this);
+  titlesLayer_->setObjectName(QStringLiteral("fullscreenPreviewTitles"));
+  titlesLayer_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  titlesLayer_->stackUnder(exit_);
+  titles_ = new VideoEditorPreviewTitles(editor_, titlesLayer_, false);
 
   transport_ = new QWidget(this);
   transport_->setObjectName(QStringLiteral("fullscreenPreviewTransport"));
@@ -156,7 +161,8 @@ void VideoEditorFullscreenPreview::refresh() {
 
 void VideoEditorFullscreenPreview::layoutPicture() {
   surface_->setGeometry(pictureRect());
-  titles_->setPictureRect(pictureRect());
+  titlesLayer_->setGeometry(pictureRect());
+  titles_->setPictureRect(titlesLayer_->rect());
 }
 
 void VideoEditorFullscreenPreview::paintEvent(QPaintEvent*) {

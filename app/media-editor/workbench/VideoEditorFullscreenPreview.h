@@ -73,6 +73,7 @@ class VideoEditorFullscreenPreview : public QWidget {
   bool controlsAreVisible_ = true;
   std::unique_ptr<ClockTimer> hideTimer_;
   MediaVideoSurface* surface_;
+  QWidget* titlesLayer_;
   VideoEditorPreviewTitles* titles_;
   HoverButton* exit_;
   QWidget* transport_;

@@ -25,6 +25,7 @@
 #include "app/platform/settings/RawValueEnum.h"
 #include "app/platform/media/MediaVideoSurface.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -66,6 +67,7 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
   fullscreen_->setToolTip(tr("Preview fullscreen"));
   fullscreen_->setAccessibleName(tr("Preview video fullscreen"));
   fullscreen_->setFixedSize(30, 28);
+  fullscreen_->setHoverColor(systemBlue());
   connect(fullscreen_, &QAbstractButton::clicked, this, [this] {
     if (editor_.hasVideoClips() && presentFullscreen) presentFullscreen();
   });
@@ -73,13 +75,6 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
   aspect_->setObjectName(QStringLiteral("videoEditorCropAspectMenu"));
   aspect_->setAutoRaise(true);
   aspect_->setPopupMode(QToolButton::InstantPopup);
-  // The chevron is drawn beside the label (in the room the right padding
-  // leaves); the style's indicator would be a second.
-  aspect_->setStyleSheet(QStringLiteral(
-      "QToolButton { border: none; border-radius: 9px; background: rgba(0, 0, 0, 128); padding: 3px 20px 3px 8px;"
-      " color: rgba(255, 255, 255, 199); font-weight: bold; }"
-      "QToolButton:hover, QToolButton:open { color: white; }"
-      "QToolButton::menu-indicator { image: none; width: 0; }"));
   auto* aspects = new QMenu(aspect_);
   connect(aspects, &QMenu::aboutToShow, this, [this, aspects] {
     aspects->clear();
@@ -98,9 +93,7 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
   aspectChevron_ = new QLabel(aspect_);
   aspectChevron_->setObjectName(QStringLiteral("videoEditorCropAspectChevron"));
   aspectChevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  aspectChevron_->setPixmap(symbolIcon(QStringLiteral("chevron.down"), QColor(255, 255, 255, 199), 10, QFont::Bold)
-                                .pixmap(QSize(10, 10), devicePixelRatioF()));
-  aspectChevron_->setFixedSize(10, 10);
+  setFontScale(1);
   titles_ = new VideoEditorPreviewTitles(editor_, this, true);
   titles_->setStackedUnder(fullscreen_);
   titles_->onSelect = [this](const QUuid& id) { selectTitleFromClick(id); };
@@ -117,6 +110,33 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
   connect(&editor_, &VideoEditorModel::cropAspectChanged, this, &VideoEditorPreviewArea::updateAccessibleValue);
   refreshSurface();
   updateAccessibleValue();
+}
+
+void VideoEditorPreviewArea::setFontScale(double scale) {
+  // The label at 7 points bold and its chevron at 5, both growing with the
+  // text, on a capsule padded 8 across and 5 down. The chevron is drawn
+  // beside the label, 4 after it in the room the right padding leaves; the
+  // style's indicator would be a second. The font is the widget's own, so
+  // the style sheet names none.
+  const QFont font = fixedFont(7 * scale, QFont::Bold);
+  const int chevron = std::max(1, static_cast<int>(std::lround(5 * scale)));
+  const auto style = [&](double radius) {
+    aspect_->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: %1px; background: rgba(0, 0, 0, 128);"
+                       " padding: 5px %2px 5px 8px; color: rgba(255, 255, 255, 199); }"
+                       "QToolButton:hover, QToolButton:open { color: white; }"
+                       "QToolButton::menu-indicator { image: none; width: 0; }")
+            .arg(radius)
+            .arg(8 + 4 + chevron));
+  };
+  style(0);
+  aspect_->setFont(font);
+  // A capsule: the radius is half the height the padded text takes.
+  style(aspect_->sizeHint().height() / 2.0);
+  aspectChevron_->setPixmap(symbolIcon(QStringLiteral("chevron.down"), QColor(255, 255, 255, 199), chevron, QFont::Bold)
+                                .pixmap(QSize(chevron, chevron), devicePixelRatioF()));
+  aspectChevron_->setFixedSize(chevron, chevron);
+  placeOverlays();
 }
 
 void VideoEditorPreviewArea::selectTitleFromClick(const QUuid& textClipID) {

@@ -52,6 +52,9 @@ class VideoEditorPreviewArea : public QWidget {
   std::function<void()> presentFullscreen;
   HoverButton* fullscreenButton() const { return fullscreen_; }
   QToolButton* cropAspectMenu() const { return aspect_; }
+  QLabel* cropAspectChevron() const { return aspectChevron_; }
+  // The corner labels follow the application's text size.
+  void setFontScale(double scale);
   // The newest preview shown takes the player's pictures.
   void takePlayerPictures();
   // The workbench's reset points (shown, another clip or keyframe selected).

@@ -181,7 +181,8 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
   line->addWidget(trash);
   connect(row, &QWidget::customContextMenuRequested, this, [this, row, id = summary.id](const QPoint& at) {
     auto* menu = new QMenu(row);
-    connect(menu->addAction(tr("Show in Files")), &QAction::triggered, this,
+    connect(menu->addAction(symbolIcon(QStringLiteral("folder"), menu->palette().color(QPalette::Text)), tr("Show in Files")),
+            &QAction::triggered, this,
             [this, id] { editor_.revealProjectArchive(id); });
     popUpMenu(menu, row->mapToGlobal(at));
   });

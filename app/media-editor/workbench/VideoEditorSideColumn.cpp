@@ -373,7 +373,7 @@ void VideoEditorInspectorColumn::buildClipSection() {
   equalizerHeader->addWidget(label(tr("5-BAND EQ"), 7.5, QFont::Bold, 0.46, shaping_));
   equalizerHeader->addStretch(1);
   equalizerDetail_ = new HoverButton(QString(), shaping_);
-  equalizerDetail_->setLeadingSymbol(QStringLiteral("slider.horizontal.3"));
+  equalizerDetail_->setLeadingSymbol(QStringLiteral("chart.xyaxis.line"));
   equalizerDetail_->setSymbolSize(12);
   equalizerDetail_->setCentersContent(true);
   equalizerDetail_->setObjectName(QStringLiteral("inspectorEqualizerDetail"));
@@ -424,6 +424,11 @@ void VideoEditorInspectorColumn::setAudioProjectDetailsExpanded(bool expanded) {
 bool VideoEditorInspectorColumn::projectNameIsFocused() const { return projectName_->hasFocus(); }
 
 QStringList VideoEditorInspectorColumn::clipTitleLines() const { return clipTitle_->shownLines(); }
+
+void VideoEditorInspectorColumn::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) applyAppearance();
+}
 
 void VideoEditorInspectorColumn::applyAppearance() {
   const bool dark = model_.usesDarkDesktopAppearance();

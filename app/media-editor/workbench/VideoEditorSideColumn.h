@@ -141,6 +141,10 @@ class VideoEditorInspectorColumn : public QWidget {
   // Brings every row up to date with the model.
   void refresh();
 
+ protected:
+  // The workbench's tint (Highlight) reaches the panels again when it changes.
+  void changeEvent(QEvent* event) override;
+
  private:
   struct Styled {
     QPointer<QWidget> widget;

@@ -46,8 +46,10 @@ namespace {
 class TrackNameButton final : public HoverButton {
  public:
   static constexpr int symbolSide = 10;
-  static constexpr int spacing = 3;
   using HoverButton::HoverButton;
+
+  // The gap between the symbol and the name: 3 in a track's header.
+  int spacing = 3;
 
   QSize sizeHint() const override {
     const QFontMetrics metrics(font());
@@ -79,6 +81,18 @@ constexpr int progressTop = 33;
 // The ruler, the scrubber and the gaps above the lanes.
 constexpr int lanesTop = 52;
 constexpr int trailingPadding = 8;
+
+// A selected track's or the text lane's header: the accent, a touch faded.
+QColor selectedHeaderColor(const AppModel& model) {
+  QColor accent = videoEditorAccent(model);
+  accent.setAlphaF(0.9F);
+  return accent;
+}
+
+// The mark beside the caption lane: its symbol at 10 points.
+QPixmap captionsMarkPicture(const QColor& ink, double pixelRatio) {
+  return symbolIcon(QStringLiteral("captions.bubble"), ink, 10).pixmap(QSize(10, 10), pixelRatio);
+}
 
 double laneBase(const VideoEditorModel& editor) {
   if (editor.isAudioMode()) return 0;
@@ -300,7 +314,9 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   textLane_ = new VideoEditorTextTimelineLane(std::move(text), content_);
   textLane_->setViewport(viewport_);
   captionLane_ = new VideoEditorCaptionLane(editor_, content_);
-  textHeader_ = new TrackNameButton(tr("TEXT"), headerContent_);
+  auto* textHeader = new TrackNameButton(tr("TEXT"), headerContent_);
+  textHeader->spacing = 2;
+  textHeader_ = textHeader;
   textHeader_->setObjectName(QStringLiteral("videoEditorTextLaneHeader"));
   textHeader_->setLeadingSymbol(QStringLiteral("textformat"));
   textHeader_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -308,10 +324,9 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   // 7.5 is no whole pixel size: the kit's font carries it in the point size.
   textHeader_->setFont(fixedFont(7.5, QFont::Bold));
   // Beside the caption lane while cues exist.
-  captionsMark_ = new QLabel(QStringLiteral("CC"), headerContent_);
+  captionsMark_ = new QLabel(headerContent_);
   captionsMark_->setObjectName(QStringLiteral("videoEditorCaptionsMark"));
   captionsMark_->setAlignment(Qt::AlignCenter);
-  captionsMark_->setFont(fixedFont(10, QFont::Bold));
   captionsMark_->setAccessibleName(tr("Captions"));
   playhead_ = new VideoEditorTimelineCursor(editor_, content_);
 
@@ -352,6 +367,7 @@ void VideoEditorTimelineArea::applyAppearance() {
   progress_->setAccent(videoEditorAccent(model_));
   static_cast<RulerMarks*>(rulerMarks_)->accent = videoEditorAccent(model_);
   loopBand_->setAccent(videoEditorAccent(model_));
+  captionsMark_->setPixmap(captionsMarkPicture(videoEditorInk(model_, 0.45), captionsMark_->devicePixelRatioF()));
   for (auto* header : std::as_const(headers_)) header->refresh();
   refreshLanes();
   refreshTextLane();
@@ -567,12 +583,9 @@ void VideoEditorTimelineArea::refreshTextLane() {
                          scale_.pointsPerSecond, videoEditorInk(model_, 1), videoEditorAccent(model_));
   textLane_->setFontScale(Orvanta::scale(model_.appFontSize()));
   textLane_->setSurface(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).surface);
-  QPalette markPalette = captionsMark_->palette();
-  markPalette.setColor(QPalette::WindowText, videoEditorInk(model_, 0.45));
-  captionsMark_->setPalette(markPalette);
   const bool textSelected = editor_.selectionKind() == VideoEditorSelectionKind::text;
   textHeader_->setLightInk(model_.usesDarkDesktopAppearance());
-  textHeader_->setTitleColor(textSelected ? videoEditorAccent(model_) : videoEditorInk(model_, 0.5));
+  textHeader_->setTitleColor(textSelected ? selectedHeaderColor(model_) : videoEditorInk(model_, 0.5));
 }
 
 void VideoEditorTimelineArea::placePlayhead() {
@@ -810,7 +823,7 @@ void VideoEditorTrackHeader::refresh() {
   name->setLeadingSymbol(audio ? QStringLiteral("waveform") : QStringLiteral("film"));
   name->setText(track->name);
   name->setLightInk(dark);
-  name->setTitleColor(selected ? videoEditorAccent(model_) : videoEditorInk(model_, 0.5));
+  name->setTitleColor(selected ? selectedHeaderColor(model_) : videoEditorInk(model_, 0.5));
   name->setFont(fixedFont(8, QFont::Bold));
   for (const auto& look : flagLooks) {
     auto* button = static_cast<HoverButton*>(flagButton(QString::fromLatin1(look.key)));

@@ -141,9 +141,8 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
   remove->setAccessibleName(tr("Delete selected clip or gap"));
   remove->setMinimumSize(24, 24);
   row->addStretch(1);
-  auto* meters = new VideoEditorOutputMeters(editor_, this);
-  meters->setColors(palette().color(QPalette::WindowText), palette().color(QPalette::Highlight));
-  row->addWidget(meters);
+  meters_ = new VideoEditorOutputMeters(editor_, this);
+  row->addWidget(meters_);
   readout_ = new QLabel(this);
   readout_->setObjectName(QStringLiteral("videoEditorTransportReadout"));
   readout_->setTextFormat(Qt::PlainText);
@@ -223,6 +222,7 @@ void VideoEditorTimelineToolbar::applyAppearance() {
   QPalette palette = readout_->palette();
   palette.setColor(QPalette::WindowText, videoEditorInk(model_, 0.48));
   readout_->setPalette(palette);
+  meters_->setColors(videoEditorInk(model_, 1), videoEditorAccent(model_));
   refresh();
 }
 

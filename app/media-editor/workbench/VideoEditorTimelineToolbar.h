@@ -22,6 +22,7 @@ namespace Orvanta {
 class AppModel;
 class HoverButton;
 class VideoEditorModel;
+class VideoEditorOutputMeters;
 
 class VideoEditorTimelineToolbar : public QWidget {
   Q_OBJECT
@@ -34,6 +35,7 @@ class VideoEditorTimelineToolbar : public QWidget {
   HoverButton* button(const QString& objectName) const;
   QAction* shortcutAction(const QString& objectName) const;
   QLabel* readout() const { return readout_; }
+  VideoEditorOutputMeters* meters() const { return meters_; }
   // Whether a focused text input takes the keys now.
   static bool textInputHasFocus();
 
@@ -50,6 +52,7 @@ class VideoEditorTimelineToolbar : public QWidget {
   QWidget* keyOwner_;
   std::function<void(QMenu&)> fillMenu_;
   QLabel* readout_ = nullptr;
+  VideoEditorOutputMeters* meters_ = nullptr;
   QMenu* menu_ = nullptr;
 };
 

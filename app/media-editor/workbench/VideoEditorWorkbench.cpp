@@ -192,6 +192,7 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   sizeButton_->setFixedHeight(28);
   connect(sizeButton_, &QAbstractButton::clicked, this, &VideoEditorWorkbench::showPreviewSizing);
   const auto fitSizeButtonToText = [this] {
+    preview_->setFontScale(scale(model_.appFontSize()));
     const QFont font = fixedFont(9 * scale(model_.appFontSize()), QFont::Medium);
     sizeButton_->setFont(font);
     // The symbol at the text's size, as the text grows.
@@ -297,8 +298,16 @@ void VideoEditorWorkbench::applyAppearance() {
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(role, videoEditorInk(model_, 0.82));
   palette.setColor(QPalette::Base, videoEditorInk(model_, 0.07));
   palette.setColor(QPalette::Window, Qt::transparent);
+  // The theme colour is the tint of everything inside: the panels and
+  // controls that read Highlight take it rather than the style's blue.
+  palette.setColor(QPalette::Highlight, videoEditorAccent(model_));
   setPalette(palette);
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
+  // The projects link, its count and chevron too, in the ink at 0.58 that the hover lights.
+  const QColor projectsInk = videoEditorInk(model_, 0.58);
+  allProjects_->setTitleColor(projectsInk);
+  allProjects_->setTrailingSymbolColor(projectsInk);
+  allProjects_->setTrailingTextStyle(std::nullopt, projectsInk);
   // It lies on its own dark backing over the picture, in either theme.
   preview_->fullscreenButton()->setLightInk(true);
   sizeButton_->setLightInk(true);

@@ -220,6 +220,7 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   }
   connect(&model_, &AppModel::appFontSizeChanged, this, &VideoEditorWorkbenchHeader::fitTexts);
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorWorkbenchHeader::drawTitleSymbol);
+  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorWorkbenchHeader::refresh);
   fitTexts();
   refresh();
 }
@@ -281,6 +282,7 @@ void VideoEditorWorkbenchHeader::styleExport() {
 void VideoEditorWorkbenchHeader::fitTexts() {
   const double factor = scale(model_.appFontSize());
   title_->setFont(withTracking(fixedFont(10 * factor, QFont::Bold), 1.2));
+  for (auto* mode : {video_, audio_}) mode->setFont(fixedFont(10 * factor, QFont::DemiBold));
   percent_->setFont(fixedFont(8 * factor, QFont::DemiBold));
   cancelMark_->setPixmap(QPixmap());
   drawTitleSymbol();
@@ -304,6 +306,10 @@ void VideoEditorWorkbenchHeader::drawCancelMark() {
 void VideoEditorWorkbenchHeader::drawTitleSymbol() {
   const bool audio = editor_.isAudioMode();
   titleShowsAudio_ = audio;
+  // The title's text in the row's foreground, as its symbol.
+  QPalette palette = title_->palette();
+  palette.setColor(QPalette::WindowText, videoEditorInk(model_, 0.6));
+  title_->setPalette(palette);
   const int side = QFontMetrics(title_->font()).height();
   titleSymbol_->setPixmap(symbolIcon(audio ? QStringLiteral("waveform") : QStringLiteral("movieclapper"),
                                      videoEditorInk(model_, 0.6), side)
@@ -316,6 +322,10 @@ void VideoEditorWorkbenchHeader::refresh() {
   title_->setToolTip(audio ? tr("Audio editing") : tr("Video editing"));
   video_->setChecked(!audio);
   audio_->setChecked(audio);
+  for (auto* mode : {video_, audio_}) {
+    mode->setLightInk(model_.usesDarkDesktopAppearance());
+    mode->setTitleColor(videoEditorInk(model_, mode->isChecked() ? 0.95 : 0.55));
+  }
   busy_->setVisible(editor_.isImporting() || editor_.isRebuilding());
   add_->setText(audio ? tr("Add Audio") : tr("Add Media"));
   add_->setAccessibleName(add_->text());

@@ -3,6 +3,7 @@
 // locales, the shift, the text's undo grouping and the delete.
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include "app/kit/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "app/support/PoolWorkDrain.h"
+#include "app/support/ShownFileDialog.h"
 
 namespace {
 
@@ -203,6 +205,24 @@ TEST_F(CaptionPanelTest, TheMenuIsASymbolAndTheTextGrowsFromTwoLinesToFive) {
   ground->render(&picture, {}, {}, QWidget::DrawChildren);
   EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);
   EXPECT_NEAR(picture.pixelColor(3, ground->height() / 2).alphaF(), 0.04, 0.01);
+}
+
+// The SRT import's chooser says what choosing does in its message line and
+// carries no title of its own.
+TEST(VideoEditorCaptionChoosers, TheImportDialogSaysItReplacesTheCaptions) {
+  QWidget parent;
+  parent.show();
+  auto choosing = VideoEditorCaptionInspector::standardImportChooser()(&parent);
+  ASSERT_TRUE(QTest::qWaitFor([] { return OrvantaTest::shownFileDialog() != nullptr; }, 10000));
+  QFileDialog* dialog = OrvantaTest::shownFileDialog();
+  const auto* note = dialog->findChild<QLabel*>(QStringLiteral("fileDialogMessage"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(),
+            QStringLiteral("Import SRT subtitles. This replaces the current caption lane; Undo restores it."));
+  EXPECT_FALSE(dialog->windowTitle().contains(QStringLiteral("SRT")));
+  dialog->reject();
+  EXPECT_FALSE(QCoro::waitFor(choosing).has_value());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

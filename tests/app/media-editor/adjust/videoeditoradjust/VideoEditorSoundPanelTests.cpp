@@ -6,6 +6,7 @@
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -259,6 +260,25 @@ TEST_F(SoundPanelTest, AClipGoneFromTheModelKeepsItsCopyAndChangesNothing) {
   EXPECT_EQ(panel->sliderLabel(SoundRow::pan), "L 50");
   panel->addPointButton()->click();
   for (const auto& other : editor->clips()) EXPECT_TRUE(other.sound.volumePoints.empty());
+}
+
+// The fine sliders' title and value are 9 medium, as the colour panel's,
+// under the panel's own 10; both grow with the text.
+TEST_F(SoundPanelTest, TheFineSlidersRowsAreSmallerThanThePanelsText) {
+  const auto pixels = [](const QWidget* widget) { return widget->font().pointSizeF() * 96 / 72; };
+  for (const double scale : {1.0, 1.36}) {
+    SCOPED_TRACE(scale);
+    panel->setAppearance(Qt::white, Qt::cyan, scale);
+    for (const auto row : {SoundRow::pan, SoundRow::highPass, SoundRow::threshold, SoundRow::pointLevel}) {
+      const auto labels = panel->slider(row)->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+      ASSERT_EQ(labels.size(), 2) << int(row);
+      for (const QLabel* label : labels) {
+        EXPECT_NEAR(pixels(label), 9 * scale, 0.01) << label->text().toStdString();
+        EXPECT_EQ(label->font().weight(), QFont::Medium);
+      }
+    }
+    EXPECT_NEAR(pixels(panel->automationToggle()), 10 * scale, 0.01);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "app/kit/ControlHover.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/hosting/DesktopVideoEditorModule.h"
@@ -400,6 +403,44 @@ TEST_F(HostingTest, TheCardsTextsFollowTheApplicationsTextSize) {
       EXPECT_NEAR(widget->font().pointSizeF() * 96 / 72, points * factor, 0.01);
     }
   }
+  card.reset();
+}
+
+// The play button is its symbol on a faint disc, sized with the text; after
+// a change to Extra Large the clip face takes its re-laid-out height, so both
+// lanes of the sketch show whole, and back at Standard it shrinks again.
+TEST_F(HostingTest, TheCardsPlayButtonAndFaceFollowTheTextSize) {
+  app(true);
+  app().setAppFontSize(AppFontSize::standard);
+  card = std::make_unique<DesktopVideoEditorModule>(app(), *editor, nullptr);
+  card->resize(330, 600);
+  card->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+  ASSERT_TRUE(card->showsClipFace());
+  auto* play = card->findChild<HoverButton*>(QStringLiteral("videoEditorCardPlay"));
+  auto* faces = card->findChild<QWidget*>(QStringLiteral("videoEditorCardFaces"));
+  auto* lanes = card->findChild<QWidget*>(QStringLiteral("videoEditorCardLanes"));
+  ASSERT_TRUE(play && faces && lanes);
+  EXPECT_EQ(play->size(), QSize(28, 28));
+  EXPECT_EQ(play->symbolWeight(), QFont::DemiBold);
+  const QColor disc = play->groundColor();
+  EXPECT_EQ(disc.rgb(), videoEditorInk(app(), 1).rgb());
+  EXPECT_NEAR(disc.alphaF(), 0.09 * (play->isEnabled() ? 1 : HoverButton::disabledOpacity), 0.002);
+  const auto lanesShowWhole = [&] {
+    QCoreApplication::processEvents();
+    const QRect inFace(lanes->mapTo(faces, QPoint()), lanes->size());
+    return lanes->height() >= lanes->sizeHint().height() && inFace.bottom() < faces->height();
+  };
+  std::vector<int> heights;
+  for (const AppFontSize size : {AppFontSize::standard, AppFontSize::extraLarge, AppFontSize::standard}) {
+    SCOPED_TRACE(scale(size));
+    app().setAppFontSize(size);
+    EXPECT_EQ(play->symbolSize(), static_cast<int>(std::lround(9 * scale(size))));
+    EXPECT_TRUE(lanesShowWhole()) << "the AUDIO lane is cut off";
+    heights.push_back(faces->height());
+  }
+  EXPECT_GT(heights[1], heights[0]);
+  EXPECT_EQ(heights[2], heights[0]);
   card.reset();
 }
 

@@ -35,6 +35,22 @@ TEST(VideoEditorExportRangeTest, ValidityAndTheRangeItOpensOn) {
   EXPECT_EQ(initialExportRange(VideoEditorLoopRange{2, 20, true}, {0, 16}, 12), std::make_pair(2.0, 12.0));
 }
 
+// Seconds as the range form and the marker sheet write them: up to three
+// decimals, none trailing, in the user's number format.
+TEST(VideoEditorExportRangeTest, SecondsAreWrittenWithoutTrailingZerosInTheUsersFormat) {
+  const QLocale before;
+  const std::tuple<QLocale::Language, double, const char*> cases[] = {
+      {QLocale::English, 2.5, "2.5"},    {QLocale::English, 1, "1"},      {QLocale::English, 0.125, "0.125"},
+      {QLocale::English, 12.0004, "12"}, {QLocale::English, 0, "0"},      {QLocale::German, 2.5, "2,5"},
+      {QLocale::German, 1, "1"},         {QLocale::German, 1.25, "1,25"},
+  };
+  for (const auto& [language, seconds, text] : cases) {
+    QLocale::setDefault(QLocale(language));
+    EXPECT_EQ(rangeSecondsText(seconds), QString::fromUtf8(text)) << seconds;
+  }
+  QLocale::setDefault(before);
+}
+
 TEST(VideoEditorLoopBandTest, DragsStayInTheTimelineAndAFrameApart) {
   const double frame = 1.0 / 30;
   const VideoEditorLoopRange loop{2, 6, true};

@@ -1,6 +1,9 @@
 // The titles' lane: where a move snaps and how far a trim goes, on tables,
 // and the help its handles give.
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,15 @@
 namespace {
 
 using namespace Orvanta;
+
+// A title from 1 s to 3 s.
+VideoEditorTextClip titleFromOneToThree() {
+  VideoEditorTextClip clip;
+  clip.id = QUuid::createUuid();
+  clip.timelineStart = 1;
+  clip.duration = 2;
+  return clip;
+}
 
 TEST(VideoEditorTextTimelineLaneTest, AMoveSnapsItsStartOrEndToTheNearestTargetTheLaterOnATie) {
   const double nan = std::nan("");
@@ -71,10 +83,7 @@ TEST(VideoEditorTextTimelineLaneTest, ATrimMovesOneEdgeKeepsAFrameOfTimeAndSnaps
 // Each trim handle names its edge; the rest of the lane tells how it snaps.
 TEST(VideoEditorTextTimelineLaneTest, TheHandlesNameTheirEdge) {
   VideoEditorTextTimelineLane lane({});
-  VideoEditorTextClip clip;
-  clip.id = QUuid::createUuid();
-  clip.timelineStart = 1;
-  clip.duration = 2;
+  const VideoEditorTextClip clip = titleFromOneToThree();
   lane.setContents({clip}, {}, 400, 100, Qt::white, Qt::cyan);
   const QRectF block = lane.blockRect(clip.id);
   ASSERT_FALSE(block.isEmpty());
@@ -90,10 +99,7 @@ TEST(VideoEditorTextTimelineLaneTest, TheHandlesNameTheirEdge) {
 // opaque, whatever the wallpaper shows through the lane.
 TEST(VideoEditorTextTimelineLaneTest, ABlockIsTheSurfaceUnderItsTint) {
   VideoEditorTextTimelineLane lane({});
-  VideoEditorTextClip clip;
-  clip.id = QUuid::createUuid();
-  clip.timelineStart = 1;
-  clip.duration = 2;
+  const VideoEditorTextClip clip = titleFromOneToThree();
   const QColor surface(40, 60, 80);
   lane.setSurface(surface);
   lane.setContents({clip}, {}, 400, 100, Qt::white, Qt::cyan);
@@ -107,6 +113,61 @@ TEST(VideoEditorTextTimelineLaneTest, ABlockIsTheSurfaceUnderItsTint) {
   // The surface lightened a little by the white ink's tint.
   EXPECT_NEAR(fill.redF(), surface.redF() * 0.93 + 0.07, 0.05);
   EXPECT_NEAR(fill.blueF(), surface.blueF() * 0.93 + 0.07, 0.05);
+}
+
+// The trim handles stand on the title's own place: a move's preview leaves
+// them there, a leading trim's preview moves only the trailing one, to the
+// start plus the previewed width.
+TEST(VideoEditorTextTimelineLaneTest, TheHandlesKeepTheTitlesPlaceWhileItsPreviewMoves) {
+  VideoEditorTextTimelineLane lane({});
+  const VideoEditorTextClip clip = titleFromOneToThree();
+  lane.setContents({clip}, {}, 800, 100, Qt::white, Qt::cyan);
+  lane.show();
+  const QRectF placed = lane.blockRect(clip.id);
+  ASSERT_EQ(lane.handlesRect(clip.id), placed);
+  const int y = int(placed.center().y());
+  // A move by 100 points.
+  QTest::mousePress(&lane, Qt::LeftButton, {}, QPoint(int(placed.center().x()), y));
+  QTest::mouseMove(&lane, QPoint(int(placed.center().x()) + 100, y));
+  EXPECT_DOUBLE_EQ(lane.blockRect(clip.id).left(), placed.left() + 100) << "the block follows the preview";
+  EXPECT_EQ(lane.handlesRect(clip.id), placed);
+  QTest::mouseRelease(&lane, Qt::LeftButton, {}, QPoint(int(placed.center().x()), y));
+  // A leading trim by 50 points: half a second off the start.
+  QTest::mousePress(&lane, Qt::LeftButton, {}, QPoint(int(placed.left()) + 3, y));
+  QTest::mouseMove(&lane, QPoint(int(placed.left()) + 53, y));
+  const QRectF trimmed = lane.blockRect(clip.id);
+  EXPECT_DOUBLE_EQ(trimmed.left(), placed.left() + 50);
+  EXPECT_DOUBLE_EQ(trimmed.width(), placed.width() - 50);
+  const QRectF handles = lane.handlesRect(clip.id);
+  EXPECT_DOUBLE_EQ(handles.left(), placed.left());
+  EXPECT_DOUBLE_EQ(handles.right(), placed.left() + trimmed.width());
+  QTest::mouseRelease(&lane, Qt::LeftButton, {}, QPoint(int(placed.left()) + 3, y));
+}
+
+// The fade entries read with a point and two decimals in any number format.
+TEST(VideoEditorTextTimelineLaneTest, TheFadeEntriesAreWrittenWithAPointInEveryLocale) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  VideoEditorTextTimelineLane lane({});
+  const VideoEditorTextClip clip = titleFromOneToThree();
+  lane.setContents({clip}, {}, 400, 100, Qt::white, Qt::cyan);
+  lane.show();
+  const QPoint at = lane.blockRect(clip.id).center().toPoint();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, lane.mapToGlobal(at));
+  QCoreApplication::sendEvent(&lane, &event);
+  QMenu* menu = lane.findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(menu, nullptr);
+  int fadeMenus = 0;
+  for (QAction* item : menu->actions()) {
+    if (!item->menu()) continue;
+    ++fadeMenus;
+    QStringList titles;
+    for (QAction* entry : item->menu()->actions()) titles << entry->text();
+    EXPECT_EQ(titles, QStringList({"None", "0.25 s", "0.50 s", "1.00 s", "2.00 s"})) << item->text().toStdString();
+  }
+  EXPECT_EQ(fadeMenus, 2);
+  menu->close();
+  QLocale::setDefault(before);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -127,7 +128,13 @@ class LaneTest : public ::testing::Test {
       imported = urls;
       importedAt = seconds;
     };
-    callbacks.onPlace = [this](const QUuid&, double, const QUuid&) { ++places; };
+    callbacks.onPlace = [this](const QUuid& id, double seconds, const QUuid& trackID) {
+      ++places;
+      placedID = id;
+      placedAt = seconds;
+      placedTrack = trackID;
+    };
+    callbacks.onToggleMute = [this](const QUuid&) { ++mutes; };
     callbacks.onSelectGap = [this](const QUuid& id) { selectedGaps.push_back(id); };
     callbacks.onDeleteGap = [this](const QUuid& id) { deletedGaps.push_back(id); };
     lane = std::make_unique<VideoEditorTimelineLane>(std::move(callbacks));
@@ -150,7 +157,9 @@ class LaneTest : public ::testing::Test {
   VideoEditorTrack track{QUuid::createUuid(), VideoEditorMediaKind::audio, QStringLiteral("A1"), {}, {}, {}};
   VideoEditorClip clip;
   std::unique_ptr<VideoEditorTimelineLane> lane;
-  int selects = 0, movePreviews = 0, moveEnds = 0, trimEnds = 0, places = 0;
+  int selects = 0, movePreviews = 0, moveEnds = 0, trimEnds = 0, places = 0, mutes = 0;
+  QUuid placedID, placedTrack;
+  double placedAt = -1;
   std::vector<double> trimValues;
   QList<QUrl> imported;
   double importedAt = -1;
@@ -190,7 +199,7 @@ TEST_F(LaneTest, TheTrailingHandleAsksForAnAbsoluteCutAndEndsOnce) {
   EXPECT_EQ(selects, 1);
 }
 
-TEST_F(LaneTest, DropsTakeLocalFilesAndRefuseTextAndForeignClips) {
+TEST_F(LaneTest, DropsTakeLocalFilesAndClipTextAndRefuseForeignClips) {
   auto drop = [&](QMimeData& data, double x) {
     // Entered first, as a real drag is.
     QDragEnterEvent enter(QPoint(int(x), 36), Qt::CopyAction, &data, Qt::LeftButton, {});
@@ -199,25 +208,42 @@ TEST_F(LaneTest, DropsTakeLocalFilesAndRefuseTextAndForeignClips) {
     QApplication::sendEvent(lane.get(), &event);
     return enter.isAccepted() && event.isAccepted();
   };
-  QMimeData text;
-  text.setText(QStringLiteral("hello"));
-  EXPECT_FALSE(drop(text, 250));
-  // A clip payload from no drag of this process.
+  const QString payload = QStringLiteral("videoEditorClip:") + clip.id.toString(QUuid::WithoutBraces);
+  // Text is taken; only the clip payload with a whole id places anything.
+  for (const QString& ignored : {QStringLiteral("hello"), QStringLiteral("videoEditorClip:not-an-id"),
+                                 QStringLiteral("videoEditorClip:"), clip.id.toString(QUuid::WithoutBraces)}) {
+    QMimeData text;
+    text.setText(ignored);
+    EXPECT_TRUE(drop(text, 250)) << ignored.toStdString();
+    // The text's source keeps its text.
+    EXPECT_EQ(text.text(), ignored);
+  }
+  EXPECT_EQ(places, 0);
+  QMimeData clipText;
+  clipText.setText(payload);
+  EXPECT_TRUE(drop(clipText, 250));
+  ASSERT_EQ(places, 1);
+  EXPECT_EQ(placedID, clip.id);
+  EXPECT_DOUBLE_EQ(placedAt, 2.5);
+  EXPECT_EQ(placedTrack, track.id);
+  // The private payload from no drag of this process is refused.
   QMimeData foreign;
-  foreign.setData(videoEditorClipMimeType, "videoEditorClip:" + clip.id.toString(QUuid::WithoutBraces).toUtf8());
+  foreign.setData(videoEditorClipMimeType, payload.toUtf8());
   EXPECT_FALSE(drop(foreign, 250));
+  // A web link comes as text too: taken, and nothing is imported.
   QMimeData remote;
   remote.setUrls({QUrl(QStringLiteral("https://example.com/a.mov"))});
-  EXPECT_FALSE(drop(remote, 250));
-  EXPECT_EQ(places, 0);
+  EXPECT_TRUE(drop(remote, 250));
+  EXPECT_EQ(places, 1);
   EXPECT_TRUE(imported.isEmpty());
+  // Files come before a text the drop also carries.
   QMimeData files;
   files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.mov"))});
+  files.setText(payload);
   EXPECT_TRUE(drop(files, 250));
   EXPECT_EQ(imported, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.mov"))});
   EXPECT_DOUBLE_EQ(importedAt, 2.5);
-  // The text's source keeps its text.
-  EXPECT_EQ(text.text(), QStringLiteral("hello"));
+  EXPECT_EQ(places, 1);
   // Of a mixed drop only the local files come, in their order.
   QMimeData mixed;
   const QUrl first = QUrl::fromLocalFile(QStringLiteral("/tmp/1.mov")), third = QUrl::fromLocalFile(QStringLiteral("/tmp/3.wav"));
@@ -232,6 +258,52 @@ TEST_F(LaneTest, DropsTakeLocalFilesAndRefuseTextAndForeignClips) {
   QDragLeaveEvent leave;
   QApplication::sendEvent(lane.get(), &leave);
   EXPECT_FALSE(lane->dropMarkerX().has_value());
+}
+
+// The drop marker starts at the drop's x: 2 points wide from there, not centred on it.
+TEST_F(LaneTest, TheDropMarkerStartsAtTheDropsX) {
+  auto c = contents({clip});
+  c.ink = Qt::black;
+  c.accent = Qt::red;
+  lane->setContents(std::move(c));
+  lane->resize(1000, 72);
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.mov"))});
+  QDragEnterEvent over(QPoint(700, 36), Qt::CopyAction, &files, Qt::LeftButton, {});
+  QApplication::sendEvent(lane.get(), &over);
+  ASSERT_EQ(lane->dropMarkerX(), 700.0);
+  QImage drawn(lane->size(), QImage::Format_ARGB32);
+  drawn.fill(Qt::white);
+  lane->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+  const auto red = [&](int x) { return drawn.pixelColor(x, 36) == QColor(Qt::red); };
+  EXPECT_TRUE(red(700));
+  EXPECT_TRUE(red(701));
+  EXPECT_FALSE(red(699)) << "nothing of it left of the drop's x";
+  EXPECT_FALSE(red(702));
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(lane.get(), &leave);
+}
+
+// The mute button's 18-point frame is where it takes clicks; a click on it
+// selects the clip (alone, already selected or not) and then mutes it.
+TEST_F(LaneTest, TheMuteButtonSelectsThenMutesWithinItsFrame) {
+  const QRectF mute = lane->muteButtonRect(clip.id);
+  EXPECT_EQ(mute.size(), QSizeF(18, 18));
+  EXPECT_DOUBLE_EQ(lane->blockRect(clip.id).bottom() - mute.bottom(), 8);
+  for (const bool selected : {false, true}) {
+    auto c = contents({clip});
+    if (selected) c.selectedClipIDs.insert(clip.id);
+    lane->setContents(std::move(c));
+    selects = mutes = 0;
+    QTest::mouseClick(lane.get(), Qt::LeftButton, {}, mute.center().toPoint());
+    EXPECT_EQ(selects, 1) << selected;
+    EXPECT_EQ(mutes, 1) << selected;
+    EXPECT_EQ(movePreviews + moveEnds, 0);
+  }
+  // Just outside the frame is the block's body: a click there mutes nothing.
+  mutes = 0;
+  QTest::mouseClick(lane.get(), Qt::LeftButton, {}, QPoint(int(mute.left()) - 2, int(mute.center().y())));
+  EXPECT_EQ(mutes, 0);
 }
 
 TEST(VideoEditorTimelineLaneTest, ADropsTimeIsItsXInSecondsNeverNegative) {

@@ -128,4 +128,20 @@ TEST_F(AudioExportPanelTest, AParentThatGoesWhileThePanelIsOpenEndsItWithoutAnEx
   EXPECT_FALSE(model.feedback().has_value());
 }
 
+// Both notes are in the small system font, 11 points, not the caption's 10.
+TEST(AudioExportOptionsLook, TheNotesAreInTheSmallSystemFont) {
+  AudioExportOptionsView view(nullptr);
+  int notes = 0;
+  for (const QLabel* label : view.findChildren<QLabel*>()) {
+    const QString text = label->text();
+    if (text != QStringLiteral("M4A uses automatic export settings.") &&
+        text != QStringLiteral("Separate tracks preserve timing and respect Mute/Solo.")) {
+      continue;
+    }
+    ++notes;
+    EXPECT_NEAR(label->font().pointSizeF() * 96 / 72, 11, 0.01) << text.toStdString();
+  }
+  EXPECT_EQ(notes, 2);
+}
+
 }  // namespace

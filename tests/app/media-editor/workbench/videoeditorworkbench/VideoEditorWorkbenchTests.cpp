@@ -33,6 +33,14 @@
 #include <limits>
 #include <map>
 
+#include "app/media-editor/adjust/VideoEditorColorPanel.h"
+#include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
+#include "app/media-editor/adjust/VideoEditorKeyframeGraph.h"
+#include "app/media-editor/adjust/VideoEditorKeyframeSection.h"
+#include "app/media-editor/adjust/VideoEditorLevelAutomation.h"
+#include "app/media-editor/adjust/VideoEditorOutputMeters.h"
+#include "app/media-editor/adjust/VideoEditorSoundPanel.h"
+#include "app/media-editor/adjust/VideoEditorToneCurves.h"
 #include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
@@ -1209,6 +1217,7 @@ TEST_F(WorkbenchTest, TheTextsFollowTheApplicationsTextSize) {
   const auto points = [](QWidget* widget) { return [widget] { return widget->font().pointSizeF(); }; };
   const Text texts[] = {
       {"title", points(title)},
+      {"mode buttons", points(bench.header()->videoButton())},
       {"projects link", points(bench.findChild<QWidget*>(QStringLiteral("videoEditorAllProjects")))},
       {"message row", points(bench.exportFeedback())},
       {"compression", points(bench.inspectorColumn()->compressionKnob())},
@@ -1244,16 +1253,13 @@ TEST_F(WorkbenchTest, DesignPointsArePixelsAndTheHeaderCarriesTheToursAnchor) {
   auto* lane = bench.findChild<QWidget*>(QStringLiteral("videoEditorTextLaneHeader"));
   auto* hint = bench.findChild<QLabel*>(QStringLiteral("inspectorGestureHint"));
   auto* trackName = bench.findChild<QWidget*>(QStringLiteral("trackName"));
-  auto* captionsMark = bench.findChild<QWidget*>(QStringLiteral("videoEditorCaptionsMark"));
   ASSERT_NE(lane, nullptr);
   ASSERT_NE(hint, nullptr);
   ASSERT_NE(trackName, nullptr);
-  ASSERT_NE(captionsMark, nullptr);
   EXPECT_EQ(hint->text(), QStringLiteral("Pinch to crop \u00B7 Drag to position \u00B7 Double-click to reset"));
   const std::tuple<const char*, QWidget*, double> texts[] = {{"text lane header", lane, 7.5},
                                                              {"gesture hint", hint, 8},
-                                                             {"track name", trackName, 8},
-                                                             {"captions mark", captionsMark, 10}};
+                                                             {"track name", trackName, 8}};
   // The projects link: 9 semibold.
   auto* projects = bench.findChild<QWidget*>(QStringLiteral("videoEditorAllProjects"));
   ASSERT_NE(projects, nullptr);
@@ -1621,6 +1627,220 @@ TEST_F(WorkbenchTest, TheWheelOverTheInspectorsFrameRateBoxLeavesTheRate) {
   }
   EXPECT_EQ(editor->frameRate(), before);
   EXPECT_EQ(rate->currentIndex(), index);
+}
+
+}  // namespace
+
+namespace {
+
+// The workbench handed the style's blue to its panels as the accent: the
+// theme colour is the tint of every panel of the inspector, the transport's
+// meters and the keyframe graph's title symbol, and follows a change.
+TEST_F(WorkbenchTest, TheThemeColourTintsTheInspectorsPanelsAndFollowsAChange) {
+  app().setTessarineThemeColor({0.9, 0.2, 0.1});
+  auto& bench = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bench.inspectorColumn() != nullptr; }, 5000));
+  for (const TessarineThemeColor theme : {TessarineThemeColor{0.9, 0.2, 0.1}, TessarineThemeColor{0.2, 0.8, 0.3}}) {
+    SCOPED_TRACE(theme.green);
+    app().setTessarineThemeColor(theme);
+    const QColor accent = videoEditorAccent(app());
+    auto* column = bench.inspectorColumn();
+    EXPECT_EQ(column->palette().color(QPalette::Highlight), accent);
+    EXPECT_EQ(column->compressionKnob()->accent(), accent);
+    EXPECT_EQ(column->soundPanel()->palette().color(QPalette::Highlight), accent) << "the sound panel's tint";
+    EXPECT_EQ(column->soundPanel()->levelGraph()->accent(), accent);
+    EXPECT_EQ(column->colorPanel()->palette().color(QPalette::Highlight), accent);
+    column->colorPanel()->setChannel(0);
+    EXPECT_EQ(column->colorPanel()->curvePlot()->curveColor(), accent) << "the RGB curve";
+    auto* pan = column->keyframePanel()->panGraph();
+    EXPECT_EQ(pan->tint(), accent);
+    auto* title = pan->findChild<HoverButton*>(QStringLiteral("keyframeGraphTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->leadingSymbolColor(), accent) << "its symbol, a colour the hover leaves";
+    EXPECT_EQ(bench.timelineToolbar()->meters()->accent(), accent);
+  }
+}
+
+// The header: the title's text in the row's ink at 0.6, as its symbol; the
+// mode buttons in the scaled 10-point semibold, the one shown at 0.95.
+TEST_F(WorkbenchTest, TheHeadersTitleAndModesTakeTheRowsInk) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark);
+    app().setUsesDarkDesktopAppearance(dark);
+    auto& bench = make();
+    auto* title = bench.header()->findChild<QLabel*>(QStringLiteral("videoEditorTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), videoEditorInk(app(), 0.6));
+    for (const bool audio : {false, true}) {
+      editor->setAudioMode(audio);
+      QCoreApplication::processEvents();
+      HoverButton* shown = audio ? bench.header()->audioButton() : bench.header()->videoButton();
+      HoverButton* other = audio ? bench.header()->videoButton() : bench.header()->audioButton();
+      // Through the hover's rule, as every neutral title is.
+      const auto resting = [&](double opacity) { return hoverForegroundColor(videoEditorInk(app(), opacity), true, false, true, dark); };
+      EXPECT_EQ(shown->titleColor(), resting(0.95));
+      EXPECT_EQ(other->titleColor(), resting(0.55));
+      EXPECT_NE(resting(0.95), resting(0.55));
+      EXPECT_NEAR(shown->font().pointSizeF() * 96 / 72, 10, 0.01);
+      EXPECT_EQ(shown->font().weight(), QFont::DemiBold);
+    }
+    editor->setAudioMode(false);
+  }
+}
+
+// The small looks of the inspector and the corners: the detail button's
+// chart, the projects link in ink at 0.58 to its chevron, the fullscreen
+// button's blue hover and the crop label's capsule with its chevron.
+TEST_F(WorkbenchTest, TheInspectorLinksAndTheCornerLabelsLook) {
+  auto& bench = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bench.inspectorColumn() != nullptr; }, 5000));
+  EXPECT_EQ(bench.inspectorColumn()->equalizerDetailButton()->leadingSymbol(), QStringLiteral("chart.xyaxis.line"));
+  auto* link = bench.findChild<HoverButton*>(QStringLiteral("videoEditorAllProjects"));
+  ASSERT_NE(link, nullptr);
+  const QColor projects = videoEditorInk(app(), 0.58);
+  EXPECT_EQ(link->titleColor(), projects);
+  EXPECT_EQ(link->trailingTextColor(), projects);
+  EXPECT_EQ(link->trailingSymbolColor(), projects);
+  auto* preview = bench.preview();
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(preview->fullscreenButton(), &enter);
+  ASSERT_TRUE(preview->fullscreenButton()->isEnabled());
+  EXPECT_EQ(preview->fullscreenButton()->labelColor(), systemBlue());
+  for (const AppFontSize size : {AppFontSize::standard, AppFontSize::extraLarge}) {
+    app().setAppFontSize(size);
+    QCoreApplication::processEvents();
+    const double factor = scale(size);
+    SCOPED_TRACE(factor);
+    QToolButton* label = preview->cropAspectMenu();
+    EXPECT_NEAR(label->font().pointSizeF() * 96 / 72, 7 * factor, 0.01);
+    EXPECT_EQ(label->font().weight(), QFont::Bold);
+    // Padded 5 above and below the text's line (the style may add a frame's pixels).
+    const int line = QFontMetrics(label->font()).height();
+    EXPECT_GE(label->height(), line + 10);
+    EXPECT_LE(label->height(), line + 14);
+    const int chevron = static_cast<int>(std::lround(5 * factor));
+    EXPECT_EQ(preview->cropAspectChevron()->size(), QSize(chevron, chevron));
+    // 8 from the capsule's trailing end, 4 after the text's room.
+    EXPECT_EQ(preview->cropAspectChevron()->geometry().right() + 1, label->width() - 8);
+  }
+}
+
+// The header column: the captions mark is the captions symbol in ink at
+// 0.45; a selected track's name and the selected text lane's header are in
+// the accent at 0.9, and the text header's symbol stands 2 above its word.
+TEST_F(TimelineTest, TheHeadersMarkCaptionsAndTheSelectionInTheAccent) {
+  auto& bench = make();
+  auto* area = bench.timelineArea();
+  ASSERT_TRUE(editor->importCaptions("1\n00:00:01,000 --> 00:00:02,000\nHello\n"));
+  QCoreApplication::processEvents();
+  QLabel* mark = area->captionsMark();
+  EXPECT_TRUE(mark->text().isEmpty()) << "a symbol, not letters";
+  ASSERT_FALSE(mark->pixmap().isNull());
+  const QImage expected = symbolIcon(QStringLiteral("captions.bubble"), videoEditorInk(app(), 0.45), 10)
+                              .pixmap(QSize(10, 10), mark->devicePixelRatioF())
+                              .toImage();
+  EXPECT_EQ(mark->pixmap().toImage(), expected);
+
+  QColor selected = videoEditorAccent(app());
+  selected.setAlphaF(0.9F);
+  buildEmptyTimeline(*editor, 10);
+  editor->selectTrack(v1);
+  QCoreApplication::processEvents();
+  auto* name = area->trackHeader(v1)->findChild<HoverButton*>(QStringLiteral("trackName"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->titleColor(), selected);
+  EXPECT_EQ(area->trackHeader(v2)->findChild<HoverButton*>(QStringLiteral("trackName"))->titleColor(),
+            videoEditorInk(app(), 0.5));
+  auto* text = bench.findChild<HoverButton*>(QStringLiteral("videoEditorTextLaneHeader"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->titleColor(), videoEditorInk(app(), 0.5));
+  editor->addTextClip();
+  ASSERT_FALSE(editor->textClips().empty());
+  editor->selectTextClip(editor->textClips().front().id);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(text->titleColor(), selected);
+  // Its symbol (10 high), 2 apart, then the line; a track's name stands 3 apart.
+  EXPECT_EQ(text->sizeHint().height(), 10 + 2 + QFontMetrics(text->font()).height());
+  EXPECT_EQ(name->sizeHint().height(), 10 + 3 + QFontMetrics(name->font()).height());
+}
+
+// The marker sheet writes its time as the range form does: no trailing zeros.
+TEST_F(TimelineTest, TheMarkerSheetWritesItsTimeWithoutTrailingZeros) {
+  auto& bench = make();
+  buildEmptyTimeline(*editor, 10);
+  for (const auto& [time, shown] : {std::pair{2.5, QStringLiteral("2.5")}, std::pair{1.0, QStringLiteral("1")}}) {
+    editor->addMarker(time, QStringLiteral("Mark"));
+    const auto& markers = editor->markers();
+    const auto marker = std::find_if(markers.begin(), markers.end(), [&](const auto& m) { return m.time == time; });
+    ASSERT_NE(marker, markers.end());
+    bench.editMarker(*marker);
+    auto* sheet = qobject_cast<VideoEditorMarkerControls*>(bench.markerSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->timeField()->text(), shown);
+    sheet->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.markerSheet() == nullptr; }, 2000));
+  }
+}
+
+// The row's context menu offers Show in Files with the folder symbol.
+TEST_F(ProjectsViewTest, TheRowsMenuShowsTheFolderSymbol) {
+  auto editor = start();
+  VideoEditorProjectsView view(*editor, {}, {});
+  view.show();
+  auto* row = view.findChild<QWidget*>(QStringLiteral("videoEditorProjectRow"));
+  ASSERT_NE(row, nullptr);
+  emit row->customContextMenuRequested(QPoint(10, 10));
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = row->findChild<QMenu*>()) != nullptr; }, 2000));
+  const auto actions = menu->actions();
+  ASSERT_EQ(actions.size(), 1);
+  EXPECT_EQ(actions.front()->text(), QStringLiteral("Show in Files"));
+  EXPECT_EQ(actions.front()->icon().pixmap(16, 16).toImage(),
+            symbolIcon(QStringLiteral("folder"), menu->palette().color(QPalette::Text)).pixmap(16, 16).toImage());
+  menu->close();
+}
+
+}  // namespace
+
+namespace {
+
+// A title at the picture's edge is cut there: the fullscreen titles lie in
+// the picture's rectangle, not over the black bars around it.
+TEST_F(WorkbenchTest, TheFullscreenTitlesStayInsideThePicture) {
+  auto& bench = make();
+  buildEmptyTimeline(*editor, 10);
+  editor->addTextClip();
+  ASSERT_FALSE(editor->textClips().empty());
+  const QUuid title = editor->textClips().front().id;
+  editor->setTextClipText(title, QStringLiteral("A title at the edge"));
+  bench.presentFullscreenPreview();
+  auto* controller = bench.fullscreenPreviewController();
+  ASSERT_TRUE(controller && controller->panel());
+  auto* view = controller->view();
+  // Wider than the picture: bars at both sides.
+  controller->panel()->resize(1600, 500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->width() > 2 * view->height(); }, 5000));
+  const QRect picture = view->pictureRect();
+  ASSERT_GT(picture.left(), 100);
+  editor->applyTextPosition(title, 0.99, 0.5);
+  QCoreApplication::processEvents();
+  const auto overlays = view->titles()->overlays();
+  ASSERT_EQ(overlays.size(), 1u);
+  VideoEditorTextOverlay* overlay = overlays.front();
+  const QRect placed(overlay->mapTo(view, QPoint()), overlay->size());
+  ASSERT_GT(placed.right(), picture.right()) << "the title reaches past the picture";
+  EXPECT_EQ(overlay->parentWidget()->geometry(), picture);
+  // Past the picture's edge, beside the title, the bar stays black.
+  QImage drawn(view->size(), QImage::Format_ARGB32);
+  drawn.fill(Qt::black);
+  view->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  int lit = 0;
+  for (int y = placed.top(); y <= placed.bottom(); ++y) {
+    for (int x = picture.right() + 1; x <= std::min(placed.right(), view->width() - 1); ++x) {
+      lit += qGray(drawn.pixel(x, y)) > 40;
+    }
+  }
+  EXPECT_EQ(lit, 0);
 }
 
 }  // namespace
