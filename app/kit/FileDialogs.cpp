@@ -58,7 +58,7 @@ class DocumentFolderDialog final : public QFileDialog {
   void accept() override {
     // Qt answers the list's selection before the field, so a name typed over
     // a selected file would replace that file: the field names the file.
-    if (acceptMode() == AcceptSave) answerTheField();
+    if (acceptMode() == AcceptSave) answerTheTypedName(*this);
     const QStringList files = selectedFiles();
     if (!isDocument_ || acceptMode() != AcceptSave || files.size() != 1 || !isDocument_(files.front())) {
       QFileDialog::accept();
@@ -82,18 +82,42 @@ class DocumentFolderDialog final : public QFileDialog {
   }
 
  private:
-  void answerTheField() {
-    const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    const auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
-    // The detail view shares the list's selection.
-    if (field && list && list->selectionModel() && !field->text().isEmpty()) list->selectionModel()->clearSelection();
-  }
-
   std::function<bool(const QString&)> isDocument_;
   QPointer<QMessageBox> asking_;
 };
 
 }  // namespace
+
+void addFileDialogMessage(QFileDialog& dialog, const QString& message) {
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (!grid || message.isEmpty()) return;
+  auto* note = new QLabel(message, &dialog);
+  note->setObjectName(QStringLiteral("fileDialogMessage"));
+  note->setTextFormat(Qt::PlainText);
+  note->setWordWrap(true);
+  // Above the dialog's own rows, across all of them.
+  QList<std::tuple<QLayoutItem*, int, int, int, int>> items;
+  while (grid->count() > 0) {
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(0, &row, &column, &rows, &columns);
+    items.append({grid->takeAt(0), row, column, rows, columns});
+  }
+  int width = 1;
+  for (const auto& [item, row, column, rows, columns] : items) width = std::max(width, column + columns);
+  grid->addWidget(note, 0, 0, 1, width);
+  for (const auto& [item, row, column, rows, columns] : items) grid->addItem(item, row + 1, column, rows, columns);
+}
+
+void answerTheTypedName(QFileDialog& dialog) {
+  const auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+  // The detail view shares the list's selection.
+  if (list && list->selectionModel() && !typedFileName(dialog).isEmpty()) list->selectionModel()->clearSelection();
+}
+
+QString typedFileName(const QFileDialog& dialog) {
+  const auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  return field ? field->text() : QString();
+}
 
 void deleteFileDialog(QFileDialog* dialog) {
   if (!dialog) return;
@@ -144,23 +168,7 @@ QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest reque
   if (!request.objectName.isEmpty()) dialog->setObjectName(request.objectName);
   // Qt's own dialog, so the icons below are the ones it asks.
   dialog->setOption(QFileDialog::DontUseNativeDialog);
-  if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()); grid && !request.message.isEmpty()) {
-    auto* note = new QLabel(request.message, dialog);
-    note->setObjectName(QStringLiteral("fileDialogMessage"));
-    note->setTextFormat(Qt::PlainText);
-    note->setWordWrap(true);
-    // Above the dialog's own rows, across all of them.
-    QList<std::tuple<QLayoutItem*, int, int, int, int>> items;
-    while (grid->count() > 0) {
-      int row = 0, column = 0, rows = 0, columns = 0;
-      grid->getItemPosition(0, &row, &column, &rows, &columns);
-      items.append({grid->takeAt(0), row, column, rows, columns});
-    }
-    int width = 1;
-    for (const auto& [item, row, column, rows, columns] : items) width = std::max(width, column + columns);
-    grid->addWidget(note, 0, 0, 1, width);
-    for (const auto& [item, row, column, rows, columns] : items) grid->addItem(item, row + 1, column, rows, columns);
-  }
+  addFileDialogMessage(*dialog, request.message);
   dialog->setIconProvider(&NameOnlyFileIcons::shared());
   dialog->setAcceptMode(request.acceptMode);
   dialog->setFileMode(request.fileMode);

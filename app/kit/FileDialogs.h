@@ -47,6 +47,17 @@ QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest reque
 // a worker instead. Every file dialog the program makes goes this way.
 void deleteFileDialog(QFileDialog* dialog);
 
+// Qt's own dialog (DontUseNativeDialog) with `message` as a plain line above
+// its rows; an empty message adds nothing.
+void addFileDialogMessage(QFileDialog& dialog, const QString& message);
+
+// Qt's save dialog answers the list's selection before its file-name field,
+// so a name typed over a selected file would replace that file. A save
+// dialog calls this as it accepts: the typed name is the answer.
+void answerTheTypedName(QFileDialog& dialog);
+// The save dialog's file-name field; empty when it holds nothing.
+QString typedFileName(const QFileDialog& dialog);
+
 // The first chosen path, none when cancelled.
 std::optional<QString> firstChosen(const QStringList& chosen);
 std::optional<std::filesystem::path> firstChosenPath(const QStringList& chosen);

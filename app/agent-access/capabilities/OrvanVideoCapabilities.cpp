@@ -49,7 +49,13 @@ bool handles(const std::string& capability) {
 
 QCoro::Task<OrvanCapabilityReply> perform(OrvanCapabilityInvocation invocation, AppModel& model,
                                           std::filesystem::path workspaceRoot, std::stop_token stop) {
-  VideoEditorAgentAccess* access = videoAccess(model);
+  if (!videoAccess(model)) co_return capabilityFailure("unavailable", "This capability is not available in this build of Orvanta.");
+  // Until its archive is read the editor shows a placeholder project.
+  const QPointer<AppModel> held(&model);
+  auto loading = model.videoEditor()->untilProjectsLoad();
+  co_await loading;
+  if (stop.stop_requested()) co_return std::unexpected<OrvanCapabilityError>(OrvanCancellation{});
+  VideoEditorAgentAccess* access = held ? videoAccess(model) : nullptr;
   if (!access) co_return capabilityFailure("unavailable", "This capability is not available in this build of Orvanta.");
   if (invocation.capability == "state.video.v1") {
     auto state = access->agentProjectState();

@@ -139,6 +139,14 @@ QCoro::Task<AIControlReply> readAppDataCall(AIWorkspaceToolCall call, QPointer<A
     co_await listing;
     if (!held) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Orvanta is no longer available.")));
   }
+  // The editor's archive is read in the background; until then it shows a
+  // placeholder project.
+  if (auto* editor = held && requestedAppDataScopes(call).contains(AIAppDataScope::videoEditor) ? held->videoEditor()
+                                                                                                 : nullptr) {
+    auto loading = editor->untilProjectsLoad();
+    co_await loading;
+    if (!held) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Orvanta is no longer available.")));
+  }
   auto text = readAppData(*capturing, call, QDateTime::currentDateTime());
   if (!text) {
     co_return std::unexpected(std::visit(

@@ -274,10 +274,12 @@ std::optional<int> midiNoteNumber(const QString& name) {
   }
   // A signed decimal octave and nothing else (no blanks inside).
   const QString rest = text.mid(index);
-  static const QRegularExpression octavePattern(QStringLiteral("\\A[+-]?[0-9]{1,3}\\z"));
+  static const QRegularExpression octavePattern(QStringLiteral("\\A[+-]?[0-9]+\\z"));
   if (!octavePattern.match(rest).hasMatch()) return std::nullopt;
-  const int octave = rest.toInt();
-  if (octave < -2 || octave > 10) return std::nullopt;
+  // Leading zeros are allowed; a number past an int is out of range too.
+  bool read = false;
+  const int octave = rest.toInt(&read);
+  if (!read || octave < -2 || octave > 10) return std::nullopt;
   value += 12 * octave + 12;
   if (value < 0 || value > 127) return std::nullopt;
   return value;

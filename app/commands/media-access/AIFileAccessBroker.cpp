@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <functional>
@@ -203,7 +204,10 @@ QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> AIFileAccessBroker::promp
   if (remembered) {
     panel.startFolder = *remembered;
   } else if (key.contains(QLatin1String("download"))) {
-    panel.startFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString();
+    // A folder that is not there would open its parent with its name typed
+    // in as the file: the panel then starts where it would anyway.
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (QFileInfo(downloads).isDir()) panel.startFolder = downloads.toStdString();
   }
   auto choosing = prompter_->chooseFile(std::move(panel));
   const auto chosen = co_await choosing;

@@ -193,6 +193,7 @@ QCoro::Task<std::optional<std::filesystem::path>> AIFileAccessDialogs::chooseFil
   QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), panel.title, read.folder);
   dialog->setIconProvider(&provider);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
+  addFileDialogMessage(*dialog, panel.message);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setLabelText(QFileDialog::Accept, QFileDialog::tr("Use File"));

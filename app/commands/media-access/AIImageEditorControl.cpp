@@ -280,7 +280,7 @@ QCoro::Task<AIControlReply> inspectImage(AppModel& model, ImageEditorModel& edit
       [root, file = name.toStdString(), bytes = jpeg->toStdString()]() -> std::expected<void, AIAppControlError> {
         const auto folder = inspectionsFolder(root);
         if (!folder) return std::unexpected(folder.error());
-        pruneImageEditorInspectionImages(*folder);
+        if (auto pruned = pruneImageEditorInspectionImages(*folder); !pruned) return std::unexpected(pruned.error());
         if (const auto written = KestrelwoodCore::writeFileAtomically(*folder / file, bytes, 0600); !written) {
           return std::unexpected(
               AIAppControlError::unavailable(QString::fromStdString(written.error().message())));

@@ -43,8 +43,7 @@ std::expected<std::filesystem::path, AIAppControlError> inspectionsFolder(const 
     return folder;
   }
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::unexpected(AIAppControlError::unavailable(
-        QStringLiteral("AI Workspace/Inspections could not be created: %1").arg(QString::fromLocal8Bit(strerror(errno)))));
+    return std::unexpected(AIAppControlError::unavailable(QString::fromLocal8Bit(strerror(errno))));
   }
   if (!realFolderInside(folder, root)) return std::unexpected(outsideWorkspace());
   return folder;
@@ -55,7 +54,8 @@ namespace {
 // Regular files of one kind of picture, newest first by modification time;
 // all from the `videoInspectionImagesKept`th on are removed. An entry whose
 // date cannot be read sorts as the oldest, so it cannot outlive every new one.
-void pruneInspectionImages(const std::filesystem::path& folder,
+// A listing that fails gives the file system's error and removes nothing.
+std::expected<void, AIAppControlError> pruneInspectionImages(const std::filesystem::path& folder,
                            const std::function<bool(const std::filesystem::path&)>& ofKind,
                            const InspectionDateReader& readDate) {
   struct Candidate {
@@ -74,7 +74,8 @@ void pruneInspectionImages(const std::filesystem::path& folder,
     if (!typeError && type != std::filesystem::file_type::regular) continue;
     candidates.push_back({path, readDate(path)});
   }
-  if (candidates.size() < static_cast<std::size_t>(videoInspectionImagesKept + 1)) return;
+  if (error) return std::unexpected(AIAppControlError::unavailable(QString::fromStdString(error.message())));
+  if (candidates.size() < static_cast<std::size_t>(videoInspectionImagesKept + 1)) return {};
   const auto newer = [](const Candidate& a, const Candidate& b) {
     if (!b.modified) return a.modified.has_value();
     if (!a.modified) return false;
@@ -85,6 +86,7 @@ void pruneInspectionImages(const std::filesystem::path& folder,
   for (std::size_t index = videoInspectionImagesKept; index < candidates.size(); ++index) {
     ::unlink(candidates[index].path.c_str());
   }
+  return {};
 }
 
 }  // namespace
@@ -100,7 +102,7 @@ std::optional<struct timespec> fileModificationDate(const std::filesystem::path&
 }
 
 void pruneVideoInspectionImages(const std::filesystem::path& folder, const InspectionDateReader& readDate) {
-  pruneInspectionImages(
+  [[maybe_unused]] const auto pruned = pruneInspectionImages(
       folder,
       [](const std::filesystem::path& path) {
         const std::string name = path.filename().string();
@@ -120,8 +122,8 @@ std::expected<std::filesystem::path, AIAppControlError> newVideoInspectionImage(
   return *folder / name.toStdString();
 }
 
-void pruneImageEditorInspectionImages(const std::filesystem::path& folder) {
-  pruneInspectionImages(folder, [](const std::filesystem::path& path) {
+std::expected<void, AIAppControlError> pruneImageEditorInspectionImages(const std::filesystem::path& folder) {
+  return pruneInspectionImages(folder, [](const std::filesystem::path& path) {
     return path.filename().string().starts_with("image-editor-") && path.extension() == ".jpg";
   }, fileModificationDate);
 }

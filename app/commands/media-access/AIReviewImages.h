@@ -34,8 +34,9 @@ void pruneVideoInspectionImages(const std::filesystem::path& folder,
 std::expected<std::filesystem::path, AIAppControlError> newVideoInspectionImage(const std::filesystem::path& workspaceRoot,
                                                                                 const QString& kind);
 // The image editor's own pictures ("image-editor-*.jpg", that extension
-// exactly), to the same count.
-void pruneImageEditorInspectionImages(const std::filesystem::path& folder);
+// exactly), to the same count; a folder that cannot be listed fails with
+// the file system's error.
+std::expected<void, AIAppControlError> pruneImageEditorInspectionImages(const std::filesystem::path& folder);
 
 // Removes its file when it ends, unless kept.
 class AIInspectionImageGuard {

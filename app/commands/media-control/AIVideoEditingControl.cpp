@@ -436,9 +436,7 @@ Reply titleTiming(const Control& c, const QString& command) {
     editor.breakUndoCoalescing();
     return c.state();
   }
-  // trim_text: a title tied to a clip on a locked track keeps its span, as
-  // it does when moved.
-  if (const auto unlocked = checkTitleLinkUnlocked(editor, *id); !unlocked) return std::unexpected(unlocked.error());
+  // trim_text: the title's own span, whatever the lock of a linked clip's track.
   const auto start = optionalNumberArgument("start", c.arguments);
   if (!start) return std::unexpected(start.error());
   const auto end = optionalNumberArgument("end", c.arguments);

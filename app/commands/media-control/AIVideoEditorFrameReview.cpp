@@ -258,14 +258,15 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("No inspectable video frames are available.")));
   }
 
-  const auto file = newVideoInspectionImage(model.aiWorkspaceRootURL(), QStringLiteral("timeline"));
-  if (!file) co_return std::unexpected(file.error());
-  AIInspectionImageGuard image(*file);
   // A failed analysis leaves the strip empty and the summary out.
   auto analysing = analyzeVideoEditorAudio(*editor, arguments, progress, stop);
   const auto analysed = co_await analysing;
   if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!editor) co_return std::unexpected(editorGoneWhileInspecting());
+  // The sheet's folder and name come after the analysis.
+  const auto file = newVideoInspectionImage(model.aiWorkspaceRootURL(), QStringLiteral("timeline"));
+  if (!file) co_return std::unexpected(file.error());
+  AIInspectionImageGuard image(*file);
   if (progress) {
     progress(QStringLiteral("Rendering %1 edited timeline frames and waveform\u2026").arg(chosen.size()));
   }

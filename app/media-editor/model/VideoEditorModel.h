@@ -607,13 +607,15 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // The MP3 clips' PCM copies, made once per source and shared; a source
   // that cannot be decoded fails the build (its clips stay online). False
   // when the build ends here: stopped, overtaken or failed (reported).
-  QCoro::Task<bool> prepareAudioSources(int generation);
+  QCoro::Task<bool> prepareAudioSources(int generation, std::stop_token stop);
   // Pictures whose still went missing or lies elsewhere get one again (or
   // share another clip's). False when the build ends here: stopped,
   // overtaken, or a picture that cannot be rendered (reported).
-  QCoro::Task<bool> repairStillImages(int generation);
+  QCoro::Task<bool> repairStillImages(int generation, std::stop_token stop);
   // Reversed clips get one reversed copy per working media and kind, shared.
-  QCoro::Task<void> prepareReversedSources(int generation);
+  // False when the build ends here: stopped, overtaken, or a reversal that
+  // failed (reported; no clip changes).
+  QCoro::Task<bool> prepareReversedSources(int generation, std::stop_token stop);
   VideoEditorPreparedAudioHandle reversedMedia(const QUuid& clipID) const;
   // The prepared copy, else the still, else the source; a reversed clip
   // plays its reversed copy once there is one.
@@ -1131,6 +1133,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   int rebuildGeneration_ = 0;
   int builtGeneration_ = -1;
   std::unique_ptr<ClockTimer> rebuildTimer_;
+  // The running rebuild's workers (copies, stills, reversals): a newer
+  // request, a cancel and a project switch stop them.
+  std::stop_source rebuildStop_;
+  void stopRebuildWork();
 
   // Clip edits, gestures, the mix and the picture refresh.
   QHash<QUuid, double> preMuteVolumes_;
@@ -1168,8 +1174,6 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   std::stop_source backgroundStop_;
   std::optional<double> preparationProgress_;
   QHash<QUuid, std::stop_source> waveformTasks_;
-  // Table keys of the copies being made.
-  QSet<QString> sourcesInPreparation_;
   RelinkChooser relinkChooser_;
   static QCoro::Task<void> finishRebuild(QPointer<VideoEditorModel> model, int generation);
   static QCoro::Task<void> composeAndPublish(QPointer<VideoEditorModel> model, int generation);

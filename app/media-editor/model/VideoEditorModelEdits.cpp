@@ -46,10 +46,10 @@ void VideoEditorModel::syncPreviewCrop() {
   // A pinch, pan or keyframe drag under way owns the preview until it ends;
   // a seek meanwhile (a loop wrap, the end of playback) must not undo it.
   if (cropGestureUndoState_ || keyframeEditUndoState_) return;
-  const auto clip = selectedClipID_ ? std::find_if(clips_->begin(), clips_->end(),
-                                                   [&](const auto& c) { return c.id == *selectedClipID_; })
-                                    : clips_->end();
-  if (clip == clips_->end() || clip->kind == VideoEditorMediaKind::audio) {
+  // During a trim the clip as trimmed so far: its pan is read through the
+  // draft's time map.
+  const std::optional<VideoEditorClip> clip = selectedClip();
+  if (!clip || clip->kind == VideoEditorMediaKind::audio) {
     assign(previewScale_, 1.0, &VideoEditorModel::previewScaleChanged);
     assign(previewOffset_, VideoEditorPoint{}, &VideoEditorModel::previewOffsetChanged);
     return;

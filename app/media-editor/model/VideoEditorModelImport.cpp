@@ -152,7 +152,7 @@ void VideoEditorModel::stopImports() {
   backgroundStop_ = std::stop_source();
   pendingImports_.clear();
   importTaskRunning_ = false;
-  sourcesInPreparation_.clear();
+  stopRebuildWork();
   assign(isImporting_, false, &VideoEditorModel::isImportingChanged);
 }
 

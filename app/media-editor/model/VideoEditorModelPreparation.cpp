@@ -104,9 +104,8 @@ void VideoEditorModel::finishWaveform(const QUuid&, const QUrl& url, std::vector
   if (!isRestoringProject_ && !hasShutDown_) scheduleProjectSave();
 }
 
-QCoro::Task<bool> VideoEditorModel::prepareAudioSources(int generation) {
+QCoro::Task<bool> VideoEditorModel::prepareAudioSources(int generation, std::stop_token stop) {
   QPointer<VideoEditorModel> model(this);
-  const std::stop_token stop = backgroundStop_.get_token();
   std::vector<QUrl> sources;
   for (const auto& clip : *clips_) {
     if (isMP3Candidate(clip) && std::ranges::find(sources, clip.url) == sources.end()) sources.push_back(clip.url);
@@ -194,9 +193,8 @@ void VideoEditorModel::attachStill(const QUrl& picture, const QUrl& still, const
   setClips(std::move(clips));
 }
 
-QCoro::Task<bool> VideoEditorModel::repairStillImages(int generation) {
+QCoro::Task<bool> VideoEditorModel::repairStillImages(int generation, std::stop_token stop) {
   QPointer<VideoEditorModel> model(this);
-  const std::stop_token stop = backgroundStop_.get_token();
   std::vector<QUrl> pictures;
   for (const auto& clip : *clips_) {
     if (!clip.isOffline && isImageFile(clip.url.toLocalFile()) && std::ranges::find(pictures, clip.url) == pictures.end()) {
@@ -251,19 +249,19 @@ QCoro::Task<bool> VideoEditorModel::repairStillImages(int generation) {
   co_return true;
 }
 
-QCoro::Task<void> VideoEditorModel::prepareReversedSources(int generation) {
+QCoro::Task<bool> VideoEditorModel::prepareReversedSources(int generation, std::stop_token stop) {
   QPointer<VideoEditorModel> model(this);
-  const std::stop_token stop = backgroundStop_.get_token();
   const auto keyOf = [&](const VideoEditorClip& clip) {
     return QStringLiteral("reverse|%1|").arg(clip.kind == VideoEditorMediaKind::video ? 1 : 0) +
            model->workingMediaURL(clip).toString(QUrl::FullyEncoded);
   };
+  const auto stale = [&] { return !model || stop.stop_requested() || generation != model->rebuildGeneration_; };
   std::vector<QUuid> reversedIDs;
   for (const auto& clip : *clips_) {
     if (clip.isReversed && !clip.isOffline) reversedIDs.push_back(clip.id);
   }
   for (const QUuid& id : reversedIDs) {
-    if (!model || stop.stop_requested()) co_return;
+    if (stale()) co_return false;
     const auto found = std::ranges::find(*model->clips_, id, &VideoEditorClip::id);
     if (found == model->clips_->end() || !found->isReversed) continue;
     const VideoEditorClip clip = *found;
@@ -271,32 +269,27 @@ QCoro::Task<void> VideoEditorModel::prepareReversedSources(int generation) {
     VideoEditorPreparedAudioHandle reversed = mediaHandle(clip.reversedMedia);
     if (!reversed) reversed = VideoEditorMediaTable::shared().find(key);
     if (!reversed) {
-      // A reversal already running hands its copy out when it lands.
-      if (model->sourcesInPreparation_.contains(key)) continue;
-      model->sourcesInPreparation_.insert(key);
-      model->setPreparationStatus(preparationText("Reversing clip: %1…").arg(clip.title));
+      const QString reversing = preparationText("Reversing clip: %1…").arg(clip.title);
+      model->setPreparationStatus(reversing);
       model->setPreparationProgress(0.0);
       VideoEditorReversalRequest request;
       request.source = model->workingMediaURL(clip);
       request.video = clip.kind == VideoEditorMediaKind::video;
       VideoEditorProgress progress = model->rebuildProgress(generation);
-      auto reversing = makeReversedMedia(request, progress, stop);
-      auto made = co_await std::move(reversing);
-      if (!model) co_return;
-      model->sourcesInPreparation_.remove(key);
+      auto making = makeReversedMedia(request, progress, stop);
+      auto made = co_await std::move(making);
+      // Overtaken: the newer build makes its own copy, and this one goes
+      // with its handle.
+      if (stale()) co_return false;
       if (!made) {
-        if (made.error().isCancellation() || stop.stop_requested()) co_return;
-        std::vector<VideoEditorClip> clips = *model->clips_;
-        for (auto& each : clips) {
-          if (each.isReversed && keyOf(each) == key) each.isOffline = true;
-        }
-        model->setClips(std::move(clips));
-        model->setPreparationStatus(preparationText("Could not prepare %1: %2").arg(clip.title, made.error().description()));
-        continue;
+        if (made.error().isCancellation()) co_return false;
+        // The source is there; this build failed and can be tried again.
+        // The clips stay online without a reversed copy.
+        model->reportRebuildFailure(preparationText("Timeline update failed: %1"), made.error());
+        model->setPreparationStatus(reversing);
+        co_return false;
       }
       reversed = std::make_shared<const VideoEditorPreparedAudio>(*made);
-      // A copy that lands after newer edits still goes to its clips.
-      if (stop.stop_requested()) co_return;
     }
     VideoEditorMediaTable::shared().store(key, reversed);
     bool changed = false;
@@ -308,6 +301,7 @@ QCoro::Task<void> VideoEditorModel::prepareReversedSources(int generation) {
     }
     if (changed) model->setClips(std::move(clips));
   }
+  co_return !stale();
 }
 
 QCoro::Task<void> VideoEditorModel::finishRebuild(QPointer<VideoEditorModel> model, int generation) {
@@ -317,15 +311,17 @@ QCoro::Task<void> VideoEditorModel::finishRebuild(QPointer<VideoEditorModel> mod
     model->publishEmptyTimeline(generation);
     co_return;
   }
-  auto repairing = model->repairStillImages(generation);
+  // This build's own stop: a newer request ends its workers.
+  const std::stop_token stop = model->rebuildStop_.get_token();
+  auto repairing = model->repairStillImages(generation, stop);
   const bool repaired = co_await std::move(repairing);
   if (!model || !repaired) co_return;
-  auto preparing = model->prepareAudioSources(generation);
+  auto preparing = model->prepareAudioSources(generation, stop);
   const bool prepared = co_await std::move(preparing);
   if (!model || !prepared) co_return;
-  auto reversing = model->prepareReversedSources(generation);
-  co_await std::move(reversing);
-  if (!model || generation != model->rebuildGeneration_) co_return;
+  auto reversing = model->prepareReversedSources(generation, stop);
+  const bool reversed = co_await std::move(reversing);
+  if (!model || !reversed || generation != model->rebuildGeneration_) co_return;
   auto publishing = composeAndPublish(model, generation);
   co_await std::move(publishing);
 }

@@ -12,7 +12,9 @@ std::vector<VideoEditorEqualizerSegment> VideoEditorModel::equalizerSegments(con
   const auto& placed = layout();
   for (int index : placed.laneIndices.value(trackID)) {
     const auto& clip = (*clips_)[static_cast<std::size_t>(index)];
-    if (!isHeard(clip) || clip.animation.preservesPitch != preservesPitch) continue;
+    // The clips the mix gives a level: every sound clip, a video clip by its switch.
+    const bool leveled = clip.kind == VideoEditorMediaKind::audio || clip.includesAudio;
+    if (!leveled || clip.animation.preservesPitch != preservesPitch) continue;
     VideoEditorEqualizerSegment segment;
     segment.start = placed.positions.value(clip.id);
     segment.end = segment.start + timelineLength(clip.timeMap);

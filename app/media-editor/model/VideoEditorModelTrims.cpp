@@ -67,7 +67,8 @@ std::vector<double> VideoEditorModel::snapTargets(const std::optional<QUuid>& ex
     targets.push_back(start + timelineLength(clip.timeMap));
   }
   for (const auto& text : *textClips_) {
-    if (!left(text.id) || (text.linkedClipID && !left(*text.linkedClipID))) continue;
+    // A title linked to the clip being trimmed stays where it is: its edges are targets.
+    if (!left(text.id) || (text.linkedClipID && excludedIDs.contains(*text.linkedClipID))) continue;
     targets.push_back(text.timelineStart);
     targets.push_back(text.timelineStart + text.duration);
   }

@@ -168,9 +168,16 @@ void VideoEditorModel::updateTimelineExtent(bool mayShrink) {
          &VideoEditorModel::timelineExtentChanged);
 }
 
+void VideoEditorModel::stopRebuildWork() {
+  rebuildStop_.request_stop();
+  rebuildStop_ = std::stop_source();
+}
+
 void VideoEditorModel::requestTimelineRebuild() {
   if (batchIsActive_) return;
   const int generation = ++rebuildGeneration_;
+  // The running build's decodes would only hold working space the new one needs.
+  stopRebuildWork();
   if (rebuildFailed_) {
     setFeedback(std::nullopt);
     rebuildFailed_ = false;

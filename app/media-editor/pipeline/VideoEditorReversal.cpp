@@ -130,8 +130,9 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
   const std::int64_t total = audio ? std::llround(duration * rate) : 0;
   if (audio && total < 1) return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}});
   if (audio) {
-    // The working copy and the reversed sound in the movie.
-    reservation += 2 * (double(total) * channels * 4 + 65'536);
+    // The reversed sound in the movie; the working copy it is read from
+    // reserves its own bytes when it is made.
+    reservation += double(total) * channels * 4 + 65'536;
     options.audio = MediaAudioEncoding{QStringLiteral("pcm_f32le"), rate, channels, 0};
   }
   const auto bytes = std::int64_t(std::ceil(reservation));

@@ -27,6 +27,17 @@ QLabel* smallNote(const QString& text, QWidget* parent) {
   return label;
 }
 
+// A name typed over a file selected in the list is the destination, never
+// the selected file.
+class AudioExportDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  void accept() override {
+    if (acceptMode() == AcceptSave) answerTheTypedName(*this);
+    QFileDialog::accept();
+  }
+};
+
 }  // namespace
 
 AudioExportOptionsView::AudioExportOptionsView(QFileDialog* panel) : panel_(panel) {
@@ -89,7 +100,8 @@ void AudioExportOptionsView::updateFormatControls() {
   panel_->setNameFilter(mp3 ? panelText("MP3 audio (*.mp3)") : panelText("MPEG-4 audio (*.m4a)"));
   panel_->setDefaultSuffix(extension);
   // The name the user typed keeps its stem.
-  const QStringList chosen = panel_->selectedFiles();
+  const QString typed = typedFileName(*panel_);
+  const QStringList chosen = typed.isEmpty() ? panel_->selectedFiles() : QStringList{typed};
   const QString current = chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).fileName();
   const QString stem = current.contains(u'.') ? current.left(current.lastIndexOf(u'.')) : current;
   panel_->selectFile((stem.isEmpty() ? QStringLiteral("Orvanta-Edit") : stem) + u'.' + extension);
@@ -119,7 +131,7 @@ QCoro::Task<void> AudioExportOptionsView::openExportPanel(
   } options;
   while (true) {
     if (parent && !owner) co_return;
-    QPointer<QFileDialog> panel = new QFileDialog(owner);
+    QPointer<QFileDialog> panel = new AudioExportDialog(owner);
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setIconProvider(&NameOnlyFileIcons::shared());
     panel->setAcceptMode(QFileDialog::AcceptSave);

@@ -1,6 +1,7 @@
 // The media editor's agent capabilities over the real editor model and
 // engine: the read's revision (stable across a save, moved by a rename),
-// every refusal of the export with its code and message, an export into the
+// every refusal of the export with its code and message, the reads asked
+// while the archive still loads, an export into the
 // step's artifact file with its receipt, a stopped step cancelling the
 // export first, and a copy whose timeline cannot be built failing after the
 // whole wait for it.
@@ -12,7 +13,12 @@
 #include <QTimer>
 
 #include "app/agent-access/capabilities/OrvanCapabilities.h"
+#include "app/agent-access/capabilities/OrvanNativeCapabilityReads.h"
 #include "app/agent-access/capabilities/OrvanVideoCapabilities.h"
+#include "app/assistant/prompts/AIAppDataCapturing.h"
+#include "app/commands/app-data-scopes/AIAppDataCapture.h"
+#include "app/commands/control/AIAppToolRoute.h"
+#include "app/commands/control/AIModuleControl.h"
 #include "tests/app/agent-access/capabilities/capability_video/VideoProjectFixture.h"
 
 namespace Orvanta {
@@ -59,6 +65,44 @@ TEST_F(VideoCapabilitiesTest, TheRevisionStaysAcrossASaveAndMovesWithARename) {
   const auto renamed = state();
   EXPECT_NE(renamed["revision"], first["revision"]);
   EXPECT_EQ(renamed["name"], "Renamed");
+}
+
+// Asked while the editor still reads its archive, the read and the
+// export's check answer from the saved project, not the placeholder.
+TEST_F(VideoCapabilitiesTest, ReadsAskedWhileTheArchiveLoadsAnswerFromTheLoadedProject) {
+  source = movie;
+  waitsForLoad = false;
+  model();
+  ASSERT_TRUE(editor->isLoadingProjects());
+  const auto first = state();
+  EXPECT_EQ(first["name"], "Agent");
+  EXPECT_EQ(first["project_id"], OrvanNativeCapabilities::uuidText(projectID));
+  EXPECT_EQ(first["clips"].size(), 1u);
+
+  dropModel();
+  editor = nullptr;
+  model();
+  ASSERT_TRUE(editor->isLoadingProjects());
+  auto refused = perform("video.export.v1", {{"project_id", projectID.toString(QUuid::WithoutBraces).toStdString()},
+                                             {"expected_revision", std::string(64, '0')}});
+  ASSERT_FALSE(refused);
+  ASSERT_NE(failureOf(refused.error()), nullptr) << describe(refused.error());
+  EXPECT_EQ(failureOf(refused.error())->message, "The video project changed; read it again.")
+      << "the loaded project is the current one";
+
+  dropModel();
+  editor = nullptr;
+  model();
+  ASSERT_TRUE(editor->isLoadingProjects());
+  installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(model()));
+  AIWorkspaceToolCall call;
+  call.action = AIWorkspaceToolCall::Action::readAppData;
+  call.scope = QStringLiteral("video_editor");
+  auto reading = performAppToolCall(std::move(call), model(), {});
+  const auto read = QCoro::waitFor(reading);
+  installAIAppDataCapturing(nullptr);
+  ASSERT_TRUE(read) << message(read.error()).toStdString();
+  EXPECT_TRUE(read->contains(QStringLiteral("\nProject: Agent ("))) << read->toStdString();
 }
 
 TEST_F(VideoCapabilitiesTest, AStaleOrForeignRequestIsRefusedWithItsCodeAndMessage) {

@@ -31,6 +31,10 @@ class VideoProjectFixture : public OrvantaTest::ModelFixture {
   VideoEditorModel* editor = nullptr;
   // The editor's clock, when a test moves time itself.
   std::shared_ptr<Clock> clock;
+  // False: the editor is handed over while it still reads its archive.
+  bool waitsForLoad = true;
+  // The saved project's id, new with each model.
+  QUuid projectID;
 
   void SetUp() override {
     ORVANTA_REQUIRE_MEDIA_TOOLS(media);
@@ -53,7 +57,7 @@ class VideoProjectFixture : public OrvantaTest::ModelFixture {
   // The editor over one saved project holding `source`.
   std::unique_ptr<AppModel> makeModel() override {
     VideoEditorSavedProject project;
-    project.id = QUuid::createUuid();
+    project.id = projectID = QUuid::createUuid();
     project.name = QStringLiteral("Agent");
     project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     project.updatedAt = project.createdAt;
@@ -74,8 +78,9 @@ class VideoProjectFixture : public OrvantaTest::ModelFixture {
     const std::filesystem::path projects = root() / "Video Editor";
     std::filesystem::create_directories(projects);
     std::ofstream(projects / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
-    auto made = OrvantaTest::loadedVideoEditor(
-        clock ? std::make_unique<VideoEditorModel>(projects, clock) : std::make_unique<VideoEditorModel>(projects));
+    auto made =
+        clock ? std::make_unique<VideoEditorModel>(projects, clock) : std::make_unique<VideoEditorModel>(projects);
+    if (waitsForLoad) OrvantaTest::waitForProjectsLoad(*made);
     made->setExportWorkingFolder(root() / "work");
     editor = made.get();
     AppModelServices services;

@@ -155,6 +155,27 @@ TEST_F(FileAccessBrokerTest, AnAlwaysAllowedFolderSkipsTheAlertUntilItCanNoLonge
   }
 }
 
+// A Downloads folder that is not there leaves the panel where it would
+// start anyway, rather than in the home folder with "Downloads" as the name.
+TEST_F(FileAccessBrokerTest, TheDownloadsFolderStartsThePanelOnlyWhenItExists) {
+  const QByteArray previousHome = qgetenv("HOME");
+  const auto home = std::filesystem::canonical(disk.path().toStdString()) / "home";
+  std::filesystem::create_directories(home);
+  qputenv("HOME", QByteArray::fromStdString(home.string()));
+  const auto picked = file("elsewhere/clip.mov");
+  prompter->consents = {AIFileAccessConsent::allowOnce, AIFileAccessConsent::allowOnce};
+  prompter->picks = {picked, picked};
+  const auto missing = authorize(QStringLiteral("Downloads"));
+  std::filesystem::create_directories(home / "Downloads");
+  const auto present = authorize(QStringLiteral("Downloads"));
+  qputenv("HOME", previousHome);
+  ASSERT_TRUE(missing);
+  ASSERT_TRUE(present);
+  ASSERT_EQ(prompter->panels.size(), 2u);
+  EXPECT_TRUE(prompter->panels[0].startFolder.empty()) << prompter->panels[0].startFolder;
+  EXPECT_EQ(prompter->panels[1].startFolder, home / "Downloads");
+}
+
 TEST_F(FileAccessBrokerTest, TheReplyNamesTheFileAndTheModuleButNeverThePath) {
   const auto picked = file("deep/inside/song.m4a");
   prompter->consents = {AIFileAccessConsent::allowOnce};

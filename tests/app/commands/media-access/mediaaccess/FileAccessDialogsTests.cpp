@@ -4,6 +4,7 @@
 // its alert or its panel and opens none after.
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QAbstractButton>
 #include <QFileSystemModel>
@@ -43,7 +44,8 @@ TEST(FileAccessDialogs, TheFolderIsTypedOnAWorkerAndThePanelShowsTheTypesItRead)
     reading = true;
     release.acquire();
   });
-  AIFileAccessPrompting::Panel panel{"Choose a File", "", "", {}, folder.path().toStdString()};
+  const QString message = QStringLiteral("Select the video, audio, or image file requested in AI Chat.");
+  AIFileAccessPrompting::Panel panel{"Choose a File", message, "", {}, folder.path().toStdString()};
   std::optional<std::optional<std::filesystem::path>> chosen;
   auto choose = [&]() -> QCoro::Task<void> { chosen = co_await dialogs.chooseFile(panel); };
   auto task = choose();
@@ -61,6 +63,11 @@ TEST(FileAccessDialogs, TheFolderIsTypedOnAWorkerAndThePanelShowsTheTypesItRead)
   ASSERT_TRUE(QTest::qWaitFor([] { return shownFileDialog() != nullptr; }, 10000));
   auto* dialog = shownFileDialog();
   EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+  // The message is a line of the panel itself.
+  const auto* line = dialog->findChild<QLabel*>(QStringLiteral("fileDialogMessage"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), message);
+  EXPECT_TRUE(line->isVisible());
   auto* model = dialog->findChild<QFileSystemModel*>();
   ASSERT_NE(model, nullptr);
   const auto typeOf = [&](const QString& name) { return model->type(model->index(folder.filePath(name))); };

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <cstring>
 #include <fstream>
+#include <system_error>
 
 #include <sys/stat.h>
 
@@ -74,6 +76,24 @@ TEST_F(InspectionsFolderTest, ASheetWithoutAReadableDateGoesBeforeEveryDatedOne)
   }
   EXPECT_TRUE(fileModificationDate(*folder / "video-timeline-1.jpg"));
   EXPECT_FALSE(fileModificationDate(*folder / "video-timeline-0.jpg")) << "a vanished sheet has no date";
+}
+
+// The file system's own words: a folder that cannot be made, and one whose
+// listing fails, which the image editor's pruning reports.
+TEST_F(InspectionsFolderTest, AFolderThatCannotBeMadeOrListedSaysWhyInTheFileSystemsWords) {
+  std::filesystem::create_directories(root().parent_path());
+  std::ofstream(root()) << "a file where the workspace would be";
+  const auto made = inspectionsFolder(root());
+  ASSERT_FALSE(made);
+  EXPECT_EQ(message(made.error()), QString::fromLocal8Bit(strerror(ENOTDIR)));
+
+  const auto unlisted = pruneImageEditorInspectionImages(root() / "Inspections");
+  ASSERT_FALSE(unlisted);
+  EXPECT_EQ(message(unlisted.error()), QString::fromStdString(std::make_error_code(std::errc::not_a_directory).message()));
+  std::filesystem::remove(root());
+  const auto folder = inspectionsFolder(root());
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(pruneImageEditorInspectionImages(*folder));
 }
 
 TEST_F(InspectionsFolderTest, ALinkedOrMissingFolderIsCheckedAndAnUnkeptPictureGoes) {

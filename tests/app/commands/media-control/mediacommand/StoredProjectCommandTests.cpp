@@ -50,6 +50,31 @@ class StoredProjectCommands : public OrvantaTest::ModelFixture {
     return QCoro::waitFor(performModuleControl(QStringLiteral("videoEditor"), QString::fromLatin1(command), arguments,
                                                model(), {}));
   }
+  // One project of one clip of `movie` (its sound heard when `sound`), the
+  // editor made over it and its timeline built.
+  void seed(const QString& movie, VideoEditorCropAspect aspect, bool sound = false) {
+    VideoEditorSavedProject project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Sheet");
+    project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    project.updatedAt = project.createdAt;
+    project.cropAspect = aspect;
+    const QUuid track = QUuid::createUuid();
+    project.tracks = std::vector<VideoEditorTrack>{{track, VideoEditorMediaKind::video, "V1", {}, {}, {}}};
+    VideoEditorSavedClip clip;
+    clip.id = QUuid::createUuid();
+    clip.sourcePath = movie;
+    clip.title = QStringLiteral("red.mp4");
+    clip.sourceDuration = 2;
+    clip.trackID = track;
+    if (sound) clip.hasAudio = clip.includesAudio = true;
+    project.clips.push_back(clip);
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
+    ASSERT_EQ(editor().clips().size(), 1u);
+    clock->advance(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor().isRebuilding() && editor().composition(); }, 60'000));
+  }
   VideoEditorProjectArchive stored() {
     std::ifstream in(root / "projects.json", std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -136,26 +161,7 @@ TEST_F(StoredProjectCommands, TheTimelineSheetShowsThePreviewsPictures) {
   const auto movie = media.make("red.mp4", {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=2",
                                             "-c:v", "libx264", "-pix_fmt", "yuv420p"});
   ASSERT_TRUE(movie) << movie.error().toStdString();
-  VideoEditorSavedProject project;
-  project.id = QUuid::createUuid();
-  project.name = QStringLiteral("Sheet");
-  project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-  project.updatedAt = project.createdAt;
-  project.cropAspect = VideoEditorCropAspect::cinema;
-  const QUuid track = QUuid::createUuid();
-  project.tracks = std::vector<VideoEditorTrack>{{track, VideoEditorMediaKind::video, "V1", {}, {}, {}}};
-  VideoEditorSavedClip clip;
-  clip.id = QUuid::createUuid();
-  clip.sourcePath = *movie;
-  clip.title = QStringLiteral("red.mp4");
-  clip.sourceDuration = 2;
-  clip.trackID = track;
-  project.clips.push_back(clip);
-  std::filesystem::create_directories(root);
-  std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
-  ASSERT_EQ(editor().clips().size(), 1u);
-  clock->advance(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor().isRebuilding() && editor().composition(); }, 60'000));
+  seed(*movie, VideoEditorCropAspect::cinema);
 
   auto prompter = std::make_shared<OrvantaTest::HeldConsentPrompter>();
   prompter->dismissed = true;  // allowed at once
@@ -173,6 +179,35 @@ TEST_F(StoredProjectCommands, TheTimelineSheetShowsThePreviewsPictures) {
   const QColor inside = sheet.pixelColor(240, 85);
   EXPECT_GT(inside.red(), 180) << "the picture's top rows";
   EXPECT_LT(inside.green(), 80);
+}
+
+// The sound is analysed before the sheet's folder is prepared: a folder
+// that cannot be used fails the inspection after the analysis's line.
+TEST_F(StoredProjectCommands, TheTimelineIsAnalysedBeforeTheSheetsFolderFails) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  const auto movie = media.make("red.mp4", {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=2", "-f",
+                                            "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "libx264",
+                                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+  ASSERT_TRUE(movie) << movie.error().toStdString();
+  seed(*movie, VideoEditorCropAspect::widescreen, true);
+  // A file where the folder would be.
+  std::filesystem::create_directories(model().aiWorkspaceRootURL());
+  std::ofstream(model().aiWorkspaceRootURL() / "Inspections") << "not a folder";
+
+  auto prompter = std::make_shared<OrvantaTest::HeldConsentPrompter>();
+  prompter->dismissed = true;  // allowed at once
+  installFileAccessBroker(std::make_shared<AIFileAccessBroker>(store(), prompter));
+  std::vector<QString> lines;
+  const auto reply = QCoro::waitFor(performModuleControl(QStringLiteral("videoEditor"), QStringLiteral("inspect_timeline"),
+                                                         {{"times", {1}}}, model(),
+                                                         [&](const QString& line) { lines.push_back(line); }));
+  installFileAccessBroker(nullptr);
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(message(reply.error()), "The provider returned unsupported or invalid image data.");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), QStringLiteral("Analyzing the waveform and transient timing in red.mp4\u2026"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(model().aiWorkspaceRootURL() / "Inspections"));
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ TEST(ScoreNoteNames, LettersAccidentalsAndOctaves) {
       {"B#3", 60},    {"B#-2", 0},        {"C-1", 0},           {"G9", 127},       {"C\u266F4", 61},
       {"D\u266D4", 61}, {"G#9", std::nullopt}, {"Cb-1", std::nullopt}, {"60", std::nullopt}, {"H4", std::nullopt},
       {"C", std::nullopt}, {"C 4", std::nullopt}, {"C10b", std::nullopt}, {"", std::nullopt}, {"CB4", std::nullopt},
+      {"C0004", 60},  {"C+0004", 60},     {"Db-0001", 1},       {"C0011", std::nullopt},
+      {"C99999999999", std::nullopt},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(midiNoteNumber(QString::fromUtf8(name)), expected) << name;
 

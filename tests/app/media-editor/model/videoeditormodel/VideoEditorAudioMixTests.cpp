@@ -192,9 +192,9 @@ TEST_F(AudioMixRenderTest, FadesRampAtTheirTicksAndTheMeterTapsOnlyWhileWatched)
   EXPECT_TRUE(bare.audioMix().inputs.empty());
 }
 
-// Which clips a lane gives a level: every clip of an audio track, a video
-// track's clips by their sound switch; a clip of the other pitch setting
-// is left out but still takes its place on the lane.
+// Which clips a lane gives a level and its tap shapes: every clip of an
+// audio track, a video track's clips by their sound switch; a clip of the
+// other pitch setting is left out but still takes its place on the lane.
 TEST_F(AudioMixRenderTest, ALaneLevelsItsClipsByTheTracksKind) {
   auto seed = project();
   seed.clips[0].includesAudio = false;  // on the video track: silent
@@ -217,6 +217,14 @@ TEST_F(AudioMixRenderTest, ALaneLevelsItsClipsByTheTracksKind) {
   ASSERT_NE(model->audioMix().input(2), nullptr);
   EXPECT_EQ(starts(1), (std::vector<double>{4}));
   EXPECT_EQ(starts(2), (std::vector<double>{0}));
+  // The lanes' equaliser taps shape the same clips.
+  const auto shaped = [&](const QUuid& track) {
+    std::vector<double> seconds;
+    for (const auto& segment : model->equalizerSegments(track, true)) seconds.push_back(segment.start);
+    return seconds;
+  };
+  EXPECT_EQ(shaped(v1), (std::vector<double>{4}));
+  EXPECT_EQ(shaped(a1), (std::vector<double>{0}));
 }
 
 }  // namespace

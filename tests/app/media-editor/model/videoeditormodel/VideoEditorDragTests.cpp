@@ -111,6 +111,28 @@ TEST_F(DragTest, TrimSnapsWithinSevenPointsAndAlignsVideoToTheFrameGrid) {
   EXPECT_FALSE(model->isTrimming());
 }
 
+// A title linked to the trimmed clip stays put while the clip is trimmed:
+// its start (3.5 s) and end (4.5 s) are snap targets for either edge.
+TEST_F(DragTest, TrimSnapsToTheEdgesOfTheClipsOwnTitle) {
+  auto seed = gappedProject(1);
+  seed.textClips = std::vector<VideoEditorTextClip>{OrvantaTest::clipEditTitle(3.5, 1, seed.clips[0].id)};
+  auto model = start(seed);
+  const QUuid a = id(*model, 0);
+  struct Case {
+    bool isStart;
+    double value;
+    double edge;
+  };
+  // The leading edge sits at value + 1 on the timeline, the trailing one at 7 - value.
+  for (const auto& c : {Case{true, 2.46, 3.5}, Case{false, 2.45, 4.5}}) {
+    const auto draft = model->updateTrim(a, c.isStart, c.value, 100);
+    ASSERT_TRUE(draft);
+    EXPECT_NEAR(c.isStart ? draft->timelineStart : draft->timelineStart + draft->duration, c.edge, 1e-9) << c.isStart;
+    model->endTrim();
+    model->undo();
+  }
+}
+
 TEST_F(DragTest, EndTrimIsOneStepThatPinsTheTimelineAndFitsTheFades) {
   auto seed = project();
   seed.clips[0].fadeIn = 3;

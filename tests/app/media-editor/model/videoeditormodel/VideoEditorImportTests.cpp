@@ -455,7 +455,7 @@ TEST_F(VideoEditorImportTest, TheRebuildRepairsMissingStillsAndFailsOnAPictureTh
   }
 }
 
-TEST_F(VideoEditorImportTest, ARepairOvertakenByANewerRebuildKeepsItsStillAndChangesNoClip) {
+TEST_F(VideoEditorImportTest, ARepairOvertakenByANewerRebuildIsStoppedAndChangesNoClip) {
   auto model = start();
   model->importMedia({QUrl::fromLocalFile(picture())});
   waitForImport(*model);
@@ -465,7 +465,7 @@ TEST_F(VideoEditorImportTest, ARepairOvertakenByANewerRebuildKeepsItsStillAndCha
   const auto stills = [&] { return QDir(folder).entryList(QDir::Files).size(); };
   ASSERT_EQ(stills(), 0);
 
-  // An edit while the first still renders: that run's result is stale.
+  // An edit as the first still begins: that run is stopped.
   auto overtake = std::make_shared<QMetaObject::Connection>();
   *overtake = QObject::connect(model.get(), &VideoEditorModel::preparationStatusChanged, [&, overtake] {
     if (!model->preparationStatus() || !model->preparationStatus()->startsWith(QStringLiteral("Repairing image"))) return;
@@ -474,22 +474,24 @@ TEST_F(VideoEditorImportTest, ARepairOvertakenByANewerRebuildKeepsItsStillAndCha
   });
   model->requestTimelineRebuild();
   clock->advance(VideoEditorModel::rebuildDelaySeconds);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stills() == 1; }, 30000));
+  const QUrl before = *model->clips()[0].renderedURL;
 
   clock->advance(VideoEditorModel::rebuildDelaySeconds);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 30000));
-  // The newer run renders its own; the overtaken run's still stays beside it.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return stills() == 2; }, 30000)) << stills();
+  // The stopped run rendered nothing and changed no clip; the newer one
+  // renders the clip's still.
+  EXPECT_EQ(stills(), 1);
   const auto& clip = model->clips()[0];
+  EXPECT_NE(clip.renderedURL, before);
   ASSERT_TRUE(clip.renderedURL);
   EXPECT_TRUE(QFileInfo(clip.renderedURL->toLocalFile()).isFile());
   EXPECT_FALSE(clip.isOffline);
   EXPECT_FALSE(model->rebuildFailed());
 }
 
-// A reversal that a newer rebuild overtakes still lands on its clip, and
-// the newer rebuild starts no second one.
-TEST_F(VideoEditorImportTest, AReversedClipPlaysOneSharedReversedCopy) {
+// An edit while the clip is being reversed stops that reversal: the newer
+// rebuild reverses the clip again and publishes it playing its one copy.
+TEST_F(VideoEditorImportTest, AnEditDuringAReversalIsReversedAgainByTheNewerRebuild) {
   auto model = start();
   model->importMedia({QUrl::fromLocalFile(movie())});
   waitForImport(*model);
@@ -499,21 +501,36 @@ TEST_F(VideoEditorImportTest, AReversedClipPlaysOneSharedReversedCopy) {
   model->restoreProject(project);
   ASSERT_TRUE(model->clips()[0].isReversed);
   const QUuid clipID = model->clips()[0].id;
+  const QString reversing = QStringLiteral("Reversing clip: movie\u2026");
+  int reversals = 0;
+  QObject::connect(model.get(), &VideoEditorModel::preparationStatusChanged, [&] {
+    if (model->preparationStatus() == reversing) ++reversals;
+  });
 
   model->requestTimelineRebuild();
   clock->advance(VideoEditorModel::rebuildDelaySeconds);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model->preparationStatus() == QStringLiteral("Reversing clip: movie\u2026"); }, 10000));
-  model->requestTimelineRebuild();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reversals == 1; }, 10000));
+  model->setClipTrimEnd(clipID, 0.2);
   clock->advance(VideoEditorModel::rebuildDelaySeconds);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model->reversedMedia(clipID) != nullptr; }, 60000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 60000));
+  EXPECT_EQ(reversals, 2);
+  EXPECT_FALSE(model->rebuildFailed());
+  ASSERT_NE(model->reversedMedia(clipID), nullptr);
   const QString reversed = model->reversedMedia(clipID)->url().toLocalFile();
-  // The copy is the clip's own: the published clip holds it.
-  EXPECT_EQ(model->clips()[0].reversedMedia.url().toLocalFile(), reversed);
   EXPECT_EQ(model->playbackURL(model->clips()[0]).toLocalFile(), reversed);
-  const QStringList made = QDir(QString::fromStdString(defaultWorkingFolder().string()))
-                               .entryList({QStringLiteral("Tessarine-Reverse-*")}, QDir::Files);
-  EXPECT_EQ(made, QStringList{QFileInfo(reversed).fileName()});
+  // The published timeline plays the reversed copy, not the source.
+  ASSERT_TRUE(model->composition());
+  const auto* pictures = model->composition()->track(100);
+  ASSERT_NE(pictures, nullptr);
+  ASSERT_FALSE(pictures->segments.empty());
+  EXPECT_EQ(pictures->segments.front().sourcePath, reversed);
+  // The stopped reversal left nothing behind.
+  const auto made = [] {
+    return QDir(QString::fromStdString(defaultWorkingFolder().string()))
+        .entryList({QStringLiteral("Tessarine-Reverse-*")}, QDir::Files);
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return made() == QStringList{QFileInfo(reversed).fileName()}; }, 10000))
+      << made().join(u' ').toStdString();
   auto probed = media.ffprobeJSON(reversed);
   ASSERT_TRUE(probed);
   EXPECT_EQ((*probed)["streams"][0].value("codec_name", ""), "hevc");

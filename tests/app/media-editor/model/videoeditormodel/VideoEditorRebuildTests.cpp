@@ -150,6 +150,30 @@ TEST_F(RebuildTest, AnMP3ThatCannotBeDecodedFailsTheBuildAndTakesNoClipOffline) 
   EXPECT_EQ(model->feedback(), QStringLiteral("Wait for a successful timeline rebuild before exporting."));
 }
 
+// A reversal that fails (here: a "video" clip whose file holds only sound)
+// fails the build: the line still names the clip, which stays online
+// without a reversed copy, and export waits for a good rebuild.
+TEST_F(RebuildTest, AReversalThatFailsFailsTheBuildAndTakesNoClipOffline) {
+  auto made = media.make("tone.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2"});
+  ASSERT_TRUE(made) << made.error().toStdString();
+  auto seed = project();
+  seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2)};
+  seed.clips[0].sourcePath = *made;
+  seed.clips[0].isReversed = true;
+  seed.clips[0].waveformPeaks = std::vector<float>(180, 0.5f);
+  auto model = startWithPlayer(seed);
+  ASSERT_TRUE(settle(*model));
+  EXPECT_TRUE(model->rebuildFailed());
+  ASSERT_TRUE(model->feedback().has_value());
+  EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Timeline update failed: "))) << model->feedback()->toStdString();
+  EXPECT_EQ(model->preparationStatus(), QStringLiteral("Reversing clip: Clip\u2026"));
+  EXPECT_FALSE(model->clips()[0].isOffline);
+  EXPECT_EQ(model->reversedMedia(model->clips()[0].id), nullptr);
+  EXPECT_EQ(loads, 0);
+  model->exportMovie(QUrl::fromLocalFile(media.path("out.mp4")), VideoEditorExportResolution::hd);
+  EXPECT_EQ(model->feedback(), QStringLiteral("Wait for a successful timeline rebuild before exporting."));
+}
+
 TEST_F(RebuildTest, AnEmptiedTimelineTakesThePlayersItem) {
   auto model = startWith(movie);
   ASSERT_TRUE(settle(*model));

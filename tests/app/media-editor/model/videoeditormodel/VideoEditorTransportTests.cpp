@@ -66,8 +66,8 @@ struct FakePreview {
 class TransportTest : public OrvantaTest::ClipEditFixture {
  protected:
   // A model with a built 10 s timeline, its rebuild settled.
-  std::unique_ptr<VideoEditorModel> startPlaying() {
-    auto model = start();
+  std::unique_ptr<VideoEditorModel> startPlaying(const VideoEditorSavedProject& seed) {
+    auto model = start(seed);
     model->setPreviewPlayer(preview.player());
     clock->advance(1);
     // The opening rebuild installs its item and seeks it to the playhead.
@@ -78,6 +78,19 @@ class TransportTest : public OrvantaTest::ClipEditFixture {
     composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});
     model->adoptComposition(composition, {});
     model->setPreviewPresented(true);
+    return model;
+  }
+  std::unique_ptr<VideoEditorModel> startPlaying() { return startPlaying(project()); }
+  // The first clip zoomed 3x and panned from x -1 at source 0 s to 1 at 4 s, selected.
+  std::unique_ptr<VideoEditorModel> startPanned() {
+    auto seed = project();
+    seed.clips[0].cropScale = 3;
+    VideoEditorClipAnimation animation;
+    animation.pan = {{QUuid::createUuid(), 0, -1, 0, defaultKeyframeCurve()},
+                     {QUuid::createUuid(), 4, 1, 0, defaultKeyframeCurve()}};
+    seed.clips[0].animation = animation;
+    auto model = startPlaying(seed);
+    model->selectClip(id(*model, 0));
     return model;
   }
   FakePreview preview;
@@ -139,22 +152,7 @@ TEST_F(TransportTest, ASeekToTheLastSettledTimeIsMadeAgainAfterPlaying) {
 }
 
 TEST_F(TransportTest, EachScrubSeekBringsThePannedCropToItsTime) {
-  auto seed = project();
-  auto& panned = seed.clips[0];
-  panned.cropScale = 3;
-  VideoEditorClipAnimation animation;
-  animation.pan = {{QUuid::createUuid(), 0, -1, 0, defaultKeyframeCurve()},
-                   {QUuid::createUuid(), 4, 1, 0, defaultKeyframeCurve()}};
-  panned.animation = animation;
-  auto model = start(seed);
-  model->setPreviewPlayer(preview.player());
-  clock->advance(1);
-  while (!preview.seeks.empty()) preview.complete();
-  MediaComposition composition;
-  composition.addTrack(MediaTrackKind::video, 1);
-  composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});
-  model->adoptComposition(composition, {});
-  model->selectClip(id(*model, 0));
+  auto model = startPanned();
   ASSERT_DOUBLE_EQ(model->previewOffset().x, -1);
   model->beginScrubbing();
   model->seek(1.0);
@@ -167,6 +165,22 @@ TEST_F(TransportTest, EachScrubSeekBringsThePannedCropToItsTime) {
   ASSERT_EQ(preview.seeks.size(), 1u);
   EXPECT_GT(model->previewOffset().x, first);
   EXPECT_LT(model->previewOffset().x, 1);
+}
+
+// A seek during a trim drag reads the pan through the clip as trimmed so
+// far: with 2 s cut from its start, 1 s into the clip is source second 3.
+TEST_F(TransportTest, ASeekDuringATrimReadsThePanOfTheTrimmedClip) {
+  auto model = startPanned();
+  const auto offsetAt = [&](double time) {
+    model->seek(time);
+    while (!preview.seeks.empty()) preview.complete();
+    return model->previewOffset().x;
+  };
+  const double untrimmedOne = offsetAt(1), untrimmedThree = offsetAt(3);
+  ASSERT_NE(untrimmedOne, untrimmedThree);
+  ASSERT_TRUE(model->updateTrim(id(*model, 0), true, 2, 100));
+  EXPECT_DOUBLE_EQ(offsetAt(1), untrimmedThree);
+  model->endTrim();
 }
 
 TEST_F(TransportTest, PlayWaitsForTheSeekThenRunsToTheEnd) {

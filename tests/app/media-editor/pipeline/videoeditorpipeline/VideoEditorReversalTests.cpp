@@ -14,6 +14,7 @@
 #include <stop_token>
 
 #include "app/media-editor/pipeline/VideoEditorReversal.h"
+#include "app/platform/media/MediaAsset.h"
 #include "app/platform/media/MediaReaders.h"
 #include "app/support/MediaFixtures.h"
 
@@ -198,6 +199,24 @@ TEST_F(VideoEditorReversalTest, ProgressRunsThroughThePicturesThenTheSound) {
     for (std::size_t at = 0; at < progress.size(); ++at) EXPECT_NEAR(progress[at], each.expected[at], 1e-6) << at;
     QFile::remove(reversed->toLocalFile());
   }
+}
+
+// While the reversed sound is written, the reversal holds 1 MiB and the
+// sound's own bytes; its working copy reserved (and gave back) its own.
+TEST_F(VideoEditorReversalTest, TheSoundIsReservedOnceBesideItsWorkingCopy) {
+  const QString tone = make("tone.wav", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=8000:duration=2"});
+  auto asset = MediaAsset::probe(tone);
+  ASSERT_TRUE(asset);
+  const std::int64_t frames = std::llround(asset->duration.seconds() * 8000);
+  VideoEditorWorkingAudio budget;
+  std::vector<std::int64_t> held;
+  auto reversed = reverseMedia({QUrl::fromLocalFile(tone), false, work.path().toStdString(), &budget},
+                               [&](double) { held.push_back(budget.reserved()); });
+  ASSERT_TRUE(reversed) << reversed.error().description().toStdString();
+  ASSERT_FALSE(held.empty());
+  const std::int64_t expected = 1'048'576 + frames * 4 + 65'536;
+  for (const std::int64_t bytes : held) EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(budget.reserved(), 0);
 }
 
 TEST_F(VideoEditorReversalTest, AStopLeavesNoFileNorReservation) {

@@ -1,10 +1,17 @@
 // The audio export's dialog: its first state, the format's controls and
-// name, the switch to a folder chooser and back in the same folder, and
-// what a confirmed or cancelled dialog asks of the model.
+// name, the switch to a folder chooser and back in the same folder, what a
+// confirmed or cancelled dialog asks of the model, and a name typed over a
+// selected file.
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -113,6 +120,55 @@ TEST_F(AudioExportPanelTest, ConfirmingAsksTheModelToExport) {
     QMetaObject::invokeMethod(&panel, "accept");
   });
   EXPECT_EQ(model.feedback(), QStringLiteral("Wait for a successful timeline rebuild before exporting."));
+}
+
+// A name typed over an earlier export selected in the list is where the
+// export goes: no question about replacing the selected file, which stays.
+TEST_F(AudioExportPanelTest, ANameTypedOverASelectedFileIsTheDestination) {
+  const QString earlier = QDir(folder.path()).filePath("Orvanta-Edit.mp3");
+  {
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("an earlier export");
+  }
+  QStringList answered;
+  bool asked = false;
+  QTimer questions;
+  questions.callOnTimeout([&] {
+    for (auto* box : QApplication::topLevelWidgets()) {
+      if (auto* question = qobject_cast<QMessageBox*>(box); question && question->isVisible()) {
+        asked = true;
+        question->reject();
+      }
+    }
+  });
+  questions.start(20);
+  run([&](QFileDialog& panel, AudioExportOptionsView&, int) {
+    QObject::connect(&panel, &QFileDialog::fileSelected, [&](const QString& file) { answered.append(file); });
+    auto* list = panel.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    auto* field = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const auto* files = panel.findChild<QFileSystemModel*>();
+    // The list is read on Qt's own thread: the file is selectable once listed.
+    const bool listed = list && field && files &&
+                        QTest::qWaitFor([&] { return files->index(earlier).isValid(); }, 5000);
+    EXPECT_TRUE(listed);
+    if (listed) {
+      // Selected as a click selects it, then a new name typed.
+      list->selectionModel()->select(files->index(earlier),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      EXPECT_TRUE(list->selectionModel()->hasSelection());
+      field->setText(QStringLiteral("Fresh.mp3"));
+      QMetaObject::invokeMethod(&panel, "accept");
+    }
+    // A replace question keeps the panel open.
+    if (panel.isVisible()) panel.reject();
+  });
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(answered, QStringList{QDir(folder.path()).filePath("Fresh.mp3")});
+  EXPECT_EQ(model.feedback(), QStringLiteral("Wait for a successful timeline rebuild before exporting."));
+  QFile kept(earlier);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "an earlier export");
 }
 
 TEST_F(AudioExportPanelTest, AParentThatGoesWhileThePanelIsOpenEndsItWithoutAnExport) {
