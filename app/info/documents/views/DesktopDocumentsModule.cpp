@@ -103,7 +103,7 @@ QFrame* divider(QWidget* parent, const QColor& ink) {
 void useCaptionFont(QLabel* label) { setRelativeTextSize(*label, 0.85); }
 
 // Plain text in at most `lines` lines at the label's width, the last one
-// ending in "…" when more would follow; the whole text stays in fullText().
+// ending in "…" when more would follow.
 class LineLimitedLabel final : public QLabel {
  public:
   LineLimitedLabel(int lines, QWidget* parent) : QLabel(parent), lines_(lines) {
@@ -114,7 +114,6 @@ class LineLimitedLabel final : public QLabel {
     full_ = text;
     fit();
   }
-  const QString& fullText() const { return full_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
