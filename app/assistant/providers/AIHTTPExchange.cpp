@@ -11,8 +11,10 @@ namespace Orvanta {
 
 QCoro::Task<AIClientResult<AIHTTPResponse>> performHTTPExchange(QNetworkAccessManager* session, QNetworkRequest request,
                                                                 std::optional<QByteArray> body, std::stop_token stop,
-                                                                std::optional<qint64> maximumBodyBytes) {
+                                                                std::optional<qint64> maximumBodyBytes,
+                                                                bool endsUnsuccessfulAnswersAtHeaders) {
   HTTPExchange exchange;
+  exchange.endsUnsuccessfulAnswersAtHeaders = endsUnsuccessfulAnswersAtHeaders;
   // The callers' time-outs ride on the request; none there is none at all,
   // as a reply may take minutes to be written.
   const int timeoutMs = request.transferTimeout();

@@ -31,8 +31,11 @@ struct AIHTTPResponse {
 
 // POST `body` when given, else GET. A stop request aborts the exchange and
 // gives a cancelled transport error; so does a transfer time-out (timedOut).
+// With `endsUnsuccessfulAnswersAtHeaders` an answer outside 2xx comes back
+// with its status and no body, which is never read.
 QCoro::Task<AIClientResult<AIHTTPResponse>> performHTTPExchange(QNetworkAccessManager* session, QNetworkRequest request,
                                                                 std::optional<QByteArray> body, std::stop_token stop,
-                                                                std::optional<qint64> maximumBodyBytes = std::nullopt);
+                                                                std::optional<qint64> maximumBodyBytes = std::nullopt,
+                                                                bool endsUnsuccessfulAnswersAtHeaders = false);
 
 }  // namespace Orvanta

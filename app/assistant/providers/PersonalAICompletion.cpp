@@ -159,6 +159,38 @@ std::expected<QString, QString> completionText(CompletionShape shape, const QByt
   return invalidResponse();
 }
 
+// Whether the reply asks for a tool: such a reply carries no answer text.
+bool callsATool(AIProvider provider, const AIJSONValue& reply) {
+  if (provider == AIProvider::anthropic) {
+    for (const auto& block : reply.value("content", AIJSONValue::array())) {
+      if (block.is_object() && stringMember(block, "type") == "tool_use") return true;
+    }
+    return false;
+  }
+  for (const auto& choice : reply.value("choices", AIJSONValue::array())) {
+    if (!choice.is_object()) continue;
+    const auto message = choice.value("message", AIJSONValue::object());
+    const auto calls = message.is_object() ? message.value("tool_calls", AIJSONValue::array()) : AIJSONValue::array();
+    if (calls.is_array() && !calls.empty()) return true;
+  }
+  return false;
+}
+
+// The provider's reply decoder's text, trimmed; a reply it cannot read, or
+// one that is a tool call, is invalid.
+std::expected<QString, QString> decodedReplyText(AIProvider provider, const QByteArray& body) {
+  auto parsed = decodeAIJSONValue(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+  if (!parsed || !parsed->is_object() || callsATool(provider, *parsed)) return invalidResponse();
+  const QString empty = message(AIChatError::emptyResponse);
+  const auto reply = AIChatClient::parseReply(body, provider);
+  // The decoder's own refusal of blank text stays the empty response.
+  if (!reply) return std::unexpected(message(reply.error()) == empty ? empty : message(AIChatError::invalidResponse));
+  if (reply->responseOutput || reply->unmappedToolCall || reply->responseCallID) return invalidResponse();
+  const QString text = trimmedText(reply->text);
+  if (text.isEmpty()) return std::unexpected(empty);
+  return text;
+}
+
 }  // namespace
 
 std::expected<QString, QString> providerCompletionText(AIProvider provider, const QByteArray& body) {
@@ -195,8 +227,9 @@ QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIC
   if (request.timeoutSeconds) http.setTransferTimeout(static_cast<int>(*request.timeoutSeconds * 1000));
   auto bytes = encodeWireJSON(requestBody(connection, request));
   if (!bytes) co_return std::unexpected(message(AIClientError(bytes.error())));
+  // A failed status answered with a fixed text needs none of the body.
   auto exchange = performHTTPExchange(connection.session, std::move(http), std::move(*bytes), stop,
-                                      request.maximumResponseBytes);
+                                      request.maximumResponseBytes, request.failedStatusText.has_value());
   auto response = co_await exchange;
   if (!response) {
     if (request.noAnswer && std::holds_alternative<AITransportError>(response.error())) *request.noAnswer = true;
@@ -213,6 +246,9 @@ QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIC
     auto providerMessage = AIChatClient::providerErrorMessage(response->body);
     if (providerMessage) *providerMessage = providerMessage->left(1000);
     co_return std::unexpected(message(AIChatError::providerError(status, std::move(providerMessage))));
+  }
+  if (request.replyReading == PersonalAICompletionRequest::ReplyReading::decodedText) {
+    co_return decodedReplyText(connection.provider, response->body);
   }
   const CompletionShape shape = responses ? CompletionShape::responses
                                 : connection.provider == AIProvider::anthropic ? CompletionShape::anthropic

@@ -37,8 +37,9 @@ struct PersonalAICompletionRequest {
   // time-out), so a caller that retries such failures tells them apart.
   std::shared_ptr<bool> noAnswer;
   // Where set, a reply that is no HTTP answer or outside 2xx fails with this
-  // text in place of the provider's error, and a body over the limit with
-  // `bodyTooLargeText` in place of the invalid-response message.
+  // text in place of the provider's error, without its body being read, and
+  // a body over the limit with `bodyTooLargeText` in place of the
+  // invalid-response message.
   std::optional<QString> failedStatusText;
   std::optional<QString> bodyTooLargeText;
   // How the chat completions endpoints (OpenAI without a schema, xAI) are
@@ -46,6 +47,12 @@ struct PersonalAICompletionRequest {
   // limit and the reasoning level's own name, as the documents ask.
   enum class ChatCompletionsForm { limitedWithModelEffort, unlimitedWithLevelName };
   ChatCompletionsForm chatCompletionsForm = ChatCompletionsForm::limitedWithModelEffort;
+  // How the answer is read: only a reply that says it finished, with the
+  // output-limit and refusal messages; or, as the documents ask, whatever
+  // text the provider's reply decoder finds, trimmed, failing only as an
+  // invalid or an empty response.
+  enum class ReplyReading { finishedAnswer, decodedText };
+  ReplyReading replyReading = ReplyReading::finishedAnswer;
 };
 
 QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIConnection connection,

@@ -294,12 +294,13 @@ std::expected<void, QString> DJDeckPlayer::install(const QUrl& url, DJPreparedTr
     options.format = {pcm->sampleRate, 2};
     options.name = "DJ Deck";
     stream = std::make_unique<AudioOutputStream>(*renderer, options);
-    if (stream->connect()) {
-      stream->setRunning(true);
-    } else {
-      // No sound server: the deck still loads and moves, unheard.
+    // A deck that cannot be heard has not loaded: it stays empty and says why.
+    if (auto connected = stream->connect(); !connected) {
       stream.reset();
+      failLoad(connected.error());
+      return std::unexpected(*errorMessage_);
     }
+    stream->setRunning(true);
   }
   renderer_ = std::move(renderer);
   stream_ = std::move(stream);

@@ -7,8 +7,8 @@
 // the renderer runs on its stream's thread and shares only atomics and its
 // command queue with the deck.
 // Failures: load() fails with "Orvanta could not load that audio file: …",
-// leaves the deck empty and keeps the text in errorMessage(). Without a
-// sound server a track still loads and moves, unheard.
+// leaves the deck empty and keeps the text in errorMessage(); an output
+// stream that cannot start (no sound server) fails the load the same way.
 #include <qcoro/qcorotask.h>
 
 #include <QObject>

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QImageReader>
+#include <QMimeDatabase>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -30,10 +31,13 @@ std::unexpected<DocumentError> extractionSystemError(int error = errno) {
   return std::unexpected(DocumentError::fileSystem(std::error_code(error, std::generic_category())));
 }
 
-const QSet<QString>& imageExtensions() {
-  static const QSet<QString> extensions{u"png"_qs,  u"jpg"_qs, u"jpeg"_qs, u"gif"_qs,  u"bmp"_qs,
-                                        u"tif"_qs,  u"tiff"_qs, u"webp"_qs, u"heic"_qs, u"heif"_qs};
-  return extensions;
+// Whatever the shared MIME database names an image type by its extension,
+// whether or not a reader here can decode it.
+bool namesImageType(const QString& extension) {
+  if (extension.isEmpty()) return false;
+  static const QMimeDatabase database;
+  const QMimeType type = database.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+  return type.isValid() && type.name().startsWith(QStringLiteral("image/"));
 }
 
 const QSet<QString>& plainTextExtensions() {
@@ -198,7 +202,7 @@ DocumentResult<DocumentExtraction> extractDocument(const fs::path& path, const Q
   const qsizetype dot = filename.lastIndexOf(u'.');
   const QString extension = dot > 0 ? filename.mid(dot + 1).toLower() : QString();
   if (extension == u"pdf") return extractPDF(path, stop, settings);
-  if (imageExtensions().contains(extension)) {
+  if (namesImageType(extension)) {
     auto loaded = loadImageForOCR(path);
     if (!loaded) return std::unexpected(loaded.error());
     auto recognised = recognizeText(loaded->image, settings);

@@ -121,6 +121,7 @@ QCoro::Task<DocumentResult<QString>> sendDocumentRequest(DocumentAIConnection co
   request.timeoutSeconds = 120.0;
   request.maximumOutputTokens = 8'192;  // Anthropic's; the chat completions bodies carry no limit
   request.chatCompletionsForm = PersonalAICompletionRequest::ChatCompletionsForm::unlimitedWithLevelName;
+  request.replyReading = PersonalAICompletionRequest::ReplyReading::decodedText;
   auto fetching = fetchProviderCompletion(personal, request, stop);
   auto reply = co_await fetching;
   if (stop.stop_requested()) co_return std::unexpected(DocumentError::cancelled());

@@ -142,13 +142,15 @@ struct DocumentsModelTasks {
   static QCoro::Task<DocumentResult<void>> storeFact(Model model, std::stop_token stop, QString label, QString value,
                                                      QString source, DocumentFactOrigin origin) {
     auto archive = model->archive_;
-    ThreadPoolWork<DocumentResult<std::vector<DocumentFact>>> storing{[archive, label, value, source, origin, stop]()
-                                                                          -> DocumentResult<std::vector<DocumentFact>> {
+    // None: the fact is stored already, and nothing was written.
+    using Stored = std::optional<std::vector<DocumentFact>>;
+    ThreadPoolWork<DocumentResult<Stored>> storing{[archive, label, value, source, origin,
+                                                    stop]() -> DocumentResult<Stored> {
       auto facts = archive->personalFacts();
-      if (!facts) return facts;
+      if (!facts) return std::unexpected(facts.error());
       for (const DocumentFact& fact : *facts) {
         if (fact.label.compare(label, Qt::CaseInsensitive) != 0) continue;
-        if (fact.value == value) return facts;
+        if (fact.value == value) return Stored{};
         return std::unexpected(DocumentError::message(QStringLiteral(
             "A different value already exists for this field. Review and remove the old fact before replacing it.")));
       }
@@ -164,12 +166,14 @@ struct DocumentsModelTasks {
       facts->push_back(fact);
       if (auto saved = archive->savePersonalFacts(*facts, stop); !saved) return std::unexpected(saved.error());
       // What the file now holds (whole seconds), so a later draft check compares equal.
-      return archive->personalFacts();
+      auto stored = archive->personalFacts();
+      if (!stored) return std::unexpected(stored.error());
+      return Stored(std::move(*stored));
     }};
     auto facts = co_await storing;
     if (!model || stop.stop_requested()) co_return documentCancellation();
     if (!facts) co_return std::unexpected(facts.error());
-    model->setFacts(std::move(*facts));
+    if (*facts) model->setFacts(std::move(**facts));
     co_return DocumentResult<void>{};
   }
 
@@ -330,12 +334,11 @@ struct DocumentsModelTasks {
 
   static QCoro::Task<DocumentResult<void>> saveStatus(Model model, std::stop_token stop, QUuid id, DocumentStatus status,
                                                       QString note) {
-    // The note is this record's own; a status change without one keeps it.
+    // The note is this record's own and stands as entered: an empty one
+    // clears what was saved.
     auto updating = updateStoredRecord(model, stop, id, [status, note](DocumentRecord& record) {
       record.status = status;
-      if (!note.trimmed().isEmpty() || status == DocumentStatus::completed) {
-        record.reviewedCompletionNote = graphemePrefix(note, 2'000);
-      }
+      record.reviewedCompletionNote = graphemePrefix(note, 2'000);
     });
     co_return co_await updating;
   }

@@ -38,11 +38,11 @@ void DesktopExpandedModulePanelController::start(AppModel& model) {
   auto* layout = new QVBoxLayout(panel.get());
   layout->setContentsMargins(0, 0, 0, 0);
   if (makeContent_) {
-    if (QWidget* content = makeContent_(model, panel.get())) {
-      content->setMinimumSize(minimumSize.toSize());
-      layout->addWidget(content);
-    }
+    if (QWidget* content = makeContent_(model, panel.get())) layout->addWidget(content);
   }
+  // Never smaller than the shown module's content needs (a workspace's
+  // least height below the title bar), nor than the panel's own least size.
+  panel->setFollowsContentMinimum(true);
 
   QPointer<AppModel> weakModel(&model);
   panel->escapeKeyAction = [weakModel] {

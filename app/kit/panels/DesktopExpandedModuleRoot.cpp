@@ -130,6 +130,7 @@ void DesktopExpandedModuleRoot::rebuild() {
   strip->setGeometry(0, 0, width(), rootPadding);
   strip->lower();
 
+  bool barHasAccessory = false;
   const auto own = expandedViews().find(*module);
   const bool ownView = hasOwnExpandedView(*module) && own != expandedViews().end() && own->second;
   // The lander's own view carries its controls; until it is installed the
@@ -159,7 +160,6 @@ void DesktopExpandedModuleRoot::rebuild() {
     // The symbol leads the title, as a label with a symbol shows it.
     row->addWidget(glyph);
     row->addWidget(label);
-    row->addStretch(1);
     column->addWidget(bar);
     titleBar_ = bar;
   }
@@ -167,9 +167,11 @@ void DesktopExpandedModuleRoot::rebuild() {
   if (ownView) {
     QWidget* view = own->second(model_, body_);
     if (QWidget* accessory = titleBar_ ? expandedTitleAccessory(view) : nullptr) {
+      // The view's own header row takes the rest of the bar and spaces it.
       accessory->setParent(titleBar_);
-      titleBar_->layout()->addWidget(accessory);
+      static_cast<QBoxLayout*>(titleBar_->layout())->addWidget(accessory, 1);
       accessory->show();
+      barHasAccessory = true;
     }
     column->addWidget(view, 1);
   } else {
@@ -188,6 +190,8 @@ void DesktopExpandedModuleRoot::rebuild() {
     scroll_->setWidget(moduleContent_);
     column->addWidget(scroll_, 1);
   }
+  // Without a header row of the view's, the title keeps to the leading edge.
+  if (titleBar_ && !barHasAccessory) static_cast<QBoxLayout*>(titleBar_->layout())->addStretch(1);
   attachUsageProbe(model_.usageRecorder(), *module, body_);
   layout_->addWidget(body_);
   fitContent();

@@ -109,14 +109,21 @@ void ExpandedModulePanel::setSizeLimits(QSizeF minimum, std::optional<QSizeF> ma
   applySizeLimits();
 }
 
+void ExpandedModulePanel::setFollowsContentMinimum(bool follows) {
+  followsContentMinimum_ = follows;
+  applySizeLimits();
+}
+
 void ExpandedModulePanel::applySizeLimits() {
   // A panel without limits keeps the size its frame gave it.
   if (!minimumSize_.isValid()) return;
-  setMinimumSize(QSize(static_cast<int>(std::ceil(minimumSize_.width())),
-                       static_cast<int>(std::ceil(minimumSize_.height()))));
+  QSize minimum(static_cast<int>(std::ceil(minimumSize_.width())), static_cast<int>(std::ceil(minimumSize_.height())));
+  if (followsContentMinimum_ && layout()) minimum = minimum.expandedTo(layout()->totalMinimumSize());
+  setMinimumSize(minimum);
   if (maximumSize_) {
     setMaximumSize(QSize(static_cast<int>(std::floor(maximumSize_->width())),
-                         static_cast<int>(std::floor(maximumSize_->height()))));
+                         static_cast<int>(std::floor(maximumSize_->height())))
+                       .expandedTo(followsContentMinimum_ ? minimum : QSize()));
   } else {
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
@@ -182,6 +189,13 @@ void ExpandedModulePanel::followKeyWindow(QEvent::Type type) {
 }
 
 bool ExpandedModulePanel::offerKeyEvent(QKeyEvent*, bool) { return false; }
+
+bool ExpandedModulePanel::event(QEvent* event) {
+  const bool handled = TopEdgeMovableDesktopPanel::event(event);
+  // The layout has just taken the content's new needs.
+  if (event->type() == QEvent::LayoutRequest && followsContentMinimum_) applySizeLimits();
+  return handled;
+}
 
 void ExpandedModulePanel::closeEvent(QCloseEvent* event) {
   emit willClose();

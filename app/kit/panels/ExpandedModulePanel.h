@@ -62,6 +62,10 @@ class ExpandedModulePanel : public TopEdgeMovableDesktopPanel {
   // The window's size limits, kept through every move and frame change.
   void setSizeLimits(QSizeF minimum, std::optional<QSizeF> maximum);
   QSizeF minimumFrameSize() const { return minimumSize_; }
+  // With `follows` the least size also grows to what the content's layout
+  // needs, and follows it as the content changes; the maximum then never
+  // stands below it.
+  void setFollowsContentMinimum(bool follows);
   std::optional<QSizeF> maximumFrameSize() const { return maximumSize_; }
   // Whether the user may resize it (a grip in the lower right corner).
   void setResizable(bool resizable);
@@ -77,6 +81,7 @@ class ExpandedModulePanel : public TopEdgeMovableDesktopPanel {
   // Every key press and release in the window is offered here first; true
   // consumes it.
   virtual bool offerKeyEvent(QKeyEvent* event, bool isKeyDown);
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -96,6 +101,7 @@ class ExpandedModulePanel : public TopEdgeMovableDesktopPanel {
   std::optional<double> cardCornerRadius_;
   QSizeF minimumSize_;
   std::optional<QSizeF> maximumSize_;
+  bool followsContentMinimum_ = false;
   QSizeGrip* sizeGrip_ = nullptr;
   // The native window while it is the key window; 0 when another is.
   WId keyWindowID_ = 0;

@@ -8,13 +8,29 @@
 
 namespace Orvanta {
 
-QString abbreviatedDateShortTimeText(const QDateTime& date) {
-  std::unique_ptr<icu::DateFormat> format(
-      icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort));
-  if (!format || !date.isValid()) return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+namespace {
+
+// Empty where ICU has no format or the date is invalid.
+QString formatted(std::unique_ptr<icu::DateFormat> format, const QDateTime& date) {
+  if (!format || !date.isValid()) return {};
   icu::UnicodeString text;
   format->format(static_cast<UDate>(date.toMSecsSinceEpoch()), text);
   return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+}  // namespace
+
+QString abbreviatedDateShortTimeText(const QDateTime& date) {
+  const QString text = formatted(std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateTimeInstance(
+                                     icu::DateFormat::kMedium, icu::DateFormat::kShort)),
+                                 date);
+  return text.isEmpty() ? QLocale().toString(date.toLocalTime(), QLocale::ShortFormat) : text;
+}
+
+QString abbreviatedDateText(const QDateTime& date) {
+  const QString text =
+      formatted(std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium)), date);
+  return text.isEmpty() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat) : text;
 }
 
 }  // namespace Orvanta

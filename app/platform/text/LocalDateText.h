@@ -8,5 +8,7 @@ namespace Orvanta {
 // The abbreviated date ("Jan 2, 2027") and the short time, whatever the
 // locale's own short form is.
 QString abbreviatedDateShortTimeText(const QDateTime& date);
+// The abbreviated date alone ("Jan 2, 2027").
+QString abbreviatedDateText(const QDateTime& date);
 
 }  // namespace Orvanta

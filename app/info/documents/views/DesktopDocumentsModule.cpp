@@ -1,6 +1,6 @@
 #include "app/info/documents/views/DesktopDocumentsModule.h"
-#include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/RelativeTextSize.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "app/info/documents/DocumentsModel.h"
@@ -28,6 +29,8 @@
 #include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/platform/settings/RawValueEnum.h"
 #include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/text/LocalDateText.h"
+#include "app/kit/AppScenes.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/FileDialogs.h"
 #include "app/kit/SheetOpening.h"
@@ -84,12 +87,82 @@ QPushButton* symbolButton(const QString& symbol, const QString& help, const QCol
   return button;
 }
 
-// The caption style against the card's body text, which follows the text size.
-void useCaptionFont(QLabel* label) {
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  label->setFont(font);
+// A pane's leading rule: one line of `ink`.
+QFrame* divider(QWidget* parent, const QColor& ink) {
+  auto* line = new QFrame(parent);
+  line->setObjectName(QStringLiteral("documentsDivider"));
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  QPalette colours = line->palette();
+  colours.setColor(QPalette::WindowText, ink);
+  line->setPalette(colours);
+  return line;
 }
+
+// The caption style against the card's body text, which follows the text size.
+void useCaptionFont(QLabel* label) { setRelativeTextSize(*label, 0.85); }
+
+// Plain text in at most `lines` lines at the label's width, the last one
+// ending in "…" when more would follow.
+class LineLimitedLabel final : public QLabel {
+ public:
+  LineLimitedLabel(int lines, QWidget* parent) : QLabel(parent), lines_(lines) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+  }
+  void setFullText(const QString& text) {
+    full_ = text;
+    fit();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    fit();
+  }
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fit();
+  }
+
+ private:
+  void fit() {
+    const int width = std::max(contentsRect().width(), 1);
+    QStringList shown;
+    QTextLayout layout(full_, font());
+    layout.beginLayout();
+    for (int index = 0; index < lines_; ++index) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(width);
+      QString text = full_.mid(line.textStart(), line.textLength());
+      if (index == lines_ - 1 && line.textStart() + line.textLength() < full_.size()) {
+        text = fontMetrics().elidedText(full_.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+      }
+      shown.append(text.trimmed());
+    }
+    layout.endLayout();
+    const QString joined = shown.join(u'\n');
+    if (joined != text()) setText(joined);
+  }
+
+  int lines_;
+  QString full_;
+};
+
+// A row button as tall as the lines its layout holds: a push button's own
+// hint is one line of its (empty) text.
+class DocumentRowButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  QSize sizeHint() const override {
+    return layout() ? QPushButton::sizeHint().expandedTo(layout()->totalSizeHint()) : QPushButton::sizeHint();
+  }
+  QSize minimumSizeHint() const override {
+    return layout() ? QPushButton::minimumSizeHint().expandedTo(layout()->totalMinimumSize())
+                    : QPushButton::minimumSizeHint();
+  }
+};
 
 QLabel* captionLabel(const QString& text, const QColor& ink, QWidget* parent) {
   QLabel* label = wrappedLabel(text, parent);
@@ -111,8 +184,7 @@ QLabel* inkLabel(const QString& text, const QColor& ink, QWidget* parent, QFont:
 }
 
 QString abbreviatedDate(KestrelwoodCore::Date date) {
-  const QDateTime time = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(KestrelwoodCore::unixSeconds(date)));
-  return QLocale().toString(time.toLocalTime().date(), QLocale::ShortFormat);
+  return abbreviatedDateText(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(KestrelwoodCore::unixSeconds(date))));
 }
 
 QCoro::Task<void> prepareAnalysis(QPointer<DesktopDocumentsModule> view, AppModel* model,
@@ -164,12 +236,28 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   buttons->setSpacing(4);
   QWidget* buttonParent = titleControls;
   const QColor buttonInk = inkColor(model_, expanded_ ? 0.75 : 0.58);
-  auto* importButton = symbolButton(QStringLiteral("plus"), tr("Import documents"), buttonInk, buttonParent);
-  importButton->setObjectName(QStringLiteral("importDocuments"));
+  // The card's import is its plus symbol; the workspace's a text button.
+  QPushButton* importButton = nullptr;
   if (expanded_) {
-    importButton->setText(tr("Import"));
+    // In the panel the workspace's header leads with its title; Rado
+    // Redozuz's view shows its own.
+    if (!fullDesktop) {
+      auto* heading = new QLabel(tr("Documents"), titleControls);
+      heading->setObjectName(QStringLiteral("documentsWorkspaceTitle"));
+      heading->setFont(scaledFont(17, model_.appFontSize(), QFont::DemiBold));
+      setLabelColor(heading, inkColor(model_, 0.9));
+      buttons->addWidget(heading);
+      buttons->addStretch(1);
+    }
+    importButton = new QPushButton(tr("Import"), buttonParent);
+    importButton->setFlat(true);
+    importButton->setToolTip(tr("Import documents"));
+    importButton->setAccessibleName(tr("Import documents"));
     importButton->setStyleSheet(inkStyle(buttonInk));
+  } else {
+    importButton = symbolButton(QStringLiteral("plus"), tr("Import documents"), buttonInk, buttonParent);
   }
+  importButton->setObjectName(QStringLiteral("importDocuments"));
   connect(importButton, &QPushButton::clicked, this, &DesktopDocumentsModule::importDocuments);
   buttons->addWidget(importButton);
   if (!expanded_) {
@@ -196,7 +284,10 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   activity_ = wrappedLabel({}, activityRow_);
   setLabelColor(activity_, inkColor(model_, 0.6));
   activityLine->addWidget(activity_, 1);
-  error_ = wrappedLabel({}, this);
+  // The card's error line: the caption, two lines at most.
+  error_ = expanded_ ? wrappedLabel({}, this) : new LineLimitedLabel(2, this);
+  error_->setObjectName(QStringLiteral("documentError"));
+  if (!expanded_) useCaptionFont(error_);
   setLabelColor(error_, systemOrange());
   if (expanded_) {
     refreshButton_ = symbolButton(QStringLiteral("arrow.clockwise"), tr("Refresh local files"), buttonInk, titleControls);
@@ -265,40 +356,51 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   rows_ = new QVBoxLayout();
   rows_->setSpacing(4);
   layout->addLayout(rows_);
-  if (expanded_) buildInbox(layout);
   summary_ = wrappedLabel({}, this);
   setLabelColor(summary_, inkColor(model_, 0.6));
   layout->addWidget(summary_);
   if (expanded_) {
+    // The scroll area's panes, in order: the inbox, the review pane of a
+    // selected record, the personal information pane, the proposed answers.
+    buildInbox(layout);
+    reviewPane_ = new QWidget(this);
+    reviewPane_->setObjectName(QStringLiteral("documentReviewPane"));
+    auto* pane = new QVBoxLayout(reviewPane_);
+    pane->setContentsMargins(0, 0, 0, 0);
+    pane->setSpacing(12);
     auto* header = new QHBoxLayout();
-    showOriginal_ = new QPushButton(tr("Show original"), this);
+    showOriginal_ = new QPushButton(tr("Show original"), reviewPane_);
     showOriginal_->setObjectName(QStringLiteral("showOriginal"));
     connect(showOriginal_, &QPushButton::clicked, this, [this] {
       if (documents_ != nullptr) documents_->revealOriginal();
     });
-    analyze_ = new QPushButton(tr("Analyze document…"), this);
+    analyze_ = new QPushButton(tr("Analyze document…"), reviewPane_);
     analyze_->setObjectName(QStringLiteral("analyzeDocument"));
     connect(analyze_, &QPushButton::clicked, this, [this] { analyzeSelected(false); });
     header->addWidget(showOriginal_);
     header->addWidget(analyze_);
     header->addStretch();
-    layout->addLayout(header);
-    review_ = new QWidget(this);
+    pane->addLayout(header);
+    review_ = new QWidget(reviewPane_);
     review_->setObjectName(QStringLiteral("documentReview"));
     reviewRows_ = new QVBoxLayout(review_);
     reviewRows_->setContentsMargins(0, 0, 0, 0);
     reviewRows_->setSpacing(12);
-    layout->addWidget(review_);
-    buildCompletionTracker(layout);
-    drafts_ = new QWidget(this);
+    pane->addWidget(review_);
+    buildCompletionTracker(pane);
+    drafts_ = new QWidget(reviewPane_);
     drafts_->setObjectName(QStringLiteral("savedDrafts"));
     new QVBoxLayout(drafts_);
     drafts_->layout()->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(drafts_);
+    pane->addWidget(drafts_);
+    layout->addWidget(reviewPane_);
 
     filling_ = new QWidget(this);
+    filling_->setObjectName(QStringLiteral("personalInformationPane"));
     auto* filling = new QVBoxLayout(filling_);
-    filling->setContentsMargins(0, 6, 0, 0);
+    filling->setContentsMargins(0, 0, 0, 0);
+    filling->setSpacing(8);
+    filling->addWidget(divider(filling_, inkColor(model_, 0.15)));
     fillToggle_ = new QCheckBox(tr("Enable form filling"), filling_);
     fillToggle_->setObjectName(QStringLiteral("enableFormFilling"));
     fillToggle_->setStyleSheet(inkStyle(inkColor(model_, 0.9)));
@@ -344,7 +446,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     personal->addWidget(openFacts_, 0, Qt::AlignLeft);
     factRows_ = new QVBoxLayout();
     personal->addLayout(factRows_);
-    auto* adding = new QHBoxLayout();
+    // The two entries and the button, one under the other.
     factLabel_ = new QLineEdit(personalBody_);
     factLabel_->setObjectName(QStringLiteral("factLabel"));
     factLabel_->setPlaceholderText(tr("Field name, e.g. Mailing address"));
@@ -361,19 +463,21 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     });
     for (QLineEdit* entry : {factLabel_, factValue_}) {
       connect(entry, &QLineEdit::textChanged, this, &DesktopDocumentsModule::refreshFilling);
-      adding->addWidget(entry);
+      personal->addWidget(entry);
     }
-    adding->addWidget(saveFact_);
-    personal->addLayout(adding);
+    personal->addWidget(saveFact_, 0, Qt::AlignLeft);
     fill_ = new QPushButton(tr("Review selected facts and fill…"), personalBody_);
     fill_->setObjectName(QStringLiteral("fillDocument"));
     connect(fill_, &QPushButton::clicked, this, [this] { analyzeSelected(true); });
     personal->addWidget(fill_, 0, Qt::AlignLeft);
+    layout->addWidget(filling_);
 
-    proposals_ = new QWidget(filling_);
+    proposals_ = new QWidget(this);
     proposals_->setObjectName(QStringLiteral("fillProposals"));
     auto* proposals = new QVBoxLayout(proposals_);
-    proposals->setContentsMargins(0, 6, 0, 0);
+    proposals->setContentsMargins(0, 0, 0, 0);
+    proposals->setSpacing(8);
+    proposals->addWidget(divider(proposals_, inkColor(model_, 0.15)));
     proposals->addWidget(inkLabel(tr("Review proposed form answers"), inkColor(model_, 0.9), proposals_, QFont::Bold));
     proposalsNote_ = captionLabel({}, inkColor(model_, 0.9), proposals_);
     proposals->addWidget(proposalsNote_);
@@ -388,8 +492,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     proposals->addWidget(captionLabel(tr("Keeps the original unchanged. No signature, payment, or submission is "
                                          "performed."),
                                       inkColor(model_, 0.6), proposals_));
-    filling->addWidget(proposals_);
-    layout->addWidget(filling_);
+    layout->addWidget(proposals_);
   }
   if (!expanded_) {
     layout->addWidget(activityRow_);
@@ -486,7 +589,7 @@ void DesktopDocumentsModule::showDisclosure() {
   // A sheet without a loop of its own: the module can go (hidden by the
   // assistant, a preset or a layout change) while it is open, and takes the
   // sheet with it unanswered; the review stays for the next view.
-  auto* dialog = new DocumentTransmissionDisclosure(review, this);
+  auto* dialog = new DocumentTransmissionDisclosure(review, this, tintColor(model_.tessarineThemeColor()));
   disclosure_ = dialog;
   // A cleared or replaced review closes this one unsent.
   connect(documents_, &DocumentsModel::requestReviewChanged, dialog, [this, dialog, id = review.id] {
@@ -508,12 +611,15 @@ void DesktopDocumentsModule::showDisclosure() {
 
 void DesktopDocumentsModule::refresh() {
   clearLayout(rows_);
+  // In the workspace the line only says that there is no model; the inbox
+  // says the rest.
+  if (expanded_) summary_->setVisible(documents_ == nullptr);
   if (documents_ == nullptr) {
     summary_->setText(tr("Documents are not available."));
     return;
   }
   const auto& records = documents_->records();
-  if (records.empty()) {
+  if (records.empty() && !expanded_) {
     auto* tray = new QLabel(this);
     tray->setAlignment(Qt::AlignHCenter);
     tray->setPixmap(symbolIcon(QStringLiteral("tray.and.arrow.down"), inkColor(model_, 0.58), 22).pixmap(22, 22));
@@ -533,7 +639,7 @@ void DesktopDocumentsModule::refresh() {
       const DocumentRecord& record = records[index];
       // The symbol in the row's own ink, then the name over the next step,
       // each on one line that ends in "…" where the card is too narrow.
-      auto* row = new QPushButton(this);
+      auto* row = new DocumentRowButton(this);
       row->setObjectName(QStringLiteral("documentRow"));
       row->setAccessibleName(record.filename);
       row->setFlat(true);
@@ -550,9 +656,12 @@ void DesktopDocumentsModule::refresh() {
       line->addWidget(symbol, 0, Qt::AlignTop);
       auto* texts = new QVBoxLayout;
       texts->setSpacing(2);
+      // The name keeps the card's body font, so it follows the text size.
       auto* name = new ElidedLineLabel(row);
       name->setObjectName(QStringLiteral("documentRowName"));
-      styledPlainTextLabel(name, record.filename, row->font(), rowInk);
+      name->setTextFormat(Qt::PlainText);
+      name->setText(record.filename);
+      setLabelColor(name, rowInk);
       auto* detail = new ElidedLineLabel(row);
       detail->setObjectName(QStringLiteral("documentRowDetail"));
       detail->setTextFormat(Qt::PlainText);
@@ -593,7 +702,8 @@ void DesktopDocumentsModule::refresh() {
     const bool busy = documents_->isBusy();
     analyze_->setText(selected && selected->hasAssessment() ? tr("Analyze again…") : tr("Analyze document…"));
     analyze_->setEnabled(selected.has_value() && !busy);
-    showOriginal_->setVisible(selected.has_value());
+    // The personal information pane follows the inbox where no record is chosen.
+    reviewPane_->setVisible(selected.has_value());
     showOriginal_->setEnabled(!busy);
     refreshDrafts();
     refreshFilling();
@@ -602,7 +712,11 @@ void DesktopDocumentsModule::refresh() {
   activityRow_->setVisible(busy);
   activity_->setText(documents_->activity());
   error_->setVisible(documents_->error().has_value());
-  error_->setText(documents_->error().value_or(QString()));
+  if (auto* limited = dynamic_cast<LineLimitedLabel*>(error_)) {
+    limited->setFullText(documents_->error().value_or(QString()));
+  } else {
+    error_->setText(documents_->error().value_or(QString()));
+  }
   if (expanded_) {
     errorRow_->setVisible(documents_->error().has_value());
     for (QPushButton* button : {importButton_, refreshButton_, folderButton_}) button->setEnabled(!busy);
@@ -617,7 +731,9 @@ void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
   auto* column = new QVBoxLayout(inbox);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // The rows keep to the leading edge by their stretch, not by aligning
+  // this layout, which would size the column (and the empty line's
+  // wrapping) to its hint.
   auto* row = new QHBoxLayout();
   row->addWidget(inkLabel(tr("View"), inkColor(model_, 0.75), this));
   filter_ = new QComboBox(this);
@@ -631,6 +747,7 @@ void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
   // The filter only narrows the picker; the selection stays.
   connect(filter_, &QComboBox::currentIndexChanged, this, &DesktopDocumentsModule::refreshInbox);
   row->addWidget(filter_);
+  row->addStretch(1);
   column->addLayout(row);
   auto* pickerRow = new QHBoxLayout();
   pickerLabel_ = inkLabel(tr("Document"), inkColor(model_, 0.75), this);
@@ -643,8 +760,10 @@ void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
     if (documents_ != nullptr) documents_->select(QUuid::fromString(picker_->itemData(index).toString()));
   });
   pickerRow->addWidget(picker_);
+  pickerRow->addStretch(1);
   column->addLayout(pickerRow);
   emptyInbox_ = inkLabel(tr("Drop files here, or choose Import."), inkColor(model_, 0.6), this);
+  emptyInbox_->setObjectName(QStringLiteral("emptyDocumentInbox"));
   column->addWidget(emptyInbox_);
   layout->addWidget(inbox);
 }
@@ -907,7 +1026,11 @@ QWidget* DesktopDocumentsModule::factRow(const DocumentFact& fact, bool busy) {
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
   auto* column = new QVBoxLayout();
-  auto* choice = new QCheckBox(literalMnemonicText(fact.label + QStringLiteral(": ") + fact.value), row);
+  // The toggle is bare; beside it the fact reads as text the user can select.
+  const QString text = fact.label + QStringLiteral(": ") + fact.value;
+  auto* choice = new QCheckBox(row);
+  choice->setObjectName(QStringLiteral("chooseDocumentFact"));
+  choice->setAccessibleName(text);
   choice->setChecked(documents_->selectedFactIDs().contains(fact.id));
   choice->setStyleSheet(inkStyle(inkColor(model_, 0.9)));
   // What the assistant saved is chosen only once the user confirmed it.
@@ -926,7 +1049,10 @@ QWidget* DesktopDocumentsModule::factRow(const DocumentFact& fact, bool busy) {
         this, [this, chosen] { if (documents_ != nullptr) documents_->setSelectedFactIDs(chosen); },
         Qt::QueuedConnection);
   });
-  column->addWidget(choice);
+  line->addWidget(choice, 0, Qt::AlignTop);
+  QLabel* shown = inkLabel(text, inkColor(model_, 0.9), row, QFont::Normal, true);
+  shown->setObjectName(QStringLiteral("documentFactText"));
+  column->addWidget(shown);
   QString detail = fact.source + QStringLiteral(" · ") + abbreviatedDate(fact.updatedAt);
   if (!fact.confirmed) detail += QStringLiteral(" · ") + tr("AI-proposed, unconfirmed");
   column->addWidget(captionLabel(detail, inkColor(model_, 0.6), row));

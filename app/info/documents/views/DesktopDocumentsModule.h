@@ -100,6 +100,7 @@ class DesktopDocumentsModule : public QWidget {
   QPushButton* refreshButton_ = nullptr;
   QPushButton* folderButton_ = nullptr;
   QLabel* error_ = nullptr;
+  QWidget* reviewPane_ = nullptr;
   QWidget* review_ = nullptr;
   QVBoxLayout* reviewRows_ = nullptr;
   bool extractedShown_ = false;

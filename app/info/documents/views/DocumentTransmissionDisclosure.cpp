@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,6 +27,34 @@ QLabel* textLabel(const QString& text, QWidget* parent, double scale = 1.0, bool
   return label;
 }
 
+// The ground behind the request and its margin: the text's colour at the
+// quaternary strength, in a rounded rectangle of radius 8.
+class RequestGround final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.1f);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+  }
+};
+
+// The prominent bordered button: a face of the accent with white text.
+void makeProminent(QPushButton* button, std::optional<QColor> accent) {
+  QPalette colours = button->palette();
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    colours.setColor(group, QPalette::Button, accent.value_or(colours.color(group, QPalette::Highlight)));
+    colours.setColor(group, QPalette::ButtonText, Qt::white);
+  }
+  button->setPalette(colours);
+}
+
 }  // namespace
 
 QString DocumentTransmissionDisclosure::explanation(const DocumentRequestReview& review) {
@@ -36,7 +65,8 @@ QString DocumentTransmissionDisclosure::explanation(const DocumentRequestReview&
             "You cannot recall information already sent by disabling this feature.");
 }
 
-DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentRequestReview& review, QWidget* parent)
+DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentRequestReview& review, QWidget* parent,
+                                                               std::optional<QColor> accent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("documentDisclosure"));
   setWindowTitle(tr("Review before sending"));
@@ -65,7 +95,11 @@ DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentReq
   layout->addWidget(textLabel(tr("Only the request below is sent. Your other documents, Chat history, and unselected "
                                  "personal facts are excluded. Original files and images are not uploaded."),
                               this, 0.85));
-  auto* request = new QPlainTextEdit(review.requestText(), this);
+  auto* ground = new RequestGround(this);
+  ground->setObjectName(QStringLiteral("disclosureRequestGround"));
+  auto* margin = new QVBoxLayout(ground);
+  margin->setContentsMargins(8, 8, 8, 8);
+  auto* request = new QPlainTextEdit(review.requestText(), ground);
   request->setObjectName(QStringLiteral("disclosureRequest"));
   request->setReadOnly(true);
   request->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -75,7 +109,12 @@ DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentReq
   request->setFont(mono);
   request->setFixedHeight(240);
   request->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  layout->addWidget(request);
+  // The ground shows through the request's own frame and page.
+  request->setFrameShape(QFrame::NoFrame);
+  request->viewport()->setAutoFillBackground(false);
+  request->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+  margin->addWidget(request);
+  layout->addWidget(ground);
   auto* understood = new QCheckBox(tr("I understand and approve sending this information"), this);
   understood->setObjectName(QStringLiteral("disclosureUnderstood"));
   layout->addWidget(understood);
@@ -86,6 +125,7 @@ DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentReq
   auto* send = new QPushButton(tr("Send to ") + recipient, this);
   send->setObjectName(QStringLiteral("sendDocumentRequest"));
   send->setEnabled(false);
+  makeProminent(send, accent);
   // Return does not send: only the ticked box and a click do.
   keep->setAutoDefault(false);
   send->setAutoDefault(false);

@@ -4,7 +4,10 @@
 // and Send only after the approval box is ticked. Texts from the document
 // and the request are plain text. Escape is "Keep local".
 // Owner: its parent; shown modally. Thread: main thread only.
+#include <QColor>
 #include <QDialog>
+
+#include <optional>
 
 #include "app/info/documents/DocumentRequestReview.h"
 
@@ -13,7 +16,10 @@ namespace Orvanta {
 class DocumentTransmissionDisclosure : public QDialog {
   Q_OBJECT
  public:
-  DocumentTransmissionDisclosure(const DocumentRequestReview& review, QWidget* parent = nullptr);
+  // `accent` fills the Send button (the theme colour); the palette's
+  // highlight where none is given.
+  DocumentTransmissionDisclosure(const DocumentRequestReview& review, QWidget* parent = nullptr,
+                                 std::optional<QColor> accent = std::nullopt);
 
   // The paragraph of what leaves, with the facts clause for a filling request.
   static QString explanation(const DocumentRequestReview& review);

@@ -1,7 +1,9 @@
 // A deck on a private sound server: a 44.1 kHz track plays on its own
 // stream at its own rate, is heard on the null sink's monitor at its pitch,
-// moves the deck's time, and falls silent on pause.
+// moves the deck's time, and falls silent on pause; once the server is out
+// of reach a load fails and the deck keeps the last file's location.
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/support/DominantFrequency.h"
+#include "app/support/NoSoundServer.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/SinkMonitorSamples.h"
 #include "app/support/TestProcesses.h"
@@ -67,6 +70,30 @@ TEST_F(DJDeckOnPrivateSoundServer, PlayIsHeardAtTheTracksPitchAndPauseSilencesIt
   EXPECT_LT(loudest, 0.01F);
   const double stopped = deck.livePlaybackTime();
   EXPECT_NEAR(deck.currentTime(), stopped, 1e-9);
+}
+
+TEST_F(DJDeckOnPrivateSoundServer, ALoadTheServerCannotPlayLeavesTheDeckEmptyAndKeepsTheLastLocation) {
+  DJDeckPlayer deck;
+  const QUrl heard = QUrl::fromLocalFile(QStringLiteral("/music/heard.wav"));
+  ASSERT_TRUE(deck.install(heard, OrvantaTest::sineTrack(440, 2, 44'100, 2, 0.4F)));
+  ASSERT_TRUE(deck.isHeard());
+  deck.togglePlayback();
+  ASSERT_TRUE(deck.isPlaying());
+
+  QTemporaryDir folder;
+  const OrvantaTest::NoSoundServer noServer(folder.filePath(QStringLiteral("no-server")));
+  const auto loaded =
+      deck.install(QUrl::fromLocalFile(QStringLiteral("/music/unheard.wav")), OrvantaTest::sineTrack(880, 2));
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(deck.errorMessage(), loaded.error());
+  EXPECT_TRUE(loaded.error().startsWith(QStringLiteral("Orvanta could not load that audio file: ")))
+      << loaded.error().toStdString();
+  EXPECT_FALSE(deck.hasTrack());
+  EXPECT_FALSE(deck.isPlaying());
+  EXPECT_EQ(deck.trackTitle(), std::nullopt);
+  EXPECT_EQ(deck.duration(), 0);
+  EXPECT_EQ(deck.sourceURL(), heard);
+  EXPECT_EQ(deck.restartState(), std::nullopt);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "tests/app/audio/djdeck/DJDeckTestTracks.h"
 #include "tests/app/audio/visualizer/ToneWave.h"
 #include "tests/app/audio/djdeck/DJDeckModelFixture.h"
+#include "app/support/NoSoundServer.h"
 
 namespace {
 
@@ -290,6 +291,33 @@ TEST_F(DJDeckCardTest, ATrack2DropFromOutsideTheProcessIsRefused) {
   EXPECT_FALSE(drop.isAccepted());
   EXPECT_TRUE(mainDeck->hasTrack());
   EXPECT_EQ(model().djDeckRoleAssignment(), DJDeckRoleAssignment::standard);
+}
+
+// With no sound server the deck cannot be heard, so a load through the card
+// fails: the panel says why where the title would be, and the deck stays
+// empty rather than playing silently.
+TEST_F(DJDeckCardTest, ALoadWithNoSoundServerFailsAndSaysWhy) {
+  QTemporaryDir folder;
+  const OrvantaTest::NoSoundServer noServer(QDir(folder.path()).filePath(QStringLiteral("no-server")));
+  decksConnectToServer = true;
+  const QString path = QDir(folder.path()).filePath(QStringLiteral("Click Track 120.wav"));
+  OrvantaTest::writeToneWave(path, 1, [](quint32) { return 440.0; });
+  auto& deckCard = makeCard();
+  QSignalSpy finished(&deckCard, &DesktopDJDeckModule::loadFinished);
+  ASSERT_TRUE(deckCard.loadAudioFile(QUrl::fromLocalFile(path), DJDeckSlot::primary, "selected"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10'000));
+  EXPECT_FALSE(finished.front().at(1).toBool());
+  EXPECT_FALSE(mainDeck->hasTrack());
+  EXPECT_FALSE(mainDeck->isPlaying());
+  EXPECT_EQ(mainDeck->sourceURL(), std::nullopt);
+  ASSERT_TRUE(mainDeck->errorMessage());
+  const QString prefix = QStringLiteral("Orvanta could not load that audio file: ");
+  EXPECT_TRUE(mainDeck->errorMessage()->startsWith(prefix)) << mainDeck->errorMessage()->toStdString();
+  EXPECT_GT(mainDeck->errorMessage()->size(), prefix.size()) << "the reason is missing";
+  auto* panel = deckCard.panel(DJDeckSlot::primary);
+  EXPECT_EQ(panel->trackTitle()->text(), *mainDeck->errorMessage());
+  EXPECT_FALSE(panel->playButton()->isEnabled());
+  EXPECT_TRUE(panel->bpm()->text().isEmpty() || panel->bpm()->isHidden()) << panel->bpm()->text().toStdString();
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ class DocumentAnalysisTest : public ::testing::Test {
     settle();
     ASSERT_TRUE(model->requestReview()) << model->error().value_or(QString()).toStdString();
     model->approveReview(*model->requestReview());
-    EXPECT_EQ(model->activity(), QStringLiteral("Requesting document analysis from xAI"));
+    EXPECT_EQ(model->activity(), QStringLiteral("Requesting document analysis from ") + documentRecipientName(connection));
     settle();
   }
 
@@ -163,6 +163,64 @@ TEST_F(DocumentAnalysisTest, ReplyLimitsAndARefusedApproval) {
   EXPECT_FALSE(model->isBusy());
   EXPECT_TRUE(model->hasRequestReview());
   EXPECT_EQ(server.requests.size(), sentBefore);
+}
+
+// With the user's own key the reply is the provider's decoded text,
+// trimmed: an answer cut off at its limit, a tool call or no JSON is an
+// invalid response and a blank one an empty response, never the module
+// creator's texts; the record keeps no assessment.
+TEST_F(DocumentAnalysisTest, AnOwnKeyReplyFailsOnlyAsInvalidOrEmpty) {
+  const QString invalid = QStringLiteral("The AI provider returned an invalid response.");
+  const QString empty = QStringLiteral("The AI provider returned an empty response.");
+  const QByteArray answer = chatReplyBody(analysisJSON);
+  struct Case {
+    AIProvider provider;
+    QByteArray body;
+    QString error;
+  };
+  const Case cases[] = {
+      {AIProvider::xAI, QByteArray(answer).replace(R"("finish_reason":"stop")", R"("finish_reason":"length")"), invalid},
+      {AIProvider::xAI,
+       R"({"choices":[{"message":{"content":null,"tool_calls":[{"id":"c","type":"function","function":)"
+       R"({"name":"todoList","arguments":"{}"}}]},"finish_reason":"tool_calls"}]})",
+       invalid},
+      {AIProvider::xAI, "not json", invalid},
+      {AIProvider::xAI, chatReplyBody("   "), empty},
+      {AIProvider::anthropic,
+       R"({"content":[{"type":"text","text":"{\"actionRequired\":\"no\"}"}],"stop_reason":"max_tokens"})", invalid},
+      {AIProvider::anthropic, R"({"content":[{"type":"text","text":"  "}],"stop_reason":"end_turn"})", empty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.toStdString());
+    connection.provider = c.provider;
+    analyse(c.body);
+    EXPECT_EQ(model->error(), c.error);
+    EXPECT_FALSE(model->selectedRecord()->assessment);
+  }
+  // Padded with white space, the answer is read.
+  connection.provider = AIProvider::anthropic;
+  QByteArray escaped = analysisJSON;
+  escaped.replace("\"", "\\\"");
+  analyse(R"({"content":[{"type":"text","text":"\n )" + escaped + R"( \n"}],"stop_reason":"end_turn"})");
+  EXPECT_EQ(model->error(), std::nullopt) << model->error().value_or(QString()).toStdString();
+  EXPECT_TRUE(model->selectedRecord()->assessment);
+}
+
+// A rejected request fails at its status: a body that would take half a
+// minute to arrive is never waited for.
+TEST_F(DocumentAnalysisTest, ARejectedRequestFailsWithoutReadingItsBody) {
+  OrvantaTest::CannedResponse rejected;
+  rejected.status = 500;
+  rejected.body = QByteArray(4'096, 'x');
+  rejected.pause = std::chrono::milliseconds(30'000);
+  server.responses = {rejected};
+  model->prepareRequestReview(connection, false);
+  settle();
+  ASSERT_TRUE(model->requestReview());
+  model->approveReview(*model->requestReview());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBusy(); }, 10'000)) << "the body was waited for";
+  EXPECT_EQ(model->error(),
+            QStringLiteral("The document request failed. Check your AI connection and allowance, then retry."));
 }
 
 TEST_F(DocumentAnalysisTest, FormSuggestionsBecomeProposalsAndABadReplyKeepsThem) {

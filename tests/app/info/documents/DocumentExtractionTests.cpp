@@ -4,6 +4,8 @@
 // The digests and the docx and odt reads also on archives written here with
 // libzip, which need no Python modules.
 #include <gtest/gtest.h>
+
+#include <QImage>
 #include <zip.h>
 
 #include <QProcess>
@@ -145,6 +147,29 @@ TEST_F(DocumentExtractionTest, ScansAndImagesAreRecognisedLocally) {
   auto broken = extractVerifiedDocument(written("broken.png", "not a picture"), u"broken.png"_qs, {});
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().text, QStringLiteral("The image could not be decoded."));
+}
+
+// Every extension the MIME database names an image type by is read as an
+// image: a scan saved as PPM is recognised like the PNG, and an undecodable
+// file of such a type fails as an image, not as a format to export.
+TEST_F(DocumentExtractionTest, EveryImageTypeIsReadAsAnImage) {
+  const QImage scan(QString::fromStdString(fixture("scan.png").string()));
+  ASSERT_FALSE(scan.isNull());
+  const fs::path ppm = fs::path(scratch.path().toStdString()) / "scan.ppm";
+  ASSERT_TRUE(scan.save(QString::fromStdString(ppm.string()), "PPM"));
+  auto read = extractVerifiedDocument(ppm, u"scan.ppm"_qs, {});
+  ASSERT_TRUE(read) << read.error().text.toStdString();
+  EXPECT_TRUE(read->canFill);
+  EXPECT_TRUE(read->text.startsWith(u"[x="_qs)) << read->text.toStdString();
+
+  for (const char* name : {"broken.ico", "broken.jp2", "broken.avif", "broken.svg", "BROKEN.PPM"}) {
+    auto broken = extractVerifiedDocument(written(name, "not a picture"), QString::fromLatin1(name), {});
+    ASSERT_FALSE(broken) << name;
+    EXPECT_EQ(broken.error().text, QStringLiteral("The image could not be decoded.")) << name;
+  }
+  auto unknown = extractVerifiedDocument(written("notes.xyz", "text"), u"notes.xyz"_qs, {});
+  ASSERT_FALSE(unknown);
+  EXPECT_TRUE(unknown.error().text.startsWith(u"The original is safely filed."_qs)) << unknown.error().text.toStdString();
 }
 
 TEST_F(DocumentExtractionTest, PlainTextBudgetAndEncodings) {

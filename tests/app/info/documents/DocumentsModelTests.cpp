@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/info/documents/DocumentsModel.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/platform/settings/UserDefaults.h"
 
@@ -135,20 +136,29 @@ TEST_F(DocumentsModelTest, StatusNotesBelongToTheSelectedRecord) {
   EXPECT_EQ(model->selectedRecord()->status, DocumentStatus::completed);
   EXPECT_EQ(model->selectedRecord()->reviewedCompletionNote.size(), 2'000);
 
-  // A status button without a note keeps the saved note.
-  model->setStatus(DocumentStatus::inProgress, QString());
+  // A note is stored as entered, untrimmed, for every status.
+  model->setStatus(DocumentStatus::inProgress, QStringLiteral("  Called the utility\n"));
   settle();
   EXPECT_EQ(model->selectedRecord()->status, DocumentStatus::inProgress);
-  EXPECT_TRUE(model->selectedRecord()->reviewedCompletionNote.startsWith(u"Paid; receipt in Mail"_qs));
+  EXPECT_EQ(model->selectedRecord()->reviewedCompletionNote, QStringLiteral("  Called the utility\n"));
 
+  // Each of the other statuses with an empty note clears the saved one.
+  for (const DocumentStatus status : {DocumentStatus::blocked, DocumentStatus::inProgress, DocumentStatus::needsUser}) {
+    model->setStatus(DocumentStatus::inProgress, QStringLiteral("Waiting for the form"));
+    settle();
+    model->setStatus(status, QString());
+    settle();
+    EXPECT_EQ(model->selectedRecord()->status, status);
+    EXPECT_TRUE(model->selectedRecord()->reviewedCompletionNote.isEmpty()) << rawValueString(status).toStdString();
+  }
+
+  // The note belongs to the record it was saved for.
   model->select(first);
-  model->setStatus(DocumentStatus::blocked, QString());
+  model->setStatus(DocumentStatus::blocked, QStringLiteral("Missing the invoice number"));
   settle();
-  EXPECT_TRUE(model->selectedRecord()->reviewedCompletionNote.isEmpty());
   for (const DocumentRecord& record : model->records()) {
-    if (record.id == second) {
-      EXPECT_TRUE(record.reviewedCompletionNote.startsWith(u"Paid"_qs));
-    }
+    if (record.id == second) EXPECT_TRUE(record.reviewedCompletionNote.isEmpty());
+    if (record.id == first) EXPECT_EQ(record.reviewedCompletionNote, QStringLiteral("Missing the invoice number"));
   }
 }
 
@@ -158,6 +168,28 @@ TEST_F(DocumentsModelTest, FactsAreTrimmedAndNeverReplacedSilently) {
   ASSERT_EQ(model->facts().size(), 1u);
   EXPECT_EQ(model->facts().front().label, QStringLiteral("Name"));
   EXPECT_EQ(model->facts().front().value, QStringLiteral("Ada"));
+
+  // The same name (any letter case) with the same value changes nothing: the
+  // file is not written, and the list is not read again, so a fact added
+  // by hand meanwhile shows only with the next reading.
+  const fs::path file = base / "Documents" / "Personal" / "Information.md";
+  std::ofstream(file, std::ios::app) << "\n## 00000000-0000-4000-8000-00000000000A\nField: Phone\nValue: 555\n"
+                                        "Source: me\nUpdated: 2026-12-16T11:27:17Z\n";
+  const auto written = fs::last_write_time(file);
+  const auto sizeBefore = fs::file_size(file);
+  model->saveFact(QStringLiteral("NAME"), QStringLiteral("Ada"), QStringLiteral("other"), DocumentFactOrigin::user);
+  settle();
+  EXPECT_EQ(model->error(), std::nullopt);
+  EXPECT_EQ(fs::last_write_time(file), written);
+  EXPECT_EQ(fs::file_size(file), sizeBefore);
+  ASSERT_EQ(model->facts().size(), 1u);
+  EXPECT_EQ(model->facts().front().source, QStringLiteral("passport"));
+  model->loadFacts();
+  settle();
+  ASSERT_EQ(model->facts().size(), 2u) << model->error().value_or(QString()).toStdString();
+  model->removeFact(model->facts().back().id);
+  settle();
+  ASSERT_EQ(model->facts().size(), 1u);
 
   model->saveFact(QStringLiteral("name"), QStringLiteral("Grace"), QString(), DocumentFactOrigin::user);
   settle();

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "app/kit/ModuleText.h"
 #include "app/kit/ModuleContentStyle.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <array>
 #include <fstream>
 
 #include "app/info/documents/DocumentsModel.h"
@@ -32,8 +34,12 @@
 #include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/info/documents/views/DocumentsModuleViews.h"
 #include "app/info/documents/views/FullDesktopDocumentsView.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/platform/settings/SettingsJSON.h"
+#include "app/kit/panels/DesktopExpandedModulePanelController.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
+#include "app/kit/AppScenes.h"
 #include "app/model/AppModel.h"
 #include "app/shell/settings/ModuleSettingsContent.h"
 #include "app/shell/settings/SettingsViewState.h"
@@ -141,6 +147,32 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   }
 }
 
+// The card's error line is an orange caption of two lines at most; what
+// does not fit ends in "…".
+TEST_F(DocumentsCardTest, TheCardsErrorLineIsACaptionOfTwoLinesAtMost) {
+  AppModel& app = model();  // makes `documents`
+  DesktopDocumentsModule card(app, documents, false);
+  card.setFixedWidth(330);
+  card.show();
+  settle();
+  auto* error = card.findChild<QLabel*>(QStringLiteral("documentError"));
+  ASSERT_NE(error, nullptr);
+  QString longText;
+  for (int sentence = 0; sentence < 12; ++sentence) longText += QStringLiteral("The archive could not be read. ");
+  documents->setError(longText.trimmed());
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  ASSERT_TRUE(error->isVisible());
+  EXPECT_EQ(error->text().count(u'\n'), 1) << error->text().toStdString();
+  EXPECT_TRUE(error->text().endsWith(u'…')) << error->text().toStdString();
+  EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "the line is cut";
+  EXPECT_LT(error->font().pointSizeF(), QApplication::font().pointSizeF());
+  EXPECT_EQ(error->palette().color(QPalette::WindowText), systemOrange());
+  const QString shortText = QStringLiteral("Drop up to eight documents at once.");
+  documents->setError(shortText);
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  EXPECT_EQ(error->text(), shortText);
+}
+
 // On the desktop the import, open and Rado Redozuz buttons stand in the
 // card's title row, right of the title; the explanation is a quieter caption.
 TEST_F(DocumentsCardTest, TheCardsControlsStandInItsTitleRow) {
@@ -245,6 +277,11 @@ TEST_F(DocumentsCardTest, ADamagedItemIsNamedByItsFolderBesideTheOthers) {
 
 TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
   AppModel& app = model();
+  TessarineThemeColor theme;
+  theme.red = 1;
+  theme.green = 0.5;
+  theme.blue = 0;
+  app.setTessarineThemeColor(theme);
   DesktopDocumentsModule workspace(app, documents, true);
   workspace.show();
   settle();
@@ -254,6 +291,9 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
   QString shownRecipient;
   QString shownExplanation;
   bool sendWaited = false;
+  QRect requestFrame;
+  QRect groundFrame;
+  QColor sendFace;
   // The disclosure runs its own loop; a poll on the event loop answers it.
   QTimer poll;
   poll.setInterval(10);
@@ -261,12 +301,18 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
     poll.stop();
-    shownText = dialog->findChild<QPlainTextEdit*>(QStringLiteral("disclosureRequest"))->toPlainText();
+    auto* request = dialog->findChild<QPlainTextEdit*>(QStringLiteral("disclosureRequest"));
+    shownText = request->toPlainText();
+    requestFrame = request->geometry();
+    if (auto* ground = dialog->findChild<QWidget*>(QStringLiteral("disclosureRequestGround")); ground == request->parentWidget()) {
+      groundFrame = ground->rect();
+    }
     shownRecipient = dialog->findChild<QLabel*>(QStringLiteral("disclosureRecipient"))->text();
     shownExplanation = dialog->findChild<QLabel*>(QStringLiteral("disclosureExplanation"))->text();
     auto* send = dialog->findChild<QPushButton*>(QStringLiteral("sendDocumentRequest"));
     auto* understood = dialog->findChild<QCheckBox*>(QStringLiteral("disclosureUnderstood"));
     sendWaited = !send->isEnabled() && send->text() == u"Send to OpenAI";
+    sendFace = send->palette().color(QPalette::Active, QPalette::Button);
     understood->click();
     sendWaited = sendWaited && send->isEnabled();
     understood->click();
@@ -280,6 +326,12 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shownText.isEmpty(); }, 10'000));
   EXPECT_EQ(shownRecipient, QStringLiteral("Recipient: OpenAI"));
   EXPECT_TRUE(sendWaited);
+  // The request lies 8 points inside its rounded ground; Send is the
+  // prominent button, a face of the theme colour.
+  ASSERT_FALSE(groundFrame.isEmpty());
+  EXPECT_EQ(requestFrame.topLeft(), QPoint(8, 8));
+  EXPECT_EQ(requestFrame.width(), groundFrame.width() - 16);
+  EXPECT_EQ(sendFace, tintColor(theme));
   EXPECT_TRUE(shownExplanation.startsWith(u"This sends extracted text and form-field information from "
                                           "Original-lease.txt. Documents themselves"_qs))
       << shownExplanation.toStdString();
@@ -455,7 +507,20 @@ TEST_F(DocumentsCardTest, WithFillingOnTheWorkspaceChoosesFactsAndShowsThePropos
         return row != nullptr && (choice = row->findChild<QCheckBox*>()) != nullptr;
       },
       5'000));
-  EXPECT_EQ(choice->text(), QStringLiteral("Name: Ada"));
+  // The fact reads beside its bare toggle as text the user can select, over
+  // its source and the day it was saved, the month as a word.
+  EXPECT_TRUE(choice->text().isEmpty());
+  const auto* factText = workspace.findChild<QLabel*>(QStringLiteral("documentFactText"));
+  ASSERT_NE(factText, nullptr);
+  EXPECT_EQ(factText->text(), QStringLiteral("Name: Ada"));
+  EXPECT_TRUE(factText->textInteractionFlags() & Qt::TextSelectableByMouse);
+  QString dated;
+  for (const QLabel* label : factText->parentWidget()->findChildren<QLabel*>()) {
+    if (label->text().startsWith(QStringLiteral("User-provided · "))) dated = label->text().mid(16);
+  }
+  EXPECT_TRUE(dated.contains(QString::number(QDate::currentDate().year()))) << dated.toStdString();
+  EXPECT_TRUE(dated.contains(QRegularExpression(QStringLiteral("\\p{L}{3}")))) << dated.toStdString();
+  EXPECT_FALSE(dated.contains(u':')) << "no time: " << dated.toStdString();
   choice->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return documents->selectedFactIDs().size() == 1; }, 5'000));
   EXPECT_TRUE(fill->isEnabled());
@@ -834,6 +899,12 @@ TEST_F(DocumentsCardTest, TheSettingsButtonPutsTheModuleOnTheDesktopExpanded) {
   for (const char* name : {"importDocuments", "refreshDocuments", "openDocumentArchive"}) {
     EXPECT_NE(bar->findChild<QPushButton*>(QString::fromLatin1(name)), nullptr) << name;
   }
+  // The workspace's own header leads with its title, in the title-2 font.
+  auto* heading = bar->findChild<QLabel*>(QStringLiteral("documentsWorkspaceTitle"));
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(heading->text(), QStringLiteral("Documents"));
+  EXPECT_EQ(heading->font().pixelSize(), scaledFont(17, model().appFontSize(), QFont::DemiBold).pixelSize());
+  EXPECT_EQ(heading->font().weight(), QFont::DemiBold);
   auto* workspace = panel.findChild<DesktopDocumentsModule*>();
   ASSERT_NE(workspace, nullptr);
   EXPECT_EQ(workspace->minimumHeight(), 520);
@@ -842,6 +913,175 @@ TEST_F(DocumentsCardTest, TheSettingsButtonPutsTheModuleOnTheDesktopExpanded) {
   ASSERT_NE(panes, nullptr);
   EXPECT_FALSE(panes->isAncestorOf(workspace->findChild<QWidget*>(QStringLiteral("documentActivity"))));
   EXPECT_TRUE(panes->isAncestorOf(workspace->findChild<QPushButton*>(QStringLiteral("analyzeDocument"))));
+}
+
+// The workspace's scroll area holds, in order, the inbox, the review pane
+// of a chosen record (with its "Show original" row), the personal
+// information pane and the proposed answers, each pane after a divider;
+// the card's drop prompt and count line are not part of it.
+TEST_F(DocumentsCardTest, TheWorkspaceScrollsItsPanesInOrder) {
+  AppModel& app = model();
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.resize(700, 900);
+  workspace.show();
+  settle();
+  auto* import = workspace.findChild<QPushButton*>(QStringLiteral("importDocuments"));
+  ASSERT_NE(import, nullptr);
+  EXPECT_EQ(import->text(), QStringLiteral("Import"));
+  EXPECT_TRUE(import->icon().isNull());
+  for (const QLabel* label : workspace.findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(&workspace)) continue;
+    EXPECT_NE(label->text(), QStringLiteral("Drop documents here"));
+    EXPECT_FALSE(label->text().contains(QStringLiteral(" to review"))) << label->text().toStdString();
+  }
+  auto* inbox = workspace.findChild<QWidget*>(QStringLiteral("documentInbox"));
+  auto* review = workspace.findChild<QWidget*>(QStringLiteral("documentReviewPane"));
+  auto* personal = workspace.findChild<QWidget*>(QStringLiteral("personalInformationPane"));
+  auto* proposals = workspace.findChild<QWidget*>(QStringLiteral("fillProposals"));
+  ASSERT_TRUE(inbox && review && personal && proposals);
+  const auto top = [&](const QWidget* pane) { return pane->mapTo(&workspace, QPoint(0, 0)).y(); };
+  const auto bottom = [&](const QWidget* pane) { return top(pane) + pane->height(); };
+  const auto ledByADivider = [](const QWidget* pane) {
+    const auto* first = pane->layout()->itemAt(0)->widget();
+    return first && first->objectName() == QStringLiteral("documentsDivider");
+  };
+  // No record chosen: the personal information pane follows the inbox.
+  EXPECT_FALSE(review->isVisibleTo(&workspace));
+  EXPECT_FALSE(workspace.findChild<QPushButton*>(QStringLiteral("showOriginal"))->isVisibleTo(&workspace));
+  EXPECT_EQ(top(personal), bottom(inbox) + 16);
+  EXPECT_TRUE(ledByADivider(personal));
+  EXPECT_FALSE(proposals->isVisibleTo(&workspace));
+
+  workspace.performDrop({incoming("form.txt")});
+  settle();
+  documents->setFillEnabled(true);
+  documents->saveFact(QStringLiteral("Name"), QStringLiteral("Ada"), QStringLiteral("me"), DocumentFactOrigin::user);
+  settle();
+  documents->setFillProposals({DocumentFill{QUuid::createUuid(), std::nullopt, QStringLiteral("Full name"),
+                                            documents->facts().front().id, 1, 0.1, 0.2, 0.3, 0.05}});
+  workspace.findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
+  settle();
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  ASSERT_TRUE(review->isVisibleTo(&workspace) && proposals->isVisibleTo(&workspace));
+  EXPECT_TRUE(review->isAncestorOf(workspace.findChild<QPushButton*>(QStringLiteral("showOriginal"))));
+  EXPECT_EQ(top(review), bottom(inbox) + 16);
+  EXPECT_EQ(top(personal), bottom(review) + 16);
+  EXPECT_EQ(top(proposals), bottom(personal) + 16);
+  EXPECT_TRUE(ledByADivider(proposals));
+  // The new fact's name, its value and "Save locally" stand one under the other.
+  const QWidget* label = workspace.findChild<QLineEdit*>(QStringLiteral("factLabel"));
+  const QWidget* value = workspace.findChild<QLineEdit*>(QStringLiteral("factValue"));
+  const QWidget* save = workspace.findChild<QPushButton*>(QStringLiteral("saveDocumentFact"));
+  EXPECT_EQ(value->x(), label->x());
+  EXPECT_EQ(save->x(), label->x());
+  EXPECT_GE(value->y(), label->y() + label->height());
+  EXPECT_GE(save->y(), value->y() + value->height());
+}
+
+constexpr std::array shownTextSizes{AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge};
+
+// At every text size the card's rows are as tall as their two lines and the
+// 2 points between them, so neither line is drawn over the other or cut.
+TEST_F(DocumentsCardTest, EachRowHoldsItsTwoLinesAtEveryTextSize) {
+  AppModel& app = model();  // makes `documents`
+  QWidget column;
+  auto* layout = new QVBoxLayout(&column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* card = new DesktopDocumentsModule(app, documents, false, &column);
+  layout->addWidget(card);
+  layout->addStretch(1);
+  column.setFixedWidth(358);
+  column.show();
+  settle();
+  ASSERT_TRUE(card->performDrop({incoming("letter.txt"), incoming("invoice.txt")}));
+  settle();
+  for (const AppFontSize size : shownTextSizes) {
+    SCOPED_TRACE(std::string(rawValue(size)));
+    // As the column does at a change of the text size, in place.
+    applyingAppFontSize(column, size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents()) << "the card's layout did not settle";
+    const auto rows = card->findChildren<QPushButton*>(QStringLiteral("documentRow"));
+    ASSERT_EQ(rows.size(), 2);
+    for (const QPushButton* row : rows) {
+      const auto* name = row->findChild<QLabel*>(QStringLiteral("documentRowName"));
+      const auto* detail = row->findChild<QLabel*>(QStringLiteral("documentRowDetail"));
+      ASSERT_TRUE(name && detail);
+      EXPECT_GE(name->height(), name->sizeHint().height()) << "the name is cut";
+      EXPECT_GE(detail->height(), detail->sizeHint().height()) << "the next step is cut";
+      EXPECT_GE(detail->y() - (name->y() + name->height()), 2) << "the lines overlap";
+      EXPECT_LE(detail->y() + detail->height(), row->height()) << "the next step runs out of the row";
+      EXPECT_GE(row->height(), name->sizeHint().height() + 2 + detail->sizeHint().height());
+    }
+  }
+}
+
+// The expanded panel as the desktop shows it: at every text size the empty
+// inbox's line takes the pane's width and its whole height, the workspace
+// keeps its 520 points below the title bar, and the last control of the
+// proposed answers lies inside the panel once scrolled to.
+TEST_F(DocumentsCardTest, TheExpandedWorkspaceFitsItsPanelAtEveryTextSize) {
+  installDocumentsModuleViews();
+  OrvantaTest::FakeScreenProvider screens;
+  screens.screens_ = {{QStringLiteral("display-main"), QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 852), false}};
+  DesktopExpandedModulePanelController controller(
+      store(), screens, [](AppModel& app, QWidget* parent) { return new DesktopExpandedModuleRoot(app, parent); });
+  model().expandModule(DesktopModule::documents, false);
+  controller.dashboardIsVisible = true;
+  controller.start(model());
+  ExpandedModulePanel* panel = controller.panel();
+  ASSERT_TRUE(panel && panel->isVisible());
+  const auto workspace = [&] { return panel->findChild<DesktopDocumentsModule*>(); };
+  const auto inside = [&](const QWidget* widget) {
+    return QRect(QPoint(0, 0), panel->size()).contains(QRect(widget->mapTo(panel, QPoint(0, 0)), widget->size()));
+  };
+  for (const AppFontSize size : shownTextSizes) {
+    SCOPED_TRACE(std::string(rawValue(size)));
+    model().setAppFontSize(size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents()) << "the panel's layout did not settle";
+    ASSERT_TRUE(workspace());
+    settle();
+    auto* inbox = workspace()->findChild<QWidget*>(QStringLiteral("documentInbox"));
+    auto* empty = workspace()->findChild<QLabel*>(QStringLiteral("emptyDocumentInbox"));
+    ASSERT_TRUE(inbox && empty && empty->isVisible());
+    EXPECT_EQ(empty->width(), inbox->width());
+    EXPECT_GE(empty->height(), empty->heightForWidth(empty->width())) << "the empty inbox's line is cut";
+    EXPECT_GE(inbox->width(), workspace()->findChild<QScrollArea*>()->viewport()->width() - 8);
+  }
+
+  // One document, one saved fact, and the proposed answers for it.
+  ASSERT_TRUE(workspace()->performDrop({incoming("form.txt")}));
+  settle();
+  documents->setFillEnabled(true);
+  documents->saveFact(QStringLiteral("Name"), QStringLiteral("Ada"), QStringLiteral("me"), DocumentFactOrigin::user);
+  settle();
+  ASSERT_EQ(documents->facts().size(), 1u);
+  documents->setFillProposals({DocumentFill{QUuid::createUuid(), std::nullopt, QStringLiteral("Full name"),
+                                            documents->facts().front().id, 1, 0.1, 0.2, 0.3, 0.05}});
+  const QWidget* bar = panel->findChild<QWidget*>(QStringLiteral("expandedTitleBar"));
+  ASSERT_NE(bar, nullptr);
+  for (const AppFontSize size : shownTextSizes) {
+    SCOPED_TRACE(std::string(rawValue(size)));
+    model().setAppFontSize(size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents()) << "the panel's layout did not settle";
+    bar = panel->findChild<QWidget*>(QStringLiteral("expandedTitleBar"));
+    DesktopDocumentsModule* shown = workspace();
+    ASSERT_TRUE(bar && shown);
+    // The group opened, as the user opens it to choose the fact.
+    shown->findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
+    settle();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    EXPECT_GE(shown->height(), 520);
+    EXPECT_GE(shown->mapTo(panel, QPoint(0, 0)).y(), bar->mapTo(panel, QPoint(0, bar->height())).y());
+    EXPECT_TRUE(inside(shown)) << "the workspace reaches past the panel";
+    auto* panes = shown->findChild<QScrollArea*>(QStringLiteral("documentPanes"));
+    auto* create = shown->findChild<QPushButton*>(QStringLiteral("createFilledDraft"));
+    ASSERT_TRUE(panes && create && create->isVisibleTo(shown));
+    panes->ensureWidgetVisible(create);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    EXPECT_TRUE(inside(create)) << "the create button cannot be reached";
+    const QRect viewport(panes->viewport()->mapTo(panel, QPoint(0, 0)), panes->viewport()->size());
+    EXPECT_TRUE(viewport.contains(QRect(create->mapTo(panel, QPoint(0, 0)), create->size())));
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/platform/media/MediaComposition.h"
 #include "app/platform/media/MediaPlayer.h"
 #include "app/support/MediaFixtures.h"
+#include "app/support/NoSoundServer.h"
 
 namespace OrvantaTest {
 
@@ -65,26 +66,5 @@ inline bool isMostlyBlue(QColor colour) { return colour.blue() > 180 && colour.r
 inline QColor centreOf(const QImage& image) {
   return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
 }
-
-// PULSE_SERVER at a socket nobody listens on, for the scope's life.
-class NoSoundServer {
- public:
-  explicit NoSoundServer(const QString& deadSocket) {
-    if (const char* previous = std::getenv("PULSE_SERVER")) previous_ = previous;
-    ::setenv("PULSE_SERVER", ("unix:" + deadSocket).toLocal8Bit().constData(), 1);
-  }
-  ~NoSoundServer() {
-    if (previous_) {
-      ::setenv("PULSE_SERVER", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("PULSE_SERVER");
-    }
-  }
-  NoSoundServer(const NoSoundServer&) = delete;
-  NoSoundServer& operator=(const NoSoundServer&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-};
 
 }  // namespace OrvantaTest
