@@ -922,12 +922,14 @@ class AppModel : public QObject {
 
   // Calendar. The mirror's failures go to calendarSyncFeedback, reminder
   // failures to errorMessage; the mirror's operations answer false when
-  // access, a calendar or a write failed.
-  QCoro::Task<bool> setAppleCalendarSync(bool enabled);
+  // access, a calendar or a write failed, or `stop` was requested: a stop
+  // heard while access is asked for leaves the mirror as it was, one heard
+  // between writes writes no further entry.
+  QCoro::Task<bool> setAppleCalendarSync(bool enabled, std::stop_token stop = {});
   // Only the id of one of availableAppleCalendars is accepted.
   void selectSyncCalendar(const QString& identifier);
   // Ignored while a sync or an enable runs (true: nothing failed).
-  QCoro::Task<bool> syncCalendarNow(QDateTime around);
+  QCoro::Task<bool> syncCalendarNow(QDateTime around, std::stop_token stop = {});
   // The mirror is installed and may read and write the shared calendar.
   bool hasFullCalendarAccess() const;
   QString calendarEntryText(const QDateTime& date) const;
@@ -938,7 +940,7 @@ class AppModel : public QObject {
   // Once after launch, when the services are installed.
   QCoro::Task<void> refreshAppleCalendarState();
   bool hasCalendarContent(const QDateTime& date) const;
-  QCoro::Task<bool> syncLocalCalendarEntriesToApple();
+  QCoro::Task<bool> syncLocalCalendarEntriesToApple(std::stop_token stop = {});
   QCoro::Task<void> refreshAppleCalendarEvents(QDateTime around);
   // Cancels the day's notification without a date; a failure of a request
   // that is still current clears the day's reminder date and is reported.

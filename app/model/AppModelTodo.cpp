@@ -110,7 +110,17 @@ QCoro::Task<bool> AppModel::setTodoReminder(QUuid id, std::optional<QDateTime> d
   }();
   bool applied = false;
   if (cancellation.stop_requested()) {
-    // Whoever cancelled no longer wants the reminder; nothing to report.
+    // Whoever cancelled no longer wants the reminder; nothing to report. A
+    // notification scheduled meanwhile replaced the item's own: the item's
+    // reminder as it stands is scheduled again, or none is left.
+    if (scheduled && current) {
+      const DesktopTodoItem* latest = findItem(todoItems_, id);
+      if (latest != nullptr && !latest->isCompleted && reminderIsAhead(*latest)) {
+        startTodoRescheduleTask(id, *latest);
+      } else {
+        cancelNotification(todoNotificationIdentifier(id));
+      }
+    }
   } else if (!scheduled) {
     if (current && scheduled.error() != ReminderNotificationError::replaced) {
       setErrorMessage(localizedMessage(scheduled.error()));

@@ -23,7 +23,8 @@ AIAppControlError noEntry(const QString& dayKey, const char* advice) {
                                             .arg(dayKey, QString::fromUtf8(advice)));
 }
 
-QCoro::Task<AIAppControlResult<QString>> configure(AppModel& model, AIControlArguments arguments) {
+QCoro::Task<AIAppControlResult<QString>> configure(AppModel& model, AIControlArguments arguments,
+                                                   std::stop_token stop) {
   const auto sync = optionalBoolArgument("apple_sync", arguments);
   if (!sync) co_return std::unexpected(sync.error());
   const auto calendar = optionalStringArgument("apple_calendar_id", arguments);
@@ -42,14 +43,15 @@ QCoro::Task<AIAppControlResult<QString>> configure(AppModel& model, AIControlArg
   }
   QPointer<AppModel> held(&model);
   if (*sync) {
-    co_await model.setAppleCalendarSync(**sync);
-    if (!held) co_return std::unexpected(applicationGone());
+    auto switching = model.setAppleCalendarSync(**sync, stop);
+    co_await switching;
+    if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
   }
   if (*calendar) model.selectSyncCalendar(**calendar);
   co_return QStringLiteral("Calendar configured; desktop calendar sync %1.").arg(syncStateWord(model));
 }
 
-QCoro::Task<AIAppControlResult<QString>> syncNow(AppModel& model, AIControlArguments arguments) {
+QCoro::Task<AIAppControlResult<QString>> syncNow(AppModel& model, AIControlArguments arguments, std::stop_token stop) {
   const auto date = optionalDayArgument("date", arguments);
   if (!date) co_return std::unexpected(date.error());
   QPointer<AppModel> held(&model);
@@ -58,8 +60,9 @@ QCoro::Task<AIAppControlResult<QString>> syncNow(AppModel& model, AIControlArgum
   if (model.isUpdatingCalendarSync()) {
     co_return QStringLiteral("A desktop calendar sync is already under way; nothing new was started.");
   }
-  const bool synced = co_await model.syncCalendarNow(date->value_or(qtDateTime(model.now())));
-  if (!held) co_return std::unexpected(applicationGone());
+  auto syncing = model.syncCalendarNow(date->value_or(qtDateTime(model.now())), stop);
+  const bool synced = co_await syncing;
+  if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
   const auto feedback = model.calendarSyncFeedback();
   // The outcome, not the wording of the feedback, says whether it failed.
   if (!synced) {
@@ -84,7 +87,8 @@ QString outcomeText(const CalendarEntrySaveOutcome& outcome) {
   return QStringLiteral("The desktop calendar was NOT updated: ") + outcome.failureDescription;
 }
 
-QCoro::Task<AIAppControlResult<QString>> dayCommand(AppModel& model, QString command, AIControlArguments arguments) {
+QCoro::Task<AIAppControlResult<QString>> dayCommand(AppModel& model, QString command, AIControlArguments arguments,
+                                                    std::stop_token stop) {
   const auto date = requiredDayArgument("date", arguments);
   if (!date) co_return std::unexpected(date.error());
   const QString dayKey = calendarDayKey(*date);
@@ -117,8 +121,9 @@ QCoro::Task<AIAppControlResult<QString>> dayCommand(AppModel& model, QString com
         AIAppControlError::invalid(QStringLiteral("unsupported calendar command '%1'").arg(command)));
   }
   QPointer<AppModel> held(&model);
-  const CalendarEntrySaveOutcome outcome = co_await model.saveCalendarEntry(text, *date, reminder);
-  if (!held) co_return std::unexpected(applicationGone());
+  auto saving = model.saveCalendarEntry(text, *date, reminder);
+  const CalendarEntrySaveOutcome outcome = co_await saving;
+  if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
   if (reminder && existingReminder(model, dayKey) != reminder) {
     co_return std::unexpected(AIAppControlError::unavailable(model.errorMessage().value_or(
         QStringLiteral("The calendar entry was saved, but its reminder could not be scheduled."))));
@@ -131,20 +136,20 @@ QCoro::Task<AIAppControlResult<QString>> dayCommand(AppModel& model, QString com
 }  // namespace
 
 QCoro::Task<AIAppControlResult<QString>> controlCalendar(AppModel& model, QString command,
-                                                         AIControlArguments arguments) {
+                                                         AIControlArguments arguments, std::stop_token stop) {
   if (command == QLatin1String("status")) {
     co_return QStringLiteral("Calendar: %1 local day entry/entries; desktop calendar sync %2.")
         .arg(QString::number(model.calendarEntries().size()), syncStateWord(model));
   }
   if (command == QLatin1String("configure")) {
-    auto reply = configure(model, std::move(arguments));
+    auto reply = configure(model, std::move(arguments), std::move(stop));
     co_return co_await reply;
   }
   if (command == QLatin1String("sync")) {
-    auto reply = syncNow(model, std::move(arguments));
+    auto reply = syncNow(model, std::move(arguments), std::move(stop));
     co_return co_await reply;
   }
-  auto reply = dayCommand(model, std::move(command), std::move(arguments));
+  auto reply = dayCommand(model, std::move(command), std::move(arguments), std::move(stop));
   co_return co_await reply;
 }
 
