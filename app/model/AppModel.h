@@ -919,6 +919,12 @@ class AppModel : public QObject {
   QCoro::Task<void> rescheduleTodoReminder(DesktopTodoItem item, std::stop_token cancellation = {});
   // Termination: every pending reschedule ends without effect.
   void cancelTodoReminderRescheduleTasks();
+  // Launch: the notifications of the last run ended with it. Schedules again,
+  // each under its identifier, the reminder of every open todo item and of
+  // every calendar entry that is still ahead; an entry the shared calendar
+  // holds has its alarm there. A failure goes to errorMessage and keeps the
+  // stored date.
+  void scheduleSavedReminders();
 
   // Calendar. The mirror's failures go to calendarSyncFeedback, reminder
   // failures to errorMessage; the mirror's operations answer false when
@@ -954,6 +960,7 @@ class AppModel : public QObject {
   // A request's end removes its token only while it is still the newest.
   void clearTodoReminderRequest(const QUuid& itemID, const QUuid& requestID);
   void clearCalendarReminderRequest(const QString& dayKey, const QUuid& requestID);
+  QCoro::Task<void> rescheduleCalendarReminder(QString dayKey, CalendarDayEntry entry);
   void cancelTodoRescheduleTask(const QUuid& itemID);
   // Delayed: after 0.5 s, with the item as it is then. Immediate: at once,
   // with `copy`.

@@ -78,6 +78,18 @@ QCoro::Task<void> AppModel::scheduleCalendarReminder(std::optional<QDateTime> da
                       .arg(localizedMessage(scheduled.error())));
 }
 
+QCoro::Task<void> AppModel::rescheduleCalendarReminder(QString dayKey, CalendarDayEntry entry) {
+  QPointer<AppModel> self(this);
+  auto scheduling = scheduleNotification(calendarNotificationIdentifier(dayKey), translated("Calendar reminder"),
+                                         entry.text.trimmed(), *entry.reminderDate);
+  const auto scheduled = co_await scheduling;
+  if (!self || scheduled || scheduled.error() == ReminderNotificationError::replaced) co_return;
+  // An entry saved meanwhile has scheduled its own reminder.
+  const auto current = calendarEntries_.find(dayKey);
+  if (current == calendarEntries_.end() || !(current->second == entry)) co_return;
+  setErrorMessage(localizedMessage(scheduled.error()));
+}
+
 QCoro::Task<CalendarEntrySaveOutcome> AppModel::saveCalendarEntry(QString text, QDateTime date,
                                                                   std::optional<QDateTime> reminderDate) {
   const QString dayKey = calendarDayKey(date);

@@ -209,6 +209,18 @@ void AppModel::moveTodoItem(const QUuid& id, const std::optional<QUuid>& before)
 
 // Rescheduling.
 
+void AppModel::scheduleSavedReminders() {
+  for (const DesktopTodoItem& item : todoItems_) {
+    if (!item.isCompleted && reminderIsAhead(item)) startTodoRescheduleTask(item.id, item);
+  }
+  const QDateTime now = qtDateTime(now_);
+  for (const auto& [dayKey, entry] : calendarEntries_) {
+    if (!entry.reminderDate || *entry.reminderDate <= now || entry.text.trimmed().isEmpty()) continue;
+    if (syncsCalendarEntriesToApple_ && entry.appleEventIdentifier) continue;
+    [[maybe_unused]] auto scheduling = rescheduleCalendarReminder(dayKey, entry);
+  }
+}
+
 void AppModel::startTodoRescheduleTask(const QUuid& itemID, std::optional<DesktopTodoItem> copy) {
   cancelTodoRescheduleTask(itemID);
   std::stop_source task;
