@@ -81,7 +81,7 @@ TEST_F(TodoReminderTest, ASchedulerFailureIsReportedAndStoresNothing) {
   const Case cases[] = {
       {ReminderNotificationError::dateIsNotInFuture, "Choose a reminder time in the future."},
       {ReminderNotificationError::permissionDenied,
-       "Notifications are disabled for Orvanta. Allow them in the desktop's notification settings, then try "
+       "Notifications are disabled for Orvanta. Enable them in System Settings > Notifications > Orvanta, then try "
        "again."},
       {ReminderNotificationError::unavailableOutsideApplication,
        "Notifications are available when Orvanta is launched as an app."},
