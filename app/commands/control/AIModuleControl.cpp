@@ -383,8 +383,7 @@ QCoro::Task<AIControlReply> performModuleControl(QString module, QString command
     co_return co_await reported;
   }
   if (isOneOf(QString(moduleKey).remove(QLatin1Char('_')), {"wallpaper", "animatedwallpaper"})) {
-    // The verbs are compared as sent: "Show" is no command.
-    co_return performWallpaperCommand(model, command, arguments);
+    co_return performWallpaperCommand(model, commandKey, arguments);
   }
   const auto resolved = resolveControlModule(module);
   if (!resolved) co_return std::unexpected(resolved.error());

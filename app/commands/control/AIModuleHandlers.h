@@ -139,7 +139,8 @@ AIAppControlResult<QString> controlModelViewer(AppModel& model, const QString& c
 std::optional<QString> modelViewerStatusText(AppModel& model);
 
 // The animated wallpaper's generate, configure, show and hide (compared
-// exactly) over a copy of `configuration`; every check runs before the copy
+// exactly; the dispatcher passes them normalised) over a copy of
+// `configuration`; every check runs before the copy
 // is given back, so a failure leaves nothing half-applied.
 AIAppControlResult<DesktopAnimatedWallpaperConfiguration> applyWallpaperCommand(
     const QString& command, const AIControlArguments& arguments,
