@@ -102,6 +102,10 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
       co_return co_await replying;
     }
   }
+  // The viewer's open is its file chooser, not the shared window command.
+  if (module == Module::modelViewer && command == QLatin1String("open")) {
+    co_return controlModelViewer(model, command, arguments);
+  }
   const auto presented = controlModulePresentation(model, module, command, arguments);
   if (!presented) co_return std::unexpected(presented.error());
   if (*presented) co_return **presented;
