@@ -221,7 +221,7 @@ QCoro::Task<bool> AppModel::setAppleCalendarSync(bool enabled, std::stop_token s
   co_await refreshing;
   if (!self) co_return false;
   setIsUpdatingCalendarSync(false);
-  co_return synced && !stop.stop_requested();
+  co_return synced;
 }
 
 QCoro::Task<bool> AppModel::syncCalendarNow(QDateTime around, std::stop_token stop) {
@@ -236,9 +236,9 @@ QCoro::Task<bool> AppModel::syncCalendarNow(QDateTime around, std::stop_token st
     auto refreshing = refreshAppleCalendarEvents(around);
     co_await refreshing;
     if (!self) co_return false;
-    if (!calendarSyncFeedback_) setCalendarSyncFeedback(translated("The desktop calendar is up to date."));
+    if (!calendarSyncFeedback_ && synced) setCalendarSyncFeedback(translated("The desktop calendar is up to date."));
     setIsUpdatingCalendarSync(false);
-    co_return synced && !stop.stop_requested();
+    co_return synced;
   }
   auto enabling = setAppleCalendarSync(true, stop);
   const bool enabled = co_await enabling;
@@ -330,10 +330,10 @@ QCoro::Task<bool> AppModel::syncLocalCalendarEntriesToApple(std::stop_token stop
   if (firstFailure) {
     setCalendarSyncFeedback(
         translated("Some local entries could not be synced: %1").arg(firstFailure->localizedDescription));
-  } else if (!calendarEntries_.empty()) {
+  } else if (!calendarEntries_.empty() && !stop.stop_requested()) {
     setCalendarSyncFeedback(translated("Local entries synced to the desktop calendar."));
   }
-  co_return !firstFailure;
+  co_return !firstFailure && !stop.stop_requested();
 }
 
 }  // namespace Orvanta

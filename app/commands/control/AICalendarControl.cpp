@@ -42,13 +42,22 @@ QCoro::Task<AIAppControlResult<QString>> configure(AppModel& model, AIControlArg
     }
   }
   QPointer<AppModel> held(&model);
+  const auto configured = [&] {
+    return QStringLiteral("Calendar configured; desktop calendar sync %1.").arg(syncStateWord(model));
+  };
   if (*sync) {
+    const bool before = model.syncsCalendarEntriesToApple();
     auto switching = model.setAppleCalendarSync(**sync, stop);
     co_await switching;
-    if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
+    if (!held) co_return std::unexpected(applicationGone());
+    // Stopped: the calendar is not chosen; a mirror already switched says so.
+    if (stop.stop_requested()) {
+      if (model.syncsCalendarEntriesToApple() == before) co_return std::unexpected(controlCancelled());
+      co_return configured();
+    }
   }
   if (*calendar) model.selectSyncCalendar(**calendar);
-  co_return QStringLiteral("Calendar configured; desktop calendar sync %1.").arg(syncStateWord(model));
+  co_return configured();
 }
 
 QCoro::Task<AIAppControlResult<QString>> syncNow(AppModel& model, AIControlArguments arguments, std::stop_token stop) {
@@ -60,9 +69,15 @@ QCoro::Task<AIAppControlResult<QString>> syncNow(AppModel& model, AIControlArgum
   if (model.isUpdatingCalendarSync()) {
     co_return QStringLiteral("A desktop calendar sync is already under way; nothing new was started.");
   }
+  const bool mirrored = model.syncsCalendarEntriesToApple();
   auto syncing = model.syncCalendarNow(date->value_or(qtDateTime(model.now())), stop);
   const bool synced = co_await syncing;
-  if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
+  if (!held) co_return std::unexpected(applicationGone());
+  // A mirror stopped before it was switched on wrote nothing; one stopped
+  // between writes answers as a sync that did not finish.
+  if (stop.stop_requested() && !mirrored && !model.syncsCalendarEntriesToApple()) {
+    co_return std::unexpected(controlCancelled());
+  }
   const auto feedback = model.calendarSyncFeedback();
   // The outcome, not the wording of the feedback, says whether it failed.
   if (!synced) {
@@ -87,8 +102,7 @@ QString outcomeText(const CalendarEntrySaveOutcome& outcome) {
   return QStringLiteral("The desktop calendar was NOT updated: ") + outcome.failureDescription;
 }
 
-QCoro::Task<AIAppControlResult<QString>> dayCommand(AppModel& model, QString command, AIControlArguments arguments,
-                                                    std::stop_token stop) {
+QCoro::Task<AIAppControlResult<QString>> dayCommand(AppModel& model, QString command, AIControlArguments arguments) {
   const auto date = requiredDayArgument("date", arguments);
   if (!date) co_return std::unexpected(date.error());
   const QString dayKey = calendarDayKey(*date);
@@ -123,7 +137,9 @@ QCoro::Task<AIAppControlResult<QString>> dayCommand(AppModel& model, QString com
   QPointer<AppModel> held(&model);
   auto saving = model.saveCalendarEntry(text, *date, reminder);
   const CalendarEntrySaveOutcome outcome = co_await saving;
-  if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
+  // The entry was stored before the wait, so a stop changes nothing here:
+  // the answer says what was done.
+  if (!held) co_return std::unexpected(applicationGone());
   if (reminder && existingReminder(model, dayKey) != reminder) {
     co_return std::unexpected(AIAppControlError::unavailable(model.errorMessage().value_or(
         QStringLiteral("The calendar entry was saved, but its reminder could not be scheduled."))));
@@ -149,7 +165,7 @@ QCoro::Task<AIAppControlResult<QString>> controlCalendar(AppModel& model, QStrin
     auto reply = syncNow(model, std::move(arguments), std::move(stop));
     co_return co_await reply;
   }
-  auto reply = dayCommand(model, std::move(command), std::move(arguments), std::move(stop));
+  auto reply = dayCommand(model, std::move(command), std::move(arguments));
   co_return co_await reply;
 }
 
