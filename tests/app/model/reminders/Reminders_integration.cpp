@@ -68,6 +68,20 @@ QList<MockCall> notifyCalls(const QList<MockCall>& calls) {
   return notifies;
 }
 
+// The Notify calls the mock has logged, once there is one; none when none
+// came within the time.
+QList<MockCall> notifiesWithin(const QDBusConnection& bus, int timeoutMs) {
+  QList<MockCall> notifies;
+  static_cast<void>(processEventsUntil(
+      [&] {
+        const auto calls = loggedCalls(bus);
+        if (calls) notifies = notifyCalls(*calls);
+        return !notifies.isEmpty();
+      },
+      timeoutMs));
+  return notifies;
+}
+
 // The mock notification server on a private session bus, and a connection
 // to it; start fails the test when the server does not take its name.
 struct MockNotificationServer {
@@ -120,20 +134,13 @@ TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithT
   if (!droppedResult) EXPECT_EQ(droppedResult.error(), ReminderNotificationError::replaced);
   EXPECT_FALSE(service.hasPendingReminder(cancelled));
 
-  std::optional<QList<MockCall>> calls;
-  ASSERT_TRUE(processEventsUntil(
-      [&] {
-        calls = loggedCalls(bus);
-        return calls && !notifyCalls(*calls).isEmpty();
-      },
-      5000))
-      << "no Notify reached the server";
+  ASSERT_FALSE(notifiesWithin(bus, 5000).isEmpty()) << "no Notify reached the server";
   EXPECT_GE(QDateTime::currentDateTimeUtc(), due);
   EXPECT_FALSE(service.hasPendingReminder(identifier));
 
   // Long enough for a second delivery of the superseded request to show.
   processEventsFor(1500);
-  calls = loggedCalls(bus);
+  const auto calls = loggedCalls(bus);
   ASSERT_TRUE(calls);
   const auto notifies = notifyCalls(*calls);
   ASSERT_EQ(notifies.size(), 1);
@@ -190,16 +197,10 @@ TEST_F(ReminderRelaunch, ATodoReminderSetBeforeAQuitComesAtItsTimeAfterTheNextLa
   auto& launched = makeModel();
   launched.reminderNotifications = std::make_shared<ReminderNotificationService>(bus);
   launched.scheduleSavedReminders();
-  std::optional<QList<MockCall>> calls;
-  ASSERT_TRUE(processEventsUntil(
-      [&] {
-        calls = loggedCalls(bus);
-        return calls && !notifyCalls(*calls).isEmpty();
-      },
-      10000))
-      << "the reminder did not come after the launch";
+  const auto notifies = notifiesWithin(bus, 10000);
+  ASSERT_FALSE(notifies.isEmpty()) << "the reminder did not come after the launch";
   EXPECT_GE(QDateTime::currentDateTimeUtc(), due);
-  const QVariantList arguments = notifyCalls(*calls).first().arguments;
+  const QVariantList arguments = notifies.first().arguments;
   ASSERT_GE(arguments.size(), 5);
   EXPECT_EQ(arguments[4].toString(), QStringLiteral("Water the plants"));
   // The model withdraws its reminders while the bus is still there.
