@@ -46,10 +46,12 @@ AIAppControlResult<void> validateConfigureArguments(AppModel& model, DesktopModu
 AIAppControlResult<QString> controlClock(AppModel& model, const QString& command, const AIControlArguments& arguments);
 
 // The handlers below that wait read `stop` after every wait: once it is
-// requested they apply nothing more and fail with controlCancelled().
+// requested they apply nothing more and fail with controlCancelled() where
+// nothing changed, else answer what was done.
 
 // status, configure, sync and the day commands set, append, set_reminder,
-// clear_reminder, delete. A day command stores the entry before it waits.
+// clear_reminder, delete. A day command stores the entry before it waits,
+// so a stopped one still answers it as saved.
 QCoro::Task<AIAppControlResult<QString>> controlCalendar(AppModel& model, QString command,
                                                          AIControlArguments arguments, std::stop_token stop = {});
 
