@@ -919,15 +919,23 @@ class AppModel : public QObject {
   QCoro::Task<void> rescheduleTodoReminder(DesktopTodoItem item, std::stop_token cancellation = {});
   // Termination: every pending reschedule ends without effect.
   void cancelTodoReminderRescheduleTasks();
+  // Launch: the notifications of the last run ended with it. Schedules again,
+  // each under its identifier, the reminder of every open todo item and of
+  // every calendar entry that is still ahead; an entry the shared calendar
+  // holds has its alarm there. A failure goes to errorMessage and keeps the
+  // stored date.
+  void scheduleSavedReminders();
 
   // Calendar. The mirror's failures go to calendarSyncFeedback, reminder
   // failures to errorMessage; the mirror's operations answer false when
-  // access, a calendar or a write failed.
-  QCoro::Task<bool> setAppleCalendarSync(bool enabled);
+  // access, a calendar or a write failed, or `stop` was requested: a stop
+  // heard while access is asked for leaves the mirror as it was, one heard
+  // between writes writes no further entry.
+  QCoro::Task<bool> setAppleCalendarSync(bool enabled, std::stop_token stop = {});
   // Only the id of one of availableAppleCalendars is accepted.
   void selectSyncCalendar(const QString& identifier);
   // Ignored while a sync or an enable runs (true: nothing failed).
-  QCoro::Task<bool> syncCalendarNow(QDateTime around);
+  QCoro::Task<bool> syncCalendarNow(QDateTime around, std::stop_token stop = {});
   // The mirror is installed and may read and write the shared calendar.
   bool hasFullCalendarAccess() const;
   QString calendarEntryText(const QDateTime& date) const;
@@ -938,7 +946,7 @@ class AppModel : public QObject {
   // Once after launch, when the services are installed.
   QCoro::Task<void> refreshAppleCalendarState();
   bool hasCalendarContent(const QDateTime& date) const;
-  QCoro::Task<bool> syncLocalCalendarEntriesToApple();
+  QCoro::Task<bool> syncLocalCalendarEntriesToApple(std::stop_token stop = {});
   QCoro::Task<void> refreshAppleCalendarEvents(QDateTime around);
   // Cancels the day's notification without a date; a failure of a request
   // that is still current clears the day's reminder date and is reported.
@@ -952,6 +960,7 @@ class AppModel : public QObject {
   // A request's end removes its token only while it is still the newest.
   void clearTodoReminderRequest(const QUuid& itemID, const QUuid& requestID);
   void clearCalendarReminderRequest(const QString& dayKey, const QUuid& requestID);
+  QCoro::Task<void> rescheduleCalendarReminder(QString dayKey, CalendarDayEntry entry);
   void cancelTodoRescheduleTask(const QUuid& itemID);
   // Delayed: after 0.5 s, with the item as it is then. Immediate: at once,
   // with `copy`.

@@ -78,6 +78,18 @@ QCoro::Task<void> AppModel::scheduleCalendarReminder(std::optional<QDateTime> da
                       .arg(localizedMessage(scheduled.error())));
 }
 
+QCoro::Task<void> AppModel::rescheduleCalendarReminder(QString dayKey, CalendarDayEntry entry) {
+  QPointer<AppModel> self(this);
+  auto scheduling = scheduleNotification(calendarNotificationIdentifier(dayKey), translated("Calendar reminder"),
+                                         entry.text.trimmed(), *entry.reminderDate);
+  const auto scheduled = co_await scheduling;
+  if (!self || scheduled || scheduled.error() == ReminderNotificationError::replaced) co_return;
+  // An entry saved meanwhile has scheduled its own reminder.
+  const auto current = calendarEntries_.find(dayKey);
+  if (current == calendarEntries_.end() || !(current->second == entry)) co_return;
+  setErrorMessage(localizedMessage(scheduled.error()));
+}
+
 QCoro::Task<CalendarEntrySaveOutcome> AppModel::saveCalendarEntry(QString text, QDateTime date,
                                                                   std::optional<QDateTime> reminderDate) {
   const QString dayKey = calendarDayKey(date);
@@ -149,7 +161,7 @@ void AppModel::selectSyncCalendar(const QString& identifier) {
   setCalendarSyncFeedback(translated("New and edited Orvanta entries will use this desktop calendar."));
 }
 
-QCoro::Task<bool> AppModel::setAppleCalendarSync(bool enabled) {
+QCoro::Task<bool> AppModel::setAppleCalendarSync(bool enabled, std::stop_token stop) {
   setCalendarSyncFeedback(std::nullopt);
   if (!enabled) {
     if (!syncsCalendarEntriesToApple_) co_return true;
@@ -171,6 +183,11 @@ QCoro::Task<bool> AppModel::setAppleCalendarSync(bool enabled) {
     auto asking = service->requestAccess();
     const auto granted = co_await asking;
     if (!self) co_return false;
+    if (stop.stop_requested()) {
+      setCalendarSyncFeedback(translated("The operation was cancelled."));
+      setIsUpdatingCalendarSync(false);
+      co_return false;
+    }
     if (!granted) {
       failure = granted.error();
     } else if (!*granted) {
@@ -197,7 +214,7 @@ QCoro::Task<bool> AppModel::setAppleCalendarSync(bool enabled) {
   }
   setSyncsCalendarEntriesToApple(true);
   persist(QStringLiteral("syncsCalendarEntriesToApple"), true);
-  auto syncing = syncLocalCalendarEntriesToApple();
+  auto syncing = syncLocalCalendarEntriesToApple(stop);
   const bool synced = co_await syncing;
   if (!self) co_return false;
   auto refreshing = refreshAppleCalendarEvents(qtDateTime(now_));
@@ -207,25 +224,25 @@ QCoro::Task<bool> AppModel::setAppleCalendarSync(bool enabled) {
   co_return synced;
 }
 
-QCoro::Task<bool> AppModel::syncCalendarNow(QDateTime around) {
+QCoro::Task<bool> AppModel::syncCalendarNow(QDateTime around, std::stop_token stop) {
   if (isUpdatingCalendarSync_) co_return true;
   QPointer<AppModel> self(this);
   if (syncsCalendarEntriesToApple_ && hasFullCalendarAccess()) {
     setCalendarSyncFeedback(std::nullopt);
     setIsUpdatingCalendarSync(true);
-    auto syncing = syncLocalCalendarEntriesToApple();
+    auto syncing = syncLocalCalendarEntriesToApple(stop);
     const bool synced = co_await syncing;
     if (!self) co_return false;
     auto refreshing = refreshAppleCalendarEvents(around);
     co_await refreshing;
     if (!self) co_return false;
-    if (!calendarSyncFeedback_) setCalendarSyncFeedback(translated("The desktop calendar is up to date."));
+    if (!calendarSyncFeedback_ && synced) setCalendarSyncFeedback(translated("The desktop calendar is up to date."));
     setIsUpdatingCalendarSync(false);
     co_return synced;
   }
-  auto enabling = setAppleCalendarSync(true);
+  auto enabling = setAppleCalendarSync(true, stop);
   const bool enabled = co_await enabling;
-  if (!self) co_return false;
+  if (!self || stop.stop_requested()) co_return false;
   if (!enabled || !syncsCalendarEntriesToApple_ || !hasFullCalendarAccess()) co_return false;
   auto refreshing = refreshAppleCalendarEvents(around);
   co_await refreshing;
@@ -276,7 +293,7 @@ QCoro::Task<void> AppModel::refreshAppleCalendarEvents(QDateTime around) {
   setAppleCalendarEventsByDay(std::move(events));
 }
 
-QCoro::Task<bool> AppModel::syncLocalCalendarEntriesToApple() {
+QCoro::Task<bool> AppModel::syncLocalCalendarEntriesToApple(std::stop_token stop) {
   const std::shared_ptr<CalendarSyncServicing> service = calendarSyncService;
   QPointer<AppModel> self(this);
   std::optional<CalendarSyncFailure> firstFailure;
@@ -284,6 +301,7 @@ QCoro::Task<bool> AppModel::syncLocalCalendarEntriesToApple() {
   QStringList dayKeys;
   for (const auto& [dayKey, entry] : calendarEntries_) dayKeys.append(dayKey);
   for (const QString& dayKey : dayKeys) {
+    if (stop.stop_requested()) break;
     const auto day = parseCalendarDayKey(dayKey);
     if (!day) continue;
     const auto found = calendarEntries_.find(dayKey);
@@ -312,10 +330,10 @@ QCoro::Task<bool> AppModel::syncLocalCalendarEntriesToApple() {
   if (firstFailure) {
     setCalendarSyncFeedback(
         translated("Some local entries could not be synced: %1").arg(firstFailure->localizedDescription));
-  } else if (!calendarEntries_.empty()) {
+  } else if (!calendarEntries_.empty() && !stop.stop_requested()) {
     setCalendarSyncFeedback(translated("Local entries synced to the desktop calendar."));
   }
-  co_return !firstFailure;
+  co_return !firstFailure && !stop.stop_requested();
 }
 
 }  // namespace Orvanta

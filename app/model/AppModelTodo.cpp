@@ -110,7 +110,17 @@ QCoro::Task<bool> AppModel::setTodoReminder(QUuid id, std::optional<QDateTime> d
   }();
   bool applied = false;
   if (cancellation.stop_requested()) {
-    // Whoever cancelled no longer wants the reminder; nothing to report.
+    // Whoever cancelled no longer wants the reminder; nothing to report. A
+    // notification scheduled meanwhile replaced the item's own: the item's
+    // reminder as it stands is scheduled again, or none is left.
+    if (scheduled && current) {
+      const DesktopTodoItem* latest = findItem(todoItems_, id);
+      if (latest != nullptr && !latest->isCompleted && reminderIsAhead(*latest)) {
+        startTodoRescheduleTask(id, *latest);
+      } else {
+        cancelNotification(todoNotificationIdentifier(id));
+      }
+    }
   } else if (!scheduled) {
     if (current && scheduled.error() != ReminderNotificationError::replaced) {
       setErrorMessage(localizedMessage(scheduled.error()));
@@ -198,6 +208,18 @@ void AppModel::moveTodoItem(const QUuid& id, const std::optional<QUuid>& before)
 }
 
 // Rescheduling.
+
+void AppModel::scheduleSavedReminders() {
+  for (const DesktopTodoItem& item : todoItems_) {
+    if (!item.isCompleted && reminderIsAhead(item)) startTodoRescheduleTask(item.id, item);
+  }
+  const QDateTime now = qtDateTime(now_);
+  for (const auto& [dayKey, entry] : calendarEntries_) {
+    if (!entry.reminderDate || *entry.reminderDate <= now || entry.text.trimmed().isEmpty()) continue;
+    if (syncsCalendarEntriesToApple_ && entry.appleEventIdentifier) continue;
+    [[maybe_unused]] auto scheduling = rescheduleCalendarReminder(dayKey, entry);
+  }
+}
 
 void AppModel::startTodoRescheduleTask(const QUuid& itemID, std::optional<DesktopTodoItem> copy) {
   cancelTodoRescheduleTask(itemID);

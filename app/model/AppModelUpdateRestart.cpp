@@ -208,14 +208,15 @@ QCoro::Task<void> AppModel::restartSavedKeepAwakeSession(KestrelwoodCore::Sessio
   const bool displaySleep = allowsDisplaySleepByDefault_;
   setClosedLidByDefault(saved.closedLidEnabled);
   setAllowsDisplaySleepByDefault(saved.allowsDisplaySleep);
-  // The start reads the defaults before it waits for the power service.
+  // The start may first wait for a pending restoration of the power
+  // settings, and reads the choices only then.
   auto starting = startKeepAwakeSession(std::nullopt);
-  setClosedLidByDefault(closedLid);
-  setAllowsDisplaySleepByDefault(displaySleep);
   co_await starting;
   if (!self) co_return;
   // The saved start and end count again.
   if (session_) setSession(saved);
+  setClosedLidByDefault(closedLid);
+  setAllowsDisplaySleepByDefault(displaySleep);
 }
 
 }  // namespace Orvanta

@@ -154,13 +154,9 @@ OrvanCapabilityReply OrvanCapabilityAccess::enableAccess(const AIJSONValue& argu
   if (auto written = writeCapabilityGrant(environment_.workspaceRoot, *grant); !written) {
     return std::unexpected(written.error());
   }
-  // A failed start removes the grant file with its token: an unused secret
-  // must not stay on disk.
-  if (auto started = startCapabilityAccess(); !started) {
-    std::error_code ignored;
-    fs::remove(grantFile(), ignored);
-    return std::unexpected(started.error());
-  }
+  // A failed start keeps the grant just written, and access stays off: the
+  // next enable or disable replaces or removes it.
+  if (auto started = startCapabilityAccess(); !started) return std::unexpected(started.error());
   if (environment_.defaults) environment_.defaults->set(accessEnabledKey, DefaultsValue(true));
   AIJSONValue result = AIJSONValue::object();
   result["enabled"] = true;
@@ -179,14 +175,11 @@ QCoro::Task<OrvanCapabilityReply> OrvanCapabilityAccess::disableAccess(AIJSONVal
     auto revoking = runtime_->revokeWork(kept->owner);
     auto revoked = co_await revoking;
     if (!context) co_return capabilityFailure("app_closed", "The app model closed.");
-    // A failed revoke still removes the token: the grant is gone either way.
-    std::error_code ignored;
-    fs::remove(grantFile(), ignored);
+    // The grant file stays until its owner's work is revoked.
     if (!revoked) co_return std::unexpected(revoked.error());
-  } else {
-    std::error_code ignored;
-    fs::remove(grantFile(), ignored);
   }
+  std::error_code ignored;
+  fs::remove(grantFile(), ignored);
   AIJSONValue result = AIJSONValue::object();
   result["enabled"] = false;
   co_return OrvanCapabilityValue{std::move(result)};

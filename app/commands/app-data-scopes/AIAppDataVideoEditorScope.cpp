@@ -138,12 +138,6 @@ QString videoEditorMarkerLine(const VideoEditorMarker& marker) {
          QStringLiteral("s; ") + boundedLineText(marker.name, 80);
 }
 
-// The editor's messages end their own sentences; the line's period follows.
-QString withoutFinalPeriod(QString text) {
-  if (text.endsWith(u'.')) text.chop(1);
-  return text;
-}
-
 QString videoEditorStateText(const VideoEditorControlling& editor, const VideoEditorStatus& status) {
   return QStringLiteral("Playhead: ") + plain(editor.currentTime()) + QStringLiteral("s; frame rate ") +
          frameRateText(status.frameRate) + QStringLiteral("; snapping ") + trueFalse(status.snappingEnabled) +
@@ -155,8 +149,7 @@ QString videoEditorStateText(const VideoEditorControlling& editor, const VideoEd
          trueFalse(status.rebuildFailed) + QStringLiteral(", can export ") + trueFalse(editor.canExport()) +
          QStringLiteral("; ") + boundedLineText(status.preparationStatus.value_or(QStringLiteral("idle")), 300) +
          QStringLiteral("; save ") + boundedLineText(status.saveStatus.value_or(QStringLiteral("idle")), 300) +
-         QStringLiteral("; feedback ") +
-         withoutFinalPeriod(boundedLineText(status.feedback.value_or(QStringLiteral("none")), 500)) +
+         QStringLiteral("; feedback ") + boundedLineText(status.feedback.value_or(QStringLiteral("none")), 500) +
          QStringLiteral(".\nSelected media IDs: ") + sortedIDs(status.selectedClipIDs) +
          QStringLiteral("; selected text IDs: ") + sortedIDs(status.selectedTextClipIDs) +
          QStringLiteral("; selected caption ") + uuidOrNone(status.selectedCaptionID) + QStringLiteral(".\nLoop: ") +

@@ -184,7 +184,7 @@ QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppMode
                                             commandStop.get_token());
     auto bounded = withinDeadline(std::move(dispatching), model.clock(),
                                   moduleCommandDeadlineSeconds(*call.module, *call.command),
-                                  moduleNotAvailable(*call.module), stop, commandStop);
+                                  moduleCommandExpired(*call.module, *call.command), stop, commandStop);
     AIControlReply reply = co_await bounded;
     // The assistant is told "done" only once the change is on disk; the
     // settings' coalescing timer is for the views. The write's fsync runs on

@@ -23,7 +23,8 @@ AIAppControlError noEntry(const QString& dayKey, const char* advice) {
                                             .arg(dayKey, QString::fromUtf8(advice)));
 }
 
-QCoro::Task<AIAppControlResult<QString>> configure(AppModel& model, AIControlArguments arguments) {
+QCoro::Task<AIAppControlResult<QString>> configure(AppModel& model, AIControlArguments arguments,
+                                                   std::stop_token stop) {
   const auto sync = optionalBoolArgument("apple_sync", arguments);
   if (!sync) co_return std::unexpected(sync.error());
   const auto calendar = optionalStringArgument("apple_calendar_id", arguments);
@@ -41,15 +42,25 @@ QCoro::Task<AIAppControlResult<QString>> configure(AppModel& model, AIControlArg
     }
   }
   QPointer<AppModel> held(&model);
+  const auto configured = [&] {
+    return QStringLiteral("Calendar configured; desktop calendar sync %1.").arg(syncStateWord(model));
+  };
   if (*sync) {
-    co_await model.setAppleCalendarSync(**sync);
+    const bool before = model.syncsCalendarEntriesToApple();
+    auto switching = model.setAppleCalendarSync(**sync, stop);
+    co_await switching;
     if (!held) co_return std::unexpected(applicationGone());
+    // Stopped: the calendar is not chosen; a mirror already switched says so.
+    if (stop.stop_requested()) {
+      if (model.syncsCalendarEntriesToApple() == before) co_return std::unexpected(controlCancelled());
+      co_return configured();
+    }
   }
   if (*calendar) model.selectSyncCalendar(**calendar);
-  co_return QStringLiteral("Calendar configured; desktop calendar sync %1.").arg(syncStateWord(model));
+  co_return configured();
 }
 
-QCoro::Task<AIAppControlResult<QString>> syncNow(AppModel& model, AIControlArguments arguments) {
+QCoro::Task<AIAppControlResult<QString>> syncNow(AppModel& model, AIControlArguments arguments, std::stop_token stop) {
   const auto date = optionalDayArgument("date", arguments);
   if (!date) co_return std::unexpected(date.error());
   QPointer<AppModel> held(&model);
@@ -58,8 +69,15 @@ QCoro::Task<AIAppControlResult<QString>> syncNow(AppModel& model, AIControlArgum
   if (model.isUpdatingCalendarSync()) {
     co_return QStringLiteral("A desktop calendar sync is already under way; nothing new was started.");
   }
-  const bool synced = co_await model.syncCalendarNow(date->value_or(qtDateTime(model.now())));
+  const bool mirrored = model.syncsCalendarEntriesToApple();
+  auto syncing = model.syncCalendarNow(date->value_or(qtDateTime(model.now())), stop);
+  const bool synced = co_await syncing;
   if (!held) co_return std::unexpected(applicationGone());
+  // A mirror stopped before it was switched on wrote nothing; one stopped
+  // between writes answers as a sync that did not finish.
+  if (stop.stop_requested() && !mirrored && !model.syncsCalendarEntriesToApple()) {
+    co_return std::unexpected(controlCancelled());
+  }
   const auto feedback = model.calendarSyncFeedback();
   // The outcome, not the wording of the feedback, says whether it failed.
   if (!synced) {
@@ -117,7 +135,10 @@ QCoro::Task<AIAppControlResult<QString>> dayCommand(AppModel& model, QString com
         AIAppControlError::invalid(QStringLiteral("unsupported calendar command '%1'").arg(command)));
   }
   QPointer<AppModel> held(&model);
-  const CalendarEntrySaveOutcome outcome = co_await model.saveCalendarEntry(text, *date, reminder);
+  auto saving = model.saveCalendarEntry(text, *date, reminder);
+  const CalendarEntrySaveOutcome outcome = co_await saving;
+  // The entry was stored before the wait, so a stop changes nothing here:
+  // the answer says what was done.
   if (!held) co_return std::unexpected(applicationGone());
   if (reminder && existingReminder(model, dayKey) != reminder) {
     co_return std::unexpected(AIAppControlError::unavailable(model.errorMessage().value_or(
@@ -131,17 +152,17 @@ QCoro::Task<AIAppControlResult<QString>> dayCommand(AppModel& model, QString com
 }  // namespace
 
 QCoro::Task<AIAppControlResult<QString>> controlCalendar(AppModel& model, QString command,
-                                                         AIControlArguments arguments) {
+                                                         AIControlArguments arguments, std::stop_token stop) {
   if (command == QLatin1String("status")) {
     co_return QStringLiteral("Calendar: %1 local day entry/entries; desktop calendar sync %2.")
         .arg(QString::number(model.calendarEntries().size()), syncStateWord(model));
   }
   if (command == QLatin1String("configure")) {
-    auto reply = configure(model, std::move(arguments));
+    auto reply = configure(model, std::move(arguments), std::move(stop));
     co_return co_await reply;
   }
   if (command == QLatin1String("sync")) {
-    auto reply = syncNow(model, std::move(arguments));
+    auto reply = syncNow(model, std::move(arguments), std::move(stop));
     co_return co_await reply;
   }
   auto reply = dayCommand(model, std::move(command), std::move(arguments));

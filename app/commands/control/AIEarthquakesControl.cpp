@@ -20,7 +20,7 @@ QString earthquakesStatusLine(const AppModel& model) {
       .arg(QString::number(model.earthquakeDisplayCount()), QString::number(events));
 }
 
-QCoro::Task<AIAppControlResult<QString>> refreshEarthquakes(AppModel& model) {
+QCoro::Task<AIAppControlResult<QString>> refreshEarthquakes(AppModel& model, std::stop_token stop) {
   const std::shared_ptr<EarthquakeFeedFetching> client = model.earthquakeFeedClient;
   if (!client) co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Earthquake refresh")));
   const QString region = model.weatherLocationName();
@@ -31,6 +31,7 @@ QCoro::Task<AIAppControlResult<QString>> refreshEarthquakes(AppModel& model) {
   QPointer<AppModel> held(&model);
   auto lookingUp = client->isInJMAForecastArea(latitude, longitude);
   const bool inJMAArea = co_await lookingUp;
+  if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
   EarthquakeFetch feed;
   if (inJMAArea) {
     auto fetching = client->fetchJMAFeed();
@@ -39,7 +40,7 @@ QCoro::Task<AIAppControlResult<QString>> refreshEarthquakes(AppModel& model) {
     auto fetching = client->fetchUSGSFeed(region, country, fetchedAt);
     feed = co_await fetching;
   }
-  if (!held) co_return std::unexpected(applicationGone());
+  if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
   // A failed fetch keeps the cached feed and the selection.
   if (!feed) co_return std::unexpected(AIAppControlError::unavailable(feed.error()));
   model.cachedEarthquakeFeed = std::make_shared<const EarthquakeFeed>(std::move(*feed));
@@ -49,7 +50,7 @@ QCoro::Task<AIAppControlResult<QString>> refreshEarthquakes(AppModel& model) {
 }  // namespace
 
 QCoro::Task<AIAppControlResult<QString>> controlEarthquakes(AppModel& model, QString command,
-                                                            AIControlArguments arguments) {
+                                                            AIControlArguments arguments, std::stop_token stop) {
   if (command == QLatin1String("status")) co_return earthquakesStatusLine(model);
   if (command == QLatin1String("configure")) {
     const auto count = optionalIntegerArgument("display_count", arguments);
@@ -73,7 +74,7 @@ QCoro::Task<AIAppControlResult<QString>> controlEarthquakes(AppModel& model, QSt
         QStringLiteral("Earthquake event was not found. Read the earthquakes scope again.")));
   }
   if (command == QLatin1String("refresh")) {
-    auto refreshing = refreshEarthquakes(model);
+    auto refreshing = refreshEarthquakes(model, std::move(stop));
     co_return co_await refreshing;
   }
   co_return std::unexpected(

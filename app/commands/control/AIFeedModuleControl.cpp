@@ -86,7 +86,7 @@ AIAppControlResult<QString> configureXFeed(AppModel& model, const AIControlArgum
   return xFeedStatusLine(model);
 }
 
-QCoro::Task<AIAppControlResult<QString>> refreshFlight(AppModel& model) {
+QCoro::Task<AIAppControlResult<QString>> refreshFlight(AppModel& model, std::stop_token stop) {
   const std::shared_ptr<FlightTrackerFetching> client = model.flightTrackerClient;
   // Never asks for a key: the user stores it in Settings.
   const auto missingKey =
@@ -98,13 +98,14 @@ QCoro::Task<AIAppControlResult<QString>> refreshFlight(AppModel& model) {
   QPointer<AppModel> held(&model);
   auto loading = client->loadAPIKey();
   const std::optional<QString> key = co_await loading;
-  if (!held) co_return std::unexpected(applicationGone());
+  if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
   if (!key || key->isEmpty()) co_return std::unexpected(missingKey);
   const QString identifier =
       model.flightTrackerIdentifier().toUpper().remove(QRegularExpression(QStringLiteral("[^A-Z0-9]")));
   const KestrelwoodCore::Date now = model.now();
   auto fetching = client->fetch(identifier, *key, std::nullopt);
   FlightFetch flight = co_await fetching;
+  if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
   if (flight && !client->isCurrent(*flight, now)) {
     // Not today's flight where it departs: ask for the flight of the
     // departure airport's current day.
@@ -114,15 +115,15 @@ QCoro::Task<AIAppControlResult<QString>> refreshFlight(AppModel& model) {
           qtDateTime(now).toTimeZone(QTimeZone(zoneID)).toString(QStringLiteral("yyyy-MM-dd"));
       auto refetching = client->fetch(identifier, *key, day);
       flight = co_await refetching;
+      if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
     }
   }
-  if (!held) co_return std::unexpected(applicationGone());
   if (!flight) co_return std::unexpected(AIAppControlError::unavailable(flight.error()));
   model.saveCachedTrackedFlight(*flight);
   co_return flightStatusLine(model);
 }
 
-QCoro::Task<AIAppControlResult<QString>> refreshXFeed(AppModel& model) {
+QCoro::Task<AIAppControlResult<QString>> refreshXFeed(AppModel& model, std::stop_token stop) {
   const std::shared_ptr<XPostFetching> client = model.xPostClient;
   const auto missingToken =
       AIAppControlError::unavailable(QStringLiteral("Add an X API bearer token in Settings first."));
@@ -133,11 +134,11 @@ QCoro::Task<AIAppControlResult<QString>> refreshXFeed(AppModel& model) {
   QPointer<AppModel> held(&model);
   auto loading = client->loadBearerToken();
   const std::optional<QString> token = co_await loading;
-  if (!held) co_return std::unexpected(applicationGone());
+  if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
   if (!token || token->isEmpty()) co_return std::unexpected(missingToken);
   auto fetching = client->fetchFeed(model.xFeedHashtag(), model.xFeedMentionUsername(), *token, model.now());
   XPostFetch feed = co_await fetching;
-  if (!held) co_return std::unexpected(applicationGone());
+  if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
   // A failed fetch keeps the cached feed.
   if (!feed) co_return std::unexpected(AIAppControlError::unavailable(feed.error()));
   model.saveCachedXPostFeed(*feed);
@@ -173,18 +174,18 @@ AIAppControlResult<QString> controlXFeedAtOnce(AppModel& model, const QString& c
 }  // namespace
 
 QCoro::Task<AIAppControlResult<QString>> controlFlightTracker(AppModel& model, QString command,
-                                                              AIControlArguments arguments) {
+                                                              AIControlArguments arguments, std::stop_token stop) {
   if (command == QLatin1String("refresh")) {
-    auto refreshing = refreshFlight(model);
+    auto refreshing = refreshFlight(model, std::move(stop));
     co_return co_await refreshing;
   }
   co_return controlFlightTrackerAtOnce(model, command, arguments);
 }
 
 QCoro::Task<AIAppControlResult<QString>> controlXFeed(AppModel& model, QString command,
-                                                      AIControlArguments arguments) {
+                                                      AIControlArguments arguments, std::stop_token stop) {
   if (command == QLatin1String("refresh")) {
-    auto refreshing = refreshXFeed(model);
+    auto refreshing = refreshXFeed(model, std::move(stop));
     co_return co_await refreshing;
   }
   co_return controlXFeedAtOnce(model, command, arguments);

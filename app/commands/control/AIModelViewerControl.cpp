@@ -1,7 +1,7 @@
 // The 3D model viewer: its camera and wireframe flag through the viewer's
-// own relative moves, the example mesh and clearing. Its open is the shared
-// window command every built-in module has, answered before this handler.
-// Nothing here waits for a file to load.
+// own relative moves, the user's file chooser, the example mesh and
+// clearing. Its open is this handler's (the chooser its help promises), not
+// the shared window command. Nothing here waits for the user or a load.
 #include <cmath>
 #include <numbers>
 
@@ -71,6 +71,12 @@ AIAppControlResult<QString> controlModelViewer(AppModel& model, const QString& c
   }
   if (const auto none = rejectUnknownFields(arguments, {}); !none) return std::unexpected(none.error());
   if (command == QLatin1String("status") || command == QLatin1String("read")) return *modelViewerStatusText(model);
+  if (command == QLatin1String("open")) {
+    if (viewer->isLoading()) return std::unexpected(alreadyLoading());
+    viewer->presentOpenPanel();
+    return QStringLiteral(
+        "The 3D model file chooser is open. The user selects an OBJ, STL or PLY file; read status after loading.");
+  }
   if (command == QLatin1String("example")) {
     if (viewer->isLoading()) return std::unexpected(alreadyLoading());
     camera->loadExample();

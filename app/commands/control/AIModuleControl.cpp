@@ -102,6 +102,10 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
       co_return co_await replying;
     }
   }
+  // The viewer's open is its file chooser, not the shared window command.
+  if (module == Module::modelViewer && command == QLatin1String("open")) {
+    co_return controlModelViewer(model, command, arguments);
+  }
   const auto presented = controlModulePresentation(model, module, command, arguments);
   if (!presented) co_return std::unexpected(presented.error());
   if (*presented) co_return **presented;
@@ -138,18 +142,28 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     auto chatting = controlAIChat(model, command, arguments, progress, stop);
     co_return co_await chatting;
   }
+  using StoppableHandler =
+      QCoro::Task<AIAppControlResult<QString>> (*)(AppModel&, QString, AIControlArguments, std::stop_token);
+  StoppableHandler stoppable = nullptr;
+  switch (module) {
+    case Module::calendar: stoppable = &controlCalendar; break;
+    case Module::weather: stoppable = &controlWeather; break;
+    case Module::todoList: stoppable = &controlTodoList; break;
+    case Module::flightTracker: stoppable = &controlFlightTracker; break;
+    case Module::xFeed: stoppable = &controlXFeed; break;
+    case Module::earthquakes: stoppable = &controlEarthquakes; break;
+    default: break;
+  }
+  if (stoppable) {
+    auto reply = stoppable(model, std::move(command), std::move(arguments), std::move(stop));
+    co_return co_await reply;
+  }
   using WaitingHandler = QCoro::Task<AIAppControlResult<QString>> (*)(AppModel&, QString, AIControlArguments);
   WaitingHandler waiting = nullptr;
   switch (module) {
-    case Module::calendar: waiting = &controlCalendar; break;
-    case Module::weather: waiting = &controlWeather; break;
     case Module::audioVisualizer: waiting = &controlAudioVisualizer; break;
-    case Module::todoList: waiting = &controlTodoList; break;
     case Module::vocabularyStudy: waiting = &controlVocabularyStudy; break;
     case Module::temperature: waiting = &controlTemperature; break;
-    case Module::flightTracker: waiting = &controlFlightTracker; break;
-    case Module::xFeed: waiting = &controlXFeed; break;
-    case Module::earthquakes: waiting = &controlEarthquakes; break;
     default: break;
   }
   if (waiting) {
@@ -254,6 +268,12 @@ AIAppControlError controlCancelled() {
   return AIAppControlError::unavailable(QStringLiteral("The operation was cancelled."));
 }
 
+std::optional<AIAppControlError> endedWhileWaiting(const QPointer<AppModel>& model, const std::stop_token& stop) {
+  if (!model) return applicationGone();
+  if (stop.stop_requested()) return controlCancelled();
+  return std::nullopt;
+}
+
 AIAppControlError controlNotAvailableYet(const QString& name) {
   return AIAppControlError::unavailable(QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(name));
 }
@@ -306,6 +326,17 @@ AIAppControlError moduleNotAvailable(const QString& module) {
   return AIAppControlError::unavailable(name + QStringLiteral(" is not available."));
 }
 
+AIAppControlError moduleCommandExpired(const QString& module, const QString& command) {
+  AIAppControlError expired = moduleNotAvailable(module);
+  const auto resolved = resolveControlModule(module);
+  if (resolved && *resolved == Module::calendar &&
+      isOneOf(normalizedControlName(command),
+              {"configure", "sync", "set", "append", "set_reminder", "clear_reminder", "delete"})) {
+    expired.text += QStringLiteral(" The command may still complete.");
+  }
+  return expired;
+}
+
 QCoro::Task<AIControlReply> performModuleControl(QString module, QString command, AIControlArguments arguments,
                                                  AppModel& model, AIControlProgress progress, std::stop_token stop) {
   if (!arguments.is_object()) arguments = AIJSONValue::object();
@@ -356,8 +387,7 @@ QCoro::Task<AIControlReply> performModuleControl(QString module, QString command
     co_return co_await reported;
   }
   if (isOneOf(QString(moduleKey).remove(QLatin1Char('_')), {"wallpaper", "animatedwallpaper"})) {
-    // The verbs are compared as sent: "Show" is no command.
-    co_return performWallpaperCommand(model, command, arguments);
+    co_return performWallpaperCommand(model, commandKey, arguments);
   }
   const auto resolved = resolveControlModule(module);
   if (!resolved) co_return std::unexpected(resolved.error());

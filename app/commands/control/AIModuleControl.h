@@ -10,11 +10,13 @@
 // AIAppControlError whose message is the tool result; what a handler changed
 // before a failure stays changed.
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QTimeZone>
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <stop_token>
 
 #include <qcoro/qcorotask.h>
@@ -82,6 +84,10 @@ AIAppControlError applicationGone();
 // command ran.
 AIAppControlError controlCancelled();
 
+// After a handler's wait: applicationGone() once the model is gone,
+// controlCancelled() once the command's stop was requested, else nothing.
+std::optional<AIAppControlError> endedWhileWaiting(const QPointer<AppModel>& model, const std::stop_token& stop);
+
 // The refusal of a module whose control arrives with a later part of the
 // program.
 AIAppControlError controlNotAvailableYet(const QString& name);
@@ -95,5 +101,10 @@ inline constexpr double longModuleCommandSeconds = 600;
 
 // "<module> is not available.", for a command that did not answer in time.
 AIAppControlError moduleNotAvailable(const QString& module);
+// The answer of a command at its deadline: moduleNotAvailable, followed by
+// "The command may still complete." for the commands whose change cannot
+// be withdrawn once they wait (the calendar stores its entry, or enables its
+// mirror, before the shared calendar answers).
+AIAppControlError moduleCommandExpired(const QString& module, const QString& command);
 
 }  // namespace Orvanta

@@ -45,20 +45,26 @@ AIAppControlResult<void> validateConfigureArguments(AppModel& model, DesktopModu
 // The clock's configure and status; both answer with the clocks text.
 AIAppControlResult<QString> controlClock(AppModel& model, const QString& command, const AIControlArguments& arguments);
 
-// status, configure, sync and the day commands set, append, set_reminder,
-// clear_reminder, delete.
-QCoro::Task<AIAppControlResult<QString>> controlCalendar(AppModel& model, QString command,
-                                                         AIControlArguments arguments);
+// The handlers below that wait read `stop` after every wait: once it is
+// requested they apply nothing more and fail with controlCancelled() where
+// nothing changed, else answer what was done.
 
-// status, configure (location, days) and use_current_location.
+// status, configure, sync and the day commands set, append, set_reminder,
+// clear_reminder, delete. A day command stores the entry before it waits,
+// so a stopped one still answers it as saved.
+QCoro::Task<AIAppControlResult<QString>> controlCalendar(AppModel& model, QString command,
+                                                         AIControlArguments arguments, std::stop_token stop = {});
+
+// status, configure (location, days) and use_current_location; the stop
+// reaches the model's own search, which applies the place.
 QCoro::Task<AIAppControlResult<QString>> controlWeather(AppModel& model, QString command,
-                                                        AIControlArguments arguments);
+                                                        AIControlArguments arguments, std::stop_token stop = {});
 
 // status, configure, refresh (through the module's client) and clear.
 QCoro::Task<AIAppControlResult<QString>> controlFlightTracker(AppModel& model, QString command,
-                                                              AIControlArguments arguments);
+                                                              AIControlArguments arguments, std::stop_token stop = {});
 QCoro::Task<AIAppControlResult<QString>> controlXFeed(AppModel& model, QString command,
-                                                      AIControlArguments arguments);
+                                                      AIControlArguments arguments, std::stop_token stop = {});
 
 // status and configure (detached); create_module, revise_module and
 // normal_chat check their arguments and then switch the module creator's
@@ -126,7 +132,7 @@ std::optional<QString> starMapStatusText(const AppModel& model);
 QString starSearchLine(const SkyStar& star);
 // status, configure (display_count), select (id) and refresh.
 QCoro::Task<AIAppControlResult<QString>> controlEarthquakes(AppModel& model, QString command,
-                                                            AIControlArguments arguments);
+                                                            AIControlArguments arguments, std::stop_token stop = {});
 // view, status, read, open (the viewer's file chooser), example, clear,
 // reset_view.
 AIAppControlResult<QString> controlModelViewer(AppModel& model, const QString& command,
@@ -135,7 +141,8 @@ AIAppControlResult<QString> controlModelViewer(AppModel& model, const QString& c
 std::optional<QString> modelViewerStatusText(AppModel& model);
 
 // The animated wallpaper's generate, configure, show and hide (compared
-// exactly) over a copy of `configuration`; every check runs before the copy
+// exactly; the dispatcher passes them normalised) over a copy of
+// `configuration`; every check runs before the copy
 // is given back, so a failure leaves nothing half-applied.
 AIAppControlResult<DesktopAnimatedWallpaperConfiguration> applyWallpaperCommand(
     const QString& command, const AIControlArguments& arguments,
@@ -185,7 +192,8 @@ QCoro::Task<AIAppControlResult<QString>> controlAudioVisualizer(AppModel& model,
                                                                 AIControlArguments arguments);
 AIAppControlResult<QString> controlNotepad(AppModel& model, const QString& command,
                                            const AIControlArguments& arguments);
+// An add whose reminder is stopped withdraws the item.
 QCoro::Task<AIAppControlResult<QString>> controlTodoList(AppModel& model, QString command,
-                                                         AIControlArguments arguments);
+                                                         AIControlArguments arguments, std::stop_token stop = {});
 
 }  // namespace Orvanta

@@ -25,7 +25,7 @@ AIAppControlError reminderNotApplied(const AppModel& model, const char* fallback
 
 const char* const notScheduled = "The todo reminder could not be scheduled.";
 
-QCoro::Task<AIAppControlResult<QString>> addItem(AppModel& model, AIControlArguments arguments) {
+QCoro::Task<AIAppControlResult<QString>> addItem(AppModel& model, AIControlArguments arguments, std::stop_token stop) {
   const auto text = requiredStringArgument("text", arguments);
   if (!text) co_return std::unexpected(text.error());
   const auto reminder = futureReminderArgument(model, arguments);
@@ -35,17 +35,18 @@ QCoro::Task<AIAppControlResult<QString>> addItem(AppModel& model, AIControlArgum
   const QString added = QStringLiteral("Added todo %1: %2").arg(idText(item.id), item.text);
   if (!*reminder) co_return added;
   QPointer<AppModel> held(&model);
-  auto scheduling = model.setTodoReminder(item.id, *reminder);
+  auto scheduling = model.setTodoReminder(item.id, *reminder, std::nullopt, stop);
   const bool applied = co_await scheduling;
   if (!held) co_return std::unexpected(applicationGone());
-  if (!applied) {
-    held->deleteTodoItem(item.id);
-    co_return std::unexpected(reminderNotApplied(*held, notScheduled));
-  }
+  // The item and its reminder are one request: neither stays without the other.
+  if (!applied || stop.stop_requested()) held->deleteTodoItem(item.id);
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
+  if (!applied) co_return std::unexpected(reminderNotApplied(*held, notScheduled));
   co_return added + reminderSuffix(*held, *reminder);
 }
 
-QCoro::Task<AIAppControlResult<QString>> itemCommand(AppModel& model, QString command, AIControlArguments arguments) {
+QCoro::Task<AIAppControlResult<QString>> itemCommand(AppModel& model, QString command, AIControlArguments arguments,
+                                                     std::stop_token stop) {
   const auto id = requiredUUIDArgument("id", arguments);
   if (!id) co_return std::unexpected(id.error());
   const DesktopTodoItem* item = findItem(model, *id);
@@ -83,9 +84,9 @@ QCoro::Task<AIAppControlResult<QString>> itemCommand(AppModel& model, QString co
     model.deleteTodoItem(*id);
   }
   if (reminderRequest) {
-    auto request = model.setTodoReminder(*id, reminderRequest->first, reminderRequest->second);
+    auto request = model.setTodoReminder(*id, reminderRequest->first, reminderRequest->second, stop);
     const bool applied = co_await request;
-    if (!held) co_return std::unexpected(applicationGone());
+    if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
     if (!applied) co_return std::unexpected(reminderNotApplied(*held, failure));
   }
   const DesktopTodoItem* after = findItem(*held, *id);
@@ -98,7 +99,7 @@ QCoro::Task<AIAppControlResult<QString>> itemCommand(AppModel& model, QString co
 }  // namespace
 
 QCoro::Task<AIAppControlResult<QString>> controlTodoList(AppModel& model, QString command,
-                                                         AIControlArguments arguments) {
+                                                         AIControlArguments arguments, std::stop_token stop) {
   if (command == QLatin1String("status")) {
     const auto& items = model.todoItems();
     const auto completed = std::ranges::count_if(items, [](const DesktopTodoItem& item) { return item.isCompleted; });
@@ -106,7 +107,7 @@ QCoro::Task<AIAppControlResult<QString>> controlTodoList(AppModel& model, QStrin
         .arg(QString::number(items.size()), QString::number(completed));
   }
   if (command == QLatin1String("add")) {
-    auto adding = addItem(model, std::move(arguments));
+    auto adding = addItem(model, std::move(arguments), std::move(stop));
     co_return co_await adding;
   }
   if (command == QLatin1String("reorder")) {
@@ -129,7 +130,7 @@ QCoro::Task<AIAppControlResult<QString>> controlTodoList(AppModel& model, QStrin
   }
   for (const char* name : {"update", "set_reminder", "clear_reminder", "complete", "reopen", "delete"}) {
     if (command == QLatin1String(name)) {
-      auto running = itemCommand(model, std::move(command), std::move(arguments));
+      auto running = itemCommand(model, std::move(command), std::move(arguments), std::move(stop));
       co_return co_await running;
     }
   }

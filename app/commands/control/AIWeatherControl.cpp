@@ -26,7 +26,7 @@ AIAppControlError locationNotApplied(const AppModel& model) {
 }  // namespace
 
 QCoro::Task<AIAppControlResult<QString>> controlWeather(AppModel& model, QString command,
-                                                        AIControlArguments arguments) {
+                                                        AIControlArguments arguments, std::stop_token stop) {
   QPointer<AppModel> held(&model);
   if (command == QLatin1String("status")) co_return weatherReply(model);
   if (command == QLatin1String("configure")) {
@@ -43,16 +43,18 @@ QCoro::Task<AIAppControlResult<QString>> controlWeather(AppModel& model, QString
     const auto location = optionalStringArgument("location", arguments);
     if (!location) co_return std::unexpected(location.error());
     if (*location) {
-      const bool applied = co_await model.searchWeatherLocation(**location);
-      if (!held) co_return std::unexpected(applicationGone());
+      auto searching = model.searchWeatherLocation(**location, stop);
+      const bool applied = co_await searching;
+      if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
       if (!applied) co_return std::unexpected(locationNotApplied(model));
     }
     if (*days) model.setWeatherForecastDays(static_cast<int>(**days));
     co_return weatherReply(model);
   }
   if (command == QLatin1String("use_current_location")) {
-    const bool applied = co_await model.useCurrentWeatherLocation();
-    if (!held) co_return std::unexpected(applicationGone());
+    auto locating = model.useCurrentWeatherLocation(stop);
+    const bool applied = co_await locating;
+    if (const auto ended = endedWhileWaiting(held, stop)) co_return std::unexpected(*ended);
     if (!applied) co_return std::unexpected(locationNotApplied(model));
     co_return weatherReply(model);
   }

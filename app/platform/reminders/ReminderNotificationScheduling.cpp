@@ -7,8 +7,8 @@ namespace Orvanta {
 std::string_view message(ReminderNotificationError error) {
   switch (error) {
     case ReminderNotificationError::permissionDenied:
-      return "Notifications are disabled for Orvanta. Allow them in the desktop's notification settings, then try "
-             "again.";
+      return "Notifications are disabled for Orvanta. Enable them in System Settings > Notifications > Orvanta, then "
+             "try again.";
     case ReminderNotificationError::dateIsNotInFuture:
       return "Choose a reminder time in the future.";
     case ReminderNotificationError::unavailableOutsideApplication:

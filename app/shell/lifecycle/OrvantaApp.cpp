@@ -640,6 +640,11 @@ int OrvantaApp::run() {
   delegate_->afterLaunchFrame([session = QPointer<AIChatSessionModel>(chatSession)] {
     if (session) session->wantMemory();
   });
+  // The reminders of the last run went with it; the notification server is
+  // asked once the desktop is up.
+  delegate_->afterLaunchFrame([model = QPointer<AppModel>(model_.get())] {
+    if (model) model->scheduleSavedReminders();
+  });
   // So does the shared calendar's: its library's load and its data
   // server's start by the bus take seconds.
   delegate_->afterLaunchFrame([model = model_.get()] {

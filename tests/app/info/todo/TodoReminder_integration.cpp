@@ -2,10 +2,8 @@
 // notification server on a private session bus: the row's bell shows the
 // reminder at once, and the server's Notify carries the item's text. The
 // wait for the delivery is the mock's own MethodCalled signal.
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -15,6 +13,7 @@
 #include "app/platform/reminders/ReminderNotificationService.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/model/reminders/ReminderFixture.h"
+#include "app/support/MockNotifications.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/PrivateBus.h"
 
@@ -26,26 +25,6 @@ using namespace OrvantaTest;
 const QString mockName = QStringLiteral("org.freedesktop.Notifications");
 const QString mockPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
-
-// The Notify calls the mock logged (GetCalls: a(tsav)): their bodies.
-QStringList notifiedBodies(const QDBusConnection& bus) {
-  const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(mockName, mockPath, mockInterface, "GetCalls"));
-  QStringList bodies;
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return bodies;
-  const auto log = reply.arguments().first().value<QDBusArgument>();
-  log.beginArray();
-  while (!log.atEnd()) {
-    quint64 timestamp = 0;
-    QString method;
-    QVariantList arguments;
-    log.beginStructure();
-    log >> timestamp >> method >> arguments;
-    log.endStructure();
-    if (method == u"Notify" && arguments.size() >= 5) bodies.append(arguments[4].toString());
-  }
-  log.endArray();
-  return bodies;
-}
 
 class TodoReminderDelivery : public ModelFixture {
  protected:
@@ -105,7 +84,7 @@ TEST_F(TodoReminderDelivery, TheAssistantsReminderRingsTheBellAndReachesTheServe
   EXPECT_EQ(bell->accessibleName(), QStringLiteral("Edit reminder"));
   EXPECT_TRUE(bell->toolTip().startsWith(QStringLiteral("Reminder: ")));
 
-  ASSERT_TRUE(processEventsUntil([&] { return notifiedBodies(bus).contains(QStringLiteral("Water the plants")); }, 8000))
+  ASSERT_TRUE(processEventsUntil([&] { return mockNotifiedBodies(bus).contains(QStringLiteral("Water the plants")); }, 8000))
       << "no Notify with the item's text reached the server";
   EXPECT_GE(calls, 1);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -51,7 +52,13 @@ class ScriptedPowerController final : public KestrelwoodCore::PowerControlling {
   // Called on the worker that stops, before the stop answers.
   std::function<void()> beforeStop;
 
-  std::expected<void, PowerControlError> start(bool, bool) override {
+  // The choices of the last start.
+  std::atomic<bool> startedAllowingDisplaySleep = false;
+  std::atomic<bool> startedWithClosedLid = false;
+
+  std::expected<void, PowerControlError> start(bool allowsDisplaySleep, bool closedLid) override {
+    startedAllowingDisplaySleep = allowsDisplaySleep;
+    startedWithClosedLid = closedLid;
     if (beforeStart) beforeStart();
     return take(++starts, startFailures);
   }

@@ -69,6 +69,7 @@ class FakeCalendarSync : public Orvanta::CalendarSyncServicing {
   bool hasFullAccess() const override { return accessGranted; }
   QCoro::Task<std::expected<bool, Orvanta::CalendarSyncFailure>> requestAccess() override {
     ++accessRequests;
+    if (lateAccess) co_await *lateAccess;
     accessGranted = grantsAccess;
     co_return grantsAccess;
   }
@@ -92,6 +93,8 @@ class FakeCalendarSync : public Orvanta::CalendarSyncServicing {
 
   bool accessGranted = false;
   bool grantsAccess = true;
+  // While set, access is answered once the gate opens.
+  std::optional<Gate> lateAccess;
   Orvanta::AppleCalendarOptions calendars{{"home", "Home", "Local"}, {"work", "Work", "Office"}};
   std::optional<QString> defaultCalendar = QStringLiteral("work");
   Orvanta::AppleCalendarEventsByDay eventsByDay;

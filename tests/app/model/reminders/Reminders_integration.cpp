@@ -1,7 +1,8 @@
 // Reminders delivered to a mock notification server on a private session
 // bus: a reminder scheduled twice under one identifier arrives once, with
 // the newer request's text, and the overtaken or cancelled one says so. A server that never answers, or none at all, is
-// reported as such within seconds, not as notifications turned off.
+// reported as such within seconds, not as notifications turned off. A todo
+// reminder set before a quit comes at its time after the next launch.
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -67,21 +68,48 @@ QList<MockCall> notifyCalls(const QList<MockCall>& calls) {
   return notifies;
 }
 
+// The Notify calls the mock has logged, once there is one; none when none
+// came within the time.
+QList<MockCall> notifiesWithin(const QDBusConnection& bus, int timeoutMs) {
+  QList<MockCall> notifies;
+  static_cast<void>(processEventsUntil(
+      [&] {
+        const auto calls = loggedCalls(bus);
+        if (calls) notifies = notifyCalls(*calls);
+        return !notifies.isEmpty();
+      },
+      timeoutMs));
+  return notifies;
+}
+
+// The mock notification server on a private session bus, and a connection
+// to it; start fails the test when the server does not take its name.
+struct MockNotificationServer {
+  void start(const QString& connectionName) {
+    const QString address = privateBus.start();
+    ASSERT_FALSE(address.isEmpty()) << privateBus.failure();
+    privateBus.makeSessionBus();
+    ASSERT_TRUE(privateBus.startMock({QStringLiteral("--template"), QStringLiteral("notification_daemon")}));
+    connection = std::make_unique<NamedConnection>(address, connectionName);
+    ASSERT_TRUE(connection->bus.isConnected());
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return connection->bus.interface()->isServiceRegistered(notificationsName).value(); }, 10000))
+        << "the mock notification server did not take its name";
+  }
+  const QDBusConnection& bus() const { return connection->bus; }
+
+  PrivateBus privateBus;
+  // Dropped before the bus it is on.
+  std::unique_ptr<NamedConnection> connection;
+};
+
 TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithTheNewestText) {
   ORVANTA_REQUIRE_PRIVATE_BUS_TOOLS()
 
-  PrivateBus privateBus;
-  const QString address = privateBus.start();
-  ASSERT_FALSE(address.isEmpty()) << privateBus.failure();
-  privateBus.makeSessionBus();
-  ASSERT_TRUE(privateBus.startMock({QStringLiteral("--template"), QStringLiteral("notification_daemon")}));
-
-  const NamedConnection connection(address, QStringLiteral("reminders-integration"));
-  const QDBusConnection& bus = connection.bus;
-  ASSERT_TRUE(bus.isConnected());
-  ASSERT_TRUE(processEventsUntil([&] { return bus.interface()->isServiceRegistered(notificationsName).value(); },
-                                 10000))
-      << "the mock notification server did not take its name";
+  MockNotificationServer server;
+  server.start(QStringLiteral("reminders-integration"));
+  if (HasFatalFailure()) return;
+  const QDBusConnection& bus = server.bus();
 
   ReminderNotificationService service(bus);
   const QString identifier = QStringLiteral("tessarine.todo.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -106,20 +134,13 @@ TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithT
   if (!droppedResult) EXPECT_EQ(droppedResult.error(), ReminderNotificationError::replaced);
   EXPECT_FALSE(service.hasPendingReminder(cancelled));
 
-  std::optional<QList<MockCall>> calls;
-  ASSERT_TRUE(processEventsUntil(
-      [&] {
-        calls = loggedCalls(bus);
-        return calls && !notifyCalls(*calls).isEmpty();
-      },
-      5000))
-      << "no Notify reached the server";
+  ASSERT_FALSE(notifiesWithin(bus, 5000).isEmpty()) << "no Notify reached the server";
   EXPECT_GE(QDateTime::currentDateTimeUtc(), due);
   EXPECT_FALSE(service.hasPendingReminder(identifier));
 
   // Long enough for a second delivery of the superseded request to show.
   processEventsFor(1500);
-  calls = loggedCalls(bus);
+  const auto calls = loggedCalls(bus);
   ASSERT_TRUE(calls);
   const auto notifies = notifyCalls(*calls);
   ASSERT_EQ(notifies.size(), 1);
@@ -154,6 +175,36 @@ TEST(ReminderNotificationDelivery, AServerThatNeverAnswersOrNoneIsReportedSoonAn
     EXPECT_EQ(scheduled.error(), ReminderNotificationError::notificationServiceDidNotAnswer);
     EXPECT_FALSE(service.hasPendingReminder(identifier));
   }
+}
+
+class ReminderRelaunch : public ::testing::Test, protected ReminderFixture {};
+
+TEST_F(ReminderRelaunch, ATodoReminderSetBeforeAQuitComesAtItsTimeAfterTheNextLaunch) {
+  ORVANTA_REQUIRE_PRIVATE_BUS_TOOLS()
+
+  MockNotificationServer server;
+  server.start(QStringLiteral("reminders-relaunch"));
+  if (HasFatalFailure()) return;
+  const QDBusConnection& bus = server.bus();
+
+  // The run before the quit: its own notifications end with it.
+  auto& before = makeReminderModel();
+  before.addTodoItem(QStringLiteral("Water the plants"));
+  const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(3);
+  ASSERT_TRUE(finish(before.setTodoReminder(before.todoItems().front().id, due)));
+  relaunch();
+
+  auto& launched = makeModel();
+  launched.reminderNotifications = std::make_shared<ReminderNotificationService>(bus);
+  launched.scheduleSavedReminders();
+  const auto notifies = notifiesWithin(bus, 10000);
+  ASSERT_FALSE(notifies.isEmpty()) << "the reminder did not come after the launch";
+  EXPECT_GE(QDateTime::currentDateTimeUtc(), due);
+  const QVariantList arguments = notifies.first().arguments;
+  ASSERT_GE(arguments.size(), 5);
+  EXPECT_EQ(arguments[4].toString(), QStringLiteral("Water the plants"));
+  // The model withdraws its reminders while the bus is still there.
+  relaunch();
 }
 
 }  // namespace

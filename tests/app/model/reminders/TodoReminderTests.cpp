@@ -81,7 +81,7 @@ TEST_F(TodoReminderTest, ASchedulerFailureIsReportedAndStoresNothing) {
   const Case cases[] = {
       {ReminderNotificationError::dateIsNotInFuture, "Choose a reminder time in the future."},
       {ReminderNotificationError::permissionDenied,
-       "Notifications are disabled for Orvanta. Allow them in the desktop's notification settings, then try "
+       "Notifications are disabled for Orvanta. Enable them in System Settings > Notifications > Orvanta, then try "
        "again."},
       {ReminderNotificationError::unavailableOutsideApplication,
        "Notifications are available when Orvanta is launched as an app."},
@@ -272,3 +272,40 @@ TEST_F(TodoReminderTest, MovingPlacesTheItemBeforeItsTargetOrAtTheEnd) {
 }
 
 }  // namespace
+
+// The notifications of a run end with it: the next launch schedules again
+// what is open and still ahead, each under its identifier, and no more.
+TEST_F(TodoReminderTest, ALaunchSchedulesAgainTheRemindersStillAhead) {
+  const QUuid open = add(QStringLiteral("Water the plants"));
+  const QUuid done = add(QStringLiteral("Pay rent"));
+  const QUuid past = add(QStringLiteral("Old call"));
+  const QDateTime ahead = hoursFromNow(2);
+  ASSERT_TRUE(setReminder(open, ahead));
+  ASSERT_TRUE(setReminder(done, hoursFromNow(3)));
+  model->toggleTodoItemCompletion(done);
+  ASSERT_TRUE(setReminder(past, hoursFromNow(-1)));
+  const QDateTime tomorrow = QDateTime::currentDateTime().addDays(1);
+  const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+  finish(model->saveCalendarEntry(QStringLiteral(" Dentist \n"), tomorrow, hoursFromNow(20)));
+  finish(model->saveCalendarEntry(QStringLiteral("Gone by"), yesterday, hoursFromNow(-20)));
+  finish(model->saveCalendarEntry(QStringLiteral("No bell"), tomorrow.addDays(1), std::nullopt));
+
+  relaunch();
+  scheduler->requested.clear();
+  auto& launched = makeReminderModel();
+  launched.scheduleSavedReminders();
+  ASSERT_TRUE(processEventsUntil([&] { return scheduler->requested.size() >= 2; }));
+  ASSERT_TRUE(waitForPostedEvents());
+  std::map<QString, ScheduledReminder> scheduled;
+  for (const auto& request : scheduler->requested) scheduled[request.identifier] = request;
+  ASSERT_EQ(scheduler->requested.size(), 2U);
+  const QString day = QStringLiteral("tessarine.calendar.") + calendarDayKey(tomorrow);
+  ASSERT_TRUE(scheduled.contains(todoIdentifier(open)));
+  ASSERT_TRUE(scheduled.contains(day));
+  EXPECT_EQ(scheduled[todoIdentifier(open)].body, QStringLiteral("Water the plants"));
+  EXPECT_EQ(scheduled[todoIdentifier(open)].title, QStringLiteral("TO DO reminder"));
+  EXPECT_EQ(scheduled[todoIdentifier(open)].date, ahead);
+  EXPECT_EQ(scheduled[day].body, QStringLiteral("Dentist"));
+  EXPECT_EQ(scheduled[day].title, QStringLiteral("Calendar reminder"));
+  EXPECT_EQ(launched.todoItems().front().reminderDate, ahead);
+}

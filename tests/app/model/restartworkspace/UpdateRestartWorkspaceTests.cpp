@@ -339,5 +339,33 @@ TEST_F(RestartWorkspaceTest, KeepAwakeSessionResumesUnlessOverOrUnsafe) {
   }
 }
 
+// The launch could not restore closed-lid sleep, so the resumed session's
+// start first waits for that stop; it still starts with the saved choices.
+TEST_F(RestartWorkspaceTest, AClosedLidSessionResumedBehindAPendingRestorationKeepsItsChoices) {
+  using KestrelwoodCore::Session;
+  using KestrelwoodCore::TimeInterval;
+  // The first model's own restoration at its start must not take the failure.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return power_->restores >= 1; }, 10'000));
+  OrvantaTest::finishPoolWork();
+  power_->restoreFailures = {releaseFailure};
+  makeModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model_->powerRestorationIsPending(); }, 10'000));
+  model_->setClosedLidByDefault(false);
+  model_->setAllowsDisplaySleepByDefault(false);
+  const Session saved(clock_->wall - TimeInterval(600), Session::Duration::indefinitely(), true, true);
+  auto state = snapshot();
+  state.session = saved;
+  store(state);
+  restore();
+  EXPECT_FALSE(model_->powerRestorationIsPending());
+  EXPECT_EQ(model_->session(), std::optional(saved));
+  EXPECT_EQ(power_->starts, 1);
+  EXPECT_TRUE(power_->startedWithClosedLid);
+  EXPECT_TRUE(power_->startedAllowingDisplaySleep);
+  EXPECT_FALSE(model_->closedLidByDefault());
+  EXPECT_FALSE(model_->allowsDisplaySleepByDefault());
+  EXPECT_FALSE(store_->boolValue(QStringLiteral("closedLidByDefault")));
+}
+
 }  // namespace
 }  // namespace OrvantaTest

@@ -267,6 +267,39 @@ TEST_F(CapabilityAccessTest, RefusedEnablingLeavesNothingBehind) {
   EXPECT_TRUE(fs::is_empty(runtimeFolder_));
 }
 
+// Past the consent the grant is written; a start that fails then keeps it,
+// with access off and the setting as it was.
+TEST_F(CapabilityAccessTest, AStartThatFailsAfterTheGrantIsWrittenKeepsTheGrantWithAccessOff) {
+  const std::string taken = runtimeFolder_ + "/taken";
+  std::ofstream(taken) << "not a folder";
+  ::setenv("XDG_RUNTIME_DIR", taken.c_str(), 1);
+  const auto enabled = command("access_enable", {{"capabilities", {"state.note.v1"}}});
+  EXPECT_EQ(enabled["ok"], false) << enabled.dump();
+  EXPECT_EQ(asked_, std::vector<std::string>{"state.note.v1"});
+  EXPECT_TRUE(fs::exists(access_->grantFile()));
+  EXPECT_FALSE(access_->isAccessEnabled());
+  EXPECT_FALSE(defaults_->hasStoredValue(OrvanCapabilityAccess::accessEnabledKey));
+  EXPECT_EQ(command("access_status")["result"]["enabled"], false);
+}
+
+// The grant file goes only with its owner's work: a revoke that fails is the
+// disable's failure and leaves the file.
+TEST_F(CapabilityAccessTest, ADisableWhoseRevokeFailsLeavesTheGrantFile) {
+  ASSERT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["ok"], true);
+  std::error_code ignored;
+  fs::remove_all(journalFolder(), ignored);
+  fs::create_directories(journalFolder().parent_path());
+  std::ofstream(journalFolder()) << "not a folder";
+  const auto refused = command("access_disable");
+  EXPECT_EQ(refused["ok"], false) << refused.dump();
+  EXPECT_TRUE(fs::exists(access_->grantFile()));
+  EXPECT_FALSE(access_->isAccessEnabled());
+
+  fs::remove(journalFolder());
+  EXPECT_EQ(command("access_disable")["ok"], true);
+  EXPECT_FALSE(fs::exists(access_->grantFile()));
+}
+
 TEST_F(CapabilityAccessTest, LaunchRestoresFromTheGrantFileOrRecordsWhyNot) {
   ASSERT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["ok"], true);
   const auto grant = *access_->capabilityGrant();

@@ -241,16 +241,22 @@ TEST_F(AstronomyControl, ModelViewerMovesThroughTheViewersOwnRules) {
   EXPECT_EQ(control("modelViewer", "spin"), "error: Invalid app action: Unsupported 3D Model Viewer command; use help.");
   EXPECT_EQ(reply("modelViewer", "read"), reply("modelViewer", "status"));
 
-  // open is the shared window command: it expands the card and leaves the
-  // file chooser to the user.
-  EXPECT_TRUE(reply("modelViewer", "open").startsWith("3D Model Viewer: visible, "));
-  EXPECT_TRUE(model().isModuleExpanded(DesktopModule::modelViewer));
+  // open is the viewer's file chooser, as its help says, and waits for no choice.
+  EXPECT_EQ(reply("model_viewer", "open"),
+            "The 3D model file chooser is open. The user selects an OBJ, STL or PLY file; read status after loading.");
+  EXPECT_EQ(viewer->openPanels, 1);
+  EXPECT_FALSE(model().isModuleExpanded(DesktopModule::modelViewer));
+  EXPECT_EQ(control("modelViewer", "open", R"({"path":"/tmp/a.obj"})"), "error: Invalid app action: Unknown fields: path");
   viewer->loading = true;
+  EXPECT_EQ(control("modelViewer", "open"), "error: A model is already loading.");
   EXPECT_EQ(control("modelViewer", "example"), "error: A model is already loading.");
+  EXPECT_EQ(viewer->openPanels, 1);
   EXPECT_TRUE(viewer->loading);
   EXPECT_TRUE(reply("modelViewer", "clear").startsWith("3D Model Viewer: loaded=false, loading=false,"));
   EXPECT_TRUE(reply("modelViewer", "example").startsWith("3D Model Viewer: loaded=true, loading=false, vertices=8, triangles=12."));
-  EXPECT_EQ(viewer->openPanels, 0);
+  // The other window commands stay the shared ones.
+  EXPECT_TRUE(reply("modelViewer", "expand").startsWith("3D Model Viewer: visible, "));
+  EXPECT_TRUE(model().isModuleExpanded(DesktopModule::modelViewer));
 }
 
 TEST_F(AstronomyControl, TheScopesReadTheSameStatusTexts) {
@@ -274,7 +280,7 @@ TEST_F(NothingInstalled, TheModulesOfLaterAreasAreRefused) {
   EXPECT_EQ(control("starMap", "status"), "error: Star Map cannot be controlled by the assistant yet.");
   EXPECT_TRUE(control("starMap", "help").startsWith("ok: Star Map (module starMap"));
   EXPECT_EQ(control("modelViewer", "status"), "error: 3D Model Viewer cannot be controlled by the assistant yet.");
-  EXPECT_TRUE(control("modelViewer", "open").endsWith(", expanded."));
+  EXPECT_EQ(control("modelViewer", "open"), "error: 3D Model Viewer cannot be controlled by the assistant yet.");
   EXPECT_EQ(control("earthquakes", "refresh"), "error: Earthquake refresh cannot be controlled by the assistant yet.");
   EXPECT_EQ(control("podcasts", "status"), "error: " + title(DesktopModule::podcasts) + notYet);
   EXPECT_EQ(control("podcasts", "play_requested", R"({"show":"The Daily"})"),

@@ -114,4 +114,27 @@ TEST_F(CalendarControl, TheMirrorIsConfiguredAndItsOutcomeDecidesASync) {
   model().setIsUpdatingCalendarSync(false);
 }
 
+// A stop heard while a command waits: the entry was stored before the wait,
+// so the answer says it was saved; a mirror stopped before access was given
+// is left off and the answer is the cancellation.
+TEST_F(CalendarControl, AStoppedCommandAnswersWhatItDid) {
+  const auto stopped = [&](const char* command, const char* arguments, const std::function<void()>& release) {
+    std::stop_source stop;
+    auto task = performModuleControl("calendar", command, AIJSONValue::parse(arguments), model(), {}, stop.get_token());
+    stop.request_stop();
+    release();
+    const auto answer = OrvantaTest::finish(task);
+    return answer ? "ok: " + *answer : "error: " + message(answer.error());
+  };
+  auto held = scheduler->holdNext();
+  EXPECT_TRUE(stopped("set", R"({"date":"2030-05-01","text":"Dentist","reminder_at":"2030-05-01T08:00:00Z"})",
+                      [&] { held->open(); })
+                  .startsWith("ok: Calendar entry for 2030-05-01 saved; reminder 2030-05-01 "));
+  calendar->lateAccess.emplace();
+  EXPECT_EQ(stopped("configure", R"({"apple_sync":true})", [&] { calendar->lateAccess->open(); }),
+            "error: The operation was cancelled.");
+  EXPECT_FALSE(model().syncsCalendarEntriesToApple());
+  EXPECT_TRUE(calendar->writes.empty());
+}
+
 }  // namespace

@@ -9,10 +9,12 @@
 #include <QTest>
 
 #include "app/commands/control/AIModuleCommandHandling.h"
+#include "app/model/reminders/ReminderFixture.h"
 #include "app/support/EventWait.h"
 #include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
 #include "tests/app/commands/control/modulecontrol/ControlFixture.h"
+#include "tests/app/commands/control/modulecontrol/InfoClientDoubles.h"
 
 namespace {
 
@@ -143,6 +145,116 @@ TEST_F(CommandDeadline, ACancelTheCommandDoesNotHeedAnswersAfterAShortGrace) {
   free->gate.open();
   EXPECT_EQ(answer(done), "status");
   EXPECT_EQ(free->changed, 1);
+}
+
+// The weather services answer once the gate opens.
+class LateWeatherServices final : public WeatherLocationSearching, public WeatherLocationRequesting {
+ public:
+  QCoro::Task<WeatherLocationLookup> searchLocation(QString) override { co_return co_await answerLate(); }
+  QCoro::Task<WeatherLocationLookup> requestLocation() override { co_return co_await answerLate(); }
+  OrvantaTest::Gate gate;
+
+ private:
+  QCoro::Task<WeatherLocationLookup> answerLate() {
+    co_await gate;
+    co_return WeatherLocation{"Osaka, Japan", 34.6937, 135.5023, QStringLiteral("Asia/Tokyo"), QStringLiteral("JP")};
+  }
+};
+
+// Each module's own service answers only after the deadline: the command was
+// answered as not available, so its late answer must change nothing.
+TEST_F(CommandDeadline, AHandlerHeldPastItsDeadlineChangesNothingWhenItsServiceAnswersLate) {
+  LateWeatherServices weather;
+  auto scheduler = std::make_shared<OrvantaTest::FakeReminderScheduler>();
+  auto calendar = std::make_shared<OrvantaTest::FakeCalendarSync>();
+  auto flights = std::make_shared<OrvantaTest::ScriptedFlightClient>();
+  auto posts = std::make_shared<OrvantaTest::ScriptedXClient>();
+  auto earthquakes = std::make_shared<OrvantaTest::ScriptedEarthquakeClient>();
+  auto& m = model();
+  m.weatherClient = &weather;
+  m.locationProvider = &weather;
+  m.reminderNotifications = scheduler;
+  m.calendarSyncService = calendar;
+  m.flightTrackerClient = flights;
+  m.xPostClient = posts;
+  m.earthquakeFeedClient = earthquakes;
+  m.setWeatherForecastDays(5);
+  m.setFlightTrackerIdentifier("NH105");
+  m.setXFeedHashtag("rust");
+  flights->key = "key";
+  flights->answers = {Orvanta::TrackedFlight{}};
+  posts->token = "token";
+  posts->answer = XPostFeed{};
+  earthquakes->answer = EarthquakeFeed{};
+
+  // An open item whose reminder a late request would move.
+  m.addTodoItem("Water the plants");
+  const QUuid kept = m.todoItems().front().id;
+  const QDateTime keptReminder = QDateTime::fromString("2099-03-01T08:00:00Z", Qt::ISODate);
+  ASSERT_TRUE(OrvantaTest::finish(m.setTodoReminder(kept, keptReminder)));
+  const QByteArray moveReminder =
+      QStringLiteral(R"({"id":"%1","reminder_at":"2099-04-01T08:00:00Z"})")
+          .arg(kept.toString(QUuid::WithoutBraces))
+          .toUtf8();
+  const QString weatherPlace = m.weatherLocationName();
+
+  std::shared_ptr<OrvantaTest::Gate> reminderGate;
+  struct Case {
+    const char* module;
+    const char* command;
+    QByteArray arguments;
+    std::function<void()> hold;
+    std::function<void()> answerLate;
+    const char* answer;
+    std::function<bool()> unchanged;
+  };
+  const Case cases[] = {
+      {"weather", "configure", R"({"location":"Osaka","days":3})", [] {}, [&] { weather.gate.open(); },
+       "Local weather is not available.",
+       [&] { return m.weatherLocationName() == weatherPlace && m.weatherForecastDays() == 5; }},
+      {"weather", "use_current_location", "{}", [&] { weather.gate = {}; }, [&] { weather.gate.open(); },
+       "Local weather is not available.", [&] { return m.weatherLocationName() == weatherPlace; }},
+      {"calendar", "configure", R"({"apple_sync":true})", [&] { calendar->lateAccess.emplace(); },
+       [&] { calendar->lateAccess->open(); }, "Mini calendar is not available. The command may still complete.",
+       [&] { return !m.syncsCalendarEntriesToApple() && m.availableAppleCalendars().isEmpty() && calendar->writes.empty(); }},
+      {"calendar", "sync", "{}", [&] { calendar->lateAccess.emplace(); }, [&] { calendar->lateAccess->open(); },
+       "Mini calendar is not available. The command may still complete.",
+       [&] { return !m.syncsCalendarEntriesToApple() && calendar->writes.empty(); }},
+      {"todoList", "add", R"({"text":"Call the dentist","reminder_at":"2099-01-01T09:00:00Z"})",
+       [&] { reminderGate = scheduler->holdNext(); }, [&] { reminderGate->open(); }, "Todo List is not available.",
+       [&] {
+         // The item is withdrawn with the notification its request left.
+         return m.todoItems().size() == 1 && scheduler->cancelled.contains(scheduler->requested.back().identifier);
+       }},
+      {"todoList", "set_reminder", moveReminder, [&] { reminderGate = scheduler->holdNext(); },
+       [&] { reminderGate->open(); }, "Todo List is not available.",
+       [&] {
+         // The late request's notification is replaced by the item's own again.
+         return m.todoItems().front().reminderDate == keptReminder && !scheduler->requested.empty() &&
+                scheduler->requested.back().date == keptReminder;
+       }},
+      {"flightTracker", "refresh", "{}", [&] { flights->late.emplace(); }, [&] { flights->late->open(); },
+       "Flight tracker is not available.", [&] { return !m.cachedTrackedFlight; }},
+      {"xFeed", "refresh", "{}", [&] { posts->late.emplace(); }, [&] { posts->late->open(); },
+       "X feed is not available.", [&] { return !m.cachedXPostFeed; }},
+      {"earthquakes", "refresh", "{}", [&] { earthquakes->late.emplace(); }, [&] { earthquakes->late->open(); },
+       "Recent earthquakes is not available.", [&] { return !m.cachedEarthquakeFeed; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.module) + " " + c.command);
+    c.hold();
+    auto held = performAppToolCall(controlCall(c.module, c.command, AIJSONValue::parse(c.arguments.constData())),
+                                   model(), {});
+    turn();
+    EXPECT_FALSE(held.isReady()) << "the fake holds the command";
+    clock->advance(shortModuleCommandSeconds + 1);
+    EXPECT_EQ(answer(held), c.answer);
+    c.answerLate();
+    turn();
+    EXPECT_TRUE(OrvantaTest::waitUntil(c.unchanged)) << "the late answer changed the module";
+  }
+  m.weatherClient = nullptr;
+  m.locationProvider = nullptr;
 }
 
 }  // namespace

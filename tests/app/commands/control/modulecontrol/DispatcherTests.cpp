@@ -55,7 +55,7 @@ TEST_F(Dispatcher, RoutesEachRequestByTheFirstStepThatApplies) {
       {"Onboarding", "status", "{}", "error: Invalid app action: unknown module 'Onboarding'"},
       {"assistantSupport", "Report_Failure", "{}", "error: Invalid app action: unsupported support command"},
       {"wall_paper", "show", "{}", "ok: Wallpaper saved locally. Animated wallpaper enabled: true;"},
-      {"wall_paper", "Show", "{}", "error: Invalid app action: Wallpaper supports generate, configure, show, hide"},
+      {"wall_paper", "Show", "{}", "ok: Wallpaper saved locally. Animated wallpaper enabled: true;"},
       // 10: the retired audio editor ids.
       {"audioClipEditor", "trim", "{}",
        "error: Invalid app action: Audio Clip Editor is now Media Editor. Use videoEditor help, set_mode "

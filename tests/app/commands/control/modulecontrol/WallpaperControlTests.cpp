@@ -51,6 +51,11 @@ TEST_F(WallpaperControl, GenerateStoresTheSceneWithTheCommandsDefaults) {
                   .contains("animation: fluidSilk; speed: 1.0; opacity: 0.65."));
   EXPECT_TRUE(reply("wallpaper", "hide").startsWith("Wallpaper saved locally. Animated wallpaper enabled: false;"));
   EXPECT_TRUE(model().desktopAnimatedWallpaper().generatedScene.has_value());
+
+  // The verbs are read as every module's are: trimmed, in any letter case.
+  EXPECT_TRUE(reply("wallpaper", "Show").startsWith("Wallpaper saved locally. Animated wallpaper enabled: true;"));
+  EXPECT_TRUE(reply("wallpaper", " hide ").startsWith("Wallpaper saved locally. Animated wallpaper enabled: false;"));
+  EXPECT_TRUE(reply("wallpaper", "Configure", R"({"speed":0.5})").contains("speed: 0.5;"));
 }
 
 TEST_F(WallpaperControl, StatusTextWithoutAScene) {
@@ -79,7 +84,7 @@ TEST_F(WallpaperControl, FailuresNameTheFirstFaultAndStoreNothing) {
       {"configure", R"({"animation":"sparkle"})", "Unknown wallpaper animation"},
       {"configure", R"({"hue":0.2})", "Unknown wallpaper field 'hue'"},
       {"show", R"({"speed":0.5})", "Unknown wallpaper field 'speed'"},
-      {"Show", "{}", "Wallpaper supports generate, configure, show, hide"},
+      {"play", "{}", "Wallpaper supports generate, configure, show, hide"},
       {"generate", R"({"name":"x","background":"#000000","layers":[{"shape":"ring","color":"#ffffff"}],"speed":2})",
        "speed must be a number in 0.05...1.0"},
       {"generate", R"({"name":"x","background":"#000000","layers":[{"shape":"ring","color":"#fff"}]})",

@@ -96,6 +96,13 @@ class OffscreenApplicationTest : public ::testing::Test {
     return copies_.back()->process;
   }
 
+  // A mock notification server (python-dbusmock's template) on the copies'
+  // bus; false when it could not start.
+  bool startNotificationServer() {
+    return bus_.startMock({QStringLiteral("--template"), QStringLiteral("notification_daemon")});
+  }
+  const QDBusConnection& bus() const { return *busConnection_; }
+
   bool ownsTheBusName() const {
     return busConnection_->interface()->isServiceRegistered(QString::fromLatin1(Orvanta::singleInstanceServiceName));
   }
