@@ -107,8 +107,8 @@ TEST_F(ColorAndCaptions, SaturationToNoneAndAnImportedSrtAreSaved) {
   ASSERT_TRUE(key("Return"));
   QThread::msleep(1200);
   shot(*window, QStringLiteral("dialog.png"));
-  ASSERT_TRUE(OrvantaTest::typeIntoDialog(
-      server_, QStringLiteral("Import SRT subtitles. This replaces the current caption lane; Undo restores it."), srt))
+  // The notice is the dialog's message; the window keeps the toolkit's own title.
+  ASSERT_TRUE(OrvantaTest::typeIntoDialog(server_, QStringLiteral("Open"), srt))
       << "the typed path was not taken (see dialog.png)";
   EXPECT_TRUE(waitFor([&] {
     const std::string text = editorFileText(archive);
