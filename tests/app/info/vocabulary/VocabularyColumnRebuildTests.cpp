@@ -1,6 +1,6 @@
 // A column that is built again (a saved key, a docked chat, a moved module)
-// makes a new view of the card: it shows what the study holds, the day's
-// card or its failed request's error, and asks the provider for nothing.
+// makes a new view of the card: it shows the day's card the study holds
+// without asking the provider, and after a failed request asks again.
 #include <QLabel>
 #include <QProgressBar>
 #include <QWidget>
@@ -87,13 +87,15 @@ TEST_F(VocabularyColumnRebuildTest, ARebuiltColumnAsksForNothingTheStudyHolds) {
   const int firstStart = asked;
   EXPECT_EQ(firstStart, 4);  // one card and its three retries
 
-  // The failed day's error is shown again, not asked for again.
-  for (int rebuild = 0; rebuild < 3; ++rebuild) {
+  // Without a card for the day, a new view asks again, also for the day,
+  // level and connection that just failed.
+  for (int rebuild = 1; rebuild <= 2; ++rebuild) {
     view = rebuildColumn();
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return asked == firstStart * (rebuild + 1) && !study()->isLoading(); }))
+        << asked;
     settle(view);
     EXPECT_EQ(view->shownState(), QStringLiteral("error"));
   }
-  EXPECT_EQ(asked, firstStart);
 
   // Try Again asks; the card and the next one prepared are then held.
   reply = QStringLiteral(R"({"englishWord": "borrow", "japaneseTranslation": "借りる", "japaneseReading": "かりる",)"
