@@ -2,8 +2,6 @@
 
 #include <QPainter>
 
-#include "app/platform/desktop/DesktopPictureSettings.h"
-
 namespace Orvanta {
 
 WindParticleLayer::WindParticleLayer(QWidget* parent)
@@ -38,6 +36,10 @@ void WindParticleLayer::updateTimer() {
 
 void WindParticleLayer::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (!animationsWatch_ && watchReducesMotion) {
+    animationsWatch_ = watchReducesMotion(
+        [this](bool disables) { setMotion(disables ? WindMotion::reduced : WindMotion::animated); });
+  }
   updateTimer();
 }
 
