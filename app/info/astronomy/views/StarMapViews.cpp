@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
@@ -550,7 +551,15 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   search_->setFont(inspectorFont(11));
   search_->setPlaceholderText(astronomyText("Find a star or constellation"));
   search_->setAccessibleName(astronomyText("Find a star or constellation"));
+  search_->setText(state_.query());
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { state_.setQuery(text); });
+  // A query set elsewhere (the assistant's search) shows in the field,
+  // without the field's own change echoing it back.
+  connect(&state_, &StarMapState::queryChanged, search_, [this] {
+    if (search_->text() == state_.query()) return;
+    const QSignalBlocker quiet(search_);
+    search_->setText(state_.query());
+  });
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);

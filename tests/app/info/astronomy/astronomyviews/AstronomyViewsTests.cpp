@@ -784,6 +784,12 @@ TEST_F(AtlasView, TheInspectorListsTheSkyAndFindsWhatIsTyped) {
   EXPECT_EQ(shown("starMapSelectionTitle"), "Sirius");
   EXPECT_EQ(shown("starMapSelectionPosition"), "ALT +5.0°   AZ 007.5°");
   EXPECT_EQ(shown("starMapSelection"), "Magnitude -1.46 · Above horizon");
+
+  // A search set elsewhere, as the assistant's, shows in the field.
+  workspace.starMap().setQuery(QStringLiteral("Orion"));
+  EXPECT_EQ(search->text(), "Orion");
+  EXPECT_EQ(workspace.starMap().query(), "Orion");
+  EXPECT_EQ(rows(), QStringList{"Orion, Above horizon"});
 }
 
 TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
