@@ -153,7 +153,9 @@ QWidget* LocalWeatherDashboardView::makeHeader() {
     expand->setLeadingSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right"));
     expand->setLightInk(palette.isForDarkWallpaper);
     expand->setHoverColor(systemBlue());
+    // As wide as its symbol: the card's title row is narrow.
     expand->setContentPadding(0, 0);
+    expand->setFixedSize(14, 14);
     expand->setToolTip(weatherText("Expand weather"));
     expand->setAccessibleName(weatherText("Expand weather"));
     connect(expand, &QAbstractButton::clicked, this, [action = inputs_.onExpand] { action(); });

@@ -25,7 +25,10 @@
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/DesktopContentMetrics.h"
+#include "app/kit/DesktopColumnGeometry.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
+#include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 #include "WeatherDashboardScript.h"
 
@@ -439,4 +442,43 @@ TEST_F(WeatherWorkspace, TheCardsHeaderControlsStandInItsTitleRow) {
   QCoreApplication::processEvents();
   ASSERT_FALSE(segmentFonts().isEmpty());
   for (const QFont& font : segmentFonts()) EXPECT_EQ(font.pointSizeF(), fixedFont(9, QFont::Normal).pointSizeF());
+}
+
+// In a column's card the header's controls share the title row with the
+// whole "WEATHER" at every text size, and they come back there, once, when
+// weather returns from the larger workspace.
+TEST_F(WeatherWorkspace, TheCardsTitleRowKeepsTheNameWholeBesideTheHeader) {
+  registerModuleView(DesktopModule::weather, [this](AppModel& shown, QWidget* parent) -> QWidget* {
+    return new DesktopWeatherModule(shown, script.services(), parent);
+  });
+  const auto shownLocationButtons = [](const QWidget& card) {
+    int shown = 0;
+    for (const auto* button : card.findChildren<WeatherLocationButton*>()) shown += button->isVisibleTo(&card);
+    return shown;
+  };
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    ModuleCard card(model(), DesktopModule::weather, nullptr);
+    card.resize(static_cast<int>(desktopColumnWidth) - 28, 330);
+    card.show();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    const auto* title = card.findChild<DesktopModuleTitle*>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->shownTitle(), QStringLiteral("WEATHER")) << rawValueString(size).toStdString();
+    auto* location = card.findChild<WeatherLocationButton*>();
+    ASSERT_NE(location, nullptr);
+    EXPECT_TRUE(title->parentWidget()->isAncestorOf(location)) << "the place is not in the title row";
+    EXPECT_EQ(location->mapTo(&card, QPoint()).y() / 28, 0);
+    EXPECT_EQ(shownLocationButtons(card), 1);
+    if (size != AppFontSize::standard) continue;
+    model().expandModule(DesktopModule::weather, false);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    EXPECT_EQ(shownLocationButtons(card), 0);
+    model().collapseModule(DesktopModule::weather);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    EXPECT_EQ(shownLocationButtons(card), 1);
+    location = card.findChild<WeatherLocationButton*>();
+    EXPECT_TRUE(title->parentWidget()->isAncestorOf(location));
+  }
+  registerModuleView(DesktopModule::weather, {});
 }
