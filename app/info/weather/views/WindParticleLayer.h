@@ -8,6 +8,7 @@
 //
 // Owner: the parent (the wind map). Thread: main thread.
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -32,6 +33,14 @@ class WindParticleLayer final : public QWidget {
   void setMotion(WindMotion motion);
   WindMotion motion() const { return motion_; }
   bool isAnimating() const { return timer_.isActive(); }
+  // Shows the layer fading in from transparent, or fades it out and then
+  // hides it, over `durationMs` in an ease-in-out.
+  void fadeIn(int durationMs);
+  void fadeOut(int durationMs);
+  // Shown or hidden at once, whole.
+  void setShownWhole(bool shown);
+  double opacity() const { return opacity_; }
+  bool isFading() const { return fade_.state() == QAbstractAnimation::Running; }
   std::shared_ptr<const WindParticlePreparation> preparation() const { return preparation_; }
 
   // The frame's time; the wall clock by default.
@@ -53,6 +62,8 @@ class WindParticleLayer final : public QWidget {
   std::shared_ptr<const WindParticlePreparation> preparation_;
   WindMotion motion_;
   QTimer timer_;
+  QVariantAnimation fade_;
+  double opacity_ = 1;
   std::unique_ptr<DesktopAnimationsWatch> animationsWatch_;
 };
 
