@@ -30,7 +30,10 @@
 #include "app/info/astronomy/views/PlaceNameLabel.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/info/astronomy/views/PlanetRow.h"
+#include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/info/astronomy/views/MoonExpandedView.h"
 #include "app/info/astronomy/views/TideDashboardView.h"
@@ -379,6 +382,28 @@ TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherC
   auto* place = moon.findChild<PlaceNameLabel*>();
   EXPECT_EQ(place->shownText(), QStringLiteral("TOKYO BAY"));
   EXPECT_EQ(place->shownPixelSize(), place->font().pixelSize());
+}
+
+// In the card's title row the module's name takes its width first: a long
+// place beside it shrinks to three quarters and is cut, the name never.
+TEST_F(TideCard, TheMoonCardsNameStaysWholeBesideALongPlace) {
+  installAstronomyViews(fetch(), {});
+  model().setWeatherLocationName(QStringLiteral("San Francisco, California, United States"));
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    ModuleCard card(model(), DesktopModule::moon, nullptr);
+    card.resize(static_cast<int>(desktopColumnWidth) - 28, 200);
+    card.show();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    EXPECT_EQ(card.findChild<DesktopModuleTitle*>()->shownTitle(), QStringLiteral("MOON & SOLAR SYSTEM"))
+        << rawValueString(size).toStdString();
+    auto* place = card.findChild<PlaceNameLabel*>();
+    ASSERT_NE(place, nullptr);
+    if (place->width() > 0) {
+      EXPECT_EQ(place->shownPixelSize(), static_cast<int>(std::ceil(place->font().pixelSize() * 0.75)));
+      EXPECT_TRUE(place->shownText().endsWith(QStringLiteral("…")));
+    }
+  }
 }
 
 // The installed card fetches on show, except in a website capture run, where
