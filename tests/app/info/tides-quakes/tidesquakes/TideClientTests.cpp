@@ -183,6 +183,15 @@ class RegionalTides : public OrvantaTest::RegionalEarthquakeFixture {
                  {200, "text/html", OrvantaTest::jmaTokyoTideStationRow});
     server.route("GET", "/kaiyou/data/db/tide/suisan/txt/2027/TK.txt", {200, "text/plain", lines.join(u'\n').toUtf8()});
   }
+  // NOAA's inventory of one station, Santa Monica, and its predictions.
+  void routeSantaMonicaTides() {
+    server.route("GET", "/mdapi/prod/webapi/stations.json",
+                 {200, "application/json",
+                  R"({"stations":[{"id":"9410840","name":"Santa Monica","lat":34.0083,"lng":-118.5}]})"});
+    server.route("GET", "/api/prod/datagetter",
+                 {200, "application/json",
+                  R"({"predictions":[{"t":"2027-01-15 00:00","v":"1.0"},{"t":"2027-01-15 01:00","v":"1.2"},{"t":"2027-01-15 02:00","v":"1.1"}]})"});
+  }
   std::unique_ptr<RegionalTideClient> tides;
 };
 
@@ -201,12 +210,7 @@ TEST_F(RegionalTides, JMAInsideTheAreasWithItsStationCodeCheckedAndNOAAElsewhere
   for (const auto& request : server.requests) pages += request.path.startsWith("/kaiyou/db/") ? 1 : 0;
   EXPECT_EQ(pages, 1);
 
-  server.route("GET", "/mdapi/prod/webapi/stations.json",
-               {200, "application/json",
-                R"({"stations":[{"id":"9410840","name":"Santa Monica","lat":34.0083,"lng":-118.5}]})"});
-  server.route("GET", "/api/prod/datagetter",
-               {200, "application/json",
-                R"({"predictions":[{"t":"2027-01-15 00:00","v":"1.0"},{"t":"2027-01-15 01:00","v":"1.2"},{"t":"2027-01-15 02:00","v":"1.1"}]})"});
+  routeSantaMonicaTides();
   const auto losAngeles = QCoro::waitFor(tides->forecast(34.05, -118.24, now));
   ASSERT_TRUE(losAngeles) << localizedDescription(losAngeles.error()).toStdString();
   EXPECT_EQ(losAngeles->providerName, "NOAA CO-OPS");
@@ -221,12 +225,7 @@ TEST_F(RegionalTides, JMAInsideTheAreasWithItsStationCodeCheckedAndNOAAElsewhere
 // With every pool thread held, NOAA's inventory and then its predictions
 // wait for the pool: neither body is parsed on the main thread.
 TEST_F(RegionalTides, NOAABodiesAreDecodedOnThePool) {
-  server.route("GET", "/mdapi/prod/webapi/stations.json",
-               {200, "application/json",
-                R"({"stations":[{"id":"9410840","name":"Santa Monica","lat":34.0083,"lng":-118.5}]})"});
-  server.route("GET", "/api/prod/datagetter",
-               {200, "application/json",
-                R"({"predictions":[{"t":"2027-01-15 00:00","v":"1.0"},{"t":"2027-01-15 01:00","v":"1.2"},{"t":"2027-01-15 02:00","v":"1.1"}]})"});
+  routeSantaMonicaTides();
   // The area map, read from disk on the pool, is there first.
   QCoro::waitFor(areas->areas());
   int finishedReplies = 0;
