@@ -52,6 +52,7 @@ void DesktopModuleTitle::setAppearance(const DesktopDashboardPalette& palette, A
   ink_ = ink;
   showGlyph();
   fitTitle();
+  updateGeometry();
 }
 
 void DesktopModuleTitle::setTitle(QString title, std::optional<QString> systemImage) {
@@ -62,6 +63,7 @@ void DesktopModuleTitle::setTitle(QString title, std::optional<QString> systemIm
   if (title == title_) return;
   title_ = std::move(title);
   fitTitle();
+  updateGeometry();
 }
 
 void DesktopModuleTitle::setElidesTitle(bool elides) {
@@ -74,6 +76,17 @@ void DesktopModuleTitle::setElidesTitle(bool elides) {
 void DesktopModuleTitle::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   fitTitle();
+}
+
+QSize DesktopModuleTitle::sizeHint() const {
+  QSize hint = QWidget::sizeHint();
+  if (!elides_) return hint;
+  const QMargins margins = contentsMargins();
+  // Two pixels spare for the label's own rounding.
+  int whole = QFontMetrics(fullFont_, this).horizontalAdvance(title_) + 2 + margins.left() + margins.right();
+  if (glyph_) whole += glyph_->width() + layout()->spacing();
+  hint.setWidth(std::max(hint.width(), whole));
+  return hint;
 }
 
 void DesktopModuleTitle::setMinimumScale(double scale) {

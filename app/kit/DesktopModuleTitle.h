@@ -40,6 +40,9 @@ class DesktopModuleTitle : public QWidget {
   // The share of its size a long name may give up before it is cut (a
   // fifth unless a card asks for more).
   void setMinimumScale(double scale);
+  // The whole name at its full size, whatever is shown now: a row gives the
+  // name its width before what spreads beside it.
+  QSize sizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -8,6 +8,7 @@
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleContentStyle.h"
+#include "app/kit/ModuleViewFactory.h"
 
 namespace Orvanta {
 
@@ -58,6 +59,15 @@ WeatherModuleSlot::WeatherModuleSlot(AppModel& model, std::function<QWidget*(QWi
   setObjectName(QStringLiteral("moduleSlot.weather"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // The card takes its title-row accessory once; the weather view's own
+  // (its header's controls) comes and goes inside this one, and so do its
+  // claims on the title's size and the card's presentation buttons.
+  accessoryHost_ = new QWidget(this);
+  accessoryHost_->setObjectName(QStringLiteral("weatherSlotTitleAccessory"));
+  accessoryHost_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* accessoryRow = new QHBoxLayout(accessoryHost_);
+  accessoryRow->setContentsMargins(0, 0, 0, 0);
+  setModuleTitleAccessory(this, accessoryHost_);
   connect(&model, &AppModel::expandedDesktopModuleChanged, this, &WeatherModuleSlot::refresh);
   connect(&model, &AppModel::fullDesktopModuleChanged, this, &WeatherModuleSlot::refresh);
   refresh();
@@ -75,11 +85,18 @@ void WeatherModuleSlot::refresh() {
     // The old content may be the sender of the change (the row's buttons).
     content_->hide();
     layout()->removeWidget(content_);
+    if (QWidget* accessory = moduleTitleAccessory(content_)) {
+      accessory->hide();
+      accessory->deleteLater();
+    }
     content_->deleteLater();
   }
   showingRow_ = row;
   content_ = row ? new WeatherWorkspaceRow(model_, this) : makeView_(this);
   layout()->addWidget(content_);
+  if (const auto scale = moduleTitleMinimumScale(content_)) setModuleTitleMinimumScale(this, *scale);
+  if (moduleTitleAccessoryHoldsPresentation(content_)) setModuleTitleAccessoryHoldsPresentation(this);
+  if (QWidget* accessory = moduleTitleAccessory(content_)) accessoryHost_->layout()->addWidget(accessory);
   updateGeometry();
 }
 

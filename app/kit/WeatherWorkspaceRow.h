@@ -45,6 +45,7 @@ class WeatherModuleSlot : public QWidget {
   AppModel& model_;
   std::function<QWidget*(QWidget*)> makeView_;
   QWidget* content_ = nullptr;
+  QWidget* accessoryHost_ = nullptr;
   bool showingRow_ = false;
 };
 

@@ -8,6 +8,7 @@
 
 #include "app/interfaces/info/StrictTextReaders.h"
 #include "app/info/tides-quakes/TideForecastRules.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -69,7 +70,10 @@ QCoro::Task<OfficialDataResult<NOAAStation>> NOAAStationRepository::nearestStati
     auto downloading = downloadOfficialData(session_, url, maximumInventoryBytes, stop);
     const auto body = co_await downloading;
     if (!body) co_return std::unexpected(body.error());
-    auto inventory = decodeInventory(body->bytes);
+    // Tens of thousands of stations: parsed on the pool.
+    ThreadPoolWork<std::optional<std::vector<NOAAStation>>> decoding{
+        [bytes = body->bytes] { return decodeInventory(bytes); }};
+    auto inventory = co_await decoding;
     if (!inventory) co_return std::unexpected(OfficialDataFailure(OfficialDataError::cannotParseResponse));
     *cached = std::move(*inventory);
   }
@@ -150,7 +154,9 @@ QCoro::Task<OfficialDataResult<TideForecast>> NOAATideClient::forecast(double la
   auto downloading = downloadOfficialData(session_, predictionsURL(station->id, now), maximumPredictionBytes, stop);
   const auto body = co_await downloading;
   if (!body) co_return std::unexpected(body.error());
-  co_return makeForecast(body->bytes, station->name, now);
+  ThreadPoolWork<OfficialDataResult<TideForecast>> decoding{
+      [bytes = body->bytes, name = station->name, now] { return makeForecast(bytes, name, now); }};
+  co_return co_await decoding;
 }
 
 }  // namespace Orvanta

@@ -4,7 +4,8 @@
 // again after a failure) and the nearest station's hourly predictions, in
 // UTC and metres above MLLW, for the UTC days from today to three days on.
 //
-// Owner: the regional tide client. Thread: the session's (main) thread.
+// Owner: the regional tide client. Thread: the session's (main) thread; the
+// bodies are decoded on the thread pool.
 // Failures: the exchange's, badServerResponse, cannotParseResponse,
 // unavailableForLocation, invalidOfficialData.
 #include <QByteArray>

@@ -72,8 +72,19 @@ class StandardVocabularySpeaker final : public QObject, public VocabularySpeaker
               if (failed) failed(message(VocabularySpeechError::playbackFailed));
               return;
             }
+            // A stream the sound server refuses is a failure, and no player stays.
+            const auto refused = [self, generation, failed] {
+              QMetaObject::invokeMethod(
+                  QCoreApplication::instance(),
+                  [self, generation, failed] {
+                    if (!self || self->generation_ != generation) return;
+                    self->playback_.reset();
+                    if (failed) failed(message(VocabularySpeechError::playbackFailed));
+                  },
+                  Qt::QueuedConnection);
+            };
             self->playback_ = std::make_unique<PulseAudioPlayback>(sound->samples, sound->channels, sound->sampleRate,
-                                                                   QStringLiteral("Vocabulary"));
+                                                                   QStringLiteral("Vocabulary"), refused);
           },
           Qt::QueuedConnection);
     });

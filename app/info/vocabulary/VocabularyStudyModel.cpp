@@ -40,12 +40,6 @@ QDate localDay(const QDateTime& date) { return date.toLocalTime().date(); }
 
 }  // namespace
 
-struct VocabularyStudyModel::FailedRequest {
-  QString dayID;
-  VocabularyDifficulty difficulty;
-  VocabularyStudyConnection connection;
-};
-
 // The model's background work, each holding the model weakly and checking
 // its token after every await.
 struct VocabularyStudyTasks {
@@ -77,8 +71,6 @@ struct VocabularyStudyTasks {
       model->startPreparingNextCard(*card, true, connection, difficulty);
     } else if (!card.error().cancelled) {
       model->setErrorMessage(card.error().message);
-      model->failedRequest_ = std::make_shared<const VocabularyStudyModel::FailedRequest>(
-          VocabularyStudyModel::FailedRequest{vocabularyDayID(localDay(date)), difficulty, connection});
     }
     model->requestStop_.reset();
     model->setIsLoading(false);
@@ -280,10 +272,6 @@ void VocabularyStudyModel::loadDailyCard(QDateTime date, VocabularyStudyConnecti
     presentPrepared(date, connection, difficulty);
     return;
   }
-  if (failedRequest_ && errorMessage_ && failedRequest_->dayID == today && failedRequest_->difficulty == difficulty &&
-      failedRequest_->connection == connection) {
-    return;
-  }
   startRequest(date, connection, difficulty);
 }
 
@@ -303,7 +291,6 @@ void VocabularyStudyModel::startRequest(QDateTime date, VocabularyStudyConnectio
   cachedAudio_.clear();
   setAudioErrorMessage(std::nullopt);
   setErrorMessage(std::nullopt);
-  failedRequest_.reset();
   if (requestStop_) requestStop_->request_stop();
   if (auto run = std::exchange(requestRun_, {})) run->finish();
   std::stop_source stop;
@@ -379,7 +366,6 @@ void VocabularyStudyModel::playClip(const QByteArray& clip) {
 
 void VocabularyStudyModel::reset() {
   cancelAll();
-  failedRequest_.reset();
   setCard(std::nullopt);
   cachedAudio_.clear();
   setErrorMessage(std::nullopt);

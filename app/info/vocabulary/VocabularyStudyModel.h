@@ -92,8 +92,6 @@ class VocabularyStudyModel : public QObject, public VocabularyStudyControlling {
  private:
   friend struct VocabularyStudyTasks;
   struct RequestRun;
-  struct FailedRequest;
-
   void setCard(std::optional<VocabularyStudyCard> card);
   void setIsLoading(bool loading);
   void setAudioTargetBeingGenerated(std::optional<VocabularySpeechTarget> target);
@@ -136,10 +134,6 @@ class VocabularyStudyModel : public QObject, public VocabularyStudyControlling {
   std::optional<std::stop_source> requestStop_;
   QUuid requestToken_;
   std::shared_ptr<RequestRun> requestRun_;
-  // The day, level and connection whose request failed last: a new view of
-  // the card (a rebuilt column) shows that error instead of asking again;
-  // Try Again asks.
-  std::shared_ptr<const FailedRequest> failedRequest_;
   std::optional<std::stop_source> preloadStop_;
   bool hasPreloadTask_ = false;
   QUuid preloadGeneration_ = QUuid::createUuid();

@@ -238,13 +238,17 @@ struct PulseAudioPlayback::State {
   std::thread player;
 };
 
-PulseAudioPlayback::PulseAudioPlayback(QByteArray pcm16Interleaved, int channels, int sampleRate, QString streamName)
+PulseAudioPlayback::PulseAudioPlayback(QByteArray pcm16Interleaved, int channels, int sampleRate, QString streamName,
+                                       std::function<void()> failedToStart)
     : state_(std::make_shared<State>()) {
   state_->player = std::thread([state = state_.get(), pcm = std::move(pcm16Interleaved), channels, sampleRate,
-                                name = streamName.toUtf8()] {
-    if (!audio::loadPulse()) return;
+                                name = streamName.toUtf8(), failed = std::move(failedToStart)] {
+    const auto refused = [&] {
+      if (failed) failed();
+    };
+    if (!audio::loadPulse()) return refused();
     const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(sampleRate), static_cast<uint8_t>(channels)};
-    if (pulse().pa_sample_spec_valid(&spec) == 0) return;
+    if (pulse().pa_sample_spec_valid(&spec) == 0) return refused();
     int error = 0;
     // A short buffer keeps the writes in step with the sound, so neither a
     // stop nor the final drain waits long.
@@ -255,7 +259,7 @@ PulseAudioPlayback::PulseAudioPlayback(QByteArray pcm16Interleaved, int channels
     attributes.minreq = static_cast<uint32_t>(-1);
     pa_simple* output = pulse().pa_simple_new(nullptr, audio::pulseApplicationName, PA_STREAM_PLAYBACK, nullptr, name.constData(),
                                       &spec, nullptr, &attributes, &error);
-    if (output == nullptr) return;
+    if (output == nullptr) return refused();
     // Small writes, so that a stop cuts the sound off within one of them.
     const auto step = static_cast<qsizetype>(pulse().pa_usec_to_bytes(20'000, &spec));
     for (qsizetype offset = 0; offset < pcm.size() && !state->stopping.load(); offset += step) {

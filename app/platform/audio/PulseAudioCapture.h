@@ -94,10 +94,13 @@ class PulseAudioCapture {
 };
 
 // Plays interleaved 16-bit PCM on the default output, on a thread of its
-// own; stop() cuts it off at once and waits for that thread.
+// own; stop() cuts it off at once and waits for that thread. `failedToStart`,
+// when given, runs on that thread when the sound server cannot be reached or
+// refuses the stream.
 class PulseAudioPlayback {
  public:
-  PulseAudioPlayback(QByteArray pcm16Interleaved, int channels, int sampleRate, QString streamName);
+  PulseAudioPlayback(QByteArray pcm16Interleaved, int channels, int sampleRate, QString streamName,
+                     std::function<void()> failedToStart = {});
   ~PulseAudioPlayback();
   PulseAudioPlayback(const PulseAudioPlayback&) = delete;
   PulseAudioPlayback& operator=(const PulseAudioPlayback&) = delete;

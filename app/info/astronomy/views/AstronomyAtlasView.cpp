@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -112,6 +114,35 @@ QPushButton* flatButton(const QString& text, const QString& name, QWidget* paren
   return button;
 }
 
+// The timeline: its handle over a 2-point capsule in the ink at 0.16, in
+// place of the style's groove; the capsule takes no part in the pointer.
+class TimelineSlider final : public QSlider {
+ public:
+  explicit TimelineSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+  void setInk(const QColor& ink) {
+    if (ink_ == ink) return;
+    ink_ = ink;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(ink_, 0.16));
+    painter.drawRoundedRect(QRectF(groove.left(), height() / 2.0 - 1, groove.width(), 2), 1, 1);
+    option.subControls = QStyle::SC_SliderHandle;
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+  }
+
+ private:
+  QColor ink_ = Qt::white;
+};
+
 }  // namespace
 
 QString marsGeometryKey(AstronomyBody body, KestrelwoodCore::Date displayed, bool playing) {
@@ -125,7 +156,7 @@ OrbitView::OrbitView(AstronomyWorkspaceModel& workspace, QWidget* parent) : QWid
   setMinimumSize(320, 260);
   setAttribute(Qt::WA_AcceptTouchEvents);
   const QString hint = astronomyText(
-      "Drag around the Sun to rotate, or toward and away from it to tilt. Ctrl+wheel or pinch to zoom. Double-click to reset.");
+      "Drag around the Sun to rotate, or toward and away from it to tilt. Pinch to zoom. Double-click to reset.");
   const auto zoomBy = [this](double factor) {
     workspace_.setOrbitalZoom(std::clamp(workspace_.orbitalZoom() * factor, 0.55, 3.0));
   };
@@ -395,16 +426,24 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   controls->addWidget(back);
   controls->addWidget(play_);
   controls->addWidget(forward);
+  // The speed: one segmented picker, 150 points wide, after "Now".
+  auto* speedPicker = new QWidget(timelapse);
+  speedPicker->setObjectName(QStringLiteral("timelapseSpeed"));
+  speedPicker->setAccessibleName(astronomyText("Speed"));
+  speedPicker->setFixedWidth(150);
+  auto* segments = new QHBoxLayout(speedPicker);
+  segments->setContentsMargins(0, 0, 0, 0);
+  segments->setSpacing(0);
   for (AstronomySpeed speed : {AstronomySpeed::day, AstronomySpeed::month, AstronomySpeed::year}) {
-    auto* button = flatButton(speedLabel(speed), QStringLiteral("speed-") + rawValueString(speed), timelapse);
+    auto* button = flatButton(speedLabel(speed), QStringLiteral("speed-") + rawValueString(speed), speedPicker);
     button->setCheckable(true);
     connect(button, &QPushButton::clicked, this, [this, speed] { workspace_.setSpeed(speed); });
     speeds_[static_cast<std::size_t>(speed)] = button;
-    controls->addWidget(button);
+    segments->addWidget(button, 1);
   }
   // The timeline over the offsets the supported dates allow, in hundredths
   // of a day; refresh() sets it quietly, only the user's moves reach the model.
-  timeline_ = new QSlider(Qt::Horizontal, timelapse);
+  timeline_ = new TimelineSlider(timelapse);
   keepWheelForScrolling(timeline_);
   timeline_->setObjectName(QStringLiteral("timelapseTimeline"));
   timeline_->setAccessibleName(astronomyText("Solar system date"));
@@ -429,10 +468,14 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   setAtlasLook(now, 8, QFont::Bold);
   connect(now, &QPushButton::clicked, this, [this] { workspace_.followCurrentDate(model_.now()); });
   controls->addWidget(now);
+  controls->addWidget(speedPicker);
   bottoms_->addWidget(timelapse);
 
   auto* observing = new QWidget(bottoms_);
   auto* bar = new QHBoxLayout(observing);
+  observingSymbol_ = new QLabel(observing);
+  observingSymbol_->setObjectName(QStringLiteral("observingSymbol"));
+  bar->addWidget(observingSymbol_);
   observingTime_ = new QDateTimeEdit(observing);
   observingTime_->setObjectName(QStringLiteral("observingTime"));
   observingTime_->setToolTip(astronomyText("Observing time"));
@@ -618,6 +661,8 @@ void AstronomyAtlasView::refresh() {
     observingTime_->setDateTime(QDateTime(wall.date(), wall.time(), Qt::UTC));
     zoneAbbreviation_->setText(zone.isValid() ? zone.abbreviation(qtDateTime(shown)) : QString());
   }
+  observingSymbol_->setPixmap(symbolIcon(QStringLiteral("clock"), withAlpha(ink, 0.45), 12).pixmap(12, 12));
+  static_cast<TimelineSlider*>(timeline_)->setInk(ink);
   const QColor controlInk = withAlpha(ink, 0.64);
   stepBack_->setIcon(symbolIcon(QStringLiteral("backward.end.fill"), controlInk, 14));
   stepForward_->setIcon(symbolIcon(QStringLiteral("forward.end.fill"), controlInk, 14));

@@ -135,6 +135,7 @@ class AstronomyAtlasView final : public QWidget {
   QLabel* offset_;
   QDateTimeEdit* observingTime_;
   QLabel* zoneAbbreviation_;
+  QLabel* observingSymbol_;
   // Reduce Motion turning on while shown stops a timelapse; the desktop's
   // setting has no change notice, so it is read once a second.
   QTimer reduceMotionPoll_;

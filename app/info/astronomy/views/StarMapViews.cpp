@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QRadialGradient>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
@@ -21,6 +23,7 @@
 #include "app/info/astronomy/views/AccessibleActions.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
+#include "app/kit/BusySpinner.h"
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/SymbolIcons.h"
@@ -243,7 +246,7 @@ StarMapWorkspaceView::StarMapWorkspaceView(StarMapState& state, QWidget* parent)
                               {astronomyText("Zoom Out"), [this] { state_.setZoom(std::max(state_.zoom() / 1.3, 1.0)); }}});
   setAccessibleName(astronomyText("Star chart of the sky above the configured location"));
   setAccessibleDescription(
-      astronomyText("Drag to pan. Ctrl+wheel or pinch to zoom. Use the right panel to select a star or constellation."));
+      astronomyText("Drag to pan. Pinch to zoom. Use the right panel to select a star or constellation."));
   unavailable_ = new QWidget(this);
   unavailable_->setObjectName(QStringLiteral("starMapUnavailable"));
   auto* placeholder = new QVBoxLayout(unavailable_);
@@ -273,9 +276,22 @@ StarMapWorkspaceView::StarMapWorkspaceView(StarMapState& state, QWidget* parent)
   placeholder->addWidget(title);
   placeholder->addWidget(unavailableMessage_);
   placeholder->addWidget(retry, 0, Qt::AlignHCenter);
+  // Before the first sky: a spinner over its line.
+  mapping_ = new QWidget(this);
+  mapping_->setObjectName(QStringLiteral("starMapMapping"));
+  auto* mappingColumn = new QVBoxLayout(mapping_);
+  mappingColumn->setSpacing(8);
+  mappingSpinner_ = smallBusySpinner(mapping_);
+  mappingSpinner_->setObjectName(QStringLiteral("starMapMappingSpinner"));
+  mappingColumn->addWidget(mappingSpinner_, 0, Qt::AlignHCenter);
+  mappingLabel_ = new QLabel(astronomyText("Mapping the sky…"), mapping_);
+  mappingLabel_->setObjectName(QStringLiteral("starMapMappingLabel"));
+  mappingLabel_->setAlignment(Qt::AlignCenter);
+  mappingColumn->addWidget(mappingLabel_);
   auto* centring = new QVBoxLayout(this);
   centring->addStretch(1);
   centring->addWidget(unavailable_, 0, Qt::AlignHCenter);
+  centring->addWidget(mapping_, 0, Qt::AlignHCenter);
   centring->addStretch(1);
   unavailable_->setMaximumWidth(360);
   for (auto signal : {&StarMapState::snapshotChanged, &StarMapState::errorMessageChanged}) {
@@ -299,6 +315,8 @@ void StarMapWorkspaceView::setColours(QColor ink, bool dark) {
 
 void StarMapWorkspaceView::showPlaceholder() {
   const bool shown = !state_.snapshot() && state_.errorMessage();
+  mapping_->setVisible(!state_.snapshot() && !state_.errorMessage());
+  setLabelColor(mappingLabel_, withAlpha(ink_, 0.5));
   unavailable_->setVisible(shown);
   if (!shown) return;
   unavailableSymbol_->setPixmap(symbolIcon(QStringLiteral("sparkles"), withAlpha(ink_, 0.5), 32).pixmap(32, 32));
@@ -340,15 +358,8 @@ StarChartFrame StarMapWorkspaceView::frame() const {
 void StarMapWorkspaceView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const StarMapSnapshot* sky = state_.snapshot();
-  if (!sky) {
-    // A failure shows its placeholder widget instead.
-    if (!state_.errorMessage()) {
-      painter.setPen(withAlpha(ink_, 0.5));
-      painter.drawText(rect(), Qt::AlignCenter, astronomyText("Mapping the sky…"));
-    }
-  } else {
-    paintStarChart(painter, frame(), *sky, state_, ink_, dark_);
-  }
+  // Without a sky the placeholder widgets show: the mapping spinner or the failure.
+  if (sky) paintStarChart(painter, frame(), *sky, state_, ink_, dark_);
   // The legend, bottom left, over every state of the chart; it is drawn,
   // so it never takes the chart's clicks.
   QFont font = painter.font();
@@ -550,7 +561,15 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   search_->setFont(inspectorFont(11));
   search_->setPlaceholderText(astronomyText("Find a star or constellation"));
   search_->setAccessibleName(astronomyText("Find a star or constellation"));
+  search_->setText(state_.query());
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { state_.setQuery(text); });
+  // A query set elsewhere (the assistant's search) shows in the field,
+  // without the field's own change echoing it back.
+  connect(&state_, &StarMapState::queryChanged, search_, [this] {
+    if (search_->text() == state_.query()) return;
+    const QSignalBlocker quiet(search_);
+    search_->setText(state_.query());
+  });
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);

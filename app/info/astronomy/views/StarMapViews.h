@@ -83,6 +83,9 @@ class StarMapWorkspaceView final : public QWidget {
   QWidget* unavailable_ = nullptr;
   class QLabel* unavailableSymbol_ = nullptr;
   class QLabel* unavailableMessage_ = nullptr;
+  QWidget* mapping_ = nullptr;
+  QWidget* mappingSpinner_ = nullptr;
+  class QLabel* mappingLabel_ = nullptr;
   std::optional<StarMapRequest> request_;
   std::stop_source loading_;
   std::optional<QPointF> pressAt_;

@@ -185,6 +185,7 @@ void DesktopPodcastModule::build() {
   episodePicker_->setAccessibleName(tr("Select podcast episode"));
   episodePicker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   episodePicker_->setFixedHeight(25);
+  episodePicker_->installEventFilter(this);
   auto* pickerLabel = new QHBoxLayout(episodePicker_);
   pickerLabel->setContentsMargins(8, 0, 8, 0);
   pickerLabel->setSpacing(7);
@@ -289,6 +290,7 @@ void DesktopPodcastModule::applyAppearance() {
   playerCard_->setStyleSheet(QStringLiteral("#podcastPlayerCard { background: %1; border-radius: 9px; }")
                                  .arg(withAlpha(palette_.ink, 0.045).name(QColor::HexArgb)));
   artwork_->setPalette(palette_);
+  artwork_->setFontScale(fontScale_);
   // The picker's rounded ground, without the style's menu arrow; set before
   // the ink, which a new style sheet would reset.
   episodePicker_->setStyleSheet(
@@ -300,14 +302,9 @@ void DesktopPodcastModule::applyAppearance() {
   setInkColour(*episodePicker_, withAlpha(palette_.ink, 0.82));
   chooserTitle_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));
   setInkColour(*chooserTitle_, withAlpha(palette_.ink, 0.82));
-  const QColor pickerInk = withAlpha(palette_.ink, 0.66);
   pickerTitle_->setFont(moduleTextFont(10, QFont::DemiBold, fontScale_));
-  setInkColour(*pickerTitle_, pickerInk);
-  const QFont iconFont = moduleTextFont(9, QFont::DemiBold, fontScale_);
-  pickerIcon_->setPixmap(symbolIcon(QStringLiteral("list.bullet"), pickerInk, iconFont.pixelSize())
-                             .pixmap(iconFont.pixelSize(), iconFont.pixelSize()));
+  inkPickerLabel();
   const int chevron = moduleTextFont(8, QFont::Bold, fontScale_).pixelSize();
-  pickerChevron_->setPixmap(symbolIcon(QStringLiteral("chevron.down"), pickerInk, chevron).pixmap(chevron, chevron));
   chooserChevron_->setPixmap(symbolIcon(QStringLiteral("chevron.down"), withAlpha(palette_.ink, 0.82), chevron)
                                  .pixmap(chevron, chevron));
 
@@ -327,6 +324,18 @@ void DesktopPodcastModule::applyAppearance() {
     searchPanel_ = nullptr;
   }
   updateGeometry();
+}
+
+// The picker's label at ink 0.66, turning to the hover colour while the
+// pointer is over the picker, as a hover-tracking control's label does.
+void DesktopPodcastModule::inkPickerLabel() {
+  const QColor pickerInk = hoverForegroundColor(withAlpha(palette_.ink, 0.66), true, pickerHovered_,
+                                                episodePicker_->isEnabled(), palette_.isForDarkWallpaper);
+  setInkColour(*pickerTitle_, pickerInk);
+  const int icon = moduleTextFont(9, QFont::DemiBold, fontScale_).pixelSize();
+  pickerIcon_->setPixmap(symbolIcon(QStringLiteral("list.bullet"), pickerInk, icon).pixmap(icon, icon));
+  const int chevron = moduleTextFont(8, QFont::Bold, fontScale_).pixelSize();
+  pickerChevron_->setPixmap(symbolIcon(QStringLiteral("chevron.down"), pickerInk, chevron).pixmap(chevron, chevron));
 }
 
 QIcon DesktopPodcastModule::checkmarkIcon() const {
@@ -454,6 +463,21 @@ void DesktopPodcastModule::setShowingPodcastSearch(bool showing) {
 // A click outside closes the popover; the flag follows.
 bool DesktopPodcastModule::eventFilter(QObject* watched, QEvent* event) {
   if (watched == popover_ && event->type() == QEvent::Hide) showingSearch_ = false;
+  if (watched == episodePicker_) {
+    switch (event->type()) {
+      case QEvent::Enter:
+      case QEvent::Leave:
+      case QEvent::Hide:
+        pickerHovered_ = event->type() == QEvent::Enter;
+        inkPickerLabel();
+        break;
+      case QEvent::EnabledChange:
+        inkPickerLabel();
+        break;
+      default:
+        break;
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -60,6 +60,7 @@ class DesktopPodcastModule final : public QWidget {
  private:
   void build();
   void applyAppearance();
+  void inkPickerLabel();
   void refreshVariant();
   void refreshChooser();
   void refreshPicker();
@@ -75,6 +76,7 @@ class DesktopPodcastModule final : public QWidget {
   double fontScale_ = 1;
   QString searchQuery_;
   bool showingSearch_ = false;
+  bool pickerHovered_ = false;
 
   QWidget* emptyState_ = nullptr;
   QPushButton* addPodcast_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/info/support/RemoteImageLoader.h"
 #include "app/info/support/RemoteImageWebFetch.h"
@@ -27,6 +28,21 @@ PodcastArtworkThumbnail::PodcastArtworkThumbnail(double size, DesktopDashboardPa
     : QWidget(parent), size_(size), palette_(std::move(palette)) {
   setFixedSize(static_cast<int>(size_), static_cast<int>(size_));
   setAccessibleName({});
+  fade_.setDuration(180);
+  fade_.setEasingCurve(QEasingCurve::OutQuad);
+  fade_.setStartValue(0.0);
+  fade_.setEndValue(1.0);
+  connect(&fade_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void PodcastArtworkThumbnail::setFontScale(double scale) {
+  if (scale == fontScale_) return;
+  fontScale_ = scale;
+  update();
+}
+
+int PodcastArtworkThumbnail::placeholderSymbolSize() const {
+  return static_cast<int>(std::lround(std::max(size_ * 0.3, 7.0) * fontScale_));
 }
 
 PodcastArtworkThumbnail::~PodcastArtworkThumbnail() { loading_.request_stop(); }
@@ -41,6 +57,7 @@ void PodcastArtworkThumbnail::setURL(std::optional<QUrl> url) {
   url_ = std::move(url);
   loading_.request_stop();
   loading_ = std::stop_source();
+  fade_.stop();
   image_ = QImage();
   // Artwork comes from the web alone: the loader refuses a local path (it
   // could name a FIFO or a device) and every other scheme before a request.
@@ -50,6 +67,7 @@ void PodcastArtworkThumbnail::setURL(std::optional<QUrl> url) {
     } else {
       [[maybe_unused]] auto loading = loadArtwork(this, *url_, loading_.get_token(), [this](QImage image) {
         image_ = std::move(image);
+        fade_.start();
         update();
       });
     }
@@ -66,18 +84,21 @@ void PodcastArtworkThumbnail::paintEvent(QPaintEvent*) {
   const double radius = std::max(size_ * 0.16, 4.0);
   clip.addRoundedRect(bounds, radius, radius);
   painter.setClipPath(clip);
+  const bool fading = fade_.state() == QAbstractAnimation::Running;
+  if (image_.isNull() || fading) {
+    painter.fillRect(bounds, withAlpha(palette_.ink, 0.07));
+    const int symbolSize = placeholderSymbolSize();
+    const QIcon icon = symbolIcon(QStringLiteral("mic.fill"), withAlpha(palette_.ink, 0.42), symbolSize);
+    const QRect symbol(static_cast<int>(bounds.center().x()) - symbolSize / 2,
+                       static_cast<int>(bounds.center().y()) - symbolSize / 2, symbolSize, symbolSize);
+    icon.paint(&painter, symbol);
+  }
   if (!image_.isNull()) {
     const QSizeF filled = QSizeF(image_.size()).scaled(bounds.size(), Qt::KeepAspectRatioByExpanding);
     const QRectF target(bounds.center() - QPointF(filled.width() / 2, filled.height() / 2), filled);
+    painter.setOpacity(fading ? fade_.currentValue().toDouble() : 1.0);
     painter.drawImage(target, image_);
-    return;
   }
-  painter.fillRect(bounds, withAlpha(palette_.ink, 0.07));
-  const int symbolSize = static_cast<int>(std::max(size_ * 0.3, 7.0));
-  const QIcon icon = symbolIcon(QStringLiteral("mic.fill"), withAlpha(palette_.ink, 0.42), symbolSize);
-  const QRect symbol(static_cast<int>(bounds.center().x()) - symbolSize / 2,
-                     static_cast<int>(bounds.center().y()) - symbolSize / 2, symbolSize, symbolSize);
-  icon.paint(&painter, symbol);
 }
 
 }  // namespace Orvanta

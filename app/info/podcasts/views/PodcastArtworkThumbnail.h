@@ -2,12 +2,14 @@
 // A show's or episode's artwork as a rounded square: an http or https
 // address through the shared image loader, off the main thread; any other
 // address (a local file too) gets none. The microphone placeholder stands
-// while there is no picture.
+// while there is no picture; a picture that arrives fades in over it in
+// 0.18 s.
 //
 // Owner: the parent widget. Thread: main thread. A failed load keeps the
 // placeholder.
 #include <QImage>
 #include <QUrl>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <optional>
@@ -26,7 +28,11 @@ class PodcastArtworkThumbnail final : public QWidget {
 
   void setURL(std::optional<QUrl> url);
   void setPalette(const DesktopDashboardPalette& palette);
+  // The text size's factor, which sizes the placeholder's symbol.
+  void setFontScale(double scale);
   bool hasImage() const { return !image_.isNull(); }
+  bool isFadingIn() const { return fade_.state() == QAbstractAnimation::Running; }
+  int placeholderSymbolSize() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -34,8 +40,10 @@ class PodcastArtworkThumbnail final : public QWidget {
  private:
   double size_;
   DesktopDashboardPalette palette_;
+  double fontScale_ = 1;
   std::optional<QUrl> url_;
   QImage image_;
+  QVariantAnimation fade_;
   std::stop_source loading_;
 };
 

@@ -1,5 +1,7 @@
 #include "app/info/podcasts/views/PodcastSearchPanel.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -132,7 +134,6 @@ void PodcastSearchPanel::refresh() {
     const PodcastSearchResult& result = results[index];
     auto* row = new QWidget(results_);
     row->setObjectName(QStringLiteral("podcastSearchResult"));
-    row->setFixedHeight(25 + static_cast<int>(6 * fontScale_));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
@@ -153,6 +154,8 @@ void PodcastSearchPanel::refresh() {
       [[maybe_unused]] auto adding = addResult(this, catcher_, result);
     });
     line->addWidget(add);
+    // 25 high; a larger text size's two lines take what they need.
+    row->setFixedHeight(std::max(25, texts->sizeHint().height()));
     resultRows_->addWidget(row);
   }
   if (results.empty() && !catcher_->isSearching()) message(tr("No podcasts found"), QStringLiteral("podcastSearchEmpty"));

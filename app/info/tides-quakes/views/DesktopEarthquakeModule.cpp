@@ -30,6 +30,44 @@ std::function<void()>& mapOpener() {
   return open;
 }
 
+// The failed state's retry: the plain button's look, its text wrapping
+// under the symbol's line instead of being cut, so the whole sentence
+// shows in a narrow column at a large text size.
+class WrappingRetryButton final : public HoverButton {
+ public:
+  WrappingRetryButton(const QString& text, int symbolSize, QWidget* parent) : HoverButton(text, parent), symbol_(symbolSize) {
+    setSymbolSize(symbolSize);
+    setSpacing(spacing);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return std::max(symbol_, textRect(width).height()); }
+  QSize minimumSizeHint() const override { return {symbol_ + spacing + QFontMetrics(font()).averageCharWidth() * 8, symbol_}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = titleColor();
+    const int line = QFontMetrics(font()).height();
+    symbolIcon(leadingSymbol(), ink, symbol_).paint(&painter, QRect(0, std::max(0, (line - symbol_) / 2), symbol_, symbol_));
+    painter.setPen(ink);
+    painter.setFont(font());
+    painter.drawText(QRect(symbol_ + spacing, 0, width() - symbol_ - spacing, height()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                     text());
+  }
+
+ private:
+  static constexpr int spacing = 4;
+  QRect textRect(int width) const {
+    return QFontMetrics(font()).boundingRect(QRect(0, 0, std::max(1, width - symbol_ - spacing), 100'000),
+                                             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
+  }
+  int symbol_;
+};
+
 // A row's whole area is the button; its labels only draw.
 class EarthquakeRowButton : public QAbstractButton {
  public:
@@ -296,13 +334,14 @@ void DesktopEarthquakeModule::render() {
       // Text and symbol in the caption font and ink at 62 %, hovered as
       // the desktop's plain buttons are.
       const double scale = appFontScale(*this);
-      auto* retry = new HoverButton(earthquakeText("Could not load earthquake data. Try again."), content_);
+      auto* retry = new WrappingRetryButton(earthquakeText("Could not load earthquake data. Try again."),
+                                            std::max(1, static_cast<int>(std::lround(captionPoints * 1.2 * scale))),
+                                            content_);
       retry->setObjectName(QStringLiteral("retryEarthquakes"));
       retry->setLightInk(palette.isForDarkWallpaper);
       retry->setLeadingSymbol(QStringLiteral("arrow.clockwise"));
       retry->setTitleColor(withAlpha(palette.ink, 0.62));
       retry->setFont(fixedFont(captionPoints * scale, QFont::Normal));
-      retry->setSymbolSize(std::max(1, static_cast<int>(std::lround(captionPoints * 1.2 * scale))));
       connect(retry, &QAbstractButton::clicked, this, &DesktopEarthquakeModule::refresh);
       contentLayout_->addWidget(retry, 0, Qt::AlignCenter);
       break;

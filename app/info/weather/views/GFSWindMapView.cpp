@@ -1,5 +1,7 @@
 #include "app/info/weather/views/GFSWindMapView.h"
 
+#include <QScopedValueRollback>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -132,6 +134,8 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
         } else if (result.error() != GFSWindError::cancelled && !field_) {
           failed_ = true;
         }
+        // A fetched field comes in with a 0.3 s fade.
+        const QScopedValueRollback fading(fadesWind_, true);
         showState();
       });
   rain_ = std::make_unique<KeyedRefreshLoop<RainResult>>(
@@ -177,6 +181,8 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
           baseMap_ = result->image;
           canvas_->setAttribution(result->attribution);
         }
+        // A new base map fades in over 0.24 s.
+        const QScopedValueRollback fading(fadesBaseMap_, true);
         showState();
       });
   connect(&WeatherMapLayerNotifier::shared(), &WeatherMapLayerNotifier::layerChanged, this,
@@ -311,17 +317,34 @@ void GFSWindMapView::showState() {
   const bool hybrid = showsHybridRain();
   setAccessibleName(hybrid ? weatherText("Wind and rain map") : weatherText("Animated wind forecast map"));
   const QImage picture = hybrid && rainImage_ ? *rainImage_ : baseMap_.value_or(QImage());
-  canvas_->setPicture(picture);
+  // The same picture again leaves a fade that runs alone.
+  if (picture.cacheKey() != canvas_->picture().cacheKey()) {
+    if (fadesBaseMap_ && !hybrid) {
+      canvas_->fadeInPicture(picture);
+    } else {
+      canvas_->setPicture(picture);
+    }
+  }
   canvas_->setZoom(normalizedRadarZoomStep(zoomStep_), true);
 
   if (field_) {
     particles_->setWind(*field_, windMapViewport(mapRegion()));
-    particles_->show();
+    if (particles_->isHidden() || (particles_->opacity() < 1 && !particles_->isFading())) {
+      if (fadesWind_) {
+        particles_->fadeIn(windFadeMs);
+      } else {
+        particles_->setShownWhole(true);
+      }
+    }
     windSpinner_->hide();
     windFailure_->hide();
     header_->setText(formatDateTemplate(field_->validAt, QTimeZone::systemTimeZone(), QStringLiteral("HHmmz")));
   } else {
-    particles_->hide();
+    if (fadesWind_ && !particles_->isHidden()) {
+      particles_->fadeOut(windFadeMs);
+    } else {
+      particles_->setShownWhole(false);
+    }
     windSpinner_->setVisible(!failed_);
     windFailure_->setVisible(failed_);
     if (failed_) {

@@ -58,6 +58,7 @@ class GFSWindMapView final : public QWidget {
   static constexpr double windRefreshSeconds = 10'800;
   static constexpr double rainRefreshSeconds = 300;
   static constexpr double pictureDebounceSeconds = 0.2;
+  static constexpr int windFadeMs = 300;
 
   GFSWindMapView(WeatherModuleServices services, UserDefaults& defaults, GFSWindMapInputs inputs,
                  const DesktopDashboardPalette& palette, double scale, QWidget* parent = nullptr);
@@ -112,6 +113,9 @@ class GFSWindMapView final : public QWidget {
   int zoomStep_ = 2;
   std::optional<GFSWindField> field_;
   bool failed_ = false;
+  // Set while a fetched field or base map is being shown, which fade in.
+  bool fadesWind_ = false;
+  bool fadesBaseMap_ = false;
   std::optional<QImage> baseMap_;
   std::optional<QImage> rainImage_;
   std::optional<JMARadarFrame> rainFrame_;

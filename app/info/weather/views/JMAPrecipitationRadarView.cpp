@@ -1,6 +1,8 @@
 #include "app/info/weather/views/JMAPrecipitationRadarView.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -17,6 +19,7 @@
 #include "app/info/weather-maps/RadarTileColouring.h"
 #include "app/info/weather-maps/WindMapRegion.h"
 #include "app/kit/ModuleTextStyle.h"
+#include "app/kit/BusySpinner.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/system/ClockTexts.h"
 
@@ -45,11 +48,15 @@ QWidget* radarPlaceholder(const QString& message, bool loading, const DesktopDas
   auto* column = new QVBoxLayout(panel);
   column->setSpacing(8);
   column->addStretch();
-  const QColor colour = withAlpha(palette.ink, loading ? 0.6 : 0.5);
-  auto* mark = new QLabel(panel);
-  const QString symbol = loading ? QStringLiteral("arrow.clockwise") : QStringLiteral("cloud.rain");
-  mark->setPixmap(symbolIcon(symbol, colour, 16).pixmap(16, 16));
-  column->addWidget(mark, 0, Qt::AlignHCenter);
+  if (loading) {
+    auto* spinner = smallBusySpinner(panel, withAlpha(palette.ink, 0.6));
+    spinner->setObjectName(QStringLiteral("weatherMapPlaceholderSpinner"));
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+  } else {
+    auto* mark = new QLabel(panel);
+    mark->setPixmap(symbolIcon(QStringLiteral("cloud.rain"), withAlpha(palette.ink, 0.5), 16).pixmap(16, 16));
+    column->addWidget(mark, 0, Qt::AlignHCenter);
+  }
   column->addWidget(moduleTextLabel(message, withAlpha(palette.ink, 0.5), 10, QFont::Normal, scale, panel), 0,
                     Qt::AlignHCenter);
   column->addStretch();

@@ -28,6 +28,7 @@
 #include "app/kit/DesktopModuleTitle.h"
 #include "app/kit/DesktopPaintedControls.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -76,13 +77,18 @@ LocalWeatherDashboardView::LocalWeatherDashboardView(WeatherModuleServices servi
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(8);
   header_ = makeHeader();
-  column_->addWidget(header_);
+  if (inputs_.titleRow) {
+    inputs_.titleRow->layout()->addWidget(header_);
+  } else {
+    column_->addWidget(header_);
+  }
 
   forecastArea_ = makeContainer(this);
   column_->addWidget(forecastArea_);
   mapSlot_ = makeContainer(this);
   column_->addWidget(mapSlot_);
   warnings_ = new WeatherWarningsView(services_.warnings, services_.clock, this);
+  warnings_->setTextScale(inputs_.scale);
   column_->addWidget(warnings_);
 
   refresh_ = std::make_unique<KeyedRefreshLoop<WeatherForecastResult>>(
@@ -113,7 +119,8 @@ LocalWeatherDashboardView::LocalWeatherDashboardView(WeatherModuleServices servi
 QWidget* LocalWeatherDashboardView::makeHeader() {
   const auto& palette = inputs_.palette;
 
-  auto* header = new QWidget(this);
+  auto* header = new QWidget(inputs_.titleRow ? inputs_.titleRow : this);
+  header->setObjectName(QStringLiteral("weatherHeader"));
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(0, 0, 0, 0);
   auto* title = new DesktopModuleTitle(weatherText("Weather").toUpper(), QStringLiteral("cloud.sun"), std::nullopt, header);
@@ -141,13 +148,17 @@ QWidget* LocalWeatherDashboardView::makeHeader() {
   }, Qt::QueuedConnection);
   headerRow->addWidget(picker);
   if (inputs_.onExpand) {
-    auto* expand = new QToolButton(header);
+    auto* expand = new HoverButton(QString(), header);
     expand->setObjectName(QStringLiteral("weatherExpandButton"));
-    expand->setAutoRaise(true);
-    expand->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), withAlpha(palette.ink, 0.56), 14));
+    expand->setLeadingSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right"));
+    expand->setLightInk(palette.isForDarkWallpaper);
+    expand->setHoverColor(systemBlue());
+    // As wide as its symbol: the card's title row is narrow.
+    expand->setContentPadding(0, 0);
+    expand->setFixedSize(14, 14);
     expand->setToolTip(weatherText("Expand weather"));
     expand->setAccessibleName(weatherText("Expand weather"));
-    connect(expand, &QToolButton::clicked, this, [action = inputs_.onExpand] { action(); });
+    connect(expand, &QAbstractButton::clicked, this, [action = inputs_.onExpand] { action(); });
     headerRow->addWidget(expand);
   }
   if (inputs_.onFullDesktop) {
@@ -162,6 +173,9 @@ QWidget* LocalWeatherDashboardView::makeHeader() {
 }
 
 LocalWeatherDashboardView::~LocalWeatherDashboardView() {
+  // A header in the card's title row is not this view's child, and its
+  // controls call into this view.
+  if (header_ && header_->parentWidget() != this) delete header_.data();
   if (popover_) {
     // Its close must not reach a dashboard that is going.
     QObject::disconnect(popover_, nullptr, this, nullptr);
@@ -292,10 +306,12 @@ void LocalWeatherDashboardView::setAppearance(const DesktopDashboardPalette& pal
   }
   inputs_.palette = palette;
   inputs_.scale = scale;
+  warnings_->setTextScale(scale);
   // The day's popover closes as any popup does when the settings change.
   if (popover_) popover_->close();
   auto* header = makeHeader();
-  delete column_->replaceWidget(header_, header);
+  QLayout* holder = inputs_.titleRow ? inputs_.titleRow->layout() : column_;
+  delete holder->replaceWidget(header_, header);
   header_->hide();
   header_->deleteLater();
   header_ = header;

@@ -59,6 +59,10 @@ struct LocalWeatherDashboardInputs {
   AppModel* locationModel = nullptr;
   // Off in the desktop card, whose own title row names the module.
   bool showsTitle = true;
+  // The card's title-row accessory, where the header's controls then stand
+  // beside the card's title instead of leading the dashboard; it holds a
+  // horizontal layout.
+  QWidget* titleRow = nullptr;
   DesktopDashboardPalette palette = DesktopDashboardPalette::darkWallpaper();
   double scale = 1;
 };
@@ -89,6 +93,9 @@ class LocalWeatherDashboardView final : public QWidget {
   // The map on screen: the radar, the timeline or the wind map.
   QWidget* map() const { return map_; }
   WeatherWarningsView* warnings() const { return warnings_; }
+  // The header row: the title (unless the card shows it), the location
+  // button, the interval picker and the expand and Rado Redozuz buttons.
+  QWidget* header() const { return header_; }
 
   // A new appearance or text size restyles the dashboard where it stands:
   // the forecast, the hourly data, the retry count, the interval and the
@@ -138,7 +145,7 @@ class LocalWeatherDashboardView final : public QWidget {
   int hourlyGeneration_ = 0;
 
   QVBoxLayout* column_;
-  QWidget* header_ = nullptr;
+  QPointer<QWidget> header_;  // in the card, a child of the title row
   QWidget* forecastArea_ = nullptr;
   QWidget* map_ = nullptr;
   std::optional<QString> shownMapKey_;

@@ -39,6 +39,8 @@ QWidget* dayRow(const WeatherDayForecastRow& row, const QTimeZone& zone, QWidget
   auto* widget = new QWidget(parent);
   widget->setObjectName(QStringLiteral("weatherDayRow"));
   widget->setFixedHeight(WeatherDayForecastView::rowHeight - 8);
+  // Every text of the row in the captions' size.
+  widget->setFont(weatherCaptionFont(widget->font()));
   auto* line = new QHBoxLayout(widget);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(10);

@@ -129,13 +129,19 @@ void WeatherMapCanvas::setPalette(const DesktopDashboardPalette& palette) {
 }
 
 void WeatherMapCanvas::setPicture(const QImage& picture, bool fades) {
+  showPicture(picture, fades && !picture_.isNull());
+}
+
+void WeatherMapCanvas::fadeInPicture(const QImage& picture) { showPicture(picture, !picture.isNull()); }
+
+void WeatherMapCanvas::showPicture(const QImage& picture, bool fades) {
   if (fade_) {
     fade_->disconnect(this);
     delete std::exchange(fade_, nullptr);
   }
   previous_ = fades ? picture_ : QImage();
   picture_ = picture;
-  if (!previous_.isNull()) {
+  if (fades) {
     fade_ = new QVariantAnimation(this);
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);

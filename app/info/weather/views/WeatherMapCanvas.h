@@ -51,6 +51,9 @@ class WeatherMapCanvas final : public QWidget {
   void setPalette(const DesktopDashboardPalette& palette);
   // A fading picture comes in over the one it replaces in 0.24 s.
   void setPicture(const QImage& picture, bool fades = false);
+  // The picture comes in over whatever is shown, nothing included, in a
+  // 0.24 s ease-in-out.
+  void fadeInPicture(const QImage& picture);
   const QImage& picture() const { return picture_; }
   bool isFading() const { return fade_ != nullptr; }
   void setAttribution(const QString& text);
@@ -72,6 +75,7 @@ class WeatherMapCanvas final : public QWidget {
 
  private:
   void placeChildren();
+  void showPicture(const QImage& picture, bool fades);
 
   DesktopDashboardPalette palette_;
   double scale_;

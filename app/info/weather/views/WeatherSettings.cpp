@@ -22,6 +22,7 @@
 #include "app/info/weather/views/WeatherLocationControls.h"
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -177,10 +178,9 @@ QWidget* weatherForecastIntervalPicker(UserDefaults& defaults, QWidget* parent, 
         emit WeatherForecastIntervalChoice::shared().chosen();
       },
       parent, group, look);
-  // The mini control: the small font against the window's body text, in a
-  // fixed frame.
-  QFont font = picker->font();
-  font.setPointSizeF(font.pointSizeF() * 0.8);
+  // The mini control size, 9 of the regular controls' 13 points, which the
+  // text size leaves alone, so "3 hours" fits the fixed frame at every size.
+  const QFont font = fixedFont(9, QFont::Normal);
   for (QAbstractButton* button : group->buttons()) button->setFont(font);
   picker->setFixedWidth(120);
   QObject::connect(&WeatherForecastIntervalChoice::shared(), &WeatherForecastIntervalChoice::chosen, group,

@@ -9,15 +9,18 @@ namespace Orvanta {
 
 inline QString weatherText(const char* english) { return QCoreApplication::translate("Orvanta", english); }
 
+// The caption style against the window's body text.
+inline QFont weatherCaptionFont(QFont body) {
+  body.setPointSizeF(body.pointSizeF() * 0.85);
+  return body;
+}
+
 inline QLabel* weatherCaption(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setForegroundRole(QPalette::PlaceholderText);
-  // The caption style against the window's body text.
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  label->setFont(font);
+  label->setFont(weatherCaptionFont(label->font()));
   return label;
 }
 

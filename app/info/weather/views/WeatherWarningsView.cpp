@@ -15,7 +15,7 @@
 
 #include "app/info/weather/WeatherSharedFetch.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/kit/AppScenes.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -147,11 +147,7 @@ void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool 
     content_->deleteLater();
   }
   content_ = new QWidget(this);
-  // The block's 10-point text, scaled with the user's text size.
-  QFont font = this->font();
-  font.setPixelSize(std::max(1, static_cast<int>(std::round(10 * appFontScale(*this)))));
-  font.setWeight(QFont::Normal);
-  content_->setFont(font);
+  content_->setFont(fixedFont(10 * textScale_, QFont::Normal));
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(5);
@@ -195,6 +191,25 @@ void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool 
       column->addWidget(checked);
       break;
     }
+  }
+  applyTextScale();
+}
+
+void WeatherWarningsView::setTextScale(double scale) {
+  if (scale == textScale_) return;
+  textScale_ = scale;
+  applyTextScale();
+}
+
+void WeatherWarningsView::applyTextScale() {
+  if (!content_) return;
+  // The block's 10-point text at the text size, each label keeping its weight.
+  const QFont base = fixedFont(10 * textScale_, QFont::Normal);
+  content_->setFont(base);
+  for (auto* label : content_->findChildren<QLabel*>()) {
+    QFont font = base;
+    font.setWeight(label->font().weight());
+    label->setFont(font);
   }
   updateGeometry();
 }

@@ -40,6 +40,9 @@ class WeatherWarningsView final : public QWidget {
   WeatherWarningsView(WeatherWarningFetch fetch, std::shared_ptr<Clock> clock, QWidget* parent = nullptr);
 
   void setPlace(double latitude, double longitude);
+  // The text size's factor for the block's 10-point text; applied in place.
+  void setTextScale(double scale);
+  double textScale() const { return textScale_; }
   State state() const;
   // The shown lines, top to bottom, for tests and accessibility.
   QStringList lines() const;
@@ -53,11 +56,13 @@ class WeatherWarningsView final : public QWidget {
 
  private:
   void show(std::optional<WeatherWarningReport> report, bool failed);
+  void applyTextScale();
 
   WeatherWarningFetch fetch_;
   std::optional<std::pair<double, double>> place_;
   std::optional<WeatherWarningReport> report_;
   bool failed_ = false;
+  double textScale_ = 1;
   QVBoxLayout* column_;
   QWidget* content_ = nullptr;
   std::unique_ptr<KeyedRefreshLoop<WeatherWarningResult>> refresh_;

@@ -9,6 +9,7 @@
 #include "app/info/weather/views/LocalWeatherDashboardView.h"
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
@@ -103,6 +104,17 @@ DesktopWeatherModule::DesktopWeatherModule(AppModel& model, WeatherModuleService
   // Below the card's title row, as the other cards sit.
   column_->setContentsMargins(12, 28, 12, 10);
   column_->setAlignment(Qt::AlignTop);
+  // The dashboard's header controls stand in the card's title row, beside
+  // "WEATHER", holding the card's Rado Redozuz and expand controls.
+  titleAccessory_ = new QWidget(this);
+  titleAccessory_->setObjectName(QStringLiteral("weatherTitleAccessory"));
+  titleAccessory_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* accessoryRow = new QHBoxLayout(titleAccessory_);
+  accessoryRow->setContentsMargins(0, 0, 0, 0);
+  setModuleTitleAccessory(this, titleAccessory_);
+  setModuleTitleAccessoryHoldsPresentation(this);
+  // Beside the header's controls the name may shrink further before it is cut.
+  setModuleTitleMinimumScale(this, 0.6);
   rebuildOnWeatherChanges(model_, this, &DesktopWeatherModule::rebuild, &DesktopWeatherModule::dashboard_);
   rebuild();
 }
@@ -112,6 +124,7 @@ void DesktopWeatherModule::rebuild() {
   inputs.showsDetails = false;
   inputs.mapSize = LocalWeatherDashboardView::cardMapSize;
   inputs.showsTitle = false;
+  inputs.titleRow = titleAccessory_;
   const QPointer<AppModel> owner(&model_);
   inputs.onExpand = [owner] {
     if (owner) owner->expandModule(DesktopModule::weather, false);
@@ -121,6 +134,7 @@ void DesktopWeatherModule::rebuild() {
   };
   auto* next = new LocalWeatherDashboardView(services_, model_.defaults(), std::move(inputs), this);
   column_->addWidget(next);
+  if (dashboard_ && dashboard_->header()) dashboard_->header()->hide();
   replaceDashboard(dashboard_, next);
 }
 

@@ -45,6 +45,7 @@ class DesktopWeatherModule final : public QWidget {
   AppModel& model_;
   WeatherModuleServices services_;
   QVBoxLayout* column_;
+  QWidget* titleAccessory_ = nullptr;
   LocalWeatherDashboardView* dashboard_ = nullptr;
 };
 

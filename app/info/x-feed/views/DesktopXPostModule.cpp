@@ -53,6 +53,11 @@ class XPostAvatar final : public QAbstractButton {
     }
   }
   ~XPostAvatar() override { loading_.request_stop(); }
+  void setRowHover(bool hovered, bool lightInk) {
+    rowHovered_ = hovered;
+    lightInk_ = lightInk;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -66,7 +71,7 @@ class XPostAvatar final : public QAbstractButton {
       return;
     }
     painter.fillRect(rect(), withAlpha(ink_, 0.12));
-    painter.setPen(withAlpha(ink_, 0.56));
+    painter.setPen(hoverForegroundColor(withAlpha(ink_, 0.56), true, rowHovered_, true, lightInk_));
     painter.setFont(moduleTextFont(9, QFont::Bold, fontScale_));
     painter.drawText(rect(), Qt::AlignCenter, initial_);
   }
@@ -82,6 +87,8 @@ class XPostAvatar final : public QAbstractButton {
   QString initial_;
   QColor ink_;
   double fontScale_;
+  bool rowHovered_ = false;
+  bool lightInk_ = true;
   QImage image_;
   std::stop_source loading_;
 };
@@ -138,6 +145,12 @@ class XMark final : public QWidget {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   }
   QSize sizeHint() const override { return fontMetrics().size(Qt::TextSingleLine, QStringLiteral("X")); }
+  void restyle(const QFont& font, const QColor& ink) {
+    setFont(font);
+    ink_ = ink;
+    updateGeometry();
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -150,21 +163,129 @@ class XMark final : public QWidget {
   QColor ink_;
 };
 
-// A row that opens its post when clicked.
+// The author's name and "@username" as one link to the profile, each in
+// its own weight and ink; the name keeps its room and the username gives
+// way, cut with "…". Its inks follow the hover of the row it stands in.
+class XPostAuthorButton final : public QAbstractButton {
+ public:
+  XPostAuthorButton(QString name, QString username, QFont nameFont, QFont usernameFont, QColor nameInk,
+                    QColor usernameInk, QWidget* parent)
+      : QAbstractButton(parent),
+        name_(std::move(name)),
+        username_(username.isEmpty() ? QString() : u'@' + username),
+        nameFont_(std::move(nameFont)),
+        usernameFont_(std::move(usernameFont)),
+        nameInk_(nameInk),
+        usernameInk_(usernameInk) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(username_.isEmpty() ? name_ : name_ + u' ' + username_);
+  }
+  void setRowHover(bool hovered, bool lightInk) {
+    rowHovered_ = hovered;
+    lightInk_ = lightInk;
+    update();
+  }
+  QColor shownNameInk() const { return ink(nameInk_); }
+  QColor shownUsernameInk() const { return ink(usernameInk_); }
+  QSize sizeHint() const override {
+    const int height = std::max(QFontMetrics(nameFont_).height(), QFontMetrics(usernameFont_).height());
+    return {nameWidth() + (username_.isEmpty() ? 0 : spacing + usernameWidth()), height};
+  }
+  QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QFontMetrics nameMetrics(nameFont_);
+    const QString name = nameMetrics.elidedText(name_, Qt::ElideRight, width());
+    painter.setFont(nameFont_);
+    painter.setPen(ink(nameInk_));
+    painter.drawText(QRect(0, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    const int left = nameMetrics.horizontalAdvance(name) + spacing;
+    if (username_.isEmpty() || left >= width()) return;
+    painter.setFont(usernameFont_);
+    painter.setPen(ink(usernameInk_));
+    painter.drawText(QRect(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(usernameFont_).elidedText(username_, Qt::ElideRight, width() - left));
+  }
+
+ private:
+  static constexpr int spacing = 5;
+  int nameWidth() const { return QFontMetrics(nameFont_).horizontalAdvance(name_); }
+  int usernameWidth() const { return QFontMetrics(usernameFont_).horizontalAdvance(username_); }
+  QColor ink(const QColor& base) const {
+    const QColor shown = hoverForegroundColor(base, true, rowHovered_, true, lightInk_);
+    return isEnabled() ? shown : withAlpha(shown, shown.alphaF() * HoverButton::disabledOpacity);
+  }
+
+  QString name_;
+  QString username_;
+  QFont nameFont_;
+  QFont usernameFont_;
+  QColor nameInk_;
+  QColor usernameInk_;
+  bool rowHovered_ = false;
+  bool lightInk_ = true;
+};
+
+// A row that opens its post when clicked. While the pointer is over it,
+// its texts turn to the hover colour, as a hover-tracking control's do.
 class XPostRow final : public QWidget {
  public:
-  XPostRow(std::function<void()> open, QWidget* parent) : QWidget(parent), open_(std::move(open)) {
+  XPostRow(std::function<void()> open, bool lightInk, QWidget* parent)
+      : QWidget(parent), open_(std::move(open)), lightInk_(lightInk) {
     setCursor(Qt::PointingHandCursor);
     setToolTip(QCoreApplication::translate("Orvanta", "Open post on X"));
   }
+  // A label drawn in `base`, turning with the row's hover.
+  void followHover(QLabel* label, const QColor& base) {
+    labels_.emplace_back(label, base);
+    paintLabel(label, base);
+  }
+  void followHover(XPostAvatar* avatar) { avatar_ = avatar; }
+  void followHover(XPostAuthorButton* author) { author_ = author; }
+  bool isHovered() const { return hovered_; }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open_();
   }
+  void enterEvent(QEnterEvent* event) override {
+    QWidget::enterEvent(event);
+    setHovered(true);
+  }
+  void leaveEvent(QEvent* event) override {
+    QWidget::leaveEvent(event);
+    setHovered(false);
+  }
+  void hideEvent(QHideEvent* event) override {
+    QWidget::hideEvent(event);
+    setHovered(false);
+  }
 
  private:
+  void setHovered(bool hovered) {
+    if (hovered_ == hovered) return;
+    hovered_ = hovered;
+    for (const auto& [label, base] : labels_) {
+      if (label) paintLabel(label, base);
+    }
+    if (avatar_) avatar_->setRowHover(hovered_, lightInk_);
+    if (author_) author_->setRowHover(hovered_, lightInk_);
+  }
+  void paintLabel(QLabel* label, const QColor& base) const {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, hoverForegroundColor(base, true, hovered_, isEnabled(), lightInk_));
+    label->setPalette(colours);
+  }
+
   std::function<void()> open_;
+  bool lightInk_;
+  bool hovered_ = false;
+  std::vector<std::pair<QPointer<QLabel>, QColor>> labels_;
+  QPointer<XPostAvatar> avatar_;
+  QPointer<XPostAuthorButton> author_;
 };
 
 }  // namespace
@@ -174,29 +295,26 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
     : QWidget(parent), model_(&model), client_(std::move(client)), clock_(std::move(clock)) {
   setObjectName(QStringLiteral("moduleView.xFeed"));
   setAccessibleName(tr("X feed"));
-  palette_ = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
-  fontScale_ = scale(model.appFontSize());
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(12, 30, 12, 6);
   root->setSpacing(8);
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
-  const QColor headerInk = withAlpha(palette_.ink, 0.58);
-  auto* mark = new XMark(moduleTextFont(11, QFont::Black, fontScale_), headerInk, this);
-  mark->setObjectName(QStringLiteral("xFeedMark"));
-  header->addWidget(mark);
-  caption_ = plainTextLabel({}, moduleTextFont(11, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.56), this);
+  // Fonts and inks come from restyle(), now and at each change of the text
+  // size or the appearance.
+  mark_ = new XMark(QFont(), QColor(), this);
+  mark_->setObjectName(QStringLiteral("xFeedMark"));
+  header->addWidget(mark_);
+  caption_ = plainTextLabel({}, QFont(), QColor(), this);
   caption_->setObjectName(QStringLiteral("xFeedCaption"));
   header->addWidget(caption_);
   // The caption stays whole; the terms give way, cut with "…".
-  terms_ = elidedPlainTextLabel({}, moduleTextFont(10, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.42), this);
+  terms_ = elidedPlainTextLabel({}, QFont(), QColor(), this);
   terms_->setObjectName(QStringLiteral("xFeedTerms"));
   header->addWidget(terms_);
   header->addStretch(1);
   refreshButton_ = new HoverButton(QString(), this);
   refreshButton_->setObjectName(QStringLiteral("xFeedRefresh"));
-  // Its grey and hover follow the card: white on a light card would vanish.
-  refreshButton_->setLightInk(palette_.isForDarkWallpaper);
   refreshButton_->setLeadingSymbol(QStringLiteral("arrow.clockwise"));
   refreshButton_->setToolTip(tr("Refresh X feed"));
   refreshButton_->setAccessibleName(tr("Refresh X feed"));
@@ -215,22 +333,28 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   root->addWidget(content_, 1);
   // The footer: the warning mark and the refresh error, or the update
   // time, then the source at the trailing end.
-  const QColor footerInk = withAlpha(palette_.ink, 0.40);
   auto* footerRow = new QHBoxLayout;
   footerRow->setSpacing(5);
   footerIcon_ = new QLabel(this);
   footerIcon_->setObjectName(QStringLiteral("xFeedFooterIcon"));
-  const int iconSide = static_cast<int>(std::ceil(8 * fontScale_));
-  footerIcon_->setPixmap(symbolIcon(QStringLiteral("exclamationmark.circle"), footerInk, iconSide).pixmap(iconSide, iconSide));
   footerIcon_->hide();
   footerRow->addWidget(footerIcon_);
-  footer_ = elidedPlainTextLabel({}, moduleTextFont(8, QFont::Medium, fontScale_), footerInk, this);
+  footer_ = elidedPlainTextLabel({}, QFont(), QColor(), this);
   footer_->setObjectName(QStringLiteral("xFeedFooter"));
   footerRow->addWidget(footer_, 1);
-  auto* source = plainTextLabel(tr("Source: X"), moduleTextFont(8, QFont::Medium, fontScale_), footerInk, this);
-  source->setObjectName(QStringLiteral("xFeedSource"));
-  footerRow->addWidget(source);
+  source_ = plainTextLabel(tr("Source: X"), QFont(), QColor(), this);
+  source_->setObjectName(QStringLiteral("xFeedSource"));
+  footerRow->addWidget(source_);
   root->addLayout(footerRow);
+  restyle();
+  connect(&model, &AppModel::appFontSizeChanged, this, [this] {
+    restyle();
+    render();
+  });
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, [this] {
+    restyle();
+    render();
+  });
 
   minuteTimer_ = new QTimer(this);
   minuteTimer_->setInterval(60'000);
@@ -251,6 +375,25 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
 }
 
 DesktopXPostModule::~DesktopXPostModule() = default;
+
+void DesktopXPostModule::restyle() {
+  if (!model_) return;
+  palette_ = DesktopDashboardPalette::forDarkAppearance(model_->usesDarkDesktopAppearance());
+  fontScale_ = scale(model_->appFontSize());
+  static_cast<XMark*>(mark_)->restyle(moduleTextFont(11, QFont::Black, fontScale_), withAlpha(palette_.ink, 0.58));
+  styledPlainTextLabel(caption_, caption_->text(), moduleTextFont(11, QFont::DemiBold, fontScale_),
+                       withAlpha(palette_.ink, 0.56));
+  styledPlainTextLabel(terms_, terms_->text(), moduleTextFont(10, QFont::DemiBold, fontScale_),
+                       withAlpha(palette_.ink, 0.42));
+  // Its grey and hover follow the card: white on a light card would vanish.
+  refreshButton_->setLightInk(palette_.isForDarkWallpaper);
+  const QColor footerInk = withAlpha(palette_.ink, 0.40);
+  const int iconSide = static_cast<int>(std::ceil(8 * fontScale_));
+  footerIcon_->setPixmap(symbolIcon(QStringLiteral("exclamationmark.circle"), footerInk, iconSide).pixmap(iconSide, iconSide));
+  for (QLabel* label : {footer_, source_}) {
+    styledPlainTextLabel(label, label->text(), moduleTextFont(8, QFont::Medium, fontScale_), footerInk);
+  }
+}
 
 XFeedSelection DesktopXPostModule::currentSelection() const {
   return model_ ? XFeedSelection{model_->xFeedHashtag(), model_->xFeedMentionUsername()} : XFeedSelection{};
@@ -479,7 +622,7 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
         if (!model || model->isReorderingDesktopModules()) return;
         if (const auto url = xPostWebURL(post)) QDesktopServices::openUrl(*url);
       },
-      parent);
+      palette_.isForDarkWallpaper, parent);
   row->setObjectName(QStringLiteral("xPostRow"));
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
@@ -491,37 +634,38 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
   auto* avatar = new XPostAvatar(post, palette_.ink, fontScale_, row);
   avatar->setObjectName(QStringLiteral("xPostAvatar"));
   avatar->setEnabled(linksAuthor);
+  avatar->setRowHover(false, palette_.isForDarkWallpaper);
   connect(avatar, &QAbstractButton::clicked, row, openAuthor);
+  row->followHover(avatar);
   line->addWidget(avatar, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(3);
   const QColor rowInk = withAlpha(palette_.ink, 0.78);
-  auto* author = new HoverButton(post.authorName, row);
+  // The name and the username are one link: a click on either opens the profile.
+  auto* author = new XPostAuthorButton(post.authorName, post.authorUsername,
+                                       moduleTextFont(10, QFont::DemiBold, fontScale_),
+                                       moduleTextFont(10, QFont::Normal, fontScale_), rowInk,
+                                       withAlpha(palette_.ink, 0.46), row);
   author->setObjectName(QStringLiteral("xPostAuthor"));
-  // A long name ends in "…" rather than widening the list.
-  author->setSizePolicy(QSizePolicy::Preferred, author->sizePolicy().verticalPolicy());
-  author->setFont(moduleTextFont(10, QFont::DemiBold, fontScale_));
-  author->setTitleColor(rowInk);
-  author->setLightInk(palette_.isForDarkWallpaper);
+  author->setRowHover(false, palette_.isForDarkWallpaper);
   author->setEnabled(linksAuthor);
   connect(author, &QAbstractButton::clicked, row, openAuthor);
+  row->followHover(author);
   auto* authorLine = new QHBoxLayout;
-  authorLine->setSpacing(5);
+  authorLine->setSpacing(0);
   authorLine->addWidget(author);
-  if (!post.authorUsername.isEmpty()) {
-    authorLine->addWidget(elidedPlainTextLabel(u'@' + post.authorUsername,
-                                               moduleTextFont(10, QFont::Normal, fontScale_),
-                                               withAlpha(palette_.ink, 0.46), row));
-  }
   authorLine->addStretch(1);
   column->addLayout(authorLine);
   auto* text = styledPlainTextLabel(new XPostTextLabel(row), post.text, moduleTextFont(10.5, QFont::Normal, fontScale_),
                                     rowInk);
   text->setObjectName(QStringLiteral("xPostText"));
+  row->followHover(text, rowInk);
   column->addWidget(text);
   const QString meta = xPostRelativeTime(post.createdAt, clock_->wallNow()) + QStringLiteral(" \u00B7 ") + tr("View on X");
-  auto* metaLabel = plainTextLabel(meta, moduleTextFont(8.5, QFont::Medium, fontScale_), withAlpha(palette_.ink, 0.42), row);
+  const QColor metaInk = withAlpha(palette_.ink, 0.42);
+  auto* metaLabel = plainTextLabel(meta, moduleTextFont(8.5, QFont::Medium, fontScale_), metaInk, row);
   metaLabel->setObjectName(QStringLiteral("xPostMeta"));
+  row->followHover(metaLabel, metaInk);
   column->addWidget(metaLabel);
   line->addLayout(column, 1);
   return row;
@@ -592,7 +736,8 @@ void DesktopXPostModule::render() {
     auto* spinner = smallBusySpinner(placeholder);
     spinner->setObjectName(QStringLiteral("xFeedLoadingSpinner"));
     stack->addWidget(spinner, 0, Qt::AlignHCenter);
-    auto* loading = plainTextLabel(tr("Loading posts from X…"), moduleTextFont(9, QFont::Normal, 1), withAlpha(palette_.ink, 0.55), placeholder);
+    auto* loading = plainTextLabel(tr("Loading posts from X…"), moduleTextFont(9, QFont::Normal, fontScale_),
+                                   withAlpha(palette_.ink, 0.55), placeholder);
     loading->setObjectName(QStringLiteral("xFeedLoading"));
     loading->setAlignment(Qt::AlignCenter);
     stack->addWidget(loading);

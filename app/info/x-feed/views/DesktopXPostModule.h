@@ -83,6 +83,9 @@ class DesktopXPostModule final : public QWidget {
   void setState(LoadState state);
   void setRefreshing(bool refreshing);
   void render();
+  // The header's and the footer's fonts and inks for the current text size
+  // and appearance.
+  void restyle();
   QWidget* statusBlock(const QString& title, const QString& message, bool showsRetry);
   QWidget* postRow(const XPost& post, QWidget* parent);
 
@@ -102,7 +105,9 @@ class DesktopXPostModule final : public QWidget {
   // The running refresh was asked for by the button or "Try Again".
   bool userRefresh_ = false;
 
+  QWidget* mark_ = nullptr;
   QLabel* caption_ = nullptr;
+  QLabel* source_ = nullptr;
   QLabel* terms_ = nullptr;
   HoverButton* refreshButton_ = nullptr;
   QProgressBar* refreshing_ = nullptr;

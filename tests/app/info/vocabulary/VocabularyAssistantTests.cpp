@@ -2,6 +2,7 @@
 // word now on show, play_audio speaks the card (the Japanese term from its
 // hiragana with the ja voice), reset clears it.
 #include <QByteArray>
+#include <QLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "app/info/vocabulary/VocabularyStudyModel.h"
 #include "app/info/vocabulary/views/DesktopVocabularyStudyModule.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/support/QtPrinters.h"
@@ -131,7 +134,11 @@ TEST_F(VocabularyAssistantTest, TheHeaderRowsLevelPopoverAndTheXAIModelReload) {
   auto* header = moduleTitleAccessory(&view);
   ASSERT_NE(header, nullptr);
   EXPECT_TRUE(header->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag);  // title, level, spacer, NEXT
-  EXPECT_NE(header->findChild<HoverButton*>(QStringLiteral("vocabularyLevelButton")), nullptr);
+  auto* level = header->findChild<HoverButton*>(QStringLiteral("vocabularyLevelButton"));
+  ASSERT_NE(level, nullptr);
+  // The level on its capsule of ink at 8 %.
+  EXPECT_EQ(level->groundColor(),
+            withAlpha(modulePalette(model()).ink, 0.08));
   EXPECT_EQ(header->findChild<HoverButton*>(QStringLiteral("vocabularyNextButton")), view.nextButton());
   view.show();
   ASSERT_TRUE(processEventsUntil([&] { return view.shownState() == QLatin1String("card"); }, 5000));
@@ -143,6 +150,7 @@ TEST_F(VocabularyAssistantTest, TheHeaderRowsLevelPopoverAndTheXAIModelReload) {
   EXPECT_EQ(popover->width(), 150);
   const auto rows = popover->findChildren<HoverButton*>();
   ASSERT_EQ(rows.size(), 4);
+  EXPECT_EQ(popover->layout()->spacing(), 2);
   for (auto* row : rows) {
     EXPECT_EQ(row->trailingSymbol().isEmpty(), row->objectName() != QLatin1String("vocabularyLevel.beginner"))
         << row->objectName().toStdString();

@@ -1,6 +1,6 @@
 // The vocabulary study's sound on a private sound server: a word spoken by
 // espeak-ng and a recorded MP3 clip, decoded from memory, both reach the
-// null sink, where parec hears them.
+// null sink, where parec hears them; a clip the server cannot take fails.
 #include <QFile>
 #include <QTest>
 
@@ -89,8 +89,17 @@ TEST_F(VocabularySound, SpeechAndARecordedClipReachTheSink) {
   watchdog.step("refusing bytes that are no MP3");
   speaker->play(QByteArray("not an mp3 at all"), [&](QString text) { failure = text; });
   EXPECT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }, 10000)) << "no failure was reported";
-  watchdog.step("done");
   EXPECT_EQ(failure, QStringLiteral("Orvanta could not play the generated audio."));
+
+  // A clip the sound server never takes (no server where it is looked for)
+  // fails with the same text; the fixture puts the server's address back.
+  failure.clear();
+  watchdog.step("playing with no sound server");
+  ::setenv("PULSE_SERVER", "unix:/nonexistent/orvanta-no-sound-server", 1);
+  speaker->play(clip, [&](QString text) { failure = text; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }, 10000)) << "the refused stream was not reported";
+  EXPECT_EQ(failure, QStringLiteral("Orvanta could not play the generated audio."));
+  watchdog.step("done");
 }
 
 }  // namespace

@@ -30,12 +30,16 @@
 #include "app/info/astronomy/views/PlaceNameLabel.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/info/astronomy/views/PlanetRow.h"
+#include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/info/astronomy/views/MoonExpandedView.h"
 #include "app/info/astronomy/views/TideDashboardView.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
+#include "app/support/EventWait.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "core/PlanetaryMath.h"
@@ -190,8 +194,9 @@ TEST(OrbitalGestures, DragAndPinchTable) {
   EXPECT_EQ(orbitalLiveZoom(1.2, 1.5), 1.2 * 1.5);
 }
 
-// A failed sky shows the unavailable placeholder, its symbol, the message
-// as it stands and Retry, which loads again.
+// Before the first sky a spinner shows over "Mapping the sky…"; a failed
+// sky shows the unavailable placeholder, its symbol, the message as it
+// stands and Retry, which loads again.
 TEST(StarMapWorkspace, AFailureOffersRetryWhichLoadsAgain) {
   std::atomic<int> calls = 0;
   StarMapState state([&calls](const StarMapRequest&) -> std::expected<StarMapSnapshot, QString> {
@@ -201,10 +206,18 @@ TEST(StarMapWorkspace, AFailureOffersRetryWhichLoadsAgain) {
   StarMapWorkspaceView view(state);
   view.resize(480, 480);
   view.show();
+  EXPECT_EQ(view.accessibleDescription(),
+            QStringLiteral("Drag to pan. Pinch to zoom. Use the right panel to select a star or constellation."));
+  auto* mapping = view.findChild<QWidget*>(QStringLiteral("starMapMapping"));
+  ASSERT_NE(mapping, nullptr);
+  EXPECT_TRUE(mapping->isVisible());
+  EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("starMapMappingLabel"))->text(), QStringLiteral("Mapping the sky…"));
+  EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("starMapMappingSpinner"))->isVisible());
   view.setRequest(StarMapRequest{KestrelwoodCore::dateFromUnixSeconds(1.8e9), 35.68, 139.77});
   auto* placeholder = view.findChild<QWidget*>(QStringLiteral("starMapUnavailable"));
   ASSERT_NE(placeholder, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return placeholder->isVisible(); }, 10'000));
+  EXPECT_FALSE(mapping->isVisible());
   EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("starMapUnavailableTitle"))->text(), QStringLiteral("Star Map Unavailable"));
   ASSERT_TRUE(state.errorMessage());
   EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("starMapUnavailableMessage"))->text(), *state.errorMessage());
@@ -213,6 +226,7 @@ TEST(StarMapWorkspace, AFailureOffersRetryWhichLoadsAgain) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.snapshot() != nullptr; }, 10'000));
   EXPECT_EQ(calls.load(), 2);
   EXPECT_FALSE(placeholder->isVisible());
+  EXPECT_FALSE(mapping->isVisible());
 }
 
 // During a drag the chart follows the pointer past the edge; the centre
@@ -368,6 +382,28 @@ TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherC
   auto* place = moon.findChild<PlaceNameLabel*>();
   EXPECT_EQ(place->shownText(), QStringLiteral("TOKYO BAY"));
   EXPECT_EQ(place->shownPixelSize(), place->font().pixelSize());
+}
+
+// In the card's title row the module's name takes its width first: a long
+// place beside it shrinks to three quarters and is cut, the name never.
+TEST_F(TideCard, TheMoonCardsNameStaysWholeBesideALongPlace) {
+  installAstronomyViews(fetch(), {});
+  model().setWeatherLocationName(QStringLiteral("San Francisco, California, United States"));
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    ModuleCard card(model(), DesktopModule::moon, nullptr);
+    card.resize(static_cast<int>(desktopColumnWidth) - 28, 200);
+    card.show();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    EXPECT_EQ(card.findChild<DesktopModuleTitle*>()->shownTitle(), QStringLiteral("MOON & SOLAR SYSTEM"))
+        << rawValueString(size).toStdString();
+    auto* place = card.findChild<PlaceNameLabel*>();
+    ASSERT_NE(place, nullptr);
+    if (place->width() > 0) {
+      EXPECT_EQ(place->shownPixelSize(), static_cast<int>(std::ceil(place->font().pixelSize() * 0.75)));
+      EXPECT_TRUE(place->shownText().endsWith(QStringLiteral("…")));
+    }
+  }
 }
 
 // The installed card fetches on show, except in a website capture run, where
@@ -655,6 +691,24 @@ TEST_F(AtlasView, TheTimelineAndTheMarsFiguresOfThePausedTimelapse) {
   auto* timeline = atlas.findChild<QSlider*>(QStringLiteral("timelapseTimeline"));
   ASSERT_NE(timeline, nullptr);
   EXPECT_EQ(timeline->value(), 0);
+  // The row: step back, play, step forward, the timeline, "Now", then the
+  // 150-point speed picker with its three segments.
+  atlas.resize(1100, 760);
+  atlas.show();
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  const auto x = [&](const char* name) { return atlas.findChild<QWidget*>(QLatin1String(name))->x(); };
+  auto* speed = atlas.findChild<QWidget*>(QStringLiteral("timelapseSpeed"));
+  ASSERT_NE(speed, nullptr);
+  EXPECT_EQ(speed->accessibleName(), QStringLiteral("Speed"));
+  EXPECT_EQ(speed->width(), 150);
+  QStringList segments;
+  for (const QPushButton* segment : speed->findChildren<QPushButton*>()) segments << segment->text();
+  EXPECT_EQ(segments, (QStringList{"DAY", "MONTH", "YEAR"}));
+  EXPECT_LT(x("stepBack"), x("playPause"));
+  EXPECT_LT(x("playPause"), x("stepForward"));
+  EXPECT_LT(x("stepForward"), x("timelapseTimeline"));
+  EXPECT_LT(x("timelapseTimeline"), x("timelapseNow"));
+  EXPECT_LT(x("timelapseNow"), speed->x());
   EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("timelapseOffset"))->text(), "NOW");
   workspace.play();
   timeline->setValue(6100);  // the user drags to 61 days on
@@ -685,6 +739,8 @@ TEST_F(AtlasView, TheOrbitViewAndTheStarChartOfferTheirActionsToAssistiveTools) 
   auto* orbit = atlas.findChild<OrbitView*>(QStringLiteral("orbitView"));
   ASSERT_NE(orbit, nullptr);
   EXPECT_TRUE(orbit->accessibleName().startsWith("Top-down solar system positions for ")) << orbit->accessibleName().toStdString();
+  EXPECT_EQ(orbit->accessibleDescription(),
+            "Drag around the Sun to rotate, or toward and away from it to tilt. Pinch to zoom. Double-click to reset.");
   QAccessibleInterface* orbitAccess = QAccessible::queryAccessibleInterface(orbit);
   ASSERT_TRUE(orbitAccess && orbitAccess->actionInterface());
   EXPECT_EQ(orbitAccess->actionInterface()->actionNames(), (QStringList{"Zoom In", "Zoom Out", "Reset View"}));
@@ -784,6 +840,12 @@ TEST_F(AtlasView, TheInspectorListsTheSkyAndFindsWhatIsTyped) {
   EXPECT_EQ(shown("starMapSelectionTitle"), "Sirius");
   EXPECT_EQ(shown("starMapSelectionPosition"), "ALT +5.0°   AZ 007.5°");
   EXPECT_EQ(shown("starMapSelection"), "Magnitude -1.46 · Above horizon");
+
+  // A search set elsewhere, as the assistant's, shows in the field.
+  workspace.starMap().setQuery(QStringLiteral("Orion"));
+  EXPECT_EQ(search->text(), "Orion");
+  EXPECT_EQ(workspace.starMap().query(), "Orion");
+  EXPECT_EQ(rows(), QStringList{"Orion, Above horizon"});
 }
 
 TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
@@ -795,6 +857,14 @@ TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
   auto* edit = atlas.findChild<QDateTimeEdit*>(QStringLiteral("observingTime"));
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->time(), QTime(21, 0));
+  // The clock symbol leads the bar.
+  auto* clock = atlas.findChild<QLabel*>(QStringLiteral("observingSymbol"));
+  ASSERT_NE(clock, nullptr);
+  EXPECT_FALSE(clock->pixmap().isNull());
+  auto* bar = edit->parentWidget()->layout();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->indexOf(clock), 0);
+  EXPECT_EQ(bar->indexOf(edit), 1);
   EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("observingZone"))->text(), QStringLiteral("JST"));
   edit->setDateTime(QDateTime(QDate(2026, 1, 2), QTime(6, 0), Qt::UTC));
   // 06:00 in Tokyo is 21:00 UTC the day before.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,12 +11,14 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "PodcastFakes.h"
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/DesktopPodcastModule.h"
+#include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/ModuleViewFactory.h"
@@ -23,6 +26,7 @@
 
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/model/AppModel.h"
+#include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/PoolWorkDrain.h"
 #include "app/support/ScrollingColumn.h"
@@ -78,6 +82,8 @@ TEST_F(DesktopPodcastModuleTest, SearchesOnceTheQueryRestsThenAddsAndPlays) {
   ASSERT_NE(popover, nullptr);
   auto* add = popover->findChild<HoverButton*>(QStringLiteral("podcastAddResult"));
   ASSERT_NE(add, nullptr);
+  // A result row stands 25 high at the standard text size.
+  EXPECT_EQ(popover->findChild<QWidget*>(QStringLiteral("podcastSearchResult"))->minimumHeight(), 25);
   add->click();
   ASSERT_EQ(client_->fetches.size(), 1u);
   client_->fetches.front().second->release(
@@ -223,6 +229,33 @@ TEST_F(DesktopPodcastModuleTest, ThePlayersPiecesFitTheCardWithoutOverlapping) {
     }
   }
   EXPECT_LE(player->geometry().bottom(), card_->height()) << "the card leaves the module";
+}
+
+// The artwork's microphone grows with the text size; the episode picker's
+// label turns to the hover colour while the pointer is over the picker.
+TEST_F(DesktopPodcastModuleTest, TheArtworkPlaceholderAndThePickerLabelFollowTheirRules) {
+  auto* artwork = child<PodcastArtworkThumbnail>("podcastArtwork");
+  ASSERT_NE(artwork, nullptr);
+  EXPECT_EQ(artwork->placeholderSymbolSize(), static_cast<int>(std::lround(52 * 0.3)));
+  model().setAppFontSize(AppFontSize::extraLarge);
+  EXPECT_EQ(artwork->placeholderSymbolSize(), static_cast<int>(std::lround(52 * 0.3 * scale(AppFontSize::extraLarge))));
+  PodcastArtworkThumbnail small(12, DesktopDashboardPalette::forDarkAppearance(true));
+  EXPECT_EQ(small.placeholderSymbolSize(), 7);  // never under 7
+
+  model().setUsesDarkDesktopAppearance(true);
+  auto adding = catcher_->addSearchResult(resultFor(QStringLiteral("Orbit Hour")));
+  client_->fetches.back().second->release(feedWith(QStringLiteral("Orbit Hour"), {episodeNamed(QStringLiteral("Pilot"))}));
+  auto* picker = child<QToolButton>("podcastEpisodePicker");
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return picker->isEnabled(); }));
+  const auto titleInk = [&] { return child<QLabel>("podcastEpisodeTitle")->palette().color(QPalette::WindowText); };
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(true).ink;
+  EXPECT_EQ(titleInk(), withAlpha(ink, 0.66));
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(picker, &enter);
+  EXPECT_EQ(titleInk(), QColor(Qt::white));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(picker, &leave);
+  EXPECT_EQ(titleInk(), withAlpha(ink, 0.66));
 }
 
 // In a dashboard column the wheel scrolls the column: it moves the episode's

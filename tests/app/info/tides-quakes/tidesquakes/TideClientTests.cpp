@@ -5,13 +5,22 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QNetworkReply>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTest>
 #include <QTimeZone>
+
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "EarthquakeFixtures.h"
 #include "JMATideReplies.h"
 #include "app/info/tides-quakes/RegionalTideClient.h"
 #include "app/info/tides-quakes/TideForecastRules.h"
+#include "app/support/EventWait.h"
+#include "app/support/PoolWorkDrain.h"
 
 using namespace Orvanta;
 using Json = nlohmann::json;
@@ -174,6 +183,15 @@ class RegionalTides : public OrvantaTest::RegionalEarthquakeFixture {
                  {200, "text/html", OrvantaTest::jmaTokyoTideStationRow});
     server.route("GET", "/kaiyou/data/db/tide/suisan/txt/2027/TK.txt", {200, "text/plain", lines.join(u'\n').toUtf8()});
   }
+  // NOAA's inventory of one station, Santa Monica, and its predictions.
+  void routeSantaMonicaTides() {
+    server.route("GET", "/mdapi/prod/webapi/stations.json",
+                 {200, "application/json",
+                  R"({"stations":[{"id":"9410840","name":"Santa Monica","lat":34.0083,"lng":-118.5}]})"});
+    server.route("GET", "/api/prod/datagetter",
+                 {200, "application/json",
+                  R"({"predictions":[{"t":"2027-01-15 00:00","v":"1.0"},{"t":"2027-01-15 01:00","v":"1.2"},{"t":"2027-01-15 02:00","v":"1.1"}]})"});
+  }
   std::unique_ptr<RegionalTideClient> tides;
 };
 
@@ -192,12 +210,7 @@ TEST_F(RegionalTides, JMAInsideTheAreasWithItsStationCodeCheckedAndNOAAElsewhere
   for (const auto& request : server.requests) pages += request.path.startsWith("/kaiyou/db/") ? 1 : 0;
   EXPECT_EQ(pages, 1);
 
-  server.route("GET", "/mdapi/prod/webapi/stations.json",
-               {200, "application/json",
-                R"({"stations":[{"id":"9410840","name":"Santa Monica","lat":34.0083,"lng":-118.5}]})"});
-  server.route("GET", "/api/prod/datagetter",
-               {200, "application/json",
-                R"({"predictions":[{"t":"2027-01-15 00:00","v":"1.0"},{"t":"2027-01-15 01:00","v":"1.2"},{"t":"2027-01-15 02:00","v":"1.1"}]})"});
+  routeSantaMonicaTides();
   const auto losAngeles = QCoro::waitFor(tides->forecast(34.05, -118.24, now));
   ASSERT_TRUE(losAngeles) << localizedDescription(losAngeles.error()).toStdString();
   EXPECT_EQ(losAngeles->providerName, "NOAA CO-OPS");
@@ -207,6 +220,70 @@ TEST_F(RegionalTides, JMAInsideTheAreasWithItsStationCodeCheckedAndNOAAElsewhere
   const auto nowhere = QCoro::waitFor(tides->forecast(-60, -150, now));
   ASSERT_FALSE(nowhere);
   EXPECT_EQ(nowhere.error(), OfficialDataFailure(TideServiceError::unavailableForLocation));
+}
+
+// With every pool thread held, NOAA's inventory and then its predictions
+// wait for the pool: neither body is parsed on the main thread.
+TEST_F(RegionalTides, NOAABodiesAreDecodedOnThePool) {
+  routeSantaMonicaTides();
+  // The area map, read from disk on the pool, is there first.
+  QCoro::waitFor(areas->areas());
+  int finishedReplies = 0;
+  QObject::connect(&session, &QNetworkAccessManager::finished, &session, [&] { ++finishedReplies; });
+  auto* pool = QThreadPool::globalInstance();
+  auto held = std::make_shared<QSemaphore>();
+  auto holding = std::make_shared<QSemaphore>();
+  bool holdingPool = false;
+  const auto hold = [&] {
+    for (int thread = 0; thread < pool->maxThreadCount(); ++thread) {
+      pool->start([held, holding] {
+        holding->release();
+        held->acquire();
+      });
+    }
+    holdingPool = true;
+    ASSERT_TRUE(holding->tryAcquire(pool->maxThreadCount(), 20'000)) << "the pool's threads were not all held";
+  };
+  const auto release = [&] {
+    if (std::exchange(holdingPool, false)) held->release(pool->maxThreadCount());
+  };
+  // A failed assertion returns with the pool still held.
+  const std::unique_ptr<void, std::function<void(void*)>> releasing(&holdingPool, [&](void*) {
+    release();
+    pool->waitForDone();
+  });
+  const auto askedFor = [&](const char* path) {
+    int count = 0;
+    for (const auto& request : server.requests) count += request.path.startsWith(path) ? 1 : 0;
+    return count;
+  };
+
+  std::optional<OfficialDataResult<TideForecast>> forecast;
+  auto asking = [&]() -> QCoro::Task<void> {
+    auto asked = tides->forecast(34.05, -118.24, japan(2027, 1, 15, 10));
+    forecast = co_await asked;
+  };
+
+  hold();
+  auto first = asking();
+  ASSERT_TRUE(OrvantaTest::waitUntilQuiet([&] { return finishedReplies >= 1; })) << "the inventory did not arrive";
+  EXPECT_EQ(askedFor("/api/prod/datagetter"), 0) << "the inventory was decoded off the pool";
+  release();
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return forecast.has_value(); }));
+  ASSERT_TRUE(*forecast) << localizedDescription(forecast->error()).toStdString();
+  OrvantaTest::finishPoolWork();
+
+  // The inventory is kept: the second forecast downloads only predictions.
+  forecast.reset();
+  hold();
+  auto second = asking();
+  ASSERT_TRUE(OrvantaTest::waitUntilQuiet([&] { return finishedReplies >= 3; })) << "the predictions did not arrive";
+  EXPECT_FALSE(forecast) << "the predictions were decoded off the pool";
+  release();
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return forecast.has_value(); }));
+  ASSERT_TRUE(*forecast) << localizedDescription(forecast->error()).toStdString();
+  EXPECT_EQ((*forecast)->stationName, "Santa Monica");
+  OrvantaTest::finishPoolWork();
 }
 
 TEST_F(RegionalTides, AScrapedStationCodeThatIsNotPlainNeverReachesAPath) {

@@ -131,6 +131,15 @@ TEST_F(EarthquakeCard, AFailedFirstLoadOffersARetryAndAFailedRefreshKeepsTheList
   EXPECT_EQ(retry->font(), fixedFont(10, QFont::Normal));
   EXPECT_EQ(retry->titleColor(), hoverForegroundColor(withAlpha(palette.ink, 0.62), true, false, true,
                                                       palette.isForDarkWallpaper));
+  // In a column too narrow for its one line the sentence wraps, whole.
+  const int oneLine = retry->height();
+  card->resize(150, 400);
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  EXPECT_LE(retry->width(), 150);
+  ASSERT_TRUE(retry->hasHeightForWidth());
+  EXPECT_GT(retry->heightForWidth(retry->width()), oneLine);
+  EXPECT_GE(retry->height(), retry->heightForWidth(retry->width()));
+  card->resize(320, 400);
   retry->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return card->state() == DesktopEarthquakeModule::LoadState::loaded; }, 10'000));
   card->refresh();

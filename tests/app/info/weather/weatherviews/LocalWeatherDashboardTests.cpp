@@ -4,20 +4,31 @@
 // shows, and the workspace's map size and the model's caches.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
 #include <QTest>
+#include <QEnterEvent>
 #include <QToolButton>
 
 #include "app/info/weather/views/ApplePrecipitationTimelineView.h"
 #include "app/info/weather/views/GFSWindMapView.h"
 #include "app/info/weather/views/JMAPrecipitationRadarView.h"
 #include "app/info/weather/views/LocalWeatherDashboardView.h"
+#include "app/info/weather/views/WeatherLocationButton.h"
+#include "app/info/weather/views/WeatherWarningsView.h"
 #include "app/info/weather/views/WeatherWorkspaceView.h"
 #include "app/info/weather-maps/GFSWindField.h"
+#include "app/kit/ControlHover.h"
 #include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/model/DesktopContentMetrics.h"
+#include "app/kit/DesktopColumnGeometry.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
+#include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 #include "WeatherDashboardScript.h"
 
@@ -373,6 +384,9 @@ TEST_F(WeatherWorkspace, TheAppearanceAndTextSizeRestyleTheDashboardWithoutAskin
   QCoreApplication::processEvents();
 
   EXPECT_EQ(workspace.dashboard(), dashboard);
+  // The warnings block takes the text size with the rest.
+  EXPECT_EQ(dashboard->warnings()->textScale(), desktopLayoutScale(AppFontSize::large));
+  EXPECT_GT(dashboard->warnings()->textScale(), 1);
   EXPECT_EQ(dashboard->state(), State::loaded);
   EXPECT_FALSE(dashboard->palette().isForDarkWallpaper);
   EXPECT_EQ(script.forecastCalls, forecasts);
@@ -390,4 +404,81 @@ TEST_F(WeatherWorkspace, TheAppearanceAndTextSizeRestyleTheDashboardWithoutAskin
     }
   }
   EXPECT_TRUE(darkInk);
+}
+
+// The card's title row holds the header's controls beside "WEATHER": the
+// place, the interval picker at the mini size whatever the text size, the
+// expand button in the control grey with the blue hover, and Rado Redozuz.
+TEST_F(WeatherWorkspace, TheCardsHeaderControlsStandInItsTitleRow) {
+  DesktopWeatherModule card(model(), script.services());
+  QWidget* accessory = moduleTitleAccessory(&card);
+  ASSERT_NE(accessory, nullptr);
+  EXPECT_TRUE(moduleTitleAccessoryHoldsPresentation(&card));
+  ASSERT_NE(card.dashboard(), nullptr);
+  EXPECT_TRUE(accessory->isAncestorOf(card.dashboard()->header()));
+  EXPECT_FALSE(card.dashboard()->isAncestorOf(card.dashboard()->header()));
+  EXPECT_NE(accessory->findChild<WeatherLocationButton*>(), nullptr);
+  EXPECT_NE(accessory->findChild<QWidget*>(QStringLiteral("weatherFullDesktopButton")), nullptr);
+  auto* expand = accessory->findChild<HoverButton*>(QStringLiteral("weatherExpandButton"));
+  ASSERT_NE(expand, nullptr);
+  EXPECT_EQ(expand->leadingSymbol(), QStringLiteral("arrow.up.left.and.arrow.down.right"));
+  EXPECT_EQ(expand->accessibleName(), QStringLiteral("Expand weather"));
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(expand, &enter);
+  ASSERT_TRUE(expand->isHovered());
+  EXPECT_EQ(expand->labelColor().rgb(), systemBlue().rgb());
+
+  const auto segmentFonts = [&] {
+    QList<QFont> fonts;
+    auto* picker = accessory->findChild<QWidget*>(QStringLiteral("weatherForecastInterval"));
+    if (picker) {
+      for (auto* segment : picker->findChildren<QAbstractButton*>()) fonts << segment->font();
+    }
+    return fonts;
+  };
+  ASSERT_FALSE(segmentFonts().isEmpty());
+  for (const QFont& font : segmentFonts()) EXPECT_EQ(font.pointSizeF(), fixedFont(9, QFont::Normal).pointSizeF());
+  model().setAppFontSize(AppFontSize::extraLarge);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(segmentFonts().isEmpty());
+  for (const QFont& font : segmentFonts()) EXPECT_EQ(font.pointSizeF(), fixedFont(9, QFont::Normal).pointSizeF());
+}
+
+// In a column's card the header's controls share the title row with the
+// whole "WEATHER" at every text size, and they come back there, once, when
+// weather returns from the larger workspace.
+TEST_F(WeatherWorkspace, TheCardsTitleRowKeepsTheNameWholeBesideTheHeader) {
+  registerModuleView(DesktopModule::weather, [this](AppModel& shown, QWidget* parent) -> QWidget* {
+    return new DesktopWeatherModule(shown, script.services(), parent);
+  });
+  const auto shownLocationButtons = [](const QWidget& card) {
+    int shown = 0;
+    for (const auto* button : card.findChildren<WeatherLocationButton*>()) shown += button->isVisibleTo(&card);
+    return shown;
+  };
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    ModuleCard card(model(), DesktopModule::weather, nullptr);
+    card.resize(static_cast<int>(desktopColumnWidth) - 28, 330);
+    card.show();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    const auto* title = card.findChild<DesktopModuleTitle*>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->shownTitle(), QStringLiteral("WEATHER")) << rawValueString(size).toStdString();
+    auto* location = card.findChild<WeatherLocationButton*>();
+    ASSERT_NE(location, nullptr);
+    EXPECT_TRUE(title->parentWidget()->isAncestorOf(location)) << "the place is not in the title row";
+    EXPECT_EQ(location->mapTo(&card, QPoint()).y() / 28, 0);
+    EXPECT_EQ(shownLocationButtons(card), 1);
+    if (size != AppFontSize::standard) continue;
+    model().expandModule(DesktopModule::weather, false);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    EXPECT_EQ(shownLocationButtons(card), 0);
+    model().collapseModule(DesktopModule::weather);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    EXPECT_EQ(shownLocationButtons(card), 1);
+    location = card.findChild<WeatherLocationButton*>();
+    EXPECT_TRUE(title->parentWidget()->isAncestorOf(location));
+  }
+  registerModuleView(DesktopModule::weather, {});
 }

@@ -4,6 +4,10 @@
 // reports and the loops stopping while hidden. And the timeline's hours.
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
+
+#include <algorithm>
+
 #include <QTest>
 
 #include "app/info/weather/views/ApplePrecipitationTimelineView.h"
@@ -68,6 +72,11 @@ TEST_F(WeatherMaps, RadarKeepsItsLastFrameAndReportsEachFetch) {
   script.picturesFail = true;
   script.advance(0.3);
   EXPECT_TRUE(radar.showsMapCover());
+  // The cover's loading mark is the moving spinner, not a still symbol.
+  const auto spinners = radar.findChildren<QProgressBar*>(QStringLiteral("weatherMapPlaceholderSpinner"));
+  EXPECT_TRUE(std::any_of(spinners.begin(), spinners.end(), [&](QProgressBar* spinner) {
+    return spinner->isVisibleTo(&radar) && spinner->minimum() == spinner->maximum();
+  }));
   script.advance(1);
   EXPECT_FALSE(radar.showsMapCover());
   EXPECT_EQ(radar.renderedFrameID(), QStringLiteral("20260510010000"));
@@ -147,6 +156,34 @@ TEST_F(WeatherMaps, AFailedFirstRadarPictureSaysSoWithTheMapSymbolUntilTheNextRe
   EXPECT_FALSE(failure->isVisible());
   EXPECT_FALSE(map.canvas()->picture().isNull());
   EXPECT_EQ(map.findChild<QWidget*>(QStringLiteral("radarZoomLoading"))->accessibleName(), "Loading radar zoom…");
+}
+
+// A fetched base map fades in over the map's ground and a fetched field's
+// particles fade in, each once; the fades end at the whole picture.
+TEST_F(WeatherMaps, TheWindMapsBaseMapAndParticlesFadeIn) {
+  storeWeatherMapLayer(model().defaults(), WeatherMapLayer::wind);
+  script.winds = {calmField(script.now)};
+  GFSWindMapInputs inputs;
+  inputs.mapSize = {302, 108};
+  GFSWindMapView wind(script.services(), model().defaults(), inputs, palette, 1);
+  wind.show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(wind.field().has_value());
+  EXPECT_TRUE(wind.particles()->isVisible());
+  EXPECT_TRUE(wind.particles()->isFading());
+  EXPECT_LT(wind.particles()->opacity(), 1);
+  script.advance(0.2);
+  ASSERT_EQ(script.baseMapCalls, 1);
+  EXPECT_FALSE(wind.canvas()->picture().isNull());
+  EXPECT_TRUE(wind.canvas()->isFading()) << "the first base map came in without its fade";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !wind.canvas()->isFading() && !wind.particles()->isFading(); }, 5000));
+  EXPECT_EQ(wind.particles()->opacity(), 1);
+  // Shown again from what it holds, nothing fades.
+  wind.hide();
+  wind.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(wind.canvas()->isFading());
+  EXPECT_FALSE(wind.particles()->isFading());
 }
 
 TEST_F(WeatherMaps, WindMapFollowsItsTitleAndLoops) {

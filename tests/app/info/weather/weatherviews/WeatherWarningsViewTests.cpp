@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/info/weather/views/WeatherWarningsView.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
 
@@ -65,7 +66,9 @@ TEST(WeatherWarningsView, WalksItsFourStatesOnTheClock) {
   QCoreApplication::processEvents();
   EXPECT_EQ(view.state(), State::checking);
   EXPECT_EQ(view.lines(), QStringList{"Checking weather warnings…"});
-  for (auto* label : view.findChildren<QLabel*>()) EXPECT_EQ(label->font().pixelSize(), 10);
+  for (auto* label : view.findChildren<QLabel*>()) {
+    EXPECT_EQ(label->font().pointSizeF(), fixedFont(10, QFont::Normal).pointSizeF());
+  }
 
   firstAnswer.open();
   QCoreApplication::processEvents();
@@ -96,6 +99,42 @@ TEST(WeatherWarningsView, WalksItsFourStatesOnTheClock) {
   ASSERT_EQ(view.lines().size(), 2);
   EXPECT_EQ(view.lines()[0], "No active weather warnings or advisories");
   EXPECT_TRUE(view.lines()[1].startsWith(" | Checked "));
+}
+
+// The text size changes while the block is shown: its 10-point text
+// follows in place, each way, and the semibold heading stays semibold.
+TEST(WeatherWarningsView, ItsTextFollowsTheTextSizeInPlace) {
+  auto clock = std::make_shared<OrvantaTest::ManualClock>();
+  ScriptedWarnings script;
+  script.answers.push_back({twoWarnings(), {}});
+  script.answers.push_back({std::unexpected(WeatherKitFailure(WeatherKitError::noKey)), {}});
+  WeatherWarningsView view(script.fetch(), clock);
+  view.setPlace(35.68, 139.77);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(view.state(), State::warnings);
+  const auto sizesAre = [&](double scale) {
+    const double expected = fixedFont(10 * scale, QFont::Normal).pointSizeF();
+    for (auto* label : view.findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(&view) || label->text().isEmpty()) continue;
+      if (label->font().pointSizeF() != expected) return testing::AssertionFailure() << label->text().toStdString();
+    }
+    return testing::AssertionSuccess();
+  };
+  const auto heading = [&] {
+    for (auto* label : view.findChildren<QLabel*>()) {
+      if (label->text() == u"Warnings & advisories") return label->font().weight();
+    }
+    return QFont::Thin;
+  };
+  view.setTextScale(1.5);
+  EXPECT_TRUE(sizesAre(1.5));
+  EXPECT_EQ(heading(), QFont::DemiBold);
+  clock->advance(300);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(view.state(), State::unavailable);
+  EXPECT_TRUE(sizesAre(1.5));
+  view.setTextScale(1);
+  EXPECT_TRUE(sizesAre(1));
 }
 
 TEST(WeatherWarningsView, ANewPlaceChecksAgainAtOnceAndDropsTheOldAnswer) {

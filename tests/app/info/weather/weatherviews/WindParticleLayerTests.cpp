@@ -1,6 +1,7 @@
 // The wind layer on screen: its timer runs only while shown with a field
 // and motion allowed; Reduce Motion's frame stands still whatever the
-// clock; an equal field keeps its paths; clicks go through.
+// clock, and follows the desktop's setting while shown; an equal field
+// keeps its paths; clicks go through.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -69,4 +70,37 @@ TEST(WindParticleLayer, ReduceMotionFreezesTheFrameWhileTimeMovesOn) {
   const QImage moving = grab(layer);
   at = at.addMSecs(500);
   EXPECT_NE(grab(layer), moving);  // the particles moved between two frames
+}
+
+TEST(WindParticleLayer, FollowsTheDesktopsReduceMotionWhileShown) {
+  std::function<void(bool)> changed;
+  WindParticleLayer layer;
+  layer.watchReducesMotion = [&](std::function<void(bool)> report) {
+    changed = std::move(report);
+    return std::make_unique<DesktopAnimationsWatch>();
+  };
+  layer.setMotion(WindMotion::animated);
+  layer.resize(320, 200);
+  layer.setWind(breeze(), {30, 40, 130, 140});
+  QDateTime at = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+  layer.now = [&] { return at; };
+  layer.show();
+  ASSERT_TRUE(changed) << "the shown layer does not watch the setting";
+  ASSERT_TRUE(layer.isAnimating());
+  const QImage moving = grab(layer);
+
+  changed(true);
+  EXPECT_EQ(layer.motion(), WindMotion::reduced);
+  EXPECT_FALSE(layer.isAnimating());
+  const QImage still = grab(layer);
+  EXPECT_NE(still, moving);
+  at = at.addSecs(3);
+  EXPECT_EQ(grab(layer), still);
+
+  // Back on, the frame is the wall clock's again.
+  changed(false);
+  EXPECT_EQ(layer.motion(), WindMotion::animated);
+  EXPECT_TRUE(layer.isAnimating());
+  at = at.addSecs(-3);
+  EXPECT_EQ(grab(layer), moving);
 }

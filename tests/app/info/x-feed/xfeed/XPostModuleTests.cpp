@@ -16,6 +16,8 @@
 #include "app/info/x-feed/views/DesktopXPostModule.h"
 #include "app/info/x-feed/views/XFeedSettings.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
@@ -264,6 +266,76 @@ TEST_F(XPostModuleTest, TheAvatarOpensTheAuthorsProfileNotThePost) {
   ASSERT_EQ(avatars.size(), 2);
   EXPECT_FALSE(avatars[0]->isEnabled());
   QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+// The pointer over a row turns its texts to the hover colour, the avatar's
+// initial with them; the name and "@username" are one link to the profile.
+TEST_F(XPostModuleTest, ARowTurnsToTheHoverColourAndItsAuthorLinkHoldsTheUsername) {
+  model().setUsesDarkDesktopAppearance(true);
+  view_ = std::make_unique<DesktopXPostModule>(model(), client_, clock_);
+  view_->resize(320, 300);
+  view_->show();
+  QTextBrowser opened;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "setSource");
+  XPost post{QStringLiteral("7"), QStringLiteral("Aurora tonight"), clock_->wallNow(), QStringLiteral("Ada"),
+             QStringLiteral("ada"), std::nullopt};
+  ASSERT_TRUE(showCached({post}));
+  auto* row = view_->findChild<QWidget*>(QStringLiteral("xPostRow"));
+  ASSERT_NE(row, nullptr);
+  const auto ink = [&](const char* name) {
+    return row->findChild<QLabel*>(QString::fromLatin1(name))->palette().color(QPalette::WindowText);
+  };
+  const QColor white = DesktopDashboardPalette::forDarkAppearance(true).ink;
+  EXPECT_EQ(ink("xPostText"), withAlpha(white, 0.78));
+  EXPECT_EQ(ink("xPostMeta"), withAlpha(white, 0.42));
+  auto* author = row->findChild<QAbstractButton*>(QStringLiteral("xPostAuthor"));
+  ASSERT_NE(author, nullptr);
+  EXPECT_EQ(author->accessibleName(), QStringLiteral("Ada @ada"));
+  for (const QLabel* label : row->findChildren<QLabel*>()) EXPECT_NE(label->text(), QStringLiteral("@ada"));
+
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(row, &enter);
+  EXPECT_EQ(ink("xPostText"), QColor(Qt::white));
+  EXPECT_EQ(ink("xPostMeta"), QColor(Qt::white));
+  const QImage hovered = author->grab().toImage();
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(row, &leave);
+  EXPECT_EQ(ink("xPostText"), withAlpha(white, 0.78));
+  EXPECT_NE(author->grab().toImage(), hovered);
+
+  // A click on the username's end of the link opens the profile.
+  QTest::mouseClick(author, Qt::LeftButton, {}, QPoint(author->width() - 3, author->height() / 2));
+  EXPECT_EQ(opened.source(), *xPostAuthorURL(post));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+// The text size and the appearance change while the card is shown: the
+// header's mark, caption and terms and the loading line follow in place.
+TEST_F(XPostModuleTest, TheHeaderAndTheLoadingLineFollowTheTextSizeAndAppearance) {
+  model().setUsesDarkDesktopAppearance(true);
+  view_ = std::make_unique<DesktopXPostModule>(model(), client_, clock_);
+  view_->resize(320, 300);
+  view_->show();
+  const auto font = [&](const char* name) { return view_->findChild<QWidget*>(QString::fromLatin1(name))->font(); };
+  const auto inkOf = [&](const char* name) {
+    return view_->findChild<QLabel*>(QString::fromLatin1(name))->palette().color(QPalette::WindowText);
+  };
+  ASSERT_NE(view_->findChild<QLabel*>(QStringLiteral("xFeedLoading")), nullptr);
+  const QFont caption = font("xFeedCaption"), mark = font("xFeedMark"), loading = font("xFeedLoading");
+  const QColor captionInk = inkOf("xFeedCaption");
+  auto* markWidget = view_->findChild<QWidget*>(QStringLiteral("xFeedMark"));
+  model().setAppFontSize(AppFontSize::extraLarge);
+  EXPECT_GT(font("xFeedCaption").pixelSize(), caption.pixelSize());
+  EXPECT_GT(font("xFeedTerms").pixelSize(), caption.pixelSize() * 10 / 11);
+  EXPECT_GT(font("xFeedMark").pixelSize(), mark.pixelSize());
+  EXPECT_EQ(view_->findChild<QWidget*>(QStringLiteral("xFeedMark")), markWidget) << "the header was made again";
+  ASSERT_NE(view_->findChild<QLabel*>(QStringLiteral("xFeedLoading")), nullptr);
+  EXPECT_GT(font("xFeedLoading").pixelSize(), loading.pixelSize());
+  model().setUsesDarkDesktopAppearance(false);
+  EXPECT_NE(inkOf("xFeedCaption"), captionInk);
+  EXPECT_EQ(inkOf("xFeedCaption"), withAlpha(DesktopDashboardPalette::forDarkAppearance(false).ink, 0.56));
+  model().setAppFontSize(AppFontSize::standard);
+  EXPECT_EQ(font("xFeedCaption").pixelSize(), caption.pixelSize());
 }
 
 // Without a keyring the token cannot be removed, and the settings say so.
