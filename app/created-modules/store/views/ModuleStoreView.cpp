@@ -86,6 +86,15 @@ QLabel* headline(QLabel* label) {
   return label;
 }
 
+// A stack that opens with a headline and its note in the secondary callout.
+QVBoxLayout* headedStack(int spacing, const QString& title, const QString& note, QWidget* parent) {
+  auto* stack = new QVBoxLayout;
+  stack->setSpacing(spacing);
+  stack->addWidget(headline(plainLabel(title, parent)));
+  stack->addWidget(styled(plainLabel(note, parent), TextSize::callout, true));
+  return stack;
+}
+
 // Failures under a control: a caption in red.
 QLabel* redCaption(QLabel* label) {
   styled(label, TextSize::caption, false)->setStyleSheet(QStringLiteral("color: red;"));
@@ -517,13 +526,10 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
 void ModuleStoreView::fillInstalled(QVBoxLayout* column) {
   if (!library_) return;
   if (library_->isSafeMode()) {
-    auto* welcome = new QVBoxLayout;
-    welcome->setSpacing(8);
-    welcome->addWidget(headline(plainLabel(tr("Let’s get your modules ready."), list_)));
-    welcome->addWidget(styled(plainLabel(tr("A module may have had trouble opening. Continue with your saved modules "
-                                            "turned off, then turn them on individually or add something new."),
-                                         list_),
-                              TextSize::callout, true));
+    auto* welcome = headedStack(8, tr("Let’s get your modules ready."),
+                                tr("A module may have had trouble opening. Continue with your saved modules turned "
+                                   "off, then turn them on individually or add something new."),
+                                list_);
     auto* resume = prominent(new QPushButton(tr("Continue with modules off"), list_));
     resume->setObjectName(QStringLiteral("continueWithModulesOff"));
     resume->setEnabled(!library_->isBusy());
@@ -785,13 +791,9 @@ void ModuleStoreView::rebuildTools() {
   QWidget* const content = toolsContent_;
   auto* column = static_cast<QVBoxLayout*>(content->layout());
   clearLayout(column);
-  auto* profile = new QVBoxLayout;
-  profile->setSpacing(16);
-  profile->addWidget(headline(plainLabel(tr("Your creator profile"), content)));
-  profile->addWidget(styled(plainLabel(tr("Your public name appears with the modules you publish. Your email stays "
-                                         "private."),
-                                      content),
-                           TextSize::callout, true));
+  auto* profile = headedStack(
+      16, tr("Your creator profile"),
+      tr("Your public name appears with the modules you publish. Your email stays private."), content);
   auto* nameRow = new QHBoxLayout;
   auto* name = new QLineEdit(store_->publicName(), content);
   name->setObjectName(QStringLiteral("publicName"));
