@@ -54,6 +54,41 @@ QString readout(double value) {
   return shown;
 }
 
+// A summary line that wraps only where its whole line does not fit: the
+// recipe preview's column gives a section its preferred width but measures
+// its height at the column's, so a label preferring to wrap early (a plain
+// wrapped label's choice for a line over half its trial width) had its
+// second line cut.
+class SummaryLine final : public QLabel {
+ public:
+  SummaryLine(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+  }
+  QSize sizeHint() const override {
+    const QMargins margins = contentsMargins();
+    const int width = fontMetrics().size(Qt::TextSingleLine, text()).width() + margins.left() + margins.right() +
+                      2 * margin();
+    return {width, heightForWidth(width)};
+  }
+};
+
+// The race preview at its 240 points, giving way down to half of them in a
+// short column: a layout takes the room from a row above its minimum first,
+// so the lines under the picture keep theirs.
+class RacePreviewFrame final : public QWidget {
+ public:
+  static constexpr int height = 240;
+  RacePreviewFrame(QWidget* picture, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(picture);
+    setMinimumHeight(height / 2);
+    setMaximumHeight(height);
+  }
+  QSize sizeHint() const override { return {QWidget::sizeHint().width(), height}; }
+};
+
 }  // namespace
 
 const std::array<QString, 12>& moduleNativeNoteNames() {
@@ -303,25 +338,19 @@ void ModuleNativeView::buildSummary(QVBoxLayout* column) {
     if (auto* session = preview->rally()) {
       auto* canvas = new RallyCanvas(*session, preview->clock(), options_.environment, this);
       canvas->setRaceEnabled(false);
-      // The picture gives way when the card is short, so the words under it stay in view.
-      canvas->setMinimumHeight(120);
-      canvas->setMaximumHeight(240);
-      canvas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
       // The canvas holds the preview's runtime for its life.
       connect(canvas, &QObject::destroyed, [preview] {});
-      column->addWidget(canvas);
+      column->addWidget(new RacePreviewFrame(canvas, this));
     }
   }
-  auto* headline = new QLabel(racing ? QStringLiteral("Native procedural racing · expand to play")
-                                     : QStringLiteral("Native procedural instrument · expand to play"),
-                              this);
-  sizeText(headline, 11);
   // A narrow card wraps the lines instead of cutting them at its edge.
-  headline->setWordWrap(true);
+  auto* headline = new SummaryLine(racing ? QStringLiteral("Native procedural racing · expand to play")
+                                          : QStringLiteral("Native procedural instrument · expand to play"),
+                                   this);
+  sizeText(headline, 11);
   column->addWidget(headline);
-  auto* summary = new QLabel(moduleNativeSummaryLine(definition_), this);
+  auto* summary = new SummaryLine(moduleNativeSummaryLine(definition_), this);
   sizeText(summary, 10);
-  summary->setWordWrap(true);
   summary->setEnabled(false);
   column->addWidget(summary);
   for (const auto& control : definition_.controls) {

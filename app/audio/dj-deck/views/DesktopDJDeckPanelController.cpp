@@ -39,12 +39,14 @@ void DesktopDJDeckPanelController::install(AppModel& model) {
   panel->setWindowTitle(tr("Orvanta virtual record"));
   panel->setObjectName(QStringLiteral("djDeckPanel"));
   panel->setResizable(true);
-  panel->setSizeLimits(minimumSize, std::nullopt);
   // The record floats on the desktop: without a compositor the panel paints
   // the backdrop under it, or its ink would stand on black.
   panel->setPaintsUnderlay(true);
   auto* layout = new QVBoxLayout(panel.get());
   layout->setContentsMargins(0, 0, 0, 0);
+  // The window's minimum is the root's, 540 by 590 or more where the
+  // content's texts need it at the text size.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   root_ = new ExpandedDJDeckRoot(model, panel.get());
   // Interaction in the panel counts for the module.
   attachUsageProbe(model.usageRecorder(), DesktopModule::djDeck, root_);

@@ -19,6 +19,7 @@
 #include "app/audio/dj-deck/views/DJDeckCardTexts.h"
 #include "app/audio/dj-deck/views/DJTrackpadCaptureView.h"
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
+#include "app/kit/ContentShadow.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -110,6 +111,14 @@ void DJVirtualRecordView::setLook(bool capturing, bool usesDarkAppearance, const
   update();
 }
 
+QFont DJVirtualRecordView::labelFont() const { return withTracking(fixedFont(9 * fontScale_, QFont::Bold), 1.1); }
+
+void DJVirtualRecordView::setFontScale(double scale) {
+  if (scale == fontScale_) return;
+  fontScale_ = scale;
+  update();
+}
+
 void DJVirtualRecordView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -137,9 +146,11 @@ void DJVirtualRecordView::paintEvent(QPaintEvent*) {
   painter.drawEllipse(centre, 56, 56);
   painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.78F));
   painter.drawEllipse(centre, 5, 5);
-  painter.setFont(withTracking(fixedFont(9, QFont::Bold), 1.1));
+  painter.setFont(labelFont());
   painter.setPen(QColor::fromRgbF(1, 1, 1, 0.82F));
-  painter.drawText(QRectF(centre.x() - 56, centre.y() + 27 - 10, 112, 20), Qt::AlignCenter,
+  // Centred 27 below the spindle, as tall as the lettering needs.
+  const double lineHeight = 20 * fontScale_;
+  painter.drawText(QRectF(centre.x() - 56, centre.y() + 27 - lineHeight / 2, 112, lineHeight), Qt::AlignCenter,
                    QStringLiteral("ORVANTA"));
   painter.restore();
   // The outline does not turn.
@@ -163,7 +174,7 @@ class ExpandedDJDeckContent : public QWidget {
     column->setSpacing(18);
     column->setAlignment(Qt::AlignHCenter);
 
-    auto* header = new WindowDragArea(this);
+    auto* header = header_ = new WindowDragArea(this);
     header->setObjectName(QStringLiteral("djVirtualRecordHeader"));
     header->setMinimumHeight(28);
     auto* headerRow = new QHBoxLayout(header);
@@ -190,7 +201,7 @@ class ExpandedDJDeckContent : public QWidget {
     configureCapture();
     column->addWidget(record_, 0, Qt::AlignHCenter);
 
-    auto* fader = new QWidget(this);
+    auto* fader = fader_ = new QWidget(this);
     fader->setMaximumWidth(330);
     auto* faderRow = new QHBoxLayout(fader);
     faderRow->setContentsMargins(0, 0, 0, 0);
@@ -211,19 +222,15 @@ class ExpandedDJDeckContent : public QWidget {
     faderRow->addWidget(track2_);
     column->addWidget(fader, 0, Qt::AlignHCenter);
 
-    // Two centred rows: the hints are wider than the window.
-    QHBoxLayout* hintRow = nullptr;
+    hints_ = new QWidget(this);
+    hints_->setObjectName(QStringLiteral("djVirtualRecordHints"));
+    auto* hintRow = new QHBoxLayout(hints_);
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    hintRow->setSpacing(16);
     for (const auto& hint : hints) {
-      if (!hintRow || hintRow->count() == 4) {
-        if (hintRow) hintRow->addStretch(1);
-        hintRow = new QHBoxLayout;
-        hintRow->setSpacing(16);
-        hintRow->addStretch(1);
-        column->addLayout(hintRow);
-      }
-      auto* symbol = new QLabel(this);
+      auto* symbol = new QLabel(hints_);
       symbol->setProperty("symbolName", QString::fromLatin1(hint.symbol));
-      auto* text = plainLabel(tr(hint.text), this);
+      auto* text = plainLabel(tr(hint.text), hints_);
       auto* pair = new QHBoxLayout;
       pair->setSpacing(4);
       pair->addWidget(symbol);
@@ -232,7 +239,7 @@ class ExpandedDJDeckContent : public QWidget {
       hintSymbols_.push_back(symbol);
       hintTexts_.push_back(text);
     }
-    hintRow->addStretch(1);
+    column->addWidget(hints_, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
     for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::tessarineThemeColorChanged,
@@ -308,6 +315,10 @@ class ExpandedDJDeckContent : public QWidget {
     setDJFont(status_, 8, QFont::Bold, fontScale);
     setTracking(status_, 0.7);
     for (QLabel* label : {heading_, title_}) setDJTextColour(label, paletteInk(model_, 0.78));
+    // The still rows only: the turning record draws every frame.
+    const QColor shadow = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).shadow;
+    for (QWidget* row : {header_, fader_, hints_}) setContentShadow(*row, shadow);
+    record_->setFontScale(fontScale);
     for (QLabel* label : {track1_, track2_}) {
       setDJFont(label, 8, QFont::Bold, fontScale);
       setTracking(label, 0.65);
@@ -330,6 +341,9 @@ class ExpandedDJDeckContent : public QWidget {
 
   ExpandedDJDeckRoot& root_;
   AppModel& model_;
+  QWidget* header_;
+  QWidget* fader_;
+  QWidget* hints_;
   QLabel* heading_;
   QLabel* title_;
   QLabel* status_;
@@ -346,7 +360,6 @@ class ExpandedDJDeckContent : public QWidget {
 ExpandedDJDeckRoot::ExpandedDJDeckRoot(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("expandedDJDeckRoot"));
   setAccessibleName(tr("Orvanta virtual record"));
-  setMinimumSize(minimumContentSize);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* resources = new ModuleVisualResources(
@@ -423,6 +436,8 @@ void ExpandedDJDeckRoot::resizeEvent(QResizeEvent* event) {
 }
 
 QWidget* ExpandedDJDeckRoot::content() const { return resources_->content(); }
+
+QSize ExpandedDJDeckRoot::minimumSizeHint() const { return QWidget::minimumSizeHint().expandedTo(minimumContentSize); }
 
 template <typename T>
 T* ExpandedDJDeckRoot::part(const char* name) const {

@@ -9,6 +9,7 @@
 // without it the root is empty. Owner: the panel controller, for the life
 // of the panel. Thread: main thread only. Nothing fails: a deck without a
 // track ignores the scratch.
+#include <QFont>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -43,6 +44,9 @@ class DJVirtualRecordView : public QWidget {
   void setLook(bool capturing, bool usesDarkAppearance, const QColor& theme, const QColor& ink);
   // The body's blackness: lighter on the dark desktop.
   double bodyOpacity() const { return usesDarkAppearance_ ? 0.42 : 0.78; }
+  // The label's "ORVANTA" is 9 points times the text size.
+  void setFontScale(double scale);
+  QFont labelFont() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -55,6 +59,7 @@ class DJVirtualRecordView : public QWidget {
   bool usesDarkAppearance_ = true;
   QColor theme_;
   QColor ink_;
+  double fontScale_ = 1;
 };
 
 class ExpandedDJDeckRoot : public QWidget {
@@ -82,6 +87,10 @@ class ExpandedDJDeckRoot : public QWidget {
   QSlider* crossfader() const;
   QLabel* titleLabel() const;
   QLabel* statusLabel() const;
+
+  // At least the panel's 540 by 590, and wider where the content's texts at
+  // the text size need it (the hints' row at the larger sizes).
+  QSize minimumSizeHint() const override;
 
  protected:
   void showEvent(QShowEvent* event) override;

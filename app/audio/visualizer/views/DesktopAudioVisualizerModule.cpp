@@ -22,6 +22,7 @@
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/ModuleContentStyle.h"
+#include "app/kit/ModuleViewFactory.h"
 
 namespace Orvanta {
 
@@ -73,10 +74,14 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   column->setSpacing(7);
   column->setAlignment(Qt::AlignTop);
 
-  auto* header = new QHBoxLayout;
+  // The capture, volume, colour and detach controls sit in the card's
+  // title row, beside its title.
+  auto* accessory = new QWidget(this);
+  accessory->setObjectName(QStringLiteral("visualizerTitleAccessory"));
+  auto* header = new QHBoxLayout(accessory);
+  header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(7);
-  header->addStretch(1);
-  captureStack_ = new QStackedWidget(this);
+  captureStack_ = new QStackedWidget(accessory);
   captureButton_ = new HoverButton(QString(), captureStack_);
   captureButton_->setObjectName(QStringLiteral("visualizerCaptureButton"));
   connect(captureButton_, &QAbstractButton::clicked, this, &DesktopAudioVisualizerModule::pressCapture);
@@ -100,7 +105,7 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   captureStack_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   header->addWidget(captureStack_);
 
-  volumeControl_ = new QWidget(this);
+  volumeControl_ = new QWidget(accessory);
   volumeControl_->setToolTip(tr("System output volume"));
   auto* volumeRow = new QHBoxLayout(volumeControl_);
   volumeRow->setContentsMargins(0, 0, 0, 0);
@@ -124,15 +129,17 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   volumeRow->addWidget(volumeSlider_);
   header->addWidget(volumeControl_);
 
-  colorModePicker_ = new AudioVisualizerColorModePicker(this);
+  colorModePicker_ = new AudioVisualizerColorModePicker(accessory);
   colorModePicker_->onSelect = [this](AudioVisualizerColorMode mode) { model_.setAudioVisualizerColorMode(mode); };
   header->addWidget(colorModePicker_);
   detachButton_ = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QString(), Qt::white,
-                                        true, [this] { toggleExpandedVisualizer(); }, this);
+                                        true, [this] { toggleExpandedVisualizer(); }, accessory);
   detachButton_->setObjectName(QStringLiteral("visualizerDetachButton"));
   detachButton_->setFixedSize(18, 18);
   header->addWidget(detachButton_);
-  column->addLayout(header);
+  setModuleTitleAccessory(this, accessory);
+  // Four controls beside the name: it may shrink before it is cut.
+  setModuleTitleMinimumScale(this, 0.65);
 
   nowPlayingRow_ = new QWidget(this);
   nowPlayingRow_->setFixedHeight(44);
@@ -225,7 +232,7 @@ DesktopAudioVisualizerModule::~DesktopAudioVisualizerModule() {
 double DesktopAudioVisualizerModule::cardHeight() const {
   const bool hasItem = visualizer_ && visualizer_->nowPlaying().item().has_value();
   const double base = model_.audioVisualizerIsDetached() ? 40 : 112;
-  return cardTitleInset + (base + (hasItem ? 51 : 0)) * scale(model_.appFontSize());
+  return (base + (hasItem ? 51 : 0)) * scale(model_.appFontSize());
 }
 
 void DesktopAudioVisualizerModule::refreshCapture() {
@@ -370,6 +377,7 @@ void DesktopAudioVisualizerModule::refreshAppearance() {
   for (auto* button : {captureButton_, transport_[0], transport_[1], transport_[2]}) {
     button->setLightInk(palette.isForDarkWallpaper);
   }
+  for (auto* button : transport_) button->setTitleColor(withAlpha(palette.ink, 0.62));
   captureButton_->setFont(cardFont(captureButton_, 10, QFont::DemiBold, fontScale));
   captureLabel_->setFont(cardFont(captureLabel_, 10, QFont::DemiBold, fontScale));
   nowPlayingTitle_->setFont(cardFont(nowPlayingTitle_, 11, QFont::DemiBold, fontScale));

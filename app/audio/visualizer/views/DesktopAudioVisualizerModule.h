@@ -42,7 +42,7 @@ class DesktopAudioVisualizerModule : public QWidget {
   ~DesktopAudioVisualizerModule() override;
 
   CaptureControl captureControl() const { return captureControl_; }
-  // The card's height: the title row's 28 points, then (112 attached or 40
+  // The card's height, its title row included: (112 attached or 40
   // detached, plus 51 with an item) times the text scale.
   double cardHeight() const;
 

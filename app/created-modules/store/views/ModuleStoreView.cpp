@@ -28,7 +28,9 @@
 #include "app/kit/AlertTexts.h"
 #include "app/platform/text/GraphemeText.h"
 #include "app/platform/text/LiteralMnemonicText.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ModuleTextStyle.h"
+#include "app/kit/RelativeTextSize.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/BusySpinner.h"
@@ -58,9 +60,10 @@ QLabel* secondary(QLabel* label) {
 // The window's smaller texts: the caption and callout sizes, as factors of
 // the window's body text (platform text styles, not sizes of the design).
 enum class TextSize { caption, callout };
+constexpr double captionFactor = 0.85;
 QLabel* styled(QLabel* label, TextSize size, bool secondaryColour) {
   QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * (size == TextSize::caption ? 0.85 : 0.92));
+  font.setPointSizeF(font.pointSizeF() * (size == TextSize::caption ? captionFactor : 0.92));
   label->setFont(font);
   return secondaryColour ? secondary(label) : label;
 }
@@ -83,6 +86,15 @@ QLabel* headline(QLabel* label) {
   return label;
 }
 
+// A stack that opens with a headline and its note in the secondary callout.
+QVBoxLayout* headedStack(int spacing, const QString& title, const QString& note, QWidget* parent) {
+  auto* stack = new QVBoxLayout;
+  stack->setSpacing(spacing);
+  stack->addWidget(headline(plainLabel(title, parent)));
+  stack->addWidget(styled(plainLabel(note, parent), TextSize::callout, true));
+  return stack;
+}
+
 // Failures under a control: a caption in red.
 QLabel* redCaption(QLabel* label) {
   styled(label, TextSize::caption, false)->setStyleSheet(QStringLiteral("color: red;"));
@@ -98,6 +110,22 @@ QLabel* titleLabel(const QString& text, QWidget* parent) {
   font.setWeight(QFont::Medium);
   title->setFont(font);
   return title;
+}
+
+// The page's prominent buttons: bordered and drawn in the theme colour.
+QPushButton* prominent(QPushButton* button) {
+  button->setDefault(true);
+  return button;
+}
+
+// A link: the link colour, no bezel.
+QPushButton* linkStyled(QPushButton* button) {
+  button->setFlat(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; "
+                                       "color: palette(link); text-align: left; }"
+                                       "QPushButton:disabled { color: palette(mid); }"));
+  return button;
 }
 
 QFrame* storeDivider(QWidget* parent) {
@@ -259,8 +287,7 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   create_ = new QPushButton(symbolIcon(QStringLiteral("plus"), palette().color(QPalette::ButtonText)),
                             tr("Create a Module"), this);
   create_->setObjectName(QStringLiteral("createModule"));
-  // The prominent button of the page: drawn in the theme colour.
-  create_->setDefault(true);
+  prominent(create_);
   QObject::connect(create_, &QPushButton::clicked, this, [this] { createModule(); });
   creation->addWidget(create_);
   creation->addWidget(oneLine(styled(plainLabel(tr("Describe your idea in AI Chat."), this), TextSize::callout, true)));
@@ -450,13 +477,13 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   details->addWidget(styled(plainLabel(listing.summary, row, "listingSummary"), TextSize::callout, true));
   if (listing.canPublish && showsTools_) {
     auto* actions = new QHBoxLayout;
-    auto* edit = new QPushButton(tr("Edit in AI Chat"), row);
+    auto* edit = linkStyled(new QPushButton(tr("Edit in AI Chat"), row));
     edit->setObjectName(QStringLiteral("editInAIChat"));
-    edit->setFlat(true);
     QObject::connect(edit, &QPushButton::clicked, this, [this, listing] { editInAIChat(listing); });
-    auto* publish = new QPushButton(tr("Publish update…"), row);
+    auto* publish = linkStyled(new QPushButton(tr("Publish update…"), row));
     publish->setObjectName(QStringLiteral("publishUpdate"));
-    publish->setFlat(true);
+    // The caption size of the labels around them, kept as the text size changes.
+    for (auto* action : {edit, publish}) setRelativeTextSize(*action, captionFactor);
     publish->setEnabled(library_ && library_->document().draft.has_value());
     QObject::connect(publish, &QPushButton::clicked, this, [this, listing] { beginPublishingUpdate(listing); });
     actions->addWidget(edit);
@@ -482,11 +509,13 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
     line->addWidget(state);
   } else if (library_ && library_->isSafeMode()) {
     auto* resume = new QPushButton(tr("Resume modules"), row);
+    setSmallControlSize(*resume);
     QObject::connect(resume, &QPushButton::clicked, this, [this] { select(QStringLiteral("installed")); });
     line->addWidget(resume);
   } else {
     auto* add = new QPushButton(updateAvailable ? tr("Update") : tr("Add"), row);
     add->setObjectName(QStringLiteral("listingAction"));
+    setSmallControlSize(*add);
     add->setEnabled(!store_->busy() && library_ && library_->isAvailable());
     QObject::connect(add, &QPushButton::clicked, this, [this, listing] { addOrUpdate(listing); });
     line->addWidget(add);
@@ -497,22 +526,24 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
 void ModuleStoreView::fillInstalled(QVBoxLayout* column) {
   if (!library_) return;
   if (library_->isSafeMode()) {
-    column->addWidget(headline(plainLabel(tr("Let’s get your modules ready."), list_)));
-    column->addWidget(styled(plainLabel(tr("A module may have had trouble opening. Continue with your saved modules "
-                                           "turned off, then turn them on individually or add something new."),
-                                        list_),
-                             TextSize::callout, true));
-    auto* resume = new QPushButton(tr("Continue with modules off"), list_);
+    auto* welcome = headedStack(8, tr("Let’s get your modules ready."),
+                                tr("A module may have had trouble opening. Continue with your saved modules turned "
+                                   "off, then turn them on individually or add something new."),
+                                list_);
+    auto* resume = prominent(new QPushButton(tr("Continue with modules off"), list_));
+    resume->setObjectName(QStringLiteral("continueWithModulesOff"));
     resume->setEnabled(!library_->isBusy());
     QObject::connect(resume, &QPushButton::clicked, this,
                      [this] { [[maybe_unused]] auto continuing = library_->continueWithModulesOff(); });
-    column->addWidget(resume);
+    welcome->addWidget(resume, 0, Qt::AlignLeft);
+    column->addLayout(welcome);
   } else if (library_->document().installed.isEmpty()) {
     column->addWidget(headline(plainLabel(tr("Make your desktop yours."), list_)));
     column->addWidget(secondary(plainLabel(tr("Browse the market and add your first module."), list_)));
-    auto* explore = new QPushButton(tr("Explore the market"), list_);
+    auto* explore = prominent(new QPushButton(tr("Explore the market"), list_));
+    explore->setObjectName(QStringLiteral("exploreMarket"));
     QObject::connect(explore, &QPushButton::clicked, this, [this] { select(QStringLiteral("discover")); });
-    column->addWidget(explore);
+    column->addWidget(explore, 0, Qt::AlignLeft);
   }
   for (const auto& module : library_->document().installed) {
     column->addWidget(installedRow(module));
@@ -664,14 +695,8 @@ void ModuleStoreView::addSignInControls(QWidget* sheet, QVBoxLayout* column) {
              [](const QString& text) { return isSignInCode(text); },
              &ModuleStoreView::submitSignInCode);
   } else {
-    auto* signOut = new QPushButton(tr("Sign out of store"), sheet);
+    auto* signOut = linkStyled(new QPushButton(tr("Sign out of store"), sheet));
     signOut->setObjectName(QStringLiteral("signOut"));
-    // A link: the link colour, no bezel.
-    signOut->setFlat(true);
-    signOut->setCursor(Qt::PointingHandCursor);
-    signOut->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; "
-                                          "color: palette(link); text-align: left; }"
-                                          "QPushButton:disabled { color: palette(mid); }"));
     signOut->setEnabled(!busy);
     QObject::connect(signOut, &QPushButton::clicked, this, [this] { signOutOfStore(); });
     column->addWidget(signOut);
@@ -713,7 +738,9 @@ static QDialog* storeSheet(QWidget* parent, const QString& title, int width, std
   auto* sheet = new QDialog(parent);
   sheet->setWindowTitle(title);
   if (width > 0) sheet->setFixedWidth(width);
-  new QVBoxLayout(sheet);
+  auto* column = new QVBoxLayout(sheet);
+  column->setContentsMargins(26, 26, 26, 26);
+  column->setSpacing(18);
   QObject::connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)](int) { closed(); });
   return sheet;
 }
@@ -727,8 +754,6 @@ void ModuleStoreView::setShowsTools(bool shows) {
     tools_->resize(640, 640);
     // The header stays; only the content below it scrolls.
     auto* sheet = static_cast<QVBoxLayout*>(tools_->layout());
-    sheet->setContentsMargins(26, 26, 26, 26);
-    sheet->setSpacing(18);
     auto* header = new QHBoxLayout;
     header->addWidget(titleLabel(tr("Creator tools"), tools_));
     header->addStretch();
@@ -766,11 +791,9 @@ void ModuleStoreView::rebuildTools() {
   QWidget* const content = toolsContent_;
   auto* column = static_cast<QVBoxLayout*>(content->layout());
   clearLayout(column);
-  column->addWidget(headline(plainLabel(tr("Your creator profile"), content)));
-  column->addWidget(styled(plainLabel(tr("Your public name appears with the modules you publish. Your email stays "
-                                         "private."),
-                                      content),
-                           TextSize::callout, true));
+  auto* profile = headedStack(
+      16, tr("Your creator profile"),
+      tr("Your public name appears with the modules you publish. Your email stays private."), content);
   auto* nameRow = new QHBoxLayout;
   auto* name = new QLineEdit(store_->publicName(), content);
   name->setObjectName(QStringLiteral("publicName"));
@@ -792,16 +815,25 @@ void ModuleStoreView::rebuildTools() {
   nameRow->addWidget(name);
   nameRow->addWidget(save);
   nameRow->addStretch();
-  column->addLayout(nameRow);
-  addSignInControls(content, column);
-  column->addWidget(storeDivider(content));
+  profile->addLayout(nameRow);
+  auto* signIn = new QVBoxLayout;
+  signIn->setSpacing(12);
+  addSignInControls(content, signIn);
+  profile->addLayout(signIn);
+  profile->addWidget(storeDivider(content));
   if (store_->catalog()) {
     for (const auto& listing : store_->catalog()->listings) {
-      if (listing.canPublish) column->addWidget(listingRow(listing, content));
+      if (listing.canPublish) profile->addWidget(listingRow(listing, content));
     }
   }
+  column->addLayout(profile);
   column->addWidget(disclosure(content, "advancedTroubleshooting", tr("Advanced troubleshooting"), &troubleshootingOpen_));
-  if (troubleshootingOpen_) addDiagnostics(content, column);
+  if (troubleshootingOpen_) {
+    auto* troubleshooting = new QVBoxLayout;
+    troubleshooting->setSpacing(12);
+    addDiagnostics(content, troubleshooting);
+    column->addLayout(troubleshooting);
+  }
   column->addStretch();
 }
 

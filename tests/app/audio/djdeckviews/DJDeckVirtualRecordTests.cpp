@@ -3,6 +3,7 @@
 // visibility, keys and frame.
 #include <QAccessible>
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSlider>
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "app/audio/dj-deck/views/DJTrackpadCaptureView.h"
 #include "app/audio/dj-deck/views/DesktopDJDeckPanelController.h"
 #include "app/audio/dj-deck/views/ExpandedDJDeckRoot.h"
+#include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "tests/app/audio/djdeck/DJDeckModelFixture.h"
 #include "tests/app/audio/djdeck/DJDeckTestTracks.h"
@@ -390,6 +394,58 @@ TEST_F(ExpandedDJDeckTest, TheTextsAreLayoutPointsTimesTheTextSize) {
       // Qt keeps a font's spacing in 64ths of a pixel.
       EXPECT_NEAR(label->font().letterSpacing(), tracking, 1.0 / 64);
     }
+    // The record's own lettering follows the text size too.
+    const QFont lettering = record.record()->labelFont();
+    EXPECT_NEAR(lettering.pointSizeF() * 96 / 72, 9 * scale(size), 0.01);
+    EXPECT_EQ(lettering.weight(), QFont::Bold);
+  }
+  model().setAppFontSize(AppFontSize::standard);
+}
+
+// The still rows carry the panel's soft shadow in the palette's colour; the
+// turning record carries no effect, which would draw it again off screen on
+// every frame. The hints stand in one row, whole, at either text size: the
+// panel's minimum grows with the content's.
+TEST_F(ExpandedDJDeckTest, TheStillRowsCastTheShadowAndTheHintsStandInOneRow) {
+  activate();
+  auto* panel = panels().panel();
+  ExpandedDJDeckRoot& record = *panels().root();
+  ASSERT_TRUE(record.content());
+  auto* hints = record.content()->findChild<QWidget*>(QStringLiteral("djVirtualRecordHints"));
+  ASSERT_NE(hints, nullptr);
+  const QWidget* rows[] = {record.content()->findChild<QWidget*>(QStringLiteral("djVirtualRecordHeader")),
+                           record.crossfader()->parentWidget(), hints};
+  for (const bool dark : {true, false}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    for (const QWidget* row : rows) {
+      ASSERT_NE(row, nullptr);
+      auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(row->graphicsEffect());
+      ASSERT_NE(shadow, nullptr) << row->objectName().toStdString();
+      EXPECT_EQ(shadow->color(), DesktopDashboardPalette::forDarkAppearance(dark).shadow);
+      EXPECT_EQ(shadow->blurRadius(), 2);
+      EXPECT_EQ(shadow->offset(), QPointF(0, 1));
+    }
+  }
+  EXPECT_EQ(record.record()->graphicsEffect(), nullptr);
+  for (const AppFontSize size : {AppFontSize::standard, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    panel->show();
+    panel->resize(panel->minimumSize());
+    const auto texts = hints->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    // The layouts pass the new minimum up to the window over a few rounds.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return std::ranges::all_of(texts, [](const QLabel* text) { return text->width() >= text->sizeHint().width(); });
+        },
+        5000))
+        << "a hint is cut at x" << scale(size);
+    EXPECT_LE(panel->minimumWidth(), panel->width());
+    std::set<int> tops;
+    for (auto* text : texts) {
+      if (!text->text().isEmpty()) tops.insert(text->y());
+    }
+    EXPECT_EQ(tops.size(), 1u) << "x" << scale(size);
+    EXPECT_TRUE(record.content()->rect().contains(hints->geometry())) << "x" << scale(size);
   }
   model().setAppFontSize(AppFontSize::standard);
 }

@@ -23,6 +23,7 @@
 #include "app/created-modules/worlds/views/ModuleWorldView.h"
 #include "app/created-modules/creator/views/ModuleHostedComponents.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
+#include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/ModuleContentStyle.h"
@@ -38,6 +39,7 @@
 #pragma push_macro("emit")
 #undef emit
 #include "app/games/rally-session/RallySession.h"
+#include "app/games/rally-views/RallyCanvas.h"
 #pragma pop_macro("emit")
 
 namespace {
@@ -650,3 +652,55 @@ TEST_F(CreatedModuleWindowTest, HelpOffersTheModuleSettingsAtTheStorePage) {
 }
 
 }  // namespace
+
+// The native engine's summary on the desktop card and in the draft panel:
+// the headline's wrapped lines show whole, above the summary line, at every
+// text size.
+TEST_F(CreatedModuleWindowTest, TheNativeSummaryShowsItsWrappedHeadlineWhole) {
+  installModuleCreatorViews(model());
+  installModuleEngineViews();
+  for (const auto kind : {QStringLiteral("instrument"), QStringLiteral("racing")}) {
+    for (const auto size : {AppFontSize::standard, AppFontSize::extraLarge}) {
+      SCOPED_TRACE(kind.toStdString() + " at x" + std::to_string(scale(size)));
+      model().setAppFontSize(size);
+      ModuleCreatorDocument document;
+      document.installed = {installed(0)};
+      document.installed.front().recipe = nativeEngineSampleRecipe(kind);
+      document.draft = nativeEngineSampleRecipe(kind);
+      ModuleCreatorModel::Dependencies dependencies;
+      installModuleProgramChecks(dependencies.checks);
+      installModuleEngineChecks(dependencies.checks);
+      auto& creator = creatorWith(document, false, std::move(dependencies));
+      ASSERT_EQ(creator.document().installed.size(), 1) << libraryText();
+      std::unique_ptr<QWidget> card(createdModuleCardView(model(), creator.document().installed.front(), nullptr));
+      card->resize(static_cast<int>(desktopColumnWidth - 2 * desktopColumnInset), card->height());
+      auto draft = std::make_unique<ModuleCreatorDraftView>(model(), creator);
+      draft->resize(360, 900);
+      for (QWidget* host : {card.get(), static_cast<QWidget*>(draft.get())}) {
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+        QCoreApplication::processEvents();
+        auto* view = host->findChild<ModuleNativeView*>();
+        ASSERT_NE(view, nullptr);
+        QLabel* headline = nullptr;
+        QLabel* summary = nullptr;
+        for (auto* label : view->findChildren<QLabel*>()) {
+          if (label->text().startsWith(QStringLiteral("Native procedural"))) headline = label;
+          if (label->text().contains(QStringLiteral("custom controls"))) summary = label;
+        }
+        ASSERT_TRUE(headline && summary);
+        EXPECT_GE(headline->height(), headline->heightForWidth(headline->width()));
+        if (host == card.get() && size == AppFontSize::extraLarge) {
+          EXPECT_GT(headline->height(), headline->fontMetrics().lineSpacing()) << "the card's column wraps it";
+        }
+        EXPECT_LE(headline->geometry().bottom(), summary->geometry().top()) << "the lines overlap";
+        EXPECT_TRUE(view->rect().contains(headline->geometry())) << "the view's foot cuts it";
+        // A race's picture gives way to the lines in a short column.
+        for (auto* picture : view->findChildren<RallyCanvas*>()) {
+          const QRect shown(picture->mapTo(view, QPoint(0, 0)), picture->size());
+          EXPECT_LE(shown.bottom(), headline->geometry().top()) << "the picture covers it";
+        }
+      }
+    }
+  }
+}

@@ -3,6 +3,7 @@
 // sheet, adding a listing, and removal that asks first.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -77,6 +78,17 @@ class StoreView : public StoreFixture {
       }
     }
     return false;
+  }
+  // The room between two widgets of one window, top to bottom.
+  static int gapBetween(const QWidget* above, const QWidget* below) {
+    return below->mapTo(below->window(), QPoint(0, 0)).y() -
+           above->mapTo(above->window(), QPoint(0, above->height())).y();
+  }
+  static QLabel* labelReading(QWidget* root, const QString& text) {
+    for (auto* label : root->findChildren<QLabel*>()) {
+      if (label->text() == text && label->isVisible()) return label;
+    }
+    return nullptr;
   }
   // Waits until the store and the library are idle again.
   bool settle() {
@@ -336,6 +348,71 @@ TEST_F(StoreViewWithDraft, CreatorToolsPublishTheDraftWithBoundedNotes) {
   EXPECT_EQ(view->store().notice(), QStringLiteral("Update published. Existing owners can choose when to install it."));
 }
 
+// The creator tools' look: the profile's rows 16 apart, the sign-in rows 12,
+// the creator actions links in the caption size, the market's buttons small,
+// and the publishing sheet padded by 26 with its rows 18 apart.
+TEST_F(StoreViewWithDraft, TheCreatorToolsAndThePublishingSheetKeepTheirSpacing) {
+  Json mine = listingJSON();
+  reply(200, catalogBody(Json::array({mine}), true, "Ada"));
+  view->show();
+  ASSERT_TRUE(settle());
+  auto* add = named<QPushButton>(view.get(), "listingAction");
+  ASSERT_TRUE(add);
+  EXPECT_DOUBLE_EQ(add->font().pointSizeF(), view->font().pointSizeF() * 11 / 13) << "the small control size";
+  view->setShowsTools(true);
+  QDialog* tools = view->toolsSheet();
+  ASSERT_TRUE(tools && tools->isVisible());
+  QCoreApplication::processEvents();
+  auto* title = labelReading(tools, QStringLiteral("Your creator profile"));
+  auto* note = labelReading(tools, QStringLiteral("Your public name appears with the modules you publish. Your email "
+                                                  "stays private."));
+  ASSERT_TRUE(title && note);
+  EXPECT_EQ(gapBetween(title, note), 16);
+  auto* name = named<QLineEdit>(tools, "publicName");
+  EXPECT_EQ(gapBetween(note, name), 16);
+  auto* edit = named<QPushButton>(tools, "editInAIChat");
+  auto* publish = named<QPushButton>(tools, "publishUpdate");
+  ASSERT_TRUE(edit && publish);
+  const QLabel* byline = nullptr;
+  for (auto* label : tools->findChildren<QLabel*>(QStringLiteral("listingByline"))) byline = label;
+  ASSERT_TRUE(byline);
+  for (auto* link : {edit, publish}) {
+    EXPECT_TRUE(link->isFlat()) << link->text().toStdString();
+    EXPECT_TRUE(link->styleSheet().contains(QStringLiteral("palette(link)"))) << link->text().toStdString();
+    EXPECT_DOUBLE_EQ(link->font().pointSizeF(), byline->font().pointSizeF()) << "the caption size";
+  }
+  named<QToolButton>(tools, "advancedTroubleshooting")->click();
+  QCoreApplication::processEvents();
+
+  publish->click();
+  QDialog* sheet = view->publishingSheet();
+  ASSERT_TRUE(sheet && sheet->isVisible());
+  QCoreApplication::processEvents();
+  auto* heading = labelReading(sheet, QStringLiteral("Publish an update"));
+  auto* listingLine = named<QLabel>(sheet, "publishingListing");
+  ASSERT_TRUE(heading && listingLine);
+  EXPECT_EQ(heading->pos(), QPoint(26, 26));
+  EXPECT_EQ(gapBetween(heading, listingLine), 18);
+  EXPECT_EQ(sheet->layout()->contentsMargins(), QMargins(26, 26, 26, 26));
+}
+
+// Signed out, the profile's sign-in controls stand 12 apart.
+TEST_F(StoreView, TheProfilesSignInRowsStandTwelveApart) {
+  reply(200, catalogBody(Json::array({listingJSON()})));
+  view->show();
+  ASSERT_TRUE(settle());
+  view->setShowsTools(true);
+  QDialog* tools = view->toolsSheet();
+  ASSERT_TRUE(tools);
+  QCoreApplication::processEvents();
+  auto* invitation = labelReading(tools, QStringLiteral("Sign in to add modules from the store."));
+  auto* email = named<QLineEdit>(tools, "storeEmail");
+  auto* code = named<QLineEdit>(tools, "storeCode");
+  ASSERT_TRUE(invitation && email && code);
+  EXPECT_EQ(gapBetween(email, code), 12);
+  EXPECT_LE(gapBetween(invitation, email), 12) << "no more than the stack's spacing";
+}
+
 class StoreViewWithAnEditedCopy : public StoreView {
  protected:
   void SetUp() override {
@@ -365,6 +442,24 @@ TEST_F(StoreViewWithAnEditedCopy, UpdatingLocalEditsAsksFirst) {
   EXPECT_EQ(updated.previous->name, sampleRecipe(0).name) << "the edit stays as the previous version";
 }
 
+// Nothing installed: "Explore the market" is the prominent button at its
+// own width, and switches to the market without asking the store.
+TEST_F(StoreView, TheEmptyInstalledTabOffersTheMarketProminently) {
+  view->resize(640, 480);
+  view->show();
+  ASSERT_TRUE(settle());
+  const auto requests = server.requests.size();
+  view->select(QStringLiteral("installed"));
+  QCoreApplication::processEvents();
+  auto* explore = named<QPushButton>(view.get(), "exploreMarket");
+  ASSERT_TRUE(explore);
+  EXPECT_TRUE(explore->isDefault());
+  EXPECT_EQ(explore->width(), explore->sizeHint().width()) << "stretched across the list";
+  explore->click();
+  EXPECT_EQ(view->selection(), QStringLiteral("discover"));
+  EXPECT_EQ(server.requests.size(), requests);
+}
+
 class StoreViewAfterACrash : public StoreView {
  protected:
   void SetUp() override {
@@ -381,8 +476,26 @@ TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
   view->show();
   ASSERT_TRUE(settle());
   EXPECT_FALSE(named<QPushButton>(view.get(), "listingAction")) << "safe mode offers Resume modules instead of Add";
+  for (auto* button : view->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("Resume modules")) {
+      EXPECT_DOUBLE_EQ(button->font().pointSizeF(), view->font().pointSizeF() * 11 / 13) << "the small control size";
+    }
+  }
   ASSERT_TRUE(click(view.get(), QStringLiteral("Resume modules")));
   EXPECT_EQ(view->selection(), QStringLiteral("installed"));
+  QCoreApplication::processEvents();
+  // The recovery welcome: its three views 8 apart, the way out prominent at
+  // its own width.
+  auto* welcome = labelReading(view.get(), QStringLiteral("Let’s get your modules ready."));
+  auto* explanation = labelReading(view.get(), QStringLiteral("A module may have had trouble opening. Continue with "
+                                                              "your saved modules turned off, then turn them on "
+                                                              "individually or add something new."));
+  auto* continuing = named<QPushButton>(view.get(), "continueWithModulesOff");
+  ASSERT_TRUE(welcome && explanation && continuing);
+  EXPECT_EQ(gapBetween(welcome, explanation), 8);
+  EXPECT_EQ(gapBetween(explanation, continuing), 8);
+  EXPECT_TRUE(continuing->isDefault());
+  EXPECT_EQ(continuing->width(), continuing->sizeHint().width()) << "stretched across the list";
   // The Installed page's texts wrap at its width.
   for (auto* label : view->findChildren<QLabel*>()) {
     if (label->isVisible() && label->text().startsWith(u"A module may have had trouble")) EXPECT_TRUE(label->wordWrap());

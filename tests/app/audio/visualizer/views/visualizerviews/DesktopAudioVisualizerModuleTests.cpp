@@ -5,10 +5,14 @@
 
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
 #include "app/audio/visualizer/views/AudioVisualizerPickers.h"
+#include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/audio/visualizer/views/DesktopAudioVisualizerModule.h"
 #include "app/audio/visualizer/VisualizerServiceFakes.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopColumnGeometry.h"
+#include "app/kit/DesktopModuleTitle.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/model/DesktopContentMetrics.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/ScrollingColumn.h"
@@ -182,7 +186,7 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheCanvasRunsNoTimerWhileStoppedOrHidde
 
 TEST_F(DesktopAudioVisualizerModuleTest, HeightDetachAndPickers) {
   card().show();
-  EXPECT_DOUBLE_EQ(card().cardHeight(), 28 + 112 * scale(model().appFontSize()));
+  EXPECT_DOUBLE_EQ(card().cardHeight(), 112 * scale(model().appFontSize()));
   EXPECT_FALSE(card().nowPlayingRow()->isVisible());
   EXPECT_EQ(desktopModuleEstimatedHeight(model(), DesktopModule::audioVisualizer), 112);
   // An item adds the now-playing row, to the column's estimate too.
@@ -203,14 +207,14 @@ TEST_F(DesktopAudioVisualizerModuleTest, HeightDetachAndPickers) {
   EXPECT_EQ(cover.pixelColor(21, 21), QColor(Qt::red));
   EXPECT_EQ(card().nowPlayingTitle()->text(), QStringLiteral("Blue Train"));
   EXPECT_EQ(card().playPauseButton()->accessibleName(), QStringLiteral("Pause"));
-  EXPECT_DOUBLE_EQ(card().cardHeight(), 28 + 163 * scale(model().appFontSize()));
+  EXPECT_DOUBLE_EQ(card().cardHeight(), 163 * scale(model().appFontSize()));
   EXPECT_EQ(desktopModuleEstimatedHeight(model(), DesktopModule::audioVisualizer), 163);
   QTest::mouseClick(card().nextButton(), Qt::LeftButton);
   EXPECT_EQ(fakes.nowPlaying->commands, std::vector{SystemNowPlayingCommand::nextTrack});
   // The detach button twice brings the canvas back.
   card().detachButton()->click();
   EXPECT_TRUE(model().audioVisualizerIsDetached());
-  EXPECT_DOUBLE_EQ(card().cardHeight(), 28 + 91 * scale(model().appFontSize()));
+  EXPECT_DOUBLE_EQ(card().cardHeight(), 91 * scale(model().appFontSize()));
   EXPECT_EQ(card().height(), static_cast<int>(std::lround(card().cardHeight())));
   card().detachButton()->click();
   EXPECT_FALSE(model().audioVisualizerIsDetached());
@@ -228,6 +232,57 @@ TEST_F(DesktopAudioVisualizerModuleTest, HeightDetachAndPickers) {
   EXPECT_EQ(card().canvas()->colorMode(), AudioVisualizerColorMode::monochrome);
   model().setAudioVisualizerPreset(AudioVisualizerPreset::wireframe);
   EXPECT_EQ(card().presetPicker()->shownTitle(), QStringLiteral("3D TORUS"));
+}
+
+// In a desktop card the header's controls stand in the card's title row
+// beside its title; the card, that row included, is (112 attached or 40
+// detached, plus 51 with an item) times the text size high, its rows inside
+// it, and the transport symbols are in the ink at 0.62.
+TEST_F(DesktopAudioVisualizerModuleTest, TheHeaderControlsStandInTheCardsTitleRow) {
+  installAudioVisualizerViews();
+  struct Case {
+    bool detached;
+    bool playing;
+    double base;
+  };
+  // The item comes last: once there it stays.
+  for (const Case c : {Case{false, false, 112}, Case{true, false, 40}, Case{false, true, 163}}) {
+    for (const auto size : {AppFontSize::standard, AppFontSize::extraLarge}) {
+      SCOPED_TRACE(std::to_string(c.base) + " at x" + std::to_string(scale(size)));
+      model().setAppFontSize(size);
+      model().setAudioVisualizerIsDetached(c.detached);
+      if (c.playing && !fakes.nowPlaying->item) {
+        service->nowPlaying().startMonitoring();
+        SystemNowPlayingItem item;
+        item.title = QStringLiteral("Blue Train");
+        item.artist = QStringLiteral("Coltrane");
+        fakes.nowPlaying->item = item;
+        fakes.nowPlaying->answers.back().open();
+        ASSERT_TRUE(service->nowPlaying().item().has_value());
+      }
+      ModuleCard card(model(), DesktopModule::audioVisualizer);
+      // As a column gives it: its width, and the height its view asks for.
+      card.resize(static_cast<int>(desktopColumnWidth - 2 * desktopColumnInset), card.sizeHint().height());
+      card.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+      auto* view = card.findChild<DesktopAudioVisualizerModule*>();
+      ASSERT_NE(view, nullptr);
+      QWidget* row = view->detachButton()->parentWidget()->parentWidget();
+      ASSERT_NE(row, nullptr);
+      EXPECT_NE(row->findChild<DesktopModuleTitle*>(), nullptr) << "the controls are not in the title row";
+      for (QWidget* control : std::initializer_list<QWidget*>{view->captureButton(), view->colorModePicker()}) {
+        EXPECT_TRUE(row->isAncestorOf(control));
+      }
+      EXPECT_EQ(card.height(), static_cast<int>(std::lround(c.base * scale(size))));
+      const QRect picker(view->presetPicker()->mapTo(&card, QPoint(0, 0)), view->presetPicker()->size());
+      EXPECT_TRUE(card.rect().contains(picker)) << "the preset row is cut";
+      EXPECT_GE(picker.top(), row->geometry().bottom()) << "the preset row is under the title row";
+      if (c.playing) {
+        const auto& palette = DesktopDashboardPalette::forDarkAppearance(model().usesDarkDesktopAppearance());
+        EXPECT_EQ(view->nextButton()->titleColor(), withAlpha(palette.ink, 0.62));
+      }
+    }
+  }
 }
 
 TEST_F(DesktopAudioVisualizerModuleTest, VolumeSliderAndSpeakerSymbol) {
