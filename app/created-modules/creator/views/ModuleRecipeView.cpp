@@ -213,7 +213,14 @@ QWidget* ModuleRecipeView::hostedSection(const ModuleRecipe::Component& componen
   if (auto found = hosted_.find(component.id);
       found != hosted_.end() && found->second.section && found->second.identity == identity) {
     found->second.used = true;
-    if (found->second.title) found->second.title->setText(component.title);
+    // A kept section's title takes the text size and ink a new one gets.
+    if (QLabel* title = found->second.title) {
+      title->setText(component.title);
+      title->setFont(font(11, QFont::DemiBold));
+      QPalette colours = title->palette();
+      colours.setColor(QPalette::WindowText, options_.ink);
+      title->setPalette(colours);
+    }
     if (view->update && found->second.content) view->update(context, found->second.content);
     return found->second.section;
   }
