@@ -33,6 +33,7 @@
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/ModuleMenu.h"
 #include "app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
+#include "app/support/TextSizeWalk.h"
 // The rally engine names a member "emit", which Qt's keyword macro would eat.
 #pragma push_macro("emit")
 #undef emit
@@ -206,6 +207,53 @@ TEST_F(CreatedModuleWindowTest, TheCardKeepsEveryTextInsideItsWidth) {
         EXPECT_LE(right, viewport->width()) << describe(widget);
       }
     }
+  }
+}
+
+// Every text of a created module's card and of its window follows live
+// changes of the text size, and none is cut: samples of every kind of
+// component, the program, the native engine, the world and the crawler
+// among them.
+TEST_F(CreatedModuleWindowTest, EveryTextOfTheCardAndTheWindowFollowsTheTextSize) {
+  QList<ModuleRecipe> recipes;
+  for (int sample = 0; sample <= 7; ++sample) recipes.append(sampleRecipe(sample));
+  recipes.append(worldSampleRecipe());
+  recipes.append(nativeEngineSampleRecipe(QStringLiteral("racing")));
+  recipes.append(nativeEngineSampleRecipe(QStringLiteral("instrument")));
+  for (const auto& recipe : recipes) {
+    SCOPED_TRACE(recipe.components.front().title.toStdString());
+    ModuleCreatorDocument document;
+    document.installed = {installed(0)};
+    document.installed.front().recipe = recipe;
+    ModuleCreatorModel::Dependencies dependencies;
+    installModuleProgramChecks(dependencies.checks);
+    installModuleEngineChecks(dependencies.checks);
+    dependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
+    dependencies.runtimeMakers.makeNativeRuntime = [](const nlohmann::json& definition,
+                                                      const std::optional<nlohmann::json>& state) {
+      return makeModuleNativeRuntime(definition, state);
+    };
+    auto& creator = creatorWith(document, false, std::move(dependencies));
+    ASSERT_EQ(creator.document().installed.size(), 1) << libraryText();
+    installModuleCreatorViews(model());
+    installModuleEngineViews();
+    const auto module = creator.document().installed.front();
+    std::unique_ptr<QWidget> card(createdModuleCardView(model(), module, nullptr));
+    card->resize(static_cast<int>(desktopColumnWidth - 2 * desktopColumnInset), card->height());
+    card->show();
+    ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), module.id, false);
+    QWidget* window = ModuleCreatorWindows::shared().window();
+    ASSERT_NE(window, nullptr);
+    settle();
+    OrvantaTest::TextSizeWalk walk;
+    for (const auto size : {AppFontSize::standard, AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+      model().setAppFontSize(size);
+      settle();
+      OrvantaTest::expectNoFaults(walk.faults({card.get(), window}, size), QStringLiteral("at ") + rawValueString(size));
+    }
+    window->close();
+    card.reset();
+    settle();
   }
 }
 
