@@ -41,6 +41,10 @@ class DesktopModuleTitle : public QWidget {
   // fifth unless a card asks for more).
   void setMinimumScale(double scale);
 
+  // Eliding, the whole name's width at full size, whatever part of it shows
+  // now: a row that grew (a smaller text size) gives the room back.
+  QSize sizeHint() const override;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
