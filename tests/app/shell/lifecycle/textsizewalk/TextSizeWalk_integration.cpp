@@ -89,6 +89,21 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
        "the forecast interval's segments are drawn at the mini control size, which the text size leaves"},
       {OrvantaTest::ofClassOrInside("Orvanta::DesktopModuleTitle"),
        "a card's title shrinks to fit beside its controls; the walk holds it whole by its shown title", Text::fitsItsRow},
+      {OrvantaTest::namedOrInside(QStringLiteral("memoryPressureTitle")),
+       "the memory pressure title shrinks to 0.7 of its size on its one line, then elides", Text::fitsItsRow},
+      {OrvantaTest::namedOrInside(QStringLiteral("emptyTitle")),
+       "the image editor's empty title is the system font at 12 (20 when roomy), not a text style"},
+      {[](const QWidget& widget) {
+         return widget.parentWidget() && widget.parentWidget()->objectName() == QStringLiteral("imageEditorEmptyState") &&
+                widget.objectName().isEmpty();
+       },
+       "the image editor's empty hint and note are the system font at fixed sizes"},
+      {[](const QWidget& widget) {
+         static const QStringList panelFont{"landerInstruction", "landerStatus", "landerMotion", "landerAltitude",
+                                            "landerEngines", "landerFins", "landerFuelLabel"};
+         return panelFont.contains(widget.objectName());
+       },
+       "the lander's panel texts are the 11-point system font (the fuel label 9), which the text size leaves"},
   };
 }
 
