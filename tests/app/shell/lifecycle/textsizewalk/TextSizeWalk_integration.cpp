@@ -104,6 +104,14 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
          return panelFont.contains(widget.objectName());
        },
        "the lander's panel texts are the 11-point system font (the fuel label 9), which the text size leaves"},
+      {[](const QWidget& widget) {
+         return widget.parentWidget() && widget.parentWidget()->inherits("Orvanta::AudioVisualizerPresetPicker");
+       },
+       "the visualizer's preset title shrinks to 0.72 of its size on its one line, then elides", Text::fitsItsRow},
+      {OrvantaTest::namedOrInside(QStringLiteral("calendarMonthTitle")),
+       "the calendar's month title is the subheadline at its own size, not scaled by the text size"},
+      {OrvantaTest::ofClassOrInside("Orvanta::TourPanel"),
+       "the first-run panels draw their texts at the fixed system sizes of their design; no text size reaches them"},
   };
 }
 
