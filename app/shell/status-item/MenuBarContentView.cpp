@@ -130,6 +130,9 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   chatEntry->setObjectName(QStringLiteral("aiChatEntry"));
   auto* chatLabel = new QHBoxLayout(chatEntry);
   chatLabel->setContentsMargins(6, 4, 6, 4);
+  // A button does not ask its own layout for its size: the row grows with its
+  // texts at a larger text size.
+  chatLabel->setSizeConstraint(QLayout::SetMinimumSize);
   const QColor ink = palette().color(QPalette::WindowText);
   chatLabel->addWidget(menuSymbol(QStringLiteral("text.bubble"), 15, ink, chatEntry));
   auto* chatTitle = menuLabel(tr("AI Chat"), chatEntry);
