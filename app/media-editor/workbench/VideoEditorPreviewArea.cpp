@@ -25,6 +25,7 @@
 #include "app/platform/settings/RawValueEnum.h"
 #include "app/platform/media/MediaVideoSurface.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/RelativeTextSize.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -77,9 +78,15 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
   // leaves); the style's indicator would be a second.
   aspect_->setStyleSheet(QStringLiteral(
       "QToolButton { border: none; border-radius: 9px; background: rgba(0, 0, 0, 128); padding: 3px 20px 3px 8px;"
-      " color: rgba(255, 255, 255, 199); font-weight: bold; }"
+      " color: rgba(255, 255, 255, 199); }"
       "QToolButton:hover, QToolButton:open { color: white; }"
       "QToolButton::menu-indicator { image: none; width: 0; }"));
+  // Bold through its font, at the body text of the text size: a style
+  // sheet's font would keep the size it was polished at.
+  QFont label = aspect_->font();
+  label.setBold(true);
+  aspect_->setFont(label);
+  setRelativeTextSize(*aspect_, 1.0);
   auto* aspects = new QMenu(aspect_);
   connect(aspects, &QMenu::aboutToShow, this, [this, aspects] {
     aspects->clear();

@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,9 @@ class TextSizeWalk {
 
   static QString shownText(const QWidget& widget) {
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) return label->text();
+    if (const auto* tool = qobject_cast<const QToolButton*>(&widget);
+        tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+      return {};  // its text is only its name
     if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) return button->text();
     if (const auto* field = qobject_cast<const QLineEdit*>(&widget))
       return field->text().isEmpty() ? field->placeholderText() : field->text();
