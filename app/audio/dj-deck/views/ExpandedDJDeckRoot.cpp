@@ -1,4 +1,5 @@
 #include "app/audio/dj-deck/views/ExpandedDJDeckRoot.h"
+#include "app/kit/AppScenes.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 #include <QHBoxLayout>
@@ -345,6 +346,8 @@ class ExpandedDJDeckContent : public QWidget {
 ExpandedDJDeckRoot::ExpandedDJDeckRoot(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("expandedDJDeckRoot"));
   setAccessibleName(tr("Orvanta virtual record"));
+  // A panel of its own, no scene's window: it takes the text size itself.
+  followingAppFontSize(*this, model);
   setMinimumSize(minimumContentSize);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
