@@ -238,9 +238,13 @@ TEST_F(CreatedModuleWindowTest, EveryTextOfTheCardAndTheWindowFollowsTheTextSize
     installModuleCreatorViews(model());
     installModuleEngineViews();
     const auto module = creator.document().installed.front();
-    std::unique_ptr<QWidget> card(createdModuleCardView(model(), module, nullptr));
+    // The card in a column's stand-in, which takes the text size as the column does.
+    auto column = std::make_unique<QWidget>();
+    followingAppFontSize(*column, model());
+    auto* card = createdModuleCardView(model(), module, column.get());
     card->resize(static_cast<int>(desktopColumnWidth - 2 * desktopColumnInset), card->height());
-    card->show();
+    column->resize(card->size());
+    column->show();
     ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), module.id, false);
     QWidget* window = ModuleCreatorWindows::shared().window();
     ASSERT_NE(window, nullptr);
@@ -249,10 +253,10 @@ TEST_F(CreatedModuleWindowTest, EveryTextOfTheCardAndTheWindowFollowsTheTextSize
     for (const auto size : {AppFontSize::standard, AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
       model().setAppFontSize(size);
       settle();
-      OrvantaTest::expectNoFaults(walk.faults({card.get(), window}, size), QStringLiteral("at ") + rawValueString(size));
+      OrvantaTest::expectNoFaults(walk.faults({column.get(), window}, size), QStringLiteral("at ") + rawValueString(size));
     }
     window->close();
-    card.reset();
+    column.reset();
     settle();
   }
 }
