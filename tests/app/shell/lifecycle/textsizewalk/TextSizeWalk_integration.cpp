@@ -28,8 +28,6 @@
 #include "app/games/rally-views/RallyViews.h"
 #include "app/imaging/image-editor/views/ImageEditorModuleViews.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
-#include "app/games/arena-session/DivaderaSession.h"
-#include "app/games/relay/GameRelaySession.h"
 #include "app/info/astronomy/views/AstronomyModuleViews.h"
 #include "app/info/flights/AviationstackFlightTracker.h"
 #include "app/info/podcasts/PodcastCatcherInstallation.h"
@@ -66,15 +64,11 @@
 #include "app/support/EventWait.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/QuietGameSessions.h"
 #include "app/support/TextSizeWalk.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"
 #include "app/system/SystemModuleViews.h"
-// The rally engine names a member "emit", which Qt's keyword macro would eat.
-#pragma push_macro("emit")
-#undef emit
-#include "app/games/rally-session/RallySession.h"
-#pragma pop_macro("emit")
 
 using namespace Orvanta;
 using OrvantaTest::TextSizeWalk;
@@ -199,15 +193,7 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     services.workServices.vocabularyStudy = VocabularyStudyModel::standard(store(), TessarineBillingClient{});
     services.workServices.podcasts = makePodcastCatcher(store());
     services.keychain = std::make_shared<EmptyKeychain>();
-    services.makeDivaderaArena = []() -> std::unique_ptr<DivaderaSessionControlling> {
-      auto clock = std::make_shared<SystemClock>();
-      // A relay nobody asks: it opens nothing until a duel is hosted or joined.
-      return std::make_unique<DivaderaSession>(clock, std::make_unique<GameRelaySession>(clock, QUrl("http://127.0.0.1:9")));
-    };
-    services.makeRadaRozev = [](UserDefaults& defaults, RallySessionOptions) -> std::unique_ptr<RallySessionControlling> {
-      return std::make_unique<RallySession>(defaults, RallySessionOptions{false, false}, std::make_shared<SystemClock>(),
-                                            nullptr);
-    };
+    OrvantaTest::installQuietGameSessions(services);
     return std::make_unique<AppModel>(store(), std::move(services));
   }
 
