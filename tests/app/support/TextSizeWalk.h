@@ -208,7 +208,9 @@ class TextSizeWalk {
       QString shown = text;
       shown.remove(QLatin1Char('&'));
       const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-      const bool elides = shown.endsWith(QChar(0x2026)) || button->inherits("Orvanta::ElidingMenuButton");
+      // The kit's hover and menu buttons draw their titles elided where too narrow.
+      const bool elides = shown.endsWith(QChar(0x2026)) || button->inherits("Orvanta::ElidingMenuButton") ||
+                          button->inherits("Orvanta::HoverButton");
       if (!elides && metrics.horizontalAdvance(shown) + icon > button->width() + 1)
         cut(QStringLiteral("needs %1 px wide but has %2").arg(metrics.horizontalAdvance(shown) + icon).arg(button->width()));
       if (metrics.height() > button->height() + 1)
