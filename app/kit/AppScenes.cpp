@@ -80,6 +80,12 @@ void applyingAppFontSize(QWidget& content, AppFontSize size) {
   followRelativeTextSizes(content, font.pointSizeF());
 }
 
+void followingAppFontSize(QWidget& content, AppModel& model) {
+  applyingAppFontSize(content, model.appFontSize());
+  QObject::connect(&model, &AppModel::appFontSizeChanged, &content,
+                   [&content, &model] { applyingAppFontSize(content, model.appFontSize()); });
+}
+
 double appFontScale(const QWidget& widget) {
   for (const QWidget* current = &widget; current; current = current->parentWidget()) {
     if (const QVariant value = current->property(scaleProperty); value.isValid()) return value.toDouble();

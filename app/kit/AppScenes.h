@@ -64,6 +64,9 @@ QColor tintColor(const TessarineThemeColor& color);
 // properties "appFontScale" and "dynamicTypeSize", and the application's
 // font scaled by that factor for everything inside that sets no font.
 void applyingAppFontSize(QWidget& content, AppFontSize size);
+// The same for the model's text size, now and at each change of it (the
+// content of a panel that is no scene's window).
+void followingAppFontSize(QWidget& content, AppModel& model);
 // The factor applied to `widget` or its nearest wrapped ancestor.
 double appFontScale(const QWidget& widget);
 

@@ -73,6 +73,17 @@ void DesktopModuleTitle::setElidesTitle(bool elides) {
   fitTitle();
 }
 
+QSize DesktopModuleTitle::sizeHint() const {
+  QSize hint = QWidget::sizeHint();
+  if (!elides_) return hint;
+  const QMargins margins = contentsMargins();
+  // A few pixels spare, as the row's own measure keeps.
+  int width = QFontMetrics(fullFont_, this).horizontalAdvance(title_) + margins.left() + margins.right() + 4;
+  if (glyph_) width += glyph_->width() + layout()->spacing();
+  hint.setWidth(width);
+  return hint;
+}
+
 void DesktopModuleTitle::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   fitTitle();

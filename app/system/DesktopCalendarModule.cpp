@@ -217,6 +217,7 @@ void DesktopCalendarModule::buildMonthFace() {
   previousButton_ = new DesktopIconButton(QStringLiteral("chevron.left"), tr("Previous month"), Qt::white, true,
                                           [this] { shiftMonth(-1); }, monthFace_);
   monthTitle_ = plainLabel(monthFace_);
+  monthTitle_->setObjectName(QStringLiteral("calendarMonthTitle"));
   nextButton_ = new DesktopIconButton(QStringLiteral("chevron.right"), tr("Next month"), Qt::white, true,
                                       [this] { shiftMonth(1); }, monthFace_);
   for (auto* button : {previousButton_, nextButton_}) button->setFixedSize(iconButtonSize, iconButtonSize);

@@ -35,7 +35,10 @@ SystemMetricTile::SystemMetricTile(Metric metric, QWidget* parent) : QWidget(par
   // Equal shares whatever the texts' widths.
   title_->setMinimumWidth(1);
   caption_->setMinimumWidth(1);
-  if (metric == Metric::memoryPressure) setAccessibleName(tr("Memory pressure"));
+  if (metric == Metric::memoryPressure) {
+    setAccessibleName(tr("Memory pressure"));
+    title_->setObjectName(QStringLiteral("memoryPressureTitle"));
+  }
 }
 
 void SystemMetricTile::apply(const MetricTileContent& content, const QColor& ink, AppFontSize fontSize) {
@@ -46,7 +49,8 @@ void SystemMetricTile::apply(const MetricTileContent& content, const QColor& ink
   applied_ = next;
   if (refonts) {
     titleFont_ = withTracking(scaledFont(9, fontSize, QFont::DemiBold), 0.7);
-    value_->setFont(fixedFont(13, QFont::DemiBold, FontDesign::standard, metric_ != Metric::memoryPressure));
+    // The headline text style, which follows the text size.
+    value_->setFont(scaledFont(13, fontSize, QFont::DemiBold, FontDesign::standard, metric_ != Metric::memoryPressure));
     caption_->setFont(scaledFont(8, fontSize, QFont::Normal));
   }
   titleText_ = content.title;

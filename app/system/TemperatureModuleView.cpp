@@ -215,9 +215,9 @@ void TemperatureModuleView::refreshAppearance() {
   setLabelColor(batteryValue_, inkColor(model_, 0.88));
   batteryUnit_->setFont(scaledFont(7, size, QFont::Medium));
   setLabelColor(batteryUnit_, inkColor(model_, 0.6));
-  trendLabel_->setFont(fixedFont(8, QFont::Normal));
+  trendLabel_->setFont(scaledFont(8, size, QFont::Normal));
   setLabelColor(trendLabel_, inkColor(model_, 0.7));
-  placeholderText_->setFont(fixedFont(8, QFont::Normal));
+  placeholderText_->setFont(scaledFont(8, size, QFont::Normal));
   setLabelColor(placeholderText_, inkColor(model_, 0.6));
   spinner_->setInk(inkColor(model_, 0.7));
   QFont timeFont = scaledFont(7, size, QFont::Medium, FontDesign::standard, true);

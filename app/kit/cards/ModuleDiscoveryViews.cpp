@@ -13,6 +13,7 @@
 #include "app/model/AppModel.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/RelativeTextSize.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/SymbolIcons.h"
 
@@ -172,11 +173,11 @@ ModuleGettingStartedView::ModuleGettingStartedView(AppModel& model, DesktopModul
   // Module titles and texts are shown as they are, never as markup.
   for (auto* label : {title_, body_}) label->setTextFormat(Qt::PlainText);
   title_->setText(title(module));
-  // Headline and caption styles against the settings window's body text.
+  // Headline and caption styles against the body text of the text size.
   QFont headline = title_->font();
   headline.setBold(true);
-  headline.setPointSizeF(headline.pointSizeF() * 1.1);
   title_->setFont(headline);
+  setRelativeTextSize(*title_, 1.1);
   body_->setText(gettingStartedText(module));
   body_->setWordWrap(true);
   // The tide station comes from the weather location.
@@ -189,14 +190,20 @@ ModuleGettingStartedView::ModuleGettingStartedView(AppModel& model, DesktopModul
                           this);
   hint->setTextFormat(Qt::PlainText);
   hint->setWordWrap(true);
-  QFont caption = hint->font();
-  caption.setPointSizeF(caption.pointSizeF() * 0.85);
-  hint->setFont(caption);
+  setRelativeTextSize(*hint, 0.85);
   hint->setForegroundRole(QPalette::PlaceholderText);
   layout->addWidget(title_);
   layout->addWidget(body_);
   layout->addWidget(settingsButton_, 0, Qt::AlignLeft);
   layout->addWidget(hint);
+  // It shows in a popup window of its own, which takes no font from the
+  // window that opens it: it takes the text size itself.
+  applyingAppFontSize(*this, model.appFontSize());
+  connect(&model, &AppModel::appFontSizeChanged, this, [this, &model] {
+    applyingAppFontSize(*this, model.appFontSize());
+    // The popup takes the height its wrapped texts now need.
+    if (QWidget* popup = window(); popup != this) popup->adjustSize();
+  });
 }
 
 QString ModuleGettingStartedView::titleText() const { return title_->text(); }

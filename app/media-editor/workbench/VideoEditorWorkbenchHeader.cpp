@@ -16,6 +16,7 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/RelativeTextSize.h"
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -157,6 +158,9 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   export_->setText(tr("Export"));
   export_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   export_->setAutoRaise(true);
+  // Its style sheet keeps the window's font from it: the body text of the
+  // text size is set on it, and follows each change.
+  setRelativeTextSize(*export_, 1.0);
   styleExport();
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorWorkbenchHeader::styleExport);
   exportMenu_ = new QMenu(export_);

@@ -1,4 +1,5 @@
 #include "app/native-engines/views/ModuleNativeView.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/platform/text/LiteralMnemonicText.h"
 
 #include <QPainter>
@@ -38,6 +39,13 @@
 namespace Orvanta {
 
 namespace {
+
+// The text size a view's factor stands for; Standard for a factor no step has.
+AppFontSize fontSizeOfScale(double factor) {
+  for (const auto size : declaredCases<AppFontSize>())
+    if (scale(size) == factor) return size;
+  return AppFontSize::standard;
+}
 
 constexpr int sliderSteps = 1000;
 
@@ -289,6 +297,18 @@ QSize ModuleNativeControlGrid::minimumSizeHint() const { return {0, heightForWid
 
 void ModuleNativeControlGrid::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  placeCells();
+}
+
+bool ModuleNativeControlGrid::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    placeCells();
+  }
+  return QWidget::event(event);
+}
+
+void ModuleNativeControlGrid::placeCells() {
   const int count = columns(width());
   const int cellWidth = (width() - (count - 1) * columnSpacing) / count;
   const int height = rowHeight();
@@ -371,6 +391,7 @@ void ModuleNativeView::buildExpanded(QVBoxLayout* column) {
   if (definition_.kind == "instrument") {
     auto* row = new QHBoxLayout;
     audio_ = new QPushButton(QStringLiteral("Enable audio"), this);
+    sizeText(audio_, 13);
     connect(audio_, &QPushButton::clicked, this, [this] {
       if (runtime_->isActive()) runtime_->deactivate();
       else runtime_->activate();
@@ -419,6 +440,7 @@ void ModuleNativeView::buildExpanded(QVBoxLayout* column) {
       if (options_.save) options_.save(runtime_);
     };
     program.resetAction = [this] { runtime_->reset(); };
+    program.fontSize = fontSizeOfScale(options_.fontScale);
     program_ = new ModuleProgramView(behavior->machine().program, behavior, std::move(program), this);
     column->addWidget(program_);
   }
@@ -429,6 +451,9 @@ void ModuleNativeView::buildExpanded(QVBoxLayout* column) {
   connect(save_, &QPushButton::clicked, this, [this] {
     if (options_.save) options_.save(runtime_);
   });
+  // At the regular controls' size, which follows the text size.
+  sizeText(reset_, 13);
+  sizeText(save_, 13);
   row->addWidget(reset_);
   row->addWidget(save_);
   row->addStretch(1);
@@ -578,6 +603,7 @@ void ModuleNativeView::setFontScale(double scale) {
     if (text) text->setFont(fixedFont(points * scale, QWidget::font().weight()));
   for (auto* key : keys_) key->setFontScale(scale);
   for (auto* key : noteButtons_) key->setFontScale(scale);
+  if (auto* program = qobject_cast<ModuleProgramView*>(program_)) program->setFontSize(fontSizeOfScale(scale));
 }
 
 void ModuleNativeView::hideEvent(QHideEvent* event) {

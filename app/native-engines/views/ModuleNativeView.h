@@ -110,8 +110,11 @@ class ModuleNativeControlGrid final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // A cell that grew or shrank (its texts at a new size) is measured again.
+  bool event(QEvent* event) override;
 
  private:
+  void placeCells();
   static constexpr int minimumColumnWidth = 210;
   static constexpr int columnSpacing = 8;
   static constexpr int rowSpacing = 10;

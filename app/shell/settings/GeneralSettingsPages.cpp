@@ -191,8 +191,14 @@ QWidget* appSettingsPage(SettingsViewState& state, UsageAnalytics* usage, QWidge
     primary->setObjectName(QStringLiteral("tourPrimaryButton"));
     // The prominent one: filled with the window's tint.
     primary->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text);"
-                                          " border: none; border-radius: 6px; padding: 5px 16px; font-weight: 600; }"
+                                          " border: none; border-radius: 6px; padding: 5px 16px; }"
                                           "QPushButton:hover { background: palette(dark); }"));
+    // Its weight goes with its font, which follows the window's text size; a
+    // style sheet's font would hold the size it was polished at.
+    QFont prominent = primary->font();
+    prominent.setWeight(QFont::DemiBold);
+    primary->setFont(prominent);
+    setRelativeTextSize(*primary, 1.0);
     auto* replay = new QPushButton(settingsText("Take the Orvanta tour"), tour);
     QObject::connect(primary, &QPushButton::clicked, tour, [&model, onboarding] { onboarding->begin(model, false); });
     QObject::connect(replay, &QPushButton::clicked, tour, [&model, onboarding] { onboarding->begin(model, true); });

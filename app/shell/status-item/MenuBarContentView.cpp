@@ -130,6 +130,9 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   chatEntry->setObjectName(QStringLiteral("aiChatEntry"));
   auto* chatLabel = new QHBoxLayout(chatEntry);
   chatLabel->setContentsMargins(6, 4, 6, 4);
+  // A button does not ask its own layout for its size: the row grows with its
+  // texts at a larger text size.
+  chatLabel->setSizeConstraint(QLayout::SetMinimumSize);
   const QColor ink = palette().color(QPalette::WindowText);
   chatLabel->addWidget(menuSymbol(QStringLiteral("text.bubble"), 15, ink, chatEntry));
   auto* chatTitle = menuLabel(tr("AI Chat"), chatEntry);
@@ -164,6 +167,9 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   searchField_->setPlaceholderText(tr("Search tools or tasks"));
   searchField_->setAccessibleName(tr("Search modules"));
   searchField_->setStyleSheet(QStringLiteral("background: transparent;"));
+  // Its style sheet keeps the content's font from reaching it: the text
+  // size's font is set, so that applyTextSize rescales it with the rest.
+  searchField_->setFont(menuFont(this, 1.0));
   search->addWidget(searchField_, 1);
   shortcutHint_ = menuLabel(tr("Ctrl+K"), searchRow);
   shortcutHint_->setFont(captionFont(this));
@@ -302,17 +308,24 @@ QWidget* MenuBarContentView::makeFooter() {
   footer->setStyleSheet(QStringLiteral("#menuFooter { background: rgba(127,127,127,8); }"));
   auto* layout = new QHBoxLayout(footer);
   layout->setContentsMargins(16, 12, 16, 12);
-  auto* settings = menuPlainButton(tr("Settings"), footer);
+  // The footer's style sheet keeps the content's font from its buttons:
+  // each gets the text size's font, which applyTextSize rescales.
+  const auto footerButton = [this, footer](const QString& text) {
+    auto* button = menuPlainButton(text, footer);
+    button->setFont(menuFont(this, 1.0));
+    return button;
+  };
+  auto* settings = footerButton(tr("Settings"));
   settings->setIcon(symbolIcon(QStringLiteral("gear"), palette().color(QPalette::WindowText), 14));
   connect(settings, &QAbstractButton::clicked, this, [] { openSettingsWindowFromMenu(); });
   layout->addWidget(settings);
   layout->addStretch(1);
-  monitorButton_ = menuPlainButton({}, footer);
+  monitorButton_ = footerButton({});
   connect(monitorButton_, &QAbstractButton::clicked, this,
           [this] { model_.setShowsDesktopTemperaturePanel(!model_.showsDesktopTemperaturePanel()); });
   layout->addWidget(monitorButton_);
   layout->addStretch(1);
-  auto* quit = menuPlainButton(tr("Quit"), footer);
+  auto* quit = footerButton(tr("Quit"));
   connect(quit, &QAbstractButton::clicked, this, [this] {
     if (quitHandler) {
       quitHandler();

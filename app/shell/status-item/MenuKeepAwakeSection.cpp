@@ -82,6 +82,9 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
     segment->setText(segmentLabel(choice));
     segment->setCheckable(true);
     segment->setObjectName(QStringLiteral("lengthSegment"));
+    // The picker's style sheet keeps the content's font from the segments:
+    // they get the text size's font, which the content rescales.
+    segment->setFont(menuFont(this, 1.0));
     segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     group->addButton(segment);
     connect(segment, &QToolButton::clicked, this, [this, choice] { setSessionLength(choice); });

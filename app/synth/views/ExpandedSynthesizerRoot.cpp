@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/AppScenes.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -233,6 +234,8 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   for (auto signal : {&AppModel::synthesizerIsExpandedChanged, &AppModel::fullDesktopModuleChanged}) {
     connect(&model_, signal, this, &ExpandedSynthesizerRoot::refreshSurface);
   }
+  // A panel of its own, no scene's window: it takes the text size itself.
+  followingAppFontSize(*this, model_);
   refreshAppearance();
   refreshPage();
 }

@@ -1,5 +1,6 @@
 #include "app/audio/dj-deck/views/ExpandedDJDeckRoot.h"
 #include "app/kit/AccessibleValue.h"
+#include "app/kit/AppScenes.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 #include <QHBoxLayout>
@@ -360,6 +361,8 @@ class ExpandedDJDeckContent : public QWidget {
 ExpandedDJDeckRoot::ExpandedDJDeckRoot(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("expandedDJDeckRoot"));
   setAccessibleName(tr("Orvanta virtual record"));
+  // A panel of its own, no scene's window: it takes the text size itself.
+  followingAppFontSize(*this, model);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* resources = new ModuleVisualResources(

@@ -13,6 +13,7 @@
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
+#include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
@@ -158,6 +159,8 @@ ExpandedAudioVisualizerRoot::ExpandedAudioVisualizerRoot(AppModel& model, QWidge
     : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("expandedAudioVisualizerRoot"));
   setAccessibleName(tr("Expanded system audio visualizer"));
+  // A panel of its own, no scene's window: it takes the text size itself.
+  followingAppFontSize(*this, model);
   auto* resources = new ModuleVisualResources(
       isModuleVisualResourceActive(model, DesktopModule::audioVisualizer),
       [&model](QWidget* parent) -> QWidget* { return new ExpandedAudioVisualizerContent(model, parent); }, this);
@@ -192,7 +195,9 @@ ExpandedAudioVisualizerRoot::ExpandedAudioVisualizerRoot(AppModel& model, QWidge
   if (auto* service = dynamic_cast<SystemAudioVisualizerService*>(model.systemAudioVisualizer())) {
     connect(service, &SystemAudioVisualizerService::stateChanged, this, &ExpandedAudioVisualizerRoot::refreshCapture);
   }
-  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ExpandedAudioVisualizerRoot::refreshCapture);
+  // A new text size re-measures the message, after the panel took the size.
+  for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged})
+    connect(&model, signal, this, &ExpandedAudioVisualizerRoot::refreshCapture);
   surface_->lower();
   resources_->lower();
   capture_->raise();
@@ -247,7 +252,10 @@ void ExpandedAudioVisualizerRoot::refreshCapture() {
 void ExpandedAudioVisualizerRoot::placeCapture() {
   // Centred at its own size: the rest of the window still drags and pinches.
   capture_->setMaximumWidth(std::max(0, width() - 40));
-  const QSize size = capture_->sizeHint().boundedTo(this->size());
+  QSize size = capture_->sizeHint();
+  // The wrapped message as tall as it needs at that width.
+  if (capture_->hasHeightForWidth()) size.setHeight(std::max(size.height(), capture_->heightForWidth(size.width())));
+  size = size.boundedTo(this->size());
   capture_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }
 

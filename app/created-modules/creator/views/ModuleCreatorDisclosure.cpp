@@ -1,6 +1,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,9 +15,16 @@ QScrollArea* clearScrollArea(QWidget* parent, Qt::ScrollBarPolicy vertical) {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(vertical);
+  // See-through through its palette, not a style sheet: a sheet on the area
+  // would style its whole content, which then keeps the font it was polished
+  // with when the text size changes.
+  QPalette clear = scroll->palette();
+  clear.setColor(QPalette::Window, Qt::transparent);
+  clear.setColor(QPalette::Base, Qt::transparent);
+  scroll->setPalette(clear);
+  scroll->viewport()->setAutoFillBackground(false);
   // A thin indicator over the desktop instead of the style's full scroll bar.
-  scroll->setStyleSheet(QStringLiteral(
-      "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+  scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
       "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
       "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 140); border-radius: 3px; min-height: 24px; }"
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"

@@ -135,6 +135,9 @@ CreatedModuleWorkspace::CreatedModuleWorkspace(AppModel& app, QUuid id, CreatedM
     : QFrame(window), app_(app), id_(id), window_(window), layout_(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("createdModuleWorkspace"));
   setAttribute(Qt::WA_TranslucentBackground);
+  // Its window is no scene's: the workspace takes the text size itself, for
+  // the controls without a font of their own.
+  followingAppFontSize(*this, app_);
   layout_->setContentsMargins(0, 0, 0, 0);
   if (auto* creator = createdModuleCreator(app_)) {
     connect(creator, &ModuleCreatorModel::documentChanged, this, &CreatedModuleWorkspace::followLibrary);

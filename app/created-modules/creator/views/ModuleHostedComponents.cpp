@@ -98,6 +98,7 @@ HostedComponentView programView() {
         if (auto* view = qobject_cast<ModuleProgramView*>(made)) {
           view->setInteractive(c.interactive);
           view->setColours(programAccent(c), c.ink);
+          view->setFontSize(hostedFontSize(c));
         }
       },
   };

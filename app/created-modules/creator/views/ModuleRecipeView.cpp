@@ -211,9 +211,17 @@ QWidget* ModuleRecipeView::hostedSection(const ModuleRecipe::Component& componen
   }
   const QString identity = view->identity ? view->identity(context) : QString();
   if (auto found = hosted_.find(component.id);
-      found != hosted_.end() && found->second.section && found->second.identity == identity) {
+      found != hosted_.end() && found->second.section && found->second.identity == identity &&
+      (!found->second.fallbackFontScale || *found->second.fallbackFontScale == options_.fontScale)) {
     found->second.used = true;
-    if (found->second.title) found->second.title->setText(component.title);
+    // A kept section's title takes the text size and ink a new one gets.
+    if (QLabel* title = found->second.title) {
+      title->setText(component.title);
+      title->setFont(font(11, QFont::DemiBold));
+      QPalette colours = title->palette();
+      colours.setColor(QPalette::WindowText, options_.ink);
+      title->setPalette(colours);
+    }
     if (view->update && found->second.content) view->update(context, found->second.content);
     return found->second.section;
   }
@@ -225,11 +233,15 @@ QWidget* ModuleRecipeView::hostedSection(const ModuleRecipe::Component& componen
   auto* title = plainTextLabel(component.title, font(11, QFont::DemiBold), options_.ink, section);
   column->addWidget(title);
   QWidget* content = view->make ? view->make(context, section) : nullptr;
-  if (!content) content = hostedComponentFallback(context, section);
+  std::optional<double> fallbackFontScale;
+  if (!content) {
+    content = hostedComponentFallback(context, section);
+    fallbackFontScale = options_.fontScale;
+  }
   if (content) column->addWidget(content);
   if (auto old = hosted_.find(component.id); old != hosted_.end() && old->second.section)
     old->second.section->deleteLater();
-  hosted_[component.id] = HostedSection{identity, section, title, content, true};
+  hosted_[component.id] = HostedSection{identity, section, title, content, true, fallbackFontScale};
   return section;
 }
 

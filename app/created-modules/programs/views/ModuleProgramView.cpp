@@ -60,19 +60,33 @@ QFont ModuleProgramView::font(double size, bool monospacedDigits) const {
   return scaledFont(size, options_.fontSize, QFont::Normal, FontDesign::standard, monospacedDigits);
 }
 
+// The platform's regular controls' text size, which buttons and fields take.
+constexpr double regularControlSize = 13;
+
+void ModuleProgramView::setTextSize(QWidget* text, double size, bool monospacedDigits) {
+  text->setFont(font(size, monospacedDigits));
+  sizedTexts_.push_back({text, size, monospacedDigits});
+}
+
+void ModuleProgramView::setFontSize(AppFontSize fontSize) {
+  if (fontSize == options_.fontSize) return;
+  options_.fontSize = fontSize;
+  for (const auto& text : sizedTexts_) text.widget->setFont(font(text.size, text.monospacedDigits));
+}
+
 void ModuleProgramView::buildDescription() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   const bool game = program_.mode == "game";
   auto* kind = plainLabel(this, game ? tr("Custom game · install and expand to play")
                                      : tr("Custom app · install and expand to use"));
-  kind->setFont(font(11));
+  setTextSize(kind, 11);
   // Wrapped, so that a narrow card never runs them past its edge.
   kind->setWordWrap(true);
   auto* counts = plainLabel(this, tr("%1 shapes · %2 actions")
                                       .arg(qlonglong(program_.entities.size()))
                                       .arg(qlonglong(program_.buttons.size())));
-  counts->setFont(font(10));
+  setTextSize(counts, 10);
   counts->setWordWrap(true);
   counts->setForegroundRole(QPalette::PlaceholderText);
   layout->addWidget(kind);
@@ -101,13 +115,14 @@ void ModuleProgramView::buildWithRuntime() {
     if (variable.label.empty()) continue;
     auto* row = new QHBoxLayout;
     auto* label = plainLabel(this, fromUTF8(variable.label));
-    label->setFont(font(11));
+    setTextSize(label, 11);
     row->addWidget(label);
     Row entry{i, fromUTF8(variable.id)};
     if (variable.input) {
       entry.field = new QLineEdit(this);
       entry.field->setObjectName(entry.id);
       entry.field->setFixedWidth(100);
+      setTextSize(entry.field, regularControlSize);
       entry.field->setEnabled(enabled);
       connect(entry.field, &QLineEdit::editingFinished, this, [this, field = entry.field, id = variable.id] {
         bool ok = false;
@@ -119,7 +134,7 @@ void ModuleProgramView::buildWithRuntime() {
     } else {
       entry.readout = plainLabel(this);
       entry.readout->setObjectName(entry.id);
-      entry.readout->setFont(font(11, true));
+      setTextSize(entry.readout, 11, true);
       row->addWidget(entry.readout);
     }
     row->addStretch();
@@ -130,6 +145,7 @@ void ModuleProgramView::buildWithRuntime() {
   for (const auto& button : program_.buttons) {
     auto* push = new QPushButton(literalMnemonicText(fromUTF8(button.label)), this);
     push->setObjectName(fromUTF8(button.id));
+    setTextSize(push, regularControlSize);
     push->setEnabled(enabled);
     connect(push, &QPushButton::clicked, this, [this, event = "button:" + button.id] {
       if (runtime_) runtime_->send(event);
@@ -141,16 +157,19 @@ void ModuleProgramView::buildWithRuntime() {
   auto* controls = new QHBoxLayout;
   if (game) {
     play_ = new QPushButton(this);
+    setTextSize(play_, regularControlSize);
     connect(play_, &QPushButton::clicked, this, &ModuleProgramView::togglePlay);
     controls->addWidget(play_);
   }
   reset_ = new QPushButton(tr("Reset"), this);
+  setTextSize(reset_, regularControlSize);
   reset_->setEnabled(enabled);
   connect(reset_, &QPushButton::clicked, this, [this] {
     if (options_.resetAction) options_.resetAction();
     else if (runtime_) runtime_->reset(false);
   });
   save_ = new QPushButton(tr("Save values"), this);
+  setTextSize(save_, regularControlSize);
   save_->setEnabled(enabled);
   connect(save_, &QPushButton::clicked, this, [this] {
     if (options_.save && runtime_) options_.save(runtime_->valuesForSaving());
@@ -163,20 +182,20 @@ void ModuleProgramView::buildWithRuntime() {
   auto* hint = plainLabel(this, game ? tr("Click the scene to use arrow keys and Space. Pauses when this window loses "
                                           "focus. Save values to keep progress.")
                                      : tr("Save values to keep your inputs and results after restarting Orvanta."));
-  hint->setFont(font(10));
+  setTextSize(hint, 10);
   hint->setWordWrap(true);
   hint->setForegroundRole(QPalette::PlaceholderText);
   layout->addWidget(hint);
 
   notice_ = plainLabel(this);
-  notice_->setFont(font(11));
+  setTextSize(notice_, 11);
   notice_->setWordWrap(true);
   fault_ = plainLabel(this);
-  fault_->setFont(font(11));
+  setTextSize(fault_, 11);
   fault_->setWordWrap(true);
   setLabelColor(fault_, systemRed());
   budget_ = plainLabel(this, performancePausedNotice);
-  budget_->setFont(font(11));
+  setTextSize(budget_, 11);
   budget_->setWordWrap(true);
   layout->addWidget(notice_);
   layout->addWidget(fault_);

@@ -86,6 +86,8 @@ class ModuleProgramView final : public QWidget {
   void setColours(const QColor& accent, const QColor& paletteInk);
   // Play/Pause as the button does it.
   void togglePlay();
+  // The texts at a new text size, in place.
+  void setFontSize(AppFontSize fontSize);
 
  protected:
   void hideEvent(QHideEvent* event) override;
@@ -96,6 +98,8 @@ class ModuleProgramView final : public QWidget {
   void refreshValues();
   void refreshState();
   QFont font(double size, bool monospacedDigits = false) const;
+  // Gives `text` the text size's font at `size`, and again at each change.
+  void setTextSize(QWidget* text, double size, bool monospacedDigits = false);
 
   ModuleProgram program_;
   QPointer<ModuleProgramRuntime> runtime_;
@@ -115,6 +119,12 @@ class ModuleProgramView final : public QWidget {
   QLabel* notice_ = nullptr;
   QLabel* fault_ = nullptr;
   QLabel* budget_ = nullptr;
+  struct SizedText {
+    QWidget* widget;
+    double size;
+    bool monospacedDigits;
+  };
+  std::vector<SizedText> sizedTexts_;
   ModuleHeldFocus heldFocus_;
 };
 

@@ -509,9 +509,10 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   orbit->setObjectName(QStringLiteral("landerOrbitHint"));
   orbit->setPalette(status_->palette());
   orbit->setText(QStringLiteral("Drag terrain to orbit"));
-  // The caption font: the camera hint, the key hint and the rule line.
-  const QFont caption = fixedFont(10, QFont::Normal);
-  orbit->setFont(caption);
+  // The caption font: the camera hint, the key hint and the rule line. A
+  // text style, it follows the text size in place.
+  const auto caption = [this] { return scaledFont(10, model_.appFontSize(), QFont::Normal); };
+  orbit->setFont(caption());
   // A narrow card folds the caption rather than the buttons.
   cameraRow->addWidget(orbit, 1);
   const auto zoomButton = [this, ink](const char* symbol, const char* tip, double factor) {
@@ -547,7 +548,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   hint->setObjectName(QStringLiteral("landerKeyHint"));
   hint->setPalette(status_->palette());
   hint->setText(QStringLiteral("Click for keys: Space thrust · arrows tilt · P pause"));
-  hint->setFont(caption);
+  hint->setFont(caption());
   hud->addWidget(hint);
   blocksLayout->addWidget(headsUp_);
 
@@ -573,7 +574,10 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   column->addWidget(blocks);
 
   rule_ = makeLabel("landerRule", this, true);
-  rule_->setFont(caption);
+  rule_->setFont(caption());
+  connect(&model, &AppModel::appFontSizeChanged, this, [this, caption, orbit, hint] {
+    for (QWidget* text : std::initializer_list<QWidget*>{orbit, hint, rule_}) text->setFont(caption());
+  });
   QPalette secondary = rule_->palette();
   QColor faded = ink;
   faded.setAlphaF(0.6f);

@@ -151,8 +151,9 @@ void DesktopPodcastModule::build() {
   auto* empty = new QVBoxLayout(emptyState_);
   empty->setContentsMargins(0, 0, 0, 0);
   empty->setSpacing(7);
-  empty->addWidget(plainTextLabel(tr("Find a show to start listening."), moduleTextFont(10, QFont::Normal, 1),
-                                withAlpha(palette_.ink, 0.5), emptyState_));
+  emptyHint_ = plainTextLabel(tr("Find a show to start listening."), moduleTextFont(10, QFont::Normal, fontScale_),
+                              withAlpha(palette_.ink, 0.5), emptyState_);
+  empty->addWidget(emptyHint_);
   addPodcast_ = new QPushButton(symbolIcon(QStringLiteral("plus"), palette_.ink, 12), tr("Add a podcast"), emptyState_);
   addPodcast_->setObjectName(QStringLiteral("podcastAddPodcast"));
   empty->addWidget(addPodcast_, 0, Qt::AlignLeft);
@@ -302,6 +303,9 @@ void DesktopPodcastModule::applyAppearance() {
   setInkColour(*episodePicker_, withAlpha(palette_.ink, 0.82));
   chooserTitle_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));
   setInkColour(*chooserTitle_, withAlpha(palette_.ink, 0.82));
+  // The caption font, at the text size.
+  emptyHint_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));
+  setInkColour(*emptyHint_, withAlpha(palette_.ink, 0.5));
   pickerTitle_->setFont(moduleTextFont(10, QFont::DemiBold, fontScale_));
   inkPickerLabel();
   const int chevron = moduleTextFont(8, QFont::Bold, fontScale_).pixelSize();

@@ -85,6 +85,7 @@ class DesktopPodcastModule final : public QWidget {
   HoverButton* searchButton_ = nullptr;
   HoverButton* removeButton_ = nullptr;
   QToolButton* showChooser_ = nullptr;
+  QLabel* emptyHint_ = nullptr;
   QLabel* chooserTitle_ = nullptr;
   QLabel* chooserChevron_ = nullptr;
   QToolButton* episodePicker_ = nullptr;

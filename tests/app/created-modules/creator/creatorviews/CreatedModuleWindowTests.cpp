@@ -35,6 +35,7 @@
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/ModuleMenu.h"
 #include "app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
+#include "app/support/TextSizeWalk.h"
 // The rally engine names a member "emit", which Qt's keyword macro would eat.
 #pragma push_macro("emit")
 #undef emit
@@ -234,6 +235,62 @@ TEST_F(CreatedModuleWindowTest, TheCardKeepsEveryTextInsideItsWidth) {
         EXPECT_LE(right, viewport->width()) << describe(widget);
       }
     }
+  }
+}
+
+// Every text of a created module's card and of its window follows live
+// changes of the text size, and none is cut: samples of every kind of
+// component, the program, the native engine, the world and the crawler
+// among them.
+TEST_F(CreatedModuleWindowTest, EveryTextOfTheCardAndTheWindowFollowsTheTextSize) {
+  QList<ModuleRecipe> recipes;
+  for (int sample = 0; sample <= 7; ++sample) recipes.append(sampleRecipe(sample));
+  recipes.append(worldSampleRecipe());
+  recipes.append(nativeEngineSampleRecipe(QStringLiteral("racing")));
+  recipes.append(nativeEngineSampleRecipe(QStringLiteral("instrument")));
+  for (const auto& recipe : recipes) {
+    SCOPED_TRACE(recipe.components.front().title.toStdString());
+    ModuleCreatorDocument document;
+    document.installed = {installed(0)};
+    document.installed.front().recipe = recipe;
+    ModuleCreatorModel::Dependencies dependencies;
+    installModuleProgramChecks(dependencies.checks);
+    installModuleEngineChecks(dependencies.checks);
+    dependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
+    dependencies.runtimeMakers.makeNativeRuntime = [](const nlohmann::json& definition,
+                                                      const std::optional<nlohmann::json>& state) {
+      return makeModuleNativeRuntime(definition, state);
+    };
+    auto& creator = creatorWith(document, false, std::move(dependencies));
+    ASSERT_EQ(creator.document().installed.size(), 1) << libraryText();
+    installModuleCreatorViews(model());
+    installModuleEngineViews();
+    const auto module = creator.document().installed.front();
+    // The card in a column's stand-in, which takes the text size as the column does.
+    auto column = std::make_unique<QWidget>();
+    followingAppFontSize(*column, model());
+    auto* card = createdModuleCardView(model(), module, column.get());
+    card->resize(static_cast<int>(desktopColumnWidth - 2 * desktopColumnInset), card->height());
+    column->resize(card->size());
+    column->show();
+    ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), module.id, false);
+    QWidget* window = ModuleCreatorWindows::shared().window();
+    ASSERT_NE(window, nullptr);
+    settle();
+    // A racing engine's workspace is the rally's, whose own texts are system fonts at their sizes.
+    OrvantaTest::TextSizeWalk walk({{[](const QWidget& widget) {
+                                       return qobject_cast<const QLabel*>(&widget) && widget.testAttribute(Qt::WA_SetFont) &&
+                                              OrvantaTest::ofClassOrInside("Orvanta::RallyWorkspace")(widget);
+                                     },
+                                     "the rally workspace's own texts are system fonts at fixed sizes"}});
+    for (const auto size : {AppFontSize::standard, AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+      model().setAppFontSize(size);
+      settle();
+      OrvantaTest::expectNoFaults(walk.faults({column.get(), window}, size), QStringLiteral("at ") + rawValueString(size));
+    }
+    window->close();
+    column.reset();
+    settle();
   }
 }
 

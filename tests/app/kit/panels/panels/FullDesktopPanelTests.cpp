@@ -9,19 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaModuleViews.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
-#include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyViews.h"
-#include "app/games/relay/GameRelaySession.h"
-#include "app/platform/clocks/Clock.h"
 #include "app/kit/panels/DesktopFullDesktopPanelController.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/kit/panels/FullDesktopMenuCoordinator.h"
 #include "tests/app/kit/panels/panels/PanelFixture.h"
 #include "tests/app/support/EventWait.h"
+#include "tests/app/support/QuietGameSessions.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;
@@ -282,17 +279,7 @@ TEST_F(FullDesktopPanelTest, TheRootTakesLocalFilesOnlyAndADropOverTheLimitFiles
 // The menu's item owns Escape in Rado Redozuz: a game view's own shortcut
 // for it made the key ambiguous, and neither left.
 TEST_F(FullDesktopPanelTest, EscapeLeavesEachGamesRadoRedozuzFromWhereverTheKeysAre) {
-  moreServices = [](AppModelServices& services) {
-    services.makeDivaderaArena = []() -> std::unique_ptr<DivaderaSessionControlling> {
-      auto clock = std::make_shared<SystemClock>();
-      // A relay nobody asks: it opens nothing until a duel is hosted or joined.
-      return std::make_unique<DivaderaSession>(clock, std::make_unique<GameRelaySession>(clock, QUrl("http://127.0.0.1:9")));
-    };
-    services.makeRadaRozev = [](UserDefaults& defaults, RallySessionOptions) -> std::unique_ptr<RallySessionControlling> {
-      return std::make_unique<RallySession>(defaults, RallySessionOptions{false, false}, std::make_shared<SystemClock>(),
-                                            nullptr);
-    };
-  };
+  moreServices = [](AppModelServices& services) { OrvantaTest::installQuietGameSessions(services); };
   static QStringList warnings;
   warnings.clear();
   const std::unique_ptr<void, void (*)(void*)> restore(

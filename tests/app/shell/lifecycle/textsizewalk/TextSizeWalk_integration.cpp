@@ -1,0 +1,367 @@
+// Every text follows the text size in place: the desktop's columns with
+// every built-in module's card at the column width, each module's expanded
+// panel (720 x 520), the Settings window with a module's getting-started
+// popover, the status menu's popover with its own, and the first-run
+// windows are shown, the text size goes Standard -> Extra Large -> Small ->
+// Standard while they stay open, and after each step every shown text has
+// the size the step gives it and none is cut (TextSizeWalk.h).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QNetworkAccessManager>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/created-modules/creator/views/ModuleCreatorViews.h"
+#include "app/native-engines/views/ModuleNativeView.h"
+#include "app/created-modules/trackers/views/ModuleTrackerViews.h"
+#include "app/audio/dj-deck/views/DJDeckViews.h"
+#include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
+#include "app/audio/visualizer/views/AudioVisualizerViews.h"
+#include "app/chat/AIChatModuleViews.h"
+#include "app/games/arena-views/DivaderaModuleViews.h"
+#include "app/games/moon-lander/views/MoonLanderViews.h"
+#include "app/games/rally-views/RallyViews.h"
+#include "app/imaging/image-editor/views/ImageEditorModuleViews.h"
+#include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
+#include "app/info/astronomy/views/AstronomyModuleViews.h"
+#include "app/info/flights/AviationstackFlightTracker.h"
+#include "app/info/podcasts/PodcastCatcherInstallation.h"
+#include "app/info/tides-quakes/RegionalEarthquakeClient.h"
+#include "app/info/weather/JMAForecastAreaMap.h"
+#include "app/platform/clocks/Clock.h"
+#include "app/platform/http/ServiceHosts.h"
+#include "app/info/documents/views/DocumentsModuleViews.h"
+#include "app/info/flights/views/FlightsViews.h"
+#include "app/info/podcasts/views/PodcastModuleViews.h"
+#include "app/info/tides-quakes/views/TidesQuakesViews.h"
+#include "app/info/todo/TodoModuleViews.h"
+#include "app/info/vocabulary/VocabularyStudyModel.h"
+#include "app/info/vocabulary/views/VocabularyModuleViews.h"
+#include "app/info/weather/views/WeatherModuleViews.h"
+#include "app/info/weather/weatherviews/WeatherDashboardScript.h"
+#include "app/info/x-feed/views/XFeedModuleViews.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/DesktopColumnGeometry.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/cards/ModuleCard.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/media-editor/hosting/VideoEditorHostingViews.h"
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
+#include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/onboarding/DesktopOnboardingController.h"
+#include "app/shell/onboarding/DesktopTourView.h"
+#include "app/shell/onboarding/TourPanel.h"
+#include "app/shell/settings/SettingsView.h"
+#include "app/shell/settings/SettingsViewState.h"
+#include "app/shell/status-item/MenuPopover.h"
+#include "app/shell/status-item/TessarineStatusItemController.h"
+#include "app/support/EventWait.h"
+#include "app/support/ManualClock.h"
+#include "app/support/ModelFixture.h"
+#include "app/support/QuietGameSessions.h"
+#include "app/support/TextSizeWalk.h"
+#include "app/synth/service/SynthesizerService.h"
+#include "app/synth/views/DesktopSynthesizerModule.h"
+#include "app/system/SystemModuleViews.h"
+
+using namespace Orvanta;
+using OrvantaTest::TextSizeWalk;
+
+namespace {
+
+// The texts that keep one size at every text size.
+std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
+  using Text = OrvantaTest::FixedSizeText;
+  return {
+      {OrvantaTest::namedOrInside(QStringLiteral("weatherForecastInterval")),
+       "the forecast interval's segments are drawn at the mini control size, which the text size leaves"},
+      {OrvantaTest::ofClassOrInside("Orvanta::DesktopModuleTitle"),
+       "a card's title shrinks to fit beside its controls; the walk holds it whole by its shown title", Text::fitsItsRow},
+      {OrvantaTest::namedOrInside(QStringLiteral("memoryPressureTitle")),
+       "the memory pressure title shrinks to 0.7 of its size on its one line, then elides", Text::fitsItsRow},
+      {OrvantaTest::namedOrInside(QStringLiteral("emptyTitle")),
+       "the image editor's empty title is the system font at 12 (20 when roomy), not a text style"},
+      {[](const QWidget& widget) {
+         return widget.parentWidget() && widget.parentWidget()->objectName() == QStringLiteral("imageEditorEmptyState") &&
+                widget.objectName().isEmpty();
+       },
+       "the image editor's empty hint and note are the system font at fixed sizes"},
+      {[](const QWidget& widget) {
+         static const QStringList panelFont{"landerInstruction", "landerStatus", "landerMotion", "landerAltitude",
+                                            "landerEngines", "landerFins", "landerFuelLabel"};
+         return panelFont.contains(widget.objectName());
+       },
+       "the lander's panel texts are the 11-point system font (the fuel label 9), which the text size leaves"},
+      {[](const QWidget& widget) {
+         return widget.parentWidget() && widget.parentWidget()->inherits("Orvanta::AudioVisualizerPresetPicker");
+       },
+       "the visualizer's preset title shrinks to 0.72 of its size on its one line, then elides", Text::fitsItsRow},
+      {OrvantaTest::namedOrInside(QStringLiteral("calendarMonthTitle")),
+       "the calendar's month title is the subheadline at its own size, not scaled by the text size"},
+      {OrvantaTest::ofClassOrInside("Orvanta::TourPanel"),
+       "the first-run panels draw their texts at the fixed system sizes of their design; no text size reaches them"},
+  };
+}
+
+// The module areas' views, as the application installs them at start; those
+// that keep no model are installed once.
+void installModuleViews() {
+  static const bool installed = [] {
+    installSystemModuleViews();
+    installAIChatModuleViews();
+    installImageEditorViews();
+    installSynthesizerViews();
+    installModelViewerViews();
+    installPodcastViews();
+    installTodoModuleViews();
+    installDocumentsModuleViews();
+    installAudioVisualizerViews();
+    installAudioRecorderViews();
+    installDJDeckViews();
+    installVideoEditorViews();
+    installDivaderaViews();
+    installRallyViews();
+    installTidesQuakesViews();
+    installFlightsViews();
+    installXFeedViews();
+    installModuleTrackerViews();
+    installModuleEngineViews();
+    // Every answer fails, as offline: the cards show their failure texts.
+    static OrvantaTest::WeatherDashboardScript weather;
+    installWeatherModuleViews(weather.services());
+    installAstronomyViews([](double, double, KestrelwoodCore::Date, std::stop_token)
+                              -> QCoro::Task<OfficialDataResult<TideForecast>> {
+      co_return std::unexpected(TideServiceError::invalidOfficialData);
+    });
+    return true;
+  }();
+  (void)installed;
+}
+
+// A keyring without secrets: the cards that need a key say so.
+class EmptyKeychain final : public KeychainStore {
+ public:
+  QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem) override {
+    co_return std::optional<QString>();
+  }
+  QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem, QString) override { co_return {}; }
+  QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem) override { co_return {}; }
+};
+
+const AppFontSize walkedSizes[] = {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard};
+
+class TextSizeWalkTest : public OrvantaTest::ModelFixture {
+ protected:
+  void SetUp() override {
+    installModuleViews();
+    screens.screens_ = {{"display-L", QRectF(0, 0, 1600, 1000), QRectF(0, 0, 1600, 1000), true}};
+    store().set("tessarineHasShownShowDesktopShortcutRecommendation", true);
+    // Every outside service refuses at once, as offline: the cards show
+    // their failures, and nothing leaves the machine.
+    for (std::size_t host = 0; host < serviceHostCount; ++host)
+      store().set(serviceHostSettingsKey(static_cast<ServiceHost>(host)), QStringLiteral("https://127.0.0.1:9"));
+    const ServiceHosts hosts = ServiceHosts::fromSettings(store());
+    auto areas = std::make_shared<JMAForecastAreaMap>(&network_, hosts, model().clock(),
+                                                      JMAForecastAreaMapFolders{{}, cacheFolder_.path().toStdString()});
+    model().earthquakeFeedClient = std::make_shared<RegionalEarthquakeClient>(&network_, hosts, areas, model().clock());
+    model().flightTrackerClient = std::make_shared<AviationstackFlightTracker>(
+        &network_, hosts, AviationstackAPIKeyStore(model().keychain(), AppModel::aviationstackAPIKeyStore()),
+        model().clock());
+    installMoonLanderViews(model());
+    installModuleCreatorViews(model());
+    installVocabularyModuleViews(static_cast<VocabularyStudyModel*>(model().vocabularyStudy()));
+  }
+
+  void TearDown() override {
+    installVocabularyModuleViews(nullptr);
+    if (delegate_) delegate_->applicationWillTerminate();
+    delegate_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ModelFixture::TearDown();
+  }
+
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    services.synthesizer = std::make_unique<SynthesizerService>(store(), false, false);
+    services.videoEditor = std::make_unique<VideoEditorModel>(std::nullopt);
+    services.workServices.vocabularyStudy = VocabularyStudyModel::standard(store(), TessarineBillingClient{});
+    services.workServices.podcasts = makePodcastCatcher(store());
+    services.keychain = std::make_shared<EmptyKeychain>();
+    OrvantaTest::installQuietGameSessions(services);
+    return std::make_unique<AppModel>(store(), std::move(services));
+  }
+
+  AppDelegate& delegate() {
+    if (!delegate_) {
+      delegate_ = std::make_unique<AppDelegate>(store(), screens);
+      delegate_->connect(model());
+    }
+    return *delegate_;
+  }
+
+  // Exactly these modules on the desktop, alternately right and left.
+  void showOnDesktop(const DesktopModuleOrder& modules) {
+    DesktopModuleSet set(modules.begin(), modules.end());
+    model().showDesktopModules(set, std::nullopt);
+    for (qsizetype index = 0; index < modules.size(); ++index)
+      model().setSide(index % 2 ? DesktopSide::left : DesktopSide::right, modules[index]);
+  }
+
+  QList<QWidget*> columns() {
+    QList<QWidget*> shown;
+    for (const auto& key : delegate().desktopTemperaturePanel().panelKeys())
+      if (auto* panel = delegate().desktopTemperaturePanel().panel(key); panel && panel->isVisible()) shown << panel;
+    return shown;
+  }
+
+  // The shown windows but the columns.
+  QList<QWidget*> windowsBesideColumns() {
+    const auto desktop = columns();
+    QList<QWidget*> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && !desktop.contains(window)) shown << window;
+    return shown;
+  }
+
+  // Walks `windows()` at Standard, then after each live change of the size.
+  void walkTextSizes(const std::function<QList<QWidget*>()>& windows,
+                     const std::function<void(const QString& when)>& alsoCheck = {}) {
+    TextSizeWalk walk(fixedSizeTexts());
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    OrvantaTest::expectNoFaults(walk.faults(windows(), AppFontSize::standard), QStringLiteral("at Standard, before any change"));
+    if (alsoCheck) alsoCheck(QStringLiteral("at Standard, before any change"));
+    ASSERT_GT(walk.textsMet(), 0u) << "no text was shown";
+    for (const AppFontSize size : walkedSizes) {
+      model().setAppFontSize(size);
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+      const QString when = QStringLiteral("after the change to ") + rawValueString(size);
+      OrvantaTest::expectNoFaults(walk.faults(windows(), size), when);
+      if (alsoCheck) alsoCheck(when);
+    }
+  }
+
+  OrvantaTest::FakeScreenProvider screens;
+
+ private:
+  QTemporaryDir cacheFolder_;
+  QNetworkAccessManager network_;
+  std::unique_ptr<AppDelegate> delegate_;
+};
+
+TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
+  showOnDesktop(desktopModuleAllCases());
+  delegate();
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] {
+    QSet<DesktopModule> shown;
+    for (QWidget* column : columns())
+      for (const auto* card : column->findChildren<ModuleCard*>()) shown.insert(card->module());
+    return shown.size() == desktopModuleAllCases().size();
+  })) << "every module's card on the desktop";
+  // Each card's title stays whole: beside one options menu where the three
+  // buttons leave too little room.
+  const auto cutTitles = [&] {
+    QStringList cut;
+    for (QWidget* column : columns())
+      for (const auto* card : column->findChildren<ModuleCard*>())
+        if (const auto* row = card->findChild<DesktopModuleTitle*>(); row && row->shownTitle() != moduleHeading(card->module()).title)
+          cut << TextSizeWalk::described(*row) + QStringLiteral(" shows \"%1\"").arg(row->shownTitle());
+    return cut;
+  };
+  walkTextSizes([&] { return columns(); }, [&](const QString& when) { OrvantaTest::expectNoFaults(cutTitles(), when); });
+}
+
+class ExpandedPanelWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {};
+
+TEST_P(ExpandedPanelWalk, InTheExpandedPanel) {
+  const DesktopModule module = GetParam();
+  showOnDesktop({module});
+  delegate();
+  model().expandModule(module, false);
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
+  walkTextSizes([&] { return windowsBesideColumns(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModule, ExpandedPanelWalk, testing::ValuesIn(desktopModuleAllCases()),
+                         [](const testing::TestParamInfo<DesktopModule>& info) {
+                           return rawValueString(info.param).toStdString();
+                         });
+
+TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
+  // With the onboarding, General shows the tour's section.
+  auto clock = std::make_shared<OrvantaTest::ManualClock>();
+  installDesktopOnboardingControllerMaker(
+      [&]() -> std::unique_ptr<DesktopOnboardingControlling> { return std::make_unique<DesktopOnboardingController>(store(), clock); });
+  const auto noOnboarding = qScopeGuard([] { installDesktopOnboardingControllerMaker({}); });
+  AppScenes scenes(model());
+  installSettingsWindow(scenes, nullptr);
+  auto* settings = scenes.openSettings();
+  ASSERT_NE(settings, nullptr);
+  // A module's "Getting started" in Settings, and a card's "?" beside it.
+  auto* view = qobject_cast<SettingsView*>(settings->content());
+  ASSERT_NE(view, nullptr);
+  const auto popover = [](const char* name) -> QWidget* {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && window->objectName() == QLatin1String(name)) return window;
+    return nullptr;
+  };
+  {
+    SCOPED_TRACE("Settings with its getting-started popover");
+    // As a module's "Getting started" button asks.
+    view->state().setHelpModule(DesktopModule::weather);
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return popover("gettingStartedPopover"); })) << "Settings' popover";
+    walkTextSizes([&] { return QList<QWidget*>{settings, popover("gettingStartedPopover")}; });
+    popover("gettingStartedPopover")->close();
+  }
+  SCOPED_TRACE("a card's getting-started popover");
+  ModuleCard card(model(), DesktopModule::weather, 40, nullptr);
+  card.resize(static_cast<int>(desktopColumnWidth) - 28, 300);
+  card.show();
+  card.findChild<ModulePresentationControls*>()->setShowingHelp(true);
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return popover("moduleGettingStarted"); })) << "the card's popover";
+  walkTextSizes([&] { return QList<QWidget*>{popover("moduleGettingStarted")}; });
+}
+
+TEST_F(TextSizeWalkTest, TheMenuPopover) {
+  showOnDesktop({DesktopModule::clock});
+  delegate().statusItemController().showPopover();
+  auto* popover = delegate().statusItemController().popover();
+  ASSERT_NE(popover, nullptr);
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return popover->isVisible(); })) << "the menu's popover";
+  walkTextSizes([&] { return QList<QWidget*>{popover}; });
+}
+
+TEST_F(TextSizeWalkTest, TheFirstRunWindows) {
+  auto clock = std::make_shared<OrvantaTest::ManualClock>();
+  DesktopOnboardingController onboarding(store(), clock);
+  onboarding.screens = [] { return QList<OnboardingScreen>{{QRect(0, 0, 1600, 1000), true}}; };
+  onboarding.pointerLocation = [] { return QPoint(300, 300); };
+  onboarding.mainScreenIndex = [] { return 0; };
+  installDesktopOnboardingViews(onboarding);
+  onboarding.makeChooserContent = {};
+  onboarding.begin(model(), false);
+  ASSERT_NE(onboarding.panel(), nullptr);
+  const auto panel = [&] { return QList<QWidget*>{onboarding.panel()}; };
+  {
+    SCOPED_TRACE("the first screen");
+    walkTextSizes(panel);
+  }
+  auto* view = qobject_cast<DesktopTourView*>(onboarding.panel()->content());
+  ASSERT_NE(view, nullptr);
+  // The graphical setup's pages, each walked as it shows.
+  for (const char* next : {"graphicalSetup", "starter.empty", "nextBackdrop"}) {
+    SCOPED_TRACE(next);
+    auto* button = view->findChild<QAbstractButton*>(QString::fromLatin1(next));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    walkTextSizes(panel);
+  }
+  onboarding.finish();
+}
+
+}  // namespace

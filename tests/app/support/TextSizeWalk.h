@@ -1,0 +1,269 @@
+#pragma once
+// A walk over every shown text of some windows, as a user reads them after a
+// change of the text size: each text's font follows the setting (its size at
+// Standard times the step's factor; the texts that keep one size whatever
+// the setting stay at it), and nothing is cut: a wrapping label is as tall
+// as its text at its width, a one-line label fits its text or elides it, a
+// button or field shows its text's whole height and width, and no control
+// lies outside the widgets that clip it (its window, a scroll area's
+// content). Each fault names the widget: its class, object name, text and
+// parents up to its window.
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStringList>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "app/model/settings-store/AppFontSize.h"
+
+namespace OrvantaTest {
+
+// A text whose size is not the text size's, and why: one kept at one size
+// whatever the setting, or one that shrinks to fit its row (checked
+// whole by its own view's test).
+struct FixedSizeText {
+  std::function<bool(const QWidget&)> matches;
+  const char* reason;
+  enum Kind { keepsItsSize, fitsItsRow } kind = keepsItsSize;
+};
+
+// Matches a widget by its object name, or by that of a parent (the texts
+// inside a control of that name).
+inline std::function<bool(const QWidget&)> namedOrInside(QString name) {
+  return [name](const QWidget& widget) {
+    for (const QWidget* up = &widget; up; up = up->isWindow() ? nullptr : up->parentWidget())
+      if (up->objectName() == name) return true;
+    return false;
+  };
+}
+
+inline std::function<bool(const QWidget&)> ofClassOrInside(const char* className) {
+  return [className](const QWidget& widget) {
+    for (const QWidget* up = &widget; up; up = up->isWindow() ? nullptr : up->parentWidget())
+      if (up->inherits(className)) return true;
+    return false;
+  };
+}
+
+class TextSizeWalk {
+ public:
+  explicit TextSizeWalk(std::vector<FixedSizeText> fixed = {}) : fixed_(std::move(fixed)) {}
+
+  // The shown texts of `windows` and the faults they show now, at `size`.
+  // A text first met here is measured against this size from now on.
+  QStringList faults(const QList<QWidget*>& windows, Orvanta::AppFontSize size) {
+    QStringList found;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      visit(*window, *window, size, found);
+    }
+    return found;
+  }
+
+  // How many texts the walk has met: none means it walked nothing.
+  std::size_t textsMet() const { return base_.size(); }
+
+  // "what" of `widget`, its text and its parents up to its window.
+  static QString described(const QWidget& widget) {
+    QString line = name(widget);
+    if (const QString text = shownText(widget); !text.isEmpty())
+      line += QStringLiteral(" \"%1\"").arg(text.left(48).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    line += QStringLiteral(" %1x%2").arg(widget.width()).arg(widget.height());
+    QStringList chain;
+    for (const QWidget* up = widget.parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget()) {
+      chain << name(*up);
+      if (up->isWindow() && !up->windowTitle().isEmpty()) chain.back() += QStringLiteral(" \"%1\"").arg(up->windowTitle());
+    }
+    return line + QStringLiteral(" in ") + chain.join(QStringLiteral(" < "));
+  }
+
+  // The size of `widget`'s own font in Qt points (a pixel font's at 96 dpi).
+  static double points(const QFont& font) {
+    return font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+  }
+
+ private:
+  static QString name(const QWidget& widget) {
+    QString text = QString::fromLatin1(widget.metaObject()->className());
+    if (!widget.objectName().isEmpty()) text += QLatin1Char('#') + widget.objectName();
+    return text;
+  }
+
+  static QString shownText(const QWidget& widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) return label->text();
+    if (const auto* tool = qobject_cast<const QToolButton*>(&widget);
+        tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+      return {};  // its text is only its name
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) return button->text();
+    if (const auto* field = qobject_cast<const QLineEdit*>(&widget))
+      return field->text().isEmpty() ? field->placeholderText() : field->text();
+    if (const auto* box = qobject_cast<const QComboBox*>(&widget)) return box->currentText();
+    if (const auto* edit = qobject_cast<const QTextEdit*>(&widget))
+      return edit->toPlainText().isEmpty() ? edit->placeholderText() : edit->toPlainText();
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(&widget))
+      return edit->toPlainText().isEmpty() ? edit->placeholderText() : edit->toPlainText();
+    if (const auto* tabs = qobject_cast<const QTabBar*>(&widget)) return tabs->count() ? tabs->tabText(0) : QString();
+    return {};
+  }
+
+  // The inside parts of a compound control follow the control.
+  static bool isInsidePart(const QWidget& widget) {
+    if (widget.objectName().startsWith(QLatin1String("qt_"))) return true;
+    const QWidget* parent = widget.parentWidget();
+    return parent && (qobject_cast<const QAbstractSpinBox*>(parent) || qobject_cast<const QComboBox*>(parent));
+  }
+
+  const FixedSizeText* exception(const QWidget& widget) const {
+    for (const auto& each : fixed_)
+      if (each.matches(widget)) return &each;
+    return nullptr;
+  }
+
+  void visit(QWidget& widget, QWidget& window, Orvanta::AppFontSize size, QStringList& found) {
+    for (QObject* object : widget.children()) {
+      auto* child = qobject_cast<QWidget*>(object);
+      if (!child || child->isWindow() || !child->isVisible() || qobject_cast<QScrollBar*>(child)) continue;
+      // A scroll area's viewport holds its content; a control's inside parts follow the control.
+      if (!isInsidePart(*child)) check(*child, size, found);
+      // A combo box's and a spin box's inside follow the control.
+      if (!qobject_cast<QAbstractSpinBox*>(child) && !qobject_cast<QComboBox*>(child)) visit(*child, window, size, found);
+    }
+  }
+
+  void check(QWidget& widget, Orvanta::AppFontSize size, QStringList& found) {
+    const QString text = shownText(widget);
+    const bool isText = !text.isEmpty() || qobject_cast<QLineEdit*>(&widget);
+    const FixedSizeText* kept = exception(widget);
+    if (isText && !(kept && kept->kind == FixedSizeText::fitsItsRow)) {
+      checkFont(widget, size, kept != nullptr, found);
+      checkWhole(widget, text, found);
+    }
+    const bool isControl = qobject_cast<QAbstractSlider*>(&widget) || qobject_cast<QAbstractSpinBox*>(&widget) ||
+                           qobject_cast<QComboBox*>(&widget);
+    // A control squeezed below its least height (a slider row the layout cut short).
+    if (isControl && !qobject_cast<QScrollBar*>(&widget) && widget.height() + 1 < widget.minimumSizeHint().height())
+      found << described(widget) + QStringLiteral(": needs %1 px high but has %2").arg(widget.minimumSizeHint().height()).arg(widget.height());
+    if (isText || isControl || qobject_cast<QAbstractButton*>(&widget)) checkInside(widget, isText, found);
+  }
+
+  void checkFont(QWidget& widget, Orvanta::AppFontSize size, bool fixed, QStringList& found) {
+    const double shown = points(widget.font());
+    const double factor = Orvanta::scale(size);
+    const auto known = base_.find(&widget);
+    if (known == base_.end() || !known->second.widget) {
+      // First met at this size: what it would be at Standard.
+      base_[&widget] = {&widget, shown, shown / factor};
+      return;
+    }
+    const double expected = fixed ? known->second.first : known->second.standard * factor;
+    // A pixel font rounds to whole pixels.
+    const double tolerance = widget.font().pointSizeF() > 0 ? 0.02 : 0.76;
+    if (std::abs(shown - expected) > tolerance) {
+      found << described(widget) +
+                   QStringLiteral(": its text is %1 pt where %2 pt %3")
+                       .arg(shown, 0, 'f', 2)
+                       .arg(expected, 0, 'f', 2)
+                       .arg(fixed ? QStringLiteral("stays") : QStringLiteral("follows the text size"));
+    }
+  }
+
+  static void checkWhole(QWidget& widget, const QString& text, QStringList& found) {
+    const QFontMetrics metrics(widget.font());
+    const auto cut = [&](const QString& how) { found << described(widget) + QStringLiteral(": ") + how; };
+    if (auto* label = qobject_cast<QLabel*>(&widget)) {
+      if (label->wordWrap()) {
+        const int needed = label->heightForWidth(label->width());
+        if (label->height() + 1 < needed) cut(QStringLiteral("wraps to %1 px high but has %2").arg(needed).arg(label->height()));
+        return;
+      }
+      const QSize needed = label->minimumSizeHint();
+      const bool elides = label->inherits("Orvanta::ElidedLineLabel") || text.endsWith(QChar(0x2026));
+      if (!elides && label->width() + 1 < needed.width())
+        cut(QStringLiteral("needs %1 px wide but has %2").arg(needed.width()).arg(label->width()));
+      if (label->height() + 1 < std::min(needed.height(), metrics.height()))
+        cut(QStringLiteral("needs %1 px high but has %2").arg(metrics.height()).arg(label->height()));
+      return;
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+      QString shown = text;
+      shown.remove(QLatin1Char('&'));
+      const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+      // The kit's hover and menu buttons draw their titles elided where too narrow.
+      const bool elides = shown.endsWith(QChar(0x2026)) || button->inherits("Orvanta::ElidingMenuButton") ||
+                          button->inherits("Orvanta::HoverButton");
+      if (!elides && metrics.horizontalAdvance(shown) + icon > button->width() + 1)
+        cut(QStringLiteral("needs %1 px wide but has %2").arg(metrics.horizontalAdvance(shown) + icon).arg(button->width()));
+      if (metrics.height() > button->height() + 1)
+        cut(QStringLiteral("needs %1 px high but has %2").arg(metrics.height()).arg(button->height()));
+      return;
+    }
+    if (metrics.height() > widget.height() + 1)
+      cut(QStringLiteral("needs %1 px high but has %2").arg(metrics.height()).arg(widget.height()));
+  }
+
+  // A control lies inside its window, or inside the content of the scroll
+  // area that holds it (scrolling reaches it there); a text also inside
+  // every parent, since each clips it.
+  static void checkInside(QWidget& widget, bool isText, QStringList& found) {
+    QRect place = widget.rect();
+    const QWidget* at = &widget;
+    for (const QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
+      place.translate(at->pos());
+      at = up;
+      const bool scrolledContent = [&] {
+        const QWidget* viewport = up->parentWidget();
+        const auto* area = qobject_cast<const QScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+        return area && area->widget() == up;
+      }();
+      if ((isText || up->isWindow() || scrolledContent) && !up->rect().adjusted(-1, -1, 1, 1).contains(place)) {
+        found << described(widget) + QStringLiteral(" lies outside ") + name(*up) +
+                     QStringLiteral(" (%1,%2 %3x%4 of %5x%6)")
+                         .arg(place.x())
+                         .arg(place.y())
+                         .arg(place.width())
+                         .arg(place.height())
+                         .arg(up->width())
+                         .arg(up->height());
+        return;
+      }
+      if (up->isWindow() || scrolledContent) return;
+    }
+  }
+
+  struct Base {
+    QPointer<QWidget> widget;
+    double first;     // as first met, for the texts kept at one size
+    double standard;  // at Standard
+  };
+  std::vector<FixedSizeText> fixed_;
+  std::map<const QWidget*, Base> base_;
+};
+
+// One failure listing every fault, a line each.
+inline void expectNoFaults(const QStringList& faults, const QString& when) {
+  if (!faults.isEmpty())
+    ADD_FAILURE() << faults.size() << " texts wrong " << when.toStdString() << ":\n"
+                  << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace OrvantaTest
