@@ -89,17 +89,6 @@ void DesktopModuleTitle::resizeEvent(QResizeEvent* event) {
   fitTitle();
 }
 
-QSize DesktopModuleTitle::sizeHint() const {
-  QSize hint = QWidget::sizeHint();
-  if (!elides_) return hint;
-  const QMargins margins = contentsMargins();
-  // Two pixels spare for the label's own rounding.
-  int whole = QFontMetrics(fullFont_, this).horizontalAdvance(title_) + 2 + margins.left() + margins.right();
-  if (glyph_) whole += glyph_->width() + layout()->spacing();
-  hint.setWidth(std::max(hint.width(), whole));
-  return hint;
-}
-
 void DesktopModuleTitle::setMinimumScale(double scale) {
   scale = std::clamp(scale, 0.1, 1.0);
   if (scale == minimumScale_) return;
