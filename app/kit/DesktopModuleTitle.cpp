@@ -80,7 +80,7 @@ QSize DesktopModuleTitle::sizeHint() const {
   // A few pixels spare, as the row's own measure keeps.
   int width = QFontMetrics(fullFont_, this).horizontalAdvance(title_) + margins.left() + margins.right() + 4;
   if (glyph_) width += glyph_->width() + layout()->spacing();
-  hint.setWidth(width);
+  hint.setWidth(std::max(hint.width(), width));
   return hint;
 }
 
