@@ -107,7 +107,8 @@ void SynthDSPRenderer::play(const SynthMIDIMessage& message, std::optional<std::
   const bool live = !trackID;
   // Live playing belongs to the selected track while the studio takes input:
   // its voices and pedal are the track's, so the studio's releases reach them.
-  if (live && !scoreVoiceID && studio_.midiEnabled && studio_.selected >= 0 &&
+  // A score's notes too, so that its pedal, routed alike, holds them.
+  if (live && studio_.midiEnabled && studio_.selected >= 0 &&
       studio_.selected < SynthTrackStudio::trackCount)
     trackID = studio_.selected;
   const std::uint8_t key = channelKey(std::visit([](const auto& m) { return m.channel; }, message.value), trackID);
