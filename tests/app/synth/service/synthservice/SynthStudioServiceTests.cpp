@@ -502,6 +502,66 @@ TEST_F(SynthTakeTest, EffectChangesInATakeAreAutomationThatLeavesWithItsEffect) 
   EXPECT_EQ(studio().tracks[0].automation.size(), 2u);
 }
 
+// A sound without a design on the selected track (a plain instrument) leaves
+// the track its effects and the points recorded for them; the session keeps
+// both.
+TEST_F(SynthTakeTest, ASoundWithoutADesignKeepsTheTracksEffectsAndAutomation) {
+  auto& synth = withEffects();
+  startTake();
+  studio().position = 96'000;
+  SynthPedalSettings louder = reverb;
+  louder.amount = 0.8;
+  synth.updateStudioPedal(louder);
+  synth.stopStudio();
+  synth.refreshStatus();
+  ASSERT_EQ(synth.studioStatus().tracks[0].automationCount, 3);
+
+  SynthParameters plain = defaultSynthParameters();
+  plain.instrument = SynthInstrument::marimba;
+  synth.apply(plain);
+  synth.refreshStatus();
+  EXPECT_EQ(studio().tracks[0].sound.instrument, SynthInstrument::marimba);
+  EXPECT_EQ(synth.studioStatus().tracks[0].automationCount, 3);
+  ASSERT_EQ(studio().tracks[0].pedals.size(), 2u);
+  EXPECT_EQ(studio().tracks[0].pedals[0].settings().id, tremolo.id);
+  EXPECT_EQ(synth.studioStatus().tracks[0].pedals.size(), 2u);
+
+  QTemporaryDir folder;
+  const fs::path package = fs::path(folder.path().toStdString()) / "Plain.kestloop";
+  const StudioOutcome saved = finishedOutcome(synth.saveSession(package));
+  ASSERT_TRUE(saved) << saved.error().toStdString();
+  auto& reopened = restart(false);
+  const StudioOutcome opened = finishedOutcome(reopened.loadSession(package));
+  ASSERT_TRUE(opened) << opened.error().toStdString();
+  EXPECT_EQ(reopened.studioStatus().tracks[0].pedals.size(), 2u);
+  EXPECT_EQ(studio().tracks[0].automation.size(), 3u);
+}
+
+// While the studio takes input the sound in force carries the selected
+// track's effects as its automation plays them, not as the design stores them.
+TEST_F(SynthTakeTest, TheSoundInForceCarriesTheEffectsAsTheTracksAutomationPlaysThem) {
+  auto& synth = withEffects();
+  startTake();
+  key(60, true);
+  key(60, false);
+  studio().position = 96'000;  // beat 4
+  SynthPedalSettings louder = reverb;
+  louder.amount = 0.8;
+  synth.updateStudioPedal(louder);
+  synth.stopStudio();
+  synth.updateStudioPedal(reverb);
+  ASSERT_DOUBLE_EQ(synth.currentEffects()[1].amount, reverb.amount);
+
+  synth.setStudioSongMode(false);
+  studio().togglePlayback(true);
+  render(100'000);
+  ASSERT_GT(studio().position, 96'000);
+  const auto effects = synth.parameters().design->effects;
+  ASSERT_EQ(effects.size(), 2u);
+  EXPECT_EQ(effects[1], louder);
+  EXPECT_EQ(synth.soundDesigner().liveEffects(), effects) << "the designer edits them as they play";
+}
+
 // A take keeps one page of free slots ahead of it, a page a refresh; once
 // it stops, the track keeps the pages its notes fill.
 TEST_F(SynthTakeTest, ATakeGrowsItsStoreAPageAtATimeAndKeepsWhatItFillsAfterwards) {
