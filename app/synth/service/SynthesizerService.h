@@ -585,7 +585,6 @@ class SynthesizerService final : public QObject,
   bool aiStudioOwnsActivation_ = false;
   std::optional<QString> studioMessage_;
   SynthStudioStatus studioStatus_ = SynthStudioStatus::initial();
-  SynthStudioMessage shownStudioMessage_ = SynthStudioMessage::none;
   std::set<QString> expandedSurfaces_;
   std::set<QUuid> effectVisualizationOwners_;
   EffectReadouts effectReadouts_;

@@ -475,11 +475,8 @@ void SynthesizerService::refreshStatus() {
     studioStatus_ = std::move(status);
     emit studioStatusChanged();
   }
-  // A limit's message is shown once, when it appears.
-  if (readout.message != shownStudioMessage_) {
-    shownStudioMessage_ = readout.message;
-    if (!text.isEmpty()) setStudioMessage(tr(text.toUtf8().constData()));
-  }
+  // Every refresh: the studio's message comes back after another text.
+  if (!text.isEmpty()) setStudioMessage(tr(text.toUtf8().constData()));
   // The assistant's song has ended: the synthesizer it switched on goes off.
   if (aiStudioOwnsActivation_ && !studioStatus_.playing) {
     aiStudioOwnsActivation_ = false;

@@ -606,9 +606,15 @@ TEST_F(SynthTakeTest, TheAutomationLimitStopsTheTakeAndKeepsIt) {
   EXPECT_FALSE(synth.studioStatus().tracks[0].isRecording);
   EXPECT_FALSE(synth.studioStatus().playing);
   EXPECT_EQ(synth.studioStatus().tracks[0].noteCount, 1);
-  EXPECT_EQ(synth.studioMessage(),
-            QStringLiteral("Effect automation limit reached. Recording stopped; your take is preserved."));
+  const QString limit = QStringLiteral("Effect automation limit reached. Recording stopped; your take is preserved.");
+  EXPECT_EQ(synth.studioMessage(), limit);
   EXPECT_EQ(studio().tracks[0].pedals[0].settings(), changed) << "the change itself still applies";
+  // Another text takes the line; the next refresh brings the studio's back.
+  synth.setSelectedTrack(1);
+  auto capture = synth.captureImprint();
+  ASSERT_EQ(synth.studioMessage(), QStringLiteral("Record a track before capturing its imprint."));
+  synth.refreshStatus();
+  EXPECT_EQ(synth.studioMessage(), limit);
 }
 
 // The save by path (the update relaunch's) ends a running take first: the
