@@ -590,7 +590,7 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
   document.bars = answer->bars;
   document.songMode = answer->songMode;
   document.selectedTrack = selectedTrack_;
-  document.version = answer->midiEnabled ? SynthStudioDocument::currentVersion : 1;
+  document.version = SynthStudioDocument::currentVersion;
   // As the renderer has them, so that the package reads back.
   document.imprint = capturedImprint_;
   document.imprintEnabled = imprintEnabled_;

@@ -715,14 +715,17 @@ TEST_F(SynthServiceTest, ASeekReleasesTheTracksVoicesAndMovesThePlayheadToTheBar
   EXPECT_EQ(synth.studioStatus().beat, 0.0);
 }
 
-// Saving a session by path makes the folders it goes into.
+// Saving a session by path makes the folders it goes into; the document is
+// of the current version whether or not the studio took input.
 TEST_F(SynthServiceTest, ASessionSavedByPathMakesItsFolders) {
   auto& synth = restart(false);
   QTemporaryDir folder;
   const fs::path package = fs::path(folder.path().toStdString()) / "Not" / "Yet" / "Song.kestloop";
   const StudioOutcome saved = finishedOutcome(synth.saveSession(package));
   ASSERT_TRUE(saved) << saved.error().toStdString();
-  EXPECT_TRUE(readSynthStudioPackage(package));
+  const auto read = readSynthStudioPackage(package);
+  ASSERT_TRUE(read) << read.error().toStdString();
+  EXPECT_EQ(read->document.version, SynthStudioDocument::currentVersion);
 }
 
 // A long mix still rendering when the service goes away stops there and
