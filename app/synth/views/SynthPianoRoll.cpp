@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -175,9 +174,6 @@ class SynthPianoRoll::Grid : public QWidget {
 SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
     : QWidget(parent), synthesizer_(synthesizer) {
   setObjectName(QStringLiteral("synthPianoRoll"));
-  // The whole roll reads in the caption size.
-  const QFont caption = synthCaptionFont(font());
-  setFont(caption);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -221,9 +217,7 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   bars_ = new QLabel(this);
   {
     // Digits of one width: the count does not shift the row as it doubles.
-    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (bars_->font().pointSizeF() > 0) digits.setPointSizeF(bars_->font().pointSizeF());
-    bars_->setFont(digits);
+    bars_->setFont(synthMonospacedOnly());
   }
   auto* fit = new QPushButton(tr("Fit song"), this);
   connect(fit, &QPushButton::clicked, this, [this] { synthesizer_.fitEditorToSong(); });

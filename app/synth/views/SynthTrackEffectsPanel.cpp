@@ -64,9 +64,8 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
   column->setSpacing(8);
   auto* header = new QHBoxLayout;
   title_ = new QLabel(this);
-  QFont bold = synthCaptionFont(title_->font());
-  bold.setWeight(QFont::DemiBold);
-  title_->setFont(bold);
+  // The workspace's caption size, semibold.
+  title_->setFont(synthWeightOnly(QFont::DemiBold));
   add_ = new QToolButton(this);
   add_->setText(tr("Add effect"));
   add_->setPopupMode(QToolButton::InstantPopup);
@@ -83,7 +82,6 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
   column->addLayout(header);
   dry_ = new QLabel(tr("Dry signal. Add up to four effects; sound passes through from top to bottom."), this);
   dry_->setWordWrap(true);
-  dry_->setFont(synthCaptionFont(dry_->font()));
   dry_->setForegroundRole(QPalette::PlaceholderText);
   column->addWidget(dry_);
   cardColumn_ = new QVBoxLayout;
@@ -112,7 +110,6 @@ void SynthTrackEffectsPanel::rebuildCards() {
   cards_.clear();
   for (const SynthPedalSettings& unit : selectedChain(synthesizer_)) {
     auto* card = new SynthEffectCard(this, 0.035, 8);
-    card->setFont(synthCaptionFont(font()));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(8, 8, 8, 8);
     cardColumn->setSpacing(4);

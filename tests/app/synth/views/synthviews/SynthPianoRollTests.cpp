@@ -39,6 +39,8 @@
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "tests/app/synth/service/synthservice/SynthMicrophoneFake.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
+#include "tests/app/synth/views/synthviews/SynthTextSizeWalk.h"
+#include "app/kit/AppScenes.h"
 
 namespace {
 
@@ -295,29 +297,56 @@ TEST_F(SynthRollViewTest, TheNotesPanelOffersQuantizeAndExplainsAnAudioTrack) {
   EXPECT_EQ(service->studioStatus().tracks[2].drumKitSeed, 0u);
 }
 
-// A studio message shows where the user is: under the transport and the
-// session menu, in view at the top of the page, which does not move.
-TEST_F(SynthRollViewTest, AStudioMessageIsSeenWhereItWasAskedFor) {
-  QScrollArea scroll;
-  scroll.setWidgetResizable(true);
-  auto* workspace = new SynthTrackWorkspace(*service);
-  scroll.setWidget(workspace);
-  scroll.resize(700, 400);
-  scroll.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+// The whole workspace reads in the caption size of the window's body text,
+// its editors included, and follows a text-size change in place; the
+// recording mode's picker is 140 wide.
+TEST_F(SynthRollViewTest, TheWorkspaceIsInTheCaptionSizeAtEveryTextSize) {
+  seed(0, {note(0, 1, 1, 60)});
+  QWidget window;
+  applyingAppFontSize(window, AppFontSize::standard);
+  auto* workspace = new SynthTrackWorkspace(*service, &window);
+  window.resize(700, 800);
+  workspace->resize(700, 800);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(workspace->modePicker()->width(), 140);
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    applyingAppFontSize(window, size);
+    const double caption = QApplication::font().pointSizeF() * scale(size) * 0.85;
+    for (const SynthTrackPanel panel : {SynthTrackPanel::notes, SynthTrackPanel::effects, SynthTrackPanel::sampler}) {
+      workspace->setPanel(panel);
+      EXPECT_EQ(OrvantaTest::textsNotAtSize(*workspace, caption), std::vector<std::string>{})
+          << rawValue(size) << ", panel " << static_cast<int>(panel);
+    }
+  }
+}
+
+// The header (the session menu, the transport, the hint) stays over the
+// scrolled column; a studio message, the column's last line, is scrolled
+// into view when it comes.
+TEST_F(SynthRollViewTest, AStudioMessageIsScrolledIntoViewUnderTheFixedHeader) {
+  SynthTrackWorkspace workspace(*service);
+  workspace.resize(700, 400);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
   const auto nowhere = [](const QString&) -> QCoro::Task<std::optional<std::filesystem::path>> {
     co_return std::filesystem::path("/proc/orvanta-none/Synth Session.kestloop");
   };
-  workspace->setChoosers(nowhere, nowhere, nowhere);
-  ASSERT_EQ(scroll.verticalScrollBar()->value(), 0);
-  QCoro::waitFor(workspace->saveSession());
+  workspace.setChoosers(nowhere, nowhere, nowhere);
+  QScrollArea* scroll = workspace.scrollArea();
+  QLabel* line = workspace.messageLine();
+  ASSERT_TRUE(scroll->widget()->isAncestorOf(line));
+  EXPECT_FALSE(scroll->widget()->isAncestorOf(workspace.sessionMenu()));
+  EXPECT_FALSE(scroll->widget()->isAncestorOf(workspace.hintLine()));
+  const QPoint menuAt = workspace.sessionMenu()->mapTo(&workspace, QPoint());
+  QCoro::waitFor(workspace.saveSession());
   ASSERT_TRUE(QTest::qWaitFor([&] { return service->studioMessage().has_value(); }, 10'000));
-  QLabel* line = workspace->messageLine();
   EXPECT_TRUE(QTest::qWaitFor([&] {
-    const QRect shown(line->mapTo(scroll.viewport(), QPoint()), line->size());
-    return line->isVisible() && scroll.viewport()->rect().contains(shown);
-  }, 10'000)) << "at " << line->mapTo(scroll.viewport(), QPoint()).y() << " of " << scroll.viewport()->height();
-  EXPECT_EQ(scroll.verticalScrollBar()->value(), 0) << "the session menu stays where it was";
+    const QRect shown(line->mapTo(scroll->viewport(), QPoint()), line->size());
+    return line->isVisible() && scroll->viewport()->rect().contains(shown);
+  }, 10'000)) << "at " << line->mapTo(scroll->viewport(), QPoint()).y() << " of " << scroll->viewport()->height();
+  EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the column scrolled to its last line";
+  EXPECT_EQ(workspace.sessionMenu()->mapTo(&workspace, QPoint()), menuAt) << "the header stays where it was";
 }
 
 // An exported mix named without an extension is named for the type it is
@@ -380,6 +409,7 @@ TEST_F(SynthRollViewTest, ADrumTrackShowsAndSetsItsStyleSeedAndVariation) {
   EXPECT_EQ(workspace.drumStylePicker()->count(), 8);
   EXPECT_EQ(cardName(2), QStringLiteral("Classic"));
   EXPECT_EQ(workspace.kitSeedLabel()->text(), QStringLiteral("#0"));
+  EXPECT_EQ(workspace.kitSeedLabel()->foregroundRole(), QPalette::PlaceholderText);
   EXPECT_EQ(workspace.drumVariationLabel()->text(), QStringLiteral("35%"));
 
   const int punch = workspace.drumStylePicker()->findText(QStringLiteral("Punch / 909"));
