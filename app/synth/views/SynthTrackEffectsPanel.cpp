@@ -131,6 +131,8 @@ void SynthTrackEffectsPanel::rebuildCards() {
       SynthPedalSettings changed = *found;
       changed.bypassed = !on;
       synthesizer_.updateStudioPedal(changed);
+      // A change the busy studio refused springs back.
+      refresh();
     });
     connect(up, &QToolButton::clicked, this, [this, id] { synthesizer_.moveStudioPedal(id, -1); });
     connect(down, &QToolButton::clicked, this, [this, id] { synthesizer_.moveStudioPedal(id, 1); });
@@ -163,11 +165,10 @@ void SynthTrackEffectsPanel::refresh() {
     card.up->setEnabled(!guard && index > 0);
     card.down->setEnabled(!guard && index + 1 < cards_.size());
     card.remove->setEnabled(!guard);
-    // While a session saves or opens the studio keeps no edit: the card
-    // holds still rather than move a control that nothing stores.
-    const bool busy = synthesizer_.studioBusy();
-    if (auto* toggle = card.card->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) toggle->setEnabled(!busy);
-    card.editor->setEnabled(!busy);
+    // While a session saves or opens the studio keeps no edit: the knobs
+    // hold still rather than move a control that nothing stores. The
+    // toggle stays live; the refusal puts it back.
+    card.editor->setEnabled(!synthesizer_.studioBusy());
     card.editor->refresh(unit, true);
   }
   showReadouts();

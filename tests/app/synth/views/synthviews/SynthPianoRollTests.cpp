@@ -509,7 +509,8 @@ TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHo
   service->refreshStatus();
 
   // While a session saves or opens the cards hold still, and an edit that
-  // reaches the studio anyway is refused out loud.
+  // reaches the studio anyway is refused out loud. The effect's toggle stays
+  // live, and its refused change springs back.
   service->setStudioWorking(true);
   EXPECT_FALSE(panel.cards()[0].editor->isEnabled());
   SynthPedalSettings louder = chain()[0];
@@ -524,6 +525,13 @@ TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHo
 // The panel watches the live readouts only while shown and motion is not
 // reduced; its drawings take them in place (a kind without one has none).
 TEST_F(SynthRollViewTest, TheEffectsPanelsDrawingsFollowTheLiveReadoutsOnlyWhileShown) {
+  auto* toggle = panel.cards()[0].card->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(toggle->isEnabled());
+  const bool on = toggle->isChecked();
+  toggle->click();
+  EXPECT_EQ(toggle->isChecked(), on);
+  EXPECT_EQ(chain()[0].bypassed, !on);
   SynthTrackEffectsPanel panel(*service);
   service->addStudioPedal(SynthPedalKind::tremolo);
   service->addStudioPedal(SynthPedalKind::reverb);
