@@ -162,6 +162,18 @@ class SynthRollViewTest : public OrvantaTest::SynthServiceTest {
   }
 };
 
+// The pitch row's hint is secondary text, two lines at most however narrow.
+TEST_F(SynthRollViewTest, ThePitchRowsHintIsSecondaryTextOfAtMostTwoLines) {
+  SynthPianoRoll roll(*service);
+  const QLabel* hint = roll.hintLabel();
+  EXPECT_EQ(hint->text(), QStringLiteral("Click to add · Drag to move · Drag right edge to resize"));
+  EXPECT_EQ(hint->foregroundRole(), QPalette::PlaceholderText);
+  const int twoLines = 2 * hint->fontMetrics().lineSpacing();
+  ASSERT_GT(hint->QLabel::heightForWidth(60), twoLines) << "wrapped whole it would take more";
+  EXPECT_LE(hint->heightForWidth(60), twoLines);
+  EXPECT_LE(hint->sizeHint().height(), twoLines);
+}
+
 TEST_F(SynthRollViewTest, DraggingANoteEarlierAndResizingAnotherReachTheTrack) {
   seed(0, {note(2, 1, 1, 60), note(8, 1, 2, 64)});
   SynthPianoRoll roll(*service);
@@ -513,6 +525,13 @@ TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHo
   // live, and its refused change springs back.
   service->setStudioWorking(true);
   EXPECT_FALSE(panel.cards()[0].editor->isEnabled());
+  auto* toggle = panel.cards()[0].card->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(toggle->isEnabled());
+  const bool on = toggle->isChecked();
+  toggle->click();
+  EXPECT_EQ(toggle->isChecked(), on);
+  EXPECT_EQ(chain()[0].bypassed, !on);
   SynthPedalSettings louder = chain()[0];
   louder.mix = 0.9;
   service->updateStudioPedal(louder);
@@ -525,13 +544,6 @@ TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHo
 // The panel watches the live readouts only while shown and motion is not
 // reduced; its drawings take them in place (a kind without one has none).
 TEST_F(SynthRollViewTest, TheEffectsPanelsDrawingsFollowTheLiveReadoutsOnlyWhileShown) {
-  auto* toggle = panel.cards()[0].card->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
-  ASSERT_NE(toggle, nullptr);
-  EXPECT_TRUE(toggle->isEnabled());
-  const bool on = toggle->isChecked();
-  toggle->click();
-  EXPECT_EQ(toggle->isChecked(), on);
-  EXPECT_EQ(chain()[0].bypassed, !on);
   SynthTrackEffectsPanel panel(*service);
   service->addStudioPedal(SynthPedalKind::tremolo);
   service->addStudioPedal(SynthPedalKind::reverb);
