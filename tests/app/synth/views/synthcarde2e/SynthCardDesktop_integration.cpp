@@ -548,19 +548,20 @@ TEST_F(SynthCardOnTheDesktop, TheTrackPhasersDrawingMovesWhileAKeySoundsThroughI
   const OrvantaTest::XWindow panel = *opened;
   const auto keep = [&](const char* name) { return keepPanelArea(panel, name); };
   // Tracks, then Effects, "Add effect" > Classic Phaser (the fifth kind),
-  // and the workspace scrolled down to the phaser's drawing.
+  // and the workspace's column (under its fixed header) scrolled down to the
+  // phaser's drawing.
   ASSERT_TRUE(showTracks(panel, "synth-effects-tracks.png")) << "Tracks showed no studio";
-  click(panel.x + 145, panel.y + 307);
+  click(panel.x + 145, panel.y + 323);
   QThread::msleep(800);
-  click(panel.x + 680, panel.y + 339);
+  click(panel.x + 686, panel.y + 355);
   QThread::msleep(500);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(tool({"key", "Down"}));
   ASSERT_TRUE(tool({"key", "Return"}));
   QThread::msleep(800);
   ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + 370), QString::number(panel.y + 250)}));
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(tool({"click", "5"}));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(tool({"click", "5"}));
   QThread::msleep(800);
-  const QRect drawing(34, 70, 678, 52);
+  const QRect drawing(34, 228, 678, 52);
   const QImage still = keep("synth-effects-phaser.png").copy(drawing);
   ASSERT_FALSE(still.isNull());
   ASSERT_TRUE(tool({"keydown", "z"}));
