@@ -440,6 +440,19 @@ class SynthTakeTest : public SynthServiceTest {
     service->refreshStatus();
     ASSERT_TRUE(service->studioStatus().tracks[0].isRecording);
   }
+  // The session saved and opened in a new service, as after a restart; none
+  // when either fails.
+  SynthesizerService* reopenedAfterSaving(SynthesizerService& synth) {
+    QTemporaryDir folder;
+    const fs::path package = fs::path(folder.path().toStdString()) / "Take.kestloop";
+    const StudioOutcome saved = finishedOutcome(synth.saveSession(package));
+    EXPECT_TRUE(saved) << saved.error().toStdString();
+    if (!saved) return nullptr;
+    auto& reopened = restart(false);
+    const StudioOutcome opened = finishedOutcome(reopened.loadSession(package));
+    EXPECT_TRUE(opened) << opened.error().toStdString();
+    return opened ? &reopened : nullptr;
+  }
   void key(std::uint8_t note, bool down) {
     auto& renderer = service->renderEngine().renderer();
     renderer.play(down ? SynthMIDIMessage::noteOn(0, note, 100) : SynthMIDIMessage::noteOff(0, note, 0));
@@ -485,14 +498,9 @@ TEST_F(SynthTakeTest, EffectChangesInATakeAreAutomationThatLeavesWithItsEffect) 
   EXPECT_EQ(points[0].settings.id, tremolo.id);
   EXPECT_EQ(points[1].settings, slower);
 
-  QTemporaryDir folder;
-  const fs::path package = fs::path(folder.path().toStdString()) / "Take.kestloop";
-  const StudioOutcome saved = finishedOutcome(synth.saveSession(package));
-  ASSERT_TRUE(saved) << saved.error().toStdString();
-  auto& reopened = restart(false);
-  const StudioOutcome opened = finishedOutcome(reopened.loadSession(package));
-  ASSERT_TRUE(opened) << opened.error().toStdString();
-  const auto& tracks = reopened.studioStatus().tracks;
+  const SynthesizerService* reopened = reopenedAfterSaving(synth);
+  ASSERT_NE(reopened, nullptr);
+  const auto& tracks = reopened->studioStatus().tracks;
   ASSERT_EQ(tracks.size(), 4u);
   EXPECT_EQ(tracks[0].noteCount, 1);
   ASSERT_EQ(tracks[0].pedals.size(), 1u);
@@ -526,14 +534,9 @@ TEST_F(SynthTakeTest, ASoundWithoutADesignKeepsTheTracksEffectsAndAutomation) {
   EXPECT_EQ(studio().tracks[0].pedals[0].settings().id, tremolo.id);
   EXPECT_EQ(synth.studioStatus().tracks[0].pedals.size(), 2u);
 
-  QTemporaryDir folder;
-  const fs::path package = fs::path(folder.path().toStdString()) / "Plain.kestloop";
-  const StudioOutcome saved = finishedOutcome(synth.saveSession(package));
-  ASSERT_TRUE(saved) << saved.error().toStdString();
-  auto& reopened = restart(false);
-  const StudioOutcome opened = finishedOutcome(reopened.loadSession(package));
-  ASSERT_TRUE(opened) << opened.error().toStdString();
-  EXPECT_EQ(reopened.studioStatus().tracks[0].pedals.size(), 2u);
+  const SynthesizerService* reopened = reopenedAfterSaving(synth);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->studioStatus().tracks[0].pedals.size(), 2u);
   EXPECT_EQ(studio().tracks[0].automation.size(), 3u);
 }
 
