@@ -566,6 +566,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   connect(&synthesizer_, &SynthesizerService::studioMessageChanged, this, &SynthTrackWorkspace::refreshMessage);
   connect(&synthesizer_, &SynthesizerService::editorChanged, this, &SynthTrackWorkspace::refreshNotesPanel);
   setPanel(SynthTrackPanel::notes);
+  built_ = true;
   refresh();
   refreshMessage();
 }
@@ -587,6 +588,13 @@ void SynthTrackWorkspace::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   synthesizer_.pushParametersToRenderer();
   synthesizer_.refreshStatus();
+}
+
+void SynthTrackWorkspace::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The cards' instrument lines are cut to the new text size (the view
+  // takes its size before it has its parts).
+  if (event->type() == QEvent::FontChange && built_) refresh();
 }
 
 QCoro::Task<void> SynthTrackWorkspace::saveSession() {

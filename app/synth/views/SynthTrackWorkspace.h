@@ -111,6 +111,7 @@ class SynthTrackWorkspace : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void refresh();
@@ -174,6 +175,8 @@ class SynthTrackWorkspace : public QWidget {
   SynthTrackEffectsPanel* effects_;
   SynthTrackSamplerPanel* sampler_;
   QLabel* message_;
+  // Set once the constructor has made every part.
+  bool built_ = false;
 };
 
 }  // namespace Orvanta
