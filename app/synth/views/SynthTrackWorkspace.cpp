@@ -21,7 +21,6 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
@@ -469,8 +468,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   switcherRow->addStretch(1);
   body->addLayout(switcherRow);
 
-  panels_ = new QStackedWidget(this);
-  auto* notesPage = new QWidget(panels_);
+  auto* notesPage = new QWidget(this);
   auto* notes = new QVBoxLayout(notesPage);
   notes->setContentsMargins(0, 0, 0, 0);
   notes->setSpacing(8);
@@ -518,15 +516,14 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   notes->addWidget(quantizeRow_);
   roll_ = new SynthPianoRoll(synthesizer_, notesPage);
   notes->addWidget(roll_);
-  // The stack is as tall as its tallest page: the room left over goes below
-  // the roll, not around the quantize row.
+  // Room left over goes below the roll, not around the quantize row.
   notes->addStretch(1);
-  panels_->addWidget(notesPage);
-  effects_ = new SynthTrackEffectsPanel(synthesizer_, panels_);
-  panels_->addWidget(effects_);
-  sampler_ = new SynthTrackSamplerPanel(synthesizer_, panels_);
-  panels_->addWidget(sampler_);
-  body->addWidget(panels_);
+  effects_ = new SynthTrackEffectsPanel(synthesizer_, this);
+  sampler_ = new SynthTrackSamplerPanel(synthesizer_, this);
+  // Only the current panel is shown, and only it takes room: the message
+  // line follows it.
+  pages_ = {notesPage, effects_, sampler_};
+  for (QWidget* page : pages_) body->addWidget(page);
   message_ = new QLabel(content);
   message_->setObjectName(QStringLiteral("synthStudioMessage"));
   message_->setWordWrap(true);
@@ -740,8 +737,8 @@ QStringList SynthTrackWorkspace::trackCardLines(int track) const {
 void SynthTrackWorkspace::setPanel(SynthTrackPanel panel) {
   panel_ = panel;
   panelButtons_[static_cast<std::size_t>(panel)]->setChecked(true);
-  const int page = static_cast<int>(panel);
-  if (page < panels_->count()) panels_->setCurrentIndex(page);
+  for (std::size_t index = 0; index < pages_.size(); ++index)
+    pages_[index]->setVisible(index == static_cast<std::size_t>(panel));
 }
 
 void SynthTrackWorkspace::changeQuantization(const std::function<void(SynthQuantization&)>& change) {

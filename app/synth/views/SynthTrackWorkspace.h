@@ -31,7 +31,6 @@ class QScrollArea;
 class QPushButton;
 class QSlider;
 class QSpinBox;
-class QStackedWidget;
 class QToolButton;
 
 namespace Orvanta {
@@ -162,7 +161,8 @@ class SynthTrackWorkspace : public QWidget {
   SynthTrackPanel panel_ = SynthTrackPanel::notes;
   std::array<QPushButton*, 3> panelButtons_{};
   QWidget* panelPicker_;
-  QStackedWidget* panels_;
+  // Notes, Effects and Sampler, by SynthTrackPanel.
+  std::array<QWidget*, 3> pages_{};
   QLabel* audioOnly_;
   QWidget* quantizeRow_;
   QCheckBox* quantize_;

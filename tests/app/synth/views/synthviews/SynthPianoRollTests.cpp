@@ -836,8 +836,9 @@ TEST_F(SynthRollViewTest, TheRecordingModeIsASegmentedPicker) {
   QTRY_VERIFY(workspace.modeButton(before)->isChecked());
 }
 
-// The Notes page starts with its quantize row however tall the other pages
-// make the stack; the named pickers keep their hidden titles for assistive
+// The Notes page starts with its quantize row and takes only the room it
+// needs, however tall the other panels are (the message line follows the
+// shown panel); the named pickers keep their hidden titles for assistive
 // technology.
 TEST_F(SynthRollViewTest, TheNotesPageStartsWithQuantizeAndThePickersAreNamed) {
   service->setActive(true);
@@ -850,7 +851,7 @@ TEST_F(SynthRollViewTest, TheNotesPageStartsWithQuantizeAndThePickersAreNamed) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
   QWidget* row = workspace.quantizeToggle()->parentWidget();
   QWidget* page = row->parentWidget();
-  ASSERT_GT(page->height(), row->height() + workspace.pianoRoll()->height() + 100) << "a taller page than the notes need";
+  EXPECT_LE(page->height(), row->height() + workspace.pianoRoll()->height() + 16) << "no room of the other panels";
   EXPECT_LE(row->y(), 2);
   EXPECT_LE(workspace.quantizeToggle()->mapTo(page, QPoint(0, 0)).y(), 8);
   EXPECT_EQ(workspace.modePicker()->accessibleName(), QStringLiteral("Recording mode"));
