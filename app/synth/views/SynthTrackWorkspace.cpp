@@ -68,6 +68,11 @@ QPushButton* segment(QWidget& picker, const QString& title) {
 class SynthTrackCard final : public QPushButton {
  public:
   using QPushButton::QPushButton;
+  // As tall as its lines at the text size in force.
+  QSize sizeHint() const override { return withLinesHeight(QPushButton::sizeHint(), layout() ? layout()->sizeHint() : QSize()); }
+  QSize minimumSizeHint() const override {
+    return withLinesHeight(QPushButton::minimumSizeHint(), layout() ? layout()->minimumSize() : QSize());
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -94,6 +99,11 @@ class SynthTrackCard final : public QPushButton {
       painter.setBrush(Qt::NoBrush);
       painter.drawRoundedRect(shape.adjusted(2, 2, -2, -2), 6, 6);
     }
+  }
+
+ private:
+  static QSize withLinesHeight(QSize button, QSize lines) {
+    return {button.width(), std::max(button.height(), lines.height())};
   }
 };
 
@@ -312,7 +322,6 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
     auto* card = new SynthTrackCard(this);
     card->setObjectName(QStringLiteral("synthStudioTrack%1").arg(index + 1));
     card->setCheckable(true);
-    card->setMinimumHeight(64);
     // The card's lines are labels over the button, which the clicks pass.
     CardParts& parts = cardParts_[static_cast<std::size_t>(index)];
     auto* lines = new QVBoxLayout(card);
@@ -589,9 +598,11 @@ void SynthTrackWorkspace::showEvent(QShowEvent* event) {
 
 void SynthTrackWorkspace::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // The cards' instrument lines are cut to the new text size (the view
-  // takes its size before it has its parts).
-  if (event->type() == QEvent::FontChange && built_) refresh();
+  // The cards take their lines' new height and cut their instrument lines
+  // to the new text size (the view takes its size before it has its parts).
+  if (event->type() != QEvent::FontChange || !built_) return;
+  for (QPushButton* card : cards_) card->updateGeometry();
+  refresh();
 }
 
 QCoro::Task<void> SynthTrackWorkspace::saveSession() {

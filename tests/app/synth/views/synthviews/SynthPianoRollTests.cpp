@@ -330,6 +330,12 @@ TEST_F(SynthRollViewTest, TheWorkspaceIsInTheCaptionSizeAtEveryTextSize) {
       EXPECT_EQ(OrvantaTest::textsNotAtSize(*workspace, caption), std::vector<std::string>{})
           << rawValue(size) << ", panel " << static_cast<int>(panel);
     }
+    // The cards grow with their three lines rather than cut the last.
+    for (int track = 0; track < 4; ++track) {
+      QPushButton* card = workspace->trackCard(track);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return card->height() >= card->layout()->minimumSize().height(); }, 5'000))
+          << rawValue(size) << ": " << card->height() << " for " << card->layout()->minimumSize().height();
+    }
   }
 }
 
