@@ -288,6 +288,8 @@ AIAppControlResult<SynthStudioSnapshot> writeStudioTrack(const AIJSONValue& argu
     }
     std::uint64_t largest = 0;
     for (const auto& note : merged) largest = std::max<std::uint64_t>(largest, note.id);
+    // Numbered in the order the track stores them.
+    std::ranges::stable_sort(notes, SynthNoteStorage::storedBefore);
     for (std::size_t k = 0; k < notes.size(); ++k) {
       const std::uint64_t id = largest + 1 + k;
       if (id > 4294967295ULL) {

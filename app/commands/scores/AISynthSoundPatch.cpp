@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/commands/scores/AISynthScoreModel.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/synth/sound-design/SynthRandomEffects.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
@@ -248,7 +249,8 @@ AIAppControlResult<SynthParameters> applyInstrumentSpec(const AIJSONValue& spec,
     result = std::move(*sound);
   }
   if (instrument != spec.end()) {
-    if (!isShortText(*instrument)) {
+    // Characters as a reader sees them, as a score event's instrument counts them.
+    if (!instrument->is_string() || graphemeCount(qtext(instrument->get_ref<const std::string&>())) > 200) {
       return std::unexpected(patchRefusal(QStringLiteral("instrument must be text of at most 200 characters")));
     }
     const QString name = qtext(instrument->get_ref<const std::string&>());

@@ -107,7 +107,8 @@ void SynthDSPRenderer::play(const SynthMIDIMessage& message, std::optional<std::
   const bool live = !trackID;
   // Live playing belongs to the selected track while the studio takes input:
   // its voices and pedal are the track's, so the studio's releases reach them.
-  if (live && !scoreVoiceID && studio_.midiEnabled && studio_.selected >= 0 &&
+  // A score's notes too, so that its pedal, routed alike, holds them.
+  if (live && studio_.midiEnabled && studio_.selected >= 0 &&
       studio_.selected < SynthTrackStudio::trackCount)
     trackID = studio_.selected;
   const std::uint8_t key = channelKey(std::visit([](const auto& m) { return m.channel; }, message.value), trackID);
@@ -713,6 +714,7 @@ void SynthStudioEdit::prepareSound(const SynthParameters& parameters, const QStr
   } else {
     sources.clear();
   }
+  keepsPedals = !parameters.design;
   pedalSources = std::move(sources);
   // Without pedals this makes only the echo of the space.
   SynthStudioTrack prepared;
@@ -728,14 +730,15 @@ void SynthStudioEdit::prepareSound(const SynthParameters& parameters, const QStr
   spaceEffect = std::move(prepared.spaceEffect);
 }
 
-void SynthStudioEdit::prepareSwitchOn(int index, const SynthParameters& parameters, bool keeps) {
+void SynthStudioEdit::prepareSwitchOn(int index, const SynthParameters& parameters, bool keeps,
+                                      const std::vector<SynthPedalSettings>* effects) {
   if (index < 0 || index >= SynthTrackStudio::trackCount) return;
   const auto slot = static_cast<std::size_t>(index);
   auto& lines = delayLines[slot];
   lines.clear();
-  if (parameters.design)
-    for (const SynthPedalSettings& settings : parameters.design->effects)
-      lines.push_back(SynthPedalDSP::delayLine(settings.kind));
+  if (!effects && parameters.design) effects = &parameters.design->effects;
+  if (effects)
+    for (const SynthPedalSettings& settings : *effects) lines.push_back(SynthPedalDSP::delayLine(settings.kind));
   SynthStudioTrack prepared;
   prepared.sound = parameters;
   prepared.prepareEffects();
@@ -757,6 +760,9 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
   auto installSound = [&](SynthStudioTrack& target) {
     std::swap(target.sound, edit->sound);
     std::swap(target.instrumentID, edit->instrumentID);
+    std::swap(target.spaceEffect, edit->spaceEffect);
+    if (!edit->keepsRuntime) std::swap(target.designRuntime, edit->runtime);
+    if (edit->keepsPedals) return;
     const bool sameChain = std::ranges::equal(target.pedals, edit->pedals, isSameEffect, &SynthPedalDSP::settings,
                                               &SynthPedalDSP::settings);
     continueRunningPedals(edit->pedals, target.pedals, edit->pedalSources);
@@ -779,8 +785,6 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
       points.resize(kept);
       target.automationCursor = cursor;
     }
-    std::swap(target.spaceEffect, edit->spaceEffect);
-    if (!edit->keepsRuntime) std::swap(target.designRuntime, edit->runtime);
   };
   switch (edit->kind) {
     case Kind::enableInput:
@@ -963,6 +967,7 @@ void SynthChainReadout::read(std::span<const SynthPedalDSP> chain) {
   for (std::size_t index = 0; index < count; ++index) {
     units[index].id = chain[index].settings().id;
     units[index].readout = chain[index].readout();
+    units[index].settings = chain[index].settings();
   }
 }
 

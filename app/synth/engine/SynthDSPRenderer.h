@@ -160,6 +160,9 @@ struct SynthStudioEdit final : SynthRenderObject {
   // the one it has (made for an equal design).
   std::unique_ptr<SynthDesignRuntime> runtime;
   bool keepsRuntime = false;
+  // A sound without a design: the track keeps its effects and their
+  // automation (`pedals` stays empty).
+  bool keepsPedals = false;
   // trackMix.
   double gain = 1;
   bool muted = false;
@@ -241,9 +244,11 @@ struct SynthStudioEdit final : SynthRenderObject {
   void prepareSound(const SynthParameters& parameters, const QString& instrument,
                     std::vector<std::optional<std::size_t>> sources = {}, bool keepsRuntime = false,
                     bool playing = true);
-  // For switchOn: what `track`, playing `sound`, needs to sound again.
-  // Allocates and may read the sample store.
-  void prepareSwitchOn(int track, const SynthParameters& sound, bool keepsRuntime);
+  // For switchOn: what `track`, playing `sound` through `effects` (by
+  // default its design's), needs to sound again. Allocates and may read
+  // the sample store.
+  void prepareSwitchOn(int track, const SynthParameters& sound, bool keepsRuntime,
+                       const std::vector<SynthPedalSettings>* effects = nullptr);
 };
 
 // The studio's state as the last block left it, in fixed capacity.
@@ -292,6 +297,8 @@ struct SynthChainReadout {
   struct Unit {
     QUuid id;
     SynthEffectReadout readout;
+    // As the unit plays them: a track's automation moves them.
+    SynthPedalSettings settings;
   };
   std::array<Unit, capacity> units{};
   std::size_t count = 0;
@@ -314,6 +321,8 @@ struct SynthRendererReadout {
   bool acceptsInput = false;
   QUuid performanceID;
   QUuid completedPerformanceID;
+  // Main-queue commands run before this readout was published.
+  std::uint64_t commandsRun = 0;
   // The last performance the renderer turned down (not taking input, or
   // already playing one).
   QUuid refusedPerformanceID;

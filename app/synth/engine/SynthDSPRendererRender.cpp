@@ -224,6 +224,7 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
   readout_.acceptsInput = acceptsInput_;
   readout_.performancePeak = performancePeak_;
   readout_.noteGeneratorFull = generator != nullptr && generator->overflowed();
+  if (readout_.noteGeneratorFull) studio_.message = SynthStudioMessage::noteGeneratorFull;
   publishStudio();
 }
 

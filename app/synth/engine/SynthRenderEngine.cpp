@@ -77,6 +77,7 @@ bool SynthRenderEngine::pushNow(SynthRendererCommand& command) {
   if (carries && outstanding_ >= objectCapacity) return false;
   if (!mainQueue_.push(command)) return false;
   if (carries) ++outstanding_;
+  ++pushed_;
   return true;
 }
 
@@ -135,7 +136,7 @@ void SynthRenderEngine::collect() {
   while (!waiting_.empty() && pushNow(waiting_.front())) waiting_.pop_front();
 }
 
-const SynthRendererReadout& SynthRenderEngine::readout() {
+const SynthRendererReadout& SynthRenderEngine::readout() const {
   readouts_.takeNewest();
   return readouts_.front();
 }
@@ -164,6 +165,7 @@ void SynthRenderEngine::handBack() noexcept {
 
 void SynthRenderEngine::run(SynthRendererCommand& command) noexcept {
   using Kind = SynthRendererCommand::Kind;
+  ++ran_;
   switch (command.kind) {
     case Kind::message: renderer_.receive(command.message); break;
     case Kind::install:
@@ -211,6 +213,7 @@ void SynthRenderEngine::applyWhileStopped() {
 
 void SynthRenderEngine::publish() noexcept {
   readouts_.back() = renderer_.readout();
+  readouts_.back().commandsRun = ran_;
   readouts_.publish();
 }
 

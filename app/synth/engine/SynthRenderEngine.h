@@ -67,8 +67,10 @@ class SynthRenderEngine final : public AudioEngine {
   // Frees what the render thread handed back and retries waiting commands.
   void collect();
   // The newest published block's readout.
-  const SynthRendererReadout& readout();
+  const SynthRendererReadout& readout() const;
   std::size_t waitingCommands() const { return waiting_.size(); }
+  // Whether the newest readout comes after every command posted.
+  bool readoutIsCurrent() const { return waiting_.empty() && readout().commandsRun == pushed_; }
 
   // MIDI reader thread.
   bool receiveLive(const SynthMIDIMessage& message);
@@ -101,9 +103,12 @@ class SynthRenderEngine final : public AudioEngine {
   // Main thread only. The renderer's own first sound counts as one.
   std::deque<SynthRendererCommand> waiting_;
   std::size_t outstanding_ = 1;
+  std::uint64_t pushed_ = 0;
+  // The render thread's (the caller's in applyWhileStopped).
+  std::uint64_t ran_ = 0;
 
   // Written by the render thread each block, read by the main thread.
-  AudioLatestValue<SynthRendererReadout> readouts_;
+  mutable AudioLatestValue<SynthRendererReadout> readouts_;
 };
 
 }  // namespace Orvanta

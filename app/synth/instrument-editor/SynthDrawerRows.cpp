@@ -2,6 +2,7 @@
 #include "app/platform/text/LiteralMnemonicText.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,15 +16,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/RelativeTextSize.h"
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
-QFont synthCaptionFont(QFont font) {
-  // Relative to the font it is given, which the kit sized already.
-  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 0.85);
+void setSynthCaptionSize(QWidget& widget) { setRelativeTextSize(widget, 0.85); }
+
+QFont synthWeightOnly(QFont::Weight weight) {
+  QFont font;
+  font.setWeight(weight);
+  return font;
+}
+
+QFont synthMonospacedOnly() {
+  QFont font;
+  font.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
   return font;
 }
 

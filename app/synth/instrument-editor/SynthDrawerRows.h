@@ -31,9 +31,14 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
-// The synthesizer's caption size of `font` (0.85 of it), for the drawer and
-// the studio's smaller texts.
-QFont synthCaptionFont(QFont font);
+// The synthesizer's caption size (0.85 of the window's body text, kept at
+// that factor through a text-size change), for the drawer and the studio,
+// whose texts inherit it.
+void setSynthCaptionSize(QWidget& widget);
+// Fonts that set only a weight, or only the monospaced family: the size
+// still comes from around them and follows the text size.
+QFont synthWeightOnly(QFont::Weight weight);
+QFont synthMonospacedOnly();
 
 class SynthInstrumentDesigner;
 

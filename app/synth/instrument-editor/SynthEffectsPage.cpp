@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -197,9 +196,7 @@ void SynthEffectUnitEditor::build(const SynthPedalSettings& unit) {
     timing->addWidget(plainLabel(modulationBody_, tr("LFO timing")));
     timing->addWidget(sync_);
     rateText_ = plainLabel(modulationBody_);
-    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (rateText_->font().pointSizeF() > 0) digits.setPointSizeF(rateText_->font().pointSizeF());
-    rateText_->setFont(digits);
+    rateText_->setFont(synthMonospacedOnly());
     timing->addWidget(rate_, 1);
     timing->addWidget(rateText_);
     body->addLayout(timing);

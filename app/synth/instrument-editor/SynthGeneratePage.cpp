@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/kit/ScrollPanelSliders.h"
+#include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -136,7 +137,8 @@ SynthGeneratePage::SynthGeneratePage(SynthInstrumentDesigner& designer, Synthesi
 
   headline_ = plainLabel(this);
   ratios_ = plainLabel(this);
-  ratios_->setFont(fixedFont(10, QFont::Normal, FontDesign::monospaced));
+  ratios_->setFont(synthMonospacedOnly());
+  ratios_->setForegroundRole(QPalette::PlaceholderText);
   column->addWidget(headline_);
   column->addWidget(ratios_);
   auto* together = plainLabel(this, tr("Generate creates a sound and its visual expression together."));

@@ -125,15 +125,13 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
     : QWidget(parent), synthesizer_(synthesizer), designer_(synthesizer.soundDesigner()) {
   setObjectName(QStringLiteral("synthInstrumentEditor"));
   // The whole drawer, its pages included, in the caption size.
-  setFont(synthCaptionFont(font()));
+  setSynthCaptionSize(*this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(8);
 
   header_ = new SynthDrawerHeader(this);
-  QFont bold = font();
-  bold.setWeight(QFont::DemiBold);
-  header_->setFont(bold);
+  header_->setFont(synthWeightOnly(QFont::DemiBold));
   // The designer's notice opens or closes the drawer, here and in every
   // other view of it.
   connect(header_, &QAbstractButton::clicked, this, [this] { designer_.expanded = !designer_.expanded; });
@@ -301,6 +299,13 @@ void SynthInstrumentEditor::setInk(const QColor& ink, bool dark) {
   setPalette(colours);
   header_->setLightInk(dark);
   followSecondaryInk();
+}
+
+void SynthInstrumentEditor::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The summary's font is the drawer's, at every text size (the header is
+  // made after the drawer takes its size).
+  if (event->type() == QEvent::FontChange && header_) followSecondaryInk();
 }
 
 void SynthInstrumentEditor::followSecondaryInk() {

@@ -94,6 +94,7 @@ class SynthInstrumentEditor : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void refresh();
@@ -106,7 +107,7 @@ class SynthInstrumentEditor : public QWidget {
 
   SynthesizerService& synthesizer_;
   SynthInstrumentDesigner& designer_;
-  SynthDrawerHeader* header_;
+  SynthDrawerHeader* header_ = nullptr;
   QWidget* body_;
   QTabBar* pages_;
   QVBoxLayout* pageColumn_;

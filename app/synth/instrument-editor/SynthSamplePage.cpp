@@ -125,9 +125,7 @@ SynthSamplePage::SynthSamplePage(SynthInstrumentDesigner& designer, QWidget* par
   section->setContentsMargins(0, 0, 0, 0);
   section->setSpacing(8);
   name_ = plainLabel(section_);
-  QFont medium = name_->font();
-  medium.setWeight(QFont::Medium);
-  name_->setFont(medium);
+  name_->setFont(synthWeightOnly(QFont::Medium));
   section->addWidget(name_);
   waveform_ = new SynthSampleWaveform(section_);
   section->addWidget(waveform_);

@@ -139,8 +139,19 @@ void SynthesizerService::rememberRandomizeEffects(bool randomize) {
 
 std::span<const SynthFactoryPreset> SynthesizerService::factoryPresets() const { return synthFactoryPresets(); }
 
-std::vector<SynthPedalSettings> SynthesizerService::liveEffects() const {
-  return soundDesign_ ? soundDesign_->effects : std::vector<SynthPedalSettings>{};
+std::vector<SynthPedalSettings> SynthesizerService::liveEffects() const { return currentEffects(); }
+
+std::vector<SynthPedalSettings> SynthesizerService::currentEffects() const {
+  if (!trackInput_) return soundDesign_ ? soundDesign_->effects : std::vector<SynthPedalSettings>{};
+  const auto selected = static_cast<std::size_t>(selectedTrack_);
+  const std::vector<SynthPedalSettings>& held = trackSettings_[selected].pedals;
+  // A change still on its way to the renderer is newer than what it plays.
+  if (soundDesign_ && soundDesign_->effects != held) return soundDesign_->effects;
+  if (!engine_.readoutIsCurrent()) return held;
+  const SynthChainReadout& chain = engine_.readout().trackEffects[selected];
+  std::vector<SynthPedalSettings> effects;
+  for (std::size_t index = 0; index < chain.count; ++index) effects.push_back(chain.units[index].settings);
+  return effects;
 }
 
 void SynthesizerService::readSettings() {
@@ -638,7 +649,7 @@ void SynthesizerService::restoreTrimmedTrackEffects() {
   bool restores = false;
   for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
     if (!trim.taken[index] && trim.out[index] == 0) continue;
-    edit->prepareSwitchOn(static_cast<int>(index), trackSettings_[index].sound, true);
+    edit->prepareSwitchOn(static_cast<int>(index), trackSettings_[index].sound, true, &trackSettings_[index].pedals);
     restores = true;
   }
   // Trims already out reach the renderer before this edit does.
@@ -674,6 +685,7 @@ SynthParameters SynthesizerService::parameters() const {
   parameters.space = space_;
   parameters.masterGain = masterGain_;
   parameters.design = soundDesign_;
+  if (parameters.design) parameters.design->effects = currentEffects();
   return parameters;
 }
 

@@ -100,6 +100,10 @@ class SynthesizerService final : public QObject,
   void refreshStatus() override;
   SynthesizerStatus status() const override;
   SynthParameters parameters() const override;
+  // The effects of the sound in force: while the studio takes input the
+  // selected track's as the renderer plays them (its automation moves
+  // them), else the design's.
+  std::vector<SynthPedalSettings> currentEffects() const;
   std::span<const SynthFactoryPreset> factoryPresets() const override;
   bool studioBusy() const override { return studioBusy_; }
   bool studioTakeRuns() const override { return studioRecordsOrWaits(); }
@@ -420,6 +424,13 @@ class SynthesizerService final : public QObject,
     SynthDrumStyle drumStyle = SynthDrumStyle::classic;
     std::uint32_t drumKitSeed = 0;
     SynthQuantization quantization;
+    // The effects the track holds: its design's, kept through a sound
+    // without one (and the automation of them with them).
+    std::vector<SynthPedalSettings> pedals;
+    void take(const SynthParameters& given) {
+      sound = given;
+      if (given.design) pedals = given.design->effects;
+    }
   };
   void postStudio(std::unique_ptr<SynthStudioEdit> edit);
   // The selected track's drum variation, style and seed as kept, to the renderer.
@@ -574,7 +585,6 @@ class SynthesizerService final : public QObject,
   bool aiStudioOwnsActivation_ = false;
   std::optional<QString> studioMessage_;
   SynthStudioStatus studioStatus_ = SynthStudioStatus::initial();
-  SynthStudioMessage shownStudioMessage_ = SynthStudioMessage::none;
   std::set<QString> expandedSurfaces_;
   std::set<QUuid> effectVisualizationOwners_;
   EffectReadouts effectReadouts_;

@@ -24,10 +24,6 @@ const QString micSampleID = QStringLiteral("micSample");
 
 // Room is added while fewer than this many notes are free.
 
-std::vector<SynthPedalSettings> pedalsOf(const SynthParameters& sound) {
-  return sound.design ? sound.design->effects : std::vector<SynthPedalSettings>{};
-}
-
 // A read package and the studio restored from it, both made on a worker:
 // the restore reads the designs' sample files.
 struct RestoredSession {
@@ -95,14 +91,14 @@ void SynthesizerService::postTrackSound(int track) {
       engine_.readout().studio.tracks[index].hasAudio)
     return;
   if (track == selectedTrack_) {
-    const auto before = pedalsOf(settings.sound);
-    settings.sound = parameters();
+    const auto before = settings.pedals;
+    settings.take(parameters());
     if (settings.instrumentID != drumKitID && settings.instrumentID != micSampleID)
       settings.instrumentID = rawValueString(instrument_);
     auto edit = SynthStudioEdit::make(Edit::trackSound, track);
     prepareTrackSound(*edit, index);
     postStudio(std::move(edit));
-    automateChangedPedals(before, pedalsOf(settings.sound));
+    automateChangedPedals(before, settings.pedals);
     return;
   }
   auto edit = SynthStudioEdit::make(Edit::trackSound, track);
@@ -128,7 +124,7 @@ void SynthesizerService::automateChangedPedals(const std::vector<SynthPedalSetti
 void SynthesizerService::prepareTrackSound(SynthStudioEdit& edit, std::size_t track) {
   const TrackSettings& settings = trackSettings_[track];
   const bool keepsRuntime = trackRuntimeDesigns_[track] == settings.sound.design;
-  auto chain = synthPedalChain(pedalsOf(settings.sound));
+  auto chain = synthPedalChain(settings.pedals);
   edit.prepareSound(settings.sound, settings.instrumentID, synthPedalSources(trackChains_[track], chain), keepsRuntime,
                     isActive_);
   trackChains_[track] = std::move(chain);
@@ -156,7 +152,7 @@ void SynthesizerService::switchStudio(bool on) {
       continue;
     }
     const bool keeps = sound.design && trackRuntimeDesigns_[index] == sound.design;
-    edit->prepareSwitchOn(static_cast<int>(index), sound, keeps);
+    edit->prepareSwitchOn(static_cast<int>(index), sound, keeps, &trackSettings_[index].pedals);
     if (!keeps) trackRuntimeDesigns_[index] = edit->runtimes[index] ? sound.design : std::nullopt;
   }
   postStudio(std::move(edit));
@@ -168,7 +164,7 @@ SynthesizerService::TrackSettingsList SynthesizerService::inputTrackSettings() c
   TrackSettingsList settings = trackSettings_;
   if (!trackInput_) {
     TrackSettings& selected = settings[static_cast<std::size_t>(selectedTrack_)];
-    selected.sound = parameters();
+    selected.take(parameters());
     if (selected.instrumentID != drumKitID && selected.instrumentID != micSampleID)
       selected.instrumentID = rawValueString(instrument_);
   }
@@ -451,7 +447,7 @@ void SynthesizerService::refreshStatus() {
     info.muted = row.muted;
     info.solo = row.solo;
     info.gain = row.gain;
-    info.pedals = pedalsOf(settings.sound);
+    info.pedals = settings.pedals;
     info.instrumentID = settings.instrumentID;
     info.drumVariation = settings.drumVariation;
     info.drumStyle = settings.drumStyle;
@@ -479,11 +475,8 @@ void SynthesizerService::refreshStatus() {
     studioStatus_ = std::move(status);
     emit studioStatusChanged();
   }
-  // A limit's message is shown once, when it appears.
-  if (readout.message != shownStudioMessage_) {
-    shownStudioMessage_ = readout.message;
-    if (!text.isEmpty()) setStudioMessage(tr(text.toUtf8().constData()));
-  }
+  // Every refresh: the studio's message comes back after another text.
+  if (!text.isEmpty()) setStudioMessage(tr(text.toUtf8().constData()));
   // The assistant's song has ended: the synthesizer it switched on goes off.
   if (aiStudioOwnsActivation_ && !studioStatus_.playing) {
     aiStudioOwnsActivation_ = false;
@@ -597,7 +590,7 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
   document.bars = answer->bars;
   document.songMode = answer->songMode;
   document.selectedTrack = selectedTrack_;
-  document.version = answer->midiEnabled ? SynthStudioDocument::currentVersion : 1;
+  document.version = SynthStudioDocument::currentVersion;
   // As the renderer has them, so that the package reads back.
   document.imprint = capturedImprint_;
   document.imprintEnabled = imprintEnabled_;
@@ -629,13 +622,12 @@ void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, st
     const SynthStudioTrack& track = fresh->tracks[index];
     TrackSettings& settings = trackSettings_[index];
     settings.sound = track.sound;
-    if (settings.sound.design) {
-      settings.sound.design->effects.clear();
-      for (const SynthPedalDSP& pedal : track.pedals) settings.sound.design->effects.push_back(pedal.settings());
-    }
+    settings.pedals.clear();
+    for (const SynthPedalDSP& pedal : track.pedals) settings.pedals.push_back(pedal.settings());
+    if (settings.sound.design) settings.sound.design->effects = settings.pedals;
     settings.instrumentID = track.instrumentID;
     trackRuntimeDesigns_[index] = track.designRuntime ? track.sound.design : std::nullopt;
-    trackChains_[index] = synthPedalChain(pedalsOf(settings.sound));
+    trackChains_[index] = synthPedalChain(settings.pedals);
     trackTextures_[index] = track.micTexture;
     settings.gain = track.gain;
     settings.muted = track.muted;
@@ -824,7 +816,7 @@ void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::
     row.muted = settings.muted;
     row.solo = settings.solo;
     row.gain = settings.gain;
-    row.pedals = pedalsOf(settings.sound);
+    row.pedals = settings.pedals;
     row.sound = settings.sound;
     row.instrumentID = settings.instrumentID;
     row.drumVariation = settings.drumVariation;

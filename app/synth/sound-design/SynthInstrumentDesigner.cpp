@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/platform/text/GraphemeText.h"
 #include "app/platform/threads/ThreadPoolWork.h"
 #include "app/synth/sound-design/SynthRandomEffects.h"
 #include "app/synth/sound-design/SynthSampleImport.h"
@@ -416,7 +417,7 @@ namespace {
 
 // The sample layer's name: the file's name without its extension, 80 characters at most.
 QString sampleName(const std::filesystem::path& path) {
-  return QString::fromStdString(path.stem().string()).left(80);
+  return graphemePrefix(QString::fromStdString(path.stem().string()), 80);
 }
 
 }  // namespace

@@ -5,9 +5,7 @@
 namespace Orvanta {
 
 SynthNoteStorage::SynthNoteStorage(std::vector<SynthTrackNote> notes) {
-  std::stable_sort(notes.begin(), notes.end(), [](const SynthTrackNote& a, const SynthTrackNote& b) {
-    return a.beat != b.beat ? a.beat < b.beat : a.id < b.id;
-  });
+  std::stable_sort(notes.begin(), notes.end(), storedBefore);
   for (std::size_t index = 0; index < notes.size() && index < maximumNotes; ++index) {
     if (index == capacity()) {
       addPage();

@@ -36,8 +36,11 @@ class SynthNoteStorage {
   static constexpr std::size_t maximumNotes = 1'000'000;
 
   SynthNoteStorage() = default;
-  // Sorted by beat, then id; what passes the limits is dropped.
+  // Sorted by beat, then id (`storedBefore`); what passes the limits is dropped.
   explicit SynthNoteStorage(std::vector<SynthTrackNote> notes);
+  static bool storedBefore(const SynthTrackNote& a, const SynthTrackNote& b) {
+    return a.beat != b.beat ? a.beat < b.beat : a.id < b.id;
+  }
 
   std::size_t count() const { return count_; }
   void setCount(std::size_t count) { count_ = count; }

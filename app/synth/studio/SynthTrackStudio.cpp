@@ -53,6 +53,8 @@ QString synthStudioMessageText(SynthStudioMessage message) {
     case SynthStudioMessage::controllerLimit: return QStringLiteral("Controller limit reached. Recording stopped.");
     case SynthStudioMessage::automationLimit:
       return QStringLiteral("Effect automation limit reached. Recording stopped; your take is preserved.");
+    case SynthStudioMessage::noteGeneratorFull:
+      return QStringLiteral("Note generator capacity reached. Press Stop All Notes to reset.");
   }
   return {};
 }

@@ -55,7 +55,7 @@ struct SynthPendingNote {
   std::int64_t absoluteStart = 0;
 };
 
-enum class SynthStudioMessage { none, storageFull, controllerLimit, automationLimit };
+enum class SynthStudioMessage { none, storageFull, controllerLimit, automationLimit, noteGeneratorFull };
 QString synthStudioMessageText(SynthStudioMessage message);
 
 // The default sound of a new track.

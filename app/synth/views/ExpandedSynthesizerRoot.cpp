@@ -197,11 +197,11 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   instrument->setAutoFillBackground(false);
   pages_->addWidget(scroll);
   // The studio's page; its workspace is made when the page is first shown.
-  studio_ = new QScrollArea(pages_);
+  // The workspace scrolls its own column under its fixed header.
+  studio_ = new QWidget(pages_);
   studio_->setObjectName(QStringLiteral("synthStudioPage"));
-  studio_->setFrameShape(QFrame::NoFrame);
-  studio_->setWidgetResizable(true);
-  studio_->viewport()->setAutoFillBackground(false);
+  auto* studioColumn = new QVBoxLayout(studio_);
+  studioColumn->setContentsMargins(0, 0, 0, 0);
   pages_->addWidget(studio_);
   card->addWidget(pages_, 1);
 
@@ -348,7 +348,7 @@ void ExpandedSynthesizerRoot::refreshPage() {
     workspace_ = new SynthTrackWorkspace(synthesizer_, studio_);
     workspace_->setAutoFillBackground(false);
     workspace_->setInk(withAlpha(modulePalette(model_).ink, 0.58));
-    studio_->setWidget(workspace_);
+    studio_->layout()->addWidget(workspace_);
   }
   pages_->setCurrentIndex(tracks ? 1 : 0);
   visualizer_->setVisible(!tracks);

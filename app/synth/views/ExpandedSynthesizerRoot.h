@@ -124,7 +124,7 @@ class ExpandedSynthesizerRoot : public QWidget {
   SynthMiniKeyboard* keyboard_;
   SynthBackdropLayer* backdrop_;
   SynthCardFill* cardFill_;
-  QScrollArea* studio_;
+  QWidget* studio_;
   SynthTrackWorkspace* workspace_ = nullptr;
   bool registered_ = false;
 };

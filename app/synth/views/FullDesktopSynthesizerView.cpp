@@ -260,18 +260,12 @@ void FullDesktopSynthesizerView::refreshPage() {
   tracks_->setText(tracks ? tr("Instrument") : tr("Tracks"));
   if (tracks && !workspace_) {
     // The page stays 360 tall; the workspace with its editors is taller and
-    // scrolls inside it rather than being squeezed.
-    auto* area = new QScrollArea(studio_);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
-    workspace_ = new SynthTrackWorkspace(synthesizer_, area);
+    // scrolls its own column under its header rather than being squeezed.
+    workspace_ = new SynthTrackWorkspace(synthesizer_, studio_);
     workspace_->setAutoFillBackground(false);
-    area->setWidget(workspace_);
     auto* holder = new QVBoxLayout(studio_);
     holder->setContentsMargins(0, 0, 0, 0);
-    holder->addWidget(area);
+    holder->addWidget(workspace_);
   }
   if (workspace_) workspace_->setInk(withAlpha(fullDesktopPalette(model_).ink, 0.58));
   pages_->setCurrentIndex(tracks ? 1 : 0);

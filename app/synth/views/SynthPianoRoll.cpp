@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -12,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,6 +44,47 @@ QToolButton* symbolButton(const QString& symbol, const QString& label, QWidget* 
   button->setToolTip(label);
   return button;
 }
+
+// A word-wrapped hint of at most two lines: a longer one ends in "…".
+class TwoLineHint final : public QLabel {
+ public:
+  explicit TwoLineHint(QWidget* parent) : QLabel(parent) { setWordWrap(true); }
+  int heightForWidth(int width) const override { return std::min(QLabel::heightForWidth(width), twoLines()); }
+  QSize sizeHint() const override { return capped(QLabel::sizeHint()); }
+  QSize minimumSizeHint() const override { return capped(QLabel::minimumSizeHint()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+    const QRect area = contentsRect();
+    QTextLayout layout(text(), font());
+    layout.beginLayout();
+    std::vector<QString> lines;
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 2; line = layout.createLine()) {
+      line.setLineWidth(area.width());
+      const bool last = lines.size() == 1;
+      const QString rest = text().mid(line.textStart(), last ? -1 : line.textLength());
+      lines.push_back(last ? metrics.elidedText(rest.trimmed(), Qt::ElideRight, area.width()) : rest.trimmed());
+    }
+    layout.endLayout();
+    const double height = metrics.lineSpacing() * static_cast<double>(lines.size());
+    double y = area.top() + (area.height() - height) / 2 + metrics.ascent();
+    for (const QString& line : lines) {
+      painter.drawText(QPointF(area.left(), y), line);
+      y += metrics.lineSpacing();
+    }
+  }
+
+ private:
+  int twoLines() const {
+    const QMargins margins = contentsMargins();
+    return 2 * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
+  }
+  QSize capped(QSize size) const { return {size.width(), std::min(size.height(), twoLines())}; }
+};
 
 bool selectedIsDrumKit(const SynthesizerService& synthesizer) {
   const auto& tracks = synthesizer.studioStatus().tracks;
@@ -175,9 +216,6 @@ class SynthPianoRoll::Grid : public QWidget {
 SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
     : QWidget(parent), synthesizer_(synthesizer) {
   setObjectName(QStringLiteral("synthPianoRoll"));
-  // The whole roll reads in the caption size.
-  const QFont caption = synthCaptionFont(font());
-  setFont(caption);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -221,9 +259,7 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   bars_ = new QLabel(this);
   {
     // Digits of one width: the count does not shift the row as it doubles.
-    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (bars_->font().pointSizeF() > 0) digits.setPointSizeF(bars_->font().pointSizeF());
-    bars_->setFont(digits);
+    bars_->setFont(synthMonospacedOnly());
   }
   auto* fit = new QPushButton(tr("Fit song"), this);
   connect(fit, &QPushButton::clicked, this, [this] { synthesizer_.fitEditorToSong(); });
@@ -244,8 +280,8 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   };
   connect(pitchDown_, &QToolButton::clicked, this, [movePitch] { movePitch(-1); });
   connect(pitchUp_, &QToolButton::clicked, this, [movePitch] { movePitch(1); });
-  hint_ = new QLabel(this);
-  hint_->setWordWrap(true);
+  hint_ = new TwoLineHint(this);
+  hint_->setForegroundRole(QPalette::PlaceholderText);
   pitchRow->addWidget(pitch_);
   pitchRow->addWidget(pitchDown_);
   pitchRow->addWidget(pitchUp_);

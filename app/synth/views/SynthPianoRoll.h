@@ -46,6 +46,7 @@ class SynthPianoRoll : public QWidget {
 
   QWidget* grid() const;
   QLabel* pitchLabel() const { return pitch_; }
+  QLabel* hintLabel() const { return hint_; }
   QPushButton* addNoteButton() const { return addNote_; }
   QPushButton* deleteNoteButton() const { return deleteNote_; }
   QComboBox* notePicker() const { return picker_; }

@@ -64,9 +64,8 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
   column->setSpacing(8);
   auto* header = new QHBoxLayout;
   title_ = new QLabel(this);
-  QFont bold = synthCaptionFont(title_->font());
-  bold.setWeight(QFont::DemiBold);
-  title_->setFont(bold);
+  // The workspace's caption size, semibold.
+  title_->setFont(synthWeightOnly(QFont::DemiBold));
   add_ = new QToolButton(this);
   add_->setText(tr("Add effect"));
   add_->setPopupMode(QToolButton::InstantPopup);
@@ -83,7 +82,6 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
   column->addLayout(header);
   dry_ = new QLabel(tr("Dry signal. Add up to four effects; sound passes through from top to bottom."), this);
   dry_->setWordWrap(true);
-  dry_->setFont(synthCaptionFont(dry_->font()));
   dry_->setForegroundRole(QPalette::PlaceholderText);
   column->addWidget(dry_);
   cardColumn_ = new QVBoxLayout;
@@ -112,7 +110,6 @@ void SynthTrackEffectsPanel::rebuildCards() {
   cards_.clear();
   for (const SynthPedalSettings& unit : selectedChain(synthesizer_)) {
     auto* card = new SynthEffectCard(this, 0.035, 8);
-    card->setFont(synthCaptionFont(font()));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(8, 8, 8, 8);
     cardColumn->setSpacing(4);
@@ -134,6 +131,8 @@ void SynthTrackEffectsPanel::rebuildCards() {
       SynthPedalSettings changed = *found;
       changed.bypassed = !on;
       synthesizer_.updateStudioPedal(changed);
+      // A change the busy studio refused springs back.
+      refresh();
     });
     connect(up, &QToolButton::clicked, this, [this, id] { synthesizer_.moveStudioPedal(id, -1); });
     connect(down, &QToolButton::clicked, this, [this, id] { synthesizer_.moveStudioPedal(id, 1); });
@@ -166,11 +165,10 @@ void SynthTrackEffectsPanel::refresh() {
     card.up->setEnabled(!guard && index > 0);
     card.down->setEnabled(!guard && index + 1 < cards_.size());
     card.remove->setEnabled(!guard);
-    // While a session saves or opens the studio keeps no edit: the card
-    // holds still rather than move a control that nothing stores.
-    const bool busy = synthesizer_.studioBusy();
-    if (auto* toggle = card.card->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) toggle->setEnabled(!busy);
-    card.editor->setEnabled(!busy);
+    // While a session saves or opens the studio keeps no edit: the knobs
+    // hold still rather than move a control that nothing stores. The
+    // toggle stays live; the refusal puts it back.
+    card.editor->setEnabled(!synthesizer_.studioBusy());
     card.editor->refresh(unit, true);
   }
   showReadouts();

@@ -24,7 +24,6 @@ namespace Orvanta {
 SynthTrackSamplerPanel::SynthTrackSamplerPanel(SynthesizerService& synthesizer, QWidget* parent)
     : QWidget(parent), synthesizer_(synthesizer) {
   setObjectName(QStringLiteral("synthTrackSampler"));
-  setFont(synthCaptionFont(font()));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
@@ -39,10 +38,8 @@ SynthTrackSamplerPanel::SynthTrackSamplerPanel(SynthesizerService& synthesizer, 
   };
   auto* header = new QHBoxLayout;
   micTitle_ = new QLabel(this);
-  QFont semibold = micTitle_->font();
-  semibold.setWeight(QFont::DemiBold);
   auto* micName = new QLabel(tr("Microphone instrument"), this);
-  micName->setFont(semibold);
+  micName->setFont(synthWeightOnly(QFont::DemiBold));
   microphone_ = new QPushButton(this);
   connect(microphone_, &QPushButton::clicked, this, [this] {
     if (synthesizer_.microphoneEnabled() || synthesizer_.microphoneStarting()) {

@@ -8,7 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFontDatabase>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -17,11 +17,12 @@
 #include <QPointer>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,6 +32,7 @@
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
+#include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthPianoRoll.h"
 #include "app/synth/views/SynthTrackEffectsPanel.h"
@@ -66,6 +68,11 @@ QPushButton* segment(QWidget& picker, const QString& title) {
 class SynthTrackCard final : public QPushButton {
  public:
   using QPushButton::QPushButton;
+  // As tall as its lines at the text size in force.
+  QSize sizeHint() const override { return withLinesHeight(QPushButton::sizeHint(), layout() ? layout()->sizeHint() : QSize()); }
+  QSize minimumSizeHint() const override {
+    return withLinesHeight(QPushButton::minimumSizeHint(), layout() ? layout()->minimumSize() : QSize());
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -93,6 +100,11 @@ class SynthTrackCard final : public QPushButton {
       painter.drawRoundedRect(shape.adjusted(2, 2, -2, -2), 6, 6);
     }
   }
+
+ private:
+  static QSize withLinesHeight(QSize button, QSize lines) {
+    return {button.width(), std::max(button.height(), lines.height())};
+  }
 };
 
 
@@ -100,12 +112,6 @@ const QString drumKitID = QStringLiteral("drumKit");
 const QString micSampleID = QStringLiteral("micSample");
 
 // Fixed-width, so that a changing number keeps its place.
-QFont digitsFont(const QFont& base) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  if (base.pointSizeF() > 0) font.setPointSizeF(base.pointSizeF());
-  return font;
-}
-
 QString documentsPath(const QString& name) {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
 }
@@ -179,13 +185,20 @@ QString synthStudioHint(const SynthStudioStatus& status, int selectedTrack, bool
 SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidget* parent)
     : QWidget(parent), synthesizer_(synthesizer) {
   setObjectName(QStringLiteral("synthTrackWorkspace"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  // The whole view in the caption size, which its controls take as theirs.
+  setSynthCaptionSize(*this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(12);
+  // The header stays in place over the scrolled tracks and editors.
+  auto* column = new QVBoxLayout;
   column->setSpacing(10);
+  outer->addLayout(column);
 
   auto* timing = new QHBoxLayout;
   timing->setSpacing(12);
   mode_ = segmentedPicker(this, QStringLiteral("synthStudioMode"), tr("Recording mode"));
+  mode_->setFixedWidth(140);
   for (const bool song : {true, false}) {
     auto* option = segment(*mode_, song ? tr("Song") : tr("Loop"));
     option->setObjectName(song ? QStringLiteral("synthStudioSongMode") : QStringLiteral("synthStudioLoopMode"));
@@ -267,7 +280,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   time_ = new QLabel(this);
   time_->setObjectName(QStringLiteral("synthStudioTime"));
   time_->setAccessibleName(tr("Playback time"));
-  time_->setFont(digitsFont(time_->font()));
+  time_->setFont(synthMonospacedOnly());
   metronome_ = new QPushButton(this);
   metronome_->setObjectName(QStringLiteral("synthStudioMetronome"));
   metronome_->setToolTip(tr("Metronome"));
@@ -284,12 +297,24 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   hint_ = new QLabel(this);
   hint_->setWordWrap(true);
   column->addWidget(hint_);
-  // An outcome shows where it was asked for, under the transport and the
-  // session menu, not at the end of the page out of view.
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("synthStudioMessage"));
-  message_->setWordWrap(true);
-  column->addWidget(message_);
+
+  divider_ = new QFrame(this);
+  divider_->setFrameShape(QFrame::HLine);
+  divider_->setFrameShadow(QFrame::Plain);
+  outer->addWidget(divider_);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("synthStudioScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget(scroll_);
+  content->setAutoFillBackground(false);
+  auto* body = new QVBoxLayout(content);
+  body->setContentsMargins(0, 0, 0, 4);
+  body->setSpacing(12);
+  scroll_->setWidget(content);
+  outer->addWidget(scroll_, 1);
 
   auto* cards = new QHBoxLayout;
   cards->setSpacing(6);
@@ -297,7 +322,6 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
     auto* card = new SynthTrackCard(this);
     card->setObjectName(QStringLiteral("synthStudioTrack%1").arg(index + 1));
     card->setCheckable(true);
-    card->setMinimumHeight(64);
     // The card's lines are labels over the button, which the clicks pass.
     CardParts& parts = cardParts_[static_cast<std::size_t>(index)];
     auto* lines = new QVBoxLayout(card);
@@ -306,15 +330,11 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
     auto* top = new QHBoxLayout;
     top->setSpacing(4);
     parts.title = new QLabel(tr("Track %1").arg(QLocale().toString(index + 1)), card);
-    QFont semibold = parts.title->font();
-    semibold.setWeight(QFont::DemiBold);
-    parts.title->setFont(semibold);
+    parts.title->setFont(synthWeightOnly(QFont::DemiBold));
     parts.mute = new QLabel(card);
     parts.mute->setAccessibleName(tr("Mute"));
     parts.solo = new QLabel(QStringLiteral("S"), card);
-    QFont bold = parts.solo->font();
-    bold.setBold(true);
-    parts.solo->setFont(bold);
+    parts.solo->setFont(synthWeightOnly(QFont::Bold));
     parts.solo->setAccessibleName(tr("Solo"));
     top->addWidget(parts.title);
     top->addStretch(1);
@@ -336,7 +356,12 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
     cards_[static_cast<std::size_t>(index)] = card;
     cards->addWidget(card, 1);
   }
-  column->addLayout(cards);
+  body->addLayout(cards);
+
+  // The track settings: instrument, levels and the drum kit's rows.
+  auto* settings = new QVBoxLayout;
+  settings->setSpacing(8);
+  body->addLayout(settings);
 
   auto* instrumentRow = new QHBoxLayout;
   instrument_ = new QComboBox(this);
@@ -368,7 +393,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   instrumentRow->addWidget(instrument_);
   instrumentRow->addStretch(1);
   instrumentRow->addWidget(clear_);
-  column->addLayout(instrumentRow);
+  settings->addLayout(instrumentRow);
 
   auto* levels = new QHBoxLayout;
   levels->setSpacing(12);
@@ -391,7 +416,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   levels->addWidget(mute_);
   levels->addWidget(solo_);
   levels->addStretch(1);
-  column->addLayout(levels);
+  settings->addLayout(levels);
 
   kitRow_ = new QWidget(this);
   auto* kit = new QHBoxLayout(kitRow_);
@@ -413,12 +438,13 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   resetKit_->setObjectName(QStringLiteral("synthStudioResetKit"));
   connect(resetKit_, &QPushButton::clicked, this, [this] { synthesizer_.generateDrumKit(true); });
   kitSeed_ = new QLabel(kitRow_);
-  kitSeed_->setFont(digitsFont(kitSeed_->font()));
+  kitSeed_->setFont(synthMonospacedOnly());
+  kitSeed_->setForegroundRole(QPalette::PlaceholderText);
   kit->addWidget(generateKit_);
   kit->addWidget(resetKit_);
   kit->addWidget(kitSeed_);
   kit->addStretch(1);
-  column->addWidget(kitRow_);
+  settings->addWidget(kitRow_);
 
   variationRow_ = new QWidget(this);
   auto* variation = new QHBoxLayout(variationRow_);
@@ -433,11 +459,11 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   connect(drumVariation_, &QSlider::valueChanged, this,
           [this](int value) { synthesizer_.setDrumVariation(value / 1000.0); });
   drumVariationText_ = new QLabel(variationRow_);
-  drumVariationText_->setFont(digitsFont(drumVariationText_->font()));
+  drumVariationText_->setFont(synthMonospacedOnly());
   variation->addWidget(drumVariation_);
   variation->addWidget(drumVariationText_);
   variation->addStretch(1);
-  column->addWidget(variationRow_);
+  settings->addWidget(variationRow_);
 
   auto* switcherRow = new QHBoxLayout;
   panelPicker_ = segmentedPicker(this, QStringLiteral("synthTrackEditorPicker"), tr("Track editor"));
@@ -449,10 +475,9 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   }
   switcherRow->addWidget(panelPicker_);
   switcherRow->addStretch(1);
-  column->addLayout(switcherRow);
+  body->addLayout(switcherRow);
 
-  panels_ = new QStackedWidget(this);
-  auto* notesPage = new QWidget(panels_);
+  auto* notesPage = new QWidget(this);
   auto* notes = new QVBoxLayout(notesPage);
   notes->setContentsMargins(0, 0, 0, 0);
   notes->setSpacing(8);
@@ -487,7 +512,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
     changeQuantization([value](SynthQuantization& q) { q.strength = value / 1000.0; });
   });
   strengthText_ = new QLabel(quantizeRow_);
-  strengthText_->setFont(digitsFont(strengthText_->font()));
+  strengthText_->setFont(synthMonospacedOnly());
   keepTiming_ = new QLabel(tr("Keep the timing you played."), quantizeRow_);
   keepTiming_->setForegroundRole(QPalette::PlaceholderText);
   quantizeRow->addWidget(quantize_);
@@ -500,16 +525,19 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   notes->addWidget(quantizeRow_);
   roll_ = new SynthPianoRoll(synthesizer_, notesPage);
   notes->addWidget(roll_);
-  // The stack is as tall as its tallest page: the room left over goes below
-  // the roll, not around the quantize row.
+  // Room left over goes below the roll, not around the quantize row.
   notes->addStretch(1);
-  panels_->addWidget(notesPage);
-  effects_ = new SynthTrackEffectsPanel(synthesizer_, panels_);
-  panels_->addWidget(effects_);
-  sampler_ = new SynthTrackSamplerPanel(synthesizer_, panels_);
-  panels_->addWidget(sampler_);
-  column->addWidget(panels_);
-  column->addStretch(1);
+  effects_ = new SynthTrackEffectsPanel(synthesizer_, this);
+  sampler_ = new SynthTrackSamplerPanel(synthesizer_, this);
+  // Only the current panel is shown, and only it takes room: the message
+  // line follows it.
+  pages_ = {notesPage, effects_, sampler_};
+  for (QWidget* page : pages_) body->addWidget(page);
+  message_ = new QLabel(content);
+  message_->setObjectName(QStringLiteral("synthStudioMessage"));
+  message_->setWordWrap(true);
+  body->addWidget(message_);
+  body->addStretch(1);
 
   setChoosers(
       [this](const QString& proposed) -> QCoro::Task<std::optional<std::filesystem::path>> {
@@ -544,6 +572,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   connect(&synthesizer_, &SynthesizerService::studioMessageChanged, this, &SynthTrackWorkspace::refreshMessage);
   connect(&synthesizer_, &SynthesizerService::editorChanged, this, &SynthTrackWorkspace::refreshNotesPanel);
   setPanel(SynthTrackPanel::notes);
+  built_ = true;
   refresh();
   refreshMessage();
 }
@@ -556,12 +585,24 @@ void SynthTrackWorkspace::setChoosers(Chooser saveSession, Chooser openSession, 
 
 void SynthTrackWorkspace::setInk(const QColor& ink) {
   for (QWidget* text : std::initializer_list<QWidget*>{hint_, time_, message_}) setSynthTextColour(text, ink);
+  QPalette line = divider_->palette();
+  line.setColor(QPalette::WindowText, withAlpha(ink, ink.alphaF() * 0.3));
+  divider_->setPalette(line);
 }
 
 void SynthTrackWorkspace::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   synthesizer_.pushParametersToRenderer();
   synthesizer_.refreshStatus();
+}
+
+void SynthTrackWorkspace::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The cards take their lines' new height and cut their instrument lines
+  // to the new text size (the view takes its size before it has its parts).
+  if (event->type() != QEvent::FontChange || !built_) return;
+  for (QPushButton* card : cards_) card->updateGeometry();
+  refresh();
 }
 
 QCoro::Task<void> SynthTrackWorkspace::saveSession() {
@@ -707,8 +748,8 @@ QStringList SynthTrackWorkspace::trackCardLines(int track) const {
 void SynthTrackWorkspace::setPanel(SynthTrackPanel panel) {
   panel_ = panel;
   panelButtons_[static_cast<std::size_t>(panel)]->setChecked(true);
-  const int page = static_cast<int>(panel);
-  if (page < panels_->count()) panels_->setCurrentIndex(page);
+  for (std::size_t index = 0; index < pages_.size(); ++index)
+    pages_[index]->setVisible(index == static_cast<std::size_t>(panel));
 }
 
 void SynthTrackWorkspace::changeQuantization(const std::function<void(SynthQuantization&)>& change) {
@@ -744,6 +785,9 @@ void SynthTrackWorkspace::refreshMessage() {
   const auto& message = synthesizer_.studioMessage();
   message_->setText(message.value_or(QString()));
   message_->setVisible(message.has_value());
+  // The line is the last of the scrolled column: it comes into view once
+  // the layout has placed it.
+  if (message) QTimer::singleShot(0, this, [this] { scroll_->ensureWidgetVisible(message_, 0, 0); });
 }
 
 }  // namespace Orvanta

@@ -2,8 +2,9 @@
 // The studio's workspace on the expanded synthesizer's Tracks page: the
 // recording mode, tempo and loop length, the session menu (save, open,
 // export the mix), the transport (play/stop, record the selected track,
-// the playback time, the metronome), the hint, the four track cards and
-// the selected track's instrument, volume, mute, solo and clear, and the
+// the playback time, the metronome) and the hint stay on top; below a
+// divider a column of its own scrolls: the four track cards, the selected
+// track's instrument, volume, mute, solo and clear, the editors and the
 // studio's message. It updates in place from the service's status.
 //
 // Owner: the expanded view, which makes it when the Tracks page is first
@@ -24,11 +25,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
+class QScrollArea;
 class QPushButton;
 class QSlider;
 class QSpinBox;
-class QStackedWidget;
 class QToolButton;
 
 namespace Orvanta {
@@ -77,6 +79,7 @@ class SynthTrackWorkspace : public QWidget {
   QLabel* trackCardSolo(int track) const { return cardParts_[static_cast<std::size_t>(track)].solo; }
   QComboBox* instrumentPicker() const { return instrument_; }
   QLabel* messageLine() const { return message_; }
+  QScrollArea* scrollArea() const { return scroll_; }
   QLabel* hintLine() const { return hint_; }
   QLabel* timeLabel() const { return time_; }
   SynthTrackPanel panel() const { return panel_; }
@@ -107,6 +110,7 @@ class SynthTrackWorkspace : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void refresh();
@@ -129,6 +133,9 @@ class SynthTrackWorkspace : public QWidget {
   QLabel* time_;
   QPushButton* metronome_;
   QLabel* hint_;
+  QFrame* divider_;
+  // The tracks, their settings, the editors and the message line.
+  QScrollArea* scroll_;
   std::array<QPushButton*, 4> cards_{};
   struct CardParts {
     QLabel* title = nullptr;
@@ -154,7 +161,8 @@ class SynthTrackWorkspace : public QWidget {
   SynthTrackPanel panel_ = SynthTrackPanel::notes;
   std::array<QPushButton*, 3> panelButtons_{};
   QWidget* panelPicker_;
-  QStackedWidget* panels_;
+  // Notes, Effects and Sampler, by SynthTrackPanel.
+  std::array<QWidget*, 3> pages_{};
   QLabel* audioOnly_;
   QWidget* quantizeRow_;
   QCheckBox* quantize_;
@@ -167,6 +175,8 @@ class SynthTrackWorkspace : public QWidget {
   SynthTrackEffectsPanel* effects_;
   SynthTrackSamplerPanel* sampler_;
   QLabel* message_;
+  // Set once the constructor has made every part.
+  bool built_ = false;
 };
 
 }  // namespace Orvanta

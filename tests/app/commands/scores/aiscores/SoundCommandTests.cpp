@@ -327,6 +327,18 @@ TEST(InstrumentSettings, ItsMembersInTheirOrder) {
       {R"({"patch": {"lfo9": {}}})", "Unknown patch field lfo9; inspect the current patch first"},
   };
   for (const auto& r : refusals) EXPECT_EQ(refusal(r.spec, current), std::string("Invalid app action: ") + r.answer) << r.spec;
+  // The length counts what a reader sees: 101 flags are 202 code points.
+  QString flags;
+  for (int i = 0; i < 101; ++i) flags += QStringLiteral("\U0001F1EB\U0001F1F7");
+  for (const auto& [name, answer] : std::vector<std::pair<QString, QString>>{
+           {flags, QStringLiteral("Unknown instrument ") + flags},
+           {QString(201, u'a'), QStringLiteral("instrument must be text of at most 200 characters")}}) {
+    AIJSONValue spec = AIJSONValue::object();
+    spec["instrument"] = name.toStdString();
+    const auto result = applyInstrumentSpec(spec, current);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(message(result.error()), QStringLiteral("Invalid app action: ") + answer) << name.size();
+  }
 
   const auto generated = apply(R"({"generate": {}})", current);
   ASSERT_TRUE(generated && generated->design);

@@ -77,6 +77,30 @@ TEST(TrackWriting, AppendContinuesIdsMergesPedalsStablyAndNeverShortens) {
   EXPECT_EQ(onEmpty->notes[1]->notes().at(0).id, 1U);
 }
 
+// Appended notes given out of time order are numbered in the order the track
+// stores them, each keeping the seed it was written with.
+TEST(TrackWriting, AppendNumbersNotesGivenOutOfOrderByTheirPlaceOnTheTrack) {
+  const SynthStudioSnapshot current = studioWith({storedNote(0, 5), storedNote(6, 9)}, 12);
+  const AIJSONValue late{{"beat", 8}, {"duration", 1}, {"note", 64}};
+  const AIJSONValue early{{"beat", 4}, {"duration", 1}, {"note", 62}};
+  const auto replaced = writeStudioTrack(written(nullptr, {late, early}), current);
+  ASSERT_TRUE(replaced);
+  const auto result = writeStudioTrack(written("append", {late, early}), current);
+  ASSERT_TRUE(result) << message(result.error()).toStdString();
+  const auto notes = result->notes[1]->notes();
+  ASSERT_EQ(notes.size(), 4U);
+  EXPECT_EQ((std::vector{notes[0].id, notes[1].id, notes[2].id, notes[3].id}), (std::vector<std::uint32_t>{5, 10, 9, 11}));
+  EXPECT_EQ(notes[1].pitch, 62);
+  EXPECT_EQ(notes[3].pitch, 64);
+  const auto seedAt = [](const std::vector<SynthTrackNote>& list, double beat) {
+    return std::ranges::find(list, beat, &SynthTrackNote::beat)->seed;
+  };
+  const auto written = replaced->notes[1]->notes();
+  EXPECT_EQ(seedAt(notes, 4), seedAt(written, 4));
+  EXPECT_EQ(seedAt(notes, 8), seedAt(written, 8));
+  EXPECT_NE(seedAt(notes, 4), seedAt(notes, 8));
+}
+
 TEST(TrackWriting, RefusalsAndTheirLimits) {
   const AIJSONValue one = {{{"beat", 0}, {"duration", 1}, {"note", 60}}};
   const AIJSONValue two = {{{"beat", 0}, {"duration", 1}, {"note", 60}}, {{"beat", 1}, {"duration", 1}, {"note", 62}}};

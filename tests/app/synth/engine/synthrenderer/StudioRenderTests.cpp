@@ -185,6 +185,35 @@ TEST(SynthStudioRender, AScorePerformanceIsHeardOverASoloAndNeverRecorded) {
   }
 }
 
+// A score's pedal holds the score's own notes while the studio takes input:
+// both belong to the selected track's channel key.
+TEST(SynthStudioRender, AScoresPedalHoldsItsNotesWhileTheStudioTakesInput) {
+  RendererFixture fixture;
+  auto input = studioEdit(SynthStudioEdit::Kind::enableInput, 0);
+  input->prepareSound(OrvantaTest::soundOf(SynthInstrument::concertPiano), QStringLiteral("concertPiano"));
+  applyToStudio(fixture, std::move(input));
+  auto performance = std::make_unique<SynthPerformanceInstall>();
+  performance->id = QUuid::createUuid();
+  performance->performance.duration = 1;
+  performance->performance.events = {{0, SynthPerformance::On{1, 60, 100, 0}},
+                                     {0.05, SynthPerformance::Pedal{0, 127}},
+                                     {0.1, SynthPerformance::Off{1}},
+                                     {0.3, SynthPerformance::Pedal{0, 0}}};
+  ASSERT_TRUE(fixture.renderer.startPerformance(std::move(performance)));
+  const auto scoreNote = [&]() -> const SynthVoice* {
+    const auto found = std::ranges::find_if(fixture.renderer.voices(),
+                                            [](const SynthVoice& voice) { return voice.scoreVoiceID == 1u; });
+    return found == fixture.renderer.voices().end() ? nullptr : &*found;
+  };
+  fixture.render(9'600);  // 0.2 s: after the Off, before the pedal lets go
+  ASSERT_NE(scoreNote(), nullptr);
+  EXPECT_NE(scoreNote()->stage, SynthEnvelopeStage::release) << "the pedal holds the score's note";
+  EXPECT_TRUE(scoreNote()->isSustained);
+  fixture.render(5'760);  // 0.32 s
+  ASSERT_NE(scoreNote(), nullptr);
+  EXPECT_EQ(scoreNote()->stage, SynthEnvelopeStage::release) << "the pedal's release ends it";
+}
+
 TEST(SynthStudioMix, ARenderedMixIsTheLoopAndTheTailInFloatStereoAt48kHz) {
   QTemporaryDir folder;
   for (const char* name : {"mix.wav", "mix.CAF"}) {

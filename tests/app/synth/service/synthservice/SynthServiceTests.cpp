@@ -543,8 +543,8 @@ TEST_F(SynthServiceTest, ShowAndHideWithoutASoundServerKeepsTheQueueBounded) {
   EXPECT_EQ(service->renderEngine().waitingCommands(), 0U);
 }
 
-// A 33rd held key (no pedal) fills the chord generator: the message line
-// says so once, and Stop All Notes resets it.
+// A 33rd held key (no pedal) fills the chord generator: the designer's
+// message line and the studio's say so, and Stop All Notes resets it.
 TEST_F(SynthServiceTest, AFullNoteGeneratorIsShownUntilStopAllNotes) {
   auto& synth = restart(false);
   synth.setActive(true);
@@ -561,6 +561,9 @@ TEST_F(SynthServiceTest, AFullNoteGeneratorIsShownUntilStopAllNotes) {
   render(256);
   ASSERT_TRUE(renderer().noteGenerator()->overflowed());
   EXPECT_TRUE(QTest::qWaitFor([&] { return synth.soundDesigner().message() == full; }, 5'000));
+  synth.refreshStatus();
+  EXPECT_EQ(synth.studioMessage(), full);
+  EXPECT_EQ(synth.studioStatus().message, full);
   synth.stopPerformance();
   render(256);
   EXPECT_FALSE(renderer().readout().noteGeneratorFull);

@@ -440,6 +440,19 @@ class SynthTakeTest : public SynthServiceTest {
     service->refreshStatus();
     ASSERT_TRUE(service->studioStatus().tracks[0].isRecording);
   }
+  // The session saved and opened in a new service, as after a restart; none
+  // when either fails.
+  SynthesizerService* reopenedAfterSaving(SynthesizerService& synth) {
+    QTemporaryDir folder;
+    const fs::path package = fs::path(folder.path().toStdString()) / "Take.kestloop";
+    const StudioOutcome saved = finishedOutcome(synth.saveSession(package));
+    EXPECT_TRUE(saved) << saved.error().toStdString();
+    if (!saved) return nullptr;
+    auto& reopened = restart(false);
+    const StudioOutcome opened = finishedOutcome(reopened.loadSession(package));
+    EXPECT_TRUE(opened) << opened.error().toStdString();
+    return opened ? &reopened : nullptr;
+  }
   void key(std::uint8_t note, bool down) {
     auto& renderer = service->renderEngine().renderer();
     renderer.play(down ? SynthMIDIMessage::noteOn(0, note, 100) : SynthMIDIMessage::noteOff(0, note, 0));
@@ -485,14 +498,9 @@ TEST_F(SynthTakeTest, EffectChangesInATakeAreAutomationThatLeavesWithItsEffect) 
   EXPECT_EQ(points[0].settings.id, tremolo.id);
   EXPECT_EQ(points[1].settings, slower);
 
-  QTemporaryDir folder;
-  const fs::path package = fs::path(folder.path().toStdString()) / "Take.kestloop";
-  const StudioOutcome saved = finishedOutcome(synth.saveSession(package));
-  ASSERT_TRUE(saved) << saved.error().toStdString();
-  auto& reopened = restart(false);
-  const StudioOutcome opened = finishedOutcome(reopened.loadSession(package));
-  ASSERT_TRUE(opened) << opened.error().toStdString();
-  const auto& tracks = reopened.studioStatus().tracks;
+  const SynthesizerService* reopened = reopenedAfterSaving(synth);
+  ASSERT_NE(reopened, nullptr);
+  const auto& tracks = reopened->studioStatus().tracks;
   ASSERT_EQ(tracks.size(), 4u);
   EXPECT_EQ(tracks[0].noteCount, 1);
   ASSERT_EQ(tracks[0].pedals.size(), 1u);
@@ -500,6 +508,61 @@ TEST_F(SynthTakeTest, EffectChangesInATakeAreAutomationThatLeavesWithItsEffect) 
   EXPECT_EQ(tracks[2].instrumentID, QStringLiteral("drumKit"));
   EXPECT_TRUE(tracks[3].muted);
   EXPECT_EQ(studio().tracks[0].automation.size(), 2u);
+}
+
+// A sound without a design on the selected track (a plain instrument) leaves
+// the track its effects and the points recorded for them; the session keeps
+// both.
+TEST_F(SynthTakeTest, ASoundWithoutADesignKeepsTheTracksEffectsAndAutomation) {
+  auto& synth = withEffects();
+  startTake();
+  studio().position = 96'000;
+  SynthPedalSettings louder = reverb;
+  louder.amount = 0.8;
+  synth.updateStudioPedal(louder);
+  synth.stopStudio();
+  synth.refreshStatus();
+  ASSERT_EQ(synth.studioStatus().tracks[0].automationCount, 3);
+
+  SynthParameters plain = defaultSynthParameters();
+  plain.instrument = SynthInstrument::marimba;
+  synth.apply(plain);
+  synth.refreshStatus();
+  EXPECT_EQ(studio().tracks[0].sound.instrument, SynthInstrument::marimba);
+  EXPECT_EQ(synth.studioStatus().tracks[0].automationCount, 3);
+  ASSERT_EQ(studio().tracks[0].pedals.size(), 2u);
+  EXPECT_EQ(studio().tracks[0].pedals[0].settings().id, tremolo.id);
+  EXPECT_EQ(synth.studioStatus().tracks[0].pedals.size(), 2u);
+
+  const SynthesizerService* reopened = reopenedAfterSaving(synth);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->studioStatus().tracks[0].pedals.size(), 2u);
+  EXPECT_EQ(studio().tracks[0].automation.size(), 3u);
+}
+
+// While the studio takes input the sound in force carries the selected
+// track's effects as its automation plays them, not as the design stores them.
+TEST_F(SynthTakeTest, TheSoundInForceCarriesTheEffectsAsTheTracksAutomationPlaysThem) {
+  auto& synth = withEffects();
+  startTake();
+  key(60, true);
+  key(60, false);
+  studio().position = 96'000;  // beat 4
+  SynthPedalSettings louder = reverb;
+  louder.amount = 0.8;
+  synth.updateStudioPedal(louder);
+  synth.stopStudio();
+  synth.updateStudioPedal(reverb);
+  ASSERT_DOUBLE_EQ(synth.currentEffects()[1].amount, reverb.amount);
+
+  synth.setStudioSongMode(false);
+  studio().togglePlayback(true);
+  render(100'000);
+  ASSERT_GT(studio().position, 96'000);
+  const auto effects = synth.parameters().design->effects;
+  ASSERT_EQ(effects.size(), 2u);
+  EXPECT_EQ(effects[1], louder);
+  EXPECT_EQ(synth.soundDesigner().liveEffects(), effects) << "the designer edits them as they play";
 }
 
 // A take keeps one page of free slots ahead of it, a page a refresh; once
@@ -546,9 +609,15 @@ TEST_F(SynthTakeTest, TheAutomationLimitStopsTheTakeAndKeepsIt) {
   EXPECT_FALSE(synth.studioStatus().tracks[0].isRecording);
   EXPECT_FALSE(synth.studioStatus().playing);
   EXPECT_EQ(synth.studioStatus().tracks[0].noteCount, 1);
-  EXPECT_EQ(synth.studioMessage(),
-            QStringLiteral("Effect automation limit reached. Recording stopped; your take is preserved."));
+  const QString limit = QStringLiteral("Effect automation limit reached. Recording stopped; your take is preserved.");
+  EXPECT_EQ(synth.studioMessage(), limit);
   EXPECT_EQ(studio().tracks[0].pedals[0].settings(), changed) << "the change itself still applies";
+  // Another text takes the line; the next refresh brings the studio's back.
+  synth.setSelectedTrack(1);
+  auto capture = synth.captureImprint();
+  ASSERT_EQ(synth.studioMessage(), QStringLiteral("Record a track before capturing its imprint."));
+  synth.refreshStatus();
+  EXPECT_EQ(synth.studioMessage(), limit);
 }
 
 // The save by path (the update relaunch's) ends a running take first: the
@@ -649,14 +718,17 @@ TEST_F(SynthServiceTest, ASeekReleasesTheTracksVoicesAndMovesThePlayheadToTheBar
   EXPECT_EQ(synth.studioStatus().beat, 0.0);
 }
 
-// Saving a session by path makes the folders it goes into.
+// Saving a session by path makes the folders it goes into; the document is
+// of the current version whether or not the studio took input.
 TEST_F(SynthServiceTest, ASessionSavedByPathMakesItsFolders) {
   auto& synth = restart(false);
   QTemporaryDir folder;
   const fs::path package = fs::path(folder.path().toStdString()) / "Not" / "Yet" / "Song.kestloop";
   const StudioOutcome saved = finishedOutcome(synth.saveSession(package));
   ASSERT_TRUE(saved) << saved.error().toStdString();
-  EXPECT_TRUE(readSynthStudioPackage(package));
+  const auto read = readSynthStudioPackage(package);
+  ASSERT_TRUE(read) << read.error().toStdString();
+  EXPECT_EQ(read->document.version, SynthStudioDocument::currentVersion);
 }
 
 // A long mix still rendering when the service goes away stops there and

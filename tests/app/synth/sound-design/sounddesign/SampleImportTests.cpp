@@ -153,9 +153,11 @@ class SampleDesignerHost final : public SynthDesignerHost {
 };
 
 TEST_F(SampleImportTest, TheDesignerImportsEstimatesAndPreviewsItsSample) {
-  const QString path = sine(QStringLiteral("A Rather Long Name Of A Recorded Tuning Fork Sounding Its Note For The Test "
-                                           "Of Names.wav"),
-                            48'000, 1, 440, 2);
+  // The 80th character of the name is a symbol of two UTF-16 units: the
+  // name keeps it whole.
+  const QString start = QStringLiteral("A Rather Long Name Of A Recorded Tuning Fork ");
+  const QString stem = start + QString(79 - start.size(), u'x') + QStringLiteral("\U0001F3B5\U0001F3B5 Of Names");
+  const QString path = sine(stem + QStringLiteral(".wav"), 48'000, 1, 440, 2);
   if (path.isEmpty()) GTEST_SKIP() << "sox is not installed";
   SampleDesignerHost host;
   host.sound.design->sample.root = 40;
@@ -168,8 +170,7 @@ TEST_F(SampleImportTest, TheDesignerImportsEstimatesAndPreviewsItsSample) {
   QTRY_VERIFY_WITH_TIMEOUT(!designer.busy, 20'000);
   const SynthFusionSettings& sample = host.sound.design->sample;
   ASSERT_TRUE(sample.assetID);
-  EXPECT_EQ(sample.name.size(), 80);
-  EXPECT_TRUE(sample.name.startsWith(QStringLiteral("A Rather Long Name")));
+  EXPECT_EQ(sample.name, stem.left(79) + QStringLiteral("\U0001F3B5"));
   EXPECT_EQ(sample.start, 0);
   EXPECT_EQ(sample.blend, 0.7);
   EXPECT_EQ(designer.sampleDuration(), 1.0);

@@ -548,19 +548,20 @@ TEST_F(SynthCardOnTheDesktop, TheTrackPhasersDrawingMovesWhileAKeySoundsThroughI
   const OrvantaTest::XWindow panel = *opened;
   const auto keep = [&](const char* name) { return keepPanelArea(panel, name); };
   // Tracks, then Effects, "Add effect" > Classic Phaser (the fifth kind),
-  // and the workspace scrolled down to the phaser's drawing.
+  // and the workspace's column (under its fixed header) scrolled down to the
+  // phaser's drawing.
   ASSERT_TRUE(showTracks(panel, "synth-effects-tracks.png")) << "Tracks showed no studio";
-  click(panel.x + 145, panel.y + 307);
+  click(panel.x + 145, panel.y + 323);
   QThread::msleep(800);
-  click(panel.x + 680, panel.y + 339);
+  click(panel.x + 686, panel.y + 355);
   QThread::msleep(500);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(tool({"key", "Down"}));
   ASSERT_TRUE(tool({"key", "Return"}));
   QThread::msleep(800);
   ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + 370), QString::number(panel.y + 250)}));
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(tool({"click", "5"}));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(tool({"click", "5"}));
   QThread::msleep(800);
-  const QRect drawing(34, 70, 678, 52);
+  const QRect drawing(34, 228, 678, 52);
   const QImage still = keep("synth-effects-phaser.png").copy(drawing);
   ASSERT_FALSE(still.isNull());
   ASSERT_TRUE(tool({"keydown", "z"}));
@@ -594,19 +595,19 @@ TEST_F(SynthCardOnTheDesktop, TheSamplerPanelsMicTextureFromTheMicPlaysFromTheKe
   const auto keep = [&](const char* name) { return keepPanelArea(panel, name); };
   // Tracks, then Sampler and "Enable built-in mic".
   ASSERT_TRUE(showTracks(panel, "synth-sampler-tracks.png")) << "Tracks showed no studio";
-  click(panel.x + 226, panel.y + 307);
+  click(panel.x + 226, panel.y + 323);
   QThread::msleep(800);
   OrvantaTest::ChildProcess microphone;
   playIntoMic(microphone, tone);
-  click(panel.x + 659, panel.y + 339);
+  click(panel.x + 668, panel.y + 355);
   // A second of the tone, then the workspace scrolled down to "Capture
   // last second".
   QThread::msleep(3'000);
   ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + 370), QString::number(panel.y + 250)}));
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(tool({"click", "5"}));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(tool({"click", "5"}));
   QThread::msleep(800);
   keep("synth-sampler-microphone.png");
-  click(panel.x + 655, panel.y + 121);
+  click(panel.x + 666, panel.y + 258);
   QThread::msleep(3'000);
   keep("synth-sampler-captured.png");
   microphone.process.kill();
@@ -666,14 +667,14 @@ TEST_F(SynthCardOnTheDesktop, CapturingATracksImprintChangesTheKeysHarmonics) {
   ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
   const std::vector<double> before = harmonics();
 
-  // Sampler, the workspace scrolled to "Capture track tone".
-  click(panel.x + 226, panel.y + 307);
+  // Sampler, the workspace's column scrolled to "Capture track tone".
+  click(panel.x + 226, panel.y + 323);
   QThread::msleep(800);
   ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + 370), QString::number(panel.y + 250)}));
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(tool({"click", "5"}));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(tool({"click", "5"}));
   QThread::msleep(800);
   keep("synth-imprint-sampler.png");
-  click(panel.x + 658, panel.y + 110);
+  click(panel.x + 668, panel.y + 351);
   QThread::msleep(8'000);
   keep("synth-imprint-captured.png");
   ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));

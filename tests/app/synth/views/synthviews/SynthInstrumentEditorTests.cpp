@@ -25,8 +25,10 @@
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include <QFontMetrics>
 #include <QStyle>
+#include "app/kit/AppScenes.h"
 #include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
+#include "tests/app/synth/views/synthviews/SynthTextSizeWalk.h"
 
 namespace {
 
@@ -139,6 +141,31 @@ TEST_F(SynthInstrumentEditorTest, TheWholeHeaderRowTogglesTheDrawerAndSaysItsSta
   EXPECT_DOUBLE_EQ(e.stopButton()->font().pointSizeF(), e.font().pointSizeF());
 }
 
+// Switched while it is open, the text size reaches every text of the drawer
+// in place, on every page: all at the caption size of the new body text.
+TEST_F(SynthInstrumentEditorTest, TheDrawerFollowsTheTextSizeInPlace) {
+  auto& synth = restart(false);
+  QWidget window;
+  applyingAppFontSize(window, AppFontSize::standard);
+  auto* drawer = new SynthInstrumentEditor(synth, &window);
+  window.resize(700, 500);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  drawer->header()->click();
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    applyingAppFontSize(window, size);
+    const double caption = QApplication::font().pointSizeF() * scale(size) * 0.85;
+    EXPECT_NEAR(drawer->font().pointSizeF(), caption, 1e-6);
+    EXPECT_EQ(drawer->header()->font().weight(), QFont::DemiBold);
+    EXPECT_NEAR(drawer->header()->trailingTextFont().pointSizeF(), caption, 1e-6);
+    for (int page = 0; page < drawer->pageSelector()->count(); ++page) {
+      drawer->pageSelector()->setCurrentIndex(page);
+      EXPECT_EQ(OrvantaTest::textsNotAtSize(*drawer, caption), std::vector<std::string>{})
+          << rawValue(size) << ", page " << page;
+    }
+  }
+}
+
 TEST_F(SynthInstrumentEditorTest, TheHeaderOpensTheDrawerAndTheCommandsFollowTheDesigner) {
   auto& e = make();
   auto& designer = service->soundDesigner();
@@ -166,6 +193,8 @@ TEST_F(SynthInstrumentEditorTest, TheHeaderOpensTheDrawerAndTheCommandsFollowThe
   ASSERT_TRUE(designer.currentDesign().source);
   EXPECT_EQ(e.generatePage()->recipeHeadline()->text(),
             synthRecipeHeadline(*designer.currentDesign().source, designer.currentDesign().seed));
+  // The ratios line is secondary text, as the notes below it are.
+  EXPECT_EQ(e.generatePage()->recipeRatios()->foregroundRole(), QPalette::PlaceholderText);
 
   // A/B twice returns to the generated sound; Undo steps back before it.
   e.compareButton()->click();

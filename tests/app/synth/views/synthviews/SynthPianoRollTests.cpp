@@ -39,6 +39,8 @@
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "tests/app/synth/service/synthservice/SynthMicrophoneFake.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
+#include "tests/app/synth/views/synthviews/SynthTextSizeWalk.h"
+#include "app/kit/AppScenes.h"
 
 namespace {
 
@@ -159,6 +161,18 @@ class SynthRollViewTest : public OrvantaTest::SynthServiceTest {
     return *service->renderEngine().renderer().studio().tracks[static_cast<std::size_t>(track)].notes;
   }
 };
+
+// The pitch row's hint is secondary text, two lines at most however narrow.
+TEST_F(SynthRollViewTest, ThePitchRowsHintIsSecondaryTextOfAtMostTwoLines) {
+  SynthPianoRoll roll(*service);
+  const QLabel* hint = roll.hintLabel();
+  EXPECT_EQ(hint->text(), QStringLiteral("Click to add · Drag to move · Drag right edge to resize"));
+  EXPECT_EQ(hint->foregroundRole(), QPalette::PlaceholderText);
+  const int twoLines = 2 * hint->fontMetrics().lineSpacing();
+  ASSERT_GT(hint->QLabel::heightForWidth(60), twoLines) << "wrapped whole it would take more";
+  EXPECT_LE(hint->heightForWidth(60), twoLines);
+  EXPECT_LE(hint->sizeHint().height(), twoLines);
+}
 
 TEST_F(SynthRollViewTest, DraggingANoteEarlierAndResizingAnotherReachTheTrack) {
   seed(0, {note(2, 1, 1, 60), note(8, 1, 2, 64)});
@@ -295,29 +309,62 @@ TEST_F(SynthRollViewTest, TheNotesPanelOffersQuantizeAndExplainsAnAudioTrack) {
   EXPECT_EQ(service->studioStatus().tracks[2].drumKitSeed, 0u);
 }
 
-// A studio message shows where the user is: under the transport and the
-// session menu, in view at the top of the page, which does not move.
-TEST_F(SynthRollViewTest, AStudioMessageIsSeenWhereItWasAskedFor) {
-  QScrollArea scroll;
-  scroll.setWidgetResizable(true);
-  auto* workspace = new SynthTrackWorkspace(*service);
-  scroll.setWidget(workspace);
-  scroll.resize(700, 400);
-  scroll.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+// The whole workspace reads in the caption size of the window's body text,
+// its editors included, and follows a text-size change in place; the
+// recording mode's picker is 140 wide.
+TEST_F(SynthRollViewTest, TheWorkspaceIsInTheCaptionSizeAtEveryTextSize) {
+  seed(0, {note(0, 1, 1, 60)});
+  QWidget window;
+  applyingAppFontSize(window, AppFontSize::standard);
+  auto* workspace = new SynthTrackWorkspace(*service, &window);
+  window.resize(700, 800);
+  workspace->resize(700, 800);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(workspace->modePicker()->width(), 140);
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    applyingAppFontSize(window, size);
+    const double caption = QApplication::font().pointSizeF() * scale(size) * 0.85;
+    for (const SynthTrackPanel panel : {SynthTrackPanel::notes, SynthTrackPanel::effects, SynthTrackPanel::sampler}) {
+      workspace->setPanel(panel);
+      EXPECT_EQ(OrvantaTest::textsNotAtSize(*workspace, caption), std::vector<std::string>{})
+          << rawValue(size) << ", panel " << static_cast<int>(panel);
+    }
+    // The cards grow with their three lines rather than cut the last.
+    for (int track = 0; track < 4; ++track) {
+      QPushButton* card = workspace->trackCard(track);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return card->height() >= card->layout()->minimumSize().height(); }, 5'000))
+          << rawValue(size) << ": " << card->height() << " for " << card->layout()->minimumSize().height();
+    }
+  }
+}
+
+// The header (the session menu, the transport, the hint) stays over the
+// scrolled column; a studio message, the column's last line, is scrolled
+// into view when it comes.
+TEST_F(SynthRollViewTest, AStudioMessageIsScrolledIntoViewUnderTheFixedHeader) {
+  SynthTrackWorkspace workspace(*service);
+  workspace.resize(700, 400);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
   const auto nowhere = [](const QString&) -> QCoro::Task<std::optional<std::filesystem::path>> {
     co_return std::filesystem::path("/proc/orvanta-none/Synth Session.kestloop");
   };
-  workspace->setChoosers(nowhere, nowhere, nowhere);
-  ASSERT_EQ(scroll.verticalScrollBar()->value(), 0);
-  QCoro::waitFor(workspace->saveSession());
+  workspace.setChoosers(nowhere, nowhere, nowhere);
+  QScrollArea* scroll = workspace.scrollArea();
+  QLabel* line = workspace.messageLine();
+  ASSERT_TRUE(scroll->widget()->isAncestorOf(line));
+  EXPECT_FALSE(scroll->widget()->isAncestorOf(workspace.sessionMenu()));
+  EXPECT_FALSE(scroll->widget()->isAncestorOf(workspace.hintLine()));
+  const QPoint menuAt = workspace.sessionMenu()->mapTo(&workspace, QPoint());
+  QCoro::waitFor(workspace.saveSession());
   ASSERT_TRUE(QTest::qWaitFor([&] { return service->studioMessage().has_value(); }, 10'000));
-  QLabel* line = workspace->messageLine();
   EXPECT_TRUE(QTest::qWaitFor([&] {
-    const QRect shown(line->mapTo(scroll.viewport(), QPoint()), line->size());
-    return line->isVisible() && scroll.viewport()->rect().contains(shown);
-  }, 10'000)) << "at " << line->mapTo(scroll.viewport(), QPoint()).y() << " of " << scroll.viewport()->height();
-  EXPECT_EQ(scroll.verticalScrollBar()->value(), 0) << "the session menu stays where it was";
+    const QRect shown(line->mapTo(scroll->viewport(), QPoint()), line->size());
+    return line->isVisible() && scroll->viewport()->rect().contains(shown);
+  }, 10'000)) << "at " << line->mapTo(scroll->viewport(), QPoint()).y() << " of " << scroll->viewport()->height();
+  EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the column scrolled to its last line";
+  EXPECT_EQ(workspace.sessionMenu()->mapTo(&workspace, QPoint()), menuAt) << "the header stays where it was";
 }
 
 // An exported mix named without an extension is named for the type it is
@@ -380,6 +427,7 @@ TEST_F(SynthRollViewTest, ADrumTrackShowsAndSetsItsStyleSeedAndVariation) {
   EXPECT_EQ(workspace.drumStylePicker()->count(), 8);
   EXPECT_EQ(cardName(2), QStringLiteral("Classic"));
   EXPECT_EQ(workspace.kitSeedLabel()->text(), QStringLiteral("#0"));
+  EXPECT_EQ(workspace.kitSeedLabel()->foregroundRole(), QPalette::PlaceholderText);
   EXPECT_EQ(workspace.drumVariationLabel()->text(), QStringLiteral("35%"));
 
   const int punch = workspace.drumStylePicker()->findText(QStringLiteral("Punch / 909"));
@@ -479,9 +527,17 @@ TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHo
   service->refreshStatus();
 
   // While a session saves or opens the cards hold still, and an edit that
-  // reaches the studio anyway is refused out loud.
+  // reaches the studio anyway is refused out loud. The effect's toggle stays
+  // live, and its refused change springs back.
   service->setStudioWorking(true);
   EXPECT_FALSE(panel.cards()[0].editor->isEnabled());
+  auto* toggle = panel.cards()[0].card->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(toggle->isEnabled());
+  const bool on = toggle->isChecked();
+  toggle->click();
+  EXPECT_EQ(toggle->isChecked(), on);
+  EXPECT_EQ(chain()[0].bypassed, !on);
   SynthPedalSettings louder = chain()[0];
   louder.mix = 0.9;
   service->updateStudioPedal(louder);
@@ -786,8 +842,9 @@ TEST_F(SynthRollViewTest, TheRecordingModeIsASegmentedPicker) {
   QTRY_VERIFY(workspace.modeButton(before)->isChecked());
 }
 
-// The Notes page starts with its quantize row however tall the other pages
-// make the stack; the named pickers keep their hidden titles for assistive
+// The Notes page starts with its quantize row and takes only the room it
+// needs, however tall the other panels are (the message line follows the
+// shown panel); the named pickers keep their hidden titles for assistive
 // technology.
 TEST_F(SynthRollViewTest, TheNotesPageStartsWithQuantizeAndThePickersAreNamed) {
   service->setActive(true);
@@ -800,7 +857,7 @@ TEST_F(SynthRollViewTest, TheNotesPageStartsWithQuantizeAndThePickersAreNamed) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
   QWidget* row = workspace.quantizeToggle()->parentWidget();
   QWidget* page = row->parentWidget();
-  ASSERT_GT(page->height(), row->height() + workspace.pianoRoll()->height() + 100) << "a taller page than the notes need";
+  EXPECT_LE(page->height(), row->height() + workspace.pianoRoll()->height() + 16) << "no room of the other panels";
   EXPECT_LE(row->y(), 2);
   EXPECT_LE(workspace.quantizeToggle()->mapTo(page, QPoint(0, 0)).y(), 8);
   EXPECT_EQ(workspace.modePicker()->accessibleName(), QStringLiteral("Recording mode"));
