@@ -1519,13 +1519,18 @@ void VoiceModuleChooserView::reportNames() {
 }
 
 void VoiceModuleChooserView::paintEvent(QPaintEvent*) {
-  // The names' colours come from the appearance setting, not from what the
-  // desktop shows: they always stand on a panel of the background colour,
-  // see-through where a compositor blends it.
   QPainter painter(this);
+  if (controller_.composites()) {
+    // Nearly clear, so that the whole panel takes clicks: the chooser's tint
+    // over the desktop and the rows' shadows keep the names legible.
+    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.01f));
+    return;
+  }
+  // A panel that cannot be see-through stands on the background colour,
+  // cut to its rounded shape.
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(chooserAlpha(controller_.chooserBackgroundColor(), controller_.composites() ? 0.78 : 1.0));
+  painter.setBrush(controller_.chooserBackgroundColor());
   painter.drawRoundedRect(QRectF(rect()), 18, 18);
 }
 

@@ -355,8 +355,8 @@ TEST_F(OnboardingControllerTest, ChooserOffersOnlyModulesMissingFromTheArrangedD
 }
 
 // The chooser's colours follow the appearance setting, whatever the desktop
-// reads, and its names stand on a panel of the background colour, also where
-// a compositor would show the desktop through a clear window.
+// reads; its panel is all but clear where a compositor blends it and of the
+// background colour where none does.
 TEST_F(OnboardingControllerTest, TheChooserFollowsTheAppearanceOnItsOwnPanel) {
   installDesktopOnboardingViews(*controller);
   controller->makeFlightContent = {};
@@ -375,9 +375,18 @@ TEST_F(OnboardingControllerTest, TheChooserFollowsTheAppearanceOnItsOwnPanel) {
       QImage drawn(chooser->size(), QImage::Format_ARGB32_Premultiplied);
       drawn.fill(Qt::transparent);
       chooser->render(&drawn, {}, {}, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+      // Where a compositor blends the panel it is all but clear (black at
+      // 1 %, which still takes clicks); elsewhere it stands on the
+      // appearance's own surface.
       const QColor panel = drawn.pixelColor(chooser->width() / 2, 30);
-      EXPECT_GT(panel.alpha(), 150);
-      EXPECT_EQ(panel.lightness() > 128, !dark) << panel.name(QColor::HexArgb).toStdString();
+      if (composited) {
+        EXPECT_GE(panel.alpha(), 1) << panel.name(QColor::HexArgb).toStdString();
+        EXPECT_LE(panel.alpha(), 4) << panel.name(QColor::HexArgb).toStdString();
+        EXPECT_EQ(qGray(panel.rgb()), 0);
+      } else {
+        EXPECT_EQ(panel.alpha(), 255);
+        EXPECT_EQ(panel.lightness() > 128, !dark) << panel.name(QColor::HexArgb).toStdString();
+      }
       // The arrangement bar stands on the same surface.
       QWidget* bar = controller->panel()->content();
       ASSERT_NE(bar, nullptr);
