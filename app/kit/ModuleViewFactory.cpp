@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "app/model/AppModel.h"
@@ -82,6 +83,17 @@ std::optional<ModuleHeading> moduleViewHeading(const QWidget* view) {
 void registerModuleView(DesktopModule module, ModuleViewMaker maker) {
   installedViews()[module] = std::move(maker);
 }
+
+namespace {
+std::set<DesktopModule>& foldedCardOptions() {
+  static std::set<DesktopModule> modules;
+  return modules;
+}
+}  // namespace
+
+void registerFoldedCardOptions(DesktopModule module) { foldedCardOptions().insert(module); }
+
+bool foldsCardOptions(DesktopModule module) { return foldedCardOptions().contains(module); }
 
 namespace {
 ModuleViewMaker& installedPinnedChatControls() {

@@ -27,6 +27,11 @@ QWidget* moduleView(DesktopModule module, AppModel& model, QWidget* parent);
 // registration for the same kind replaces the earlier one.
 using ModuleViewMaker = std::function<QWidget*(AppModel& model, QWidget* parent)>;
 void registerModuleView(DesktopModule module, ModuleViewMaker maker);
+// A module whose card's title row holds its header, too wide for the name
+// beside the three option buttons (the recorder's): its cards show the
+// options as one menu. Registered with the view.
+void registerFoldedCardOptions(DesktopModule module);
+bool foldsCardOptions(DesktopModule module);
 
 // A control a module view offers for its card's title row, beside the
 // presentation controls (the todo list's "CLEAR DONE"); the card takes it

@@ -76,7 +76,10 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   // Clicking the title expands or collapses the module; the text says which.
   connect(&model, model.moduleExpansionChangedSignal(module), this, &ModuleCard::updateExpandHelp);
   updateExpandHelp();
-  controls_ = new ModulePresentationControls(model, module, false, titleRow_);
+  const bool folds = foldsCardOptions(module);
+  controls_ = new ModulePresentationControls(model, module, folds, titleRow_);
+  // The folded row gives the hidden close button's place to the name.
+  if (folds) controls_->setHiddenCloseKeepsPlace(false);
   auto* remove = new DesktopIconButton(QStringLiteral("xmark"), removeHelp(), removeTint(),
                                        model.usesDarkDesktopAppearance(), [this] { removeFromStack(); }, titleRow_);
   remove->setObjectName(QStringLiteral("removeButton"));
@@ -164,7 +167,7 @@ void ModuleCard::applyAppearance() {
     pressPosition_.reset();
   }
   update();
-  fitTitleControls();
+  showTitleControls();
 }
 
 QString ModuleCard::removeHelp() const { return tr("Remove %1 from the desktop").arg(title(module_)); }
@@ -185,10 +188,7 @@ void ModuleCard::followViewHeading() {
 bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view_ && event->type() == QEvent::DynamicPropertyChange &&
       static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == moduleViewHeadingProperty) {
-    if (auto heading = moduleViewHeading(view_)) {
-      title_->setTitle(std::move(heading->title), std::move(heading->systemImage));
-      fitTitleControls();
-    }
+    if (auto heading = moduleViewHeading(view_)) title_->setTitle(std::move(heading->title), std::move(heading->systemImage));
   }
   return QFrame::eventFilter(watched, event);
 }
@@ -215,29 +215,13 @@ void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleR
 
 void ModuleCard::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
-  sized_ = true;
   layoutTitleRow();
-  fitTitleControls();
 }
 
-void ModuleCard::fitTitleControls() {
-  auto* row = static_cast<QHBoxLayout*>(titleRow_->layout());
-  if (!sized_) {
-    // Not laid out yet: the first resize decides.
-    controls_->setVisible(!reordering_);
-    return;
-  }
-  // Beside a title accessory and the full controls.
-  const bool folds = !reordering_ && !title_->showsWholeInRow(*titleRow_, controls_, compactControls_);
-  if (folds && !compactControls_) {
-    compactControls_ = new ModulePresentationControls(model_, module_, true, titleRow_);
-    compactControls_->setHiddenCloseKeepsPlace(false);
-    compactControls_->setOffersPresentation(controls_->offersPresentation());
-    compactControls_->setOffersCollapse(controls_->offersCollapse());
-    row->insertWidget(row->indexOf(controls_) + 1, compactControls_);
-  }
-  controls_->setVisible(!reordering_ && !folds);
-  if (compactControls_) compactControls_->setVisible(!reordering_ && folds);
+void ModuleCard::showTitleControls() {
+  // The controls keep their form whatever the width: a name too long for
+  // the row beside them is cut.
+  controls_->setVisible(!reordering_);
 }
 
 void ModuleCard::paintEvent(QPaintEvent*) {

@@ -92,9 +92,8 @@ class ModuleCard : public QFrame {
   void followViewHeading();
   void updateExpandHelp();
   void layoutTitleRow();
-  // Where the name would be cut beside the three option buttons, they fold
-  // into one options menu, made the first time it is needed.
-  void fitTitleControls();
+  // The presentation controls, hidden while the stacks are rearranged.
+  void showTitleControls();
   void startArrangementDrag();
 
   AppModel& model_;
@@ -106,8 +105,6 @@ class ModuleCard : public QFrame {
   QWidget* usageProbe_ = nullptr;
   QString fullTitle_;
   ModulePresentationControls* controls_;
-  ModulePresentationControls* compactControls_ = nullptr;
-  bool sized_ = false;
   DesktopIconButton* removeButton_;
   QWidget* dragHandle_;
   std::function<void()> removeAction_;

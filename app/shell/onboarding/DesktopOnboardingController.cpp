@@ -649,8 +649,9 @@ DesktopModuleOrder DesktopOnboardingController::voiceChooserModules() const {
 }
 
 bool DesktopOnboardingController::usesDarkChooser() const {
-  // The chooser stands on its own panel of the background colour, so the
-  // names keep their contrast whatever the desktop shows behind it.
+  // The appearance setting, not what the desktop reads: the chooser's tint
+  // over a custom picture (or, without a compositor, its opaque panel) puts
+  // the names on the matching shade.
   return !model_ || model_->usesDarkDesktopAppearance();
 }
 

@@ -323,7 +323,6 @@ QWidget* DesktopTourView::card(QVBoxLayout*& column) {
   // Opaque sRGB 0.06/0.07/0.10 under a 1-point outline of white at 14 %.
   card->setStyleSheet(QStringLiteral("#tourCard { background: rgb(15,18,26); border-radius: 24px;"
                                      " border: 1px solid rgba(255,255,255,36); }"));
-  card->setFixedWidth(600);
   column = new QVBoxLayout(card);
   column->setContentsMargins(28, 28, 28, 28);
   column->setSpacing(18);
@@ -346,12 +345,14 @@ void DesktopTourView::rebuild() {
     layout()->removeWidget(body_);
     body_->deleteLater();
   }
-  tourSymbol_ = tourTitle_ = tourText_ = tourHint_ = tourDots_ = personalizingTitle_ = sizePill_ = nullptr;
+  tourSymbol_ = tourTitle_ = tourText_ = tourHint_ = tourHintSymbol_ = tourDots_ = personalizingTitle_ = sizePill_ = nullptr;
+  tourHintPill_ = nullptr;
   tourBack_ = tourNext_ = tourSkip_ = nullptr;
   tourHeader_ = nullptr;
   headerClearance_ = nullptr;
   pageTitle_ = nullptr;
   tourCard_ = nullptr;
+  setupCard_ = nullptr;
   shownStep_.reset();
   revealList_ = nullptr;
   revealScroll_ = nullptr;
@@ -389,15 +390,16 @@ void DesktopTourView::rebuild() {
       break;
     }
     case Page::launch: buildLaunch(bodyLayout); break;
-    case Page::intro: card(column); buildIntro(column); break;
-    case Page::backdrop: card(column); buildBackdrop(column); break;
-    case Page::personalizing: card(column); buildPersonalizing(column); break;
+    case Page::intro: setupCard_ = card(column); buildIntro(column); break;
+    case Page::backdrop: setupCard_ = card(column); buildBackdrop(column); break;
+    case Page::personalizing: setupCard_ = card(column); buildPersonalizing(column); break;
     case Page::tour:
       tourCard_ = card(column);
       styleTourCard(column);
       buildTour(column);
       break;
   }
+  fitSetupCard();
   body_->show();
   // A new stage comes in over 0.2 s; the first page is simply there.
   if (std::exchange(built_, true)) easeIn(body_, 200, QEasingCurve::InOutQuad);
@@ -495,7 +497,36 @@ void DesktopTourView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   keepHeaderClearOfSpot();
   if (tourCard_) tourCard_->setFixedWidth(tourCardWidthFor(width()));
+  fitSetupCard();
   updateMask();
+}
+
+// The setup's card takes up to 800 by 610 points of the screen, leaving 24 at
+// either side and 150 in all above and below; its pages scroll within it.
+QSize DesktopTourView::setupCardSize(QSize view) {
+  return {std::clamp(view.width() - 48, 0, 800), std::clamp(view.height() - 150, 0, 610)};
+}
+
+void DesktopTourView::fitSetupCard() {
+  if (setupCard_) setupCard_->setFixedSize(setupCardSize(size()));
+}
+
+// A page's own content in a vertical scroll view between its title and its
+// error line, stacked `spacing` apart; the content's layout.
+QVBoxLayout* DesktopTourView::scrolledPage(QVBoxLayout* column, int spacing) {
+  auto* scroll = new QScrollArea(column->parentWidget());
+  scroll->setObjectName(QStringLiteral("setupPageScroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget(scroll);
+  auto* page = new QVBoxLayout(content);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(spacing);
+  scroll->setWidget(content);
+  showThroughWithThinBar(*scroll);
+  column->addWidget(scroll, 1);
+  return page;
 }
 
 void DesktopTourView::styleTourCard(QVBoxLayout* column) {
@@ -557,10 +588,12 @@ void DesktopTourView::buildLaunch(QVBoxLayout* column) {
 
 void DesktopTourView::buildIntro(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
+  auto* outer = column;
   column->setSpacing(18);
   column->addWidget(stepHeader(parent));
   pageTitle_ = pageTitleLabel(onboardingText("Small app. Big possibilities."), parent);
   column->addWidget(pageTitle_);
+  column = scrolledPage(outer, 18);
   column->addWidget(label(onboardingText("Choose a starting desktop"), 13, 1.0, parent, true));
   column->addWidget(label(onboardingText("Start with a few useful tools. Preview the layout, then add, remove or move anything "
                                "before personalizing."),
@@ -612,11 +645,12 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
   connect(empty, &QPushButton::clicked, this, [this] { controller_.chooseStarterDesktop(std::nullopt); });
   column->addWidget(empty);
   column->addWidget(aboutSection(parent));
-  column->addWidget(errorLine(parent));
+  column->addStretch(1);
+  outer->addWidget(errorLine(parent));
   auto* next = button(onboardingText("Choose my modules"), true, parent);
   next->setDefault(true);
   connect(next, &QPushButton::clicked, this, [this] { controller_.goToSetupStage(DesktopSetupStage::modules); });
-  column->addWidget(next, 0, Qt::AlignRight);
+  outer->addWidget(next, 0, Qt::AlignRight);
 }
 
 QString DesktopTourView::sizeText(std::optional<std::int64_t> installedBytes) {
@@ -637,12 +671,8 @@ QWidget* DesktopTourView::aboutSection(QWidget* parent) {
   disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   disclosure->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none; }"));
   column->addWidget(disclosure);
-  // The rows are long: they scroll within the card.
-  auto* scroll = new QScrollArea(section);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setMaximumHeight(260);
-  auto* about = new QWidget(scroll);
+  // The rows scroll with the page.
+  auto* about = new QWidget(section);
   auto* rows = new QVBoxLayout(about);
   rows->setSpacing(12);
   auto* pill = tintedCard(QStringLiteral("sizeCapsule"), 18, 15, about);
@@ -694,13 +724,11 @@ QWidget* DesktopTourView::aboutSection(QWidget* parent) {
   rows->addWidget(label(onboardingText("Start in AI Chat → Voice Mode, or type a message.") + QLatin1Char(' ') +
                             onboardingText("Connected services and file access need your setup or approval."),
                         10, 0.65, about));
-  scroll->setWidget(about);
-  showThroughWithThinBar(*scroll);
-  scroll->hide();
-  column->addWidget(scroll);
-  connect(disclosure, &QToolButton::toggled, scroll, [disclosure, scroll](bool open) {
+  about->hide();
+  column->addWidget(about);
+  connect(disclosure, &QToolButton::toggled, about, [disclosure, about](bool open) {
     disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    scroll->setVisible(open);
+    about->setVisible(open);
   });
   return section;
 }
@@ -755,9 +783,11 @@ void DesktopTourView::buildArrangementBar(QVBoxLayout* column) {
 
 void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
+  auto* outer = column;
   column->addWidget(stepHeader(parent));
   pageTitle_ = pageTitleLabel(onboardingText("Choose your atmosphere."), parent);
   column->addWidget(pageTitle_);
+  column = scrolledPage(outer, 24);
   column->addWidget(
       label(onboardingText("Two independent choices. Your selection is applied when you personalize."), 12, 0.7, parent));
   const auto choice = [this, parent, column](const QString& title, const QString& detail, const char* name,
@@ -817,9 +847,13 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
   follow();
   connect(&controller_, &DesktopOnboardingController::usesAutoWallpaperChanged, wallpaperLine, follow);
   connect(&controller_, &DesktopOnboardingController::usesAnimationChanged, animationLine, follow);
+  // The count over the chosen modules, 8 apart.
+  auto* chosenList = new QVBoxLayout();
+  chosenList->setSpacing(8);
+  column->addLayout(chosenList);
   auto* count = label(countText(controller_.selectedModules().size()), 13, 1.0, parent, true);
   count->setObjectName(QStringLiteral("backdropCount"));
-  column->addWidget(count);
+  chosenList->addWidget(count);
   // The chosen modules in desktop order, each with its side; the stage
   // changes nothing of them, so the list is made once.
   const auto chosen = controller_.selectedModulesInDesktopOrder();
@@ -841,10 +875,11 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
     showThroughWithThinBar(*scroll);
     scroll->setMinimumHeight(std::min(120, list->sizeHint().height()));
     scroll->setMaximumHeight(120);
-    column->addWidget(scroll);
+    chosenList->addWidget(scroll);
   }
   column->addWidget(label(onboardingText("Change these anytime in Settings → General → Layout."), 10, 0.6, parent));
-  column->addWidget(errorLine(parent));
+  column->addStretch(1);
+  outer->addWidget(errorLine(parent));
   auto* row = new QHBoxLayout();
   auto* back = button(onboardingText("Back"), false, parent);
   auto* personalize = button(onboardingText("Personalize Orvanta"), true, parent);
@@ -860,7 +895,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
   row->addWidget(back);
   row->addStretch(1);
   row->addWidget(personalize);
-  column->addLayout(row);
+  outer->addLayout(row);
 }
 
 void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
@@ -903,6 +938,7 @@ void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
     pendingRows_.append(row);
   }
   revealList_->addStretch(1);
+  column->addStretch(1);
   auto* row = new QHBoxLayout();
   auto* controls = button(onboardingText("Show me the controls"), false, parent);
   auto* done = button(onboardingText("Go to my desktop"), true, parent);
@@ -982,18 +1018,33 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourText_->setAlignment(Qt::AlignHCenter);
   // Rich text only for the 5 points between its lines.
   tourText_->setTextFormat(Qt::RichText);
-  tourHint_ = label({}, 12, 1.0, parent);
+  auto* words = new QVBoxLayout();
+  words->setSpacing(14);
+  words->addWidget(tourTitle_);
+  words->addWidget(tourText_);
+  column->addLayout(words);
+  // The hint with the step's symbol before it, on its own rounded ground.
+  tourHintPill_ = tintedCard(QStringLiteral("tourHintPill"), 20, 12, parent);
+  auto* hintLine = new QHBoxLayout(tourHintPill_);
+  hintLine->setContentsMargins(16, 12, 16, 12);
+  hintLine->setSpacing(6);
+  tourHintSymbol_ = new QLabel(tourHintPill_);
+  tourHintSymbol_->setObjectName(QStringLiteral("tourHintSymbol"));
+  tourHintSymbol_->setStyleSheet(QStringLiteral("background: transparent;"));
+  hintLine->addWidget(tourHintSymbol_);
+  tourHint_ = label({}, 12, 1.0, tourHintPill_);
   tourHint_->setObjectName(QStringLiteral("tourHint"));
   tourHint_->setWordWrap(false);
-  tourHint_->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,20); border-radius: 12px;"
-                                          " padding: 12px 16px; font-weight: 500;"));
-  column->addWidget(tourTitle_);
-  column->addWidget(tourText_);
-  column->addWidget(tourHint_, 0, Qt::AlignHCenter);
+  tourHint_->setFont(fixedFont(12, QFont::Medium));
+  hintLine->addWidget(tourHint_);
+  column->addWidget(tourHintPill_, 0, Qt::AlignHCenter);
   auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(18);
   buttons->addStretch(1);
   tourBack_ = button(onboardingText("Back"), false, parent);
-  tourNext_ = button({}, true, parent);
+  tourNext_ = new QPushButton(parent);
+  tourNext_->setCursor(Qt::PointingHandCursor);
+  tourNext_->setFont(fixedFont(13, QFont::DemiBold));
   // The arrow after the words.
   tourNext_->setLayoutDirection(Qt::RightToLeft);
   tourNext_->setIcon(symbolIcon(QStringLiteral("arrow.right"), QColor(0, 0, 0, 217), 14, QFont::DemiBold));
@@ -1047,11 +1098,14 @@ void DesktopTourView::showTourStep() {
   // the panel is cut to the card and the callout is not seen.
   const bool calloutShows = controller_.target() && controller_.composites();
   tourHint_->setText(step == DesktopTourStep::welcome || calloutShows ? QString() : onboardingText(words.hint));
-  tourHint_->setVisible(!tourHint_->text().isEmpty());
+  tourHintPill_->setVisible(!tourHint_->text().isEmpty());
+  tourHintSymbol_->setPixmap(symbolIcon(symbolName, Qt::white, 12, QFont::Medium).pixmap(12, 12));
+  tourHintSymbol_->setAccessibleName(symbolName);
   tourBack_->setVisible(step != DesktopTourStep::welcome);
   tourNext_->setText((step == DesktopTourStep::welcome ? onboardingText("Show me around")
                       : step == DesktopTourStep::voice ? onboardingText("Go to my desktop")
                                                        : onboardingText("Next")));
+  shapeTourNext();
   tourSkip_->setText(controller_.didPersonalize() ? onboardingText("Go to my desktop") : onboardingText("Skip tour"));
   const int number = static_cast<int>(step) + 1;
   tourDots_->setPixmap(tourDotsPicture(number - 1, static_cast<int>(desktopTourSteps.size()), devicePixelRatioF()));
@@ -1062,6 +1116,20 @@ void DesktopTourView::showTourStep() {
     easeIn(tourCard_, 180, QEasingCurve::InOutQuad);
     focusTitle(tourTitle_);
   }
+}
+
+// The primary button: 22 by 12 points around its words on a white capsule,
+// whose radius follows the button's height.
+void DesktopTourView::shapeTourNext() {
+  const auto sheet = [](int radius) {
+    return QStringLiteral("QPushButton { background: white; color: rgba(0,0,0,217); border: none; border-radius: %1px;"
+                          " padding: 12px 22px; }")
+        .arg(radius);
+  };
+  tourNext_->setStyleSheet(sheet(0));
+  const int height = tourNext_->sizeHint().height();
+  tourNext_->setFixedHeight(height);
+  tourNext_->setStyleSheet(sheet(height / 2));
 }
 
 namespace {
@@ -1451,13 +1519,18 @@ void VoiceModuleChooserView::reportNames() {
 }
 
 void VoiceModuleChooserView::paintEvent(QPaintEvent*) {
-  // The names' colours come from the appearance setting, not from what the
-  // desktop shows: they always stand on a panel of the background colour,
-  // see-through where a compositor blends it.
   QPainter painter(this);
+  if (controller_.composites()) {
+    // Nearly clear, so that the whole panel takes clicks: the chooser's tint
+    // over the desktop and the rows' shadows keep the names legible.
+    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.01f));
+    return;
+  }
+  // A panel that cannot be see-through stands on the background colour,
+  // cut to its rounded shape.
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(chooserAlpha(controller_.chooserBackgroundColor(), controller_.composites() ? 0.78 : 1.0));
+  painter.setBrush(controller_.chooserBackgroundColor());
   painter.drawRoundedRect(QRectF(rect()), 18, 18);
 }
 

@@ -46,6 +46,9 @@ class DesktopTourView final : public QWidget {
   // coordinates): the card or the bar, with its rounded corners; empty
   // (unmasked) with one.
   QRegion shownRegion() const;
+  // The setup card's size on a view of `view`: min(W − 48, 800) by
+  // min(H − 150, 610).
+  static QSize setupCardSize(QSize view);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -58,6 +61,8 @@ class DesktopTourView final : public QWidget {
   QWidget* card(QVBoxLayout*& column);
   // The tour's own card: narrower, rounder and darker than the setup's.
   void styleTourCard(QVBoxLayout* column);
+  void fitSetupCard();
+  QVBoxLayout* scrolledPage(QVBoxLayout* column, int spacing);
   void buildLaunch(QVBoxLayout* column);
   void buildIntro(QVBoxLayout* column);
   void buildModulesBar(QVBoxLayout* column);
@@ -66,6 +71,7 @@ class DesktopTourView final : public QWidget {
   void buildTour(QVBoxLayout* column);
   void buildArrangementBar(QVBoxLayout* column);
   void showTourStep();
+  void shapeTourNext();
   void keepHeaderClearOfSpot();
   QWidget* aboutSection(QWidget* parent);
   void measureInstalledSize();
@@ -93,6 +99,8 @@ class DesktopTourView final : public QWidget {
   QLabel* tourTitle_ = nullptr;
   QLabel* tourText_ = nullptr;
   QLabel* tourHint_ = nullptr;
+  QWidget* tourHintPill_ = nullptr;
+  QLabel* tourHintSymbol_ = nullptr;
   QLabel* tourDots_ = nullptr;
   QPushButton* tourBack_ = nullptr;
   QPushButton* tourNext_ = nullptr;
@@ -110,6 +118,7 @@ class DesktopTourView final : public QWidget {
   // The title the page's accessibility focus goes to.
   QLabel* pageTitle_ = nullptr;
   QWidget* tourCard_ = nullptr;
+  QWidget* setupCard_ = nullptr;
   std::optional<DesktopTourStep> shownStep_;
   bool built_ = false;
   // The installed size for the About section, once measured.

@@ -174,11 +174,11 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
   toggle_->setAccessibleDescription(tr("Collapsed"));
   // The chevron, the symbol and the title, in that order, over the whole button.
   auto* label = new QHBoxLayout(toggle_);
-  label->setContentsMargins(6, 4, 6, 4);
+  label->setContentsMargins(inset, inset, inset, inset);
   label->setSpacing(6);
-  // At least 22 points and the inset high, and as high as its label at a
+  // At least 22 points high inside the inset, and as high as its label at a
   // large text size.
-  label->addStrut(22 + inset - 8);
+  label->addStrut(22);
   label->setSizeConstraint(QLayout::SetMinimumSize);
   chevron_ = menuLabel({}, toggle_);
   chevron_->setObjectName(QStringLiteral("disclosureChevron"));

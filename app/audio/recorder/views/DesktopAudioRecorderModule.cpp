@@ -292,8 +292,8 @@ void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
     connect(expand, &QAbstractButton::clicked, this,
             [this] { model_.expandModule(DesktopModule::audioRecorder, false); });
     header->addWidget(expand);
-    // Beside the header the name stays whole: where the row is too narrow
-    // for both, the card's options fold into their one menu.
+    // Beside the header the card's options take one menu (registered with
+    // the view), so that the name stays whole.
     setModuleTitleAccessory(this, headerRow);
   }
 
@@ -924,6 +924,7 @@ void installAudioRecorderViews() {
     return new DesktopAudioRecorderModule(model, dynamic_cast<AudioRecorderService*>(model.audioRecorder()), false,
                                           parent);
   });
+  registerFoldedCardOptions(DesktopModule::audioRecorder);
   // The panel's height is the user's: what it cannot hold scrolls.
   registerExpandedModuleView(DesktopModule::audioRecorder, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto* scroll = new QScrollArea(parent);

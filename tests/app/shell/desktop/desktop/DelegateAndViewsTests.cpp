@@ -715,34 +715,43 @@ TEST_F(Delegate, PresentationControlsGoThroughTheModel) {
   EXPECT_FALSE(model().isModuleVisible(DesktopModule::rorirEvizar));
 }
 
-// At every text size each module's name fits whole in a card as wide as a
-// column's: beside the three option buttons where there is room, and beside
-// one options menu where there is not.
-TEST_F(Delegate, EveryModuleTitleFitsItsCardAtEveryTextSize) {
+// At every text size each card as wide as a column keeps the three option
+// buttons beside its name (only the recorder's header folds them, with its
+// view); a name too long for the rest of the row is cut at its end.
+TEST_F(Delegate, EveryCardKeepsItsOptionButtonsAndCutsANameThatDoesNotFit) {
   for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
     model().setAppFontSize(size);
     for (const DesktopModule module : desktopModuleAllCases()) {
       if (module == DesktopModule::rorirEvizar) continue;
+      const std::string at = title(module).toStdString() + " at " + rawValueString(size).toStdString();
       ModuleCard card(model(), module, 40, nullptr);
       card.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
       card.show();
       QCoreApplication::processEvents();
-      EXPECT_EQ(card.findChild<DesktopModuleTitle*>()->shownTitle().toStdString(),
-                moduleHeading(module).title.toStdString())
-          << rawValueString(size).toStdString();
-      int shownControls = 0;
-      for (const auto* controls : card.findChildren<ModulePresentationControls*>()) shownControls += controls->isVisible();
-      EXPECT_EQ(shownControls, 1) << title(module).toStdString();
+      const auto controls = card.findChildren<ModulePresentationControls*>();
+      ASSERT_EQ(controls.size(), 1) << at;
+      if (module != DesktopModule::audioRecorder) EXPECT_FALSE(controls.front()->compactExtras()) << at;
+      EXPECT_TRUE(controls.front()->isVisible()) << at;
+      const auto* row = card.findChild<DesktopModuleTitle*>();
+      const QString heading = moduleHeading(module).title;
+      QString shown = row->shownTitle();
+      if (shown != heading) {
+        ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << at << ": " << shown.toStdString();
+        shown.chop(1);
+        EXPECT_TRUE(heading.startsWith(shown)) << at << ": " << shown.toStdString();
+      }
+      EXPECT_LE(row->mapTo(&card, QPoint(row->width(), 0)).x(), controls.front()->mapTo(&card, QPoint(0, 0)).x()) << at;
+      EXPECT_LE(controls.front()->mapTo(&card, QPoint(controls.front()->width(), 0)).x(), card.width()) << at;
     }
   }
   model().setAppFontSize(AppFontSize::standard);
-  ModuleCard clock(model(), DesktopModule::clock, 40, nullptr);
-  clock.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
-  clock.show();
-  QCoreApplication::processEvents();
-  const auto controls = clock.findChildren<ModulePresentationControls*>();
-  ASSERT_EQ(controls.size(), 1) << "a short name keeps the three buttons";
-  EXPECT_FALSE(controls.front()->compactExtras());
+  for (const auto& [module, whole] : {std::pair{DesktopModule::clock, true}, std::pair{DesktopModule::moon, false}}) {
+    ModuleCard card(model(), module, 40, nullptr);
+    card.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
+    card.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card.shownTitle() == moduleHeading(module).title, whole) << card.shownTitle().toStdString();
+  }
 }
 
 // The row shows the heading the module's view gives itself, while the help,

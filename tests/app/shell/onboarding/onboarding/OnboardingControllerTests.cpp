@@ -355,8 +355,8 @@ TEST_F(OnboardingControllerTest, ChooserOffersOnlyModulesMissingFromTheArrangedD
 }
 
 // The chooser's colours follow the appearance setting, whatever the desktop
-// reads, and its names stand on a panel of the background colour, also where
-// a compositor would show the desktop through a clear window.
+// reads; its panel is all but clear where a compositor blends it and of the
+// background colour where none does.
 TEST_F(OnboardingControllerTest, TheChooserFollowsTheAppearanceOnItsOwnPanel) {
   installDesktopOnboardingViews(*controller);
   controller->makeFlightContent = {};
@@ -375,9 +375,18 @@ TEST_F(OnboardingControllerTest, TheChooserFollowsTheAppearanceOnItsOwnPanel) {
       QImage drawn(chooser->size(), QImage::Format_ARGB32_Premultiplied);
       drawn.fill(Qt::transparent);
       chooser->render(&drawn, {}, {}, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+      // Where a compositor blends the panel it is all but clear (black at
+      // 1 %, which still takes clicks); elsewhere it stands on the
+      // appearance's own surface.
       const QColor panel = drawn.pixelColor(chooser->width() / 2, 30);
-      EXPECT_GT(panel.alpha(), 150);
-      EXPECT_EQ(panel.lightness() > 128, !dark) << panel.name(QColor::HexArgb).toStdString();
+      if (composited) {
+        EXPECT_GE(panel.alpha(), 1) << panel.name(QColor::HexArgb).toStdString();
+        EXPECT_LE(panel.alpha(), 4) << panel.name(QColor::HexArgb).toStdString();
+        EXPECT_EQ(qGray(panel.rgb()), 0);
+      } else {
+        EXPECT_EQ(panel.alpha(), 255);
+        EXPECT_EQ(panel.lightness() > 128, !dark) << panel.name(QColor::HexArgb).toStdString();
+      }
       // The arrangement bar stands on the same surface.
       QWidget* bar = controller->panel()->content();
       ASSERT_NE(bar, nullptr);
@@ -547,6 +556,70 @@ TEST_F(OnboardingControllerTest, TheBackdropChoicesShowTheirTicks) {
   EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("backdropCount"))->text(), QStringLiteral("0 selected"));
 }
 
+// The setup's card keeps to min(W − 48, 800) by min(H − 150, 610) of the
+// screen, centred; between the title and the footer the page's own content
+// scrolls, so that a short screen cuts nothing. The backdrop page stands its
+// parts 24 apart.
+TEST_F(OnboardingControllerTest, TheSetupPagesScrollInACardFramedToTheScreen) {
+  for (const auto& [screen, frame] : {std::pair{QSize(1280, 800), QSize(800, 610)}, std::pair{QSize(1024, 560), QSize(800, 410)},
+                                      std::pair{QSize(700, 900), QSize(652, 610)}}) {
+    SCOPED_TRACE(testing::Message() << screen.width() << " x " << screen.height());
+    setTourVersion(0);
+    screens = {{QRect(0, 0, 1600, 1000), false}, {QRect(QPoint(1600, 0), screen), true}};
+    auto* view = openBackdropPage(QStringLiteral("create"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
+    for (const auto stage : {DesktopSetupStage::backdrop, DesktopSetupStage::intro}) {
+      if (stage == DesktopSetupStage::intro) controller->goToSetupStage(DesktopSetupStage::intro);
+      // The page before goes on the next turn of the loop.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      view->layout()->activate();
+      auto* card = view->findChild<QWidget*>(QStringLiteral("tourCard"));
+      ASSERT_NE(card, nullptr);
+      ASSERT_EQ(view->size(), screen);
+      EXPECT_EQ(card->size(), frame);
+      EXPECT_EQ(QRect(card->mapTo(view, QPoint(0, 0)), card->size()).center(), view->rect().center());
+      auto* scroll = card->findChild<QScrollArea*>(QStringLiteral("setupPageScroll"));
+      ASSERT_NE(scroll, nullptr);
+      const bool backdrop = stage == DesktopSetupStage::backdrop;
+      const QString lead = backdrop ? QStringLiteral("Two independent choices. Your selection is applied when you personalize.")
+                                    : QStringLiteral("Choose a starting desktop");
+      const QString footer = backdrop ? QStringLiteral("Personalize Orvanta") : QStringLiteral("Choose my modules");
+      const auto labelled = [&](const QString& text) -> QWidget* {
+        for (auto* label : card->findChildren<QLabel*>()) {
+          if (label->text() == text) return label;
+        }
+        for (auto* button : card->findChildren<QAbstractButton*>()) {
+          if (button->text() == text) return button;
+        }
+        return nullptr;
+      };
+      ASSERT_NE(labelled(lead), nullptr);
+      ASSERT_NE(labelled(footer), nullptr);
+      EXPECT_TRUE(scroll->widget()->isAncestorOf(labelled(lead)));
+      EXPECT_FALSE(scroll->widget()->isAncestorOf(labelled(footer)));
+      EXPECT_FALSE(scroll->widget()->isAncestorOf(view->findChild<QLabel*>(QStringLiteral("setupError"))));
+      for (const QString& outside : {QStringLiteral("Welcome"), backdrop ? QStringLiteral("Choose your atmosphere.")
+                                                                         : QStringLiteral("Small app. Big possibilities.")}) {
+        ASSERT_NE(labelled(outside), nullptr) << outside.toStdString();
+        EXPECT_FALSE(scroll->isAncestorOf(labelled(outside))) << outside.toStdString();
+      }
+      // The footer's button lies whole inside the card.
+      QWidget* button = labelled(footer);
+      EXPECT_TRUE(card->rect().contains(QRect(button->mapTo(card, QPoint(0, 0)), button->size())));
+      if (screen.height() < 600) EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "a short screen scrolls the page";
+      if (backdrop) {
+        QList<QWidget*> choices;
+        for (auto* choice : scroll->widget()->findChildren<QWidget*>(QStringLiteral("choiceCard"))) choices.append(choice);
+        ASSERT_EQ(choices.size(), 2);
+        EXPECT_EQ(choices[1]->y() - choices[0]->geometry().bottom() - 1, 24);
+      }
+    }
+    controller->finish();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 // The backdrop page lists the chosen modules in desktop order, each with its side.
 TEST_F(OnboardingControllerTest, TheBackdropPageListsTheChosenModulesWithTheirSides) {
   auto* view = openBackdropPage(QStringLiteral("focus"));
@@ -594,11 +667,61 @@ TEST_F(OnboardingControllerTest, EveryStepsHintShowsWithOrWithoutACompositor) {
     if (!composited) EXPECT_EQ(hint->text(), QStringLiteral("Sort / edit layout"));
     controller->setTarget(std::nullopt);
     EXPECT_TRUE(hint->isVisibleTo(view));
+    // The step's symbol stands before the words.
+    auto* symbol = view->findChild<QLabel*>(QStringLiteral("tourHintSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_TRUE(symbol->isVisibleTo(view));
+    EXPECT_EQ(symbol->accessibleName(), QStringLiteral("list.bullet"));
+    EXPECT_FALSE(symbol->pixmap().isNull());
+    EXPECT_LT(symbol->geometry().right(), hint->geometry().left());
+    controller->show(DesktopTourStep::search);
+    EXPECT_EQ(symbol->accessibleName(), QStringLiteral("magnifyingglass"));
+    EXPECT_EQ(hint->text(), QStringLiteral("Search desktop modules"));
     EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("tourTitle"))->alignment() & Qt::AlignHCenter);
     EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("tourText"))->alignment() & Qt::AlignHCenter);
     controller->finish();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// The card's title and body stand 14 apart, its buttons 18; the primary
+// button is a white capsule 22 by 12 points round its words.
+TEST_F(OnboardingControllerTest, TheTourCardSpacesItsPartsAndDrawsThePrimaryButtonAsACapsule) {
+  setTourVersion(1);
+  installDesktopOnboardingViews(*controller);
+  // Drawn without its entry's fade.
+  controller->reducesMotion = [] { return true; };
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  auto* card = view->findChild<QWidget*>(QStringLiteral("tourCard"));
+  auto* title = view->findChild<QLabel*>(QStringLiteral("tourTitle"));
+  auto* text = view->findChild<QLabel*>(QStringLiteral("tourText"));
+  auto* next = view->findChild<QPushButton*>(QStringLiteral("tourNext"));
+  ASSERT_TRUE(card && title && text && next);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
+  const auto inCard = [card](const QWidget* widget) { return QRect(widget->mapTo(card, QPoint(0, 0)), widget->size()); };
+  EXPECT_EQ(inCard(text).top() - inCard(title).bottom() - 1, 14);
+  QPushButton* backButton = nullptr;
+  for (auto* button : card->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("Back")) backButton = button;
+  }
+  ASSERT_NE(backButton, nullptr);
+  EXPECT_EQ(inCard(next).left() - inCard(backButton).right() - 1, 18);
+  const QFontMetrics words(next->font());
+  EXPECT_EQ(next->font().weight(), QFont::DemiBold);
+  EXPECT_GE(next->width(), words.horizontalAdvance(next->text()) + next->iconSize().width() + 44);
+  EXPECT_GE(next->height(), words.height() + 24);
+  // White in the middle and at the middle of each end, the card's dark ground
+  // at the corners.
+  const QImage drawn = card->grab().toImage();
+  const QRect button = inCard(next);
+  const auto whiteAt = [&](QPoint point) { return qGray(drawn.pixel(point * drawn.devicePixelRatio())) > 240; };
+  EXPECT_TRUE(whiteAt(QPoint(button.left() + 2, button.center().y())));
+  EXPECT_TRUE(whiteAt(QPoint(button.right() - 2, button.center().y())));
+  EXPECT_FALSE(whiteAt(button.topLeft() + QPoint(2, 2)));
+  EXPECT_FALSE(whiteAt(button.bottomRight() - QPoint(2, 2)));
+  controller->finish();
 }
 
 // With a compositor the header stands at the screen's top edge, where the

@@ -266,6 +266,34 @@ TEST_F(MenuContent, TheGroupsRowsAndTheMonitorButtonShowTheirSymbols) {
   EXPECT_EQ(monitor->property("symbolName").toString(), "eye.slash");
 }
 
+// A group's label is padded by the group's inset on every edge (14 for the
+// module sections, none for the keep-awake settings) and is at least 22
+// points high inside it, at every text size.
+TEST_F(MenuContent, GroupLabelsLieInsideTheirInset) {
+  for (const AppFontSize size : {AppFontSize::standard, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    settle();
+    for (const auto& [group, inset] : {std::pair{content().dashGroup(), 14}, std::pair{content().appsGroup(), 14},
+                                       std::pair{keepAwake().settingsGroup(), 0}}) {
+      const std::string at = group->title().toStdString() + " at " + rawValueString(size).toStdString();
+      QWidget* toggle = group->toggle();
+      toggle->layout()->activate();
+      QRect label;
+      for (const char* name : {"disclosureChevron", "disclosureSymbol", "disclosureTitle"}) {
+        const auto* part = toggle->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_TRUE(part) << at << " " << name;
+        label = label.united(part->geometry());
+      }
+      EXPECT_EQ(label.left(), inset) << at;
+      EXPECT_GE(label.top(), inset) << at;
+      EXPECT_LE(label.bottom(), toggle->height() - 1 - inset) << at;
+      EXPECT_GE(toggle->height() - 2 * inset, 22) << at;
+      EXPECT_LE(toggle->height() - 2 * inset, std::max(22, label.height())) << at << ": more than the label needs";
+    }
+  }
+  model().setAppFontSize(AppFontSize::standard);
+}
+
 TEST_F(MenuContent, TheHistoryRowShowsOnceItsWindowHasContentAndOpensIt) {
   EXPECT_FALSE(keepAwake().findChild<QPushButton*>(QStringLiteral("temperatureHistoryRow")));
   AppScenes scenes(model());

@@ -197,8 +197,9 @@ TEST_F(SynthCardTest, TheTitleRowOffersOctaveTracksExpandAndRadoRedozuzInOrder) 
 
 // On the desktop, at a column card's width, the card's title row shows the
 // card's own Rado Redozuz button and no second one from the frame,
-// collapsed and expanded; the title stays whole beside the four controls,
-// none of which overlaps it or another.
+// collapsed and expanded; beside the four controls and the frame's three
+// option buttons the title is cut at its end, and no control overlaps it or
+// another.
 TEST_F(SynthCardTest, AtTheCardsWidthTheTitleRowHoldsItsControlsAndTheWholeTitle) {
   auto& synth = restart(false);
   model = std::make_unique<AppModel>(*defaults);
@@ -224,14 +225,16 @@ TEST_F(SynthCardTest, AtTheCardsWidthTheTitleRowHoldsItsControlsAndTheWholeTitle
       }
     }
     EXPECT_EQ(radoRedozuz, std::vector<DesktopIconButton*>{shown->fullDesktopButton()});
-    EXPECT_EQ(frame.shownTitle(), QStringLiteral("CINDRAL SYNTH ENGINE"));
+    const QString cut = frame.shownTitle();
+    ASSERT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_TRUE(QStringLiteral("CINDRAL SYNTH ENGINE").startsWith(cut.chopped(1))) << cut.toStdString();
 
     // The title's drawn text, then each control, left to right in the card.
     auto* title = frame.findChild<DesktopModuleTitle*>();
     ASSERT_NE(title, nullptr);
     QLabel* text = nullptr;
     for (auto* label : title->findChildren<QLabel*>()) {
-      if (label->text() == QStringLiteral("CINDRAL SYNTH ENGINE")) text = label;
+      if (label->text() == cut) text = label;
     }
     ASSERT_NE(text, nullptr);
     const auto inCard = [&frame](const QWidget* widget, QRect area) {

@@ -365,9 +365,11 @@ TEST_F(RecorderCardTest, TheLoadedRecordingsRowStandsOnAStrongerGround) {
   EXPECT_EQ(groundAt(0).first, restingGround) << "the other row keeps its ground";
 }
 
-// On the desktop the card is a column wide: its title row shows the whole
-// name beside the header (the options in one menu), the state dot before
-// the title, and a recovered recording's row shows its start whole.
+// On the desktop the card is a column wide: beside the header three option
+// buttons would cut the name, so the card's one set of controls shows them
+// as one menu and the title row shows the whole name at the standard text
+// size; the state dot comes before the title, and a recovered recording's
+// row shows its start whole.
 TEST_F(RecorderCardTest, AColumnWideCardShowsItsWholeNameAndARecoveredRowWhole) {
   const std::filesystem::path cut = std::filesystem::path(dir_.path().toStdString()) / "Recordings" / "cut";
   std::filesystem::create_directories(cut);
@@ -385,15 +387,25 @@ TEST_F(RecorderCardTest, AColumnWideCardShowsItsWholeNameAndARecoveredRowWhole) 
     QApplication::processEvents();
     ASSERT_EQ(recorder_->recordings().front().status, AudioRecordingStatus::recovered);
     const std::string at = rawValueString(size).toStdString();
-    ModulePresentationControls* shown = nullptr;
-    for (auto* controls : card.findChildren<ModulePresentationControls*>()) {
-      if (controls->isVisible()) shown = controls;
-    }
-    ASSERT_NE(shown, nullptr) << at;
-    // Beside the header the name keeps its room: the options take one menu.
+    const auto allControls = card.findChildren<ModulePresentationControls*>();
+    ASSERT_EQ(allControls.size(), 1) << at;
+    auto* shown = allControls.front();
+    EXPECT_TRUE(shown->isVisible()) << at;
     EXPECT_TRUE(shown->compactExtras()) << at;
-    // Nothing in the title row reaches over the buttons or past the card.
+    // Tab reaches the options menu before the view's own controls, as it
+    // reached the three buttons.
     const auto* record = card.findChild<HoverButton*>("recorderRecordButton");
+    const auto chainPosition = [&card](const QWidget* target) {
+      int position = 0;
+      for (QWidget* widget = card.nextInFocusChain(); widget != &card; widget = widget->nextInFocusChain(), ++position) {
+        if (widget == target) return position;
+      }
+      return -1;
+    };
+    const auto options = shown->findChildren<QAbstractButton*>();
+    ASSERT_FALSE(options.isEmpty()) << at;
+    EXPECT_LT(chainPosition(options.front()), chainPosition(record)) << at;
+    // Nothing in the title row reaches over the buttons or past the card.
     EXPECT_LE(record->mapTo(&card, QPoint(record->width(), 0)).x(), shown->mapTo(&card, QPoint(0, 0)).x()) << at;
     EXPECT_LE(shown->mapTo(&card, QPoint(shown->width(), 0)).x(), card.width()) << at;
     const auto* title = card.findChild<DesktopModuleTitle*>();
