@@ -28,7 +28,7 @@
 #include "app/platform/stall/EarlyPoolThreads.h"
 #include "app/platform/media/BoundedPicture.h"
 #include "app/platform/stall/StallMonitor.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/shell/lifecycle/OrvantaApp.h"
 #include "app/system/SystemModuleViews.h"
 

@@ -1,5 +1,5 @@
 #include "app/chat/AIChatMessageTextView.h"
-#include "app/kit/SheetOpening.h"
+#include "app/kit/dialogs/SheetOpening.h"
 
 #include <QApplication>
 #include <QClipboard>

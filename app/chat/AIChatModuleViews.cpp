@@ -7,7 +7,7 @@
 #include "app/chat/AIChatSymbols.h"
 #include "app/chat/DesktopAIChatModuleView.h"
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "app/chat/ModuleCreatorToggleIcon.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

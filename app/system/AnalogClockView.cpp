@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "app/system/ClockTexts.h"
-#include "app/kit/UtilityModuleStyle.h"
+#include "app/kit/text/UtilityModuleStyle.h"
 
 namespace Orvanta {
 

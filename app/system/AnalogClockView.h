@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "app/interfaces/system/ClockSettingsTypes.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

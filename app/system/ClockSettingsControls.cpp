@@ -12,11 +12,11 @@
 #include <QToolButton>
 
 #include "app/model/AppModel.h"
-#include "app/kit/RelativeTextSize.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/RelativeTextSize.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/system/ClockTexts.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
 

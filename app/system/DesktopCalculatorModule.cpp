@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "app/model/AppModel.h"
-#include "app/kit/UtilityModuleStyle.h"
+#include "app/kit/text/UtilityModuleStyle.h"
 
 namespace Orvanta {
 

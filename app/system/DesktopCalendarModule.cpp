@@ -19,18 +19,18 @@
 
 #include <chrono>
 
-#include "app/kit/ModuleText.h"
-#include "app/kit/OutsidePressWatch.h"
-#include "app/kit/PopoverPlacement.h"
+#include "app/kit/text/ModuleText.h"
+#include "app/kit/desktop-panels/OutsidePressWatch.h"
+#include "app/kit/windows/PopoverPlacement.h"
 #include "app/model/AppModel.h"
-#include "app/kit/DesktopPaintedControls.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/SeeThroughScrollArea.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/model/settings-store/ReminderTiming.h"
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/system/CalendarMonthGrid.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/system/ReminderDatePicker.h"
 
 namespace Orvanta {

@@ -18,16 +18,16 @@
 #include <cmath>
 
 #include "app/model/AppModel.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/platform/settings/SettingsJSON.h"
-#include "app/kit/SeeThroughScrollArea.h"
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/system/AnalogClockView.h"
 #include "app/system/ClockSettingsControls.h"
 #include "app/system/ClockTexts.h"
 #include "app/system/DesktopClockTimeZonePicker.h"
-#include "app/kit/UtilityModuleStyle.h"
+#include "app/kit/text/UtilityModuleStyle.h"
 
 namespace Orvanta {
 

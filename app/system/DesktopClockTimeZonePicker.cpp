@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 
 #include "app/interfaces/system/ClockSettingsTypes.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
-#include "app/kit/UtilityModuleStyle.h"
+#include "app/kit/text/UtilityModuleStyle.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "app/model/settings-store/AppFontSize.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 class QLabel;
 class QLineEdit;

@@ -14,9 +14,9 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {

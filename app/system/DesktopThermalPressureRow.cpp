@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/system/ProcessThermalState.h"
 
 namespace Orvanta {

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

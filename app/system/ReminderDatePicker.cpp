@@ -1,5 +1,5 @@
 #include "app/system/ReminderDatePicker.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>

@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/model/AppModel.h"
 #include "app/system/DesktopThermalPressureRow.h"
 #include "app/system/KeepAwakeSessionSection.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

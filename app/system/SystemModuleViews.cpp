@@ -1,6 +1,6 @@
 #include "app/system/SystemModuleViews.h"
 
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/system/DesktopCalculatorModule.h"
 #include "app/system/DesktopCalendarModule.h"
 #include "app/system/DesktopClockModule.h"

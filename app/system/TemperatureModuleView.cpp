@@ -11,8 +11,8 @@
 
 #include "app/model/AppModel.h"
 #include "app/platform/settings/SettingsJSON.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "app/platform/desktop/DialogFinished.h"
-#include "app/kit/FileDialogs.h"
+#include "app/kit/dialogs/FileDialogs.h"
 #include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {

@@ -19,8 +19,8 @@
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 namespace {

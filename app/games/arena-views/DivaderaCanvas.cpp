@@ -9,7 +9,7 @@
 #include <array>
 #include <set>
 
-#include "app/kit/FirstPictureHold.h"
+#include "app/kit/windows/FirstPictureHold.h"
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/platform/clocks/Clock.h"
 #include "app/platform/desktop/PositionalKeys.h"

@@ -1,5 +1,5 @@
 #include "app/games/arena-views/DivaderaWorkspace.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -22,8 +22,8 @@
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaArenaView.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 namespace {

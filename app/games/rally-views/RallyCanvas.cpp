@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/kit/FirstPictureHold.h"
+#include "app/kit/windows/FirstPictureHold.h"
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/games/rally-engine/RallyEngine.h"
 #include "app/games/rally-scene/RallyScene.h"

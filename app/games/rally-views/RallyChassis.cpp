@@ -1,6 +1,6 @@
 #include "app/games/rally-views/RallyChassis.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The engine first: its `emit` comes before Qt's keyword of that name.
 #include "app/games/rally-engine/RallyEngine.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 #include "app/games/rally-views/RallyGarage.h"
 
@@ -25,8 +25,8 @@
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyGaragePreview.h"
 #include "app/games/rally-views/RallyPartsLocker.h"
-#include "app/kit/SeeThroughScrollArea.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

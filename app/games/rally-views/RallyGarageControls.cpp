@@ -1,7 +1,7 @@
 #include "app/games/rally-views/RallyGarageControls.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ModuleTextStyle.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleTextStyle.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,8 +9,8 @@
 #include "app/games/rally-engine/RallyEngine.h"
 #include "app/games/rally-scene/RallyArt.h"
 #include "app/games/rally-session/RallySession.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

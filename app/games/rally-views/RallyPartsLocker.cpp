@@ -12,8 +12,8 @@
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyGarageGeometry.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

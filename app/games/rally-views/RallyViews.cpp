@@ -7,8 +7,8 @@
 
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/DesktopRadaRozevModule.h"
-#include "app/kit/ModuleViewFactory.h"
-#include "app/kit/NameOnlyFileIcons.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/dialogs/NameOnlyFileIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"

@@ -1,5 +1,5 @@
 #include "app/games/rally-views/RallyWorkspace.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -25,9 +25,9 @@
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyHeadsUp.h"
 #include "app/games/rally-views/RallyInviteView.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -25,13 +25,13 @@
 #include "app/info/todo/TodoReminderEditor.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/text/LocalDateText.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/ModuleViewFactory.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/DesktopContentMetrics.h"
 #include "app/model/AppModel.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -18,7 +18,7 @@
 
 #include "app/info/todo/TodoReminderEditor.h"
 #include "app/platform/clocks/Clock.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 
 class QLabel;
 class QSpacerItem;

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "app/platform/desktop/DesktopPictureSettings.h"
-#include "app/kit/X11Atoms.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 
 namespace Orvanta {
 

@@ -1,7 +1,7 @@
 #include "app/info/todo/TodoModuleViews.h"
 
 #include "app/info/todo/DesktopTodoListModule.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 
 namespace Orvanta {
 

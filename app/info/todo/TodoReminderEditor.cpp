@@ -13,7 +13,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/kit/PopoverPlacement.h"
+#include "app/kit/windows/PopoverPlacement.h"
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/model/AppModel.h"
 #include "app/system/ReminderDatePicker.h"

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/DesktopModuleTitle.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/cards/ModuleCard.h"
-#include "app/kit/SeeThroughScrollArea.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/ModuleMenu.h"
 #include "app/model/settings-store/AppFontSize.h"

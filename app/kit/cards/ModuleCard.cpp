@@ -1,4 +1,4 @@
-#include "app/kit/TourAnchor.h"
+#include "app/kit/controls/TourAnchor.h"
 #include "app/kit/cards/ModuleCard.h"
 
 #include <QApplication>
@@ -19,15 +19,15 @@
 
 #include "app/model/AppModel.h"
 #include "app/kit/cards/DesktopArrangementDrag.h"
-#include "app/kit/DesktopModuleTitle.h"
-#include "app/kit/DragPreview.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
+#include "app/kit/controls/DragPreview.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/ModuleMenu.h"
 #include "app/kit/cards/ModuleCardArrival.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/cards/RasterBands.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/common/usage/UsageAnalytics.h"
 
 namespace Orvanta {

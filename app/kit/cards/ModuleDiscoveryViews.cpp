@@ -11,11 +11,11 @@
 #include <mutex>
 
 #include "app/model/AppModel.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/RelativeTextSize.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/cards/ModuleDiscovery.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

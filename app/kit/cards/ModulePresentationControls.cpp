@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "app/model/AppModel.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 
 namespace Orvanta {

@@ -1,4 +1,4 @@
-#include "app/kit/LeavingEscape.h"
+#include "app/kit/windows/LeavingEscape.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 
 #include <QGuiApplication>
@@ -13,17 +13,17 @@
 #include <map>
 
 #include "app/model/AppModel.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/panels/DesktopExpandedModuleHeight.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/kit/cards/ModulePresentationControls.h"
-#include "app/kit/ModuleText.h"
-#include "app/kit/ModuleViewFactory.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleText.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/common/usage/UsageAnalytics.h"
-#include "app/kit/X11Atoms.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 
 namespace Orvanta {
 

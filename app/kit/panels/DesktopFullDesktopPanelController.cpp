@@ -11,7 +11,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
-#include "app/kit/EditableTextResponder.h"
+#include "app/kit/text/EditableTextResponder.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/kit/panels/FullDesktopMenuCoordinator.h"
 #include "app/kit/panels/SynthComputerKeyboardPlayer.h"

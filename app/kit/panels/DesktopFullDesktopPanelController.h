@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/kit/ScreenProvider.h"
+#include "app/kit/geometry/ScreenProvider.h"
 #include "app/kit/panels/SynthComputerKeyboardPlayer.h"
 
 class QKeyEvent;

@@ -8,12 +8,12 @@
 #include <map>
 
 #include "app/model/AppModel.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/cards/ModulePresentationControls.h"
-#include "app/kit/ModuleViewFactory.h"
-#include "app/kit/ModuleText.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/text/ModuleText.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/common/usage/UsageAnalytics.h"
 
 namespace Orvanta {

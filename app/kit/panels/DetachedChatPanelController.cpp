@@ -6,8 +6,8 @@
 
 #include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
-#include "app/kit/DesktopColumnGeometry.h"
-#include "app/kit/DesktopWindowType.h"
+#include "app/kit/geometry/DesktopColumnGeometry.h"
+#include "app/kit/desktop-panels/DesktopWindowType.h"
 #include "app/kit/panels/DetachedChatPanelRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 

@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/kit/ScreenProvider.h"
+#include "app/kit/geometry/ScreenProvider.h"
 
 namespace Orvanta {
 

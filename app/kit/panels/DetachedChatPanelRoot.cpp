@@ -4,13 +4,13 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
-#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/cards/ModulePresentationControls.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/common/usage/UsageAnalytics.h"
 
 namespace Orvanta {

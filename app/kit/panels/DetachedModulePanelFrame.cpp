@@ -1,7 +1,7 @@
 #include "app/kit/panels/DetachedModulePanelFrame.h"
 
 #include "app/platform/settings/UserDefaults.h"
-#include "app/kit/DesktopWindowType.h"
+#include "app/kit/desktop-panels/DesktopWindowType.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 

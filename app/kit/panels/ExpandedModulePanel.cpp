@@ -18,8 +18,8 @@
 #include <utility>
 
 #include "app/platform/settings/UserDefaults.h"
-#include "app/kit/DesktopWindowType.h"
-#include "app/kit/X11Atoms.h"
+#include "app/kit/desktop-panels/DesktopWindowType.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {

@@ -17,7 +17,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/kit/DesktopPanel.h"
+#include "app/kit/desktop-panels/DesktopPanel.h"
 
 class QKeyEvent;
 class QSizeGrip;

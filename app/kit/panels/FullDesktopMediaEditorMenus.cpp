@@ -5,8 +5,8 @@
 #include <QMenu>
 
 #include "app/model/AppModel.h"
-#include "app/kit/EditableTextResponder.h"
-#include "app/kit/FileDialogs.h"
+#include "app/kit/text/EditableTextResponder.h"
+#include "app/kit/dialogs/FileDialogs.h"
 #include "app/kit/panels/FullDesktopMenuCoordinator.h"
 
 namespace Orvanta {

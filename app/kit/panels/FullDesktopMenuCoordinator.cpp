@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
-#include "app/kit/EditableTextResponder.h"
+#include "app/kit/text/EditableTextResponder.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 
 namespace Orvanta {

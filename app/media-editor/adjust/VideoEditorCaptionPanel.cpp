@@ -1,4 +1,4 @@
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
 
 #include <QAccessible>
@@ -21,9 +21,9 @@
 
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/FileDialogs.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/dialogs/FileDialogs.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -17,7 +17,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 
 namespace Orvanta {
 

@@ -1,5 +1,5 @@
 #include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
 

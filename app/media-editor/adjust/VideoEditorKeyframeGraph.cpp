@@ -18,8 +18,8 @@
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/VideoEditorTimelineKeyframes.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

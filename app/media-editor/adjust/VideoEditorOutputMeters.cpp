@@ -8,7 +8,7 @@
 
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

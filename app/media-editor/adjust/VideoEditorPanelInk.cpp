@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/kit/ControlHover.h"
-#include "app/kit/SymbolIcons.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

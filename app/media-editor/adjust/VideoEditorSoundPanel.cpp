@@ -14,8 +14,8 @@
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/adjust/VideoEditorSelectionNotice.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
 

@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 
 namespace Orvanta {

@@ -1,4 +1,4 @@
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/media-editor/hosting/DesktopVideoEditorModule.h"
 
 #include <QDragEnterEvent>
@@ -23,13 +23,13 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/media/MediaOpenGLProbe.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/FirstFrame.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/windows/FirstFrame.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

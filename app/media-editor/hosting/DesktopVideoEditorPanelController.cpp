@@ -7,7 +7,7 @@
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/settings/UserDefaults.h"
-#include "app/kit/DesktopWindowType.h"
+#include "app/kit/desktop-panels/DesktopWindowType.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"

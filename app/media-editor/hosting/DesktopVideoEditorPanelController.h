@@ -20,7 +20,7 @@
 
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
-#include "app/kit/ScreenProvider.h"
+#include "app/kit/geometry/ScreenProvider.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 
 namespace Orvanta {

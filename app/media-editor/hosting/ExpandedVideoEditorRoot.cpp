@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/kit/AppScenes.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -2,7 +2,7 @@
 
 #include "app/media-editor/hosting/DesktopVideoEditorModule.h"
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
 

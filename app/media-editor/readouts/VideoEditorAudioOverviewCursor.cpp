@@ -6,7 +6,7 @@
 
 #include "app/media-editor/readouts/VideoEditorCursorWaveform.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -13,7 +13,7 @@
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/platform/clocks/Clock.h"
 #include "app/platform/media/MediaWaveformPeaks.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

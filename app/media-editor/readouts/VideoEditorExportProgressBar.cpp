@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/WindowCoverage.h"
+#include "app/kit/windows/WindowCoverage.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 
 namespace Orvanta {

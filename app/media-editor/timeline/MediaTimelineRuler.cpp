@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "app/media-editor/readouts/VideoEditorCursorWaveform.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "app/kit/DestructiveMenuEntries.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/dialogs/DestructiveMenuEntries.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/platform/media/MediaProbe.h"
 
 namespace Orvanta {

@@ -13,7 +13,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/VideoEditorRangeControls.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

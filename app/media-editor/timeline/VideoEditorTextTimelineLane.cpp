@@ -13,9 +13,9 @@
 #include <cmath>
 #include <tuple>
 
-#include "app/kit/DestructiveMenuEntries.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/dialogs/DestructiveMenuEntries.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
 

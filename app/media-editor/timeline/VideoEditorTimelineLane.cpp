@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/media-editor/pipeline/VideoEditorTimelineScale.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"

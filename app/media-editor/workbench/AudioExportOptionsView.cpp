@@ -9,9 +9,9 @@
 #include <QPointer>
 
 #include "app/platform/desktop/DialogFinished.h"
-#include "app/kit/FileDialogs.h"
-#include "app/kit/NameOnlyFileIcons.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/dialogs/FileDialogs.h"
+#include "app/kit/dialogs/NameOnlyFileIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

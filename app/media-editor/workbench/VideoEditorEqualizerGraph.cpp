@@ -13,8 +13,8 @@
 
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

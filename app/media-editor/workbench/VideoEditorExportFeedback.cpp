@@ -9,8 +9,8 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/desktop/ShowInFiles.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -22,9 +22,9 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/clocks/Clock.h"
 #include "app/platform/media/MediaVideoSurface.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/model/AppModel.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

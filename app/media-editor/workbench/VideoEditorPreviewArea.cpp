@@ -24,9 +24,9 @@
 #include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
 #include "app/platform/settings/RawValueEnum.h"
 #include "app/platform/media/MediaVideoSurface.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "app/interfaces/media-editor/VideoEditorRecords.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 
 class QNativeGestureEvent;
 class QLabel;

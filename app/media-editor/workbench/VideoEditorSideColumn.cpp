@@ -1,5 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorSideColumn.h"
-#include "app/kit/SheetOpening.h"
+#include "app/kit/dialogs/SheetOpening.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -28,12 +28,12 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -15,8 +15,8 @@
 #include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorSideColumn.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
 

@@ -1,4 +1,4 @@
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
 
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/text/LiteralMnemonicText.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -1,6 +1,6 @@
 #include "app/media-editor/workbench/VideoEditorTimelineArea.h"
-#include "app/kit/DestructiveMenuEntries.h"
-#include "app/kit/SheetOpening.h"
+#include "app/kit/dialogs/DestructiveMenuEntries.h"
+#include "app/kit/dialogs/SheetOpening.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -31,11 +31,11 @@
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorTimelineToolbar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/DesktopPaintedControls.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

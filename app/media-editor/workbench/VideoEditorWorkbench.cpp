@@ -1,5 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
-#include "app/kit/SheetOpening.h"
+#include "app/kit/dialogs/SheetOpening.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/AlertTexts.h"
+#include "app/kit/dialogs/AlertTexts.h"
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -49,15 +49,15 @@
 #include "app/platform/clocks/Clock.h"
 #include "app/platform/desktop/ScreenPlacement.h"
 #include "app/platform/settings/UserDefaults.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/DesktopPaintedControls.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/FileDialogs.h"
-#include "app/kit/X11Atoms.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/dialogs/FileDialogs.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/model/AppModel.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

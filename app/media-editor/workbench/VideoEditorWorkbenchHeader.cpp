@@ -15,14 +15,14 @@
 #include "app/media-editor/workbench/VideoEditorSideColumn.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/RelativeTextSize.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/windows/RelativeTextSize.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
-#include "app/kit/BusySpinner.h"
-#include "app/kit/TourAnchor.h"
+#include "app/kit/controls/BusySpinner.h"
+#include "app/kit/controls/TourAnchor.h"
 
 namespace Orvanta {
 

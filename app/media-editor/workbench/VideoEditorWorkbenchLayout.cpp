@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

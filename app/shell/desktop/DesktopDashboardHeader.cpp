@@ -10,17 +10,17 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/kit/BrandSymbol.h"
-#include "app/kit/TourAnchor.h"
+#include "app/kit/symbols/BrandSymbol.h"
+#include "app/kit/controls/TourAnchor.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/DesktopModuleSearchField.h"
-#include "app/kit/DesktopPaintedControls.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/ModuleText.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/text/ModuleText.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

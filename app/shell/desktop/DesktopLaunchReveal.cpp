@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/DesktopUnderlay.h"
-#include "app/kit/FirstFrame.h"
-#include "app/kit/FirstPictureHold.h"
-#include "app/kit/X11Atoms.h"
+#include "app/kit/desktop-panels/DesktopUnderlay.h"
+#include "app/kit/windows/FirstFrame.h"
+#include "app/kit/windows/FirstPictureHold.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 
 namespace Orvanta {

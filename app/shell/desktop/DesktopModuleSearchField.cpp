@@ -17,16 +17,16 @@
 #include <algorithm>
 
 #include "app/model/AppModel.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/cards/DesktopModuleSearch.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/shell/desktop/DesktopTemperaturePanelController.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
-#include "app/kit/X11Atoms.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 
 #include "app/model/settings-store/DesktopLayoutPreset.h"
 #include "app/common/DesktopTypes.h"
-#include "app/kit/ScreenProvider.h"
+#include "app/kit/geometry/ScreenProvider.h"
 
 namespace Orvanta {
 

@@ -5,9 +5,9 @@
 #include <QPainterPath>
 
 #include "app/model/settings-store/AppFontScale.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/ModuleText.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleText.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -1,6 +1,6 @@
 #include "app/shell/desktop/DesktopTemperaturePanelController.h"
 
-#include "app/kit/DesktopWindowType.h"
+#include "app/kit/desktop-panels/DesktopWindowType.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -11,10 +11,10 @@
 
 #include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
-#include "app/kit/DesktopColumnGeometry.h"
+#include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 
 namespace Orvanta {
 

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "app/platform/desktop/DesktopPictureSettings.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/shell/updates/AppUpdateController.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

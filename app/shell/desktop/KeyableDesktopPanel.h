@@ -3,7 +3,7 @@
 // module windows use too and which needs nothing of the column's view.
 //
 // Owner: the panel controller. Thread: main thread only.
-#include "app/kit/DesktopPanel.h"
+#include "app/kit/desktop-panels/DesktopPanel.h"
 
 namespace Orvanta {
 

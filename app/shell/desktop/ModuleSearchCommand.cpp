@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "app/model/AppModel.h"
-#include "app/kit/AppScenes.h"
+#include "app/kit/windows/AppScenes.h"
 
 namespace Orvanta {
 

@@ -8,7 +8,7 @@
 #include <xcb/xcb.h>
 
 #include "app/platform/desktop/DesktopPictureSettings.h"
-#include "app/kit/X11Atoms.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 
 namespace Orvanta {
 

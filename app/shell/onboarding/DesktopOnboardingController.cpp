@@ -15,7 +15,7 @@
 #include "app/interfaces/games/MoonLanderSessionControlling.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/settings/UserDefaults.h"
-#include "app/kit/DesktopWindowType.h"
+#include "app/kit/desktop-panels/DesktopWindowType.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/model/AppModel.h"
 #include "app/shell/onboarding/OnboardingUserDesktop.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/common/DesktopModule.h"
-#include "app/kit/TourAnchor.h"
+#include "app/kit/controls/TourAnchor.h"
 #include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {

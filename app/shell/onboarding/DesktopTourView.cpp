@@ -36,16 +36,16 @@
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
-#include "app/kit/DesktopPaintedControls.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SeeThroughScrollArea.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/OnboardingLaunchView.h"
 #include "app/shell/onboarding/VoiceDesktopControls.h"
 #include "app/shell/onboarding/VoiceModuleFlightsView.h"
-#include "app/kit/X11Atoms.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 
 namespace Orvanta {
 

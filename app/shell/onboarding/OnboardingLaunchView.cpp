@@ -11,7 +11,7 @@
 #include <QWindow>
 
 #include "app/platform/desktop/DesktopPictureSettings.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/HolographicSurface.h"
 

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 

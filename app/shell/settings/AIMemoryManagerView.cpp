@@ -16,8 +16,8 @@
 #include "app/assistant/memory/AIMemoryEpisodes.h"
 #include "app/assistant/memory/AIMemoryScreening.h"
 #include "app/platform/text/GraphemeText.h"
-#include "app/kit/RelativeTextSize.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/RelativeTextSize.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/system/ClockTexts.h"
 

@@ -24,7 +24,7 @@
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/shell/settings/RevealAIWorkspace.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
 

@@ -18,11 +18,11 @@
 #include <memory>
 
 #include "app/platform/text/LiteralMnemonicText.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/RelativeTextSize.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/windows/RelativeTextSize.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/shell/settings/GeneralSettingsPages.h"
 #include "app/shell/settings/ModuleDocumentation.h"
 #include "app/shell/settings/SettingsRows.h"

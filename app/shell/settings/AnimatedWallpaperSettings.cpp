@@ -1,5 +1,5 @@
 #include "app/shell/settings/AnimatedWallpaperSettings.h"
-#include "app/kit/TourAnchor.h"
+#include "app/kit/controls/TourAnchor.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/shell/settings/SettingsRows.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 #include "app/model/AppModel.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
 

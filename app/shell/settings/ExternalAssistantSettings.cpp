@@ -17,8 +17,8 @@
 
 #include "app/agent-access/mcp/OrvanMCPConnectionTexts.h"
 #include "app/agent-access/mcp/OrvanMCPControl.h"
-#include "app/kit/FileDialogs.h"
-#include "app/kit/RelativeTextSize.h"
+#include "app/kit/dialogs/FileDialogs.h"
+#include "app/kit/windows/RelativeTextSize.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/platform/runtime/SoftwareRasteriser.h"
 

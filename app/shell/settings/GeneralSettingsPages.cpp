@@ -1,5 +1,5 @@
 #include "app/shell/settings/GeneralSettingsPages.h"
-#include "app/kit/SheetOpening.h"
+#include "app/kit/dialogs/SheetOpening.h"
 
 #include <cmath>
 #include <memory>
@@ -14,9 +14,9 @@
 #include <QSlider>
 
 #include "app/platform/settings/SettingsJSON.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/DestructiveMenuEntries.h"
-#include "app/kit/RelativeTextSize.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/dialogs/DestructiveMenuEntries.h"
+#include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
 #include "app/model/AppModel.h"
@@ -32,9 +32,9 @@
 #include "app/system/ProcessThermalState.h"
 #include "app/system/thermal/FanBoostController.h"
 #include "app/system/thermal/FanBoostSettingsSection.h"
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
-#include "app/kit/TourAnchor.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/controls/TourAnchor.h"
 
 namespace Orvanta {
 

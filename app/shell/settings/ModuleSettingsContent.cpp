@@ -27,7 +27,7 @@
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/system/ClockSettingsControls.h"
 #include "app/interfaces/system/CalendarOptions.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
 

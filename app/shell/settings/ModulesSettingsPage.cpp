@@ -8,7 +8,7 @@
 #include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 #include "app/shell/settings/ModuleDocumentation.h"
 #include "app/shell/settings/ModuleSettingsContent.h"

@@ -5,8 +5,8 @@
 #include <QScrollArea>
 
 #include "app/platform/text/LiteralMnemonicText.h"
-#include "app/kit/RelativeTextSize.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/RelativeTextSize.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

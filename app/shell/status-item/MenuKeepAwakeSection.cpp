@@ -15,10 +15,10 @@
 
 #include <cmath>
 
-#include "app/kit/AppScenes.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/shell/status-item/MenuWidgets.h"
 #include "app/system/DisplaySleepNotice.h"

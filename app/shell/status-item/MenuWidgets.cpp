@@ -19,10 +19,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/kit/AppScenes.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopPaintedControls.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/SettingsNavigation.h"
 #include "app/shell/status-item/MenuLauncherRowHost.h"

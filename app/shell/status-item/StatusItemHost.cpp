@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/kit/X11Atoms.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 
 namespace Orvanta {
 

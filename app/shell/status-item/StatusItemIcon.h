@@ -7,7 +7,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "app/kit/BrandSymbol.h"
+#include "app/kit/symbols/BrandSymbol.h"
 
 namespace Orvanta {
 

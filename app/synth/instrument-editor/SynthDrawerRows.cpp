@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/RelativeTextSize.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/windows/RelativeTextSize.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <numbers>
 
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "core/NumberFormat.h"
 

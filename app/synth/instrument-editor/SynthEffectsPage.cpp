@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthEffectVisualization.h"
@@ -25,7 +25,7 @@
 #include "app/synth/instrument-editor/SynthModulationSection.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -11,13 +11,13 @@
 
 #include <cmath>
 
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

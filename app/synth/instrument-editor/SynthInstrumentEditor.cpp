@@ -15,11 +15,11 @@
 #include <QVBoxLayout>
 
 #include "app/platform/text/LiteralMnemonicText.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/FileDialogs.h"
-#include "app/kit/SeeThroughScrollArea.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/dialogs/FileDialogs.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
@@ -29,7 +29,7 @@
 #include "app/synth/instrument-editor/SynthSoundPage.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/sound-design/SynthSoundPackage.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

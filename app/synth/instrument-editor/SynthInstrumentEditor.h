@@ -11,7 +11,7 @@
 // Owner: its host view. Thread: main thread.
 #include <QWidget>
 
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 
 class QLabel;
 class QPushButton;

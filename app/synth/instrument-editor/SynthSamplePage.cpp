@@ -16,11 +16,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {

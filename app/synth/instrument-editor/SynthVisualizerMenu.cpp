@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/service/SynthesizerService.h"
 
 namespace Orvanta {

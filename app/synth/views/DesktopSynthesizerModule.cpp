@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
@@ -21,7 +21,7 @@
 #include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
 #include "app/synth/views/SynthPresetButton.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

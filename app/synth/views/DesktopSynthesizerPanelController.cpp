@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "app/kit/EditableTextResponder.h"
+#include "app/kit/text/EditableTextResponder.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/common/usage/UsageAnalytics.h"

@@ -18,7 +18,7 @@
 #include <map>
 #include <memory>
 
-#include "app/kit/ScreenProvider.h"
+#include "app/kit/geometry/ScreenProvider.h"
 #include "app/kit/panels/DetachedModulePanelFrame.h"
 #include "app/kit/panels/SynthComputerKeyboardPlayer.h"
 #include "app/synth/views/ExpandedSynthesizerRoot.h"

@@ -14,12 +14,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/AppScenes.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
-#include "app/kit/SymbolIcons.h"
-#include "app/kit/X11Atoms.h"
+#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
@@ -33,7 +33,7 @@
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
 #include "app/synth/views/SynthViewStyle.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

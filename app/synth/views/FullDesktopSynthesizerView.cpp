@@ -11,10 +11,10 @@
 
 #include <algorithm>
 
-#include "app/kit/AppScenes.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/cards/ModulePresentationControls.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
@@ -28,7 +28,7 @@
 #include "app/synth/views/SynthTrackEffectsPanel.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "app/synth/views/SynthViewStyle.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -8,7 +8,7 @@
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthFluidBackdrop.h"
 #include "app/synth/visualizers/SynthGeneratedVisualizerView.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -12,10 +12,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/synth/views/SynthViewStyle.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
 

@@ -16,8 +16,8 @@
 #include <map>
 
 #include "app/synth/service/SynthesizerService.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/synth/views/SynthViewStyle.h"
 
 namespace Orvanta {

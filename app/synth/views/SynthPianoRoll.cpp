@@ -18,10 +18,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/service/SynthesizerService.h"
 
 namespace Orvanta {

@@ -7,8 +7,8 @@
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/service/SynthesizerService.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <array>
 
-#include "app/kit/ControlHover.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/service/SynthesizerService.h"

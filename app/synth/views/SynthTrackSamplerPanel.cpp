@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthTrackWorkspace.h"

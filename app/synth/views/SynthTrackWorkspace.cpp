@@ -1,5 +1,5 @@
 #include "app/synth/views/SynthTrackWorkspace.h"
-#include "app/kit/SheetOpening.h"
+#include "app/kit/dialogs/SheetOpening.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,10 +28,10 @@
 
 #include <algorithm>
 
-#include "app/kit/FileDialogs.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/dialogs/FileDialogs.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthPianoRoll.h"

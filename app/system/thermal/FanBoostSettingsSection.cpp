@@ -10,10 +10,10 @@
 
 #include <cmath>
 
-#include "app/kit/RelativeTextSize.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/RelativeTextSize.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/system/thermal/FanBoostController.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
 

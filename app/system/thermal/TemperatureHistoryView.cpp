@@ -19,11 +19,11 @@
 #include <system_error>
 
 #include "app/platform/threads/ThreadPoolWork.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/FileDialogs.h"
-#include "app/kit/ModuleTextStyle.h"
-#include "app/kit/RelativeTextSize.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/dialogs/FileDialogs.h"
+#include "app/kit/text/ModuleTextStyle.h"
+#include "app/kit/windows/RelativeTextSize.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/system/DesktopThermalPressureRow.h"
 #include "core/AtomicFile.h"

@@ -10,7 +10,7 @@
 
 #include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
-#include "app/kit/ScreenProvider.h"
+#include "app/kit/geometry/ScreenProvider.h"
 #include "app/support/TemporaryConfigHome.h"
 
 namespace OrvantaTest {

@@ -7,9 +7,9 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/kit/ControlHover.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,10 +19,10 @@
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckCardStyle.h"
 #include "app/audio/dj-deck/views/DJDeckWaveformView.h"
-#include "app/kit/AccessibleValue.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DragPreview.h"
-#include "app/kit/ModuleText.h"
+#include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/controls/DragPreview.h"
+#include "app/kit/text/ModuleText.h"
 
 namespace Orvanta {
 

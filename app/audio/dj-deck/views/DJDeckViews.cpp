@@ -1,7 +1,7 @@
 #include "app/audio/dj-deck/views/DJDeckViews.h"
 
 #include "app/audio/dj-deck/views/DesktopDJDeckModule.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -15,11 +15,11 @@
 #include "app/audio/dj-deck/DJDeckTrackDecoding.h"
 #include "app/audio/dj-deck/views/DJDeckCardStyle.h"
 #include "app/audio/dj-deck/views/DJDeckTrackPanel.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/FileDialogs.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/dialogs/FileDialogs.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 
 Q_LOGGING_CATEGORY(djDeckLog, "orvanta.DJDeck")

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "app/audio/dj-deck/views/ExpandedDJDeckRoot.h"
-#include "app/kit/ScreenProvider.h"
+#include "app/kit/geometry/ScreenProvider.h"
 #include "app/kit/panels/DetachedModulePanelFrame.h"
 
 class QKeyEvent;

@@ -1,7 +1,7 @@
 #include "app/audio/dj-deck/views/ExpandedDJDeckRoot.h"
-#include "app/kit/AccessibleValue.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,13 +20,13 @@
 #include "app/audio/dj-deck/views/DJDeckCardTexts.h"
 #include "app/audio/dj-deck/views/DJTrackpadCaptureView.h"
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
-#include "app/kit/ContentShadow.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/controls/ContentShadow.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

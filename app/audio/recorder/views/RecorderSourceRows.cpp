@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "app/interfaces/audio/AudioRecorderControlling.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 
 namespace Orvanta {
 

@@ -7,9 +7,9 @@
 
 #include <array>
 
-#include "app/kit/AccessibleValue.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

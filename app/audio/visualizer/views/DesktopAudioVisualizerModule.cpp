@@ -14,15 +14,15 @@
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
 #include "app/audio/visualizer/views/AudioVisualizerPickers.h"
-#include "app/kit/AccessibleValue.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 
 namespace Orvanta {
 

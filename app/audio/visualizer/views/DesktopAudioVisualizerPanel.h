@@ -23,8 +23,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/ScreenProvider.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/geometry/ScreenProvider.h"
 #include "app/kit/panels/DetachedModulePanelFrame.h"
 
 class QAbstractButton;

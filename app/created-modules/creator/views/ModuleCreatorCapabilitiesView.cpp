@@ -1,6 +1,6 @@
 #include "app/created-modules/creator/views/ModuleCreatorCapabilitiesView.h"
 
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include <QVBoxLayout>
 
 namespace Orvanta {

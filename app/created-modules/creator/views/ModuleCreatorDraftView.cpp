@@ -11,19 +11,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/assistant/providers/AIProvider.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/creator/views/ModuleCreatorCapabilitiesView.h"
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleCreatorViewTasks.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
-#include "app/kit/AlertTexts.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/DesktopModuleTitle.h"
-#include "app/kit/DesktopPaintedControls.h"
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/dialogs/AlertTexts.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

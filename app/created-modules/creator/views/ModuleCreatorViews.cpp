@@ -8,8 +8,8 @@
 #include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -12,15 +12,15 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/DesktopModuleTitle.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/model/AppModel.h"
 #include "app/model/ModuleMenu.h"
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
@@ -17,7 +17,7 @@
 #include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/created-modules/worlds/views/ModuleCrawlerControls.h"
 #include "app/created-modules/worlds/views/ModuleWorldView.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -7,15 +7,15 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/created-modules/creator/ModuleRecipeRules.h"
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleHostedComponents.h"
 #include "app/created-modules/creator/views/ModuleLineChart.h"
 #include "app/platform/text/LiteralMnemonicText.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/created-modules/programs/ModuleWireframe.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -1,5 +1,5 @@
 #include "app/created-modules/store/views/ModuleStoreView.h"
-#include "app/kit/SheetOpening.h"
+#include "app/kit/dialogs/SheetOpening.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
@@ -25,15 +25,15 @@
 
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/store/ModuleStoreSignIn.h"
-#include "app/kit/AlertTexts.h"
+#include "app/kit/dialogs/AlertTexts.h"
 #include "app/platform/text/GraphemeText.h"
 #include "app/platform/text/LiteralMnemonicText.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ModuleTextStyle.h"
-#include "app/kit/RelativeTextSize.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleTextStyle.h"
+#include "app/kit/windows/RelativeTextSize.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
-#include "app/kit/BusySpinner.h"
+#include "app/kit/controls/BusySpinner.h"
 
 namespace Orvanta {
 

@@ -11,18 +11,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/created-modules/creator/ModuleRecipeRules.h"
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleCreatorViewTasks.h"
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/created-modules/trackers/ModuleConnectionTokens.h"
 #include "app/created-modules/trackers/views/ModuleConnectionWidgets.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/FileDialogs.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/SeeThroughScrollArea.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/dialogs/FileDialogs.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
 

@@ -1,6 +1,6 @@
 #include "app/created-modules/trackers/views/ModuleDataExplorerView.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 #include <QComboBox>
 #include <QEvent>

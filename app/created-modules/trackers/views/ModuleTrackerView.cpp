@@ -1,5 +1,5 @@
 #include "app/created-modules/trackers/views/ModuleTrackerView.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/platform/text/LocalDateText.h"
 
 #include <QEvent>
@@ -21,9 +21,9 @@
 #include "app/created-modules/trackers/ModuleConnectionTokens.h"
 #include "app/created-modules/trackers/views/ModuleConnectionWidgets.h"
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

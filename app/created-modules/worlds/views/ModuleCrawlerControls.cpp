@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "app/created-modules/programs/views/ModuleSceneKeys.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 namespace {

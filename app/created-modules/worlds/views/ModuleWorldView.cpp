@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "app/created-modules/programs/views/ModuleProgramView.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
 

@@ -25,11 +25,11 @@
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ModuleViewFactory.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -22,12 +22,12 @@
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "app/imaging/image-editor/views/ImageEditorWorkspaceBars.h"
-#include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/platform/text/GraphemeText.h"
-#include "app/kit/SeeThroughScrollArea.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 
 namespace Orvanta {
 

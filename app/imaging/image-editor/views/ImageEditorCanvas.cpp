@@ -1,4 +1,4 @@
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
 
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@
 #include "app/imaging/image-editor/ImageEditorFonts.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorEmptyState.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -8,8 +8,8 @@
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

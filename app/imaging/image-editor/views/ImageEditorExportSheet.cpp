@@ -1,6 +1,6 @@
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -14,7 +14,7 @@
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -6,8 +6,8 @@
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
-#include "app/kit/FileDialogs.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/dialogs/FileDialogs.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 

@@ -1,6 +1,6 @@
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SheetOpening.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/dialogs/SheetOpening.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -26,12 +26,12 @@
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
 #include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/platform/text/GraphemeText.h"
-#include "app/kit/SeeThroughScrollArea.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
-#include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 
 namespace Orvanta {
 

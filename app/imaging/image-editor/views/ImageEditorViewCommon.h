@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "app/imaging/image-editor/ImageEditRecipe.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -10,10 +10,10 @@
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
-#include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/platform/desktop/ShowInFiles.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -16,12 +16,12 @@
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
-#include "app/kit/BusySpinner.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/controls/BusySpinner.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -5,8 +5,8 @@
 
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/DesktopModelViewerModule.h"
-#include "app/kit/FileDialogs.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/dialogs/FileDialogs.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 

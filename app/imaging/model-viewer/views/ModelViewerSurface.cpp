@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "app/interfaces/imaging/ModelViewerAssistantControlling.h"
-#include "app/kit/FirstPictureHold.h"
+#include "app/kit/windows/FirstPictureHold.h"
 #include "app/platform/scene/SceneFramePictures.h"
 
 namespace Orvanta {

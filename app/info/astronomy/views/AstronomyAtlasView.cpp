@@ -1,6 +1,6 @@
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -31,10 +31,10 @@
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/settings/SettingsJSON.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/BusySpinner.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/controls/BusySpinner.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
 #include "core/LunarCalculator.h"

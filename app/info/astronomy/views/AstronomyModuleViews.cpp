@@ -4,7 +4,7 @@
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
 #include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/info/astronomy/views/MoonExpandedView.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"

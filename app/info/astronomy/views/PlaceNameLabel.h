@@ -2,7 +2,7 @@
 // The place name in a card's header: one line that first shrinks to three
 // quarters of its size and only then ends in "…", so a long name never
 // widens the card. text() keeps the whole name. Main thread.
-#include "app/kit/ModuleText.h"
+#include "app/kit/text/ModuleText.h"
 
 namespace Orvanta {
 

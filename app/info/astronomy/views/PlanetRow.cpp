@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "app/info/astronomy/views/AstronomyViewText.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -23,10 +23,10 @@
 #include "app/info/astronomy/views/AccessibleActions.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
-#include "app/kit/BusySpinner.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/BusySpinner.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

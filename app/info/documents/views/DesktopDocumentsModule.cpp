@@ -1,6 +1,6 @@
 #include "app/info/documents/views/DesktopDocumentsModule.h"
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/RelativeTextSize.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/windows/RelativeTextSize.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,16 +30,16 @@
 #include "app/platform/settings/RawValueEnum.h"
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/platform/text/LocalDateText.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/FileDialogs.h"
-#include "app/kit/SheetOpening.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/dialogs/FileDialogs.h"
+#include "app/kit/dialogs/SheetOpening.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/BusySpinner.h"
-#include "app/kit/ModuleText.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/BusySpinner.h"
+#include "app/kit/text/ModuleText.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "core/Date.h"
 
 namespace Orvanta {

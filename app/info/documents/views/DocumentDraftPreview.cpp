@@ -13,7 +13,7 @@
 
 #include "app/info/documents/DocumentEngine.h"
 #include "app/info/documents/DocumentsModel.h"
-#include "app/kit/SeeThroughScrollArea.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 
 namespace Orvanta {
 

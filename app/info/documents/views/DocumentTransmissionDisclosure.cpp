@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/kit/SymbolIcons.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

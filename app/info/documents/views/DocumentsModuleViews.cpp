@@ -3,7 +3,7 @@
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DesktopDocumentsModule.h"
 #include "app/info/documents/views/FullDesktopDocumentsView.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"

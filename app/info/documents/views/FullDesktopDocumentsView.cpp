@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app/info/documents/views/DesktopDocumentsModule.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
 

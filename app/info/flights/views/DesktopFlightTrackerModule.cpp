@@ -7,14 +7,14 @@
 
 #include "app/info/flights/FlightRefreshInterval.h"
 #include "app/info/flights/views/FlightCard.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ModuleTextStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleTextStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
-#include "app/kit/BusySpinner.h"
+#include "app/kit/controls/BusySpinner.h"
 
 namespace Orvanta {
 

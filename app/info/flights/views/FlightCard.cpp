@@ -11,11 +11,11 @@
 
 #include <cmath>
 
-#include "app/kit/AppScenes.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ModuleTextStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleTextStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -17,8 +17,8 @@
 #include "app/info/flights/FlightRefreshInterval.h"
 #include "app/info/flights/views/FlightCard.h"
 #include "app/model/AppModel.h"
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

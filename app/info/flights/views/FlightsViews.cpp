@@ -1,7 +1,7 @@
 #include "app/info/flights/views/FlightsViews.h"
 
 #include "app/info/flights/views/DesktopFlightTrackerModule.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -24,12 +24,12 @@
 #include "app/info/podcasts/views/PodcastViewStyle.h"
 #include "app/info/podcasts/views/PodcastViewText.h"
 #include "app/platform/text/GraphemeText.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/ModuleText.h"
-#include "app/kit/ModuleViewFactory.h"
-#include "app/kit/DesktopPaintedControls.h"
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleText.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -9,7 +9,7 @@
 
 #include "app/info/support/RemoteImageLoader.h"
 #include "app/info/support/RemoteImageWebFetch.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

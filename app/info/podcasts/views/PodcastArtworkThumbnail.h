@@ -15,7 +15,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -4,7 +4,7 @@
 
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/DesktopPodcastModule.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -11,7 +11,7 @@
 
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/PodcastViewStyle.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 
 namespace Orvanta {
 

@@ -20,8 +20,8 @@
 #include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
 #include "app/info/podcasts/views/PodcastViewStyle.h"
 #include "app/platform/text/GraphemeText.h"
-#include "app/kit/ModuleText.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleText.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

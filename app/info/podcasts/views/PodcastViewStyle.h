@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QString>
 
-#include "app/kit/ModuleText.h"
+#include "app/kit/text/ModuleText.h"
 
 class QLabel;
 class QProgressBar;

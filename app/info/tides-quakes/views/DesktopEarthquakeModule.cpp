@@ -7,15 +7,15 @@
 #include <QProgressBar>
 
 #include "app/info/tides-quakes/views/EarthquakeViewText.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/ModuleTextStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleTextStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
-#include "app/kit/BusySpinner.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/controls/BusySpinner.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {

@@ -11,9 +11,9 @@
 #include "app/info/tides-quakes/views/DesktopEarthquakeModule.h"
 #include "app/info/tides-quakes/views/EarthquakeViewText.h"
 #include "app/info/tides-quakes/views/OfflineMapView.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/system/ClockTexts.h"
 

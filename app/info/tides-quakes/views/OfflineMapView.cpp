@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/AppScenes.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -4,8 +4,8 @@
 
 #include "app/info/tides-quakes/views/DesktopEarthquakeModule.h"
 #include "app/info/tides-quakes/views/EarthquakeDetailView.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -12,17 +12,17 @@
 #include <utility>
 
 #include "app/platform/settings/SettingsJSON.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/ModuleText.h"
-#include "app/kit/ModuleViewFactory.h"
-#include "app/kit/PopoverPlacement.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/text/ModuleText.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/windows/PopoverPlacement.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/UtilityModuleStyle.h"
-#include "app/kit/BusySpinner.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/UtilityModuleStyle.h"
+#include "app/kit/controls/BusySpinner.h"
 
 namespace Orvanta {
 

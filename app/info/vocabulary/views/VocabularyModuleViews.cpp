@@ -1,7 +1,7 @@
 #include "app/info/vocabulary/views/VocabularyModuleViews.h"
 
 #include "app/info/vocabulary/views/DesktopVocabularyStudyModule.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 
 namespace Orvanta {
 

@@ -8,7 +8,7 @@
 
 #include "app/info/weather/views/WeatherMapCanvas.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/kit/ModuleTextStyle.h"
+#include "app/kit/text/ModuleTextStyle.h"
 #include "app/system/ClockTexts.h"
 
 namespace Orvanta {

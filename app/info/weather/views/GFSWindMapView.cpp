@@ -15,9 +15,9 @@
 #include "app/info/weather/views/WindParticleLayer.h"
 #include "app/info/weather-maps/RadarTileColouring.h"
 #include "app/info/weather-maps/WindMapRegion.h"
-#include "app/kit/BusySpinner.h"
-#include "app/kit/ModuleTextStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/BusySpinner.h"
+#include "app/kit/text/ModuleTextStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/system/ClockTexts.h"
 
 namespace Orvanta {

@@ -29,7 +29,7 @@
 #include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/views/WeatherModuleServices.h"
 #include "app/platform/clocks/KeyedRefreshLoop.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

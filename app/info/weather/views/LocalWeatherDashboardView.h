@@ -28,7 +28,7 @@
 #include "app/info/weather/views/WeatherModuleServices.h"
 #include "app/info/weather-maps/GFSWindField.h"
 #include "app/platform/clocks/KeyedRefreshLoop.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 class QVBoxLayout;
 

@@ -17,10 +17,10 @@
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherSettings.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/SeeThroughScrollArea.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -24,7 +24,7 @@
 
 #include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/WeatherForecastInterval.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 class QVBoxLayout;
 

@@ -9,9 +9,9 @@
 
 #include "app/info/weather/views/WeatherDayDetail.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/ModuleTextStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleTextStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/system/ClockTexts.h"
 
 namespace Orvanta {

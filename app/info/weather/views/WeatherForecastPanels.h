@@ -20,7 +20,7 @@
 #include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/WeatherForecastInterval.h"
 #include "app/info/weather/WeatherService.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

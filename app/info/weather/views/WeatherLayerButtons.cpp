@@ -4,8 +4,8 @@
 #include <QHBoxLayout>
 
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "app/info/weather-maps/GFSWindField.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 class QButtonGroup;
 

@@ -8,9 +8,9 @@
 
 #include "app/info/weather/views/WeatherLocationControls.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/PopoverPlacement.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/PopoverPlacement.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

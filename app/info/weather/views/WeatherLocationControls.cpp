@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

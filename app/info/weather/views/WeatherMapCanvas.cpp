@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "app/info/weather/views/WeatherLayerButtons.h"
-#include "app/kit/ModuleTextStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleTextStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -1,7 +1,7 @@
 #include "app/info/weather/views/WeatherModuleViews.h"
 
 #include "app/info/weather/views/WeatherWorkspaceView.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
 

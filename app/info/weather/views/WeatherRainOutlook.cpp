@@ -6,8 +6,8 @@
 
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/kit/ModuleTextStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleTextStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

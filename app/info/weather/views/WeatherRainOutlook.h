@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "app/interfaces/info/WeatherForecast.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -21,8 +21,8 @@
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherLocationControls.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/kit/DesktopPaintedControls.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

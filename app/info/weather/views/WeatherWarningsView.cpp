@@ -15,8 +15,8 @@
 
 #include "app/info/weather/WeatherSharedFetch.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/kit/ModuleContentStyle.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -20,12 +20,12 @@
 #include "app/info/support/RemoteImageLoader.h"
 #include "app/info/support/RemoteImageWebFetch.h"
 #include "app/info/x-feed/views/XFeedViewText.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
-#include "app/kit/ModuleText.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/text/ModuleText.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
-#include "app/kit/BusySpinner.h"
+#include "app/kit/controls/BusySpinner.h"
 
 namespace Orvanta {
 

@@ -19,7 +19,7 @@
 #include "app/info/x-feed/XPostClient.h"
 #include "app/platform/clocks/Clock.h"
 #include "app/platform/clocks/KeyedRefreshLoop.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,7 +1,7 @@
 #include "app/info/x-feed/views/XFeedModuleViews.h"
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

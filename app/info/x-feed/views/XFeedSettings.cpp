@@ -12,8 +12,8 @@
 
 #include "app/info/x-feed/XFeedRecords.h"
 #include "app/model/AppModel.h"
-#include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "app/created-modules/worlds/lander/MoonLanderGestures.h"
-#include "app/kit/DesktopUnderlay.h"
+#include "app/kit/desktop-panels/DesktopUnderlay.h"
 #include "app/platform/threads/ThreadPoolWork.h"
 #include "app/shell/wallpapers/views/WallpaperPictures.h"
 

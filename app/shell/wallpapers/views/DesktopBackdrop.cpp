@@ -17,9 +17,9 @@
 
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/threads/ThreadPoolWork.h"
-#include "app/kit/DesktopUnderlay.h"
-#include "app/kit/DesktopWindowType.h"
-#include "app/kit/X11Atoms.h"
+#include "app/kit/desktop-panels/DesktopUnderlay.h"
+#include "app/kit/desktop-panels/DesktopWindowType.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 #include "app/shell/wallpapers/views/WallpaperPictures.h"
 
 namespace Orvanta {

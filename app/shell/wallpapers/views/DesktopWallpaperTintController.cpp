@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/DesktopUnderlay.h"
+#include "app/kit/desktop-panels/DesktopUnderlay.h"
 
 namespace Orvanta {
 

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/info/weather/views/GFSWindMapView.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

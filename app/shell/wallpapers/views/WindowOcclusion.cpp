@@ -15,7 +15,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/kit/X11Atoms.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
 
 namespace Orvanta {

@@ -21,7 +21,7 @@
 #include "app/audio/dj-deck/views/DJTrackpadCaptureView.h"
 #include "app/audio/dj-deck/views/DesktopDJDeckPanelController.h"
 #include "app/audio/dj-deck/views/ExpandedDJDeckRoot.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "tests/app/audio/djdeck/DJDeckModelFixture.h"
 #include "tests/app/audio/djdeck/DJDeckTestTracks.h"

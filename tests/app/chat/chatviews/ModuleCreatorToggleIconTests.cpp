@@ -7,7 +7,7 @@
 
 #include "app/chat/AIChatSymbols.h"
 #include "app/chat/ModuleCreatorToggleIcon.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace OrvantaTest {
 namespace {

@@ -40,7 +40,7 @@
 #include "app/common/DesktopModule.h"
 #include "app/platform/keychain/KeychainStore.h"
 #include "app/platform/settings/UserDefaults.h"
-#include "app/kit/ScreenProvider.h"
+#include "app/kit/geometry/ScreenProvider.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/model/AppModel.h"
 #include "app/model/settings-store/SettingsStore.h"

@@ -23,7 +23,7 @@
 #include "app/imaging/model-viewer/views/DesktopModelViewerModule.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/imaging/modelviewerviews/ViewerModelFixture.h"
 
 namespace {

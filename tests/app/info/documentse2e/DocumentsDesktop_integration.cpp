@@ -40,7 +40,7 @@
 #include "app/info/documents/views/DocumentsModuleViews.h"
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/platform/settings/UserDefaults.h"
-#include "app/kit/ScreenProvider.h"
+#include "app/kit/geometry/ScreenProvider.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/model/AppModel.h"
 #include "app/model/reminders/ReminderFixture.h"

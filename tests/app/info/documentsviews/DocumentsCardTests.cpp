@@ -19,8 +19,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
-#include "app/kit/ModuleText.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleText.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -39,16 +39,16 @@
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
-#include "app/kit/AppScenes.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
 #include "app/shell/settings/ModuleSettingsContent.h"
 #include "app/shell/settings/SettingsViewState.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModulePresentationControls.h"
-#include "app/kit/DesktopModuleTitle.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 

@@ -11,7 +11,7 @@
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/info/todo/DesktopTodoListModule.h"
 #include "app/platform/reminders/ReminderNotificationService.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/model/reminders/ReminderFixture.h"
 #include "app/support/MockNotifications.h"
 #include "app/support/ModelFixture.h"

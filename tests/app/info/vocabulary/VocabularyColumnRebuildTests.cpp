@@ -9,7 +9,7 @@
 #include "app/info/vocabulary/VocabularyStudyModel.h"
 #include "app/info/vocabulary/views/DesktopVocabularyStudyModule.h"
 #include "app/info/vocabulary/views/VocabularyModuleViews.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/ApplicationStyle.h"
+#include "app/kit/symbols/ApplicationStyle.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 using namespace Orvanta;
 
@@ -46,7 +46,7 @@ QMap<QString, QString> symbolNamesInSources() {
   QDirIterator files(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
   while (files.hasNext()) {
     const QString path = files.next();
-    if (path.contains(QStringLiteral("/app/kit/SymbolIcons."))) continue;
+    if (path.contains(QStringLiteral("/app/kit/symbols/SymbolIcons."))) continue;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) continue;
     const QString text = QString::fromUtf8(file.readAll());

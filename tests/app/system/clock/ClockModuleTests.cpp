@@ -16,7 +16,7 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/system/AnalogClockView.h"
 #include "app/support/UtilityModuleFixture.h"

@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "app/model/DesktopContentMetrics.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/cards/ModulePresentationControls.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/system/DesktopNoteContent.h"
 #include "app/system/DesktopThermalPressureRow.h"
 #include "app/system/DisplaySleepNotice.h"

@@ -22,7 +22,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
-#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/support/WheelOverControl.h"
 
 namespace {

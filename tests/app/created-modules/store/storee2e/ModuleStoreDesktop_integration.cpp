@@ -33,7 +33,7 @@
 #include "app/created-modules/store/views/ModuleStoreView.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/kit/cards/ModuleCard.h"
-#include "app/kit/ScreenProvider.h"
+#include "app/kit/geometry/ScreenProvider.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/model/AppModel.h"
 #include "app/model/settings-store/SettingsStore.h"

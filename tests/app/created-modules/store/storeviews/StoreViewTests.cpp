@@ -17,7 +17,7 @@
 #include <QToolButton>
 
 #include "app/created-modules/store/views/ModuleStoreView.h"
-#include "app/kit/SymbolIcons.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "tests/app/created-modules/store/modulestore/StoreFixture.h"

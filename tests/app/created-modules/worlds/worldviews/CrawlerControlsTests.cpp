@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "app/created-modules/worlds/views/ModuleCrawlerControls.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/support/MemoryModuleLibrary.h"
 #include "app/support/ModelFixture.h"
 

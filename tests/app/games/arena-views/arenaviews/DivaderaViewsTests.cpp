@@ -20,7 +20,7 @@
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
 #include "app/games/arena-views/DivaderaWorkspace.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/support/ManualClock.h"
 #include "core/JSONWriter.h"
 #include "tests/app/games/rally-session/rallysession/RallyRoom.h"

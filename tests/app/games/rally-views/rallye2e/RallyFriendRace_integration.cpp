@@ -51,7 +51,7 @@
 #include "app/games/relay/GameRelaySession.h"
 #include "app/platform/clocks/Clock.h"
 #include "app/platform/settings/UserDefaults.h"
-#include "app/kit/ScreenProvider.h"
+#include "app/kit/geometry/ScreenProvider.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/lifecycle/GameSessionMakers.h"
 #include "app/model/AppModel.h"

@@ -44,7 +44,7 @@
 #include "app/games/rally-views/RallyPartsLocker.h"
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyWorkspace.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "app/support/WheelOverControl.h"

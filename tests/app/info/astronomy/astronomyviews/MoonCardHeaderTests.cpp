@@ -6,8 +6,8 @@
 #include <QLabel>
 
 #include "app/info/astronomy/views/MoonDashboardView.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 

@@ -15,7 +15,7 @@
 #include "app/info/flights/views/DesktopFlightTrackerModule.h"
 #include "app/info/flights/views/FlightCard.h"
 #include "app/info/flights/views/FlightTrackerSettings.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/model/AppModel.h"
 #include "app/support/WidgetLayoutFaults.h"
 

@@ -20,11 +20,11 @@
 #include "app/info/podcasts/views/DesktopPodcastModule.h"
 #include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
 #include "app/platform/settings/UserDefaults.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include <QThreadPool>
 
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/model/AppModel.h"
 #include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"

@@ -9,7 +9,7 @@
 #include "PodcastFakes.h"
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/PodcastSettings.h"
-#include "app/kit/ModuleText.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 

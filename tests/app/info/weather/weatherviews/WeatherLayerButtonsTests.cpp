@@ -4,8 +4,8 @@
 
 
 #include "app/info/weather/views/WeatherLayerButtons.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 

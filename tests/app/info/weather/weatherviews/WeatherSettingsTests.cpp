@@ -11,7 +11,7 @@
 
 #include "app/info/weather/WeatherForecastInterval.h"
 #include "app/info/weather/views/WeatherSettings.h"
-#include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "app/info/weather/views/WeatherWarningsView.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
 

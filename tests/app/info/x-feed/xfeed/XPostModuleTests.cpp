@@ -15,9 +15,9 @@
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
 #include "app/info/x-feed/views/XFeedSettings.h"
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopDashboardPalette.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "app/model/AppModel.h"
-#include "app/kit/DesktopModuleTitle.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/panels/DetachedChatPanelController.h"
 #include "app/kit/panels/DetachedChatPanelRoot.h"

@@ -17,7 +17,7 @@
 #include "app/kit/panels/DesktopFullDesktopPanelController.h"
 #include "app/kit/panels/DetachedChatPanelRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
-#include "app/kit/X11Atoms.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 #include "tests/app/kit/panels/panels/PanelFixture.h"
 
 using namespace Orvanta;

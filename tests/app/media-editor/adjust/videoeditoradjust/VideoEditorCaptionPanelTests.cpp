@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "app/support/PoolWorkDrain.h"
 #include "app/support/ShownFileDialog.h"

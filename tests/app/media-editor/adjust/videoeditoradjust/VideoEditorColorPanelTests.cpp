@@ -14,7 +14,7 @@
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
 #include "app/media-editor/adjust/VideoEditorToneCurves.h"
 #include "app/media-editor/adjust/VideoEditorWhiteBalancePicker.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "app/support/PoolWorkDrain.h"
 

@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
-#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace {
 

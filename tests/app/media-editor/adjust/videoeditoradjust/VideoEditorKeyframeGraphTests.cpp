@@ -14,7 +14,7 @@
 #include "app/media-editor/adjust/VideoEditorKeyframeGraph.h"
 #include "app/media-editor/adjust/VideoEditorKeyframeSection.h"
 #include "app/media-editor/timeline/VideoEditorTimelineKeyframes.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 namespace {

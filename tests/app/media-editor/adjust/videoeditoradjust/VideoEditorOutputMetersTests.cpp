@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/media-editor/adjust/VideoEditorOutputMeters.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 

@@ -15,7 +15,7 @@
 #include "app/media-editor/adjust/VideoEditorLevelAutomation.h"
 #include "app/media-editor/adjust/VideoEditorSoundPanel.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include <cmath>
 
-#include "app/kit/ControlHover.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/hosting/DesktopVideoEditorModule.h"
 #include "app/media-editor/hosting/DesktopVideoEditorPanelController.h"

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "app/kit/WindowCoverage.h"
+#include "app/kit/windows/WindowCoverage.h"
 #include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 
 namespace {

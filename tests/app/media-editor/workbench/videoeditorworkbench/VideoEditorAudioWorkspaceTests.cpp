@@ -13,7 +13,7 @@
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/model/AppModel.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"

@@ -14,7 +14,7 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/MediaFixtures.h"
 

@@ -14,7 +14,7 @@
 #include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "app/media-editor/adjust/VideoEditorColorPanel.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorSideColumn.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/model/AppModel.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/QtPrinters.h"

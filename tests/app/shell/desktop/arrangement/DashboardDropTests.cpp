@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/desktop/arrangement/ArrangementFixture.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/ModuleMenu.h"
 
 using namespace Orvanta;

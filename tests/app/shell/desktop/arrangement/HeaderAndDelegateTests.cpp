@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/desktop/arrangement/ArrangementFixture.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;

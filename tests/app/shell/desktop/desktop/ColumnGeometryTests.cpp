@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/kit/DesktopColumnGeometry.h"
+#include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 
 using namespace Orvanta;

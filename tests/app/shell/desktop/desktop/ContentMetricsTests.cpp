@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/DesktopContentMetrics.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 
 using namespace Orvanta;

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "app/shell/desktop/DesktopBackdropShade.h"
-#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/cards/ModuleCard.h"
 
 using namespace Orvanta;

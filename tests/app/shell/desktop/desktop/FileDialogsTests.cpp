@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 #include <qcoro/qcorotask.h>
 
-#include "app/kit/FileDialogs.h"
+#include "app/kit/dialogs/FileDialogs.h"
 #include "app/support/ShownFileDialog.h"
 
 namespace {

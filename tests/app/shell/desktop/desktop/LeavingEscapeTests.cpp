@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/kit/LeavingEscape.h"
+#include "app/kit/windows/LeavingEscape.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/support/EventWait.h"
 
 using namespace Orvanta;

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/kit/DesktopColumnGeometry.h"
+#include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/kit/cards/ModuleCard.h"

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "app/shell/desktop/desktop/DesktopFixture.h"
-#include "app/kit/AppScenes.h"
-#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"

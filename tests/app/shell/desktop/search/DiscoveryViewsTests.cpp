@@ -6,11 +6,11 @@
 #include <QTest>
 
 #include "app/shell/desktop/desktop/DesktopFixture.h"
-#include "app/kit/AppScenes.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 
 using namespace Orvanta;
 

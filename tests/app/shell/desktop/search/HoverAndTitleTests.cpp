@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "app/shell/desktop/desktop/DesktopFixture.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/shell/desktop/DesktopClickArea.h"
-#include "app/kit/ModuleViewFactory.h"
-#include "app/kit/WeatherWorkspaceRow.h"
-#include "app/kit/DesktopModuleTitle.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/module-views/WeatherWorkspaceRow.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
 
 using namespace Orvanta;

@@ -12,7 +12,7 @@
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/status-item/MenuPopover.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/cards/DesktopModuleSearch.h"
 #include "app/shell/desktop/DesktopModuleSearchField.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/TourAnchor.h"
+#include "app/kit/controls/TourAnchor.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"

@@ -1,6 +1,6 @@
 // The settings window's state, navigation, search, AI keys and pages, driven
 // through its widgets offscreen.
-#include "app/kit/TourAnchor.h"
+#include "app/kit/controls/TourAnchor.h"
 #include "app/shell/settings/AboutSettingsPage.h"
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include <QPixmap>
 
 #include "SettingsFixture.h"
-#include "app/kit/AppScenes.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/shell/settings/SettingsView.h"
 
 using namespace Orvanta;

@@ -36,7 +36,7 @@
 #include "app/model/keepawake/KeepAwakeFixture.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/shell/status-item/MenuBarContentView.h"
-#include "app/kit/AppScenes.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/shell/status-item/MenuKeepAwakeSection.h"
 #include "app/shell/status-item/MenuWidgets.h"
 #include "app/system/DisplaySleepNotice.h"

@@ -15,7 +15,7 @@
 #include <set>
 
 #include "app/games/moon-lander/session/LanderGameSession.h"
-#include "app/kit/DesktopUnderlay.h"
+#include "app/kit/desktop-panels/DesktopUnderlay.h"
 #include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"
 #include "tests/app/support/ManualClock.h"
 

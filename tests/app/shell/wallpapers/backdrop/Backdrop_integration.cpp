@@ -24,8 +24,8 @@
 #include <string_view>
 
 #include "app/platform/desktop/DesktopPictureSettings.h"
-#include "app/kit/DesktopWindowType.h"
-#include "app/kit/X11Atoms.h"
+#include "app/kit/desktop-panels/DesktopWindowType.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 #include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"
 #include "app/shell/wallpapers/views/DesktopWallpaperTintController.h"
 #include "app/support/DummyTwoScreenServer.h"

@@ -14,15 +14,15 @@
 
 #include <algorithm>
 
-#include "app/kit/ControlHover.h"
-#include "app/kit/DesktopPanelViews.h"
-#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
-#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"
 #include "app/synth/views/SynthBackdropLayer.h"
 #include "app/synth/views/SynthControls.h"

@@ -19,13 +19,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/synth/instrument-editor/SynthGeneratePage.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include <QFontMetrics>
 #include <QStyle>
-#include "app/kit/AppScenes.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 #include "tests/app/synth/views/synthviews/SynthTextSizeWalk.h"

@@ -18,7 +18,7 @@
 #include "app/platform/audio/AudioOfflineDriver.h"
 #include "app/model/AppModel.h"
 #include "app/model/AppModelServices.h"
-#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"

@@ -40,7 +40,7 @@
 #include "tests/app/synth/service/synthservice/SynthMicrophoneFake.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 #include "tests/app/synth/views/synthviews/SynthTextSizeWalk.h"
-#include "app/kit/AppScenes.h"
+#include "app/kit/windows/AppScenes.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "app/audio/visualizer/VisualizerServiceFakes.h"
 #include "app/platform/audio/FrequencyBandLevels.h"
 #include "app/platform/audio/SystemOutputVolume.h"
-#include "app/kit/ControlHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/model/AppModel.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/TemporaryConfigHome.h"

@@ -1,0 +1,212 @@
+#include "app/kit/module-views/DesktopModuleTitle.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
+
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/SymbolIcons.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orvanta {
+
+DesktopModuleTitle::DesktopModuleTitle(QString title, std::optional<QString> systemImage,
+                                       std::optional<DesktopModule> module, QWidget* parent)
+    : QWidget(parent), titleLabel_(new QLabel(this)), title_(std::move(title)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(7);
+  if (module == DesktopModule::moonLander) systemImage = QStringLiteral("lander");
+  if (module == DesktopModule::flightTracker) glyphTurn_ = -12;
+  symbol_ = systemImage;
+  if (symbol_) {
+    glyph_ = new QLabel(this);
+    glyph_->setFixedSize(16, 16);
+    layout->addWidget(glyph_);
+  }
+  // Titles can come from outside (created modules, recipes): never rich text.
+  titleLabel_->setTextFormat(Qt::PlainText);
+  titleLabel_->setText(title_);
+  layout->addWidget(titleLabel_);
+  layout->addStretch();
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAppearance(DesktopDashboardPalette::darkWallpaper(), AppFontSize::standard);
+}
+
+void DesktopModuleTitle::setAppearance(const DesktopDashboardPalette& palette, AppFontSize fontSize) {
+  QColor ink = palette.ink;
+  ink.setAlphaF(0.56);
+  QFont font = titleLabel_->font();
+  // The desktop's points, one to a pixel at the default scale, as every card's text.
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(11 * scale(fontSize)))));
+  font.setWeight(QFont::DemiBold);
+  fullFont_ = withTracking(font, 0.7);
+  font = fullFont_;
+  titleLabel_->setFont(font);
+  QPalette colours = titleLabel_->palette();
+  colours.setColor(QPalette::WindowText, ink);
+  titleLabel_->setPalette(colours);
+  ink_ = ink;
+  showGlyph();
+  fitTitle();
+  updateGeometry();
+}
+
+void DesktopModuleTitle::setTitle(QString title, std::optional<QString> systemImage) {
+  if (glyph_ && systemImage && systemImage != symbol_) {
+    symbol_ = std::move(systemImage);
+    showGlyph();
+  }
+  if (title == title_) return;
+  title_ = std::move(title);
+  fitTitle();
+  updateGeometry();
+}
+
+void DesktopModuleTitle::setElidesTitle(bool elides) {
+  if (elides_ == elides) return;
+  elides_ = elides;
+  titleLabel_->setMinimumWidth(elides_ ? 1 : 0);
+  fitTitle();
+}
+
+QSize DesktopModuleTitle::sizeHint() const {
+  QSize hint = QWidget::sizeHint();
+  if (!elides_) return hint;
+  const QMargins margins = contentsMargins();
+  // A few pixels spare, as the row's own measure keeps.
+  int width = QFontMetrics(fullFont_, this).horizontalAdvance(title_) + margins.left() + margins.right() + 4;
+  if (glyph_) width += glyph_->width() + layout()->spacing();
+  hint.setWidth(std::max(hint.width(), width));
+  return hint;
+}
+
+void DesktopModuleTitle::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitTitle();
+}
+
+void DesktopModuleTitle::setMinimumScale(double scale) {
+  scale = std::clamp(scale, 0.1, 1.0);
+  if (scale == minimumScale_) return;
+  minimumScale_ = scale;
+  fitTitle();
+}
+
+int DesktopModuleTitle::smallestQuarterPixels() const {
+  // Never below the share it may shrink to.
+  return std::max(4, static_cast<int>(std::ceil(fullFont_.pixelSize() * 4 * minimumScale_ - 1e-9)));
+}
+
+QFont DesktopModuleTitle::fontAt(int quarterPixels) const {
+  if (quarterPixels == fullFont_.pixelSize() * 4) return fullFont_;
+  // Pixel sizes are whole: a fraction goes through the point size at the
+  // widget's own resolution.
+  QFont font = fullFont_;
+  font.setPointSizeF(quarterPixels / 4.0 * 72.0 / std::max(1, logicalDpiY()));
+  return font;
+}
+
+int DesktopModuleTitle::labelWidth(int width) const {
+  // The row's width less the glyph and its gap, whatever the label's own hint.
+  if (glyph_) width -= glyph_->width() + layout()->spacing();
+  return std::max(width, 0);
+}
+
+QString DesktopModuleTitle::shownAt(int width, int quarterPixels) const {
+  return QFontMetrics(fontAt(quarterPixels), this).elidedText(title_, Qt::ElideRight, width);
+}
+
+bool DesktopModuleTitle::showsWholeIn(int width) const {
+  const QMargins margins = contentsMargins();
+  return shownAt(labelWidth(width - margins.left() - margins.right()), smallestQuarterPixels()) == title_;
+}
+
+bool DesktopModuleTitle::showsWholeInRow(const QWidget& row, const QWidget* fullControls,
+                                         const QWidget* compactControls) const {
+  const QLayout& line = *row.layout();
+  const QMargins margins = line.contentsMargins();
+  int room = row.width() - margins.left() - margins.right();
+  for (int index = 0; index < line.count(); ++index) {
+    const QWidget* widget = line.itemAt(index)->widget();
+    if (!widget || widget == this || widget == compactControls) continue;
+    if (widget != fullControls && widget->isHidden()) continue;
+    room -= widget->sizeHint().width() + line.spacing();
+  }
+  // A few pixels spare: the label's own rounding must not cut the name.
+  return showsWholeIn(room - 4);
+}
+
+void DesktopModuleTitle::fitTitle() {
+  if (!elides_) {
+    titleLabel_->setFont(fullFont_);
+    titleLabel_->setText(title_);
+    titleLabel_->setToolTip({});
+    return;
+  }
+  const int width = labelWidth(contentsRect().width());
+  // A long name gives up part of its size, a quarter pixel at a time,
+  // before it is cut, so that the longer module names read whole beside a
+  // card's controls.
+  int size = fullFont_.pixelSize() * 4;
+  QString shown = shownAt(width, size);
+  while (shown != title_ && size > smallestQuarterPixels()) shown = shownAt(width, --size);
+  titleLabel_->setFont(fontAt(size));
+  titleLabel_->setText(shown);
+  titleLabel_->setToolTip(shown == title_ ? QString() : title_);
+}
+
+void DesktopModuleTitle::showGlyph() {
+  if (!glyph_ || !symbol_) return;
+  const qreal ratio = glyph_->devicePixelRatioF();
+  QPixmap picture(QSize(16, 16) * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(8, 8);
+  painter.rotate(glyphTurn_);
+  painter.translate(-8, -8);
+  drawSymbol(painter, *symbol_, QRectF(0, 0, 16, 16), ink_);
+  painter.end();
+  glyph_->setPixmap(picture);
+}
+
+ModuleHeading moduleHeading(DesktopModule module) {
+  const auto upper = [module](std::optional<QString> symbol = std::nullopt) {
+    return ModuleHeading{title(module).toUpper(), std::move(symbol)};
+  };
+  const auto fixed = [](const char* text, std::optional<QString> symbol = std::nullopt) {
+    return ModuleHeading{QString::fromUtf8(text), std::move(symbol)};
+  };
+  switch (module) {
+    case DesktopModule::temperature: return fixed("TEMPERATURE");
+    case DesktopModule::calculator: return upper();
+    case DesktopModule::audioVisualizer: return fixed("SYSTEM AUDIO", QStringLiteral("waveform"));
+    case DesktopModule::audioRecorder: return upper();
+    case DesktopModule::synthesizer: return upper(QStringLiteral("pianokeys"));
+    case DesktopModule::djDeck: return upper(QStringLiteral("record.circle"));
+    case DesktopModule::videoEditor: return upper(QStringLiteral("movieclapper"));
+    case DesktopModule::moonLander: return upper();
+    case DesktopModule::divaderaArena: return {title(module), QStringLiteral("sparkles")};
+    case DesktopModule::radaRozev: return {title(module), QStringLiteral("car.side")};
+    case DesktopModule::weather: return fixed("WEATHER", QStringLiteral("cloud.sun"));
+    case DesktopModule::moon: return upper(QStringLiteral("moon.stars"));
+    case DesktopModule::tides: return upper();
+    case DesktopModule::earthquakes: return upper(QStringLiteral("waveform.path.ecg"));
+    case DesktopModule::flightTracker: return upper(QStringLiteral("airplane"));
+    case DesktopModule::podcasts: return upper(QStringLiteral("dot.radiowaves.left.and.right"));
+    case DesktopModule::notepad: return fixed("NOTE", QStringLiteral("note.text"));
+    case DesktopModule::todoList: return fixed("TO DO", QStringLiteral("checklist"));
+    case DesktopModule::aiChat: return upper(QStringLiteral("sparkles"));
+    case DesktopModule::vocabularyStudy: return fixed("VOCAB STUDY", QStringLiteral("character.book.closed"));
+    case DesktopModule::documents: return upper(QStringLiteral("rectangle.expand.vertical"));
+    case DesktopModule::imageEditor: return {title(module), QStringLiteral("photo")};
+    default: return {title(module), std::nullopt};
+  }
+}
+
+}  // namespace Orvanta

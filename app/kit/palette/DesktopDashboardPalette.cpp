@@ -1,0 +1,74 @@
+#include "app/kit/palette/DesktopDashboardPalette.h"
+
+#include <algorithm>
+
+namespace Orvanta {
+
+namespace {
+constexpr double neutralThreshold = 0.02;
+constexpr double restingOpacity = 0.86;
+constexpr double darkGrey = 0.18;
+
+QColor grey(double white, double alpha = 1.0) { return QColor::fromRgbF(white, white, white, alpha); }
+}  // namespace
+
+const DesktopDashboardPalette& DesktopDashboardPalette::darkWallpaper() {
+  static const DesktopDashboardPalette palette{Qt::white, QColor::fromRgbF(0, 0, 0, 0.45), Qt::black, true,
+                                               QColor(61, 185, 220)};
+  return palette;
+}
+
+const DesktopDashboardPalette& DesktopDashboardPalette::lightWallpaper() {
+  static const DesktopDashboardPalette palette{Qt::black, QColor::fromRgbF(1, 1, 1, 0.38), Qt::white, false,
+                                               QColor(61, 185, 220)};
+  return palette;
+}
+
+const DesktopDashboardPalette& DesktopDashboardPalette::forDarkAppearance(bool usesDarkDesktopAppearance) {
+  return usesDarkDesktopAppearance ? darkWallpaper() : lightWallpaper();
+}
+
+QColor withAlpha(QColor colour, double alpha) {
+  colour.setAlphaF(float(alpha));
+  return colour;
+}
+
+QColor controlForegroundColor(bool lightInk, bool hovered, bool enabled, const QColor& hoverColor) {
+  if (hovered && enabled) {
+    if (hoverColor.isValid()) return hoverColor;
+    return lightInk ? QColor(Qt::white) : QColor(Qt::black);
+  }
+  return grey(lightInk ? restingOpacity : darkGrey);
+}
+
+DesktopIconButtonTints desktopIconButtonTints(const QString& systemName, const QColor& tint, bool darkWallpaper,
+                                              bool enabled) {
+  const QColor rgb = tint.toRgb();
+  const double high = std::max({rgb.redF(), rgb.greenF(), rgb.blueF()});
+  const double low = std::min({rgb.redF(), rgb.greenF(), rgb.blueF()});
+  const bool isGrey = high - low < neutralThreshold && rgb.alphaF() > 0;
+  DesktopIconButtonTints tints{tint, tint};
+  bool needsContrast = false;
+  if (isGrey && darkWallpaper && low >= 0.45) {
+    needsContrast = true;
+    if (enabled && low > 0.9 && rgb.alphaF() > restingOpacity) {
+      tints.resting = rgb;
+      tints.resting.setAlphaF(restingOpacity);
+    }
+  } else if (isGrey && !darkWallpaper && high <= 0.55) {
+    needsContrast = true;
+    if (enabled && high < 0.1 && rgb.alphaF() > restingOpacity) tints.resting = grey(darkGrey, rgb.alphaF());
+  }
+  if (systemName == QLatin1String("xmark") || systemName == QLatin1String("xmark.circle.fill")) {
+    tints.hovered = QColor(255, 59, 48);
+  } else if (systemName == QLatin1String("rectangle.inset.filled") ||
+             systemName == QLatin1String("arrow.up.left.and.arrow.down.right") ||
+             systemName == QLatin1String("arrow.down.right.and.arrow.up.left")) {
+    tints.hovered = QColor(0, 122, 255);
+  } else if (needsContrast) {
+    tints.hovered = darkWallpaper ? QColor(Qt::white) : QColor(Qt::black);
+  }
+  return tints;
+}
+
+}  // namespace Orvanta
