@@ -80,24 +80,13 @@ QSize DesktopModuleTitle::sizeHint() const {
   // A few pixels spare, as the row's own measure keeps.
   int width = QFontMetrics(fullFont_, this).horizontalAdvance(title_) + margins.left() + margins.right() + 4;
   if (glyph_) width += glyph_->width() + layout()->spacing();
-  hint.setWidth(width);
+  hint.setWidth(std::max(hint.width(), width));
   return hint;
 }
 
 void DesktopModuleTitle::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   fitTitle();
-}
-
-QSize DesktopModuleTitle::sizeHint() const {
-  QSize hint = QWidget::sizeHint();
-  if (!elides_) return hint;
-  const QMargins margins = contentsMargins();
-  // Two pixels spare for the label's own rounding.
-  int whole = QFontMetrics(fullFont_, this).horizontalAdvance(title_) + 2 + margins.left() + margins.right();
-  if (glyph_) whole += glyph_->width() + layout()->spacing();
-  hint.setWidth(std::max(hint.width(), whole));
-  return hint;
 }
 
 void DesktopModuleTitle::setMinimumScale(double scale) {

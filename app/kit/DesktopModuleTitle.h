@@ -44,10 +44,6 @@ class DesktopModuleTitle : public QWidget {
   // name its width before what spreads beside it.
   QSize sizeHint() const override;
 
-  // Eliding, the whole name's width at full size, whatever part of it shows
-  // now: a row that grew (a smaller text size) gives the room back.
-  QSize sizeHint() const override;
-
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
