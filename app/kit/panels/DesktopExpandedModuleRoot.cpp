@@ -206,7 +206,14 @@ void DesktopExpandedModuleRoot::fitContent() {
   }
   if (!moduleContent_ || !shown_) return;
   const int contentWidth = static_cast<int>(expandedPresentationWidth(width()));
-  const int contentHeight = static_cast<int>(std::ceil(desktopExpandedModuleEstimatedHeight(model_, *shown_)));
+  int contentHeight = static_cast<int>(std::ceil(desktopExpandedModuleEstimatedHeight(model_, *shown_)));
+  // Never below what the content needs at its width: an estimate that falls
+  // short (a larger text size, a wider tile row) must not squeeze its texts.
+  if (const QLayout* content = moduleContent_->layout()) {
+    contentHeight = std::max(contentHeight, content->hasHeightForWidth()
+                                                ? content->totalMinimumHeightForWidth(contentWidth)
+                                                : content->totalMinimumSize().height());
+  }
   moduleContent_->setFixedSize(contentWidth, contentHeight);
 }
 

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/kit/windows/AppScenes.h"
@@ -132,12 +133,15 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   startTitle_->setObjectName(QStringLiteral("startTitle"));
   startTitle_->setFont(menuFont(this, 1.0, QFont::DemiBold));
   startTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // At a large text size beside a long summary the title takes a second
+  // line, and the button its height (eventFilter).
+  startTitle_->setWordWrap(true);
   // Drawn in the tint's ink by setTint.
   startSymbol_ = menuSymbol(QStringLiteral("moon.stars"), QFontMetrics(startTitle_->font()).height(),
                             startTitle_->palette().color(QPalette::WindowText), startButton_);
   startLayout->addWidget(startSymbol_);
-  startLayout->addWidget(startTitle_);
-  startLayout->addStretch(1);
+  // The title takes the spare width, so it wraps only where the row is too narrow.
+  startLayout->addWidget(startTitle_, 1);
   summary_ = menuLabel({}, startButton_);
   summary_->setObjectName(QStringLiteral("startSummary"));
   summary_->setFont(menuFont(this, 0.85));
@@ -145,6 +149,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   startLayout->addWidget(summary_);
   startButton_->setAccessibleName(tr("Start Keep-Awake Session"));
   connect(startButton_, &QPushButton::clicked, this, &MenuKeepAwakeSection::start);
+  startButton_->installEventFilter(this);
   setup->addWidget(startButton_);
   layout->addWidget(setupBlock_);
 
@@ -434,6 +439,16 @@ void MenuKeepAwakeSection::refreshHistoryFill() {
           .arg(ink.green())
           .arg(ink.blue())
           .arg(std::lround(0.045 * 255)));
+}
+
+// The start button is at least 30 high and as high as its wrapped title;
+// measured again as its width or its texts change.
+bool MenuKeepAwakeSection::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == startButton_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    const int needed = std::max(30, startButton_->layout()->totalHeightForWidth(startButton_->width()));
+    if (startButton_->minimumHeight() != needed) startButton_->setMinimumHeight(needed);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void MenuKeepAwakeSection::changeEvent(QEvent* event) {

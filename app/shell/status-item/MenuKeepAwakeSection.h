@@ -75,6 +75,7 @@ class MenuKeepAwakeSection : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refreshSession();

@@ -74,7 +74,6 @@ DJDeckTrackPanel::DJDeckTrackPanel(QString title, DJDeckSlot slot, Actions actio
   auto* row = new QHBoxLayout;
   row->setSpacing(7);
   title_ = new QLabel(title, this);
-  title_->setFixedWidth(50);
   row->addWidget(title_);
   auto* info = new QVBoxLayout;
   info->setSpacing(1);
@@ -181,6 +180,8 @@ void DJDeckTrackPanel::refresh(DJDeckControlling* deck, bool otherDetected, bool
                                     djTrackTimeText(loaded ? deck->duration() : 0)));
 
   setDJFont(title_, 7, QFont::Bold, fontScale, 0.55);
+  // Its 50-point column grows with the text, so the title stays whole.
+  title_->setFixedWidth(djPixels(50, fontScale));
   setDJTextColour(title_, djInk(ink, 0.42));
   setDJFont(trackTitle_, 10, QFont::DemiBold, fontScale);
   setDJTextColour(trackTitle_, djInk(ink, loaded ? 0.8 : 0.4));

@@ -295,7 +295,7 @@ void DesktopAudioVisualizerModule::refreshCapture() {
       break;
     case CaptureControl::progress: captureStack_->setCurrentWidget(captureProgress_); break;
   }
-  captureStack_->setFixedSize(captureStack_->currentWidget()->sizeHint().expandedTo(QSize(10, 12)));
+  fitCaptureStack();
   canvas_->setLive(phase == Phase::capturing);
 }
 
@@ -371,6 +371,12 @@ void DesktopAudioVisualizerModule::refreshNowPlaying() {
   refreshLayout();
 }
 
+// The capture control's place is its shown control's, measured again after
+// each change of its text or font.
+void DesktopAudioVisualizerModule::fitCaptureStack() {
+  captureStack_->setFixedSize(captureStack_->currentWidget()->sizeHint().expandedTo(QSize(10, 12)));
+}
+
 void DesktopAudioVisualizerModule::refreshAppearance() {
   const auto& palette = cardPalette(model_);
   const double fontScale = scale(model_.appFontSize());
@@ -382,6 +388,7 @@ void DesktopAudioVisualizerModule::refreshAppearance() {
   captureLabel_->setFont(cardFont(captureLabel_, 10, QFont::DemiBold, fontScale));
   nowPlayingTitle_->setFont(cardFont(nowPlayingTitle_, 11, QFont::DemiBold, fontScale));
   nowPlayingSubtitle_->setFont(cardFont(nowPlayingSubtitle_, 9, QFont::Medium, fontScale));
+  fitCaptureStack();
   setTextColour(nowPlayingTitle_, withAlpha(palette.ink, 0.82));
   setTextColour(nowPlayingSubtitle_, withAlpha(palette.ink, 0.5));
   artwork_->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 0.08); border-radius: 7px;")

@@ -69,6 +69,7 @@ class DesktopAudioVisualizerModule : public QWidget {
   void refreshVolume();
   void refreshNowPlaying();
   void refreshAppearance();
+  void fitCaptureStack();
   void refreshLayout();
   void pressCapture();
   void toggleExpandedVisualizer();

@@ -88,10 +88,8 @@ ModuleRecipeView::ModuleRecipeView(ModuleRecipe recipe, ModuleRecipeViewOptions 
   setAttribute(Qt::WA_TranslucentBackground);
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(12);
-  // Only horizontally: a layout aligned to the top is never taller than its
-  // size hint, which measures wrapped texts at their widest and so cuts them
-  // in a narrow column. The trailing stretch keeps the rows at the top.
-  layout_->setAlignment(Qt::AlignLeft);
+  // The rows keep to the left at their own width (addRow); the trailing
+  // stretch keeps them at the top.
   rebuild();
 }
 
@@ -147,6 +145,15 @@ void ModuleRecipeView::send(const QString& componentID, const std::optional<QStr
   if (options_.action) options_.action(componentID, itemID, value);
 }
 
+// A row that wraps its text takes the whole width, which its height is
+// measured at; any other keeps its own width at the left. (A layout aligned
+// as a whole would measure wrapped rows at the width offered, then lay them
+// out at their narrower preferred width, a line short.)
+void ModuleRecipeView::addRow(QWidget* row) {
+  if (!row) return;
+  layout_->addWidget(row, 0, row->hasHeightForWidth() ? Qt::Alignment() : Qt::AlignLeft);
+}
+
 void ModuleRecipeView::rebuild() {
   // Hosted sections leave the layout first, so emptying it spares them.
   for (auto& [id, hosted] : hosted_) {
@@ -157,14 +164,14 @@ void ModuleRecipeView::rebuild() {
   const QColor secondary = withAlpha(options_.ink, secondaryOpacity);
   auto* summary = plainTextLabel(recipe_.summary, font(11), secondary, this);
   summary->setObjectName(QStringLiteral("recipeSummary"));
-  layout_->addWidget(summary);
+  addRow(summary);
   const qsizetype shown = options_.compact ? std::min(recipe_.components.size(), compactComponentLimit)
                                            : recipe_.components.size();
-  for (qsizetype i = 0; i < shown; ++i) layout_->addWidget(section(recipe_.components[i]));
+  for (qsizetype i = 0; i < shown; ++i) addRow(section(recipe_.components[i]));
   if (options_.compact && recipe_.components.size() > compactComponentLimit) {
     auto* note = plainTextLabel(tr("Expand to see all components"), font(10), secondary, this);
     note->setObjectName(QStringLiteral("expandNote"));
-    layout_->addWidget(note);
+    addRow(note);
   }
   for (auto it = hosted_.begin(); it != hosted_.end();) {
     if (it->second.used && it->second.section) {

@@ -78,6 +78,7 @@ class ModuleRecipeView : public QWidget {
 
  private:
   void rebuild();
+  void addRow(QWidget* row);
   QWidget* section(const ModuleRecipe::Component& component);
   QWidget* counter(const ModuleRecipe::Component& component);
   QWidget* checklist(const ModuleRecipe::Component& component);

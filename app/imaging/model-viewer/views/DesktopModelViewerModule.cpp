@@ -127,6 +127,9 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   viewportLayout_->setContentsMargins(1, 1, 1, 1);
   prompt_ = new QWidget(viewport_);
   auto* promptLayout = new QVBoxLayout(prompt_);
+  // Centred in the viewport without margins of its own, so that at a large
+  // text size the two lines keep their height in the compact card.
+  promptLayout->setContentsMargins(0, 0, 0, 0);
   promptLayout->setSpacing(8);
   promptLayout->addStretch(1);
   for (const QString& text : {QString(), tr("Drop a 3D model or open a file"), tr("OBJ · STL · PLY")}) {

@@ -95,8 +95,11 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   auto* phaseTexts = new QVBoxLayout;
   phaseTexts->setSpacing(2);
   phase_ = text(QStringLiteral("moonPhase"));
+  // At a large text size the phase's name wraps rather than run into the moonrise.
+  phase_->setWordWrap(true);
   // Illumination, a fainter middle dot, then waxing or waning.
   auto* illuminationRow = new QHBoxLayout;
+  illuminationRow_ = illuminationRow;
   illuminationRow->setSpacing(5);
   illumination_ = text(QStringLiteral("moonIllumination"));
   illuminationDot_ = text(QStringLiteral("moonIlluminationDot"));
@@ -106,6 +109,8 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   direction->setSpacing(2);
   direction->addWidget(directionSymbol_);
   direction->addWidget(direction_);
+  // On a line of its own the direction keeps to the leading edge.
+  direction->addStretch(1);
   illuminationRow->addWidget(illumination_);
   illuminationRow->addWidget(illuminationDot_);
   illuminationRow->addLayout(direction);
@@ -118,7 +123,7 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   horizon->setSpacing(2);
   horizonTitle_ = text(QStringLiteral("moonHorizonEvent"));
   horizonTime_ = text(QStringLiteral("moonHorizonTime"));
-  horizonTitle_->setAlignment(Qt::AlignRight);
+  horizonTitle_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   horizonTime_->setAlignment(Qt::AlignRight);
   horizonSymbol_ = text(QStringLiteral("moonHorizonSymbol"));
   auto* horizonTitle = new QHBoxLayout;
@@ -166,6 +171,28 @@ QLabel* MoonDashboardView::text(const QString& name) {
   label->setTextFormat(Qt::PlainText);
   if (!name.isEmpty()) label->setObjectName(name);
   return label;
+}
+
+void MoonDashboardView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitIlluminationRow();
+}
+
+void MoonDashboardView::fitIlluminationRow() {
+  constexpr int rowSpacing = 11;
+  const QMargins margins = layout()->contentsMargins();
+  int horizon = 0;
+  if (!horizonTime_->isHidden()) {
+    horizon = std::max(horizonSymbol_->sizeHint().width() + 2 + horizonTitle_->sizeHint().width(),
+                       horizonTime_->sizeHint().width()) + rowSpacing;
+  }
+  const int room = width() - margins.left() - margins.right() - graphic_->width() - rowSpacing - horizon;
+  const int oneLine = illumination_->sizeHint().width() + 5 + illuminationDot_->sizeHint().width() + 5 +
+                      directionSymbol_->sizeHint().width() + 2 + direction_->sizeHint().width();
+  const bool stacked = width() > 0 && oneLine > room;
+  illuminationRow_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  illuminationRow_->setSpacing(stacked ? 2 : 5);
+  illuminationDot_->setVisible(!stacked);
 }
 
 void MoonDashboardView::refreshToggle() {
@@ -231,6 +258,7 @@ void MoonDashboardView::refresh() {
   for (QLabel* label : {nextNew_, nextFull_}) setModuleTextStyle(label, withAlpha(ink, 0.48), 8, QFont::Medium, scale);
   nextNew_->setText(astronomyText("Next New Moon") + QStringLiteral("  ") + texts.nextNewMoon);
   nextFull_->setText(astronomyText("Next Full Moon") + QStringLiteral("  ") + texts.nextFullMoon);
+  fitIlluminationRow();
 }
 
 }  // namespace Orvanta

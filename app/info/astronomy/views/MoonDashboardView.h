@@ -4,6 +4,7 @@
 // and the next new and full moon, for the weather place at the model's
 // current time. Recomputed from one lunar snapshot on every change of the
 // time, the place or the look; keeps no state of its own. Main thread.
+#include <QBoxLayout>
 #include <QLabel>
 #include <QWidget>
 
@@ -33,8 +34,14 @@ class MoonDashboardView final : public QWidget {
  public:
   explicit MoonDashboardView(AppModel& model, QWidget* parent = nullptr);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void refresh();
+  // Illumination and direction on one line where they fit beside the
+  // picture and the moonrise, else the direction on a line of its own.
+  void fitIlluminationRow();
   // The expand toggle's symbol and words follow the card's expansion.
   void refreshToggle();
   QLabel* text(const QString& name);
@@ -49,6 +56,7 @@ class MoonDashboardView final : public QWidget {
   QLabel* illuminationDot_;
   QLabel* direction_;
   QLabel* directionSymbol_;
+  QBoxLayout* illuminationRow_;
   QLabel* horizonTitle_;
   QLabel* horizonSymbol_;
   QLabel* horizonTime_;

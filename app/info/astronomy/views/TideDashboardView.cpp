@@ -203,7 +203,12 @@ TideDashboardView::TideDashboardView(AppModel& model, TideFetch fetch, std::shar
   source_ = new QLabel(this);
   source_->setObjectName(QStringLiteral("tideSource"));
   note_ = new QLabel(this);
-  for (QLabel* label : {source_, note_}) label->setTextFormat(Qt::PlainText);
+  // At a large text size the captions wrap rather than run out of the card.
+  for (QLabel* label : {source_, note_}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+  }
+  note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   footer->addWidget(source_);
   footer->addStretch(1);
   footer->addWidget(note_);

@@ -37,7 +37,7 @@ void rebuildOnWeatherChanges(AppModel& model, Receiver* receiver, void (Receiver
   const auto restyle = [&model, receiver, dashboard] {
     if (auto* shown = receiver->*dashboard) {
       shown->setAppearance(DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()),
-                           desktopLayoutScale(model.appFontSize()));
+                           scale(model.appFontSize()));
     }
   };
   QObject::connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, receiver, restyle);
@@ -94,7 +94,7 @@ LocalWeatherDashboardInputs weatherDashboardInputs(AppModel& model) {
   inputs.refreshesData = true;
   inputs.locationModel = &model;
   inputs.palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
-  inputs.scale = desktopLayoutScale(model.appFontSize());
+  inputs.scale = scale(model.appFontSize());
   return inputs;
 }
 

@@ -385,7 +385,7 @@ TEST_F(WeatherWorkspace, TheAppearanceAndTextSizeRestyleTheDashboardWithoutAskin
 
   EXPECT_EQ(workspace.dashboard(), dashboard);
   // The warnings block takes the text size with the rest.
-  EXPECT_EQ(dashboard->warnings()->textScale(), desktopLayoutScale(AppFontSize::large));
+  EXPECT_EQ(dashboard->warnings()->textScale(), scale(AppFontSize::large));
   EXPECT_GT(dashboard->warnings()->textScale(), 1);
   EXPECT_EQ(dashboard->state(), State::loaded);
   EXPECT_FALSE(dashboard->palette().isForDarkWallpaper);

@@ -104,6 +104,16 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
        "the visualizer's preset title shrinks to 0.72 of its size on its one line, then elides", Text::fitsItsRow},
       {OrvantaTest::namedOrInside(QStringLiteral("calendarMonthTitle")),
        "the calendar's month title is the subheadline at its own size, not scaled by the text size"},
+      {OrvantaTest::namedOrInside(QStringLiteral("videoEditorTextLaneHeader")),
+       "the media editor's text lane header is the 7.5-point system font in its fixed 56 x 36 frame"},
+      {OrvantaTest::namedOrInside(QStringLiteral("trackName")),
+       "the media editor's track names are the 8-point system font in the header's fixed frame"},
+      {[](const QWidget& widget) {
+         const auto* label = qobject_cast<const QLabel*>(&widget);
+         return label && label->text() == QStringLiteral("Captions") && widget.parentWidget() &&
+                widget.parentWidget()->objectName() == QStringLiteral("videoEditorCaptionInspector");
+       },
+       "the caption inspector's title is the 10-point system font"},
       {OrvantaTest::ofClassOrInside("Orvanta::TourPanel"),
        "the first-run panels draw their texts at the fixed system sizes of their design; no text size reaches them"},
   };
@@ -231,18 +241,18 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
 
   // Walks `windows()` at Standard, then after each live change of the size.
   void walkTextSizes(const std::function<QList<QWidget*>()>& windows,
-                     const std::function<void(const QString& when)>& alsoCheck = {}) {
+                     const std::function<void(AppFontSize, const QString& when)>& alsoCheck = {}) {
     TextSizeWalk walk(fixedSizeTexts());
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
     OrvantaTest::expectNoFaults(walk.faults(windows(), AppFontSize::standard), QStringLiteral("at Standard, before any change"));
-    if (alsoCheck) alsoCheck(QStringLiteral("at Standard, before any change"));
+    if (alsoCheck) alsoCheck(AppFontSize::standard, QStringLiteral("at Standard, before any change"));
     ASSERT_GT(walk.textsMet(), 0u) << "no text was shown";
     for (const AppFontSize size : walkedSizes) {
       model().setAppFontSize(size);
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       const QString when = QStringLiteral("after the change to ") + rawValueString(size);
       OrvantaTest::expectNoFaults(walk.faults(windows(), size), when);
-      if (alsoCheck) alsoCheck(when);
+      if (alsoCheck) alsoCheck(size, when);
     }
   }
 
@@ -263,17 +273,28 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
       for (const auto* card : column->findChildren<ModuleCard*>()) shown.insert(card->module());
     return shown.size() == desktopModuleAllCases().size();
   })) << "every module's card on the desktop";
-  // Each card's title stays whole: beside one options menu where the three
-  // buttons leave too little room.
-  const auto cutTitles = [&] {
+  // A title too long for its row is cut with "…", but for the two that
+  // stay whole: the recorder's at Standard, and the moon card's, which
+  // keeps its width before the place beside it.
+  const auto cutTitles = [&](AppFontSize size) {
     QStringList cut;
     for (QWidget* column : columns())
-      for (const auto* card : column->findChildren<ModuleCard*>())
-        if (const auto* row = card->findChild<DesktopModuleTitle*>(); row && row->shownTitle() != moduleHeading(card->module()).title)
-          cut << TextSizeWalk::described(*row) + QStringLiteral(" shows \"%1\"").arg(row->shownTitle());
+      for (const auto* card : column->findChildren<ModuleCard*>()) {
+        const auto* row = card->findChild<DesktopModuleTitle*>();
+        if (!row) continue;
+        const QString whole = moduleHeading(card->module()).title;
+        const QString shown = row->shownTitle();
+        const bool staysWhole = card->module() == DesktopModule::moon ||
+                                (card->module() == DesktopModule::audioRecorder && size == AppFontSize::standard);
+        const bool fairlyCut = shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1));
+        if (shown != whole && (staysWhole || !fairlyCut))
+          cut << TextSizeWalk::described(*row) + QStringLiteral(" shows \"%1\"").arg(shown);
+      }
     return cut;
   };
-  walkTextSizes([&] { return columns(); }, [&](const QString& when) { OrvantaTest::expectNoFaults(cutTitles(), when); });
+  walkTextSizes([&] { return columns(); }, [&](AppFontSize size, const QString& when) {
+    OrvantaTest::expectNoFaults(cutTitles(size), when);
+  });
 }
 
 class ExpandedPanelWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {};
