@@ -28,7 +28,8 @@ constexpr int exportSampleRate = 48'000;
 constexpr int exportChannels = 2;
 constexpr std::size_t exportAudioBlock = 4'096;
 // The sources' decoders: the encoder is the slower side by far, and each
-// frame thread FFmpeg would add (one a core) keeps pictures of its own.
+// frame thread FFmpeg would add (one a core and one more) keeps pictures of
+// its own.
 constexpr int exportDecoderThreads = 4;
 
 MediaError exportCancelled() { return MediaError{MediaErrorKind::cancelled, {}}; }
