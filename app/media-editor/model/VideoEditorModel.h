@@ -132,6 +132,9 @@ struct VideoEditorPreviewPlayer {
   // The shown frame composed again where it is, when the current item has
   // pictures of the timeline; may be empty.
   std::function<void()> redrawFrame;
+  // While paused, the decoders close and the shown frame stays until the
+  // next play or seek; may be empty.
+  std::function<void()> releaseDecoders;
 };
 
 class VideoEditorModel final : public QObject, public VideoEditorControlling, public VideoEditorAgentAccess {
@@ -1298,6 +1301,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   bool activateSuspendedPreview();
   void startPlaybackTimer();
   void schedulePreviewRelease();
+  void releasePreviewDecoders();
   void setCurrentTime(double time);
   void setIsPlaying(bool playing);
   bool loopPlays() const;

@@ -233,6 +233,9 @@ void VideoEditorModel::exportTimeline(const QUrl& destination, VideoEditorExport
   assign(lastExportURL_, std::optional<QUrl>(), &VideoEditorModel::lastExportURLChanged);
   assign(exportResultMessage_, std::optional<QString>(), &VideoEditorModel::exportResultMessageChanged);
   setFeedback(std::nullopt);
+  // The export reads the same sources with decoders of its own: a paused
+  // preview lets go of its own until it plays or seeks again.
+  releasePreviewDecoders();
   [[maybe_unused]] auto run = runExport(QPointer<VideoEditorModel>(this), std::move(job));
 }
 

@@ -266,6 +266,9 @@ void VideoEditorModel::attachMediaPlayer() {
     auto redraw = [](QPointer<MediaPlayer> player, MediaTime at) -> QCoro::Task<void> { co_await player->seek(at); };
     [[maybe_unused]] auto redrawing = redraw(QPointer<MediaPlayer>(mediaPlayer_.get()), mediaPlayer_->currentTime());
   };
+  player.releaseDecoders = [this] {
+    if (mediaPlayer_) mediaPlayer_->releaseDecoders();
+  };
   setPreviewPlayer(std::move(player));
 }
 

@@ -107,6 +107,10 @@ void VideoEditorModel::schedulePreviewRelease() {
   });
 }
 
+void VideoEditorModel::releasePreviewDecoders() {
+  if (player_ && player_->releaseDecoders && !isPlaying_ && !playsAfterSeeking_) player_->releaseDecoders();
+}
+
 void VideoEditorModel::play() {
   if (isScrubbing_) {
     playsAfterSeeking_ = true;
@@ -142,6 +146,7 @@ void VideoEditorModel::pause() {
   playbackTimer_.reset();
   playbackEndObserved_ = false;
   schedulePreviewRelease();
+  if (isExporting_) releasePreviewDecoders();
 }
 
 void VideoEditorModel::seek(double time) {

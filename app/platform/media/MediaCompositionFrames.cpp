@@ -66,6 +66,7 @@ struct MediaCompositionFrames::State {
   std::optional<MediaVideoComposition> videoComposition;
   QSize renderSize;
   MediaTime frameDuration;
+  int decoderThreads = 0;
   // Every video track, bottom first: what plays without a video composition.
   MediaVideoCompositionInstruction allTracks;
   // By track id, path and stream.
@@ -104,6 +105,7 @@ std::expected<std::optional<MediaVideoFrame>, MediaError> MediaCompositionFrames
   if (!source.reader) {
     VideoFrameReader::Options options;
     options.streamIndex = segment.sourceStreamIndex;
+    options.decoderThreads = decoderThreads;
     auto opened = VideoFrameReader::open(segment.sourcePath, options);
     if (!opened) return std::unexpected(opened.error());
     source.reader = std::move(*opened);
@@ -136,9 +138,11 @@ std::expected<std::optional<MediaVideoFrame>, MediaError> MediaCompositionFrames
 }
 
 MediaCompositionFrames::MediaCompositionFrames(MediaComposition composition,
-                                               std::optional<MediaVideoComposition> videoComposition)
+                                               std::optional<MediaVideoComposition> videoComposition,
+                                               int decoderThreads)
     : state_(std::make_unique<State>()) {
   State& state = *state_;
+  state.decoderThreads = decoderThreads;
   state.composition = std::move(composition);
   state.videoComposition = std::move(videoComposition);
   const MediaVideoComposition defaults;
@@ -167,6 +171,8 @@ MediaCompositionFrames::~MediaCompositionFrames() = default;
 QSize MediaCompositionFrames::renderSize() const { return state_->renderSize; }
 MediaTime MediaCompositionFrames::frameDuration() const { return state_->frameDuration; }
 MediaTime MediaCompositionFrames::duration() const { return state_->composition.duration(); }
+
+void MediaCompositionFrames::releaseSources() { state_->sources.clear(); }
 
 std::expected<MediaVideoFrame, MediaError> MediaCompositionFrames::frame(MediaTime time,
                                                                          const std::atomic<bool>* cancelled) {

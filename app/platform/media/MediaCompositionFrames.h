@@ -24,8 +24,10 @@ namespace Orvanta {
 class MediaCompositionFrames {
  public:
   // Without a video composition: the composition's first video track's size
-  // and frame rate, drawn as the default compositor draws.
-  MediaCompositionFrames(MediaComposition composition, std::optional<MediaVideoComposition> videoComposition);
+  // and frame rate, drawn as the default compositor draws. Each source's
+  // decoder runs `decoderThreads` threads (0: FFmpeg's choice).
+  MediaCompositionFrames(MediaComposition composition, std::optional<MediaVideoComposition> videoComposition,
+                         int decoderThreads = 0);
   ~MediaCompositionFrames();
   MediaCompositionFrames(const MediaCompositionFrames&) = delete;
   MediaCompositionFrames& operator=(const MediaCompositionFrames&) = delete;
@@ -36,6 +38,9 @@ class MediaCompositionFrames {
   // The frame shown at `time` (snapped down to the frame grid); `time` in
   // the result is the grid time. The end and later times show the last frame.
   std::expected<MediaVideoFrame, MediaError> frame(MediaTime time, const std::atomic<bool>* cancelled = nullptr);
+  // Closes every source's file and decoder and drops its frames; the next
+  // frame() opens them again and seeks.
+  void releaseSources();
 
  private:
   struct State;

@@ -27,6 +27,10 @@ using ExportResult = std::expected<void, MediaError>;
 constexpr int exportSampleRate = 48'000;
 constexpr int exportChannels = 2;
 constexpr std::size_t exportAudioBlock = 4'096;
+// The sources' decoders: the encoder is the slower side by far, and each
+// frame thread FFmpeg would add (one a core and one more) keeps pictures of
+// its own.
+constexpr int exportDecoderThreads = 4;
 
 MediaError exportCancelled() { return MediaError{MediaErrorKind::cancelled, {}}; }
 
@@ -242,7 +246,7 @@ struct MediaExportSession::State {
     const bool hasVideo = !composition.tracksOf(MediaTrackKind::video).empty();
     const bool hasAudio = !composition.tracksOf(MediaTrackKind::audio).empty();
     if (hasVideo && options.preset != MediaExportPreset::appleM4A) {
-      frames.emplace(composition, videoComposition);
+      frames.emplace(composition, videoComposition, exportDecoderThreads);
       settings = MediaExportSettings::forPreset(options.preset, frames->renderSize(), frames->frameDuration());
     } else {
       settings = MediaExportSettings::forPreset(options.preset, {}, MediaTime{20'000, mediaTimescale});

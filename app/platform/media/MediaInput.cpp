@@ -200,7 +200,7 @@ std::expected<InputContext, MediaError> openMemoryInput(QByteArray bytes, const 
   return context;
 }
 
-std::expected<CodecContext, MediaError> openDecoder(const AVStream* stream) {
+std::expected<CodecContext, MediaError> openDecoder(const AVStream* stream, int threads) {
   const AVCodec* codec = av().avcodec_find_decoder(stream->codecpar->codec_id);
   if (codec == nullptr) return std::unexpected(MediaError{MediaErrorKind::featureUnsupported,
                                                           QString::fromUtf8(av().avcodec_get_name(stream->codecpar->codec_id))});
@@ -212,7 +212,11 @@ std::expected<CodecContext, MediaError> openDecoder(const AVStream* stream) {
   context->pkt_timebase = stream->time_base;
   AVDictionary* options = nullptr;
   av().av_dict_set_int(&options, "max_pixels", maximumDecodedPixels, 0);
-  av().av_dict_set(&options, "threads", "auto", 0);
+  if (threads > 0) {
+    av().av_dict_set_int(&options, "threads", threads, 0);
+  } else {
+    av().av_dict_set(&options, "threads", "auto", 0);
+  }
   const int opened = av().avcodec_open2(context.get(), codec, &options);
   av().av_dict_free(&options);
   if (opened < 0) return std::unexpected(ffmpegError(opened));

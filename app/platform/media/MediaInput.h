@@ -32,7 +32,9 @@ std::expected<InputContext, MediaError> openMemoryInput(QByteArray bytes, const 
 
 // A decoder for one stream of an open input. Pictures above 64 megapixels
 // are refused, so a hostile header cannot make a reader allocate gigabytes.
-std::expected<CodecContext, MediaError> openDecoder(const AVStream* stream);
+// `threads` 0 lets FFmpeg choose (one a core and one more, at most 16);
+// every frame thread keeps pictures of its own.
+std::expected<CodecContext, MediaError> openDecoder(const AVStream* stream, int threads = 0);
 
 inline constexpr std::int64_t maximumDecodedPixels = 8192LL * 8192LL;
 

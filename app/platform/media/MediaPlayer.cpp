@@ -87,6 +87,8 @@ struct MediaPlayer::State {
     std::uint64_t seekID = 0;
     MediaTime seekTime;
     bool playing = false;
+    // Counts releaseDecoders() calls.
+    std::uint64_t releaseID = 0;
   };
   std::mutex mutex;
   std::condition_variable mixWake;
@@ -330,6 +332,9 @@ struct MediaPlayer::State {
     MediaTime frameDuration;
     MediaTime picturesEnd;
     bool stalled = true;
+    std::uint64_t releaseID = 0;
+    // Decoders released while paused: nothing is composed ahead until a seek or play.
+    bool released = false;
     std::unique_lock lock(mutex);
     while (!stopping) {
       if (request.generation != itemGeneration) {
@@ -338,6 +343,7 @@ struct MediaPlayer::State {
         lock.unlock();
         queue.clear();
         frames.reset();
+        released = false;
         if (next && playerItemHasPictures(*next)) {
           frames = std::make_unique<MediaCompositionFrames>(next->composition, next->videoComposition);
           frameDuration = frames->frameDuration();
@@ -351,6 +357,7 @@ struct MediaPlayer::State {
         seekID = request.seekID;
         const MediaTime time = request.seekTime;
         pictureCancelled = false;
+        released = false;
         lock.unlock();
         queue.clear();
         std::optional<MediaError> error;
@@ -373,7 +380,20 @@ struct MediaPlayer::State {
         }
         continue;
       }
+      if (request.releaseID != releaseID) {
+        releaseID = request.releaseID;
+        if (request.playing) continue;
+        lock.unlock();
+        // Composing resumes at the first frame not yet shown.
+        if (!queue.empty()) nextTime = queue.front().time;
+        queue.clear();
+        if (frames) frames->releaseSources();
+        released = true;
+        lock.lock();
+        continue;
+      }
       const bool playingNow = request.playing;
+      if (playingNow) released = false;
       if (playingNow && !queue.empty()) {
         lock.unlock();
         const MediaTime now = output->clock();
@@ -392,7 +412,7 @@ struct MediaPlayer::State {
           continue;
         }
       }
-      if (!stalled && queue.size() < playerPictureQueueLength && nextTime < picturesEnd) {
+      if (!stalled && !released && queue.size() < playerPictureQueueLength && nextTime < picturesEnd) {
         MediaTime time = nextTime;
         lock.unlock();
         if (playingNow) {
@@ -459,6 +479,11 @@ void MediaPlayer::play() {
 }
 
 void MediaPlayer::pause() { state_->setPlaying(false); }
+
+void MediaPlayer::releaseDecoders() {
+  if (!state_->item || state_->playing) return;
+  state_->ask([](State::Request& r) { ++r.releaseID; });
+}
 
 bool MediaPlayer::isPlaying() const { return state_->playing; }
 

@@ -56,6 +56,10 @@ class MediaPlayer : public QObject {
   void play();
   void pause();
   bool isPlaying() const;
+  // While paused: the picture thread drops the frames it composed ahead and
+  // closes its sources' decoders; the frame shown stays, and the next play
+  // or seek opens them again. Playing, nothing changes.
+  void releaseDecoders();
   // 0 to 1.
   void setVolume(float volume);
   float volume() const;

@@ -44,13 +44,15 @@ struct ReaderDecoder {
 
   // The file opened, `streamIndex` (or the first track of `kind`) chosen and
   // its decoder ready; every other stream is skipped by the demuxer.
-  std::expected<void, MediaError> open(const QString& path, int streamIndex, MediaTrackKind kind) {
+  std::expected<void, MediaError> open(const QString& path, int streamIndex, MediaTrackKind kind,
+                                       int decoderThreads = 0) {
     auto opened = openInput(path);
     if (!opened) return std::unexpected(opened.error());
-    return open(std::move(*opened), path, streamIndex, kind);
+    return open(std::move(*opened), path, streamIndex, kind, decoderThreads);
   }
 
-  std::expected<void, MediaError> open(InputContext opened, const QString& path, int streamIndex, MediaTrackKind kind) {
+  std::expected<void, MediaError> open(InputContext opened, const QString& path, int streamIndex, MediaTrackKind kind,
+                                       int decoderThreads = 0) {
     input = std::move(opened);
     asset = describeInput(input.get(), path);
     const MediaTrack* chosen = streamIndex < 0 ? asset.firstTrack(kind) : asset.track(streamIndex);
@@ -63,7 +65,7 @@ struct ReaderDecoder {
     for (unsigned index = 0; index < input->nb_streams; ++index) {
       if (static_cast<int>(index) != track.streamIndex) input->streams[index]->discard = AVDISCARD_ALL;
     }
-    auto decoder = openDecoder(stream);
+    auto decoder = openDecoder(stream, decoderThreads);
     if (!decoder) return std::unexpected(decoder.error());
     codec = std::move(*decoder);
     packet = makePacket();
@@ -340,7 +342,8 @@ std::expected<std::unique_ptr<VideoFrameReader>, MediaError> VideoFrameReader::o
   if (auto loaded = requireSwscale(); !loaded) return std::unexpected(loaded.error());
   auto state = std::make_unique<State>();
   state->options = options;
-  if (auto opened = state->decoder.open(path, options.streamIndex, MediaTrackKind::video); !opened) {
+  if (auto opened = state->decoder.open(path, options.streamIndex, MediaTrackKind::video, options.decoderThreads);
+      !opened) {
     return std::unexpected(opened.error());
   }
   const AVRational rate = av().av_guess_frame_rate(state->decoder.input.get(), state->decoder.stream, nullptr);

@@ -47,6 +47,8 @@ class VideoFrameReader {
     QSize maximumSize;
     // Bytes of decoded pictures the reader may produce in all; 0: no limit.
     std::int64_t decodedByteBudget = 0;
+    // The decoder's threads; 0: FFmpeg's choice.
+    int decoderThreads = 0;
   };
 
   static std::expected<std::unique_ptr<VideoFrameReader>, MediaError> open(const QString& path, Options options);

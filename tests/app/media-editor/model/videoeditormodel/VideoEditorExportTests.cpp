@@ -148,6 +148,44 @@ TEST_F(ExportTest, AMovieWithoutSoundIsItsPicturesAloneAndFinishes) {
   EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
+// The export pauses the preview and decodes the sources itself: the
+// preview's decoders close while it runs, again after each pause, and the
+// frame shown stays.
+TEST_F(ExportTest, ThePausedPreviewClosesItsDecodersWhileTheMovieIsWritten) {
+  auto model = startWith(VideoEditorCropAspect::widescreen);
+  int releases = 0;
+  bool playing = false;
+  VideoEditorPreviewPlayer player;
+  player.hasItem = [] { return true; };
+  player.play = [&] { playing = true; };
+  player.pause = [&] { playing = false; };
+  player.currentTime = [] { return 0.0; };
+  player.seeking.currentItem = [] { return std::uint64_t{1}; };
+  player.seeking.seek = [](const VideoEditorPlaybackSeek::Request&, std::function<void()> done) { done(); };
+  player.releaseDecoders = [&] {
+    EXPECT_FALSE(playing) << "released under a playing preview";
+    ++releases;
+  };
+  model->setPreviewPlayer(std::move(player));
+  model->play();
+  ASSERT_TRUE(playing);
+  model->exportTimeline(QUrl::fromLocalFile(target(QStringLiteral("edit.mp4"))), VideoEditorExportResolution::hd,
+                        false, std::nullopt, std::nullopt, false);
+  ASSERT_TRUE(model->isExporting());
+  EXPECT_FALSE(playing);
+  EXPECT_EQ(releases, 1);
+  model->play();
+  ASSERT_TRUE(playing);
+  EXPECT_EQ(releases, 1);
+  model->pause();
+  EXPECT_EQ(releases, 2) << "paused again while exporting";
+  ASSERT_TRUE(finish(*model));
+  EXPECT_EQ(model->exportResultMessage(), QStringLiteral("Video exported."));
+  model->play();
+  model->pause();
+  EXPECT_EQ(releases, 2) << "a pause after the export keeps them";
+}
+
 TEST_F(ExportTest, AVarispeedClipIsEncodedWholeThenCutWithoutAFolderLeft) {
   auto model = startWith(VideoEditorCropAspect::widescreen);
   model->setClipSpeed(id(*model, 0), 2.0, false);

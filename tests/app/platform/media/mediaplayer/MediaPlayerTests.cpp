@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,6 +40,16 @@ std::map<QString, long long> playerThreadSleeps(const QString& name) {
     }
   }
   return sleeps;
+}
+
+// How many of this process's open files are `path`.
+int playerOpenCount(const QString& path) {
+  const QString target = QFileInfo(path).canonicalFilePath();
+  int count = 0;
+  for (const QString& fd : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    if (QFileInfo("/proc/self/fd/" + fd).symLinkTarget() == target) ++count;
+  }
+  return count;
 }
 
 class PlayerWithoutSoundServer : public ::testing::Test {
@@ -159,6 +170,35 @@ TEST_F(PlayerWithoutSoundServer, TheClockIsMonotonicTimeWhilePlayingAndStopsWhen
   // At most 30 a second while playing, none while paused.
   EXPECT_GE(timeChanges.count(), 5);
   EXPECT_LE(timeChanges.count(), 30 * playedFor + 2);
+}
+
+TEST_F(PlayerWithoutSoundServer, APausedPlayerClosesItsDecodersKeepingItsFrameUntilItSeeksOrPlays) {
+  player_->replaceItem(item_);
+  ASSERT_TRUE(seekTo(0.5));
+  ASSERT_TRUE(isMostlyRed(shown()));
+  const int open = playerOpenCount(redPath_);
+  ASSERT_GE(open, 1) << "the picture thread reads the red card";
+  player_->releaseDecoders();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return playerOpenCount(redPath_) < open; }, 5000))
+      << "the red card's decoder stays open";
+  // The frame shown stays, and a surface attached now gets it.
+  EXPECT_TRUE(isMostlyRed(shown()));
+  MediaVideoSurface late;
+  player_->setVideoSurface(&late);
+  EXPECT_TRUE(isMostlyRed(centreOf(late.currentFrame())));
+  player_->setVideoSurface(&surface_);
+
+  // A seek opens them again, and so does playing (through the red card's
+  // frames to the blue card's and the end).
+  ASSERT_TRUE(seekTo(0.2));
+  EXPECT_TRUE(isMostlyRed(shown()));
+  EXPECT_GE(playerOpenCount(redPath_), open);
+  player_->releaseDecoders();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return playerOpenCount(redPath_) < open; }, 5000));
+  QSignalSpy ended(player_.get(), &MediaPlayer::playbackEnded);
+  player_->play();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return isMostlyBlue(shown()); }, 10000)) << "playing shows the blue card";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 10000));
 }
 
 TEST_F(PlayerWithoutSoundServer, PlaysToTheEndAndSaysSo) {
