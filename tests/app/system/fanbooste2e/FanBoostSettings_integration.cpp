@@ -42,7 +42,8 @@ constexpr int thermalButtonX = 408, sectionsY = 90;
 constexpr int fanBoostActionX = 78, fanBoostActionY = 294;
 // Below the two fan rows that a boost adds.
 constexpr int returnActionY = 334;
-constexpr int historyRowX = 120, historyRowY = 581;
+// Below the module groups, whose rows are padded by their inset on every edge.
+constexpr int historyRowX = 120, historyRowY = 608;
 constexpr int exportButtonX = 911, exportButtonY = 644;
 constexpr int historySamples = 180;
 
