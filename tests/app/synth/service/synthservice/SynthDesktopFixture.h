@@ -16,8 +16,9 @@
 
 namespace OrvantaTest {
 
-// Where a column's first card has its Rado Redozuz button.
-inline constexpr int synthFullDesktopButtonX = 295, synthFullDesktopButtonY = 64;
+// Where a column's first card has its Rado Redozuz button: left of the
+// frame's three option buttons, the cut title before it.
+inline constexpr int synthFullDesktopButtonX = 199, synthFullDesktopButtonY = 64;
 
 class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
  protected:

@@ -21,8 +21,9 @@
 
 namespace {
 
-// The synthesizer card's own Rado Redozuz button, left of the card frame's usual place.
-constexpr int synthCardFullDesktopButtonX = 295;
+// The synthesizer card's own Rado Redozuz button, left of the frame's three
+// option buttons.
+constexpr int synthCardFullDesktopButtonX = 199;
 
 using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
