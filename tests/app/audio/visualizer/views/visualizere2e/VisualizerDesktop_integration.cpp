@@ -34,13 +34,14 @@ using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
 
 // Where the card's controls sit in its column (points from the column's
-// top-left corner), on the two-screen server with the card alone.
+// top-left corner), on the two-screen server with the card alone: START
+// and the volume slider in the card's title row, beside its name.
 struct CardSpot {
   int x, y;
 };
-constexpr CardSpot startButton{160, 82}, volumeSlider{227, 82}, nextButton{313, 120};
-constexpr CardSpot nowPlayingTopLeft{60, 96}, nowPlayingSize{170, 36};
-constexpr CardSpot canvasTopLeft{28, 140}, canvasSize{300, 54};
+constexpr CardSpot startButton{81, 61}, volumeSlider{126, 61}, nextButton{313, 95};
+constexpr CardSpot nowPlayingTopLeft{60, 71}, nowPlayingSize{170, 36};
+constexpr CardSpot canvasTopLeft{28, 120}, canvasSize{300, 60};
 
 class VisualizerOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
  protected:
