@@ -84,6 +84,19 @@ QSize DesktopModuleTitle::sizeHint() const {
   return hint;
 }
 
+QSize DesktopModuleTitle::minimumSizeHint() const {
+  QSize hint = QWidget::minimumSizeHint();
+  if (!elides_ || title_.isEmpty()) return hint;
+  const QMargins margins = contentsMargins();
+  const QString shortest(QChar(0x2026));
+  // A pixel spare for the label's rounding.
+  int width = QFontMetrics(fontAt(smallestQuarterPixels()), this).horizontalAdvance(shortest) + margins.left() +
+              margins.right() + 1;
+  if (glyph_) width += glyph_->width() + layout()->spacing();
+  hint.setWidth(std::max(hint.width(), width));
+  return hint;
+}
+
 void DesktopModuleTitle::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   fitTitle();

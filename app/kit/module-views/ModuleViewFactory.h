@@ -28,7 +28,7 @@ QWidget* moduleView(DesktopModule module, AppModel& model, QWidget* parent);
 using ModuleViewMaker = std::function<QWidget*(AppModel& model, QWidget* parent)>;
 void registerModuleView(DesktopModule module, ModuleViewMaker maker);
 // A module whose card's title row holds its header, too wide for the name
-// beside the three option buttons (the recorder's): its cards show the
+// beside the three option buttons (the recorder's, the moon's): its cards show the
 // options as one menu. Registered with the view.
 void registerFoldedCardOptions(DesktopModule module);
 bool foldsCardOptions(DesktopModule module);

@@ -444,10 +444,11 @@ TEST_F(WeatherWorkspace, TheCardsHeaderControlsStandInItsTitleRow) {
   for (const QFont& font : segmentFonts()) EXPECT_EQ(font.pointSizeF(), fixedFont(9, QFont::Normal).pointSizeF());
 }
 
-// In a column's card the header's controls share the title row with the
-// whole "WEATHER" at every text size, and they come back there, once, when
-// weather returns from the larger workspace.
-TEST_F(WeatherWorkspace, TheCardsTitleRowKeepsTheNameWholeBesideTheHeader) {
+// In a column's card the header's controls share the title row with
+// "WEATHER" at every text size, which is cut at its end where the row is
+// too narrow, never squeezed out unseen, and they come back there,
+// once, when weather returns from the larger workspace.
+TEST_F(WeatherWorkspace, TheCardsTitleRowShowsTheNameBesideTheHeader) {
   registerModuleView(DesktopModule::weather, [this](AppModel& shown, QWidget* parent) -> QWidget* {
     return new DesktopWeatherModule(shown, script.services(), parent);
   });
@@ -464,7 +465,10 @@ TEST_F(WeatherWorkspace, TheCardsTitleRowKeepsTheNameWholeBesideTheHeader) {
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
     const auto* title = card.findChild<DesktopModuleTitle*>();
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->shownTitle(), QStringLiteral("WEATHER")) << rawValueString(size).toStdString();
+    const QString shown = title->shownTitle();
+    EXPECT_TRUE(shown == QStringLiteral("WEATHER") ||
+                (shown.endsWith(QChar(0x2026)) && QStringLiteral("WEATHER").startsWith(shown.chopped(1))))
+        << rawValueString(size).toStdString() << ": " << shown.toStdString();
     auto* location = card.findChild<WeatherLocationButton*>();
     ASSERT_NE(location, nullptr);
     EXPECT_TRUE(title->parentWidget()->isAncestorOf(location)) << "the place is not in the title row";

@@ -34,13 +34,14 @@ using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
 
 // Where the card's controls sit in its column (points from the column's
-// top-left corner), on the two-screen server with the card alone.
+// top-left corner), on the two-screen server with the card alone: START
+// and the volume slider in the card's title row, beside its name.
 struct CardSpot {
   int x, y;
 };
-constexpr CardSpot startButton{160, 82}, volumeSlider{227, 82}, nextButton{313, 120};
-constexpr CardSpot nowPlayingTopLeft{60, 96}, nowPlayingSize{170, 36};
-constexpr CardSpot canvasTopLeft{28, 140}, canvasSize{300, 54};
+constexpr CardSpot startButton{81, 61}, volumeSlider{126, 61}, nextButton{313, 95};
+constexpr CardSpot nowPlayingTopLeft{60, 71}, nowPlayingSize{170, 36};
+constexpr CardSpot canvasTopLeft{28, 120}, canvasSize{300, 60};
 
 class VisualizerOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
  protected:
@@ -131,14 +132,24 @@ TEST_F(VisualizerOnTheDesktop, StartMovesTheCanvasTheSliderSetsTheVolumeAndNextR
   if (HasFatalFailure()) return;
   std::vector<OrvantaTest::XWindow> shown;
   ASSERT_TRUE(waitFor([&] { return !(shown = columns()).empty(); }, 30s)) << "no column came up";
-  // The now-playing row comes with the first poll.
-  QThread::msleep(1500);
   shown = columns();
   const auto column = shown.front();
   const auto spot = [&](CardSpot s) { return QPoint(column.x + s.x, column.y + s.y); };
   const QRect canvas(spot(canvasTopLeft), QSize(canvasSize.x, canvasSize.y));
   const QRect nowPlaying(spot(nowPlayingTopLeft), QSize(nowPlayingSize.x, nowPlayingSize.y));
-  const QImage before = shot(nowPlaying, QStringLiteral("playing.png"));
+  // The now-playing row comes with the first poll: its title's ink stands
+  // on the card's plain surface.
+  QImage before;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        before = shot(nowPlaying, QStringLiteral("playing.png"));
+        if (before.isNull()) return false;
+        QImage plain(before.size(), before.format());
+        plain.fill(before.pixel(before.width() - 1, before.height() - 1));
+        return OrvantaTest::imageDifference(before, plain).farPixelShare > 0.05;
+      },
+      15s))
+      << "no now-playing row";
   keepArtifact(shot(QRect(column.x, column.y, column.width, 260), QStringLiteral("card.png")),
                QStringLiteral("visualizer-card.png"));
 
