@@ -203,6 +203,9 @@ void ModuleCard::takeTitleAccessory() {
   if (moduleTitleAccessoryHoldsPresentation(view_)) {
     controls_->setOffersPresentation(false);
     controls_->setOffersCollapse(false);
+    // Its close then shows only on the full desktop: in the column the row
+    // gives that room to the view's own header.
+    controls_->setHiddenCloseKeepsPlace(false);
   }
   // An accessory that spreads to the row's end takes the room the name does
   // not need, so its own spacer sets its trailing buttons at the end.

@@ -18,7 +18,7 @@ namespace OrvantaTest {
 
 // Where a column's first card has its Rado Redozuz button: left of the
 // frame's three option buttons, the cut title before it.
-inline constexpr int synthFullDesktopButtonX = 199, synthFullDesktopButtonY = 64;
+inline constexpr int synthFullDesktopButtonX = 231, synthFullDesktopButtonY = 64;
 
 class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
  protected:

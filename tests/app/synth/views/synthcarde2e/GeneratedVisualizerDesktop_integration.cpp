@@ -23,7 +23,7 @@ namespace {
 
 // The synthesizer card's own Rado Redozuz button, left of the frame's three
 // option buttons.
-constexpr int synthCardFullDesktopButtonX = 199;
+constexpr int synthCardFullDesktopButtonX = 231;
 
 using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
