@@ -745,11 +745,13 @@ TEST_F(SynthServiceTest, AMixExportEndsWithTheServiceAndLeavesNoFile) {
   QTemporaryDir folder;
   const QDir shown(folder.path());
   const auto files = [&] { return shown.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); };
-  [[maybe_unused]] auto exporting = synth.saveStudio(fs::path(folder.path().toStdString()) / "Mix.caf", true);
+  auto exporting = synth.saveStudio(fs::path(folder.path().toStdString()) / "Mix.caf", true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !files().isEmpty(); }, 20'000)) << "the export never started writing";
   service.reset();
   EXPECT_TRUE(QTest::qWaitFor([&] { return files().isEmpty(); }, 20'000))
       << "the render went on: " << files().join(", ").toStdString();
+  // The save's last step runs once the pool hands the ended render back.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return exporting.isReady(); }, 20'000)) << "the save never ended";
 }
 
 // A composed song clears the imprint and its switch, and keeps the blend
