@@ -116,8 +116,13 @@ class PrivateBusTest : public ::testing::Test {
       savedEnvironment_.emplace_back(name, previous ? std::optional<std::string>(previous) : std::nullopt);
       setenv(name, address_.c_str(), 1);
     }
-    auto bus = openBus(BusKind::system);
-    ASSERT_TRUE(bus.has_value());
+    // The socket is there a moment before the daemon takes connections on a
+    // busy machine: the first connection is tried until it is taken.
+    decltype(openBus(BusKind::system)) bus;
+    ASSERT_TRUE(eventually([&] {
+      bus = openBus(BusKind::system);
+      return bus.has_value();
+    })) << "dbus-daemon took no connection";
     bus_ = std::move(*bus);
   }
 
