@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/kit/text/LineLimitedText.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/desktop/ShowInFiles.h"
 #include "app/kit/hover/ControlHover.h"

@@ -27,6 +27,7 @@
 #include "app/media-editor/workbench/VideoEditorEqualizerGraph.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/kit/text/LineLimitedText.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/controls/ScrollPanelSliders.h"

@@ -1,8 +1,6 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 
 #include <QCoreApplication>
-#include <QFontMetricsF>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -91,29 +89,6 @@ double pinchZoom(double startZoom, double magnification) { return clampedTimelin
 
 double selectionZoom(double extent, double start, double end) {
   return clampedTimelineZoom(extent / std::max(end - start, 0.1) * 0.8);
-}
-
-QStringList lineLimitedText(const QString& text, const QFont& font, double width, int lines, bool* cut) {
-  QStringList laid;
-  const QFontMetricsF metrics(font);
-  const double available = std::max(width, 1.0);
-  bool goesOn = false;
-  QTextLayout layout(text, font);
-  layout.beginLayout();
-  for (int i = 0; i < lines; ++i) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(available);
-    QString shown = text.mid(line.textStart(), line.textLength());
-    if (i == lines - 1 && line.textStart() + line.textLength() < text.size()) {
-      goesOn = true;
-      shown = metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, available);
-    }
-    laid << shown.trimmed();
-  }
-  layout.endLayout();
-  if (cut) *cut = goesOn;
-  return laid;
 }
 
 }  // namespace Orvanta

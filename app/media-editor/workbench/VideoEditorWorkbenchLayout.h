@@ -62,8 +62,5 @@ double pinchZoom(double startZoom, double magnification);
 // of 0.1 s at least).
 double selectionZoom(double extent, double start, double end);
 
-// Plain text wrapped to `width` over at most `lines` lines; when it goes on
-// past them the last is cut with an ellipsis and `cut` says so.
-QStringList lineLimitedText(const QString& text, const QFont& font, double width, int lines, bool* cut = nullptr);
 
 }  // namespace Orvanta

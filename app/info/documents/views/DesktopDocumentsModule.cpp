@@ -1,5 +1,6 @@
 #include "app/info/documents/views/DesktopDocumentsModule.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/text/LineLimitedText.h"
 #include "app/kit/windows/RelativeTextSize.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "app/info/documents/DocumentsModel.h"
@@ -127,21 +127,7 @@ class LineLimitedLabel final : public QLabel {
 
  private:
   void fit() {
-    const int width = std::max(contentsRect().width(), 1);
-    QStringList shown;
-    QTextLayout layout(full_, font());
-    layout.beginLayout();
-    for (int index = 0; index < lines_; ++index) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(width);
-      QString text = full_.mid(line.textStart(), line.textLength());
-      if (index == lines_ - 1 && line.textStart() + line.textLength() < full_.size()) {
-        text = fontMetrics().elidedText(full_.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-      }
-      shown.append(text.trimmed());
-    }
-    layout.endLayout();
+    const QStringList shown = lineLimitedText(full_, font(), std::max(contentsRect().width(), 1), lines_);
     const QString joined = shown.join(u'\n');
     if (joined != text()) setText(joined);
   }
