@@ -15,6 +15,7 @@
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/controls/ContentShadow.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
@@ -237,10 +238,13 @@ void ExpandedAudioVisualizerRoot::refreshCapture() {
   text->setHidden(message.isEmpty());
   button->setText(action);
   button->setHidden(action.isEmpty());
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
   QPalette colours = text->palette();
-  colours.setColor(QPalette::WindowText,
-                   withAlpha(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink, 0.7));
+  colours.setColor(QPalette::WindowText, withAlpha(palette.ink, 0.7));
   text->setPalette(colours);
+  // The header's controls stand still; the canvas under them keeps none, as
+  // an effect there would draw it twice on every frame.
+  setContentShadow(*header_, palette.shadow);
   // Inactive, the window is empty and clear: no header, drag area or capture.
   const bool active = static_cast<const ModuleVisualResources*>(resources_)->isActive();
   header_->setVisible(active);

@@ -33,6 +33,7 @@
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/controls/BusySpinner.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -431,12 +432,20 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   speedPicker->setObjectName(QStringLiteral("timelapseSpeed"));
   speedPicker->setAccessibleName(astronomyText("Speed"));
   speedPicker->setFixedWidth(150);
+  // A track with the chosen segment raised in it, in the colour scheme of
+  // the desktop's appearance (refresh() colours both).
+  speedPicker->setAttribute(Qt::WA_StyledBackground);
   auto* segments = new QHBoxLayout(speedPicker);
-  segments->setContentsMargins(0, 0, 0, 0);
+  segments->setContentsMargins(2, 2, 2, 2);
   segments->setSpacing(0);
   for (AstronomySpeed speed : {AstronomySpeed::day, AstronomySpeed::month, AstronomySpeed::year}) {
-    auto* button = flatButton(speedLabel(speed), QStringLiteral("speed-") + rawValueString(speed), speedPicker);
+    auto* button = new DesktopPaintedButton(speedPicker);
+    button->setText(speedLabel(speed));
+    button->setObjectName(QStringLiteral("speed-") + rawValueString(speed));
+    button->setCursor(Qt::PointingHandCursor);
     button->setCheckable(true);
+    // A small control's text, so that "MONTH" fits its third of the width.
+    setAtlasLook(button, 10, QFont::Medium);
     connect(button, &QPushButton::clicked, this, [this, speed] { workspace_.setSpeed(speed); });
     speeds_[static_cast<std::size_t>(speed)] = button;
     segments->addWidget(button, 1);
@@ -669,7 +678,18 @@ void AstronomyAtlasView::refresh() {
   play_->setIcon(symbolIcon(workspace_.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
                             controlInk, 14));
   play_->setAccessibleName(workspace_.isPlaying() ? astronomyText("Pause") : astronomyText("Play"));
-  for (std::size_t i = 0; i < speeds_.size(); ++i) speeds_[i]->setChecked(static_cast<std::size_t>(workspace_.speed()) == i);
+  const PaintedBoxLook segmentLook{.text = withAlpha(ink, atlasTextOpacity),
+                                   .checkedBackground = withAlpha(ink, 0.18),
+                                   .border = QColor(),
+                                   .radius = 5,
+                                   .padding = QMargins(2, 1, 2, 1)};
+  const QString track = QStringLiteral("QWidget#timelapseSpeed { background: %1; border: 1px solid %2; border-radius: 7px; }")
+                            .arg(withAlpha(ink, 0.06).name(QColor::HexArgb), withAlpha(ink, 0.14).name(QColor::HexArgb));
+  if (QWidget* picker = speeds_[0]->parentWidget(); picker->styleSheet() != track) picker->setStyleSheet(track);
+  for (std::size_t i = 0; i < speeds_.size(); ++i) {
+    speeds_[i]->setLook(segmentLook);
+    speeds_[i]->setChecked(static_cast<std::size_t>(workspace_.speed()) == i);
+  }
   offset_->setText(timelapseOffsetDescription(workspace_.offsetDays()));
   {
     const OffsetDaysRange range = workspace_.offsetDaysRange();

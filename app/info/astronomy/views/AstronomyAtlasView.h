@@ -31,6 +31,7 @@ namespace Orvanta {
 class AppModel;
 class AstronomyWorkspaceModel;
 class MarsGeometryRun;
+class DesktopPaintedButton;
 class StarMapInspector;
 class StarMapWorkspaceView;
 
@@ -131,7 +132,7 @@ class AstronomyAtlasView final : public QWidget {
   QPushButton* stepBack_;
   QPushButton* play_;
   QPushButton* stepForward_;
-  std::array<QPushButton*, 3> speeds_{};
+  std::array<DesktopPaintedButton*, 3> speeds_{};
   QLabel* offset_;
   QDateTimeEdit* observingTime_;
   QLabel* zoneAbbreviation_;

@@ -31,6 +31,7 @@
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/info/astronomy/views/PlanetRow.h"
 #include "app/kit/geometry/DesktopColumnGeometry.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleCard.h"
@@ -702,8 +703,33 @@ TEST_F(AtlasView, TheTimelineAndTheMarsFiguresOfThePausedTimelapse) {
   EXPECT_EQ(speed->accessibleName(), QStringLiteral("Speed"));
   EXPECT_EQ(speed->width(), 150);
   QStringList segments;
-  for (const QPushButton* segment : speed->findChildren<QPushButton*>()) segments << segment->text();
+  for (const QAbstractButton* segment : speed->findChildren<QAbstractButton*>()) segments << segment->text();
   EXPECT_EQ(segments, (QStringList{"DAY", "MONTH", "YEAR"}));
+  // Drawn in the scheme of the desktop's appearance, the chosen one raised.
+  auto* day = speed->findChild<DesktopPaintedButton*>(QStringLiteral("speed-day"));
+  auto* year = speed->findChild<DesktopPaintedButton*>(QStringLiteral("speed-year"));
+  ASSERT_TRUE(day && year);
+  day->click();
+  EXPECT_EQ(workspace.speed(), AstronomySpeed::day);
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard}) {
+    model().setAppFontSize(size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    for (const QAbstractButton* segment : speed->findChildren<QAbstractButton*>()) {
+      EXPECT_LE(segment->fontMetrics().horizontalAdvance(segment->text()), segment->width() - 4)
+          << segment->text().toStdString() << " is cut";
+    }
+  }
+  for (const bool dark : {true, false}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    EXPECT_EQ(day->look().text, withAlpha(ink, 0.82)) << dark;
+    EXPECT_TRUE(day->isChecked());
+    EXPECT_FALSE(year->isChecked());
+    const QImage picture = speed->grab().toImage();
+    EXPECT_NE(picture.pixelColor(day->geometry().center() + QPoint(0, day->height() / 2 - 2)),
+              picture.pixelColor(year->geometry().center() + QPoint(0, year->height() / 2 - 2)))
+        << "the chosen segment is raised, dark " << dark;
+  }
   EXPECT_LT(x("stepBack"), x("playPause"));
   EXPECT_LT(x("playPause"), x("stepForward"));
   EXPECT_LT(x("stepForward"), x("timelapseTimeline"));

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsDropShadowEffect>
+
 #include <array>
 
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
 #include "app/audio/visualizer/views/DesktopAudioVisualizerPanel.h"
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/support/ModelFixture.h"
 
@@ -179,6 +182,28 @@ TEST_F(DesktopAudioVisualizerPanelTest, FromTheSearchItShowsTheCanvasAndTheCaptu
   auto* text = controller.root()->captureControls()->findChild<QLabel*>();
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text(), QStringLiteral("System audio capture is unavailable."));
+}
+
+// The header's controls cast the panel's soft shadow in the palette's
+// colour; the moving canvas carries no effect.
+TEST_F(DesktopAudioVisualizerPanelTest, TheHeaderCastsTheShadowAndTheCanvasNone) {
+  model().setModule(DesktopModule::audioVisualizer, false);
+  auto& controller = panels();
+  model().openModuleFromMenu(DesktopModule::audioVisualizer);
+  controller.updatePanelVisibility();
+  ASSERT_TRUE(controller.root());
+  auto* header = controller.root()->findChild<QWidget*>(QStringLiteral("expandedAudioVisualizerHeader"));
+  ASSERT_NE(header, nullptr);
+  for (const bool dark : {true, false}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(header->graphicsEffect());
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->color(), DesktopDashboardPalette::forDarkAppearance(dark).shadow) << dark;
+    EXPECT_EQ(shadow->blurRadius(), 2);
+    EXPECT_EQ(shadow->offset(), QPointF(0, 1));
+  }
+  ASSERT_NE(controller.root()->canvas(), nullptr);
+  EXPECT_EQ(controller.root()->canvas()->graphicsEffect(), nullptr);
 }
 
 }  // namespace
