@@ -115,6 +115,43 @@ QPushButton* flatButton(const QString& text, const QString& name, QWidget* paren
   return button;
 }
 
+// A segmented picker: a track holding one painted segment per choice, the
+// chosen one raised; colourSegments() gives both the desktop's scheme.
+QWidget* segmentedPicker(const QString& name, const QString& accessibleName, QWidget* parent) {
+  auto* picker = new QWidget(parent);
+  picker->setObjectName(name);
+  picker->setAccessibleName(accessibleName);
+  picker->setAttribute(Qt::WA_StyledBackground);
+  auto* segments = new QHBoxLayout(picker);
+  segments->setContentsMargins(2, 2, 2, 2);
+  segments->setSpacing(0);
+  return picker;
+}
+
+DesktopPaintedButton* addSegment(QWidget* picker, const QString& text, const QString& name) {
+  auto* segment = new DesktopPaintedButton(picker);
+  segment->setText(text);
+  segment->setObjectName(name);
+  segment->setCursor(Qt::PointingHandCursor);
+  segment->setCheckable(true);
+  segment->setSizePolicy(QSizePolicy::Expanding, segment->sizePolicy().verticalPolicy());
+  static_cast<QHBoxLayout*>(picker->layout())->addWidget(segment, 1);
+  return segment;
+}
+
+void colourSegments(QWidget* picker, const QColor& ink, double textOpacity) {
+  const QString track = QStringLiteral("QWidget#%1 { background: %2; border: 1px solid %3; border-radius: 7px; }")
+                            .arg(picker->objectName(), withAlpha(ink, 0.06).name(QColor::HexArgb),
+                                 withAlpha(ink, 0.14).name(QColor::HexArgb));
+  if (picker->styleSheet() != track) picker->setStyleSheet(track);
+  const PaintedBoxLook look{.text = withAlpha(ink, textOpacity),
+                            .checkedBackground = withAlpha(ink, 0.18),
+                            .border = QColor(),
+                            .radius = 5,
+                            .padding = QMargins(2, 1, 2, 1)};
+  for (auto* segment : picker->findChildren<DesktopPaintedButton*>(Qt::FindDirectChildrenOnly)) segment->setLook(look);
+}
+
 // The timeline: its handle over a 2-point capsule in the ink at 0.16, in
 // place of the style's groove; the capsule takes no part in the pointer.
 class TimelineSlider final : public QSlider {
@@ -368,19 +405,11 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   auto* sideLayout = new QVBoxLayout(side);
   sideLayout->setContentsMargins(0, 0, 0, 0);
   // The two tabs as one picker, named for assistive technology.
-  auto* picker = new QWidget(side);
-  picker->setObjectName(QStringLiteral("astronomyViewPicker"));
-  picker->setAccessibleName(astronomyText("Astronomy view"));
-  auto* tabs = new QHBoxLayout(picker);
-  tabs->setContentsMargins(0, 0, 0, 0);
-  solarTab_ = flatButton(astronomyText("Solar System"), QStringLiteral("solarSystemTab"), picker);
-  starTab_ = flatButton(astronomyText("Star Map"), QStringLiteral("starMapTab"), picker);
-  for (QPushButton* tab : {solarTab_, starTab_}) {
-    tab->setCheckable(true);
-    tabs->addWidget(tab);
-  }
-  connect(solarTab_, &QPushButton::clicked, this, [this] { workspace_.setShowsStarMap(false); });
-  connect(starTab_, &QPushButton::clicked, this, [this] { workspace_.setShowsStarMap(true); });
+  auto* picker = tabPicker_ = segmentedPicker(QStringLiteral("astronomyViewPicker"), astronomyText("Astronomy view"), side);
+  solarTab_ = addSegment(picker, astronomyText("Solar System"), QStringLiteral("solarSystemTab"));
+  starTab_ = addSegment(picker, astronomyText("Star Map"), QStringLiteral("starMapTab"));
+  connect(solarTab_, &QAbstractButton::clicked, this, [this] { workspace_.setShowsStarMap(false); });
+  connect(starTab_, &QAbstractButton::clicked, this, [this] { workspace_.setShowsStarMap(true); });
   sideLayout->addWidget(picker);
   sides_ = new QStackedWidget(side);
   auto* planetPanel = new QWidget(sides_);
@@ -428,27 +457,14 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   controls->addWidget(play_);
   controls->addWidget(forward);
   // The speed: one segmented picker, 150 points wide, after "Now".
-  auto* speedPicker = new QWidget(timelapse);
-  speedPicker->setObjectName(QStringLiteral("timelapseSpeed"));
-  speedPicker->setAccessibleName(astronomyText("Speed"));
+  auto* speedPicker = speedPicker_ = segmentedPicker(QStringLiteral("timelapseSpeed"), astronomyText("Speed"), timelapse);
   speedPicker->setFixedWidth(150);
-  // A track with the chosen segment raised in it, in the colour scheme of
-  // the desktop's appearance (refresh() colours both).
-  speedPicker->setAttribute(Qt::WA_StyledBackground);
-  auto* segments = new QHBoxLayout(speedPicker);
-  segments->setContentsMargins(2, 2, 2, 2);
-  segments->setSpacing(0);
   for (AstronomySpeed speed : {AstronomySpeed::day, AstronomySpeed::month, AstronomySpeed::year}) {
-    auto* button = new DesktopPaintedButton(speedPicker);
-    button->setText(speedLabel(speed));
-    button->setObjectName(QStringLiteral("speed-") + rawValueString(speed));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setCheckable(true);
+    auto* button = addSegment(speedPicker, speedLabel(speed), QStringLiteral("speed-") + rawValueString(speed));
     // A small control's text, so that "MONTH" fits its third of the width.
     setAtlasLook(button, 10, QFont::Medium);
-    connect(button, &QPushButton::clicked, this, [this, speed] { workspace_.setSpeed(speed); });
+    connect(button, &QAbstractButton::clicked, this, [this, speed] { workspace_.setSpeed(speed); });
     speeds_[static_cast<std::size_t>(speed)] = button;
-    segments->addWidget(button, 1);
   }
   // The timeline over the offsets the supported dates allow, in hundredths
   // of a day; refresh() sets it quietly, only the user's moves reach the model.
@@ -678,18 +694,8 @@ void AstronomyAtlasView::refresh() {
   play_->setIcon(symbolIcon(workspace_.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
                             controlInk, 14));
   play_->setAccessibleName(workspace_.isPlaying() ? astronomyText("Pause") : astronomyText("Play"));
-  const PaintedBoxLook segmentLook{.text = withAlpha(ink, atlasTextOpacity),
-                                   .checkedBackground = withAlpha(ink, 0.18),
-                                   .border = QColor(),
-                                   .radius = 5,
-                                   .padding = QMargins(2, 1, 2, 1)};
-  const QString track = QStringLiteral("QWidget#timelapseSpeed { background: %1; border: 1px solid %2; border-radius: 7px; }")
-                            .arg(withAlpha(ink, 0.06).name(QColor::HexArgb), withAlpha(ink, 0.14).name(QColor::HexArgb));
-  if (QWidget* picker = speeds_[0]->parentWidget(); picker->styleSheet() != track) picker->setStyleSheet(track);
-  for (std::size_t i = 0; i < speeds_.size(); ++i) {
-    speeds_[i]->setLook(segmentLook);
-    speeds_[i]->setChecked(static_cast<std::size_t>(workspace_.speed()) == i);
-  }
+  for (QWidget* picker : {tabPicker_, speedPicker_}) colourSegments(picker, ink, atlasTextOpacity);
+  for (std::size_t i = 0; i < speeds_.size(); ++i) speeds_[i]->setChecked(static_cast<std::size_t>(workspace_.speed()) == i);
   offset_->setText(timelapseOffsetDescription(workspace_.offsetDays()));
   {
     const OffsetDaysRange range = workspace_.offsetDaysRange();

@@ -110,8 +110,9 @@ class AstronomyAtlasView final : public QWidget {
   QLabel* title_;
   QLabel* subtitle_;
   QLabel* date_;
-  QPushButton* solarTab_;
-  QPushButton* starTab_;
+  QWidget* tabPicker_;
+  DesktopPaintedButton* solarTab_;
+  DesktopPaintedButton* starTab_;
   QStackedWidget* charts_;
   QStackedWidget* sides_;
   QStackedWidget* bottoms_;
@@ -132,6 +133,7 @@ class AstronomyAtlasView final : public QWidget {
   QPushButton* stepBack_;
   QPushButton* play_;
   QPushButton* stepForward_;
+  QWidget* speedPicker_;
   std::array<DesktopPaintedButton*, 3> speeds_{};
   QLabel* offset_;
   QDateTimeEdit* observingTime_;

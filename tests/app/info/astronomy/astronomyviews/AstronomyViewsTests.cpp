@@ -617,10 +617,12 @@ TEST_F(AtlasView, SwitchingTabsStopsTheTimelapseAndTheHourStepsDetach) {
   auto* picker = atlas.findChild<QWidget*>(QStringLiteral("astronomyViewPicker"));
   ASSERT_NE(picker, nullptr);
   EXPECT_EQ(picker->accessibleName(), QStringLiteral("Astronomy view"));
-  EXPECT_EQ(atlas.findChild<QPushButton*>(QStringLiteral("starMapTab"))->parentWidget(), picker);
+  EXPECT_EQ(atlas.findChild<QAbstractButton*>(QStringLiteral("starMapTab"))->parentWidget(), picker);
   workspace.play();
   workspace.setShowsStarMap(true);
   EXPECT_FALSE(workspace.isPlaying());
+  EXPECT_TRUE(atlas.findChild<QAbstractButton*>(QStringLiteral("starMapTab"))->isChecked());
+  EXPECT_FALSE(atlas.findChild<QAbstractButton*>(QStringLiteral("solarSystemTab"))->isChecked());
   auto* earlier = atlas.findChild<QPushButton*>(QStringLiteral("hourBack"));
   ASSERT_NE(earlier, nullptr);
   for (int i = 0; i < 3; ++i) earlier->click();
