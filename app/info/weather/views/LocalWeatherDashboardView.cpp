@@ -76,6 +76,7 @@ LocalWeatherDashboardView::LocalWeatherDashboardView(WeatherModuleServices servi
   setAccessibleName(weatherText("Local weather forecast for %1").arg(inputs_.locationName));
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(8);
+  applyInk();
   header_ = makeHeader();
   if (inputs_.titleRow) {
     inputs_.titleRow->layout()->addWidget(header_);
@@ -299,6 +300,16 @@ void LocalWeatherDashboardView::retryHourlyForecast() {
   rebuildForecastArea();
 }
 
+// Texts that take no colour of their own (the warnings, the settings
+// button) are drawn in the palette's ink, secondary ones at 0.55.
+void LocalWeatherDashboardView::applyInk() {
+  const QColor ink = inputs_.palette.ink;
+  QPalette colours = QWidget::palette();
+  for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) colours.setColor(role, ink);
+  colours.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.55));
+  if (colours != QWidget::palette()) setPalette(colours);
+}
+
 void LocalWeatherDashboardView::setAppearance(const DesktopDashboardPalette& palette, double scale) {
   const auto& shown = inputs_.palette;
   if (palette.isForDarkWallpaper == shown.isForDarkWallpaper && palette.ink == shown.ink && scale == inputs_.scale) {
@@ -306,6 +317,7 @@ void LocalWeatherDashboardView::setAppearance(const DesktopDashboardPalette& pal
   }
   inputs_.palette = palette;
   inputs_.scale = scale;
+  applyInk();
   warnings_->setTextScale(scale);
   // The day's popover closes as any popup does when the settings change.
   if (popover_) popover_->close();
@@ -383,8 +395,10 @@ void LocalWeatherDashboardView::rebuildForecastArea() {
                                        palette, inputs_.scale, 67, forecastArea_));
     // A failed fetch is not put in words; the button leads to the place.
     if (inputs_.locationModel) {
-      layout->addWidget(new ModuleSettingsButton(*inputs_.locationModel, DesktopModule::weather,
-                                                 weatherText("Choose a location"), true, forecastArea_));
+      auto* choose = new ModuleSettingsButton(*inputs_.locationModel, DesktopModule::weather,
+                                              weatherText("Choose a location"), true, forecastArea_);
+      choose->button()->setFont(fixedFont(10 * inputs_.scale, QFont::Normal));
+      layout->addWidget(choose);
     }
     return;
   }

@@ -113,6 +113,7 @@ class LocalWeatherDashboardView final : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  void applyInk();
   void startForecast();
   void redecideForecast();
   void stopTasks();

@@ -1,4 +1,6 @@
 #include "app/info/weather/views/WeatherWarningsView.h"
+
+#include <QEvent>
 #include "app/platform/text/LocalDateText.h"
 
 #include <QDesktopServices>
@@ -123,6 +125,11 @@ void WeatherWarningsView::setPlace(double latitude, double longitude) {
 }
 
 void WeatherWarningsView::hideEvent(QHideEvent*) { refresh_->stop(); }
+
+void WeatherWarningsView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && content_) show(report_, failed_);
+}
 
 WeatherWarningsView::State WeatherWarningsView::state() const {
   if (failed_) return State::unavailable;

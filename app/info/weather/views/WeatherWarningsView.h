@@ -53,6 +53,8 @@ class WeatherWarningsView final : public QWidget {
  protected:
   // Nothing is asked while hidden; the next setPlace asks again.
   void hideEvent(QHideEvent* event) override;
+  // A new ink (the desktop's appearance) draws the lines again in it.
+  void changeEvent(QEvent* event) override;
 
  private:
   void show(std::optional<WeatherWarningReport> report, bool failed);

@@ -204,6 +204,35 @@ TEST_F(WeatherDashboard, AFailureShowsOnlyWhileNothingIsOnScreen) {
   EXPECT_EQ(script.forecastCalls, 3);
 }
 
+// The texts with no colour of their own, the way to a place and the
+// warnings' line, take the card's ink and follow the appearance; the way
+// to a place is set as a caption.
+TEST_F(WeatherDashboard, TheWayToAPlaceAndTheWarningsTakeTheCardsInk) {
+  auto inputs = tokyoInputs();
+  inputs.locationModel = &model();
+  inputs.palette = DesktopDashboardPalette::forDarkAppearance(true);
+  script.forecasts = {std::unexpected(script.failure())};
+  auto view = shown(std::move(inputs));
+  ASSERT_EQ(view->state(), State::failed);
+  for (const auto& [dark, scale] : {std::pair{true, 1.0}, std::pair{false, 1.3}}) {
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    view->setAppearance(DesktopDashboardPalette::forDarkAppearance(dark), scale);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    const QAbstractButton* choose = view->findChild<ModuleSettingsButton*>()->button();
+    EXPECT_EQ(choose->palette().color(QPalette::ButtonText), ink) << dark;
+    EXPECT_EQ(choose->font(), fixedFont(10 * scale, QFont::Normal));
+    const auto* warnings = view->findChild<WeatherWarningsView*>();
+    ASSERT_NE(warnings, nullptr);
+    int lines = 0;
+    for (const QLabel* label : warnings->findChildren<QLabel*>()) {
+      if (label->text().isEmpty() || !label->isVisibleTo(view.get())) continue;
+      ++lines;
+      EXPECT_EQ(label->palette().color(QPalette::WindowText), ink) << label->text().toStdString() << " dark " << dark;
+    }
+    EXPECT_GT(lines, 0);
+  }
+}
+
 TEST_F(WeatherDashboard, FetchesHourlyDataOnlyForJMAPlacesOnTheHourlyInterval) {
   struct Case {
     const char* name;
