@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -154,8 +155,9 @@ void DesktopPodcastModule::build() {
   emptyHint_ = plainTextLabel(tr("Find a show to start listening."), moduleTextFont(10, QFont::Normal, fontScale_),
                               withAlpha(palette_.ink, 0.5), emptyState_);
   empty->addWidget(emptyHint_);
-  addPodcast_ = new QPushButton(symbolIcon(QStringLiteral("plus"), palette_.ink, 12), tr("Add a podcast"), emptyState_);
+  addPodcast_ = new QPushButton(tr("Add a podcast"), emptyState_);
   addPodcast_->setObjectName(QStringLiteral("podcastAddPodcast"));
+  styleAddPodcast();
   empty->addWidget(addPodcast_, 0, Qt::AlignLeft);
   empty->addStretch(1);
   root->addWidget(emptyState_, 1);
@@ -283,6 +285,24 @@ void DesktopPodcastModule::build() {
   applyAppearance();
 }
 
+// The bordered button in the desktop's scheme: in the dark one a face of
+// the surface lit by the ink, so that its light text and plus stand out.
+void DesktopPodcastModule::styleAddPodcast() {
+  const QColor text = withAlpha(palette_.ink, 0.85);
+  QPalette colours = QApplication::palette(addPodcast_);
+  if (palette_.isForDarkWallpaper) {
+    const QColor& a = palette_.surface;
+    const QColor& b = palette_.ink;
+    const auto mix = [](double from, double to) { return from + (to - from) * 0.2; };
+    colours.setColor(QPalette::Button, QColor::fromRgbF(static_cast<float>(mix(a.redF(), b.redF())),
+                                                        static_cast<float>(mix(a.greenF(), b.greenF())),
+                                                        static_cast<float>(mix(a.blueF(), b.blueF()))));
+  }
+  colours.setColor(QPalette::ButtonText, text);
+  if (colours != addPodcast_->palette()) addPodcast_->setPalette(colours);
+  addPodcast_->setIcon(symbolIcon(QStringLiteral("plus"), text, 12));
+}
+
 void DesktopPodcastModule::applyAppearance() {
   if (!model_) return;
   palette_ = DesktopDashboardPalette::forDarkAppearance(model_->usesDarkDesktopAppearance());
@@ -306,6 +326,7 @@ void DesktopPodcastModule::applyAppearance() {
   // The caption font, at the text size.
   emptyHint_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));
   setInkColour(*emptyHint_, withAlpha(palette_.ink, 0.5));
+  styleAddPodcast();
   pickerTitle_->setFont(moduleTextFont(10, QFont::DemiBold, fontScale_));
   inkPickerLabel();
   const int chevron = moduleTextFont(8, QFont::Bold, fontScale_).pixelSize();

@@ -60,6 +60,7 @@ class DesktopPodcastModule final : public QWidget {
  private:
   void build();
   void applyAppearance();
+  void styleAddPodcast();
   void inkPickerLabel();
   void refreshVariant();
   void refreshChooser();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,6 +188,21 @@ TEST_F(DesktopPodcastModuleTest, ButtonsFollowTheCardsInk) {
     for (const char* name : {"podcastShowChooser", "podcastEpisodePicker"}) {
       EXPECT_EQ(child<QToolButton>(name)->palette().color(QPalette::ButtonText).rgb(), ink.rgb()) << name;
     }
+    // "Add a podcast": its text and plus in the ink, on a face they stand out from.
+    const auto* add = child<QPushButton>("podcastAddPodcast");
+    ASSERT_NE(add, nullptr);
+    const QColor text = add->palette().color(QPalette::ButtonText);
+    EXPECT_EQ(text.rgb(), ink.rgb());
+    EXPECT_GT(std::abs(qGray(add->palette().color(QPalette::Button).rgb()) - qGray(ink.rgb())), 100);
+    const QImage plus = add->icon().pixmap(12, 12).toImage();
+    bool drawnInInk = false;
+    for (int y = 0; y < plus.height(); ++y) {
+      for (int x = 0; x < plus.width(); ++x) {
+        const QColor pixel = plus.pixelColor(x, y);
+        drawnInInk = drawnInInk || (pixel.alpha() > 200 && pixel.rgb() == ink.rgb());
+      }
+    }
+    EXPECT_TRUE(drawnInInk);
     card_->setShowingPodcastSearch(false);
   }
 }
