@@ -211,9 +211,11 @@ void WeatherWorkspaceView::rebuild() {
     };
   }
   auto* next = new LocalWeatherDashboardView(services_, model_.defaults(), std::move(inputs));
-  next->setAutoFillBackground(false);
   scroll_->takeWidget();
   scroll_->setWidget(next);
+  // After setWidget, which fills the widget's background: the desktop shows
+  // through the dashboard as through the column.
+  next->setAutoFillBackground(false);
   replaceDashboard(dashboard_, next);
 }
 

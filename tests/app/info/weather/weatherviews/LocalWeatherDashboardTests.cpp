@@ -400,6 +400,9 @@ TEST_F(WeatherWorkspace, TheAppearanceAndTextSizeRestyleTheDashboardWithoutAskin
   workspace.show();
   auto* dashboard = workspace.dashboard();
   ASSERT_NE(dashboard, nullptr);
+  // The desktop shows through the dashboard: no light ground under its
+  // light ink (its scroll area would fill one).
+  EXPECT_FALSE(dashboard->autoFillBackground());
   auto* wind = qobject_cast<GFSWindMapView*>(dashboard->map());
   ASSERT_NE(wind, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return wind->field().has_value(); }, 5000));
