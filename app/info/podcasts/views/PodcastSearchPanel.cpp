@@ -53,6 +53,14 @@ PodcastSearchPanel::PodcastSearchPanel(PodcastCatcherModel& catcher, const Deskt
   field_->setFrame(false);
   field_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));
   field_->setStyleSheet(QStringLiteral("background: transparent;"));
+  // The typed text in the popover's ink, its placeholder quieter: Qt's own
+  // are black and grey, lost on the dark scheme's ground.
+  {
+    QPalette colours = field_->palette();
+    colours.setColor(QPalette::Text, palette_.ink);
+    colours.setColor(QPalette::PlaceholderText, withAlpha(palette_.ink, 0.35));
+    field_->setPalette(colours);
+  }
   row->addWidget(field_, 1);
   spinner_ = podcastSpinner(fieldRow);
   row->addWidget(spinner_);

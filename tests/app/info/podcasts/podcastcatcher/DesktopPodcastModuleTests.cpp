@@ -163,12 +163,18 @@ TEST_F(DesktopPodcastModuleTest, ButtonsFollowTheCardsInk) {
     }
     ASSERT_NE(popover, nullptr);
     ASSERT_NE(popover->findChild<HoverButton*>(QStringLiteral("podcastAddResult")), nullptr);
+    // What is typed, and the placeholder before it, in the popover's ink.
+    const auto* field = popover->findChild<QLineEdit*>(QStringLiteral("podcastSearchField"));
+    ASSERT_NE(field, nullptr);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    EXPECT_EQ(field->palette().color(QPalette::Text).rgb(), ink.rgb());
+    EXPECT_EQ(field->palette().color(QPalette::PlaceholderText).rgb(), ink.rgb());
+    EXPECT_NEAR(field->palette().color(QPalette::PlaceholderText).alphaF(), 0.35, 0.01);
     for (QWidget* holder : {static_cast<QWidget*>(card_.get()), popover}) {
       for (const auto* button : holder->findChildren<HoverButton*>()) {
         EXPECT_EQ(button->lightInk(), dark) << button->objectName().toStdString();
       }
     }
-    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
     const struct {
       const HoverButton* button;
       int side;  // 0: a capsule of its own size
