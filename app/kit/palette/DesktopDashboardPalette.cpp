@@ -33,6 +33,12 @@ QColor withAlpha(QColor colour, double alpha) {
   return colour;
 }
 
+QColor inkOver(const QColor& surface, const QColor& ink, double opacity) {
+  const auto over = [opacity](double from, double to) { return static_cast<float>(from + (to - from) * opacity); };
+  return QColor::fromRgbF(over(surface.redF(), ink.redF()), over(surface.greenF(), ink.greenF()),
+                          over(surface.blueF(), ink.blueF()));
+}
+
 QColor controlForegroundColor(bool lightInk, bool hovered, bool enabled, const QColor& hoverColor) {
   if (hovered && enabled) {
     if (hoverColor.isValid()) return hoverColor;

@@ -24,6 +24,10 @@ struct DesktopDashboardPalette {
 // `colour` with its alpha set to `alpha` (0 to 1).
 QColor withAlpha(QColor colour, double alpha);
 
+// `ink` at `opacity` laid over `surface`, as one opaque colour: for a style
+// that would paint a translucent colour over nothing.
+QColor inkOver(const QColor& surface, const QColor& ink, double opacity);
+
 // A control's label colour: `hoverColor` (else white or black by ink) while
 // hovered and enabled, otherwise grey 0.86 for light ink and 0.18 for dark.
 QColor controlForegroundColor(bool lightInk, bool hovered, bool enabled, const QColor& hoverColor = {});

@@ -461,11 +461,7 @@ void VideoEditorInspectorColumn::applyAppearance() {
   // The standard controls take the panel's colours: opaque, since a style
   // may paint a translucent button colour over nothing.
   const QColor surface = DesktopDashboardPalette::forDarkAppearance(dark).surface;
-  const auto over = [&](double opacity) {
-    return QColor::fromRgbF(static_cast<float>(surface.redF() + (ink.redF() - surface.redF()) * opacity),
-                            static_cast<float>(surface.greenF() + (ink.greenF() - surface.greenF()) * opacity),
-                            static_cast<float>(surface.blueF() + (ink.blueF() - surface.blueF()) * opacity));
-  };
+  const auto over = [&](double opacity) { return inkOver(surface, ink, opacity); };
   QPalette controls = palette();
   for (auto role : {QPalette::Button, QPalette::Base}) controls.setColor(role, over(0.1));
   controls.setColor(QPalette::Window, over(0.04));

@@ -89,12 +89,7 @@ QPalette editorWidgetPalette(const AppModel& model, QPalette colours) {
   const DesktopDashboardPalette& palette = editorPalette(model);
   const QColor theme = editorThemeColor(model);
   const QColor surface = QColor(palette.surface.rgb());
-  const auto mixed = [&](double amount) {
-    const QColor ink = palette.ink;
-    return QColor::fromRgbF(float(surface.redF() * (1 - amount) + ink.redF() * amount),
-                            float(surface.greenF() * (1 - amount) + ink.greenF() * amount),
-                            float(surface.blueF() * (1 - amount) + ink.blueF() * amount));
-  };
+  const auto mixed = [&](double amount) { return inkOver(surface, palette.ink, amount); };
   const QColor text = mixed(0.9);
   for (const auto group : {QPalette::Active, QPalette::Inactive}) {
     colours.setColor(group, QPalette::Window, surface);

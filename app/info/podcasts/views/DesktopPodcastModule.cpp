@@ -26,6 +26,7 @@
 #include "app/info/podcasts/views/PodcastViewText.h"
 #include "app/platform/text/GraphemeText.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
@@ -290,14 +291,7 @@ void DesktopPodcastModule::build() {
 void DesktopPodcastModule::styleAddPodcast() {
   const QColor text = withAlpha(palette_.ink, 0.85);
   QPalette colours = QApplication::palette(addPodcast_);
-  if (palette_.isForDarkWallpaper) {
-    const QColor& a = palette_.surface;
-    const QColor& b = palette_.ink;
-    const auto mix = [](double from, double to) { return from + (to - from) * 0.2; };
-    colours.setColor(QPalette::Button, QColor::fromRgbF(static_cast<float>(mix(a.redF(), b.redF())),
-                                                        static_cast<float>(mix(a.greenF(), b.greenF())),
-                                                        static_cast<float>(mix(a.blueF(), b.blueF()))));
-  }
+  if (palette_.isForDarkWallpaper) colours.setColor(QPalette::Button, inkOver(palette_.surface, palette_.ink, 0.2));
   colours.setColor(QPalette::ButtonText, text);
   if (colours != addPodcast_->palette()) addPodcast_->setPalette(colours);
   addPodcast_->setIcon(symbolIcon(QStringLiteral("plus"), text, 12));

@@ -1,9 +1,8 @@
 #include "app/info/weather/views/WeatherWarningsView.h"
-
-#include <QEvent>
 #include "app/platform/text/LocalDateText.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
