@@ -965,7 +965,6 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
 void SynthChainReadout::read(std::span<const SynthPedalDSP> chain) {
   count = std::min(chain.size(), capacity);
   for (std::size_t index = 0; index < count; ++index) {
-    units[index].id = chain[index].settings().id;
     units[index].readout = chain[index].readout();
     units[index].settings = chain[index].settings();
   }

@@ -295,7 +295,6 @@ struct SynthStudioReadout {
 struct SynthChainReadout {
   static constexpr std::size_t capacity = 4;
   struct Unit {
-    QUuid id;
     SynthEffectReadout readout;
     // As the unit plays them: a track's automation moves them.
     SynthPedalSettings settings;

@@ -139,9 +139,7 @@ void SynthesizerService::rememberRandomizeEffects(bool randomize) {
 
 std::span<const SynthFactoryPreset> SynthesizerService::factoryPresets() const { return synthFactoryPresets(); }
 
-std::vector<SynthPedalSettings> SynthesizerService::liveEffects() const { return currentEffects(); }
-
-std::vector<SynthPedalSettings> SynthesizerService::currentEffects() const {
+std::vector<SynthPedalSettings> SynthesizerService::liveEffects() const {
   if (!trackInput_) return soundDesign_ ? soundDesign_->effects : std::vector<SynthPedalSettings>{};
   const auto selected = static_cast<std::size_t>(selectedTrack_);
   const std::vector<SynthPedalSettings>& held = trackSettings_[selected].pedals;
@@ -685,7 +683,7 @@ SynthParameters SynthesizerService::parameters() const {
   parameters.space = space_;
   parameters.masterGain = masterGain_;
   parameters.design = soundDesign_;
-  if (parameters.design) parameters.design->effects = currentEffects();
+  if (parameters.design) parameters.design->effects = liveEffects();
   return parameters;
 }
 

@@ -103,7 +103,8 @@ class SynthesizerService final : public QObject,
   // The effects of the sound in force: while the studio takes input the
   // selected track's as the renderer plays them (its automation moves
   // them), else the design's.
-  std::vector<SynthPedalSettings> currentEffects() const;
+  // Also what the sound designer reads as the live chain.
+  std::vector<SynthPedalSettings> liveEffects() const override;
   std::span<const SynthFactoryPreset> factoryPresets() const override;
   bool studioBusy() const override { return studioBusy_; }
   bool studioTakeRuns() const override { return studioRecordsOrWaits(); }
@@ -378,7 +379,6 @@ class SynthesizerService final : public QObject,
   // SynthDesignerHost.
   SynthParameters designerParameters() const override { return parameters(); }
   void applyDesignerParameters(const SynthParameters& parameters) override { apply(parameters); }
-  std::vector<SynthPedalSettings> liveEffects() const override;
   bool studioLocksSound() const override { return studioBusy() || studioRecordsOrWaits(); }
   SynthGeneratedVisualizer designerVisualizer() const override { return generatedVisualizer_; }
   SynthAbstractExpression designerExpression() const override { return abstractExpression_; }

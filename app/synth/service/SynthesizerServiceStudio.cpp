@@ -524,7 +524,7 @@ SynthesizerService::EffectReadouts SynthesizerService::liveEffectReadouts() {
   const SynthRendererReadout& live = engine_.readout();
   const auto take = [&](const SynthChainReadout& chain) {
     for (std::size_t index = 0; index < chain.count; ++index)
-      readouts.try_emplace(chain.units[index].id, chain.units[index].readout);
+      readouts.try_emplace(chain.units[index].settings.id, chain.units[index].readout);
   };
   const auto track = static_cast<std::size_t>(selectedTrack_);
   if (track < live.trackEffects.size()) take(live.trackEffects[track]);

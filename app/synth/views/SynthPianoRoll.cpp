@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +18,7 @@
 #include <cmath>
 
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/LineLimitedText.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -60,16 +60,7 @@ class TwoLineHint final : public QLabel {
     painter.setFont(font());
     const QFontMetricsF metrics(font());
     const QRect area = contentsRect();
-    QTextLayout layout(text(), font());
-    layout.beginLayout();
-    std::vector<QString> lines;
-    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 2; line = layout.createLine()) {
-      line.setLineWidth(area.width());
-      const bool last = lines.size() == 1;
-      const QString rest = text().mid(line.textStart(), last ? -1 : line.textLength());
-      lines.push_back(last ? metrics.elidedText(rest.trimmed(), Qt::ElideRight, area.width()) : rest.trimmed());
-    }
-    layout.endLayout();
+    const QStringList lines = lineLimitedText(text(), font(), area.width(), 2);
     const double height = metrics.lineSpacing() * static_cast<double>(lines.size());
     double y = area.top() + (area.height() - height) / 2 + metrics.ascent();
     for (const QString& line : lines) {

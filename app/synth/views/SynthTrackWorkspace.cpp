@@ -308,8 +308,8 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
+  // The column's page: setWidget gives it the window's ground.
   auto* content = new QWidget(scroll_);
-  content->setAutoFillBackground(false);
   auto* body = new QVBoxLayout(content);
   body->setContentsMargins(0, 0, 0, 4);
   body->setSpacing(12);

@@ -553,7 +553,7 @@ TEST_F(SynthTakeTest, TheSoundInForceCarriesTheEffectsAsTheTracksAutomationPlays
   synth.updateStudioPedal(louder);
   synth.stopStudio();
   synth.updateStudioPedal(reverb);
-  ASSERT_DOUBLE_EQ(synth.currentEffects()[1].amount, reverb.amount);
+  ASSERT_DOUBLE_EQ(synth.liveEffects()[1].amount, reverb.amount);
 
   synth.setStudioSongMode(false);
   studio().togglePlayback(true);
