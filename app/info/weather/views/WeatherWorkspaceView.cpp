@@ -8,6 +8,7 @@
 #include "app/info/weather/WeatherSharedFetch.h"
 #include "app/info/weather/views/LocalWeatherDashboardView.h"
 #include "app/info/weather/views/WeatherViewText.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -170,8 +171,6 @@ WeatherWorkspaceView::WeatherWorkspaceView(AppModel& model, WeatherModuleService
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // The desktop shows through the column.
-  scroll_->viewport()->setAutoFillBackground(false);
   column->addWidget(scroll_, 1);
   // A burst of resizes (a window drag) makes the dashboard once.
   resize_.setSingleShot(true);
@@ -213,9 +212,8 @@ void WeatherWorkspaceView::rebuild() {
   auto* next = new LocalWeatherDashboardView(services_, model_.defaults(), std::move(inputs));
   scroll_->takeWidget();
   scroll_->setWidget(next);
-  // After setWidget, which fills the widget's background: the desktop shows
-  // through the dashboard as through the column.
-  next->setAutoFillBackground(false);
+  // The desktop shows through the dashboard as through the column.
+  makeSeeThrough(*scroll_);
   replaceDashboard(dashboard_, next);
 }
 
