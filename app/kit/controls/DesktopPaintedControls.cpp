@@ -254,6 +254,15 @@ void setInkColour(QWidget& widget, const QColor& colour) {
   widget.setPalette(colours);
 }
 
+void tintProminent(QAbstractButton* button, std::optional<QColor> theme) {
+  QPalette tinted = button->palette();
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    tinted.setColor(group, QPalette::Button, theme.value_or(tinted.color(group, QPalette::Highlight)));
+    tinted.setColor(group, QPalette::ButtonText, Qt::white);
+  }
+  button->setPalette(tinted);
+}
+
 void hideMenuArrow(QToolButton& button) {
   button.setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
 }

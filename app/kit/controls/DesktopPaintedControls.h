@@ -13,6 +13,9 @@
 #include <QProgressBar>
 #include <QToolButton>
 
+#include <optional>
+
+class QAbstractButton;
 class QPainter;
 class QScrollBar;
 
@@ -86,6 +89,10 @@ void makeThinScrollBar(QScrollBar& bar, const QColor& handle, int width, int min
 
 // The text colours of `widget` (label text, button text, editable text).
 void setInkColour(QWidget& widget, const QColor& colour);
+
+// The prominent bordered button: a face of `theme` (none: the scheme's
+// highlight) with white text; disabled, the scheme's own grey.
+void tintProminent(QAbstractButton* button, std::optional<QColor> theme);
 
 // A menu button that draws its own chevron (or needs none) without the
 // style's menu arrow, which would sit over its label or beside its chevron.

@@ -118,15 +118,6 @@ QPalette editorWidgetPalette(const AppModel& model, QPalette colours) {
   return colours;
 }
 
-void tintProminent(QAbstractButton* button, const QColor& theme) {
-  QPalette tinted = button->palette();
-  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-    tinted.setColor(group, QPalette::Button, theme);
-    tinted.setColor(group, QPalette::ButtonText, Qt::white);
-  }
-  button->setPalette(tinted);
-}
-
 void styleSegments(QWidget* container, const QColor& theme) {
   const QPalette& colours = container->palette();
   container->setStyleSheet(

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/imaging/image-editor/ImageEditRecipe.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 
 namespace Orvanta {
@@ -43,10 +44,6 @@ const DesktopDashboardPalette& editorPalette(const AppModel& model);
 // The workspace's own scheme over `base`: ink on the panel's surface (dark
 // on a dark wallpaper), controls tinted with the theme colour.
 QPalette editorWidgetPalette(const AppModel& model, QPalette base);
-
-// The prominent button: the theme colour with white text; disabled, the
-// scheme's own grey.
-void tintProminent(QAbstractButton* button, const QColor& theme);
 
 // Checkable buttons side by side: the chosen one in the theme colour.
 void styleSegments(QWidget* container, const QColor& theme);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
 
@@ -44,16 +45,6 @@ class RequestGround final : public QWidget {
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
   }
 };
-
-// The prominent bordered button: a face of the accent with white text.
-void makeProminent(QPushButton* button, std::optional<QColor> accent) {
-  QPalette colours = button->palette();
-  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-    colours.setColor(group, QPalette::Button, accent.value_or(colours.color(group, QPalette::Highlight)));
-    colours.setColor(group, QPalette::ButtonText, Qt::white);
-  }
-  button->setPalette(colours);
-}
 
 }  // namespace
 
@@ -125,7 +116,7 @@ DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentReq
   auto* send = new QPushButton(tr("Send to ") + recipient, this);
   send->setObjectName(QStringLiteral("sendDocumentRequest"));
   send->setEnabled(false);
-  makeProminent(send, accent);
+  tintProminent(send, accent);
   // Return does not send: only the ticked box and a click do.
   keep->setAutoDefault(false);
   send->setAutoDefault(false);
