@@ -966,7 +966,8 @@ class AppModel : public QObject {
   // with `copy`.
   void startTodoRescheduleTask(const QUuid& itemID, std::optional<DesktopTodoItem> copy);
   QCoro::Task<void> runTodoRescheduleTask(QUuid itemID, std::optional<DesktopTodoItem> copy, std::stop_token stop);
-  bool reminderIsAhead(const DesktopTodoItem& item) const;
+  // An open item whose reminder is still to come.
+  bool hasReminderAhead(const DesktopTodoItem& item) const;
 
   std::map<QUuid, QUuid> todoReminderRequests_;
   std::map<QString, QUuid> calendarReminderRequests_;

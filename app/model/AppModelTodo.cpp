@@ -48,8 +48,8 @@ void AppModel::cancelNotification(const QString& identifier) {
   if (reminderNotifications) reminderNotifications->cancel(identifier);
 }
 
-bool AppModel::reminderIsAhead(const DesktopTodoItem& item) const {
-  return item.reminderDate && *item.reminderDate > qtDateTime(now_);
+bool AppModel::hasReminderAhead(const DesktopTodoItem& item) const {
+  return !item.isCompleted && item.reminderDate && *item.reminderDate > qtDateTime(now_);
 }
 
 void AppModel::clearTodoReminderRequest(const QUuid& itemID, const QUuid& requestID) {
@@ -115,7 +115,7 @@ QCoro::Task<bool> AppModel::setTodoReminder(QUuid id, std::optional<QDateTime> d
     // reminder as it stands is scheduled again, or none is left.
     if (scheduled && current) {
       const DesktopTodoItem* latest = findItem(todoItems_, id);
-      if (latest != nullptr && !latest->isCompleted && reminderIsAhead(*latest)) {
+      if (latest != nullptr && hasReminderAhead(*latest)) {
         startTodoRescheduleTask(id, *latest);
       } else {
         cancelNotification(todoNotificationIdentifier(id));
@@ -146,7 +146,7 @@ void AppModel::updateTodoItemText(const QUuid& id, const QString& text) {
   items[index].text = text;
   setTodoItems(std::move(items));
   const DesktopTodoItem& edited = todoItems_[index];
-  if (!edited.isCompleted && reminderIsAhead(edited)) startTodoRescheduleTask(id, std::nullopt);
+  if (hasReminderAhead(edited)) startTodoRescheduleTask(id, std::nullopt);
 }
 
 void AppModel::toggleTodoItemCompletion(const QUuid& id) {
@@ -161,7 +161,7 @@ void AppModel::toggleTodoItemCompletion(const QUuid& id) {
   const DesktopTodoItem toggled = todoItems_[index];
   if (toggled.isCompleted) {
     cancelNotification(todoNotificationIdentifier(id));
-  } else if (reminderIsAhead(toggled)) {
+  } else if (hasReminderAhead(toggled)) {
     startTodoRescheduleTask(id, toggled);
   }
 }
@@ -211,7 +211,7 @@ void AppModel::moveTodoItem(const QUuid& id, const std::optional<QUuid>& before)
 
 void AppModel::scheduleSavedReminders() {
   for (const DesktopTodoItem& item : todoItems_) {
-    if (!item.isCompleted && reminderIsAhead(item)) startTodoRescheduleTask(item.id, item);
+    if (hasReminderAhead(item)) startTodoRescheduleTask(item.id, item);
   }
   const QDateTime now = qtDateTime(now_);
   for (const auto& [dayKey, entry] : calendarEntries_) {

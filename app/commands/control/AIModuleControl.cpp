@@ -152,6 +152,7 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     case Module::flightTracker: stoppable = &controlFlightTracker; break;
     case Module::xFeed: stoppable = &controlXFeed; break;
     case Module::earthquakes: stoppable = &controlEarthquakes; break;
+    case Module::documents: stoppable = &controlAIDocuments; break;
     default: break;
   }
   if (stoppable) {
@@ -168,10 +169,6 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
   }
   if (waiting) {
     auto reply = waiting(model, std::move(command), std::move(arguments));
-    co_return co_await reply;
-  }
-  if (module == Module::documents) {
-    auto reply = controlAIDocuments(model, std::move(command), std::move(arguments), std::move(stop));
     co_return co_await reply;
   }
   if (module == Module::podcasts) {

@@ -146,6 +146,9 @@ void ModuleCard::applyAppearance() {
                         model_.appFontSize());
   removeButton_->setVisible(reordering_);
   dragHandle_->setVisible(reordering_);
+  // The presentation controls keep their form whatever the width (a name
+  // too long for the row beside them is cut); hidden while rearranging.
+  controls_->setVisible(!reordering_);
   view_->setEnabled(!reordering_);
   // Inert while rearranging: presses reach the card, which drags.
   view_->setAttribute(Qt::WA_TransparentForMouseEvents, reordering_);
@@ -167,7 +170,6 @@ void ModuleCard::applyAppearance() {
     pressPosition_.reset();
   }
   update();
-  showTitleControls();
 }
 
 QString ModuleCard::removeHelp() const { return tr("Remove %1 from the desktop").arg(title(module_)); }
@@ -219,12 +221,6 @@ void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleR
 void ModuleCard::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   layoutTitleRow();
-}
-
-void ModuleCard::showTitleControls() {
-  // The controls keep their form whatever the width: a name too long for
-  // the row beside them is cut.
-  controls_->setVisible(!reordering_);
 }
 
 void ModuleCard::paintEvent(QPaintEvent*) {

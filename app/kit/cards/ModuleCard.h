@@ -92,8 +92,6 @@ class ModuleCard : public QFrame {
   void followViewHeading();
   void updateExpandHelp();
   void layoutTitleRow();
-  // The presentation controls, hidden while the stacks are rearranged.
-  void showTitleControls();
   void startArrangementDrag();
 
   AppModel& model_;
