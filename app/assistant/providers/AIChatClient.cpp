@@ -207,13 +207,17 @@ QCoro::Task<AIClientResult<AIChatReply>> AIChatClient::send(AIChatTurn turn, std
 AIClientResult<AIChatReply> AIChatClient::parseReply(const QByteArray& body, AIProvider provider) {
   auto json = decodeAIJSONValue(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
   if (!json) return std::unexpected(AIClientError(json.error()));
+  return parseDecodedReply(*json, provider);
+}
+
+AIClientResult<AIChatReply> AIChatClient::parseDecodedReply(const AIJSONValue& json, AIProvider provider) {
   switch (provider) {
-    case AIProvider::anthropic: return parseAnthropicReply(*json);
+    case AIProvider::anthropic: return parseAnthropicReply(json);
     case AIProvider::openAI:
       // Only an object whose "object" is the string "response" is a Responses reply.
-      if (json->is_object() && stringMember(*json, "object") == "response") return parseResponsesReply(*json);
-      return parseChatCompletionsReply(*json);
-    case AIProvider::xAI: return parseChatCompletionsReply(*json);
+      if (json.is_object() && stringMember(json, "object") == "response") return parseResponsesReply(json);
+      return parseChatCompletionsReply(json);
+    case AIProvider::xAI: return parseChatCompletionsReply(json);
   }
   return std::unexpected(AIClientError(AIChatError::invalidResponse));
 }

@@ -19,6 +19,7 @@
 #include <optional>
 #include <stop_token>
 
+#include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorotask.h>
 
 #include "app/assistant/providers/AIChatRecords.h"
@@ -71,6 +72,8 @@ class AIChatClient {
   static bool usesResponses(AIProvider provider, const QString& model);
 
   static AIClientResult<AIChatReply> parseReply(const QByteArray& body, AIProvider provider);
+  // The same over a body already decoded.
+  static AIClientResult<AIChatReply> parseDecodedReply(const nlohmann::ordered_json& body, AIProvider provider);
   // "error"."message" of a failed reply's body, when there is one.
   static std::optional<QString> providerErrorMessage(const QByteArray& body);
 

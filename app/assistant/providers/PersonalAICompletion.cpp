@@ -94,12 +94,17 @@ enum class CompletionShape { responses, anthropic, chatCompletions };
 
 std::unexpected<QString> replyError(PersonalAIReplyError error) { return std::unexpected(message(error)); }
 
+// A reply that is text alone, no tool call or call to continue.
+bool isPlainAnswer(const AIChatReply& reply) {
+  return !reply.responseOutput && !reply.unmappedToolCall && !reply.responseCallID;
+}
+
 // A finished chat-endpoint reply read as every chat reply is; a tool call
 // (none was offered) is no answer.
 std::expected<QString, QString> decodedChatText(AIProvider provider, const QByteArray& body) {
   const auto reply = AIChatClient::parseReply(body, provider);
   if (!reply) return std::unexpected(message(reply.error()));
-  if (reply->responseOutput || reply->unmappedToolCall || reply->responseCallID) return invalidResponse();
+  if (!isPlainAnswer(*reply)) return invalidResponse();
   return reply->text;
 }
 
@@ -182,10 +187,10 @@ std::expected<QString, QString> decodedReplyText(AIProvider provider, const QByt
   auto parsed = decodeAIJSONValue(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
   if (!parsed || !parsed->is_object() || callsATool(provider, *parsed)) return invalidResponse();
   const QString empty = message(AIChatError::emptyResponse);
-  const auto reply = AIChatClient::parseReply(body, provider);
+  const auto reply = AIChatClient::parseDecodedReply(*parsed, provider);
   // The decoder's own refusal of blank text stays the empty response.
   if (!reply) return std::unexpected(message(reply.error()) == empty ? empty : message(AIChatError::invalidResponse));
-  if (reply->responseOutput || reply->unmappedToolCall || reply->responseCallID) return invalidResponse();
+  if (!isPlainAnswer(*reply)) return invalidResponse();
   const QString text = trimmedText(reply->text);
   if (text.isEmpty()) return std::unexpected(empty);
   return text;
