@@ -60,15 +60,8 @@ bool writeProject(const QString& dataHome, const QString& source) {
   return true;
 }
 
-// A field of /proc/PID/status in MiB ("VmRSS:", "VmHWM:").
-double statusMiB(qint64 pid, const char* field) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith(field)) return line.mid(line.indexOf(':') + 1).trimmed().split(' ').front().toDouble() / 1024;
-  }
-  return 0;
-}
+// A field of /proc/PID/status in MiB, 0 when it cannot be read.
+double statusMiB(qint64 pid, const char* field) { return OrvantaBench::processStatusMiB(pid, field).value_or(0); }
 
 class Run {
  public:

@@ -179,17 +179,19 @@ std::optional<double> processCPUSeconds(qint64 pid) {
   return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-std::optional<double> processPeakResidentMiB(qint64 pid) {
+std::optional<double> processStatusMiB(qint64 pid, const char* field) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return std::nullopt;
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (!line.startsWith("VmHWM:")) continue;
+    if (!line.startsWith(field)) continue;
     bool ok = false;
-    const double kib = line.mid(6).trimmed().split(' ').value(0).toDouble(&ok);
+    const double kib = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble(&ok);
     if (ok) return kib / 1024;
   }
   return std::nullopt;
 }
+
+std::optional<double> processPeakResidentMiB(qint64 pid) { return processStatusMiB(pid, "VmHWM:"); }
 
 }  // namespace OrvantaBench
 

@@ -86,6 +86,8 @@ class DesktopBench {
 
 // The process's user and system CPU time so far, in seconds.
 std::optional<double> processCPUSeconds(qint64 pid);
+// A field of /proc/PID/status in MiB ("VmRSS:", "VmHWM:").
+std::optional<double> processStatusMiB(qint64 pid, const char* field);
 // The process's peak resident set so far (VmHWM), in MiB.
 std::optional<double> processPeakResidentMiB(qint64 pid);
 
