@@ -13,6 +13,7 @@
 
 #include "app/platform/reminders/ReminderNotificationService.h"
 #include "app/model/reminders/ReminderFixture.h"
+#include "app/support/MockNotifications.h"
 #include "app/support/PrivateBus.h"
 
 namespace {
@@ -21,7 +22,6 @@ using namespace Orvanta;
 using namespace OrvantaTest;
 
 const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
-const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
 // A connection to the private bus, dropped by name at the end of the test.
 struct NamedConnection {
@@ -34,39 +34,6 @@ struct NamedConnection {
   QString name;
   QDBusConnection bus;
 };
-
-struct MockCall {
-  QString method;
-  QVariantList arguments;
-};
-
-// The calls the mock has logged, from its GetCalls: a(tsav).
-std::optional<QList<MockCall>> loggedCalls(const QDBusConnection& bus) {
-  const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
-      notificationsName, notificationsPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls")));
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-  const auto log = reply.arguments().first().value<QDBusArgument>();
-  QList<MockCall> calls;
-  log.beginArray();
-  while (!log.atEnd()) {
-    quint64 timestamp = 0;
-    MockCall call;
-    log.beginStructure();
-    log >> timestamp >> call.method >> call.arguments;
-    log.endStructure();
-    calls.append(call);
-  }
-  log.endArray();
-  return calls;
-}
-
-QList<MockCall> notifyCalls(const QList<MockCall>& calls) {
-  QList<MockCall> notifies;
-  for (const auto& call : calls) {
-    if (call.method == u"Notify") notifies.append(call);
-  }
-  return notifies;
-}
 
 // The Notify calls the mock has logged, once there is one; none when none
 // came within the time.
