@@ -1,4 +1,5 @@
 #include "app/games/rally-views/RallyWorkspace.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
 #include <QComboBox>
@@ -383,12 +384,7 @@ QWidget* RallyWorkspace::makeControls() {
   race_ = button("rallyRace");
   // The paint tint marks the enabled button only: a disabled one keeps the
   // style's disabled look.
-  QPalette tint = race_->palette();
-  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-    tint.setColor(group, QPalette::Button, Rally::RallyArt::paintColors()[0]);
-    tint.setColor(group, QPalette::ButtonText, Qt::white);
-  }
-  race_->setPalette(tint);
+  tintProminent(race_, Rally::RallyArt::paintColors()[0]);
   race_->setDefault(true);
   connect(race_, &QPushButton::clicked, this, [this] {
     if (!session_) return;
