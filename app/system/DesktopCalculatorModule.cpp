@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/model/AppModel.h"
 #include "app/kit/text/UtilityModuleStyle.h"
 
@@ -220,7 +221,7 @@ void DesktopCalculatorModule::refresh() {
   // A blank line keeps its height.
   expression_->setText(state.expression.isEmpty() ? QStringLiteral(" ") : state.expression);
   display_->setText(state.display);
-  displayBlock_->setAccessibleDescription(state.display);
+  setAccessibleValue(*displayBlock_, state.display);
 }
 
 }  // namespace Orvanta

@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/model/AppModel.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/platform/settings/SettingsJSON.h"
@@ -579,7 +580,7 @@ void DesktopClockModule::refresh() {
   if (slider_) {
     const QSignalBlocker quiet(slider_);
     slider_->setValue(static_cast<int>(std::lround(model_.timeZoneConverterOffsetMinutes() / sliderStepMinutes)));
-    slider_->setAccessibleDescription(clockConverterCaption(model_));
+    setAccessibleValue(*slider_, clockConverterCaption(model_));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/interfaces/system/ClockSettingsTypes.h"
+#include "app/kit/controls/ValuedRowList.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
@@ -142,7 +143,7 @@ DesktopClockTimeZonePicker::DesktopClockTimeZonePicker(QString selectedIdentifie
   layout->addWidget(searchRow);
 
   results_ = new QStackedWidget(this);
-  list_ = new QListWidget(results_);
+  list_ = new ValuedRowList(results_);
   list_->setObjectName(QStringLiteral("timeZoneList"));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setMouseTracking(true);
@@ -173,7 +174,7 @@ void DesktopClockTimeZonePicker::setSelectedIdentifier(const QString& identifier
     auto* item = list_->item(i);
     const bool selected = item->data(identifierRole).toString() == identifier;
     item->setData(selectedRole, selected);
-    item->setData(Qt::AccessibleDescriptionRole, selected ? tr("Selected") : QString());
+    item->setData(ValuedRowList::accessibleValueRole, selected ? tr("Selected") : QString());
   }
 }
 
@@ -205,7 +206,7 @@ void DesktopClockTimeZonePicker::refresh() {
     item->setData(identifierRole, identifier);
     item->setData(selectedRole, identifier == selectedIdentifier_);
     item->setData(Qt::AccessibleTextRole, item->text());
-    item->setData(Qt::AccessibleDescriptionRole, identifier == selectedIdentifier_ ? tr("Selected") : QString());
+    item->setData(ValuedRowList::accessibleValueRole, identifier == selectedIdentifier_ ? tr("Selected") : QString());
   }
   results_->setCurrentWidget(found.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/model/AppModel.h"
 #include "app/system/DesktopThermalPressureRow.h"
@@ -144,7 +145,7 @@ void SystemMetricsModuleView::refresh() {
   const AppFontSize size = model_.appFontSize();
   const auto& metrics = model_.systemMetrics();
   for (auto* tile : tiles_) tile->apply(metricTileContent(tile->metric(), metrics), ink, size);
-  tiles_[0]->setAccessibleDescription(memoryPressureAccessibilityValue(metrics));
+  setAccessibleValue(*tiles_[0], memoryPressureAccessibilityValue(metrics));
   thermalRow_->setAppearance(ink, size);
 
   const auto& usage = model_.tessarineResourceUsage();

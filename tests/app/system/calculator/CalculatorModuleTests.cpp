@@ -3,6 +3,7 @@
 // and the module is rendered in its card.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -89,6 +90,15 @@ TEST_F(CalculatorModule, ShowsAStateAssignedFromOutsideAndTheErrorTexts) {
   EXPECT_EQ(view.shownDisplay(), QStringLiteral("42"));
   click(view, {QStringLiteral("=")});
   EXPECT_EQ(view.shownDisplay(), QStringLiteral("82"));
+  // The display block reads the number out as its value.
+  QWidget* block = nullptr;
+  for (auto* widget : view.findChildren<QWidget*>()) {
+    if (widget->accessibleName() == QStringLiteral("Calculator display")) block = widget;
+  }
+  ASSERT_NE(block, nullptr);
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(block);
+  EXPECT_EQ(read->text(QAccessible::Value), QStringLiteral("82"));
+  EXPECT_TRUE(read->text(QAccessible::Description).isEmpty());
 }
 
 TEST_F(CalculatorModule, KeepsItsHeightAtEachTextSize) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -114,6 +115,10 @@ TEST_F(ClockModule, TheSliderStepsHalfHoursWithinADayAndWithdrawingTheOfferRetur
   EXPECT_EQ(model().timeZoneConverterOffsetMinutes(), -1440);
   slider->setValue(3);
   EXPECT_EQ(model().timeZoneConverterOffsetMinutes(), 90);
+  // The slider reads out the caption as its value.
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(slider);
+  EXPECT_EQ(read->text(QAccessible::Value), Orvanta::clockConverterCaption(model()));
+  EXPECT_TRUE(read->text(QAccessible::Description).isEmpty());
   EXPECT_EQ(view.shownClockTexts()[0].time, QStringLiteral("12:00"));
 
   // NOW: the same toggle says CONVERT at once and the slider fades out
@@ -269,11 +274,18 @@ TEST_F(ClockModule, ThePickerMarksTheSelectedRowAloneAndItsClearButtonWarnsOnHov
                                              Orvanta::AppFontSize::standard);
   auto* list = picker.findChild<QListWidget*>(QStringLiteral("timeZoneList"));
   ASSERT_NE(list, nullptr);
+  // What assistive technology reads: each row's value, never its description.
   const auto said = [&] {
     QStringList selected;
-    for (int row = 0; row < list->count(); ++row) {
-      if (list->item(row)->data(Qt::AccessibleDescriptionRole).toString() == QStringLiteral("Selected"))
-        selected.append(list->item(row)->data(Qt::UserRole).toString());
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    EXPECT_EQ(rows->childCount(), list->count());
+    for (int row = 0; row < rows->childCount(); ++row) {
+      QAccessibleInterface* read = rows->child(row);
+      EXPECT_EQ(read->text(QAccessible::Name), list->item(row)->text());
+      EXPECT_TRUE(read->text(QAccessible::Description).isEmpty());
+      const QString value = read->text(QAccessible::Value);
+      if (value == QStringLiteral("Selected")) selected.append(list->item(row)->data(Qt::UserRole).toString());
+      else EXPECT_TRUE(value.isEmpty());
     }
     return selected;
   };

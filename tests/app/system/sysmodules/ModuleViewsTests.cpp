@@ -1,5 +1,6 @@
 // The temperature, system metrics and note modules as the desktop draws
 // them, driven through the model; one screenshot of each is kept.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHash>
@@ -102,6 +103,10 @@ TEST_F(ModuleViewsTest, SystemMetricsShowsItsRowsAndTheSessionOnlyWhileSwitchedO
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->tiles()[0]->valueText(), QStringLiteral("\u2014"));
   EXPECT_EQ(view->tiles()[0]->captionText(), QStringLiteral("reading\u2026"));
+  const auto pressureValue = [&] {
+    return QAccessible::queryAccessibleInterface(view->tiles()[0])->text(QAccessible::Value);
+  };
+  EXPECT_EQ(pressureValue(), QStringLiteral("\u2014"));
   EXPECT_EQ(view->tiles()[2]->barValue(), 0);
   EXPECT_TRUE(view->shownUsageRows().isEmpty());
   EXPECT_FALSE(view->showsSessionSection());
@@ -120,6 +125,8 @@ TEST_F(ModuleViewsTest, SystemMetricsShowsItsRowsAndTheSessionOnlyWhileSwitchedO
                                                                 9'000'000'000ULL, 500'000'000'000ULL));
   EXPECT_EQ(view->tiles()[0]->valueText(), QStringLiteral("95%"));
   EXPECT_EQ(view->tiles()[0]->captionText(), QStringLiteral("Warning"));
+  EXPECT_EQ(pressureValue(), QStringLiteral("95%, Warning"));
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->tiles()[0])->text(QAccessible::Description).isEmpty());
   EXPECT_EQ(view->tiles()[1]->valueText(), QStringLiteral("37%"));
   EXPECT_EQ(view->tiles()[2]->barValue(), 620);
   // Alerts are orange, others in the ink.
