@@ -166,18 +166,27 @@ void TodoReminderEditor::save() {
   Q_UNUSED(task);
 }
 
-void TodoReminderEditor::cancel() { close(); }
+// The user's Cancel closes in both states; a running save completes in the
+// model without the popover.
+void TodoReminderEditor::cancel() {
+  cancelled_ = true;
+  close();
+}
 
 void TodoReminderEditor::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     save();
     return;
   }
+  if (event->matches(QKeySequence::Cancel)) {
+    cancel();
+    return;
+  }
   QFrame::keyPressEvent(event);
 }
 
 void TodoReminderEditor::closeEvent(QCloseEvent* event) {
-  if (isSaving_) {
+  if (isSaving_ && !cancelled_) {
     event->ignore();
     return;
   }

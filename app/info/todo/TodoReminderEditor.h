@@ -50,8 +50,9 @@ class TodoReminderEditor : public QFrame {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  // Refused while a save runs: a window its failure opens (the status
-  // menu's alert) would close the popover and lose the user's date.
+  // Refused while a save runs unless the user cancelled: a window its
+  // failure opens (the status menu's alert) would close the popover and
+  // lose the user's date.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -63,6 +64,7 @@ class TodoReminderEditor : public QFrame {
   QPointer<AppModel> model_;
   std::optional<QDateTime> reminderDate_;
   bool isSaving_ = false;
+  bool cancelled_ = false;
   std::function<void()> dismissed_;
   ReminderDatePicker* picker_;
   QLabel* failure_;

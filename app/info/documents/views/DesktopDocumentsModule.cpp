@@ -1,5 +1,6 @@
 #include "app/info/documents/views/DesktopDocumentsModule.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/text/LineLimitedText.h"
 #include "app/kit/windows/RelativeTextSize.h"
 
@@ -32,6 +33,8 @@
 #include "app/platform/text/LocalDateText.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/dialogs/FileDialogs.h"
 #include "app/kit/dialogs/SheetOpening.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -52,8 +55,22 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
-QString inkStyle(const QColor& ink) {
-  return QStringLiteral("color: rgba(%1, %2, %3, %4);").arg(ink.red()).arg(ink.green()).arg(ink.blue()).arg(ink.alpha());
+// The opacity of the desktop's ink a text or control is drawn in, kept on
+// it so that a change of the appearance colours it again in place.
+constexpr const char* inkOpacityProperty = "documentsInkOpacity";
+constexpr const char* symbolProperty = "documentsSymbol";
+
+void tint(QWidget* widget, const AppModel& model, double opacity) {
+  widget->setProperty(inkOpacityProperty, opacity);
+  setInkColour(*widget, inkColor(model, opacity));
+}
+
+// A weight over the font the widget inherits, so that it keeps following
+// the window's text size.
+void setWeight(QWidget* widget, QFont::Weight weight) {
+  QFont font;
+  font.setWeight(weight);
+  widget->setFont(font);
 }
 
 QString rowDetail(const DocumentRecord& record) {
@@ -78,24 +95,45 @@ void setDisclosure(QPushButton* button, bool shown, const QString& title, const 
   button->setText(title);
 }
 
-QPushButton* symbolButton(const QString& symbol, const QString& help, const QColor& tint, QWidget* parent) {
+void applySymbolInk(QAbstractButton* button, const AppModel& model) {
+  const double opacity = button->property(inkOpacityProperty).toDouble();
+  button->setIcon(symbolIcon(button->property(symbolProperty).toString(), inkColor(model, opacity), 16));
+}
+
+QPushButton* symbolButton(const QString& symbol, const QString& help, const AppModel& model, double opacity,
+                          QWidget* parent) {
   auto* button = new QPushButton(parent);
-  button->setIcon(symbolIcon(symbol, tint, 16));
+  button->setProperty(symbolProperty, symbol);
+  button->setProperty(inkOpacityProperty, opacity);
+  applySymbolInk(button, model);
   button->setFlat(true);
   button->setToolTip(help);
   button->setAccessibleName(help);
   return button;
 }
 
-// A pane's leading rule: one line of `ink`.
-QFrame* divider(QWidget* parent, const QColor& ink) {
+// A plain symbol button of the card's title row, in the row's ink, turning
+// to the hover colour (`hover`, else white or black) under the pointer.
+HoverButton* titleRowButton(const QString& symbol, const QString& help, std::optional<QColor> hover, QWidget* parent) {
+  auto* button = new HoverButton(QString(), parent);
+  button->setLeadingSymbol(symbol);
+  button->setHoverColor(hover);
+  button->setContentPadding(0, 0);
+  button->setSymbolSize(14);
+  button->setFixedSize(16, 16);
+  button->setCentersContent(true);
+  button->setToolTip(help);
+  button->setAccessibleName(help);
+  return button;
+}
+
+// A pane's leading rule: one line of the ink at `opacity`.
+QFrame* divider(QWidget* parent, const AppModel& model, double opacity) {
   auto* line = new QFrame(parent);
   line->setObjectName(QStringLiteral("documentsDivider"));
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Plain);
-  QPalette colours = line->palette();
-  colours.setColor(QPalette::WindowText, ink);
-  line->setPalette(colours);
+  tint(line, model, opacity);
   return line;
 }
 
@@ -136,36 +174,71 @@ class LineLimitedLabel final : public QLabel {
   QString full_;
 };
 
-// A row button as tall as the lines its layout holds: a push button's own
-// hint is one line of its (empty) text.
-class DocumentRowButton final : public QPushButton {
+// A document row: a plain hover button as tall as the lines its layout
+// holds, whose name, next step and symbol turn to the hover colour while the
+// pointer is over it.
+class DocumentRowButton final : public HoverButton {
  public:
-  using QPushButton::QPushButton;
+  DocumentRowButton(QColor ink, QColor detailInk, bool lightInk, QWidget* parent)
+      : HoverButton(QString(), parent), ink_(ink), detailInk_(detailInk) {
+    setLightInk(lightInk);
+  }
+  QLabel* name = nullptr;
+  QLabel* detail = nullptr;
+  QLabel* symbol = nullptr;
+
+  void recolour() {
+    const auto drawn = [&](const QColor& base) {
+      return hoverForegroundColor(base, true, isHovered(), isEnabled(), lightInk());
+    };
+    if (name) setLabelColor(name, drawn(ink_));
+    if (detail) setLabelColor(detail, drawn(detailInk_));
+    if (symbol) {
+      symbol->setPixmap(symbolIcon(symbol->property("symbol").toString(), drawn(ink_), 16).pixmap(16, 16));
+    }
+  }
   QSize sizeHint() const override {
-    return layout() ? QPushButton::sizeHint().expandedTo(layout()->totalSizeHint()) : QPushButton::sizeHint();
+    return layout() ? HoverButton::sizeHint().expandedTo(layout()->totalSizeHint()) : HoverButton::sizeHint();
   }
   QSize minimumSizeHint() const override {
-    return layout() ? QPushButton::minimumSizeHint().expandedTo(layout()->totalMinimumSize())
-                    : QPushButton::minimumSizeHint();
+    return layout() ? HoverButton::minimumSizeHint().expandedTo(layout()->totalMinimumSize())
+                    : HoverButton::minimumSizeHint();
   }
+
+ protected:
+  void enterEvent(QEnterEvent* event) override {
+    HoverButton::enterEvent(event);
+    recolour();
+  }
+  void leaveEvent(QEvent* event) override {
+    HoverButton::leaveEvent(event);
+    recolour();
+  }
+  void hideEvent(QHideEvent* event) override {
+    HoverButton::hideEvent(event);
+    recolour();
+  }
+
+ private:
+  QColor ink_;
+  QColor detailInk_;
 };
 
-QLabel* captionLabel(const QString& text, const QColor& ink, QWidget* parent) {
+QLabel* captionLabel(const QString& text, const AppModel& model, double opacity, QWidget* parent) {
   QLabel* label = wrappedLabel(text, parent);
   useCaptionFont(label);
-  setLabelColor(label, ink);
+  tint(label, model, opacity);
   return label;
 }
 
-// A wrapped label in `ink`; `selectable` for values the user may copy.
-QLabel* inkLabel(const QString& text, const QColor& ink, QWidget* parent, QFont::Weight weight = QFont::Normal,
-                 bool selectable = false) {
+// A wrapped label in the ink at `opacity`; `selectable` for values the user
+// may copy.
+QLabel* inkLabel(const QString& text, const AppModel& model, double opacity, QWidget* parent,
+                 QFont::Weight weight = QFont::Normal, bool selectable = false) {
   QLabel* label = wrappedLabel(text, parent);
-  QFont font = label->font();
-  font.setWeight(weight);
-  label->setFont(font);
+  if (weight != QFont::Normal) setWeight(label, weight);
   if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  setLabelColor(label, ink);
+  tint(label, model, opacity);
   return label;
 }
 
@@ -211,19 +284,19 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     panes->setWidgetResizable(true);
     panes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panes->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    panes->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   }
   // The three controls stand in the title row: the card's, the expanded
   // panel's or Rado Redozuz's header, after the title.
   auto* titleControls = new QWidget(this);
+  titleControls_ = titleControls;
   auto* buttons = new QHBoxLayout(titleControls);
   titleControls->setObjectName(QStringLiteral("documentsTitleControls"));
   buttons->setContentsMargins(0, 0, 0, 0);
   buttons->setSpacing(4);
   QWidget* buttonParent = titleControls;
-  const QColor buttonInk = inkColor(model_, expanded_ ? 0.75 : 0.58);
+  const double buttonInk = expanded_ ? 0.75 : 0.58;
   // The card's import is its plus symbol; the workspace's a text button.
-  QPushButton* importButton = nullptr;
+  QAbstractButton* importButton = nullptr;
   if (expanded_) {
     // In the panel the workspace's header leads with its title; Rado
     // Redozuz's view shows its own.
@@ -231,33 +304,38 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
       auto* heading = new QLabel(tr("Documents"), titleControls);
       heading->setObjectName(QStringLiteral("documentsWorkspaceTitle"));
       heading->setFont(scaledFont(17, model_.appFontSize(), QFont::DemiBold));
-      setLabelColor(heading, inkColor(model_, 0.9));
+      tint(heading, model_, 0.9);
       buttons->addWidget(heading);
       buttons->addStretch(1);
     }
-    importButton = new QPushButton(tr("Import"), buttonParent);
-    importButton->setFlat(true);
-    importButton->setToolTip(tr("Import documents"));
-    importButton->setAccessibleName(tr("Import documents"));
-    importButton->setStyleSheet(inkStyle(buttonInk));
+    auto* text = new QPushButton(tr("Import"), buttonParent);
+    text->setFlat(true);
+    text->setToolTip(tr("Import documents"));
+    text->setAccessibleName(tr("Import documents"));
+    tint(text, model_, buttonInk);
+    importButton_ = text;
+    importButton = text;
   } else {
-    importButton = symbolButton(QStringLiteral("plus"), tr("Import documents"), buttonInk, buttonParent);
+    // The card's title row: plain hover buttons in the row's ink.
+    auto* plus = titleRowButton(QStringLiteral("plus"), tr("Import documents"), std::nullopt, buttonParent);
+    plus->setProperty(inkOpacityProperty, buttonInk);
+    importButton = plus;
   }
   importButton->setObjectName(QStringLiteral("importDocuments"));
-  connect(importButton, &QPushButton::clicked, this, &DesktopDocumentsModule::importDocuments);
+  connect(importButton, &QAbstractButton::clicked, this, &DesktopDocumentsModule::importDocuments);
   buttons->addWidget(importButton);
   if (!expanded_) {
-    auto* open = symbolButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Open Documents"), buttonInk,
-                              buttonParent);
+    auto* open = titleRowButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Open Documents"),
+                                systemBlue(), buttonParent);
     open->setObjectName(QStringLiteral("openDocuments"));
-    connect(open, &QPushButton::clicked, this, [this] { model_.expandModule(DesktopModule::documents, false); });
+    connect(open, &QAbstractButton::clicked, this, [this] { model_.expandModule(DesktopModule::documents, false); });
     buttons->addWidget(open);
-    auto* full = symbolButton(QStringLiteral("rectangle.inset.filled"), tr("Open Documents in Rado Redozuz"),
-                              inkColor(model_, 0.56), buttonParent);
-    full->setObjectName(QStringLiteral("openDocumentsFullDesktop"));
-    full->setIconSize(QSize(18, 18));
-    connect(full, &QPushButton::clicked, this, [this] { model_.showFullDesktop(DesktopModule::documents); });
-    buttons->addWidget(full);
+    full_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), tr("Open Documents in Rado Redozuz"),
+                                  inkColor(model_, 0.56), modulePalette(model_).isForDarkWallpaper,
+                                  [this] { model_.showFullDesktop(DesktopModule::documents); }, buttonParent);
+    full_->setObjectName(QStringLiteral("openDocumentsFullDesktop"));
+    full_->setFixedSize(18, 18);
+    buttons->addWidget(full_);
   }
   // Both layouts show a running operation as a small spinner before its text.
   activityRow_ = new QWidget(this);
@@ -268,7 +346,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   spinner->setObjectName(QStringLiteral("documentActivitySpinner"));
   activityLine->addWidget(spinner);
   activity_ = wrappedLabel({}, activityRow_);
-  setLabelColor(activity_, inkColor(model_, 0.6));
+  tint(activity_, model_, 0.6);
   activityLine->addWidget(activity_, 1);
   // The card's error line: the caption, two lines at most.
   error_ = expanded_ ? wrappedLabel({}, this) : new LineLimitedLabel(2, this);
@@ -276,19 +354,19 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   if (!expanded_) useCaptionFont(error_);
   setLabelColor(error_, systemOrange());
   if (expanded_) {
-    refreshButton_ = symbolButton(QStringLiteral("arrow.clockwise"), tr("Refresh local files"), buttonInk, titleControls);
+    refreshButton_ = symbolButton(QStringLiteral("arrow.clockwise"), tr("Refresh local files"), model_, buttonInk, titleControls);
     refreshButton_->setObjectName(QStringLiteral("refreshDocuments"));
     connect(refreshButton_, &QPushButton::clicked, this, [this] {
       if (documents_ != nullptr) documents_->reload();
     });
-    folderButton_ = symbolButton(QStringLiteral("folder"), tr("Open local document archive"), buttonInk, titleControls);
+    folderButton_ = symbolButton(QStringLiteral("folder"), tr("Open local document archive"), model_, buttonInk,
+                                 titleControls);
     folderButton_->setObjectName(QStringLiteral("openDocumentArchive"));
     connect(folderButton_, &QPushButton::clicked, this, [this] {
       if (documents_ != nullptr) documents_->openArchiveFolder();
     });
     buttons->addWidget(refreshButton_);
     buttons->addWidget(folderButton_);
-    importButton_ = importButton;
   }
   if (expanded_) {
     setExpandedTitleAccessory(this, titleControls);
@@ -297,7 +375,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   }
   if (expanded_) {
     layout->addWidget(captionLabel(tr("Originals stay on your computer. AI requests are reviewed before sending."),
-                                   inkColor(model_, 0.6), this));
+                                   model_, 0.6, this));
     // The running operation and the error banner read in the caption font.
     useCaptionFont(activity_);
     useCaptionFont(error_);
@@ -330,6 +408,9 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     layout->addWidget(errorRow_);
     auto* content = new QWidget(panes);
     panes->setWidget(content);
+    // A style sheet here would hold every text below it at the size it had
+    // when first shown.
+    makeSeeThrough(*panes);
     frame->addWidget(panes, 1);
     layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 8, 0);
@@ -343,7 +424,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   rows_->setSpacing(4);
   layout->addLayout(rows_);
   summary_ = wrappedLabel({}, this);
-  setLabelColor(summary_, inkColor(model_, 0.6));
+  tint(summary_, model_, 0.6);
   layout->addWidget(summary_);
   if (expanded_) {
     // The scroll area's panes, in order: the inbox, the review pane of a
@@ -362,6 +443,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     });
     analyze_ = new QPushButton(tr("Analyze document…"), reviewPane_);
     analyze_->setObjectName(QStringLiteral("analyzeDocument"));
+    tintProminent(analyze_, tintColor(model_.tessarineThemeColor()));
     connect(analyze_, &QPushButton::clicked, this, [this] { analyzeSelected(false); });
     header->addWidget(showOriginal_);
     header->addWidget(analyze_);
@@ -386,10 +468,10 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     auto* filling = new QVBoxLayout(filling_);
     filling->setContentsMargins(0, 0, 0, 0);
     filling->setSpacing(8);
-    filling->addWidget(divider(filling_, inkColor(model_, 0.15)));
+    filling->addWidget(divider(filling_, model_, 0.15));
     fillToggle_ = new QCheckBox(tr("Enable form filling"), filling_);
     fillToggle_->setObjectName(QStringLiteral("enableFormFilling"));
-    fillToggle_->setStyleSheet(inkStyle(inkColor(model_, 0.9)));
+    tint(fillToggle_, model_, 0.9);
     // Switched on only through the confirmation; off at once.
     connect(fillToggle_, &QCheckBox::clicked, this, [this](bool checked) {
       if (documents_ == nullptr) return;
@@ -404,15 +486,14 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     filling->addWidget(fillToggle_);
     filling->addWidget(captionLabel(tr("Off by default. Filled copies use only the facts you choose and approve for "
                                        "transmission."),
-                                    inkColor(model_, 0.6), filling_));
+                                    model_, 0.6, filling_));
     personalGroup_ = new QPushButton(filling_);
     personalGroup_->setObjectName(QStringLiteral("personalInformationGroup"));
     personalGroup_->setCheckable(true);
     personalGroup_->setFlat(true);
-    personalGroup_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 }")
-                                      .arg(inkStyle(inkColor(model_, 0.9))));
+    tint(personalGroup_, model_, 0.9);
     connect(personalGroup_, &QPushButton::toggled, this, [this](bool shown) { showPersonal(shown); });
-    filling->addWidget(personalGroup_);
+    filling->addWidget(personalGroup_, 0, Qt::AlignLeft);
     personalBody_ = new QWidget(filling_);
     personalBody_->setVisible(false);
     auto* personal = new QVBoxLayout(personalBody_);
@@ -422,14 +503,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     personal->addWidget(captionLabel(tr("Keep only reusable details you need. These are ordinary local files, not an "
                                        "encrypted vault. Do not store passwords, PINs, or recovery codes. Check "
                                        "sources and dates before reuse."),
-                                    inkColor(model_, 0.75), personalBody_));
-    // The file itself, for reading or editing by hand.
-    openFacts_ = new QPushButton(tr("Open Information.md"), personalBody_);
-    openFacts_->setObjectName(QStringLiteral("openPersonalInformation"));
-    connect(openFacts_, &QPushButton::clicked, this, [this] {
-      if (documents_ != nullptr) documents_->openPersonalInformation();
-    });
-    personal->addWidget(openFacts_, 0, Qt::AlignLeft);
+                                    model_, 0.75, personalBody_));
     factRows_ = new QVBoxLayout();
     personal->addLayout(factRows_);
     // The two entries and the button, one under the other.
@@ -463,9 +537,9 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     auto* proposals = new QVBoxLayout(proposals_);
     proposals->setContentsMargins(0, 0, 0, 0);
     proposals->setSpacing(8);
-    proposals->addWidget(divider(proposals_, inkColor(model_, 0.15)));
-    proposals->addWidget(inkLabel(tr("Review proposed form answers"), inkColor(model_, 0.9), proposals_, QFont::Bold));
-    proposalsNote_ = captionLabel({}, inkColor(model_, 0.9), proposals_);
+    proposals->addWidget(divider(proposals_, model_, 0.15));
+    proposals->addWidget(inkLabel(tr("Review proposed form answers"), model_, 0.9, proposals_, QFont::Bold));
+    proposalsNote_ = captionLabel({}, model_, 0.9, proposals_);
     proposals->addWidget(proposalsNote_);
     proposalRows_ = new QVBoxLayout();
     proposals->addLayout(proposalRows_);
@@ -477,7 +551,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     proposals->addWidget(createDraft_, 0, Qt::AlignLeft);
     proposals->addWidget(captionLabel(tr("Keeps the original unchanged. No signature, payment, or submission is "
                                          "performed."),
-                                      inkColor(model_, 0.6), proposals_));
+                                      model_, 0.6, proposals_));
     layout->addWidget(proposals_);
   }
   if (!expanded_) {
@@ -503,6 +577,36 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
       connect(documents_, &DocumentsModel::draftPreviewChanged, this, &DesktopDocumentsModule::showDraftPreview);
     }
   }
+  for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::tessarineThemeColorChanged}) {
+    connect(&model_, signal, this, &DesktopDocumentsModule::applyAppearance);
+  }
+  applyAppearance();
+}
+
+// Colours every text, symbol and control in the desktop's current ink, in
+// place; the title row's controls stand in the card's or panel's header.
+void DesktopDocumentsModule::applyAppearance() {
+  const bool lightInk = modulePalette(model_).isForDarkWallpaper;
+  QList<QWidget*> tinted = findChildren<QWidget*>();
+  if (titleControls_ != nullptr && !isAncestorOf(titleControls_)) tinted += titleControls_->findChildren<QWidget*>();
+  for (QWidget* widget : tinted) {
+    if (auto* hover = qobject_cast<HoverButton*>(widget)) hover->setLightInk(lightInk);
+    const QVariant opacity = widget->property(inkOpacityProperty);
+    if (!opacity.isValid()) continue;
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (auto* hover = qobject_cast<HoverButton*>(widget)) {
+      hover->setTitleColor(inkColor(model_, opacity.toDouble()));
+    } else if (button && widget->property(symbolProperty).isValid()) {
+      applySymbolInk(button, model_);
+    } else {
+      setInkColour(*widget, inkColor(model_, opacity.toDouble()));
+    }
+  }
+  if (full_ != nullptr) {
+    full_->update(full_->systemName(), full_->toolTip(), inkColor(model_, 0.56), lightInk);
+  }
+  if (analyze_ != nullptr) tintProminent(analyze_, tintColor(model_.tessarineThemeColor()));
+  // The rows, the drop prompt and the groups' chevrons are drawn anew.
   refresh();
 }
 
@@ -611,11 +715,13 @@ void DesktopDocumentsModule::refresh() {
     tray->setPixmap(symbolIcon(QStringLiteral("tray.and.arrow.down"), inkColor(model_, 0.58), 22).pixmap(22, 22));
     rows_->addWidget(tray);
     QLabel* prompt = wrappedLabel(tr("Drop documents here"), this);
+    prompt->setObjectName(QStringLiteral("documentsDropPrompt"));
     prompt->setAlignment(Qt::AlignHCenter);
-    setLabelColor(prompt, inkColor(model_, 0.75));
+    // The stack's own ink.
+    tint(prompt, model_, 0.68);
     rows_->addWidget(prompt);
     // The explanation is a caption, quieter than the prompt.
-    QLabel* explanation = captionLabel(tr("Find out what needs action, and what to do next."), inkColor(model_, 0.48), this);
+    QLabel* explanation = captionLabel(tr("Find out what needs action, and what to do next."), model_, 0.48, this);
     explanation->setObjectName(QStringLiteral("documentsExplanation"));
     explanation->setAlignment(Qt::AlignHCenter);
     rows_->addWidget(explanation);
@@ -625,11 +731,10 @@ void DesktopDocumentsModule::refresh() {
       const DocumentRecord& record = records[index];
       // The symbol in the row's own ink, then the name over the next step,
       // each on one line that ends in "…" where the card is too narrow.
-      auto* row = new DocumentRowButton(this);
+      auto* row = new DocumentRowButton(inkColor(model_, 0.68), inkColor(model_, 0.48),
+                                        modulePalette(model_).isForDarkWallpaper, this);
       row->setObjectName(QStringLiteral("documentRow"));
       row->setAccessibleName(record.filename);
-      row->setFlat(true);
-      const QColor rowInk = inkColor(model_, 0.9);
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(6, 4, 6, 4);
       line->setSpacing(6);
@@ -637,8 +742,8 @@ void DesktopDocumentsModule::refresh() {
       auto* symbol = new QLabel(row);
       symbol->setObjectName(QStringLiteral("documentRowSymbol"));
       symbol->setProperty("symbol", act ? QStringLiteral("exclamationmark.circle") : QStringLiteral("doc.text"));
-      symbol->setPixmap(symbolIcon(symbol->property("symbol").toString(), rowInk, 16).pixmap(16, 16));
       symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+      row->symbol = symbol;
       line->addWidget(symbol, 0, Qt::AlignTop);
       auto* texts = new QVBoxLayout;
       texts->setSpacing(2);
@@ -647,20 +752,21 @@ void DesktopDocumentsModule::refresh() {
       name->setObjectName(QStringLiteral("documentRowName"));
       name->setTextFormat(Qt::PlainText);
       name->setText(record.filename);
-      setLabelColor(name, rowInk);
+      row->name = name;
       auto* detail = new ElidedLineLabel(row);
       detail->setObjectName(QStringLiteral("documentRowDetail"));
       detail->setTextFormat(Qt::PlainText);
       detail->setText(rowDetail(record));
       useCaptionFont(detail);
-      setLabelColor(detail, inkColor(model_, 0.48));
+      row->detail = detail;
+      row->recolour();
       for (QLabel* label : {static_cast<QLabel*>(name), static_cast<QLabel*>(detail)}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(label);
       }
       line->addLayout(texts, 1);
       const QUuid id = record.id;
-      connect(row, &QPushButton::clicked, this, [this, id] {
+      connect(row, &QAbstractButton::clicked, this, [this, id] {
         documents_->select(id);
         model_.expandModule(DesktopModule::documents, false);
       });
@@ -721,7 +827,7 @@ void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
   // this layout, which would size the column (and the empty line's
   // wrapping) to its hint.
   auto* row = new QHBoxLayout();
-  row->addWidget(inkLabel(tr("View"), inkColor(model_, 0.75), this));
+  row->addWidget(inkLabel(tr("View"), model_, 0.75, this));
   filter_ = new QComboBox(this);
   keepWheelForScrolling(filter_);
   filter_->setObjectName(QStringLiteral("documentFilter"));
@@ -736,7 +842,7 @@ void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
   row->addStretch(1);
   column->addLayout(row);
   auto* pickerRow = new QHBoxLayout();
-  pickerLabel_ = inkLabel(tr("Document"), inkColor(model_, 0.75), this);
+  pickerLabel_ = inkLabel(tr("Document"), model_, 0.75, this);
   pickerRow->addWidget(pickerLabel_);
   picker_ = new QComboBox(this);
   keepWheelForScrolling(picker_);
@@ -748,7 +854,7 @@ void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
   pickerRow->addWidget(picker_);
   pickerRow->addStretch(1);
   column->addLayout(pickerRow);
-  emptyInbox_ = inkLabel(tr("Drop files here, or choose Import."), inkColor(model_, 0.6), this);
+  emptyInbox_ = inkLabel(tr("Drop files here, or choose Import."), model_, 0.6, this);
   emptyInbox_->setObjectName(QStringLiteral("emptyDocumentInbox"));
   column->addWidget(emptyInbox_);
   layout->addWidget(inbox);
@@ -782,20 +888,20 @@ void DesktopDocumentsModule::refreshDrafts() {
   if (!selected || selected->drafts.isEmpty()) return;
   QPushButton* title = groupButton(tr("Saved filled drafts (%1)").arg(selected->drafts.size()), draftsShown_, drafts_);
   title->setObjectName(QStringLiteral("savedDraftsGroup"));
-  drafts_->layout()->addWidget(title);
+  static_cast<QVBoxLayout*>(drafts_->layout())->addWidget(title, 0, Qt::AlignLeft);
   if (!draftsShown_) return;
   for (const QString& name : selected->drafts) {
     auto* open = new QPushButton(name, drafts_);
     open->setObjectName(QStringLiteral("openDraft"));
     open->setFlat(true);
-    open->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 }").arg(inkStyle(inkColor(model_, 0.9))));
+    tint(open, model_, 0.9);
     open->setEnabled(!documents_->isBusy());
     // Queued, as below: the operation's start rebuilds this list.
     connect(open, &QPushButton::clicked, this, [this, name] {
       QMetaObject::invokeMethod(
           this, [this, name] { if (documents_ != nullptr) documents_->openDraft(name); }, Qt::QueuedConnection);
     });
-    drafts_->layout()->addWidget(open);
+    static_cast<QVBoxLayout*>(drafts_->layout())->addWidget(open, 0, Qt::AlignLeft);
   }
 }
 
@@ -803,8 +909,8 @@ QPushButton* DesktopDocumentsModule::groupButton(const QString& title, bool& sho
   auto* button = new QPushButton(parent);
   setDisclosure(button, shown, title, inkColor(model_, 0.9));
   button->setFlat(true);
-  button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 600; %1 }")
-                            .arg(inkStyle(inkColor(model_, 0.9))));
+  setWeight(button, QFont::DemiBold);
+  tint(button, model_, 0.9);
   // Queued: the new state rebuilds the group and this button with it.
   connect(button, &QPushButton::clicked, this, [this, &shown] {
     shown = !shown;
@@ -816,8 +922,8 @@ QPushButton* DesktopDocumentsModule::groupButton(const QString& title, bool& sho
 void DesktopDocumentsModule::addSection(const QString& title, const QString& body) {
   auto* section = new QVBoxLayout();
   section->setSpacing(5);
-  section->addWidget(inkLabel(title, inkColor(model_, 0.9), review_, QFont::Bold));
-  section->addWidget(inkLabel(body, inkColor(model_, 0.9), review_, QFont::Normal, true));
+  section->addWidget(inkLabel(title, model_, 0.9, review_, QFont::Bold));
+  section->addWidget(inkLabel(body, model_, 0.9, review_, QFont::Normal, true));
   reviewRows_->addLayout(section);
 }
 
@@ -826,11 +932,8 @@ void DesktopDocumentsModule::refreshReview(const std::optional<DocumentRecord>& 
   review_->setVisible(selected.has_value());
   completion_->setVisible(selected && selected->hasAssessment());
   if (!selected) return;
-  QLabel* title = wrappedLabel(selected->filename + QStringLiteral(" — ") + rawValueString(selected->status), review_);
-  setLabelColor(title, inkColor(model_, 0.9));
-  reviewRows_->addWidget(title);
   if (selected->extractionNotice) {
-    reviewRows_->addWidget(captionLabel(*selected->extractionNotice, inkColor(model_, 0.6), review_));
+    reviewRows_->addWidget(captionLabel(*selected->extractionNotice, model_, 0.6, review_));
   }
   refreshCompletion(*selected);
   const auto& assessment = selected->assessment;
@@ -839,11 +942,19 @@ void DesktopDocumentsModule::refreshReview(const std::optional<DocumentRecord>& 
   if (!action.isEmpty()) action[0] = action[0].toUpper();
   addSection(tr("1. Do I need to take action?"), action + QStringLiteral(" — ") + assessment->summary);
   addSection(tr("2. What do I need to do?"), assessment->nextAction);
-  QStringList steps;
+  // The steps one under the other, each its own selectable line.
+  auto* steps = new QVBoxLayout();
+  steps->setSpacing(6);
+  QLabel* heading = inkLabel(tr("3. Step by step"), model_, 0.9, review_, QFont::DemiBold);
+  heading->setObjectName(QStringLiteral("documentStepsHeading"));
+  steps->addWidget(heading);
   for (qsizetype step = 0; step < assessment->steps.size(); ++step) {
-    steps.append(QString::number(step + 1) + QStringLiteral(". ") + assessment->steps[step]);
+    QLabel* line = inkLabel(QString::number(step + 1) + QStringLiteral(". ") + assessment->steps[step], model_, 0.9,
+                            review_, QFont::Normal, true);
+    line->setObjectName(QStringLiteral("documentStep"));
+    steps->addWidget(line);
   }
-  addSection(tr("3. Step by step"), steps.join(u'\n'));
+  reviewRows_->addLayout(steps);
   addSection(tr("Dates to verify"),
              assessment->deadlines.isEmpty()
                  ? tr("No deadline was identified in the analyzed text. Check the original and confirm timing with "
@@ -854,7 +965,7 @@ void DesktopDocumentsModule::refreshReview(const std::optional<DocumentRecord>& 
   }
   QPushButton* extracted = groupButton(tr("4. Extracted information"), extractedShown_, review_);
   extracted->setObjectName(QStringLiteral("extractedInformationGroup"));
-  reviewRows_->addWidget(extracted);
+  reviewRows_->addWidget(extracted, 0, Qt::AlignLeft);
   if (!extractedShown_) return;
   const bool busy = documents_->isBusy();
   // The kept fact names the review it came from.
@@ -864,9 +975,9 @@ void DesktopDocumentsModule::refreshReview(const std::optional<DocumentRecord>& 
     auto* item = new QVBoxLayout();
     item->setSpacing(4);
     item->setContentsMargins(0, 6, 0, 6);
-    item->addWidget(inkLabel(fact.label, inkColor(model_, 0.9), review_, QFont::Medium));
-    item->addWidget(inkLabel(fact.value, inkColor(model_, 0.9), review_, QFont::Normal, true));
-    item->addWidget(captionLabel(fact.evidence, inkColor(model_, 0.6), review_));
+    item->addWidget(inkLabel(fact.label, model_, 0.9, review_, QFont::Medium));
+    item->addWidget(inkLabel(fact.value, model_, 0.9, review_, QFont::Normal, true));
+    item->addWidget(captionLabel(fact.evidence, model_, 0.6, review_));
     auto* keep = new QPushButton(tr("I verified this — keep for forms"), review_);
     keep->setObjectName(QStringLiteral("keepExtractedFact"));
     keep->setEnabled(!busy);
@@ -890,19 +1001,19 @@ void DesktopDocumentsModule::buildCompletionTracker(QVBoxLayout* layout) {
   completionGroup_ = new QPushButton(completion_);
   completionGroup_->setObjectName(QStringLiteral("completionGroup"));
   completionGroup_->setFlat(true);
-  completionGroup_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 600; %1 }")
-                                      .arg(inkStyle(inkColor(model_, 0.9))));
+  setWeight(completionGroup_, QFont::DemiBold);
+  tint(completionGroup_, model_, 0.9);
   connect(completionGroup_, &QPushButton::clicked, this, [this] {
     completionShown_ = !completionShown_;
     refresh();
   });
-  column->addWidget(completionGroup_);
+  column->addWidget(completionGroup_, 0, Qt::AlignLeft);
   completionBody_ = new QWidget(completion_);
   auto* body = new QVBoxLayout(completionBody_);
   body->setContentsMargins(0, 0, 0, 0);
   body->addWidget(captionLabel(tr("A draft is not a submission. For bills, keep payment proof before marking "
                                   "completed."),
-                               inkColor(model_, 0.75), completionBody_));
+                               model_, 0.75, completionBody_));
   // One note for the workspace: it stays when another document is chosen.
   completionNote_ = new QLineEdit(completionBody_);
   completionNote_->setObjectName(QStringLiteral("completionNote"));
@@ -921,7 +1032,7 @@ void DesktopDocumentsModule::buildCompletionTracker(QVBoxLayout* layout) {
   }
   statuses->addStretch();
   body->addLayout(statuses);
-  savedNote_ = captionLabel({}, inkColor(model_, 0.75), completionBody_);
+  savedNote_ = captionLabel({}, model_, 0.75, completionBody_);
   savedNote_->setObjectName(QStringLiteral("savedCompletionNote"));
   body->addWidget(savedNote_);
   column->addWidget(completionBody_);
@@ -947,7 +1058,6 @@ void DesktopDocumentsModule::refreshFilling() {
   const bool busy = documents_->isBusy();
   for (const DocumentFact& fact : documents_->facts()) factRows_->addWidget(factRow(fact, busy));
   saveFact_->setEnabled(!busy && !factLabel_->text().isEmpty() && !factValue_->text().isEmpty());
-  openFacts_->setEnabled(!busy);
   fill_->setVisible(enabled);
   fill_->setEnabled(documents_->selectedRecord().has_value() && !busy && !documents_->selectedFactIDs().isEmpty());
   refreshProposals();
@@ -1018,7 +1128,7 @@ QWidget* DesktopDocumentsModule::factRow(const DocumentFact& fact, bool busy) {
   choice->setObjectName(QStringLiteral("chooseDocumentFact"));
   choice->setAccessibleName(text);
   choice->setChecked(documents_->selectedFactIDs().contains(fact.id));
-  choice->setStyleSheet(inkStyle(inkColor(model_, 0.9)));
+  tint(choice, model_, 0.9);
   // What the assistant saved is chosen only once the user confirmed it.
   choice->setEnabled(fact.confirmed);
   const QUuid id = fact.id;
@@ -1036,12 +1146,12 @@ QWidget* DesktopDocumentsModule::factRow(const DocumentFact& fact, bool busy) {
         Qt::QueuedConnection);
   });
   line->addWidget(choice, 0, Qt::AlignTop);
-  QLabel* shown = inkLabel(text, inkColor(model_, 0.9), row, QFont::Normal, true);
+  QLabel* shown = inkLabel(text, model_, 0.9, row, QFont::Normal, true);
   shown->setObjectName(QStringLiteral("documentFactText"));
   column->addWidget(shown);
   QString detail = fact.source + QStringLiteral(" · ") + abbreviatedDate(fact.updatedAt);
   if (!fact.confirmed) detail += QStringLiteral(" · ") + tr("AI-proposed, unconfirmed");
-  column->addWidget(captionLabel(detail, inkColor(model_, 0.6), row));
+  column->addWidget(captionLabel(detail, model_, 0.6, row));
   line->addLayout(column, 1);
   if (!fact.confirmed) {
     auto* confirm = new QPushButton(tr("Confirm"), row);
@@ -1053,7 +1163,7 @@ QWidget* DesktopDocumentsModule::factRow(const DocumentFact& fact, bool busy) {
     });
     line->addWidget(confirm, 0, Qt::AlignTop);
   }
-  auto* remove = symbolButton(QStringLiteral("trash"), tr("Remove ") + fact.label, inkColor(model_, 0.75), row);
+  auto* remove = symbolButton(QStringLiteral("trash"), tr("Remove ") + fact.label, model_, 0.75, row);
   remove->setObjectName(QStringLiteral("removeDocumentFact"));
   connect(remove, &QPushButton::clicked, this, [this, id] { confirmRemoval(id); });
   line->addWidget(remove, 0, Qt::AlignTop);
@@ -1101,10 +1211,10 @@ QWidget* DesktopDocumentsModule::proposalRow(const DocumentFill& fill, bool busy
   column->setContentsMargins(0, 4, 0, 4);
   column->setSpacing(4);
   auto* top = new QHBoxLayout();
-  top->addWidget(inkLabel(fill.label, inkColor(model_, 0.9), row, QFont::Medium));
+  top->addWidget(inkLabel(fill.label, model_, 0.9, row, QFont::Medium));
   top->addStretch();
   auto* blank = symbolButton(QStringLiteral("minus.circle"), tr("Leave ") + fill.label + tr(" blank"),
-                             inkColor(model_, 0.75), row);
+                             model_, 0.75, row);
   blank->setObjectName(QStringLiteral("leaveProposalBlank"));
   const QUuid id = fill.id;
   // Queued: the change rebuilds this row and the button with it.
@@ -1126,17 +1236,17 @@ QWidget* DesktopDocumentsModule::proposalRow(const DocumentFill& fill, bool busy
   const auto fact = std::find_if(facts.begin(), facts.end(),
                                  [&](const DocumentFact& candidate) { return candidate.id == fill.factID; });
   if (fact != facts.end()) {
-    column->addWidget(inkLabel(fact->value, inkColor(model_, 0.9), row, QFont::Normal, true));
-    column->addWidget(captionLabel(tr("Source: ") + fact->source, inkColor(model_, 0.6), row));
+    column->addWidget(inkLabel(fact->value, model_, 0.9, row, QFont::Normal, true));
+    column->addWidget(captionLabel(tr("Source: ") + fact->source, model_, 0.6, row));
   }
   if (!fill.fieldID) {
     auto* frame = new QHBoxLayout();
-    frame->addWidget(captionLabel(tr("Page ") + QString::number(fill.page), inkColor(model_, 0.75), row));
+    frame->addWidget(captionLabel(tr("Page ") + QString::number(fill.page), model_, 0.75, row));
     const std::array<std::pair<QString, double DocumentFill::*>, 4> numbers{
         std::pair{tr("X"), &DocumentFill::x}, std::pair{tr("Y"), &DocumentFill::y},
         std::pair{tr("Width"), &DocumentFill::width}, std::pair{tr("Height"), &DocumentFill::height}};
     for (const auto& [title, member] : numbers) {
-      frame->addWidget(captionLabel(title, inkColor(model_, 0.75), row));
+      frame->addWidget(captionLabel(title, model_, 0.75, row));
       auto* entry = new QLineEdit(QLocale().toString(fill.*member, 'g', 6), row);
       entry->setObjectName(QStringLiteral("overlay") + title);
       entry->setFixedWidth(65);

@@ -33,6 +33,7 @@ class QWidget;
 namespace Orvanta {
 
 class AppModel;
+class DesktopIconButton;
 class DocumentDraftPreview;
 class DocumentsModel;
 struct DocumentFact;
@@ -62,6 +63,7 @@ class DesktopDocumentsModule : public QWidget {
 
  private:
   void refresh();
+  void applyAppearance();
   // Files up to eight chosen or dropped files; more are refused whole.
   void fileChosen(const QList<QUrl>& urls);
   void buildInbox(QVBoxLayout* layout);
@@ -97,6 +99,8 @@ class DesktopDocumentsModule : public QWidget {
   QWidget* activityRow_ = nullptr;
   QWidget* errorRow_ = nullptr;
   QPushButton* importButton_ = nullptr;
+  QPointer<QWidget> titleControls_;
+  DesktopIconButton* full_ = nullptr;
   QPushButton* refreshButton_ = nullptr;
   QPushButton* folderButton_ = nullptr;
   QLabel* error_ = nullptr;
@@ -125,7 +129,6 @@ class DesktopDocumentsModule : public QWidget {
   QLineEdit* factLabel_ = nullptr;
   QLineEdit* factValue_ = nullptr;
   QPushButton* saveFact_ = nullptr;
-  QPushButton* openFacts_ = nullptr;
   QPushButton* fill_ = nullptr;
   QWidget* proposals_ = nullptr;
   QLabel* proposalsNote_ = nullptr;

@@ -7,7 +7,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -52,23 +51,14 @@ void DocumentPDFView::setPath(const std::filesystem::path& path) {
   auto current = generation_;
   QThreadPool::globalInstance()->start([view, current, generation, path] {
     const auto count = pdfPageCount(path);
-    if (!count) {
-      QMetaObject::invokeMethod(qApp, [view, current, generation, text = count.error().text] {
-        if (view && *current == generation) view->showFailure(text);
-      });
-      return;
-    }
+    // A file that does not read as a PDF leaves the view empty.
+    if (!count) return;
     for (int index = 0; index < *count && *current == generation; ++index) {
       auto page = renderPDFPage(path, index, renderedLongestSide);
-      QMetaObject::invokeMethod(qApp, [view, current, generation, page = std::move(page)] {
-        if (!view || *current != generation) return;
-        if (page) {
-          view->addPage(*page);
-        } else {
-          view->showFailure(page.error().text);
-        }
-      });
       if (!page) return;
+      QMetaObject::invokeMethod(qApp, [view, current, generation, image = std::move(*page)]() mutable {
+        if (view && *current == generation) view->addPage(std::move(image));
+      });
     }
   });
 }
@@ -83,13 +73,6 @@ void DocumentPDFView::addPage(QImage page) {
   emit pagesChanged();
 }
 
-void DocumentPDFView::showFailure(const QString& text) {
-  auto* label = new QLabel(text, column_);
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  layout_->insertWidget(layout_->count() - 1, label);
-}
-
 void DocumentPDFView::fitPages() {
   const int width = std::max(120, viewport()->width() - 2 * layout_->contentsMargins().left());
   for (std::size_t index = 0; index < pages_.size(); ++index) {
@@ -102,20 +85,6 @@ void DocumentPDFView::fitPages() {
 void DocumentPDFView::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
   fitPages();
-}
-
-int DocumentPDFView::currentPage() const {
-  const int top = verticalScrollBar()->value();
-  for (std::size_t index = 0; index < pages_.size(); ++index) {
-    if (pages_[index]->geometry().bottom() > top) return static_cast<int>(index);
-  }
-  return std::max(0, pageCount() - 1);
-}
-
-void DocumentPDFView::showPage(int index) {
-  if (index < 0 || index >= pageCount()) return;
-  column_->layout()->activate();
-  verticalScrollBar()->setValue(pages_[static_cast<std::size_t>(index)]->geometry().top());
 }
 
 DocumentDraftPreview::DocumentDraftPreview(DocumentsModel& documents, QWidget* parent)
@@ -145,20 +114,6 @@ DocumentDraftPreview::DocumentDraftPreview(DocumentsModel& documents, QWidget* p
   layout->addWidget(reminder);
   pdf_ = new DocumentPDFView(this);
   layout->addWidget(pdf_, 1);
-  auto* navigation = new QHBoxLayout();
-  previous_ = new QPushButton(tr("Previous page"), this);
-  next_ = new QPushButton(tr("Next page"), this);
-  pageNumber_ = new QLabel(this);
-  pageNumber_->setObjectName(QStringLiteral("draftPageNumber"));
-  navigation->addWidget(previous_);
-  navigation->addWidget(pageNumber_);
-  navigation->addWidget(next_);
-  navigation->addStretch();
-  layout->addLayout(navigation);
-  connect(previous_, &QPushButton::clicked, this, [this] { pdf_->showPage(pdf_->currentPage() - 1); });
-  connect(next_, &QPushButton::clicked, this, [this] { pdf_->showPage(pdf_->currentPage() + 1); });
-  connect(pdf_, &DocumentPDFView::pagesChanged, this, &DocumentDraftPreview::refreshPages);
-  connect(pdf_->verticalScrollBar(), &QScrollBar::valueChanged, this, &DocumentDraftPreview::refreshPages);
   reviewed_ = new QCheckBox(tr("I have checked the values, placement, and blank fields"), this);
   layout->addWidget(reviewed_);
   auto* buttons = new QHBoxLayout();
@@ -177,22 +132,22 @@ DocumentDraftPreview::DocumentDraftPreview(DocumentsModel& documents, QWidget* p
   connect(reveal_, &QPushButton::clicked, this, [this] { documents_.revealDraftPreview(); });
   // Any way of closing it only ends the preview.
   connect(this, &QDialog::finished, this, [this] { documents_.closeDraftPreview(); });
-  refreshPages();
 }
 
 void DocumentDraftPreview::present(const std::filesystem::path& path) {
+  // Open, the same file keeps its pages and place; each showing reads the
+  // file afresh, since it may have been written again meanwhile.
+  if (isVisible()) {
+    pdf_->setPath(path);
+    return;
+  }
+  auto* fresh = new DocumentPDFView(this);
+  delete layout()->replaceWidget(pdf_, fresh);
+  delete pdf_;
+  pdf_ = fresh;
   pdf_->setPath(path);
-  if (isVisible()) return;
   reviewed_->setChecked(false);
   open();
-}
-
-void DocumentDraftPreview::refreshPages() {
-  const int count = pdf_->pageCount();
-  const int current = pdf_->currentPage();
-  pageNumber_->setText(count == 0 ? QString() : tr("Page %1 of %2").arg(current + 1).arg(count));
-  previous_->setEnabled(count > 0 && current > 0);
-  next_->setEnabled(current + 1 < count);
 }
 
 }  // namespace Orvanta

@@ -1,6 +1,6 @@
 #pragma once
 // The filled draft's preview: every page of the PDF one under another,
-// fitted to the width, with page navigation, the reminder of what to check,
+// fitted to the width, the reminder of what to check,
 // and "Show draft in Files" once the user confirmed the check. Pages are
 // drawn through the document engine off the main thread, each as it is done.
 // Owner: its parent. Thread: main thread only.
@@ -31,10 +31,8 @@ class DocumentPDFView : public QScrollArea {
   // Loads another file; the same file keeps the pages and the reader's place.
   void setPath(const std::filesystem::path& path);
   const std::filesystem::path& path() const { return path_; }
-  // Pages drawn so far, and the one at the top of the view (from 0).
+  // Pages drawn so far.
   int pageCount() const { return static_cast<int>(pages_.size()); }
-  int currentPage() const;
-  void showPage(int index);
 
  signals:
   void pagesChanged();
@@ -44,7 +42,6 @@ class DocumentPDFView : public QScrollArea {
 
  private:
   void addPage(QImage page);
-  void showFailure(const QString& text);
   void fitPages();
 
   std::filesystem::path path_;
@@ -66,13 +63,8 @@ class DocumentDraftPreview : public QDialog {
   DocumentPDFView* pdfView() const { return pdf_; }
 
  private:
-  void refreshPages();
-
   DocumentsModel& documents_;
   DocumentPDFView* pdf_ = nullptr;
-  QLabel* pageNumber_ = nullptr;
-  QPushButton* previous_ = nullptr;
-  QPushButton* next_ = nullptr;
   QCheckBox* reviewed_ = nullptr;
   QPushButton* reveal_ = nullptr;
 };

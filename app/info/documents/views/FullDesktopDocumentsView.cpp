@@ -30,7 +30,9 @@ FullDesktopDocumentsView::FullDesktopDocumentsView(AppModel& model, DocumentsMod
   header->addWidget(new ModulePresentationControls(model, DesktopModule::documents, false, this));
   auto* title = new QLabel(tr("Documents"), this);
   title->setObjectName(QStringLiteral("documentsFullDesktopTitle"));
-  title->setFont(scaledFont(17, model.appFontSize(), QFont::DemiBold));
+  const auto titleFont = [title, &model] { title->setFont(scaledFont(17, model.appFontSize(), QFont::DemiBold)); };
+  titleFont();
+  connect(&model, &AppModel::appFontSizeChanged, title, titleFont);
   header->addWidget(title);
   header->addStretch(1);
   layout->addLayout(header);

@@ -23,6 +23,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include <QScrollArea>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,6 +32,7 @@
 
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DesktopDocumentsModule.h"
+#include "app/info/documents/views/DocumentDraftPreview.h"
 #include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/info/documents/views/DocumentsModuleViews.h"
 #include "app/info/documents/views/FullDesktopDocumentsView.h"
@@ -48,6 +50,7 @@
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
@@ -97,13 +100,22 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   DesktopDocumentsModule card(model(), dynamic_cast<DocumentsModel*>(model().documents()), false);
   card.show();
   settle();
-  for (const char* name : {"importDocuments", "openDocuments", "openDocumentsFullDesktop"}) {
-    auto* button = card.findChild<QPushButton*>(QString::fromLatin1(name));
-    ASSERT_NE(button, nullptr) << name;
-    EXPECT_FALSE(button->icon().isNull()) << name;
-    EXPECT_FALSE(button->accessibleName().isEmpty()) << name;
+  // The import and open buttons are plain hover buttons of the title row,
+  // the Rado Redozuz button the desktop's icon button, 18 by 18.
+  const QStringList symbols{u"plus"_qs, u"arrow.up.left.and.arrow.down.right"_qs};
+  const QStringList helps{u"Import documents"_qs, u"Open Documents"_qs};
+  for (int index = 0; index < 2; ++index) {
+    auto* button = card.findChild<HoverButton*>(index == 0 ? u"importDocuments"_qs : u"openDocuments"_qs);
+    ASSERT_NE(button, nullptr) << index;
+    EXPECT_EQ(button->leadingSymbol(), symbols[index]);
+    EXPECT_EQ(button->accessibleName(), helps[index]);
+    EXPECT_EQ(button->toolTip(), helps[index]);
   }
-  EXPECT_EQ(card.findChild<QPushButton*>(QStringLiteral("importDocuments"))->accessibleName(), u"Import documents"_qs);
+  auto* full = card.findChild<DesktopIconButton*>(u"openDocumentsFullDesktop"_qs);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->systemName(), u"rectangle.inset.filled"_qs);
+  EXPECT_EQ(full->size(), QSize(18, 18));
+  EXPECT_EQ(full->toolTip(), u"Open Documents in Rado Redozuz"_qs);
   ASSERT_TRUE(card.performDrop({incoming("a.txt"), incoming("b.txt"), incoming("c.txt"), incoming("d.txt")}));
   // The running filing shows as a spinner beside its activity.
   ASSERT_TRUE(documents->isBusy());
@@ -112,7 +124,7 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   EXPECT_TRUE(spinner->isVisibleTo(&card));
   settle();
   EXPECT_FALSE(spinner->isVisibleTo(&card));
-  const auto rows = card.findChildren<QPushButton*>(QStringLiteral("documentRow"));
+  const auto rows = card.findChildren<HoverButton*>(QStringLiteral("documentRow"));
   ASSERT_EQ(rows.size(), 3);
   // Each row: the symbol in the row's ink, the name on one line, and under
   // it the next step on one line in the caption at ink 0.48.
@@ -121,8 +133,20 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   ASSERT_TRUE(name && detail);
   EXPECT_TRUE(name->text().startsWith(u"Original-"_qs));
   EXPECT_EQ(detail->text(), u"Ready for review · stored locally"_qs);
-  EXPECT_EQ(detail->palette().color(QPalette::WindowText), inkColor(model(), 0.48));
+  EXPECT_EQ(detail->palette().color(QPalette::WindowText).alphaF(), inkColor(model(), 0.48).alphaF());
+  EXPECT_NEAR(name->palette().color(QPalette::WindowText).alphaF(), 0.68, 0.01);
   EXPECT_LT(detail->font().pointSizeF(), name->font().pointSizeF());
+  // Under the pointer the row's texts turn to the hover colour, and back.
+  const bool lightInk = modulePalette(model()).isForDarkWallpaper;
+  const QColor hovered = hoverForegroundColor(inkColor(model(), 0.68), true, true, true, lightInk);
+  HoverButton* row = rows.front();
+  QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), row->mapToGlobal(QPointF(4, 4)));
+  QApplication::sendEvent(row, &enter);
+  EXPECT_EQ(name->palette().color(QPalette::WindowText), hovered);
+  EXPECT_NE(detail->palette().color(QPalette::WindowText), inkColor(model(), 0.48));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(row, &leave);
+  EXPECT_NEAR(name->palette().color(QPalette::WindowText).alphaF(), 0.68, 0.01);
   EXPECT_EQ(rows.front()->findChild<QLabel*>(QStringLiteral("documentRowSymbol"))->property("symbol").toString(), "doc.text");
   // Nine at once are refused whole, with the message; none while busy.
   QList<QUrl> nine;
@@ -141,8 +165,8 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   card.layout()->activate();
   QWidget* controls = moduleTitleAccessory(&card);
   ASSERT_NE(controls, nullptr);
-  for (const QPushButton* button : card.findChildren<QPushButton*>()) {
-    if (controls->isAncestorOf(button)) continue;
+  for (const QAbstractButton* button : card.findChildren<QAbstractButton*>()) {
+    if (controls->isAncestorOf(button) || button->objectName() == u"documentRow") continue;
     EXPECT_GE(button->mapTo(&card, QPoint(0, 0)).y(), moduleCardTitleRowHeight) << button->text().toStdString();
   }
 }
@@ -187,8 +211,10 @@ TEST_F(DocumentsCardTest, TheCardsControlsStandInItsTitleRow) {
   settle();
   ASSERT_TRUE(OrvantaTest::waitForPostedEvents()) << "the card's layout did not settle";
   const QRect title = shown->findChild<DesktopModuleTitle*>()->geometry();
+  // "DOCUMENTS" is whole beside them.
+  EXPECT_EQ(shown->findChild<DesktopModuleTitle*>()->shownTitle(), u"DOCUMENTS"_qs);
   for (const char* name : {"importDocuments", "openDocuments", "openDocumentsFullDesktop"}) {
-    auto* button = shown->findChild<QPushButton*>(QString::fromLatin1(name));
+    auto* button = shown->findChild<QAbstractButton*>(QString::fromLatin1(name));
     ASSERT_NE(button, nullptr) << name;
     const QRect at(button->mapTo(shown, QPoint(0, 0)), button->size());
     EXPECT_LE(at.bottom(), moduleCardTitleRowHeight) << name;
@@ -635,6 +661,14 @@ TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterThe
   ASSERT_NE(preview, nullptr);
   EXPECT_TRUE(preview->isVisible());
   EXPECT_EQ(preview->size(), QSize(820, 720));
+  // The sheet is its title, caption, PDF view, toggle and buttons; a file
+  // that is no PDF leaves the view empty, without a message.
+  EXPECT_EQ(preview->findChildren<QPushButton*>().size(), 2);
+  auto* pdf = preview->findChild<DocumentPDFView*>();
+  ASSERT_NE(pdf, nullptr);
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10'000));
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  for (const QLabel* label : pdf->findChildren<QLabel*>()) EXPECT_TRUE(label->text().isEmpty());
   // The reminder is a caption under the title.
   EXPECT_LT(preview->findChild<QLabel*>(QStringLiteral("draftReminder"))->font().pointSizeF(),
             QApplication::font().pointSizeF());
@@ -660,10 +694,33 @@ TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterThe
   preview->findChild<QPushButton*>(QStringLiteral("backToFieldPositions"))->click();
   EXPECT_FALSE(documents->draftPreviewPath());
   EXPECT_FALSE(preview->isVisible());
+
+  // Each showing reads the file again: a draft written anew since shows its
+  // new pages.
+  const auto writePDF = [&](int pages) {
+    std::string kids;
+    std::string objects;
+    for (int page = 0; page < pages; ++page) {
+      kids += std::to_string(3 + page) + " 0 R ";
+      objects += std::to_string(3 + page) + " 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>> endobj\n";
+    }
+    std::ofstream(item / "Draft-A.pdf", std::ios::trunc)
+        << "%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n2 0 obj <</Type/Pages/Kids[" << kids
+        << "]/Count " << pages << ">> endobj\n" << objects << "trailer <</Root 1 0 R>>\n%%EOF\n";
+  };
+  for (const int pages : {1, 2}) {
+    writePDF(pages);
+    workspace.findChild<QPushButton*>(QStringLiteral("openDraft"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents->draftPreviewPath().has_value(); }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->findChild<DocumentPDFView*>()->pageCount() == pages; }, 10'000))
+        << pages;
+    preview->reject();
+  }
 }
 
-// The personal group opens Information.md in the default application,
-// made with only its header when there is none yet.
+// Opening the personal information opens Information.md in the default
+// application, made with only its header when there is none yet; no
+// control of the workspace offers it.
 TEST_F(DocumentsCardTest, ThePersonalFileOpensAndIsMadeWhenMissing) {
   AppModel& app = model();
   std::vector<fs::path> opened;
@@ -671,14 +728,14 @@ TEST_F(DocumentsCardTest, ThePersonalFileOpensAndIsMadeWhenMissing) {
   DesktopDocumentsModule workspace(app, documents, true);
   workspace.show();
   settle();
-  const fs::path file = fs::path(folder.path().toStdString()) / "Documents" / "Personal" / "Information.md";
-  ASSERT_FALSE(fs::exists(file));
   workspace.findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
   settle();
-  auto* open = workspace.findChild<QPushButton*>(QStringLiteral("openPersonalInformation"));
-  ASSERT_NE(open, nullptr);
-  ASSERT_TRUE(open->isVisible());
-  open->click();
+  for (const QAbstractButton* button : workspace.findChildren<QAbstractButton*>()) {
+    EXPECT_NE(button->text(), u"Open Information.md"_qs);
+  }
+  const fs::path file = fs::path(folder.path().toStdString()) / "Documents" / "Personal" / "Information.md";
+  ASSERT_FALSE(fs::exists(file));
+  documents->openPersonalInformation();
   settle();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened.front(), file);
@@ -771,12 +828,16 @@ TEST_F(DocumentsCardTest, TheReviewPaneAnswersFromTheAssessmentAndTracksCompleti
   settle();
   auto* analyze = workspace.findChild<QPushButton*>(QStringLiteral("analyzeDocument"));
   EXPECT_EQ(analyze->text(), QStringLiteral("Analyze document…"));
+  // The bordered prominent button, in the theme colour.
+  EXPECT_EQ(analyze->palette().color(QPalette::Button), tintColor(app.tessarineThemeColor()));
+  EXPECT_EQ(analyze->palette().color(QPalette::ButtonText), QColor(Qt::white));
   EXPECT_FALSE(workspace.findChild<QWidget*>(QStringLiteral("completionGroup"))->isVisibleTo(&workspace));
 
   DocumentRecord record = *documents->selectedRecord();
   DocumentAssessment assessment;
   assessment.actionRequired = DocumentAssessment::Action::unclear;
   assessment.summary = QStringLiteral("An electricity bill.");
+  assessment.steps = {QStringLiteral("Check the amount."), QStringLiteral("Pay by 1 June.")};
   assessment.usefulInformation = {{QStringLiteral("Account"), QStringLiteral("77-1"), QStringLiteral("top right")}};
   record.assessment = assessment;
   ASSERT_TRUE(documents->archive()->save(record));
@@ -791,7 +852,19 @@ TEST_F(DocumentsCardTest, TheReviewPaneAnswersFromTheAssessmentAndTracksCompleti
   };
   EXPECT_EQ(analyze->text(), QStringLiteral("Analyze again…"));
   EXPECT_TRUE(texts().contains(u"Unclear — An electricity bill."_qs)) << texts().join(u'|').toStdString();
-  EXPECT_TRUE(texts().contains(u"3. Step by step"_qs));
+  // The pane holds no line of the file's name and status; each step is a
+  // line of its own under the heading, 6 apart.
+  for (const QString& text : texts()) EXPECT_FALSE(text.startsWith(record.filename)) << text.toStdString();
+  const auto steps = workspace.findChildren<QLabel*>(QStringLiteral("documentStep"));
+  ASSERT_EQ(steps.size(), 2);
+  EXPECT_EQ(steps[0]->text(), u"1. Check the amount."_qs);
+  EXPECT_EQ(steps[1]->text(), u"2. Pay by 1 June."_qs);
+  EXPECT_TRUE(steps[0]->textInteractionFlags() & Qt::TextSelectableByMouse);
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  auto* heading = workspace.findChild<QLabel*>(QStringLiteral("documentStepsHeading"));
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(heading->text(), u"3. Step by step"_qs);
+  EXPECT_EQ(steps[0]->y() - (heading->y() + heading->height()), 6);
   EXPECT_TRUE(texts().contains(u"No deadline was identified in the analyzed text. Check the original and confirm "
                                "timing with the issuer if action is needed."_qs));
   EXPECT_FALSE(texts().contains(u"Missing information — where to get it"_qs));
@@ -1000,9 +1073,9 @@ TEST_F(DocumentsCardTest, EachRowHoldsItsTwoLinesAtEveryTextSize) {
     // As the column does at a change of the text size, in place.
     applyingAppFontSize(column, size);
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents()) << "the card's layout did not settle";
-    const auto rows = card->findChildren<QPushButton*>(QStringLiteral("documentRow"));
+    const auto rows = card->findChildren<QAbstractButton*>(QStringLiteral("documentRow"));
     ASSERT_EQ(rows.size(), 2);
-    for (const QPushButton* row : rows) {
+    for (const QAbstractButton* row : rows) {
       const auto* name = row->findChild<QLabel*>(QStringLiteral("documentRowName"));
       const auto* detail = row->findChild<QLabel*>(QStringLiteral("documentRowDetail"));
       ASSERT_TRUE(name && detail);
@@ -1081,6 +1154,53 @@ TEST_F(DocumentsCardTest, TheExpandedWorkspaceFitsItsPanelAtEveryTextSize) {
     EXPECT_TRUE(inside(create)) << "the create button cannot be reached";
     const QRect viewport(panes->viewport()->mapTo(panel, QPoint(0, 0)), panes->viewport()->size());
     EXPECT_TRUE(viewport.contains(QRect(create->mapTo(panel, QPoint(0, 0)), create->size())));
+  }
+}
+
+// With a document chosen and a fact saved, the workspace's texts follow a
+// change of the text size and of the appearance in place.
+TEST_F(DocumentsCardTest, TheFirstUsesTextsFollowTheTextSizeAndTheAppearance) {
+  AppModel& app = model();
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* workspace = new DesktopDocumentsModule(app, documents, true, &window);
+  layout->addWidget(workspace);
+  followingAppFontSize(window, app);
+  window.resize(720, 900);
+  window.show();
+  settle();
+  ASSERT_TRUE(workspace->performDrop({incoming("invoice.txt")}));
+  settle();
+  documents->saveFact(QStringLiteral("Name"), QStringLiteral("Ada"), QStringLiteral("me"), DocumentFactOrigin::user);
+  settle();
+  workspace->findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
+  settle();
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  const auto shown = [&] {
+    QList<QWidget*> texts{workspace->findChild<QWidget*>(QStringLiteral("enableFormFilling")),
+                          workspace->findChild<QWidget*>(QStringLiteral("personalInformationGroup")),
+                          workspace->findChild<QWidget*>(QStringLiteral("documentFactText")),
+                          workspace->findChild<QWidget*>(QStringLiteral("chooseDocumentFact"))};
+    for (QWidget* text : texts) EXPECT_NE(text, nullptr);
+    return texts;
+  };
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    SCOPED_TRACE(std::string(rawValue(size)));
+    app.setAppFontSize(size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    const double body = window.font().pointSizeF();
+    for (QWidget* text : shown()) {
+      if (text) EXPECT_DOUBLE_EQ(text->font().pointSizeF(), body) << text->objectName().toStdString();
+    }
+  }
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    app.setUsesDarkDesktopAppearance(dark);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    const QColor ink = inkColor(app, 0.9);
+    for (QWidget* text : shown()) {
+      if (text) EXPECT_EQ(text->palette().color(QPalette::WindowText), ink) << text->objectName().toStdString();
+    }
   }
 }
 

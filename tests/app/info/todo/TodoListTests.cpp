@@ -384,6 +384,34 @@ TEST_F(TodoReminderEditorTest, SaveClosesOnSuccessAndStaysOpenOnFailure) {
   EXPECT_EQ(model().todoItems().front().reminderDate, due);
 }
 
+// Cancel and Escape close the popover while a save still runs; the save
+// then completes in the model as usual.
+TEST_F(TodoReminderEditorTest, CancelClosesWhileASaveRunsWhichStillCompletes) {
+  model().reminderNotifications = scheduler_;
+  const auto ids = addItems({"call the bank", "water the plants"});
+  view().show();
+  settle();
+  const QDateTime due(QDate(2031, 5, 1), QTime(10, 0));
+  for (int index = 0; index < 2; ++index) {
+    SCOPED_TRACE(index == 0 ? "Cancel" : "Escape");
+    view().openReminderEditor(ids[index]);
+    QPointer<TodoReminderEditor> editor = view().reminderEditor();
+    ASSERT_TRUE(editor);
+    editor->setReminderDate(due);
+    auto gate = scheduler_->holdNext();
+    editor->save();
+    ASSERT_TRUE(editor->isSaving());
+    if (index == 0) {
+      editor->cancelButton()->click();
+    } else {
+      QTest::keyClick(editor, Qt::Key_Escape);
+    }
+    EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return !editor; })) << "the popover waited for the save";
+    gate->open();
+    EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return model().todoItems()[index].reminderDate == due; }));
+  }
+}
+
 // A failed save whose reason opens a modal alert (as the status menu does)
 // leaves the popover open with the user's date and Save enabled again; the
 // bell's help then names a stored reminder in the abbreviated date and the
