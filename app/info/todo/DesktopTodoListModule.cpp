@@ -23,6 +23,7 @@
 
 #include "app/info/todo/TodoCompletionAnchor.h"
 #include "app/info/todo/TodoReminderEditor.h"
+#include "app/info/todo/TodoTextField.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/text/LocalDateText.h"
 #include "app/kit/hover/ControlHover.h"
@@ -182,7 +183,7 @@ class TodoListRow : public QWidget {
                                       [this] { model_.toggleTodoItemCompletion(id_); }, this);
     complete_->setObjectName(QStringLiteral("todoCompleteButton"));
     complete_->setFixedSize(20, 20);
-    text_ = new QLineEdit(this);
+    text_ = new TodoTextField(this);
     text_->setObjectName(QStringLiteral("todoRowText"));
     text_->setFrame(false);
     text_->setPlaceholderText(DesktopTodoListModule::tr("Todo item"));
@@ -237,9 +238,10 @@ class TodoListRow : public QWidget {
       // setText puts the cursor at the end, and a long text would show its tail.
       if (!text_->hasFocus()) text_->setCursorPosition(0);
     }
-    QFont font = scaledFont(11, size, QFont::Normal);
-    font.setStrikeOut(item.isCompleted);
-    text_->setFont(font);
+    text_->setFont(scaledFont(11, size, QFont::Normal));
+    // A completed item's line in ink 0.48 over its text at 0.38.
+    text_->setStrikeColor(item.isCompleted ? std::optional(withOpacity(palette.ink, 0.48)) : std::nullopt);
+    text_->setCaretColor(withOpacity(palette.ink, item.isCompleted ? 0.38 : 0.72));
     QPalette colours = text_->palette();
     colours.setColor(QPalette::Text, withOpacity(palette.ink, item.isCompleted ? 0.38 : 0.72));
     text_->setStyleSheet(todoFieldStyle(withOpacity(palette.ink, item.isCompleted ? 0.38 : 0.72)));
@@ -304,7 +306,7 @@ class TodoListRow : public QWidget {
   QUuid id_;
   bool targeted_ = false;
   DesktopIconButton* complete_;
-  QLineEdit* text_;
+  TodoTextField* text_;
   DesktopIconButton* bell_;
   DesktopIconButton* remove_;
   TodoDragHandle* handle_;
@@ -352,7 +354,7 @@ DesktopTodoListModule::DesktopTodoListModule(AppModel& model, QWidget* parent)
   auto* entryLayout = new QHBoxLayout(entryRow_);
   entryLayout->setContentsMargins(8, 0, 8, 0);
   entryLayout->setSpacing(6);
-  entry_ = new QLineEdit(entryRow_);
+  entry_ = new TodoTextField(entryRow_);
   entry_->setObjectName(QStringLiteral("todoEntryField"));
   entry_->setFrame(false);
   entry_->setPlaceholderText(tr("Add a task…"));
@@ -478,6 +480,8 @@ void DesktopTodoListModule::applyAppearance() {
   colours.setColor(QPalette::Base, Qt::transparent);
   colours.setColor(QPalette::Highlight, todoThemeColor(model_));
   entry_->setPalette(colours);
+  // The insertion point in the theme colour, as the selection.
+  entry_->setCaretColor(todoThemeColor(model_));
   entryRow_->setStyleSheet(QStringLiteral("#todoEntryRow { background: %1; border-radius: 7px; }")
                                .arg(withOpacity(palette.ink, 0.055).name(QColor::HexArgb)));
   const bool canAdd = !entry_->text().trimmed().isEmpty();

@@ -29,6 +29,7 @@ class QVBoxLayout;
 namespace Orvanta {
 
 class AppModel;
+class TodoTextField;
 class DesktopIconButton;
 class TodoListRow;
 class TodoEndLane;
@@ -63,7 +64,7 @@ class DesktopTodoListModule : public QWidget {
   TodoReminderEditor* reminderEditor() const { return reminderEditor_; }
   void addDraft();
 
-  QLineEdit* entryField() const { return entry_; }
+  TodoTextField* entryField() const { return entry_; }
   DesktopIconButton* addButton() const { return addButton_; }
   HoverButton* clearButton() const { return clearButton_; }
   QWidget* listArea() const;
@@ -103,7 +104,7 @@ class DesktopTodoListModule : public QWidget {
   QPointer<QVariantAnimation> rowMoves_;
   QSpacerItem* rowGap_ = nullptr;
   QWidget* entryRow_;
-  QLineEdit* entry_;
+  TodoTextField* entry_;
   DesktopIconButton* addButton_;
   // Lent to the card's title row; it goes with this view.
   QPointer<HoverButton> clearButton_;

@@ -131,7 +131,8 @@ TodoShardState todoShardState(const TodoShardTile& tile, double elapsed) {
   const double eased = easeOut(progress);
   TodoShardState state;
   // Paced: equal steps of time cover equal lengths of the path.
-  state.position = tile.flight.pointAtPercent(eased);
+  const double along = eased * tile.flight.length();
+  state.position = along > 0 ? tile.flight.pointAtPercent(tile.flight.percentAtLength(along)) : tile.start;
   state.rotation = tile.finalRotation * eased;
   state.scale = 1 - 0.45 * progress;
   state.opacity = keyframed(burstOpacities, burstOpacityTimes, progress);

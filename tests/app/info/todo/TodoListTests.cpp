@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QTest>
+#include <QLineF>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,8 @@
 #include "app/info/todo/TodoCompletionAnchor.h"
 #include "app/info/todo/TodoCompletionEffect.h"
 #include "app/info/todo/TodoReminderEditor.h"
+#include "app/info/todo/TodoTextField.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/model/AppModel.h"
@@ -220,6 +224,42 @@ TEST_F(TodoListTest, LongItemTextsShowTheirStart) {
   }
 }
 
+// A completed item's text is struck through by a line of its own colour,
+// ink 0.48 over the text's 0.38; the entry's insertion point is the theme's.
+TEST_F(TodoListTest, ACompletedTextIsStruckInItsOwnInkAndTheEntryCaretIsTheTheme) {
+  const auto ids = addItems({"done soon"});
+  view().show();
+  settle();
+  auto* field = view().findChild<TodoTextField*>(QStringLiteral("todoRowText"));
+  ASSERT_NE(field, nullptr);
+  const QColor ink = modulePalette(model()).ink;
+  EXPECT_FALSE(field->strikeColor().has_value());
+  model().toggleTodoItemCompletion(ids[0]);
+  settle();
+  ASSERT_TRUE(field->strikeColor().has_value());
+  EXPECT_EQ(*field->strikeColor(), withOpacity(ink, 0.48));
+  EXPECT_EQ(field->palette().color(QPalette::Text), withOpacity(ink, 0.38));
+  EXPECT_FALSE(field->font().strikeOut());
+  // Drawn: the line's pixels take the line's colour, not the text's.
+  const QImage drawn = field->grab().toImage();
+  bool lineSeen = false;
+  for (int y = 0; y < drawn.height() && !lineSeen; ++y) {
+    int run = 0;
+    for (int x = 0; x < drawn.width(); ++x) {
+      // The text's own colour is lighter: 0.38 of the ink's alpha.
+      run = drawn.pixelColor(x, y).alphaF() > withOpacity(ink, 0.45).alphaF() ? run + 1 : 0;
+      lineSeen = lineSeen || run >= 20;
+    }
+  }
+  EXPECT_TRUE(lineSeen) << "no line across the text";
+
+  auto* entry = view().entryField();
+  EXPECT_EQ(entry->caretColor(), entry->palette().color(QPalette::Highlight));
+  entry->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return entry->hasFocus(); }, 2000));
+  EXPECT_TRUE(entry->showsCaret());
+}
+
 TEST_F(TodoListTest, TickedItemLeavesAfterTwoSecondsUnlessUnticked) {
   view();
   const auto ids = addItems({"stay", "go"});
@@ -307,7 +347,7 @@ TEST(TodoCompletionEffectPlan, TilesFollowTheFixedSequence) {
   EXPECT_EQ(last.row, 3);
 
   const auto begin = todoShardState(first, 0);
-  EXPECT_EQ(begin.position, first.start);
+  EXPECT_NEAR(QLineF(begin.position, first.start).length(), 0, 0.05);
   EXPECT_DOUBLE_EQ(begin.opacity, 1);
   const auto end = todoShardState(first, first.duration);
   EXPECT_NEAR(end.position.x(), first.destination.x(), 0.5);
@@ -316,6 +356,29 @@ TEST(TodoCompletionEffectPlan, TilesFollowTheFixedSequence) {
   EXPECT_NEAR(end.scale, 0.55, 1e-9);
   EXPECT_DOUBLE_EQ(end.opacity, 0);
   EXPECT_DOUBLE_EQ(todoShardState(first, 10).opacity, 0);
+  // Paced: the share of the path's length covered at a moment is the eased
+  // time (read off the rotation, which eases the same way), not the
+  // curve's own parameter.
+  for (const double share : {0.2, 0.5, 0.8}) {
+    const auto state = todoShardState(first, first.duration * share);
+    const double eased = state.rotation / first.finalRotation;
+    constexpr int steps = 4000;
+    double covered = 0;
+    double atState = 0;
+    double nearest = std::numeric_limits<double>::max();
+    QPointF previous = first.start;
+    for (int step = 1; step <= steps; ++step) {
+      // One cubic: the percent is the curve's parameter.
+      const QPointF point = first.flight.pointAtPercent(static_cast<double>(step) / steps);
+      covered += QLineF(previous, point).length();
+      previous = point;
+      if (const double away = QLineF(point, state.position).length(); away < nearest) {
+        nearest = away;
+        atState = covered;
+      }
+    }
+    EXPECT_NEAR(atState / covered, eased, 0.01) << share;
+  }
 }
 
 TEST_F(TodoListTest, AtMostThreeBurstsRunAndTheRowStillLeaves) {
