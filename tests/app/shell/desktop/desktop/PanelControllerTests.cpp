@@ -324,33 +324,55 @@ TEST_F(PanelController, ResetRequestedForTheNextLaunchPutsColumnsAtTheCornerOnce
   EXPECT_FALSE(store().hasStoredValue(DesktopTemperaturePanelController::resetPositionKey));
 }
 
-TEST_F(PanelController, ARestartPutsStoredColumnsOnTheGridOnceAndKeepsThemThere) {
+// The corner's default inset (24) is off the 40-point grid: a column left
+// there stands at the same pixels at every start, under any corner, while a
+// stored place off the grid elsewhere is snapped at the next start.
+TEST_F(PanelController, ARestartKeepsColumnsAtTheCornerDefaultAndSnapsOnlyOtherPlaces) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::right}});
-  model().setDesktopCorner(DesktopCorner::topLeft);
   model().setSnapsDesktopColumnsToGrid(true);
   const auto left = key("display-L", DesktopSide::left);
   const auto right = key("display-L", DesktopSide::right);
-  controller().start(model());
-  // The first launch stands them 24 in from the corner, off the grid; the
-  // layout pass stores that once the columns are measured.
-  controller().setMeasuredContentHeight(300, left);
-  controller().setMeasuredContentHeight(420, right);
-  EXPECT_EQ(frame(left).x(), 24);
-  EXPECT_EQ(top(frame(left)), 975 - 24);
-  ASSERT_FALSE(storedOrigin("display-L", DesktopSide::left).isEmpty());
-  // From then on a start snaps the stored place: 24 from an edge is 40,
-  // and a place on the grid stays where it is.
+  const auto measure = [&] {
+    controller().setMeasuredContentHeight(300, left);
+    controller().setMeasuredContentHeight(420, right);
+  };
+  for (const auto corner : {DesktopCorner::topLeft, DesktopCorner::topRight, DesktopCorner::bottomLeft,
+                            DesktopCorner::bottomRight}) {
+    SCOPED_TRACE(rawValueString(corner).toStdString());
+    store().removeObject(DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L.left");
+    store().removeObject(DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L.right");
+    model().setDesktopCorner(corner);
+    restartController();
+    controller().start(model());
+    measure();
+    const QRectF firstLeft = frame(left);
+    const QRectF firstRight = frame(right);
+    EXPECT_EQ(firstLeft.x(), 24);
+    EXPECT_EQ(firstRight.x() + firstRight.width(), 1600 - 24);
+    EXPECT_EQ(isTop(corner) ? 975 - top(firstLeft) : firstLeft.y(), 24);
+    ASSERT_FALSE(storedOrigin("display-L", DesktopSide::left).isEmpty());
+    for (int launch = 0; launch < 2; ++launch) {
+      restartController();
+      controller().start(model());
+      EXPECT_EQ(frame(left).x(), 24) << "launch " << launch << ", before the columns are measured";
+      EXPECT_EQ(frame(right).x(), firstRight.x()) << "launch " << launch << ", before the columns are measured";
+      measure();
+      EXPECT_EQ(frame(left), firstLeft) << "launch " << launch;
+      EXPECT_EQ(frame(right), firstRight) << "launch " << launch;
+    }
+  }
+  // A place stored off the grid that is not the corner default: 59 from the
+  // left edge and 61 below the visible top come onto the grid at 40 and 80.
+  model().setDesktopCorner(DesktopCorner::topLeft);
+  const QString originKey = DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L.left";
+  store().set(originKey, QStringLiteral("{59, 100}"));
+  store().set(originKey + ".top", 975.0 - 61);
   for (int launch = 0; launch < 2; ++launch) {
     restartController();
     controller().start(model());
+    measure();
     EXPECT_EQ(frame(left).x(), 40) << "launch " << launch;
-    EXPECT_EQ(top(frame(left)), 975 - 40) << "launch " << launch;
-    EXPECT_EQ(frame(right).x() + frame(right).width(), 1600 - 40) << "launch " << launch;
-    EXPECT_EQ(top(frame(right)), 975 - 40) << "launch " << launch;
-    controller().setMeasuredContentHeight(300, left);
-    controller().setMeasuredContentHeight(420, right);
-    EXPECT_EQ(storedOrigin("display-L", DesktopSide::left), QStringLiteral("{40, %1}").arg(975 - 40 - frame(left).height()))
-        << "launch " << launch;
+    EXPECT_EQ(top(frame(left)), 975 - 80) << "launch " << launch;
   }
 }
 
