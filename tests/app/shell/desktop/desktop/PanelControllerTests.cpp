@@ -9,10 +9,13 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 
 #include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
+#include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 
@@ -63,6 +66,18 @@ class PanelController : public OrvantaTest::DesktopFixture {
           return true;
         },
         10000);
+  }
+  // Every module on the desktop, in columns that have made their cards.
+  bool everyModuleSettles() {
+    DesktopModuleSet every;
+    for (auto module : desktopModuleAllCases()) every.insert(module);
+    model().showDesktopModules(every, std::nullopt);
+    controller().start(model());
+    layOut();
+    return columnsSettle();
+  }
+  static QScrollArea* stackScroll(DesktopDashboardView& dashboard) {
+    return dashboard.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
   }
   // The module's card in the column, shown whole inside its window.
   bool showsWholeCard(const DesktopPanelKey& key, DesktopModule module) {
@@ -274,16 +289,11 @@ TEST_F(PanelController, TheStagedDesktopShowsNoEmptyLeftColumn) {
 // among them, can be brought into view, by the assistant's show and by
 // scrolling the stack to its end.
 TEST_F(PanelController, EveryCardOfALongColumnComesIntoView) {
-  DesktopModuleSet every;
-  for (auto module : desktopModuleAllCases()) every.insert(module);
-  model().showDesktopModules(every, std::nullopt);
-  controller().start(model());
-  layOut();
-  ASSERT_TRUE(columnsSettle());
+  ASSERT_TRUE(everyModuleSettles());
   int overflowing = 0;
   for (const auto& key : controller().panelKeys()) {
     auto* dashboard = controller().panel(key)->dashboard();
-    auto* scroll = dashboard->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* scroll = stackScroll(*dashboard);
     ASSERT_NE(scroll, nullptr);
     auto* viewport = scroll->viewport();
     if (scroll->verticalScrollBar()->maximum() > 0) ++overflowing;
@@ -309,6 +319,52 @@ TEST_F(PanelController, EveryCardOfALongColumnComesIntoView) {
     EXPECT_LE(end.bottom(), viewport->height()) << rawValueString(key.side).toStdString();
   }
   EXPECT_GT(overflowing, 0);
+}
+
+// The onboarding's module chooser, open, keeping the last frame each card told it.
+class ChoosingModules final : public QObject, public DesktopOnboardingControlling {
+ public:
+  explicit ChoosingModules(std::map<DesktopModule, QRectF>& frames) : frames_(frames) {}
+  void begin(AppModel&, bool) override {}
+  void finish() override {}
+  void arrangeModules(AppModel&, DesktopDisplayContext) override {}
+  void registerSettingsWindow(QWidget*) override {}
+  bool isChoosingModules() const override { return true; }
+  void reportModuleFrame(DesktopModule module, const QRectF& frame) override { frames_[module] = frame; }
+
+ private:
+  std::map<DesktopModule, QRectF>& frames_;
+};
+
+// A scroll of a column moves none of its cards: each still tells the chooser
+// where it stands afterwards, so that a flight lands on the card.
+TEST_F(PanelController, ACardTellsTheChooserWhereItStandsAfterItsColumnScrolls) {
+  std::map<DesktopModule, QRectF> frames;
+  installDesktopOnboardingControllerMaker([&frames] { return std::make_unique<ChoosingModules>(frames); });
+  const std::shared_ptr<void> uninstall(nullptr, [](void*) { installDesktopOnboardingControllerMaker({}); });
+  ASSERT_NE(sharedDesktopOnboardingController(), nullptr);
+  ASSERT_TRUE(everyModuleSettles());
+  int scrolled = 0;
+  for (const auto& key : controller().panelKeys()) {
+    auto* dashboard = controller().panel(key)->dashboard();
+    auto* scroll = stackScroll(*dashboard);
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    if (bar->maximum() == 0) continue;
+    ++scrolled;
+    const auto entries = dashboard->entryIDs();
+    for (const int value : {bar->maximum(), bar->maximum() / 2, 0}) {
+      bar->setValue(value);
+      for (const auto& entry : entries) {
+        const auto module = entryModule(entry);
+        auto* card = module ? dashboard->findChild<ModuleCard*>("moduleCard." + entry) : nullptr;
+        if (!card || !card->isVisible()) continue;
+        EXPECT_EQ(frames[*module], QRectF(QRect(card->mapToGlobal(QPoint(0, 0)), card->size())))
+            << entry.toStdString() << " at " << value;
+      }
+    }
+  }
+  EXPECT_GT(scrolled, 0);
 }
 
 TEST_F(PanelController, ResetRequestedForTheNextLaunchPutsColumnsAtTheCornerOnceAndIsRemoved) {
