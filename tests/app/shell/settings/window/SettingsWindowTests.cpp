@@ -911,6 +911,25 @@ TEST_F(SettingsFixture, TheCutoffSliderReadsItsTemperatureAsItsValue) {
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(cutoff)->text(QAccessible::Description).isEmpty());
 }
 
+// Status lines beside a symbol are caption-sized, as the other caption rows,
+// and keep their own colour: the connected displays and the keyring warning.
+TEST_F(SettingsFixture, SymbolStatusLinesAreCaptionSized) {
+  const auto captionOf = [&](const char* name) -> QLabel* {
+    auto* line = find<QWidget>(QString::fromLatin1(name));
+    return line ? line->findChild<QLabel*>(QStringLiteral("text")) : nullptr;
+  };
+  const double body = view().font().pointSizeF();
+  state().setGeneralPage(QStringLiteral("layout"));
+  auto* displays = captionOf("connectedDisplays");
+  ASSERT_NE(displays, nullptr);
+  EXPECT_NEAR(displays->font().pointSizeF(), body * 0.85, 0.01);
+  state().openModuleSettings(DesktopModule::aiChat);
+  auto* warning = captionOf("keychainWarning");
+  ASSERT_NE(warning, nullptr);
+  EXPECT_NEAR(warning->font().pointSizeF(), body * 0.85, 0.01);
+  EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
 // The last wallpaper result shows under the wallpaper rows, beside its
 // symbol, and only once there is one.
 TEST_F(SettingsFixture, TheWallpaperFeedbackShowsTheLastResult) {
