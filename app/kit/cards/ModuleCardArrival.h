@@ -36,12 +36,15 @@ class ModuleCardArrival final : public QObject {
   // Turns the reveal off (Reduce Motion); the system's setting by default.
   std::function<bool()> reducesMotion;
 
+  // Tells the chooser where the card stands now. The card's own moves do it;
+  // a scroll of its column moves no card, so the column calls it then.
+  void report();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void follow();
-  void report();
   void reveal();
 
   QWidget& card_;

@@ -36,6 +36,8 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/cards/CreatedModuleDesktopCard.h"
 #include "app/kit/cards/ModuleCard.h"
+#include "app/kit/cards/ModuleCardArrival.h"
+#include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/model/ModuleMenu.h"
@@ -194,6 +196,13 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   // The keyboard reaches a card below the visible part: the stack follows the focus.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* focused) {
     if (focused && stack_->isAncestorOf(focused)) scroll_->ensureWidgetVisible(focused, 0, sectionSpacing);
+  });
+  // A scroll (the wheel, a reveal, the focus) moves the stack and none of its
+  // cards: while the chooser follows them, each tells it where it stands now.
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    const auto* onboarding = existingDesktopOnboardingController();
+    if (!onboarding || !onboarding->isChoosingModules()) return;
+    for (auto* arrival : stack_->findChildren<ModuleCardArrival*>()) arrival->report();
   });
   lane_->setVisible(model_.isReorderingDesktopModules());
   applyAppearance();

@@ -26,6 +26,9 @@ QString capitalizedSide(DesktopSide side) { return side == DesktopSide::left ? "
 
 bool originDiffers(QPointF a, QPointF b) { return std::abs(a.x() - b.x()) > 1e-9 || std::abs(a.y() - b.y()) > 1e-9; }
 
+// Within half a point of the corner's default inset.
+bool atInset(double coordinate, double inset) { return std::abs(coordinate - inset) <= 0.5; }
+
 // The top edge in desktop points (y grows upwards).
 double topEdge(const QRectF& frame) { return frame.y() + frame.height(); }
 
@@ -260,10 +263,17 @@ void DesktopTemperaturePanelController::placeNewPanel(KeyableDesktopPanel& panel
   const QRectF area = desktopPanelArea(*screen);
   const DesktopCorner corner = model_->desktopCorner();
   if (auto stored = storedColumnOrigin(screenID, key, size.height())) {
-    // On the grid when it snaps (the corner's default inset is off it), then
-    // inside the screen.
+    // On the grid when it snaps, then inside the screen. The corner's default
+    // inset is off the grid: an edge the column still keeps at that inset
+    // stays there, so that a column stands where it stood until it is moved.
     QPointF origin = *stored;
-    if (model_->snapsDesktopColumnsToGrid()) origin = snappedColumnOrigin(origin, size, area, key.side, corner);
+    if (model_->snapsDesktopColumnsToGrid()) {
+      const QPointF snapped = snappedColumnOrigin(origin, size, area, key.side, corner);
+      const QPointF inset =
+          insetCornerOrigin(size, screen->visibleFrame, key.side == DesktopSide::right, isTop(corner));
+      if (!atInset(origin.x(), inset.x())) origin.setX(snapped.x());
+      if (!atInset(origin.y(), inset.y())) origin.setY(snapped.y());
+    }
     origin = clampedOrigin(origin, size, area);
     panel.setFrame(QRectF(origin, size));
     storeColumnOrigin(origin, screenID, key);

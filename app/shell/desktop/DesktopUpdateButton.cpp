@@ -1,7 +1,6 @@
 #include "app/shell/desktop/DesktopUpdateButton.h"
 
 #include <QEasingCurve>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -160,9 +159,9 @@ void DesktopUpdateButton::paintEvent(QPaintEvent*) {
     painter.drawText(bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0), Qt::AlignCenter, title_);
     return;
   }
-  QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  digits.setPixelSize(font().pixelSize());
-  digits.setWeight(QFont::DemiBold);
+  // The caption font's own digits are of one width, so the row keeps still
+  // while the percentage counts up.
+  const QFont digits = font();
   painter.setFont(digits);
   const QString percentage = labelText();
   const int iconSize = 14;

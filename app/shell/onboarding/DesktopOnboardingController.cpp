@@ -258,15 +258,10 @@ void DesktopOnboardingController::begin(AppModel& model, bool forceSetup) {
 void DesktopOnboardingController::show(DesktopTourStep newStep) {
   const bool changesFullDesktop = (step_ == DesktopTourStep::fullDesktop) != (newStep == DesktopTourStep::fullDesktop);
   if (step_ == DesktopTourStep::fullDesktop && model_) model_->exitFullDesktop();
-  if (newStep != DesktopTourStep::voice) takeTourChatAway();
   restoreRaisedWindows();
   setStep(newStep);
   setTarget(std::nullopt);
   if (newStep == DesktopTourStep::fullDesktop && model_) model_->showFullDesktop(DesktopModule::videoEditor);
-  // The voice step talks about AI Chat: it is on the desktop while the step shows.
-  if (newStep == DesktopTourStep::voice && model_ && !model_->isModuleVisible(DesktopModule::aiChat)) {
-    tourShowsChat_ = model_->setModule(DesktopModule::aiChat, true);
-  }
   if (panel_) {
     panel_->raise();
     panel_->activateWindow();
@@ -338,10 +333,6 @@ void DesktopOnboardingController::restoreRaisedWindows() {
   }
 }
 
-void DesktopOnboardingController::takeTourChatAway() {
-  if (std::exchange(tourShowsChat_, false) && model_) model_->setModule(DesktopModule::aiChat, false);
-}
-
 void DesktopOnboardingController::keepKeyboardOnPanel() {
   // The full-desktop window is mapped after this turn and takes the keyboard
   // then: the first of our windows to take it hands it back to the panel.
@@ -378,7 +369,6 @@ void DesktopOnboardingController::finish() {
   }
   stopVoiceOrientation();
   leaveVoiceDesktop();
-  takeTourChatAway();
   closePanel();
   if (model_) {
     if (originalFullDesktop_) {

@@ -234,8 +234,6 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   void refreshTarget();
   void closePanel();
   void keepKeyboardOnPanel();
-  // Hides AI Chat again when the voice step brought it.
-  void takeTourChatAway();
   void placeVoiceModule(DesktopModule module, bool animated);
   void beginVoiceArrival(DesktopModule module);
   void runPlacement(DesktopModule module, QRectF screen);
@@ -281,7 +279,6 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   std::stop_source voiceStartStop_{std::nostopstate};
   std::unique_ptr<ClockTimer> voiceWrapUpTask_;
   QMetaObject::Connection keyboardReclaim_;
-  bool tourShowsChat_ = false;
   QSet<QString> suspendedSessionReasons_;
   DesktopWallpaperTintStyle chooserBackdropStyle_ = DesktopWallpaperTintStyle::off;
   std::map<DesktopTourStep, QList<QPointer<QWidget>>> anchors_;

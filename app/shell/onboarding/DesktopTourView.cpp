@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -109,6 +110,46 @@ QWidget* tintedCard(const QString& name, int alpha, int radius, QWidget* parent)
                           .arg(alpha)
                           .arg(radius));
   return card;
+}
+
+// The tour card's symbols only decorate the words beside them: assistive
+// technology passes over them.
+constexpr const char* decorativeSymbolProperty = "orvantaDecorativeSymbol";
+
+class DecorativeSymbolAccessible final : public QAccessibleWidget {
+ public:
+  explicit DecorativeSymbolAccessible(QWidget* symbol) : QAccessibleWidget(symbol, QAccessible::NoRole) {}
+  QString text(QAccessible::Text) const override { return {}; }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.invisible = true;
+    return state;
+  }
+};
+
+QAccessibleInterface* decorativeSymbolAccessible(const QString&, QObject* object) {
+  if (!object || !object->isWidgetType() || !object->property(decorativeSymbolProperty).toBool()) return nullptr;
+  return new DecorativeSymbolAccessible(static_cast<QWidget*>(object));
+}
+
+void hideFromAccessibility(QLabel& symbol) {
+  [[maybe_unused]] static const bool installed = (QAccessible::installFactory(decorativeSymbolAccessible), true);
+  symbol.setProperty(decorativeSymbolProperty, true);
+}
+
+// The primary button's arrow, 10 points after its words: the style puts
+// about 3 between an icon and the text, the picture's clear lead the rest.
+constexpr int tourArrowSize = 14, tourArrowLead = 7;
+const QSize tourArrowPicture(tourArrowLead + tourArrowSize, tourArrowSize);
+
+QIcon arrowAfterWords(const QColor& ink) {
+  constexpr int arrow = tourArrowSize, lead = tourArrowLead, ratio = 2;
+  QPixmap picture(tourArrowPicture * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  symbolIcon(QStringLiteral("arrow.right"), ink, arrow, QFont::DemiBold).paint(&painter, QRect(lead, 0, arrow, arrow));
+  return QIcon(picture);
 }
 
 // A symbol as a label, named for assistive technology.
@@ -554,8 +595,8 @@ QWidget* DesktopTourView::stepHeader(QWidget* parent) {
   return header;
 }
 
-QLabel* DesktopTourView::errorLine(QWidget* parent) {
-  auto* line = label({}, 10, 1.0, parent);
+QLabel* DesktopTourView::errorLine(QWidget* parent, double points) {
+  auto* line = label({}, points, 1.0, parent);
   line->setObjectName(QStringLiteral("setupError"));
   line->setStyleSheet(QStringLiteral("color: rgb(255,149,0); background: transparent;"));
   const auto follow = [this, line] {
@@ -646,7 +687,7 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
   column->addWidget(empty);
   column->addWidget(aboutSection(parent));
   column->addStretch(1);
-  outer->addWidget(errorLine(parent));
+  outer->addWidget(errorLine(parent, 12));
   auto* next = button(onboardingText("Choose my modules"), true, parent);
   next->setDefault(true);
   connect(next, &QPushButton::clicked, this, [this] { controller_.goToSetupStage(DesktopSetupStage::modules); });
@@ -749,6 +790,7 @@ void DesktopTourView::buildModulesBar(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
   auto* count = label({}, 10, 0.8, parent);  // caption
   count->setObjectName(QStringLiteral("selectedCount"));
+  count->setAlignment(Qt::AlignHCenter);
   const auto follow = [this, count] { count->setText(countText(controller_.selectedModules().size())); };
   follow();
   connect(&controller_, &DesktopOnboardingController::selectedModulesChanged, count, follow);
@@ -764,13 +806,20 @@ void DesktopTourView::buildModulesBar(QVBoxLayout* column) {
   row->addStretch(1);
   row->addWidget(next);
   column->addLayout(row);
-  column->addWidget(errorLine(parent));
+  column->addWidget(barErrorLine(parent));
+}
+
+// The bars' stack is centred: its caption-sized error line too.
+QLabel* DesktopTourView::barErrorLine(QWidget* parent) {
+  auto* line = errorLine(parent, 10);
+  line->setAlignment(Qt::AlignHCenter);
+  return line;
 }
 
 void DesktopTourView::buildArrangementBar(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
   auto* row = new QHBoxLayout();
-  row->addWidget(label(onboardingText("Arrange modules"), 12, 1.0, parent, true));
+  row->addWidget(label(onboardingText("Arrange modules"), 13, 1.0, parent));
   row->addStretch(1);
   auto* done = button(onboardingText("Done"), true, parent);
   done->setObjectName(QStringLiteral("arrangementDone"));
@@ -778,7 +827,7 @@ void DesktopTourView::buildArrangementBar(QVBoxLayout* column) {
   connect(done, &QPushButton::clicked, this, [this] { controller_.finish(); });
   row->addWidget(done);
   column->addLayout(row);
-  column->addWidget(errorLine(parent));
+  column->addWidget(barErrorLine(parent));
 }
 
 void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
@@ -879,7 +928,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
   }
   column->addWidget(label(onboardingText("Change these anytime in Settings → General → Layout."), 10, 0.6, parent));
   column->addStretch(1);
-  outer->addWidget(errorLine(parent));
+  outer->addWidget(errorLine(parent, 12));
   auto* row = new QHBoxLayout();
   auto* back = button(onboardingText("Back"), false, parent);
   auto* personalize = button(onboardingText("Personalize Orvanta"), true, parent);
@@ -909,7 +958,7 @@ void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
   column->addWidget(label((controller_.usesAutoWallpaper() ? onboardingText("AUTO wallpaper") : onboardingText("Your wallpaper")) +
                               QStringLiteral(" · ") +
                               (controller_.usesAnimation() ? onboardingText("Animation on") : onboardingText("Animation off")),
-                          10, 0.7, parent));
+                          10, 1.0, parent));
   auto* scroll = new QScrollArea(parent);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -930,6 +979,7 @@ void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
   }
   for (const auto module : modules) {
     auto* row = moduleSideRow(controller_, module, true, 12, list);
+    row->layout()->setContentsMargins(12, 12, 12, 12);
     row->setObjectName(QStringLiteral("moduleRow"));
     row->setAttribute(Qt::WA_StyledBackground);
     row->setStyleSheet(QStringLiteral("#moduleRow { background: rgba(255,255,255,18); border-radius: 10px; }"));
@@ -1005,6 +1055,7 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourSymbol_->setWordWrap(false);
   tourSymbol_->setObjectName(QStringLiteral("tourSymbol"));
   tourSymbol_->setAlignment(Qt::AlignHCenter);
+  hideFromAccessibility(*tourSymbol_);
   tourSymbol_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tourSymbolTint.name()));
   column->addWidget(tourSymbol_);
   tourTitle_ = label({}, 32, 1.0, parent);
@@ -1031,6 +1082,7 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourHintSymbol_ = new QLabel(tourHintPill_);
   tourHintSymbol_->setObjectName(QStringLiteral("tourHintSymbol"));
   tourHintSymbol_->setStyleSheet(QStringLiteral("background: transparent;"));
+  hideFromAccessibility(*tourHintSymbol_);
   hintLine->addWidget(tourHintSymbol_);
   tourHint_ = label({}, 12, 1.0, tourHintPill_);
   tourHint_->setObjectName(QStringLiteral("tourHint"));
@@ -1047,7 +1099,8 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourNext_->setFont(fixedFont(13, QFont::DemiBold));
   // The arrow after the words.
   tourNext_->setLayoutDirection(Qt::RightToLeft);
-  tourNext_->setIcon(symbolIcon(QStringLiteral("arrow.right"), QColor(0, 0, 0, 217), 14, QFont::DemiBold));
+  tourNext_->setIcon(arrowAfterWords(QColor(0, 0, 0, 217)));
+  tourNext_->setIconSize(tourArrowPicture);
   tourNext_->setObjectName(QStringLiteral("tourNext"));
   tourNext_->setDefault(true);
   buttons->addWidget(tourBack_);
@@ -1086,7 +1139,6 @@ void DesktopTourView::showTourStep() {
   const auto words = desktopTourStepTexts(step);
   const QString symbolName = QString::fromLatin1(tourStepSymbol(step));
   tourSymbol_->setPixmap(symbolIcon(symbolName, tourSymbolTint, 30).pixmap(30, 30));
-  tourSymbol_->setAccessibleName(symbolName);
   tourTitle_->setText(onboardingText(words.title));
   const QString body = onboardingText(words.body);
   const int lineHeight = QFontMetrics(tourText_->font()).lineSpacing() + 5;
@@ -1100,7 +1152,6 @@ void DesktopTourView::showTourStep() {
   tourHint_->setText(step == DesktopTourStep::welcome || calloutShows ? QString() : onboardingText(words.hint));
   tourHintPill_->setVisible(!tourHint_->text().isEmpty());
   tourHintSymbol_->setPixmap(symbolIcon(symbolName, Qt::white, 12, QFont::Medium).pixmap(12, 12));
-  tourHintSymbol_->setAccessibleName(symbolName);
   tourBack_->setVisible(step != DesktopTourStep::welcome);
   tourNext_->setText((step == DesktopTourStep::welcome ? onboardingText("Show me around")
                       : step == DesktopTourStep::voice ? onboardingText("Go to my desktop")

@@ -79,7 +79,9 @@ class DesktopTourView final : public QWidget {
   void updateMask();
   void revealNext();
   QWidget* stepHeader(QWidget* parent);
-  QLabel* errorLine(QWidget* parent);
+  // The setup's error line at `points` (the pages' callout, the bars' caption).
+  QLabel* errorLine(QWidget* parent, double points);
+  QLabel* barErrorLine(QWidget* parent);
   bool reducesMotion() const;
   // Fades `target` in over `ms` with `curve` (a row also grows from its top
   // edge); nothing with Reduce Motion on.

@@ -159,8 +159,8 @@ AISettingsSection::AISettingsSection(SettingsViewState& state, QWidget* parent) 
   service->setTextFormat(Qt::PlainText);
   rows->addWidget(labelledRow(settingsText("Chat service"), {}, service, this));
   rows->addSpacing(6);
-  auto* warning = symbolLabel(settingsText("Keyring unavailable · personal requests will stop"),
-                              QStringLiteral("exclamationmark.triangle"), this, QColor(Qt::red));
+  auto* warning = captionSymbolLabel(settingsText("Keyring unavailable · personal requests will stop"),
+                                     QStringLiteral("exclamationmark.triangle"), this, QColor(Qt::red));
   warning->setObjectName(QStringLiteral("keychainWarning"));
   rows->addWidget(warning);
   rows->addWidget(boundCheckBox(
@@ -433,9 +433,8 @@ QWidget* AISettingsSection::personalAPIKeySettings(QWidget* parent) {
       delete item->widget();
       delete item;
     }
-    auto* line = symbolLabel(text, stored ? QStringLiteral("key.fill") : QStringLiteral("key.slash"), status);
+    auto* line = captionSymbolLabel(text, stored ? QStringLiteral("key.fill") : QStringLiteral("key.slash"), status);
     line->setObjectName(QStringLiteral("keyStatus"));
-    if (auto* words = line->findChild<QLabel*>(QStringLiteral("text"))) styleAsCaption(*words, true);
     statusRow->addWidget(line);
   }, &AppModel::aiProviderChanged, &AppModel::usesPersonalAIKeysChanged, &AppModel::configuredAIProvidersChanged,
          &AppModel::unreadableAIProvidersChanged);

@@ -114,8 +114,8 @@ ExternalAssistantSettings::ExternalAssistantSettings(OrvanMCPControl& control,
   running->setObjectName(QStringLiteral("tunnelRunningRow"));
   auto* runningRow = new QHBoxLayout(running);
   runningRow->setContentsMargins(0, 0, 0, 0);
-  auto* runningLabel = symbolLabel(settingsText("ChatGPT tunnel running"), QStringLiteral("checkmark.circle"), running);
-  if (auto* text = runningLabel->findChild<QLabel*>(QStringLiteral("text"))) styleAsCaption(*text, true);
+  auto* runningLabel =
+      captionSymbolLabel(settingsText("ChatGPT tunnel running"), QStringLiteral("checkmark.circle"), running);
   runningRow->addWidget(runningLabel);
   auto* disconnect = new QPushButton(settingsText("Disconnect ChatGPT"), running);
   disconnect->setObjectName(QStringLiteral("disconnectChatGPTButton"));

@@ -1,4 +1,5 @@
 #include "app/shell/settings/GeneralSettingsPages.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/dialogs/SheetOpening.h"
 
 #include <cmath>
@@ -348,10 +349,10 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       delete item;
     }
     const int count = model.connectedExternalDisplayCount();
-    auto* line = symbolLabel(connectedDisplaysText(count),
-                             count > 0 ? QStringLiteral("display.and.arrow.down")
-                                       : QStringLiteral("display.trianglebadge.exclamationmark"),
-                             connectedRow, connectedRow->palette().color(QPalette::PlaceholderText));
+    auto* line = captionSymbolLabel(connectedDisplaysText(count),
+                                    count > 0 ? QStringLiteral("display.and.arrow.down")
+                                              : QStringLiteral("display.trianglebadge.exclamationmark"),
+                                    connectedRow, connectedRow->palette().color(QPalette::PlaceholderText));
     line->setObjectName(QStringLiteral("connectedDisplays"));
     connected->addWidget(line);
   }, &AppModel::desktopDisplayModeChanged, &AppModel::desktopPresetNamesChanged,
@@ -498,8 +499,8 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
          &AppModel::desktopWallpaperTintStyleChanged, &AppModel::desktopWallpaperTintScopeChanged,
          &AppModel::desktopWallpaperTintOpacityChanged);
   appearance->addFooter(settingsText(
-      "AUTO follows the desktop’s Light and Dark style setting. The theme color controls Orvanta accents and the "
-      "visualizer’s monochrome mode. Solid wallpapers apply to every display. Full-screen tint covers the desktop; "
+      "AUTO follows the computer’s scheduled Light and Dark appearance. The theme color controls Orvanta accents and "
+      "the visualizer’s monochrome mode. Solid wallpapers apply to every display. Full-screen tint covers the desktop; "
       "Behind Stacks creates a soft tint that gradually fades into the wallpaper around each module column."));
   column->addWidget(appearance);
   column->addWidget(animatedWallpaperSection(model, content));
@@ -606,7 +607,7 @@ QWidget* thermalSettingsPage(SettingsViewState& state, QWidget* parent) {
     const double celsius = model.highTemperatureThreshold();
     const QSignalBlocker blocker(cutoff);
     cutoff->setValue(static_cast<int>(celsius));
-    cutoff->setAccessibleDescription(QString::number(static_cast<qint64>(celsius)) + settingsText(" degrees Celsius"));
+    setAccessibleValue(*cutoff, QString::number(static_cast<qint64>(celsius)) + settingsText(" degrees Celsius"));
     badge->setText(temperatureCutoffBadgeText(celsius));
     const QColor colour = temperatureCutoffIsRaised(celsius) ? QColor(255, 149, 0)
                                                               : tintColor(model.tessarineThemeColor());

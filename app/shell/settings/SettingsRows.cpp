@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QPainter>
 #include <QScrollArea>
 
 #include "app/platform/text/LiteralMnemonicText.h"
@@ -67,6 +68,12 @@ QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent
   }
   row->addWidget(label, 1);
   return box;
+}
+
+QWidget* captionSymbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color) {
+  auto* line = symbolLabel(text, symbol, parent, color);
+  if (auto* words = line->findChild<QLabel*>(QStringLiteral("text"))) styleAsCaption(*words, true);
+  return line;
 }
 
 QWidget* sectionHeader(const QString& title, const QString& symbol, QWidget* parent) {
@@ -202,12 +209,12 @@ SettingsDisclosure::SettingsDisclosure(const QString& title, const QString& symb
   auto* headerRow = new QHBoxLayout;
   header_ = new QToolButton(this);
   header_->setText(literalMnemonicText(title));
-  header_->setIcon(symbolIcon(symbol, palette().color(QPalette::WindowText), 16));
   header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   header_->setAutoRaise(true);
   header_->setCheckable(true);
   header_->setArrowType(Qt::NoArrow);
   header_->setAccessibleName(title);
+  showIndicator();
   headerRow->addWidget(header_);
   headerRow->addSpacing(12);
   summary_ = captionLabel({}, this);
@@ -236,6 +243,34 @@ void SettingsDisclosure::setExpanded(bool expanded) {
   } else {
     delete body_.data();
   }
+  showIndicator();
+}
+
+QPixmap SettingsDisclosure::headerPicture(bool expanded, const QString& symbol, const QColor& ink) {
+  // The disclosure's chevron, then the section's own symbol.
+  constexpr int ratio = 2;
+  QPixmap picture(QSize(indicatorSize + indicatorSpacing + symbolSize, symbolSize) * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  const int chevronTop = (symbolSize - indicatorSize) / 2;
+  symbolIcon(disclosureSymbol(expanded), ink, indicatorSize)
+      .paint(&painter, QRect(0, chevronTop, indicatorSize, indicatorSize));
+  if (!symbol.isEmpty()) {
+    symbolIcon(symbol, ink, symbolSize).paint(&painter, QRect(indicatorSize + indicatorSpacing, 0, symbolSize, symbolSize));
+  }
+  return picture;
+}
+
+void SettingsDisclosure::showIndicator() {
+  const QPixmap picture = headerPicture(isExpanded(), symbol_, palette().color(QPalette::WindowText));
+  header_->setIconSize(picture.deviceIndependentSize().toSize());
+  header_->setIcon(QIcon(picture));
+}
+
+void SettingsDisclosure::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) showIndicator();
 }
 
 void SettingsDisclosure::setSummary(const QString& summary) {

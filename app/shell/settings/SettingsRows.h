@@ -36,6 +36,8 @@ QLabel* captionLabel(const QString& text, QWidget* parent, bool primary = false)
 void styleAsCaption(QLabel& label, bool primary = false);
 // A symbol and a text side by side; `color` tints both when valid.
 QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color = {});
+// The same with its text at the caption size, in `color` when valid.
+QWidget* captionSymbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color = {});
 // The header of a settings section.
 QWidget* sectionHeader(const QString& title, const QString& symbol, QWidget* parent);
 // A row of a label (with a symbol when given) and a control.
@@ -104,8 +106,18 @@ class SettingsDisclosure : public QWidget {
   const QString& symbol() const { return symbol_; }
   // The user's click on the header.
   std::function<void(bool)> toggled;
+  // The header's icon: the open or closed chevron before `symbol`, in `ink`.
+  static QPixmap headerPicture(bool expanded, const QString& symbol, const QColor& ink);
+  static constexpr int indicatorSize = 10;
+  static constexpr int indicatorSpacing = 6;
+  static constexpr int symbolSize = 16;
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private:
+  void showIndicator();
+
   QToolButton* header_;
   QLabel* summary_;
   QVBoxLayout* column_;

@@ -196,6 +196,13 @@ bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
 
 QWidget* SettingsView::dialog() const { return dialog_.data(); }
 
+// A result row's style sheet keeps the font it was made with: the rows are
+// made again at the window's new text size.
+void SettingsView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange && resultRows_) refreshSearchResults();
+}
+
 void SettingsView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!event->spontaneous() && !sized_) {
@@ -269,15 +276,17 @@ void SettingsView::refreshSearchResults() {
   if (query.trimmed().isEmpty()) return;
   const auto destinations = state_->matchingSettingsDestinations();
   const auto modules = state_->matchingModules();
-  const auto addRow = [this](const QString& text, std::function<void()> open) {
-    auto* row = new QPushButton(text);
+  // Made inside the list, so that each row takes the window's text size.
+  QWidget* list = resultRows_->parentWidget();
+  const auto addRow = [this, list](const QString& text, std::function<void()> open) {
+    auto* row = new QPushButton(text, list);
     row->setFlat(true);
     row->setStyleSheet(QStringLiteral("text-align: left; padding: 5px;"));
     connect(row, &QPushButton::clicked, this, std::move(open));
     resultRows_->addWidget(row);
   };
   if (destinations.isEmpty() && modules.isEmpty()) {
-    resultRows_->addWidget(captionLabel(settingsText("No settings found. Try weather, wallpaper or microphone."), nullptr));
+    resultRows_->addWidget(captionLabel(settingsText("No settings found. Try weather, wallpaper or microphone."), list));
     return;
   }
   for (const auto destination : destinations) {

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
@@ -171,7 +172,7 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
   layout->setSpacing(0);
   toggle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   toggle_->setAccessibleName(title);
-  toggle_->setAccessibleDescription(tr("Collapsed"));
+  setAccessibleValue(*toggle_, tr("Collapsed"));
   // The chevron, the symbol and the title, in that order, over the whole button.
   auto* label = new QHBoxLayout(toggle_);
   label->setContentsMargins(inset, inset, inset, inset);
@@ -221,7 +222,7 @@ void MenuDisclosureGroup::setExpanded(bool expanded) {
   if (expanded_ == expanded) return;
   expanded_ = expanded;
   showChevron();
-  toggle_->setAccessibleDescription(expanded ? tr("Expanded") : tr("Collapsed"));
+  setAccessibleValue(*toggle_, expanded ? tr("Expanded") : tr("Collapsed"));
   content_->setVisible(expanded);
   emit expandedChanged(expanded);
 }

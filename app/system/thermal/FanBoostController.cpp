@@ -214,21 +214,20 @@ void FanBoostController::send(Call call) {
       awaiting_.pop_front();
       handleReply(line, sentUnder);
     });
-    connect(connection_, &FanHelperConnection::failed, this, [this](FanHelperConnection::Failure failure) {
+    connect(connection_, &FanHelperConnection::failed, this, [this] {
       const QString newest = awaiting_.empty() ? QString() : awaiting_.back();
       // Broken between requests: the next request opens a new connection.
       if (newest.isEmpty()) {
         dropConnection();
         return;
       }
-      connectionFailed(newest, failure);
+      connectionFailed(newest);
     });
   }
   awaiting_.push_back(token);
   timeout_ = platform_.clock->startTimer(timeoutSeconds, [this, token, alive = alive_] {
-    if (*alive) connectionFailed(token, FanHelperConnection::Failure::lost);
+    if (*alive) connectionFailed(token);
   });
-  stopping_ = call == Call::stop;
   switch (call) {
     case Call::begin:
       connection_->send(KestrelwoodCore::formatRequestLine(
@@ -249,10 +248,9 @@ void FanBoostController::handleReply(const QByteArray& line, const QString& toke
   timeout_.reset();
   inFlight_ = false;
   busy_ = false;
-  stopping_ = false;
   const auto decoded = KestrelwoodCore::decodeStatusReply(std::string_view(line.constData(), line.size()));
   if (!decoded) {
-    connectionFailed(token, FanHelperConnection::Failure::lost);
+    connectionFailed(token);
     return;
   }
   status_ = *decoded;
@@ -287,27 +285,21 @@ void FanBoostController::returnToAutomatic() {
   send(Call::stop);
 }
 
-void FanBoostController::connectionFailed(const QString& token, FanHelperConnection::Failure failure) {
+void FanBoostController::connectionFailed(const QString& token) {
   if (token != generation_) return;
-  const bool wasStopping = stopping_;
   generation_ = freshToken();
   timeout_.reset();
   heartbeat_.reset();
   inFlight_ = false;
   busy_ = false;
-  stopping_ = false;
   dropConnection();
-  if (wasStopping && failure == FanHelperConnection::Failure::notListening) {
-    // No helper holds the fans: they are the system's again.
-    status_ = FanBoostStatus::inactive();
-    error_ = FanBoostText::helperNotRunning;
-  } else {
-    status_.enabled = false;
-    status_.restorationPending = true;
-    status_.fans.clear();
-    status_.error.reset();
-    error_ = FanBoostText::lostConnection;
-  }
+  // Every failure alike, a helper that is not listening included: the helper
+  // restores Automatic when the connection closes or its lease runs out.
+  status_.enabled = false;
+  status_.restorationPending = true;
+  status_.fans.clear();
+  status_.error.reset();
+  error_ = FanBoostText::lostConnection;
   emit changed();
 }
 

@@ -44,8 +44,6 @@ inline const QString removeFailed = QStringLiteral("Fan Boost helper could not b
 inline const QString lostConnection = QStringLiteral(
     "Fan Boost lost its connection. The helper will restore Automatic when the connection closes or its 15-second "
     "lease expires.");
-inline const QString helperNotRunning =
-    QStringLiteral("The fan helper is not running. It restores automatic fan control when it starts.");
 }  // namespace FanBoostText
 
 class FanBoostController : public QObject {
@@ -103,7 +101,7 @@ class FanBoostController : public QObject {
   void send(Call call);
   void startHeartbeat();
   void handleReply(const QByteArray& line, const QString& token);
-  void connectionFailed(const QString& token, FanHelperConnection::Failure failure);
+  void connectionFailed(const QString& token);
   void dropConnection();
   QString socketPath() const;
 
@@ -123,7 +121,6 @@ class FanBoostController : public QObject {
   QString generation_;
   bool inFlight_ = false;
   std::deque<QString> awaiting_;  // generations of the requests on the connection, oldest first
-  bool stopping_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

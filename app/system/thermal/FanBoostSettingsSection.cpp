@@ -49,7 +49,7 @@ QString celsiusText(double value) {
 QString FanBoostSettingsSection::footerText() {
   return tr("Optional full-speed cooling for computers whose two fans Linux controls through hwmon. Starts off each "
             "launch. Either sensor can trigger a boost; both must cool before returning to Automatic. Never requests "
-            "a reduced manual speed. Administrator approval is required. Use only one fan controller at a time. "
+            "a reduced manual speed. Linux administrator approval is required. Use only one fan controller at a time. "
             "Existing thermal cutoffs still apply.");
 }
 

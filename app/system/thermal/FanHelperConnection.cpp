@@ -8,12 +8,8 @@ FanHelperConnection::FanHelperConnection(QString socketPath, uid_t requiredPeerU
     : QObject(parent), requiredPeerUID_(requiredPeerUID) {
   connect(&socket_, &QLocalSocket::connected, this, [this] { connected(); });
   connect(&socket_, &QLocalSocket::readyRead, this, [this] { readReplies(); });
-  connect(&socket_, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
-    const bool nobody = !checked_ && (error == QLocalSocket::ServerNotFoundError ||
-                                      error == QLocalSocket::ConnectionRefusedError);
-    fail(nobody ? Failure::notListening : Failure::lost);
-  });
-  connect(&socket_, &QLocalSocket::disconnected, this, [this] { fail(Failure::lost); });
+  connect(&socket_, &QLocalSocket::errorOccurred, this, [this] { fail(); });
+  connect(&socket_, &QLocalSocket::disconnected, this, [this] { fail(); });
   // Connecting can fail at once; from the event loop the failure reaches
   // whoever connected to this object's signals after making it.
   QMetaObject::invokeMethod(
@@ -32,7 +28,7 @@ void FanHelperConnection::send(std::string line) {
 void FanHelperConnection::connected() {
   const auto peer = KestrelwoodCore::peerCredentials(static_cast<int>(socket_.socketDescriptor()));
   if (!peer || peer->uid != requiredPeerUID_) {
-    fail(Failure::lost);
+    fail();
     return;
   }
   checked_ = true;
@@ -47,11 +43,11 @@ void FanHelperConnection::readReplies() {
   while (!failed_) {
     const qsizetype end = buffer_.indexOf('\n');
     if (end < 0) {
-      if (buffer_.size() > maximumReplyBytes) fail(Failure::lost);
+      if (buffer_.size() > maximumReplyBytes) fail();
       return;
     }
     if (end > maximumReplyBytes) {
-      fail(Failure::lost);
+      fail();
       return;
     }
     const QByteArray line = buffer_.left(end);
@@ -60,11 +56,11 @@ void FanHelperConnection::readReplies() {
   }
 }
 
-void FanHelperConnection::fail(Failure failure) {
+void FanHelperConnection::fail() {
   if (failed_) return;
   failed_ = true;
   socket_.abort();
-  emit failed(failure);
+  emit failed();
 }
 
 }  // namespace Orvanta

@@ -1,9 +1,8 @@
 #pragma once
 // One connection to the fan helper's socket: request lines out, one status
 // line back per request. Nothing is sent before the peer is known to be
-// root (SO_PEERCRED). A reply line over 16,384 bytes, a socket error or a
-// disconnect ends the connection as lost; a socket nobody listens on is
-// told apart, since then no helper holds the fans. Main thread.
+// root (SO_PEERCRED). A reply line over 16,384 bytes, a socket error, a
+// socket nobody listens on or a disconnect ends the connection. Main thread.
 #include <QByteArray>
 #include <QLocalSocket>
 #include <QObject>
@@ -17,7 +16,6 @@ namespace Orvanta {
 class FanHelperConnection : public QObject {
   Q_OBJECT
  public:
-  enum class Failure { lost, notListening };
   static constexpr qsizetype maximumReplyBytes = 16384;
 
   // `requiredPeerUID` is root but in tests that run the helper as themselves.
@@ -28,12 +26,12 @@ class FanHelperConnection : public QObject {
 
  signals:
   void replied(QByteArray line);
-  void failed(Orvanta::FanHelperConnection::Failure failure);
+  void failed();
 
  private:
   void connected();
   void readReplies();
-  void fail(Failure failure);
+  void fail();
 
   QLocalSocket socket_;
   uid_t requiredPeerUID_;

@@ -127,8 +127,9 @@ void TemperatureHistoryChart::setContent(std::shared_ptr<const TemperatureHistor
 QColor TemperatureHistoryChart::modeColor(TemperatureHistoryMode mode, const QPalette& palette) {
   switch (mode) {
     case TemperatureHistoryMode::monitoring: {
+      // The secondary ink (0.6) at opacity 0.7.
       QColor secondary = palette.color(QPalette::WindowText);
-      secondary.setAlphaF(0.7F);
+      secondary.setAlphaF(0.6F * 0.7F);
       return secondary;
     }
     case TemperatureHistoryMode::sessionLidOpen: return palette.color(QPalette::Highlight);
@@ -350,7 +351,7 @@ void TemperatureHistoryChart::paintEvent(QPaintEvent*) {
   const auto at = index ? pointOf(*index) : std::nullopt;
   if (!at) return;
   QColor ruleColor = secondary;
-  ruleColor.setAlphaF(0.5F);
+  ruleColor.setAlphaF(secondary.alphaF() * 0.5F);
   QPen dashed(ruleColor, 1);
   dashed.setDashPattern({3, 3});
   painter.setPen(dashed);
@@ -360,7 +361,9 @@ void TemperatureHistoryChart::paintEvent(QPaintEvent*) {
   painter.drawEllipse(*at, 4, 4);
 
   const QStringList lines = readoutLines();
+  // The callout style (12 of the body's 13), semibold.
   QFont first = font();
+  first.setPointSizeF(first.pointSizeF() * 12.0 / 13.0);
   first.setWeight(QFont::DemiBold);
   const QFontMetricsF firstMetrics(first);
   const QRectF frame = hoverCardFrame(area, *at);

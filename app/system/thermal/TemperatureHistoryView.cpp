@@ -119,10 +119,9 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
   // The large-title style of the body text.
   setRelativeTextSize(*title, 2.1);
   titles->addWidget(title);
-  titles->addWidget(
-      secondaryLabel(tr("Battery and supported CPU/GPU sensors · sampled every minute"), content, 1.0, false));
-  header->addLayout(titles);
-  header->addStretch(1);
+  // The subtitle wraps in the room the range picker leaves.
+  titles->addWidget(secondaryLabel(tr("Battery and supported CPU/GPU sensors · sampled every minute"), content, 1.0));
+  header->addLayout(titles, 1);
   auto* ranges = segmentedPicker<TemperatureHistoryRange>(allTemperatureHistoryRanges, range_, content, "rangePicker",
                                                           [this](TemperatureHistoryRange chosen) { setRange(chosen); });
   ranges->setFixedWidth(400);

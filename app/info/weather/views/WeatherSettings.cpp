@@ -273,7 +273,7 @@ QWidget* weatherSettings(AppModel& model, QWidget* parent) {
   rows->addWidget(weatherCaption(
       weatherText("WeatherKit supplies worldwide forecasts. In Japan, Orvanta uses JMA-issued forecasts and JMA radar "
                   "instead. The optional Wind view uses a regional NOAA GFS forecast worldwide. Current Location makes "
-                  "a one-time request through GeoClue; Orvanta does not continuously track you."),
+                  "a one-time Linux request; Orvanta does not continuously track you."),
       body));
   rows->addWidget(weatherKitKeySettings(model, body));
   return body;

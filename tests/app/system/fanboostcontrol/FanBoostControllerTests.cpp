@@ -157,13 +157,16 @@ TEST_F(FanBoostControlTest, ReplyLengthsSilenceAndAMissingHelper) {
   EXPECT_EQ(controller->error(), FanBoostText::lostConnection);
   EXPECT_FALSE(controller->busy());
 
-  // Nobody listens: Return to Automatic ends at Automatic.
+  // Nobody listens: a stop that fails so is a lost connection like any
+  // other, the restoration still pending.
   server.close();
   controller->returnToAutomatic();
   ASSERT_TRUE(settled([&] { return !controller->busy(); }));
-  EXPECT_EQ(controller->error(), FanBoostText::helperNotRunning);
-  EXPECT_FALSE(controller->status().restorationPending);
+  EXPECT_EQ(controller->error(), FanBoostText::lostConnection);
+  EXPECT_TRUE(controller->status().restorationPending);
   EXPECT_FALSE(controller->status().enabled);
+  EXPECT_TRUE(controller->status().fans.empty());
+  EXPECT_FALSE(controller->status().error);
 }
 
 TEST_F(FanBoostControlTest, RemoveWaitsForAutomatic) {

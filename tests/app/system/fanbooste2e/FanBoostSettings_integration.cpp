@@ -200,14 +200,15 @@ TEST_F(FanBoostEndToEnd, SettingsBoostsTheFansAndTheHistoryWindowDrawsAndExports
   }, 20s)) << "the Temperature History row opened no window";
   QThread::msleep(1500);
   // The battery line crosses the chart's left part, where the empty state
-  // draws nothing: dark pixels there are the line's.
+  // draws nothing: pixels there darker than the faint grid are the line's
+  // (the secondary ink at 0.7 over the light ground).
   const QImage shot(screenshot("temperature-history.png"));
   ASSERT_FALSE(shot.isNull());
   const QRect plotLeft(history->x + 85, history->y + 345, 145, 210);
   int dark = 0;
   for (int y = plotLeft.top(); y <= plotLeft.bottom(); ++y) {
     for (int x = plotLeft.left(); x <= plotLeft.right(); ++x) {
-      if (shot.pixelColor(x, y).value() < 120) ++dark;
+      if (shot.pixelColor(x, y).value() < 170) ++dark;
     }
   }
   EXPECT_GT(dark, 150) << "no line drawn in the chart";

@@ -3,6 +3,7 @@
 // rules, the hover readout and the CSV export with its failure alert.
 #include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/kit/windows/AppScenes.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "app/system/thermal/TemperatureHistoryView.h"
@@ -123,6 +125,32 @@ TEST_F(TemperatureHistoryWindow, TheHoverFollowsThePointerAndASensorChangeDropsI
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(chart, &leave);
   EXPECT_EQ(chart->selectedSampleIndex(), std::nullopt);
+}
+
+// The subtitle is shown whole beside the range picker at every text size,
+// wrapping where the row leaves it too little width.
+TEST_F(TemperatureHistoryWindow, TheSubtitleWrapsBesideTheRangePickerAtEveryTextSize) {
+  auto& window = shown();
+  QLabel* subtitle = nullptr;
+  for (auto* label : window.findChildren<QLabel*>()) {
+    if (label->text().startsWith(QStringLiteral("Battery and supported"))) subtitle = label;
+  }
+  ASSERT_NE(subtitle, nullptr);
+  auto* picker = window.findChild<QWidget*>(QStringLiteral("rangePicker"));
+  ASSERT_NE(picker, nullptr);
+  const auto showsWhole = [&] {
+    const int needed = QFontMetrics(subtitle->font())
+                           .boundingRect(QRect(0, 0, subtitle->width(), 100000), Qt::TextWordWrap, subtitle->text())
+                           .height();
+    return subtitle->wordWrap() ? subtitle->height() >= needed
+                                : subtitle->width() >= QFontMetrics(subtitle->font()).horizontalAdvance(subtitle->text());
+  };
+  for (const auto size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    applyingAppFontSize(window, size);
+    EXPECT_TRUE(QTest::qWaitFor(showsWhole, 5000)) << subtitle->width() << " × " << subtitle->height();
+    EXPECT_LE(subtitle->mapTo(&window, QPoint(subtitle->width(), 0)).x(), picker->mapTo(&window, QPoint(0, 0)).x());
+  }
 }
 
 TEST_F(TemperatureHistoryWindow, ExportWritesTheWholeHistoryAndAFailureShowsItsAlert) {

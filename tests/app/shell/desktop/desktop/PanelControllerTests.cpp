@@ -9,10 +9,13 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 
 #include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
+#include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 
@@ -63,6 +66,18 @@ class PanelController : public OrvantaTest::DesktopFixture {
           return true;
         },
         10000);
+  }
+  // Every module on the desktop, in columns that have made their cards.
+  bool everyModuleSettles() {
+    DesktopModuleSet every;
+    for (auto module : desktopModuleAllCases()) every.insert(module);
+    model().showDesktopModules(every, std::nullopt);
+    controller().start(model());
+    layOut();
+    return columnsSettle();
+  }
+  static QScrollArea* stackScroll(DesktopDashboardView& dashboard) {
+    return dashboard.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
   }
   // The module's card in the column, shown whole inside its window.
   bool showsWholeCard(const DesktopPanelKey& key, DesktopModule module) {
@@ -274,16 +289,11 @@ TEST_F(PanelController, TheStagedDesktopShowsNoEmptyLeftColumn) {
 // among them, can be brought into view, by the assistant's show and by
 // scrolling the stack to its end.
 TEST_F(PanelController, EveryCardOfALongColumnComesIntoView) {
-  DesktopModuleSet every;
-  for (auto module : desktopModuleAllCases()) every.insert(module);
-  model().showDesktopModules(every, std::nullopt);
-  controller().start(model());
-  layOut();
-  ASSERT_TRUE(columnsSettle());
+  ASSERT_TRUE(everyModuleSettles());
   int overflowing = 0;
   for (const auto& key : controller().panelKeys()) {
     auto* dashboard = controller().panel(key)->dashboard();
-    auto* scroll = dashboard->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* scroll = stackScroll(*dashboard);
     ASSERT_NE(scroll, nullptr);
     auto* viewport = scroll->viewport();
     if (scroll->verticalScrollBar()->maximum() > 0) ++overflowing;
@@ -311,6 +321,52 @@ TEST_F(PanelController, EveryCardOfALongColumnComesIntoView) {
   EXPECT_GT(overflowing, 0);
 }
 
+// The onboarding's module chooser, open, keeping the last frame each card told it.
+class ChoosingModules final : public QObject, public DesktopOnboardingControlling {
+ public:
+  explicit ChoosingModules(std::map<DesktopModule, QRectF>& frames) : frames_(frames) {}
+  void begin(AppModel&, bool) override {}
+  void finish() override {}
+  void arrangeModules(AppModel&, DesktopDisplayContext) override {}
+  void registerSettingsWindow(QWidget*) override {}
+  bool isChoosingModules() const override { return true; }
+  void reportModuleFrame(DesktopModule module, const QRectF& frame) override { frames_[module] = frame; }
+
+ private:
+  std::map<DesktopModule, QRectF>& frames_;
+};
+
+// A scroll of a column moves none of its cards: each still tells the chooser
+// where it stands afterwards, so that a flight lands on the card.
+TEST_F(PanelController, ACardTellsTheChooserWhereItStandsAfterItsColumnScrolls) {
+  std::map<DesktopModule, QRectF> frames;
+  installDesktopOnboardingControllerMaker([&frames] { return std::make_unique<ChoosingModules>(frames); });
+  const std::shared_ptr<void> uninstall(nullptr, [](void*) { installDesktopOnboardingControllerMaker({}); });
+  ASSERT_NE(sharedDesktopOnboardingController(), nullptr);
+  ASSERT_TRUE(everyModuleSettles());
+  int scrolled = 0;
+  for (const auto& key : controller().panelKeys()) {
+    auto* dashboard = controller().panel(key)->dashboard();
+    auto* scroll = stackScroll(*dashboard);
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    if (bar->maximum() == 0) continue;
+    ++scrolled;
+    const auto entries = dashboard->entryIDs();
+    for (const int value : {bar->maximum(), bar->maximum() / 2, 0}) {
+      bar->setValue(value);
+      for (const auto& entry : entries) {
+        const auto module = entryModule(entry);
+        auto* card = module ? dashboard->findChild<ModuleCard*>("moduleCard." + entry) : nullptr;
+        if (!card || !card->isVisible()) continue;
+        EXPECT_EQ(frames[*module], QRectF(QRect(card->mapToGlobal(QPoint(0, 0)), card->size())))
+            << entry.toStdString() << " at " << value;
+      }
+    }
+  }
+  EXPECT_GT(scrolled, 0);
+}
+
 TEST_F(PanelController, ResetRequestedForTheNextLaunchPutsColumnsAtTheCornerOnceAndIsRemoved) {
   showModules({{DesktopModule::clock, DesktopSide::left}});
   model().setDesktopCorner(DesktopCorner::topLeft);
@@ -324,33 +380,55 @@ TEST_F(PanelController, ResetRequestedForTheNextLaunchPutsColumnsAtTheCornerOnce
   EXPECT_FALSE(store().hasStoredValue(DesktopTemperaturePanelController::resetPositionKey));
 }
 
-TEST_F(PanelController, ARestartPutsStoredColumnsOnTheGridOnceAndKeepsThemThere) {
+// The corner's default inset (24) is off the 40-point grid: a column left
+// there stands at the same pixels at every start, under any corner, while a
+// stored place off the grid elsewhere is snapped at the next start.
+TEST_F(PanelController, ARestartKeepsColumnsAtTheCornerDefaultAndSnapsOnlyOtherPlaces) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::right}});
-  model().setDesktopCorner(DesktopCorner::topLeft);
   model().setSnapsDesktopColumnsToGrid(true);
   const auto left = key("display-L", DesktopSide::left);
   const auto right = key("display-L", DesktopSide::right);
-  controller().start(model());
-  // The first launch stands them 24 in from the corner, off the grid; the
-  // layout pass stores that once the columns are measured.
-  controller().setMeasuredContentHeight(300, left);
-  controller().setMeasuredContentHeight(420, right);
-  EXPECT_EQ(frame(left).x(), 24);
-  EXPECT_EQ(top(frame(left)), 975 - 24);
-  ASSERT_FALSE(storedOrigin("display-L", DesktopSide::left).isEmpty());
-  // From then on a start snaps the stored place: 24 from an edge is 40,
-  // and a place on the grid stays where it is.
+  const auto measure = [&] {
+    controller().setMeasuredContentHeight(300, left);
+    controller().setMeasuredContentHeight(420, right);
+  };
+  for (const auto corner : {DesktopCorner::topLeft, DesktopCorner::topRight, DesktopCorner::bottomLeft,
+                            DesktopCorner::bottomRight}) {
+    SCOPED_TRACE(rawValueString(corner).toStdString());
+    store().removeObject(DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L.left");
+    store().removeObject(DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L.right");
+    model().setDesktopCorner(corner);
+    restartController();
+    controller().start(model());
+    measure();
+    const QRectF firstLeft = frame(left);
+    const QRectF firstRight = frame(right);
+    EXPECT_EQ(firstLeft.x(), 24);
+    EXPECT_EQ(firstRight.x() + firstRight.width(), 1600 - 24);
+    EXPECT_EQ(isTop(corner) ? 975 - top(firstLeft) : firstLeft.y(), 24);
+    ASSERT_FALSE(storedOrigin("display-L", DesktopSide::left).isEmpty());
+    for (int launch = 0; launch < 2; ++launch) {
+      restartController();
+      controller().start(model());
+      EXPECT_EQ(frame(left).x(), 24) << "launch " << launch << ", before the columns are measured";
+      EXPECT_EQ(frame(right).x(), firstRight.x()) << "launch " << launch << ", before the columns are measured";
+      measure();
+      EXPECT_EQ(frame(left), firstLeft) << "launch " << launch;
+      EXPECT_EQ(frame(right), firstRight) << "launch " << launch;
+    }
+  }
+  // A place stored off the grid that is not the corner default: 59 from the
+  // left edge and 61 below the visible top come onto the grid at 40 and 80.
+  model().setDesktopCorner(DesktopCorner::topLeft);
+  const QString originKey = DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L.left";
+  store().set(originKey, QStringLiteral("{59, 100}"));
+  store().set(originKey + ".top", 975.0 - 61);
   for (int launch = 0; launch < 2; ++launch) {
     restartController();
     controller().start(model());
+    measure();
     EXPECT_EQ(frame(left).x(), 40) << "launch " << launch;
-    EXPECT_EQ(top(frame(left)), 975 - 40) << "launch " << launch;
-    EXPECT_EQ(frame(right).x() + frame(right).width(), 1600 - 40) << "launch " << launch;
-    EXPECT_EQ(top(frame(right)), 975 - 40) << "launch " << launch;
-    controller().setMeasuredContentHeight(300, left);
-    controller().setMeasuredContentHeight(420, right);
-    EXPECT_EQ(storedOrigin("display-L", DesktopSide::left), QStringLiteral("{40, %1}").arg(975 - 40 - frame(left).height()))
-        << "launch " << launch;
+    EXPECT_EQ(top(frame(left)), 975 - 80) << "launch " << launch;
   }
 }
 

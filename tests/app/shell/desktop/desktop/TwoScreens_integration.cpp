@@ -430,45 +430,24 @@ TEST_F(TwoScreenDesktop, TwoRestartsInARowPutTheColumnsAndEverySettingBack) {
           << module << ": " << answer.value_or(QStringLiteral("no answer")).toStdString();
     }
   };
-  // A start puts a stored column on the grid. The first start stood the
-  // columns at the corner's inset of 24, off it, and stored only what its
-  // layout passes moved; a column stored then goes onto the grid at the
-  // first restart, one stored only then (its partner's alignment moved it)
-  // at the second. From then on each start puts them back, 40 from their
-  // side and top edges. Every other setting stays as the first start stored
-  // it.
+  // The first start stands the columns at the corner's inset of 24, off
+  // the grid, and stores them there; every later start puts them back at the
+  // same pixels, and the stored places stay as they are. Every other setting
+  // stays as the first start stored it.
   const auto joined = [](const std::vector<QString>& frames) {
     return QStringList(frames.begin(), frames.end()).join(QStringLiteral("; ")).toStdString();
   };
-  const auto onTheGrid = [](const std::vector<QString>& frames) {
-    std::vector<QString> snapped;
-    for (const QString& frame : frames) {
-      // "title x,y width", on LEFT (0...1600) or RIGHT (1600...2880).
-      const QStringList words = frame.split(u' ');
-      const QStringList place = words.value(words.size() - 2).split(u',');
-      const int x = place.value(0).toInt(), y = place.value(1).toInt(), width = words.last().toInt();
-      const int screenLeft = x < 1600 ? 0 : 1600, screenRight = x < 1600 ? 1600 : 2880;
-      const int gridX = x - screenLeft <= screenRight - x - width ? screenLeft + 40 : screenRight - width - 40;
-      snapped.push_back(QStringList(words.mid(0, words.size() - 2)).join(u' ') +
-                        QStringLiteral(" %1,%2 %3").arg(gridX).arg(y == 24 ? 40 : y).arg(width));
-    }
-    std::ranges::sort(snapped);
-    return snapped;
-  };
   const auto isColumnPlace = [](const QString& key) { return key.startsWith(QStringLiteral("desktopDashboardColumnOrigin")); };
-  std::vector<QString> placed;
-  QJsonObject storedOnTheGrid;
+  QJsonObject storedPlaces;
   for (int restart = 1; restart <= 3; ++restart) {
     SCOPED_TRACE("restart " + std::to_string(restart));
     const auto frames = runOnce({}, restart == 3 ? std::function<void()>(readBack) : std::function<void()>());
     const QJsonObject again = storedSettings();
-    if (restart == 2) {
-      EXPECT_EQ(joined(frames), joined(onTheGrid(first))) << "first start: " << joined(first);
-      placed = frames;
-      storedOnTheGrid = again;
-    } else if (restart == 3) {
-      EXPECT_EQ(joined(frames), joined(placed));
-      for (auto entry = storedOnTheGrid.begin(); entry != storedOnTheGrid.end(); ++entry) {
+    EXPECT_EQ(joined(frames), joined(first));
+    if (restart == 1) {
+      storedPlaces = again;
+    } else {
+      for (auto entry = storedPlaces.begin(); entry != storedPlaces.end(); ++entry) {
         if (!isColumnPlace(entry.key())) continue;
         EXPECT_EQ(again.value(entry.key()).toVariant().toString().toStdString(),
                   entry.value().toVariant().toString().toStdString())

@@ -2,6 +2,7 @@
 // finish() restores and stores, the staged desktop and the chooser's
 // placements on a manual clock.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QGraphicsOpacityEffect>
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ranges>
+
+
 #include "app/kit/cards/ModuleDiscovery.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/onboarding/OnboardingUserDesktop.h"
@@ -671,11 +677,22 @@ TEST_F(OnboardingControllerTest, EveryStepsHintShowsWithOrWithoutACompositor) {
     auto* symbol = view->findChild<QLabel*>(QStringLiteral("tourHintSymbol"));
     ASSERT_NE(symbol, nullptr);
     EXPECT_TRUE(symbol->isVisibleTo(view));
-    EXPECT_EQ(symbol->accessibleName(), QStringLiteral("list.bullet"));
-    EXPECT_FALSE(symbol->pixmap().isNull());
+    const auto drawnSymbol = [&](const char* name) {
+      return symbol->pixmap().toImage() ==
+             symbolIcon(QString::fromLatin1(name), Qt::white, 12, QFont::Medium).pixmap(12, 12).toImage();
+    };
+    EXPECT_TRUE(drawnSymbol("list.bullet"));
     EXPECT_LT(symbol->geometry().right(), hint->geometry().left());
+    // The symbols only decorate the words: assistive technology passes over them.
+    for (auto* decoration : {symbol, view->findChild<QLabel*>(QStringLiteral("tourSymbol"))}) {
+      ASSERT_NE(decoration, nullptr);
+      QAccessibleInterface* read = QAccessible::queryAccessibleInterface(decoration);
+      ASSERT_NE(read, nullptr);
+      EXPECT_TRUE(read->state().invisible) << decoration->objectName().toStdString();
+      EXPECT_TRUE(read->text(QAccessible::Name).isEmpty()) << decoration->objectName().toStdString();
+    }
     controller->show(DesktopTourStep::search);
-    EXPECT_EQ(symbol->accessibleName(), QStringLiteral("magnifyingglass"));
+    EXPECT_TRUE(drawnSymbol("magnifyingglass"));
     EXPECT_EQ(hint->text(), QStringLiteral("Search desktop modules"));
     EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("tourTitle"))->alignment() & Qt::AlignHCenter);
     EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("tourText"))->alignment() & Qt::AlignHCenter);
@@ -721,6 +738,26 @@ TEST_F(OnboardingControllerTest, TheTourCardSpacesItsPartsAndDrawsThePrimaryButt
   EXPECT_TRUE(whiteAt(QPoint(button.right() - 2, button.center().y())));
   EXPECT_FALSE(whiteAt(button.topLeft() + QPoint(2, 2)));
   EXPECT_FALSE(whiteAt(button.bottomRight() - QPoint(2, 2)));
+  // The arrow stands 10 points after the words: the widest clear run between
+  // the first and the last inked column of the label (a word space is less).
+  const double ratio = drawn.devicePixelRatio();
+  std::vector<bool> inked;
+  for (int x = int((button.left() + 12) * ratio); x < int((button.right() - 12) * ratio); ++x) {
+    bool any = false;
+    for (int y = int((button.top() + 4) * ratio); y < int((button.bottom() - 4) * ratio) && !any; ++y) {
+      any = qGray(drawn.pixel(x, y)) < 128;
+    }
+    inked.push_back(any);
+  }
+  const auto first = std::ranges::find(inked, true);
+  const auto last = std::ranges::find(inked | std::views::reverse, true).base();
+  int widest = 0, run = 0;
+  for (auto at = first; at != last; ++at) {
+    run = *at ? 0 : run + 1;
+    widest = std::max(widest, run);
+  }
+  EXPECT_GE(widest / ratio, 10.0);
+  EXPECT_LE(widest / ratio, 14.0);
   controller->finish();
 }
 
@@ -794,11 +831,12 @@ TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlac
   EXPECT_EQ(title->text(), QStringLiteral("A place for everything."));
   auto* symbol = view->findChild<QLabel*>(QStringLiteral("tourSymbol"));
   ASSERT_NE(symbol, nullptr);
-  EXPECT_EQ(symbol->accessibleName(), QStringLiteral("list.bullet"));
   EXPECT_FALSE(symbol->pixmap().isNull());
   EXPECT_GE(symbol->height(), 30);
+  const QImage layoutSymbol = symbol->pixmap().toImage();
   view->findChild<QPushButton*>(QStringLiteral("tourNext"))->click();
   EXPECT_EQ(controller->step(), DesktopTourStep::presets);
+  EXPECT_NE(symbol->pixmap().toImage(), layoutSymbol) << "each step its own symbol";
   EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("tourTitle")), title);
   EXPECT_EQ(title->text(), QStringLiteral("One desktop. Three ways."));
   QTest::keyClick(controller->panel(), Qt::Key_Escape);
@@ -1123,19 +1161,30 @@ TEST(VoiceModuleChooserEntryTest, HoverAndArrivalChangeOverTheirTimesUnlessMotio
   }
 }
 
-TEST_F(OnboardingControllerTest, TheVoiceStepBringsAIChatOnlyWhileItShows) {
+// The voice step changes nothing on the desktop: with AI Chat hidden the
+// card holds the step's hint.
+TEST_F(OnboardingControllerTest, TheVoiceStepLeavesTheDesktopAsItIs) {
+  installDesktopOnboardingViews(*controller);
   for (const bool shown : {false, true}) {
     SCOPED_TRACE(shown);
     model().setModule(DesktopModule::aiChat, shown);
     setTourVersion(1);
     controller->begin(model(), false);
     controller->show(DesktopTourStep::voice);
-    EXPECT_TRUE(model().isModuleVisible(DesktopModule::aiChat));
-    controller->show(DesktopTourStep::fullDesktop);
     EXPECT_EQ(model().isModuleVisible(DesktopModule::aiChat), shown);
+    if (!shown) {
+      auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+      ASSERT_NE(view, nullptr);
+      auto* hint = view->findChild<QLabel*>(QStringLiteral("tourHint"));
+      ASSERT_NE(hint, nullptr);
+      EXPECT_TRUE(hint->isVisibleTo(view));
+      EXPECT_EQ(hint->text(), QStringLiteral("Dictate a message in AI Chat"));
+    }
+    controller->show(DesktopTourStep::fullDesktop);
     controller->show(DesktopTourStep::voice);
     controller->finish();
     EXPECT_EQ(model().isModuleVisible(DesktopModule::aiChat), shown);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 

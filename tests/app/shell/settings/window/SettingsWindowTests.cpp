@@ -3,6 +3,7 @@
 #include "app/kit/controls/TourAnchor.h"
 #include "app/shell/settings/AboutSettingsPage.h"
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -249,6 +250,43 @@ class AISettingsTest : public SettingsFixture {
   }
   QLabel* feedback() { return find<QLabel>(QStringLiteral("aiKeyFeedback")); }
 };
+
+// Each disclosure shows whether it is open: a chevron before its symbol,
+// right while closed and down while open, following the header's click.
+TEST_F(AISettingsTest, DisclosuresShowTheirChevronOpenOrClosed) {
+  auto& section = open();
+  auto groups = section.findChildren<SettingsDisclosure*>();
+  ASSERT_FALSE(groups.isEmpty());
+  const auto shown = [](SettingsDisclosure& disclosure) {
+    return disclosure.header()->icon().pixmap(disclosure.header()->iconSize(), 2.0).toImage();
+  };
+  const auto drawn = [](SettingsDisclosure& disclosure, bool expanded) {
+    return SettingsDisclosure::headerPicture(expanded, disclosure.symbol(),
+                                             disclosure.palette().color(QPalette::WindowText))
+        .toImage();
+  };
+  // An AI group, then the module's card (closing the card takes its groups
+  // away); a click may remake the rows, so each is found again by name.
+  for (const QString& name : {groups.front()->objectName(), QStringLiteral("moduleCard.aiChat")}) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_FALSE(name.isEmpty());
+    auto* disclosure = find<SettingsDisclosure>(name);
+    ASSERT_NE(disclosure, nullptr);
+    ASSERT_NE(drawn(*disclosure, true), drawn(*disclosure, false));
+    ASSERT_TRUE(disclosure->isExpanded());
+    EXPECT_EQ(shown(*disclosure), drawn(*disclosure, true));
+    for (const bool expanded : {false, true}) {
+      disclosure->header()->click();
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            disclosure = find<SettingsDisclosure>(name);
+            return disclosure && disclosure->isExpanded() == expanded;
+          },
+          2000));
+      EXPECT_EQ(shown(*disclosure), drawn(*disclosure, expanded)) << "expanded " << expanded;
+    }
+  }
+}
 
 // The AI settings are found by what they show: "API key" once found nothing.
 // Every group title and the key check box lead to them, and Return opens them.
@@ -853,6 +891,43 @@ TEST_F(SettingsFixture, ModuleCardsShowTheirOwnSettingsOrTheSummary) {
     EXPECT_TRUE(std::ranges::any_of(texts, [&](const QString& shown) { return shown.startsWith(text); }))
         << rawValue(module) << ": " << texts.join(QStringLiteral(" / ")).toStdString();
   }
+}
+
+// The cut-off slider reads out its temperature as its value, following the
+// setting and the user's move of the slider.
+TEST_F(SettingsFixture, TheCutoffSliderReadsItsTemperatureAsItsValue) {
+  state().setGeneralPage(QStringLiteral("thermal"));
+  auto* cutoff = find<QSlider>(QStringLiteral("cutoffSlider"));
+  ASSERT_NE(cutoff, nullptr);
+  const auto readValue = [&] {
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(cutoff);
+    return read ? read->text(QAccessible::Value) : QString();
+  };
+  model().setHighTemperatureThreshold(45);
+  EXPECT_EQ(readValue(), QStringLiteral("45 degrees Celsius"));
+  cutoff->setValue(38);
+  EXPECT_EQ(model().highTemperatureThreshold(), 38);
+  EXPECT_EQ(readValue(), QStringLiteral("38 degrees Celsius"));
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(cutoff)->text(QAccessible::Description).isEmpty());
+}
+
+// Status lines beside a symbol are caption-sized, as the other caption rows,
+// and keep their own colour: the connected displays and the keyring warning.
+TEST_F(SettingsFixture, SymbolStatusLinesAreCaptionSized) {
+  const auto captionOf = [&](const char* name) -> QLabel* {
+    auto* line = find<QWidget>(QString::fromLatin1(name));
+    return line ? line->findChild<QLabel*>(QStringLiteral("text")) : nullptr;
+  };
+  const double body = view().font().pointSizeF();
+  state().setGeneralPage(QStringLiteral("layout"));
+  auto* displays = captionOf("connectedDisplays");
+  ASSERT_NE(displays, nullptr);
+  EXPECT_NEAR(displays->font().pointSizeF(), body * 0.85, 0.01);
+  state().openModuleSettings(DesktopModule::aiChat);
+  auto* warning = captionOf("keychainWarning");
+  ASSERT_NE(warning, nullptr);
+  EXPECT_NEAR(warning->font().pointSizeF(), body * 0.85, 0.01);
+  EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
 // The last wallpaper result shows under the wallpaper rows, beside its

@@ -254,6 +254,19 @@ TEST_F(MenuContent, TheGroupsRowsAndTheMonitorButtonShowTheirSymbols) {
   }
   EXPECT_EQ(content().dashGroup()->title(), "Dash");
   EXPECT_EQ(content().dashGroup()->toggle()->accessibleName(), "Dash");
+  // Open or closed is the toggle's value, read as assistive technology reads it.
+  auto* dash = content().dashGroup();
+  const auto readValue = [&] {
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(dash->toggle());
+    return read ? read->text(QAccessible::Value) : QString();
+  };
+  const bool wasExpanded = dash->isExpanded();
+  for (int press = 0; press < 2; ++press) {
+    EXPECT_EQ(readValue(), dash->isExpanded() ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(dash->toggle())->text(QAccessible::Description).isEmpty());
+    dash->toggle()->click();
+  }
+  EXPECT_EQ(dash->isExpanded(), wasExpanded);
 
   auto* monitor = content().monitorButton();
   model().setShowsDesktopTemperaturePanel(false);
