@@ -218,7 +218,7 @@ void CreatedModuleWorkspace::rebuild() {
   preview_ = new ModuleRecipeView(module->recipe, std::move(options), padded);
   paddedLayout->addWidget(preview_);
   paddedLayout->addStretch(1);
-  scroll->setWidget(padded);
+  setClearScrollContent(*scroll, padded);
   layout_->addWidget(scroll, 1);
   if (keepHelp) setShowingHelp(true);
   update();
