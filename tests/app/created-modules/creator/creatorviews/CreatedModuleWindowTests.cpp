@@ -549,6 +549,12 @@ TEST_F(CreatedModuleWindowTest, RestylingTheWindowKeepsTheGameInPlay) {
     return button ? button->accessibleName() + button->toolTip() : QString();
   };
   const QString windowed = presentation();
+  EXPECT_EQ(windowed, QStringLiteral("Rado RedozuzRado Redozuz"));
+  const auto presentationSymbol = [&] {
+    auto* button = qobject_cast<DesktopIconButton*>(visibleButton(workspace, QStringLiteral("workspacePresentation")));
+    return button ? button->systemName() : QString();
+  };
+  EXPECT_EQ(presentationSymbol(), QStringLiteral("rectangle.inset.filled"));
 
   for (const bool fullDesktop : {true, false}) {
     workspace->setFullDesktop(fullDesktop);
@@ -558,6 +564,10 @@ TEST_F(CreatedModuleWindowTest, RestylingTheWindowKeepsTheGameInPlay) {
     EXPECT_TRUE(runtime.running()) << fullDesktop << ": the game was stopped";
     EXPECT_EQ(view->playButton()->text(), QStringLiteral("Pause")) << fullDesktop;
     EXPECT_EQ(presentation() == windowed, !fullDesktop) << fullDesktop;
+    if (fullDesktop) {
+      EXPECT_EQ(presentation(), QStringLiteral("Expanded viewExpanded view"));
+      EXPECT_EQ(presentationSymbol(), QStringLiteral("arrow.down.right.and.arrow.up.left"));
+    }
   }
 
   QPointer<ModuleRecipeView> preview = workspace->preview();
@@ -731,10 +741,19 @@ TEST_F(CreatedModuleWindowTest, HelpOffersTheModuleSettingsAtTheStorePage) {
   ModuleCreatorDocument document;
   document.installed = {installed(0)};
   creatorWith(document);
+  // Settings opens as a window of its own that takes the focus.
   int settingsOpened = 0;
-  installOpenSettingsAction([&] { ++settingsOpened; });
+  QWidget settingsWindow;
+  installOpenSettingsAction([&] {
+    ++settingsOpened;
+    settingsWindow.show();
+    settingsWindow.activateWindow();
+  });
   ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), document.installed[0].id, false);
-  auto* workspace = ModuleCreatorWindows::shared().window()->workspace();
+  auto* window = ModuleCreatorWindows::shared().window();
+  auto* workspace = window->workspace();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   visibleButton(workspace, QStringLiteral("workspaceHelp"))->click();
   ASSERT_TRUE(workspace->showingHelp());
   auto* help = workspace->findChild<QWidget*>(QStringLiteral("workspaceGettingStarted"));
@@ -745,6 +764,14 @@ TEST_F(CreatedModuleWindowTest, HelpOffersTheModuleSettingsAtTheStorePage) {
   visibleButton(help, QStringLiteral("openModuleSettings"))->click();
   EXPECT_EQ(settingsOpened, 1);
   EXPECT_EQ(model().settingsDestinationRequest(), SettingsSearchDestination::store);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&settingsWindow));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(workspace->showingHelp());
+  EXPECT_TRUE(help->isVisible());
+  // A click elsewhere in the module's window closes it; the help button opens it again.
+  QTest::mouseClick(workspace->findChild<QWidget*>(QStringLiteral("workspaceHeader")), Qt::LeftButton);
+  EXPECT_FALSE(workspace->showingHelp());
+  visibleButton(workspace, QStringLiteral("workspaceHelp"))->click();
   EXPECT_TRUE(workspace->showingHelp());
   installOpenSettingsAction({});
 }
