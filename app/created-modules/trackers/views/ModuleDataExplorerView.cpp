@@ -1,4 +1,5 @@
 #include "app/created-modules/trackers/views/ModuleDataExplorerView.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
@@ -241,7 +242,7 @@ void ModuleDataExplorerView::addRecord(const ModuleDataRecord& record, const QLi
       auto* graphic = new ModuleDataGraphic(definition_.visual, fraction(*value, field), options_.ink, body_);
       graphic->setFixedHeight(options_.compact ? 50 : 100);
       graphic->setAccessibleName(field.label);
-      graphic->setAccessibleDescription(number(*value, 3, here) + u' ' + field.unit);
+      setAccessibleValue(*graphic, number(*value, 3, here) + u' ' + field.unit);
       bodyLayout_->addWidget(graphic);
     }
   }

@@ -2,6 +2,7 @@
 // rows and their number formats, the comparison cap, compact form, the
 // states with and without a runtime; the graphic's geometry as a table and
 // its clip on real pixels.
+#include <QAccessible>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -248,7 +249,12 @@ TEST_F(DataExplorerView, SampleRecordsSearchPickAndFallback) {
   EXPECT_DOUBLE_EQ(graphic->fraction(), 0.6);
   EXPECT_EQ(graphic->height(), 100);
   EXPECT_EQ(graphic->accessibleName(), u"Snow depth"_qs);
-  EXPECT_EQ(graphic->accessibleDescription(), u"180 cm"_qs);
+  // The reading is the graphic's accessibility value, labelled by its field.
+  QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(graphic);
+  ASSERT_TRUE(readOut);
+  EXPECT_EQ(readOut->text(QAccessible::Value), u"180 cm"_qs);
+  EXPECT_EQ(readOut->text(QAccessible::Name), u"Snow depth"_qs);
+  EXPECT_TRUE(readOut->text(QAccessible::Description).isEmpty());
 
   choose(view, 2);
   EXPECT_EQ(fieldValues(view), (QStringList{u"240 cm"_qs, u"Not reported"_qs}));
