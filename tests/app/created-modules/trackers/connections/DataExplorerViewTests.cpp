@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -18,7 +19,10 @@
 #include <cmath>
 #include <limits>
 
+#include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
+#include "app/created-modules/trackers/views/ModuleTrackerViews.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/created-modules/trackers/views/ModuleDataExplorerView.h"
 #include "app/created-modules/trackers/views/ModuleDataGraphic.h"
 #include "app/created-modules/trackers/views/ModuleTrackerView.h"
@@ -353,6 +357,43 @@ TEST_F(DataExplorerView, LiveRecordsFollowTheRuntime) {
   choose(sample, 1);
   EXPECT_EQ(runtime->selectedRecordID(), u"lake"_qs);
   EXPECT_EQ(pickedText(view), u"Nordkette"_qs);  // the live view falls back to its first record
+}
+
+}  // namespace
+
+namespace {
+
+// The explorer in a module's preview takes a new appearance and text size
+// in place: the same view, the search and the pick kept, every text in the
+// new ink, and the search field's typed text and hint in that ink too.
+TEST_F(DataExplorerView, AChangedAppearanceRestylesTheKeptExplorer) {
+  installModuleTrackerViews();
+  ModuleRecipeViewOptions options;
+  options.compact = false;
+  options.ink = DesktopDashboardPalette::forDarkAppearance(false).ink;
+  ModuleRecipeView preview(ModuleDataExplorer::sampleRecipe(), std::move(options));
+  QPointer<Explorer> explorer = preview.findChild<Explorer*>();
+  ASSERT_TRUE(explorer);
+  search(*explorer, u"lake"_qs);
+  const double standardSize = explorer->findChild<QLabel*>(u"dataState"_qs)->font().pointSizeF();
+
+  const QColor dark = DesktopDashboardPalette::forDarkAppearance(true).ink;
+  preview.setInk(dark);
+  preview.setFontScale(1.36);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(explorer) << "the explorer was made anew";
+  EXPECT_EQ(preview.findChildren<Explorer*>().size(), 1);
+  EXPECT_EQ(explorer->query(), u"lake"_qs);
+  EXPECT_EQ(pickedText(*explorer), u"Lake slope · sample"_qs);
+  for (auto* label : explorer->findChildren<QLabel*>())
+    EXPECT_EQ(label->palette().color(QPalette::WindowText).rgb(), dark.rgb()) << label->text().toStdString();
+  EXPECT_NEAR(explorer->findChild<QLabel*>(u"dataState"_qs)->font().pointSizeF(), standardSize * 1.36, 0.01);
+  auto* field = explorer->findChild<QLineEdit*>(u"dataSearch"_qs);
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->palette().color(QPalette::Text), dark);
+  const QColor hint = field->palette().color(QPalette::PlaceholderText);
+  EXPECT_EQ(hint.rgb(), dark.rgb());
+  EXPECT_GT(hint.alphaF(), 0.3);
 }
 
 }  // namespace
