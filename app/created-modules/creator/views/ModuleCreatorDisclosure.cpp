@@ -81,8 +81,10 @@ ModuleCreatorDisclosure::ModuleCreatorDisclosure(const QString& title, const QFo
   header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   header_->setArrowType(Qt::RightArrow);
   header_->setAccessibleName(title);
+  // The style draws the arrow in the window text, the title in the button text.
   QPalette colours = header_->palette();
   colours.setColor(QPalette::ButtonText, ink);
+  colours.setColor(QPalette::WindowText, ink);
   header_->setPalette(colours);
   layout->addWidget(header_, 0, Qt::AlignLeft);
   contentLayout_ = new QVBoxLayout(content_);

@@ -171,7 +171,8 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   effortTitle->setObjectName(QStringLiteral("moduleCreatorEffortTitle"));
   effortTitle->setWordWrap(false);
   effortTitle->setBuddy(effort_);
-  controls->addWidget(effortTitle);
+  effortTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  controls->addWidget(effortTitle, 0, Qt::AlignVCenter);
   controls->addWidget(effort_);
   layout_->addLayout(controls);
 

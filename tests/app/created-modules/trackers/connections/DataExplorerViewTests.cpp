@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -388,6 +389,11 @@ TEST_F(DataExplorerView, AChangedAppearanceRestylesTheKeptExplorer) {
   for (auto* label : explorer->findChildren<QLabel*>())
     EXPECT_EQ(label->palette().color(QPalette::WindowText).rgb(), dark.rgb()) << label->text().toStdString();
   EXPECT_NEAR(explorer->findChild<QLabel*>(u"dataState"_qs)->font().pointSizeF(), standardSize * 1.36, 0.01);
+  // A fold-out's arrow is drawn in the window text, its title in the button text.
+  auto* compare = explorer->findChild<QToolButton*>(u"disclosureHeader"_qs);
+  ASSERT_TRUE(compare);
+  for (const auto role : {QPalette::WindowText, QPalette::ButtonText})
+    EXPECT_EQ(compare->palette().color(role).rgb(), dark.rgb()) << role;
   auto* field = explorer->findChild<QLineEdit*>(u"dataSearch"_qs);
   ASSERT_TRUE(field);
   EXPECT_EQ(field->palette().color(QPalette::Text), dark);
