@@ -399,7 +399,8 @@ ModuleRecipeSectionCheck moduleNativeEngineSectionCheck() {
       },
       [](const Json& section, std::int64_t, bool) -> std::optional<ModuleCreatorError> {
         const auto engine = decodeModuleNativeEngine(section);
-        if (!engine) return invalidWith(invalidNativeMessage);
+        // A value of the wrong type is refused with the decoder's own words.
+        if (!engine) return ModuleCreatorError::invalid(QString::fromStdString(engine.error().message()));
         if (auto valid = engine->validate(); !valid) return valid.error();
         return std::nullopt;
       },

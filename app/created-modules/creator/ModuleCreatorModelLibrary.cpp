@@ -347,7 +347,7 @@ QCoro::Task<void> ModuleCreatorModel::prepareRepair() {
   co_await loading;
   if (!self || (error_ && !error_->isEmpty())) co_return;
   setPrompt(QStringLiteral("Review this module recipe and suggest a fix. Diagnostic: ") + report.summary() +
-            QStringLiteral(" If this indicates an Orvanta renderer problem, explain that an app fix is needed rather "
+            QStringLiteral(" If this indicates a Orvanta renderer problem, explain that an app fix is needed rather "
                            "than making speculative recipe changes."));
   requestCreatorMode();
   setNotice(QStringLiteral("Repair prepared locally. Review the description before sending it to the hosted AI "

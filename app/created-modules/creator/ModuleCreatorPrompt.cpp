@@ -175,7 +175,7 @@ Schema completionSchema() {
 }
 
 const char* const instructions =
-    "Create an Orvanta native module recipe with schemaVersion 9. "
+    "Create a Orvanta native module recipe with schemaVersion 9. "
     "Host-native terrainCrawler: a six-wheel surface vehicle on the shared background terrain with manual forward and "
     "reverse, steering, braking, camera orbit, pause and stop; it stops at steep slopes and edges. A terrainCrawler has "
     "value 0, maximum = its speed cap in metres per second from 1 to 4 (default 2), empty text, date, items and points, "

@@ -96,12 +96,19 @@ std::optional<ModuleTrackerCacheState> decodeModuleTrackerCacheState(const nlohm
   return state;
 }
 
+bool ModuleTrackerCacheStore::isOwnRefusal(const ModuleCreatorError& error) {
+  if (error.isCancellation()) return false;
+  for (const char* own : {storageMessage, fileMessage, cacheMessage, budgetMessage})
+    if (error.message == QLatin1String(own)) return true;
+  return false;
+}
+
 std::expected<std::filesystem::path, ModuleCreatorError> ModuleTrackerCacheStore::fileFor(const QString& name) const {
-  if (!isTrackerCacheName(name) || !isLinkFreeFolder(folder_)) return std::unexpected(cacheFailure("Invalid tracker storage."));
+  if (!isTrackerCacheName(name) || !isLinkFreeFolder(folder_)) return std::unexpected(cacheFailure(ModuleTrackerCacheStore::storageMessage));
   const auto file = folder_ / (name.toStdString() + ".json");
   struct stat info {};
   if (::lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-    return std::unexpected(cacheFailure("Invalid tracker cache file."));
+    return std::unexpected(cacheFailure(ModuleTrackerCacheStore::fileMessage));
   return file;
 }
 
@@ -113,13 +120,13 @@ std::expected<std::optional<ModuleTrackerCacheState>, ModuleCreatorError> Module
   const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return std::optional<ModuleTrackerCacheState>();
-    if (errno == ELOOP) return std::unexpected(cacheFailure("Invalid tracker cache file."));
+    if (errno == ELOOP) return std::unexpected(cacheFailure(ModuleTrackerCacheStore::fileMessage));
     return std::unexpected(systemFailure(errno));
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return std::unexpected(cacheFailure("Invalid tracker cache file."));
+    return std::unexpected(cacheFailure(ModuleTrackerCacheStore::fileMessage));
   }
   std::string bytes;
   char chunk[8192];
@@ -148,7 +155,7 @@ std::expected<std::optional<ModuleTrackerCacheState>, ModuleCreatorError> Module
   }
   if (state->searchAttempts.size() > 2 || state->failures < 0 || state->failures > 3 ||
       (state->failure && state->failure->toUtf8().size() > 1000))
-    return std::unexpected(cacheFailure("Invalid tracker cache."));
+    return std::unexpected(cacheFailure(ModuleTrackerCacheStore::cacheMessage));
   return state;
 }
 
@@ -157,14 +164,14 @@ std::expected<void, ModuleCreatorError> ModuleTrackerCacheStore::saveNow(const M
   const auto file = fileFor(name);
   if (!file) return std::unexpected(file.error());
   const auto text = KestrelwoodCore::writeJSON(encodeJSON(state));
-  if (!text) return std::unexpected(cacheFailure("Invalid tracker cache."));
+  if (!text) return std::unexpected(cacheFailure(ModuleTrackerCacheStore::cacheMessage));
   if (static_cast<qsizetype>(text->size()) > fileByteLimit)
     return std::unexpected(cacheFailure(budgetMessage));
   if (auto made = KestrelwoodCore::createDirectories(folder_, 0700); !made)
     return std::unexpected(systemFailure(made.error().value()));
   if (auto written = KestrelwoodCore::writeFileAtomically(*file, *text, 0600); !written)
     return std::unexpected(written.error().value() == ELOOP || written.error().value() == EINVAL
-                               ? cacheFailure("Invalid tracker cache file.")
+                               ? cacheFailure(ModuleTrackerCacheStore::fileMessage)
                                : systemFailure(written.error().value()));
   return {};
 }

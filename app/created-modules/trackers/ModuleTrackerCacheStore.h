@@ -55,6 +55,11 @@ class ModuleTrackerCacheStore {
   // A save's refusal of a cache over `fileByteLimit`; every other save error
   // is the file system's.
   static constexpr const char* budgetMessage = "Tracker cache exceeds its budget.";
+  static constexpr const char* storageMessage = "Invalid tracker storage.";
+  static constexpr const char* fileMessage = "Invalid tracker cache file.";
+  static constexpr const char* cacheMessage = "Invalid tracker cache.";
+  // One of the store's own refusals above, not a file-system error.
+  static bool isOwnRefusal(const ModuleCreatorError& error);
 
   explicit ModuleTrackerCacheStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
   const std::filesystem::path& folder() const { return folder_; }

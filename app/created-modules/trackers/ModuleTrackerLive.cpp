@@ -31,10 +31,11 @@ ModuleConnectionFailure invalidFailure(const char* text) {
   return ModuleConnectionFailure::invalid(QString::fromUtf8(text));
 }
 
-// An over-budget cache says so; a file-system error gets the generic text.
+// The store's own refusals say what they are; a file-system error gets the
+// generic text.
 ModuleConnectionFailure saveFailure(const ModuleCreatorError& error) {
   if (error.isCancellation()) return ModuleConnectionFailure::cancelled();
-  if (error.message == QLatin1String(ModuleTrackerCacheStore::budgetMessage)) return ModuleConnectionFailure::from(error);
+  if (ModuleTrackerCacheStore::isOwnRefusal(error)) return ModuleConnectionFailure::from(error);
   return ModuleConnectionFailure::platform(error.message);
 }
 
@@ -67,13 +68,17 @@ void ModuleTrackerCompletion::finish() {
   for (auto waiter : waiters) waiter.resume();
 }
 
-// One armed timer or retry: cancelled by the next re-arm while it sleeps.
+// One armed timer or retry: cancelled by the next re-arm while it sleeps,
+// and a retry also while the refresh it started runs (its stop).
 struct ModuleTrackerLive::Pending {
   bool cancelled = false;
+  bool retry = false;
   std::unique_ptr<ClockTimer> sleep;
+  std::stop_source stop;
   void cancel() {
     cancelled = true;
     sleep.reset();
+    stop.request_stop();
   }
 };
 
@@ -248,6 +253,7 @@ QCoro::Task<void> ModuleTrackerLive::timerTask(std::weak_ptr<ModuleTrackerLive> 
 void ModuleTrackerLive::startRetry() {
   if (timer_) timer_->cancel();
   auto task = std::make_shared<Pending>();
+  task->retry = true;
   timer_ = task;
   std::weak_ptr<ModuleTrackerLive> weak = weak_from_this();
   std::weak_ptr<Pending> pending = task;
@@ -260,9 +266,18 @@ void ModuleTrackerLive::askFrom(std::weak_ptr<ModuleTrackerLive> weak, std::shar
   if (task->cancelled) return;
   auto self = weak.lock();
   if (!self) return;
-  // No longer the armed timer: a re-arm during the run must not cancel it.
-  if (self->timer_ == task) self->timer_.reset();
-  [](std::shared_ptr<ModuleTrackerLive> runtime) -> QCoro::Task<void> { co_await runtime->refresh(); }(self);
+  if (!task->retry) {
+    // No longer the armed timer: a re-arm during the run must not cancel it.
+    if (self->timer_ == task) self->timer_.reset();
+    [](std::shared_ptr<ModuleTrackerLive> runtime) -> QCoro::Task<void> { co_await runtime->refresh(); }(self);
+    return;
+  }
+  // A retry stays the timer while its refresh runs: a schedule() or stop()
+  // then cancels it, and the run it started ends as cancelled.
+  [](std::shared_ptr<ModuleTrackerLive> runtime, std::shared_ptr<Pending> retry) -> QCoro::Task<void> {
+    co_await runtime->refreshFor(retry->stop.get_token());
+    if (runtime->timer_ == retry) runtime->timer_.reset();
+  }(self, task);
 }
 
 // --- lifecycle ---
@@ -466,14 +481,7 @@ QCoro::Task<std::expected<ModuleTrackerResult, ModuleConnectionFailure>> ModuleT
   if (!found) co_return std::unexpected(found.error());
   if (const auto invalid = found->validate()) co_return std::unexpected(ModuleConnectionFailure::from(*invalid));
   auto result = std::move(*found);
-  // A discovered API counts only on the host of one of the search's own sources.
-  if (result.api) {
-    const QString apiHost = QUrl(result.api->url).host().toLower();
-    const bool cited = std::any_of(result.sources.cbegin(), result.sources.cend(), [&](const auto& source) {
-      return !apiHost.isEmpty() && QUrl(source.url).host().toLower() == apiHost;
-    });
-    if (!cited) result.api.reset();
-  }
+  // A discovered API is read at once; the checked result vouches for it.
   if (!result.api) co_return result;
   const auto api = *result.api;
   auto reading = operations_.read(api, moduleID_, component_, stop);

@@ -24,7 +24,14 @@ ModuleTrackerOperations::Search trackerSearchOperation(ModuleTrackerSearch searc
     auto searching = search(std::move(query), QString(), stop);
     auto reply = co_await std::move(searching);
     if (stop.stop_requested()) co_return std::unexpected(ModuleConnectionFailure::cancelled());
-    if (!reply) co_return std::unexpected(ModuleConnectionFailure::invalid(reply.error()));
+    if (!reply) {
+      using Kind = ModuleTrackerSearchFailure::Kind;
+      switch (reply.error().kind) {
+        case Kind::invalid: co_return std::unexpected(ModuleConnectionFailure::invalid(reply.error().message));
+        case Kind::cancelled: co_return std::unexpected(ModuleConnectionFailure::cancelled());
+        case Kind::other: co_return std::unexpected(ModuleConnectionFailure::platform(reply.error().message));
+      }
+    }
     auto result = decodeModuleTrackerResult(reply->body);
     if (!result) co_return std::unexpected(ModuleConnectionFailure::platform(QStringLiteral("Unreadable search answer.")));
     co_return std::move(*result);

@@ -154,7 +154,8 @@ std::expected<ModuleTrackerResult, ModuleConnectionFailure> parseTrackerSearchRe
   if (!exactMembers) return std::unexpected(searchFailure(ModuleTrackerWebSearch::invalidAnswerMessage));
   (*object)["creditsUsed"] = 0;
   auto result = decodeModuleTrackerResult(*object);
-  if (!result) return std::unexpected(searchFailure(ModuleTrackerWebSearch::invalidAnswerMessage));
+  // A decoding error, not a refusal of the answer's form: the run shows its generic text.
+  if (!result) return std::unexpected(ModuleConnectionFailure::platform(QStringLiteral("The search answer could not be decoded.")));
   if (const auto invalid = result->validate()) return std::unexpected(ModuleConnectionFailure::from(*invalid));
   for (const auto& source : result->sources) {
     if (!verified.contains(source.url)) return std::unexpected(searchFailure(ModuleTrackerWebSearch::unverifiedMessage));

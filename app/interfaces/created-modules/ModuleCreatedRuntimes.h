@@ -103,10 +103,20 @@ class ModuleTrackerRuntime {
   }
 };
 
+// Why a tracker's web search failed: `invalid`, a lookup's or check's own
+// text, shown as it stands; `cancelled`, the caller's stop; `other`
+// (transport, parsing, reading the key), which the tracker shows only as
+// its generic text.
+struct ModuleTrackerSearchFailure {
+  enum class Kind { invalid, cancelled, other };
+  Kind kind = Kind::other;
+  QString message;
+};
+
 // A tracker's web search: the query and the runtime key in, the service's
-// JSON reply out (the trackers decode it), or the failure's text. A stop
-// request ends it at its next step (no charged request is sent after it,
-// one in flight is aborted) with the cancellation's text. The reply
+// JSON reply out (the trackers decode it), or the failure. A stop request
+// ends it at its next step (no charged request is sent after it, one in
+// flight is aborted) as cancelled. The reply
 // is wrapped: a task of expected<json> cannot be awaited in a debug build
 // (QCoro's handle check against nullptr recurses through json's converting
 // comparisons).
@@ -114,8 +124,8 @@ struct ModuleTrackerSearchReply {
   nlohmann::json body;
 };
 using ModuleTrackerSearch =
-    std::function<QCoro::Task<std::expected<ModuleTrackerSearchReply, QString>>(QString query, QString runtimeKey,
-                                                                                std::stop_token stop)>;
+    std::function<QCoro::Task<std::expected<ModuleTrackerSearchReply, ModuleTrackerSearchFailure>>(
+        QString query, QString runtimeKey, std::stop_token stop)>;
 
 struct ModuleCreatedRuntimeMakers {
   std::function<std::shared_ptr<ModuleProgramRunning>(const nlohmann::json& program)> makeProgramRuntime;

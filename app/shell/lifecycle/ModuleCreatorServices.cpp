@@ -45,29 +45,46 @@ QCoro::Task<std::expected<ModuleCreatorReply, ModuleCreatorError>> generateModul
   co_return std::move(*reply);
 }
 
-QCoro::Task<std::expected<ModuleTrackerSearchReply, QString>> searchModuleTracker(QPointer<AppModel> application,
-                                                                                QString query, QString trackerID,
-                                                                                std::stop_token stop) {
-  const QString cancelled = ModuleConnectionFailure::cancelled().message;
-  if (!application || stop.stop_requested()) co_return std::unexpected(cancelled);
+namespace {
+
+using SearchKind = ModuleTrackerSearchFailure::Kind;
+
+std::unexpected<ModuleTrackerSearchFailure> searchRefusal(SearchKind kind, QString text) {
+  return std::unexpected(ModuleTrackerSearchFailure{kind, std::move(text)});
+}
+
+}  // namespace
+
+QCoro::Task<std::expected<ModuleTrackerSearchReply, ModuleTrackerSearchFailure>> searchModuleTracker(
+    QPointer<AppModel> application, QString query, QString trackerID, std::stop_token stop) {
+  const auto cancelled = [] { return searchRefusal(SearchKind::cancelled, ModuleConnectionFailure::cancelled().message); };
+  if (!application || stop.stop_requested()) co_return cancelled();
   auto resolving = application->personalAIConnectionAsync(application->aiProvider());
   auto connection = co_await std::move(resolving);
-  if (!application || stop.stop_requested()) co_return std::unexpected(cancelled);
-  if (!connection) co_return std::unexpected(message(connection.error()));
+  if (!application || stop.stop_requested()) co_return cancelled();
+  // Reading or missing the key: not a text of the lookup's own.
+  if (!connection) co_return searchRefusal(SearchKind::other, message(connection.error()));
   // Neither route falls back on the other.
   if (*connection) {
     auto searching = searchTrackerWithOpenAI(**connection, std::move(query), KestrelwoodCore::dateNow(), stop);
     auto found = co_await std::move(searching);
-    if (stop.stop_requested()) co_return std::unexpected(cancelled);
-    if (!found) co_return std::unexpected(found.error().message);
+    if (stop.stop_requested() || (!found && found.error().isCancellation())) co_return cancelled();
+    if (!found) {
+      const bool own = found.error().kind == ModuleConnectionFailure::Kind::invalid;
+      co_return searchRefusal(own ? SearchKind::invalid : SearchKind::other, found.error().message);
+    }
     co_return ModuleTrackerSearchReply{encodeJSON(*found)};
   }
   auto requesting = searchTracker(application->billingClient(), std::move(query), std::move(trackerID), stop);
   auto reply = co_await std::move(requesting);
-  if (stop.stop_requested()) co_return std::unexpected(cancelled);
-  if (!reply) co_return std::unexpected(message(reply.error()));
+  if (stop.stop_requested() || (!reply && isCancellation(reply.error()))) co_return cancelled();
+  if (!reply) {
+    // Only the service's checked refusals are the creator's errors; transport and client errors are not.
+    const bool own = std::holds_alternative<ModuleCreatorError>(reply.error());
+    co_return searchRefusal(own ? SearchKind::invalid : SearchKind::other, message(reply.error()));
+  }
   auto body = KestrelwoodCore::parseJSON(reply->json.dump());
-  if (!body) co_return std::unexpected(QString::fromUtf8(ModuleTrackerTexts::generic));
+  if (!body) co_return searchRefusal(SearchKind::other, QString::fromUtf8(ModuleTrackerTexts::generic));
   co_return ModuleTrackerSearchReply{std::move(*body)};
 }
 

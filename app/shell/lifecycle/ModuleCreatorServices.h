@@ -42,9 +42,9 @@ QCoro::Task<std::expected<ModuleCreatorReply, ModuleCreatorError>> generateModul
 
 // A search tracker's lookup: the user's OpenAI key when the chat provider
 // uses a personal key, else the hosted tracker search. A stop request ends
-// it with the cancellation's text at its next step.
-QCoro::Task<std::expected<ModuleTrackerSearchReply, QString>> searchModuleTracker(QPointer<AppModel> application,
-                                                                                QString query, QString trackerID,
-                                                                                std::stop_token stop = {});
+// it as cancelled at its next step. Only the lookups' own refusals come
+// back `invalid`; transport, parsing and key errors are `other`.
+QCoro::Task<std::expected<ModuleTrackerSearchReply, ModuleTrackerSearchFailure>> searchModuleTracker(
+    QPointer<AppModel> application, QString query, QString trackerID, std::stop_token stop = {});
 
 }  // namespace Orvanta

@@ -20,10 +20,6 @@
 
 namespace Orvanta {
 
-namespace {
-const QColor expandHoverColor(0, 122, 255);
-}  // namespace
-
 ModuleCreatorModel* createdModuleCreator(const AppModel& model) {
   return dynamic_cast<ModuleCreatorModel*>(model.moduleCreator());
 }
@@ -45,8 +41,11 @@ CreatedModuleCard::CreatedModuleCard(AppModel& model, CreatedModule module, QWid
   title_ = new DesktopModuleTitle(module_.recipe.name, createdModuleSymbol(module_.recipe), std::nullopt, this);
   title_->setElidesTitle(true);
   titleRow->addWidget(title_, 1);
-  expand_ = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expand module"),
-                                  expandHoverColor, model_.usesDarkDesktopAppearance(), [this] { expand(); }, this);
+  // Rests in the card's ink; the symbol's hover tint is blue.
+  expand_ = new DesktopIconButton(
+      QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expand module"),
+      DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink,
+      model_.usesDarkDesktopAppearance(), [this] { expand(); }, this);
   expand_->setObjectName(QStringLiteral("expandModule"));
   titleRow->addWidget(expand_);
   layout->addLayout(titleRow);
@@ -64,7 +63,7 @@ CreatedModuleCard::CreatedModuleCard(AppModel& model, CreatedModule module, QWid
   options.fontScale = scale(model_.appFontSize());
   options.ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
   preview_ = new ModuleRecipeView(module_.recipe, std::move(options), scroll);
-  scroll->setWidget(preview_);
+  setClearScrollContent(*scroll, preview_);
   layout->addWidget(scroll, 1);
   setAccessibleName(module_.recipe.name);
 
@@ -98,7 +97,7 @@ void CreatedModuleCard::applyAppearance() {
   const bool dark = model_.usesDarkDesktopAppearance();
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
   title_->setAppearance(palette, model_.appFontSize());
-  expand_->update(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expand module"), expandHoverColor, dark);
+  expand_->update(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expand module"), palette.ink, dark);
   preview_->setInk(palette.ink);
   preview_->setFontScale(scale(model_.appFontSize()));
   setFixedHeight(static_cast<int>(cardHeight * std::max(scale(model_.appFontSize()), 1.0)));

@@ -15,13 +15,10 @@ QScrollArea* clearScrollArea(QWidget* parent, Qt::ScrollBarPolicy vertical) {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(vertical);
-  // See-through through its palette, not a style sheet: a sheet on the area
-  // would style its whole content, which then keeps the font it was polished
-  // with when the text size changes.
-  QPalette clear = scroll->palette();
-  clear.setColor(QPalette::Window, Qt::transparent);
-  clear.setColor(QPalette::Base, Qt::transparent);
-  scroll->setPalette(clear);
+  // See-through by filling nothing, not by a style sheet or a transparent
+  // palette: a sheet would style the whole content, which then keeps the
+  // font it was polished with, and a palette would pass its clear colours on
+  // to the content's check boxes and fields, which draw their boxes in them.
   scroll->viewport()->setAutoFillBackground(false);
   // A thin indicator over the desktop instead of the style's full scroll bar.
   scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
@@ -30,6 +27,12 @@ QScrollArea* clearScrollArea(QWidget* parent, Qt::ScrollBarPolicy vertical) {
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
   return scroll;
+}
+
+void setClearScrollContent(QScrollArea& scroll, QWidget* content) {
+  scroll.setWidget(content);
+  // The area makes its content fill itself with the window colour.
+  content->setAutoFillBackground(false);
 }
 
 void emptyLayout(QLayout* layout) {
@@ -78,8 +81,10 @@ ModuleCreatorDisclosure::ModuleCreatorDisclosure(const QString& title, const QFo
   header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   header_->setArrowType(Qt::RightArrow);
   header_->setAccessibleName(title);
+  // The style draws the arrow in the window text, the title in the button text.
   QPalette colours = header_->palette();
   colours.setColor(QPalette::ButtonText, ink);
+  colours.setColor(QPalette::WindowText, ink);
   header_->setPalette(colours);
   layout->addWidget(header_, 0, Qt::AlignLeft);
   contentLayout_ = new QVBoxLayout(content_);

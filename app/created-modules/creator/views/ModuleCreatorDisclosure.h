@@ -20,6 +20,8 @@ class AppModel;
 
 // A scroll area without frame or background that scrolls only vertically.
 QScrollArea* clearScrollArea(QWidget* parent, Qt::ScrollBarPolicy vertical);
+// Sets `content` as such an area's widget, itself without background.
+void setClearScrollContent(QScrollArea& scroll, QWidget* content);
 // Takes every item out of `layout`; the widgets go once control is back in
 // the event loop, so a button may rebuild the column that holds it.
 void emptyLayout(QLayout* layout);

@@ -23,6 +23,7 @@
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -32,6 +33,9 @@ namespace {
 
 constexpr double draftInkOpacity = 0.76;
 constexpr double draftSecondaryOpacity = 0.5;
+// The platform's regular and small control sizes.
+constexpr double buttonPoints = 13;
+constexpr double smallControlPoints = 11;
 constexpr AIReasoningLevel offeredEfforts[] = {AIReasoningLevel::low, AIReasoningLevel::medium,
                                                AIReasoningLevel::high, AIReasoningLevel::xhigh};
 
@@ -98,9 +102,16 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   column->addWidget(plainTextLabel(tr("A module may have had trouble opening. Continue with your saved modules "
                                       "turned off, then turn them on individually or add something new."),
                                    scaledFont(11), ink(), banner_));
-  continue_ = new QPushButton(tr("Continue with modules off"), banner_);
+  // The prominent bordered button in the desktop's hover look.
+  continue_ = new HoverButton(tr("Continue with modules off"), banner_);
   continue_->setObjectName(QStringLiteral("continueWithModulesOff"));
-  connect(continue_, &QPushButton::clicked, this,
+  continue_->setAccessibleName(tr("Continue with modules off"));
+  continue_->setFont(scaledFont(buttonPoints));
+  continue_->setGround(appThemeColor(app_), 6);
+  continue_->setTitleColor(Qt::white);
+  continue_->setHoverColor(Qt::white);
+  continue_->setContentPadding(10, 4);
+  connect(continue_, &QAbstractButton::clicked, this,
           [this] { startCreatorOperation(creator_.continueWithModulesOff()); });
   column->addWidget(continue_, 0, Qt::AlignLeft);
   layout_->addWidget(banner_);
@@ -144,7 +155,6 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   effort_ = new QComboBox(this);
   effort_->setObjectName(QStringLiteral("moduleCreatorEffort"));
   effort_->setAccessibleName(tr("Module Creator effort"));
-  effort_->setToolTip(tr("Module Creator effort"));
   // AI Chat scrolls over the panel.
   keepWheelForScrolling(effort_);
   effort_->setFont(scaledFont(10));
@@ -157,6 +167,12 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
     app_.setModuleCreatorReasoningLevel(static_cast<AIReasoningLevel>(effort_->itemData(index).toInt()));
   });
   connect(&app_, &AppModel::moduleCreatorReasoningLevelChanged, this, showEffort);
+  auto* effortTitle = plainTextLabel(tr("Module Creator effort"), scaledFont(smallControlPoints), ink(), this);
+  effortTitle->setObjectName(QStringLiteral("moduleCreatorEffortTitle"));
+  effortTitle->setWordWrap(false);
+  effortTitle->setBuddy(effort_);
+  effortTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  controls->addWidget(effortTitle, 0, Qt::AlignVCenter);
   controls->addWidget(effort_);
   layout_->addLayout(controls);
 
@@ -178,6 +194,7 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   auto* checkRow = new QHBoxLayout;
   test_ = new QPushButton(draftSection_);
   test_->setObjectName(QStringLiteral("testLocally"));
+  test_->setFont(scaledFont(buttonPoints));
   connect(test_, &QPushButton::clicked, this, [this] { startCreatorOperation(creator_.checkDraftLocally()); });
   checkRow->addWidget(test_);
   passed_ = new QWidget(draftSection_);
@@ -206,6 +223,7 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   diagnostic_->contentLayout()->addWidget(diagnosticSummary_);
   repair_ = new QPushButton(tr("Prepare repair in AI Chat"), diagnostic_->content());
   repair_->setObjectName(QStringLiteral("prepareRepair"));
+  repair_->setFont(scaledFont(buttonPoints));
   connect(repair_, &QPushButton::clicked, this, [this] { startCreatorOperation(creator_.prepareRepair()); });
   diagnostic_->contentLayout()->addWidget(repair_, 0, Qt::AlignLeft);
   diagnostic_->contentLayout()->addWidget(
@@ -215,6 +233,7 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   column->addWidget(diagnostic_);
   install_ = new QPushButton(draftSection_);
   install_->setObjectName(QStringLiteral("installDraft"));
+  install_->setFont(scaledFont(buttonPoints));
   connect(install_, &QPushButton::clicked, this, &ModuleCreatorDraftView::installDraft);
   column->addWidget(install_, 0, Qt::AlignLeft);
   layout_->addWidget(draftSection_);

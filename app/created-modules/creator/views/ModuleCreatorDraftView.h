@@ -28,6 +28,7 @@ namespace Orvanta {
 
 class AppModel;
 class DesktopModuleTitle;
+class HoverButton;
 class ModuleCreatorCapabilitiesView;
 class ModuleCreatorDisclosure;
 class ModuleCreatorModel;
@@ -43,7 +44,7 @@ class ModuleCreatorDraftView : public QWidget {
   // The rows and controls, for the chat's layout and for tests.
   QWidget* introduction() const { return introduction_; }
   QWidget* recoveryBanner() const { return banner_; }
-  QPushButton* continueButton() const { return continue_; }
+  HoverButton* continueButton() const { return continue_; }
   ModuleCreatorCapabilitiesView* capabilities() const { return capabilities_; }
   QToolButton* clearButton() const { return clear_; }
   // The "Local examples" menu: each entry loads a built-in recipe as the
@@ -92,7 +93,7 @@ class ModuleCreatorDraftView : public QWidget {
   QVBoxLayout* layout_;
   QWidget* introduction_;
   QWidget* banner_;
-  QPushButton* continue_;
+  HoverButton* continue_;
   ModuleCreatorCapabilitiesView* capabilities_;
   QToolButton* examples_;
   QToolButton* clear_;

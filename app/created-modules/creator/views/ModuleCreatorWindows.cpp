@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -218,7 +219,7 @@ void CreatedModuleWorkspace::rebuild() {
   preview_ = new ModuleRecipeView(module->recipe, std::move(options), padded);
   paddedLayout->addWidget(preview_);
   paddedLayout->addStretch(1);
-  scroll->setWidget(padded);
+  setClearScrollContent(*scroll, padded);
   layout_->addWidget(scroll, 1);
   if (keepHelp) setShowingHelp(true);
   update();
@@ -260,10 +261,10 @@ QWidget* CreatedModuleWorkspace::header(const QString& name) {
     if (window_) window_->close();
   }, row);
   close->setObjectName(QStringLiteral("workspaceClose"));
+  // The module windows' presentation control, as the desktop's modules show it.
   presentation_ = new DesktopIconButton(
-      isFullDesktop_ ? QStringLiteral("arrow.down.right.and.arrow.up.left")
-                     : QStringLiteral("arrow.up.left.and.arrow.down.right"),
-      isFullDesktop_ ? tr("Exit full screen") : tr("Full screen"), tint, dark, [this] {
+      isFullDesktop_ ? QStringLiteral("arrow.down.right.and.arrow.up.left") : QStringLiteral("rectangle.inset.filled"),
+      isFullDesktop_ ? tr("Expanded view") : tr("Rado Redozuz"), tint, dark, [this] {
         if (window_) window_->toggleFullScreen();
       }, row);
   presentation_->setObjectName(QStringLiteral("workspacePresentation"));
@@ -273,6 +274,7 @@ QWidget* CreatedModuleWorkspace::header(const QString& name) {
   auto* help = new DesktopIconButton(QStringLiteral("questionmark.circle"), tr("Getting started"), tint, dark,
                                      [this] { setShowingHelp(!showingHelp()); }, row);
   help->setObjectName(QStringLiteral("workspaceHelp"));
+  helpButton_ = help;
   auto* title = title_ = new DesktopModuleTitle(name, QStringLiteral("square.stack.3d.up"), std::nullopt, row);
   title->setAppearance(palette, app_.appFontSize());
   title->setElidesTitle(true);
@@ -299,16 +301,20 @@ void CreatedModuleWorkspace::setShowingHelp(bool showing) {
   if (showing == showingHelp()) return;
   if (!showing) {
     help_->hide();
+    qApp->removeEventFilter(this);
     return;
   }
   const auto* creator = app_.moduleCreator();
   if (!creator || !preview_) return;
   const auto& recipe = preview_->recipe();
   delete help_;
-  // A popup closes when the user clicks elsewhere, which ends `showingHelp`.
-  help_ = new QFrame(this, Qt::Popup);
+  // Not a Qt popup: that closes as soon as another window takes the focus,
+  // and "Open module settings" opens one. A click elsewhere in this window
+  // or Escape closes it (eventFilter).
+  help_ = new QFrame(this, Qt::Tool | Qt::FramelessWindowHint);
   help_->setObjectName(QStringLiteral("workspaceGettingStarted"));
-  help_->setAttribute(Qt::WA_NoMouseReplay);
+  help_->setFrameShape(QFrame::StyledPanel);
+  help_->installEventFilter(this);
   help_->setFixedWidth(helpWidth);
   auto* layout = new QVBoxLayout(help_);
   layout->setContentsMargins(20, 20, 20, 20);
@@ -326,6 +332,7 @@ void CreatedModuleWorkspace::setShowingHelp(bool showing) {
   const QPoint origin = header_ ? header_->mapToGlobal(QPoint(12, header_->height())) : mapToGlobal(QPoint());
   help_->move(origin);
   help_->show();
+  qApp->installEventFilter(this);
 }
 
 void CreatedModuleWorkspace::openModuleSettings() {
@@ -336,6 +343,29 @@ void CreatedModuleWorkspace::openModuleSettings() {
 void CreatedModuleWorkspace::showEvent(QShowEvent* event) {
   QFrame::showEvent(event);
   if (window_) setFullDesktop(window_->isFullScreen());
+}
+
+void CreatedModuleWorkspace::hideEvent(QHideEvent* event) {
+  QFrame::hideEvent(event);
+  setShowingHelp(false);
+}
+
+bool CreatedModuleWorkspace::eventFilter(QObject* watched, QEvent* event) {
+  if (help_ && help_->isVisible()) {
+    auto* target = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+    const bool inHelp = target && target->window() == help_;
+    if (event->type() == QEvent::KeyPress && inHelp && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      setShowingHelp(false);
+      return true;
+    }
+    // A press elsewhere in this window closes the popover; the help button's
+    // own click toggles it, and other windows (Settings) leave it open.
+    if (event->type() == QEvent::MouseButtonPress && target && !inHelp) {
+      const bool onButton = helpButton_ && (target == helpButton_ || helpButton_->isAncestorOf(target));
+      if (!onButton && target->window() == window()) setShowingHelp(false);
+    }
+  }
+  return QFrame::eventFilter(watched, event);
 }
 
 void CreatedModuleWorkspace::paintEvent(QPaintEvent*) {

@@ -82,6 +82,8 @@ class CreatedModuleWorkspace : public QFrame {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuild();
@@ -108,6 +110,7 @@ class CreatedModuleWorkspace : public QFrame {
   ModuleRecipeView* preview_ = nullptr;
   QLabel* notice_ = nullptr;
   QFrame* help_ = nullptr;
+  QPointer<QWidget> helpButton_;
 };
 
 }  // namespace Orvanta

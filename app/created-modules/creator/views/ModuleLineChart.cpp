@@ -1,5 +1,7 @@
 #include "app/created-modules/creator/views/ModuleLineChart.h"
 
+#include "app/kit/controls/AccessibleValue.h"
+
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,7 +56,7 @@ ModuleLineChart::ModuleLineChart(QList<ModuleRecipe::Point> points, QWidget* par
   setObjectName(QStringLiteral("moduleLineChart"));
   setAttribute(Qt::WA_TranslucentBackground);
   setAccessibleName(moduleLineChartAccessibleLabel(points_));
-  setAccessibleDescription(moduleLineChartAccessibleValue(points_));
+  setAccessibleValue(*this, moduleLineChartAccessibleValue(points_));
 }
 
 void ModuleLineChart::paintEvent(QPaintEvent*) {

@@ -26,6 +26,7 @@
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/store/ModuleStoreSignIn.h"
 #include "app/kit/dialogs/AlertTexts.h"
+#include "app/kit/dialogs/DestructiveMenuEntries.h"
 #include "app/platform/text/GraphemeText.h"
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -62,9 +63,8 @@ QLabel* secondary(QLabel* label) {
 enum class TextSize { caption, callout };
 constexpr double captionFactor = 0.85;
 QLabel* styled(QLabel* label, TextSize size, bool secondaryColour) {
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * (size == TextSize::caption ? captionFactor : 0.92));
-  label->setFont(font);
+  // A factor, not a size of points: the text follows the window's text size.
+  setRelativeTextSize(*label, size == TextSize::caption ? captionFactor : 0.92);
   return secondaryColour ? secondary(label) : label;
 }
 
@@ -80,7 +80,8 @@ QLabel* primaryFaded(QLabel* label) {
 }
 
 QLabel* headline(QLabel* label) {
-  QFont font = label->font();
+  // Only the weight is its own; the size stays the window's.
+  QFont font;
   font.setWeight(QFont::DemiBold);
   label->setFont(font);
   return label;
@@ -104,11 +105,11 @@ QLabel* redCaption(QLabel* label) {
 // A page's or sheet's title, in the larger title font.
 QLabel* titleLabel(const QString& text, QWidget* parent) {
   auto* title = new QLabel(text, parent);
-  QFont font = title->font();
-  // The title style: a factor of the window's body text.
-  font.setPointSizeF(font.pointSizeF() * 1.4);
+  QFont font;
   font.setWeight(QFont::Medium);
   title->setFont(font);
+  // The title style: a factor of the window's body text.
+  setRelativeTextSize(*title, 1.4);
   return title;
 }
 
@@ -294,20 +295,26 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   creation->addStretch();
   column->addLayout(creation);
 
-  auto* picker = new QHBoxLayout;
+  // The segmented picker: one element titled "Browse" for assistive tools,
+  // with no visible label, holding the two segments.
+  auto* pickerRow = new QHBoxLayout;
+  auto* browse = new QWidget(this);
+  browse->setObjectName(QStringLiteral("storeBrowse"));
+  browse->setAccessibleName(tr("Browse"));
+  auto* picker = new QHBoxLayout(browse);
+  picker->setContentsMargins(0, 0, 0, 0);
   picker->setSpacing(0);
-  // Two segments titled for assistive tools, no visible label.
-  market_ = new QPushButton(tr("Market"), this);
-  installed_ = new QPushButton(tr("Installed"), this);
+  market_ = new QPushButton(tr("Market"), browse);
+  installed_ = new QPushButton(tr("Installed"), browse);
   for (auto [button, value] : {std::pair{market_, "discover"}, std::pair{installed_, "installed"}}) {
     button->setCheckable(true);
     button->setMaximumWidth(180);
-    button->setAccessibleDescription(tr("Browse"));
     QObject::connect(button, &QPushButton::clicked, this, [this, value] { select(QString::fromLatin1(value)); });
     picker->addWidget(button);
   }
-  picker->addStretch();
-  column->addLayout(picker);
+  pickerRow->addWidget(browse);
+  pickerRow->addStretch();
+  column->addLayout(pickerRow);
 
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -584,7 +591,8 @@ QWidget* ModuleStoreView::installedRow(const CreatedModule& module) {
       menu->addAction(tr("Use previous version"), this,
                       [this, id] { [[maybe_unused]] auto restoring = library_->restorePrevious(id); });
     }
-    menu->addAction(tr("Remove module"), this, [this, module] { askToRemove(module); });
+    auto* remove = menu->addAction(tr("Remove module"), this, [this, module] { askToRemove(module); });
+    markDestructive(*menu, *remove);
     options->setMenu(menu);
     line->addWidget(options);
   }
@@ -856,54 +864,70 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
   if (!library_) return;
   const bool busy = library_->isBusy();
   if (library_->isSafeMode()) {
-    auto* paused = new QHBoxLayout;
-    auto* shield = new QLabel(sheet);
-    shield->setObjectName(QStringLiteral("recoveryShield"));
-    shield->setPixmap(symbolIcon(QStringLiteral("shield.lefthalf.filled"), palette().color(QPalette::WindowText), 16)
-                          .pixmap(16, 16));
-    paused->addWidget(shield, 0, Qt::AlignTop);
-    paused->addWidget(
-        styled(plainLabel(tr("Optional modules are paused for recovery"), sheet, "recoveryLabel"), TextSize::callout,
-               false),
-        1);
-    column->addLayout(paused);
-    column->addWidget(styled(plainLabel(tr("Your library is preserved. Restore the last healthy checkpoint, or start "
-                                           "with an empty module library."), sheet),
-                             TextSize::caption, true));
-    const ModuleCreatorDocument& document = library_->document();
-    if (document.draft || !document.installed.isEmpty()) {
-      auto* review = new QToolButton(sheet);
-      review->setObjectName(QStringLiteral("keepForReview"));
-      review->setText(tr("Keep a recipe for AI review"));
-      review->setPopupMode(QToolButton::InstantPopup);
-      review->setEnabled(!busy);
-      auto* menu = new QMenu(review);
-      const auto keep = [this](ModuleRecipe recipe) {
-        [[maybe_unused]] auto keeping = library_->preserveRecipeForReview(std::move(recipe));
-      };
-      if (document.draft) menu->addAction(tr("Current draft"), this, [keep, draft = *document.draft] { keep(draft); });
-      for (const auto& module : document.installed) {
-        // Recipe names are outside text: never read as a mnemonic.
-        QString name = module.recipe.name;
-        menu->addAction(literalMnemonicText(name), this, [keep, recipe = module.recipe] { keep(recipe); });
-      }
-      review->setMenu(menu);
-      column->addWidget(review);
-    }
-    auto* buttons = new QHBoxLayout;
-    for (auto [title, empty] : {std::pair{tr("Restore working modules"), false}, std::pair{tr("Start without modules"), true}}) {
-      auto* button = new QPushButton(title, sheet);
-      button->setEnabled(!busy);
-      QObject::connect(button, &QPushButton::clicked, this,
-                       [this, empty] { [[maybe_unused]] auto restoring = library_->restoreLibrary(empty); });
-      buttons->addWidget(button);
-    }
-    buttons->addStretch();
-    column->addLayout(buttons);
-    if (library_->error()) {
-      column->addWidget(redCaption(plainLabel(*library_->error(), sheet, "recoveryError")));
-    }
+    // The recovery notice is one stack of its own, 8 apart, inside the
+    // troubleshooting column.
+    auto* notice = new QWidget(sheet);
+    notice->setObjectName(QStringLiteral("recoveryNotice"));
+    auto* stack = new QVBoxLayout(notice);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    column->addWidget(notice);
+    addRecoveryNotice(notice, stack, busy);
   }
+  addModuleDiagnostic(sheet, column);
+}
+
+void ModuleStoreView::addRecoveryNotice(QWidget* sheet, QVBoxLayout* column, bool busy) {
+  auto* paused = new QHBoxLayout;
+  auto* shield = new QLabel(sheet);
+  shield->setObjectName(QStringLiteral("recoveryShield"));
+  shield->setPixmap(symbolIcon(QStringLiteral("shield.lefthalf.filled"), palette().color(QPalette::WindowText), 16)
+                        .pixmap(16, 16));
+  paused->addWidget(shield, 0, Qt::AlignTop);
+  paused->addWidget(
+      styled(plainLabel(tr("Optional modules are paused for recovery"), sheet, "recoveryLabel"), TextSize::callout,
+             false),
+      1);
+  column->addLayout(paused);
+  column->addWidget(styled(plainLabel(tr("Your library is preserved. Restore the last healthy checkpoint, or start "
+                                         "with an empty module library."), sheet),
+                           TextSize::caption, true));
+  const ModuleCreatorDocument& document = library_->document();
+  if (document.draft || !document.installed.isEmpty()) {
+    auto* review = new QToolButton(sheet);
+    review->setObjectName(QStringLiteral("keepForReview"));
+    review->setText(tr("Keep a recipe for AI review"));
+    review->setPopupMode(QToolButton::InstantPopup);
+    review->setEnabled(!busy);
+    auto* menu = new QMenu(review);
+    const auto keep = [this](ModuleRecipe recipe) {
+      [[maybe_unused]] auto keeping = library_->preserveRecipeForReview(std::move(recipe));
+    };
+    if (document.draft) menu->addAction(tr("Current draft"), this, [keep, draft = *document.draft] { keep(draft); });
+    for (const auto& module : document.installed) {
+      // Recipe names are outside text: never read as a mnemonic.
+      QString name = module.recipe.name;
+      menu->addAction(literalMnemonicText(name), this, [keep, recipe = module.recipe] { keep(recipe); });
+    }
+    review->setMenu(menu);
+    column->addWidget(review, 0, Qt::AlignLeft);
+  }
+  auto* buttons = new QHBoxLayout;
+  for (auto [title, empty] : {std::pair{tr("Restore working modules"), false}, std::pair{tr("Start without modules"), true}}) {
+    auto* button = new QPushButton(title, sheet);
+    button->setEnabled(!busy);
+    QObject::connect(button, &QPushButton::clicked, this,
+                     [this, empty] { [[maybe_unused]] auto restoring = library_->restoreLibrary(empty); });
+    buttons->addWidget(button);
+  }
+  buttons->addStretch();
+  column->addLayout(buttons);
+  if (library_->error()) {
+    column->addWidget(redCaption(plainLabel(*library_->error(), sheet, "recoveryError")));
+  }
+}
+
+void ModuleStoreView::addModuleDiagnostic(QWidget* sheet, QVBoxLayout* column) {
   const auto& report = library_->localTest();
   using Status = ModuleLocalTestReport::Status;
   if (!report || (report->status != Status::failed && report->status != Status::interrupted)) return;

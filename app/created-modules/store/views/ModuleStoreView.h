@@ -88,6 +88,8 @@ class ModuleStoreView : public QWidget {
   void addSignInControls(QWidget* sheet, QVBoxLayout* column);
   // The creator's recovery notice and the last failed check's diagnostic.
   void addDiagnostics(QWidget* sheet, QVBoxLayout* column);
+  void addRecoveryNotice(QWidget* notice, QVBoxLayout* stack, bool busy);
+  void addModuleDiagnostic(QWidget* sheet, QVBoxLayout* column);
   // A collapsible group's header whose state lives in `open`.
   QToolButton* disclosure(QWidget* sheet, const char* name, const QString& title, bool* open);
   QWidget* listingRow(const ModuleStoreListing& listing, QWidget* parent);

@@ -1,4 +1,5 @@
 #include "app/created-modules/trackers/views/ModuleDataExplorerView.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
@@ -43,17 +44,16 @@ ModuleDataExplorerView::ModuleDataExplorerView(ModuleDataExplorer definition,
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   if (!options_.live || !runtime_) {
-    auto* state = plainTextLabel(options_.live ? tr("Live data preview · connect after installation")
-                                               : tr("Sample data · offline"),
-                                 font(10), options_.ink, this);
-    state->setObjectName(QStringLiteral("dataState"));
-    column->addWidget(state);
+    state_ = plainTextLabel(options_.live ? tr("Live data preview · connect after installation")
+                                          : tr("Sample data · offline"),
+                            font(10), options_.ink, this);
+    state_->setObjectName(QStringLiteral("dataState"));
+    column->addWidget(state_);
   }
   if (!options_.compact) {
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("dataSearch"));
     search_->setPlaceholderText(tr("Search records"));
-    search_->setFont(font(11));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
       const QString kept = limitedQuery(text);
       if (kept != text) {
@@ -81,7 +81,33 @@ ModuleDataExplorerView::ModuleDataExplorerView(ModuleDataExplorer definition,
     // The cached records show at once, before any refresh is due.
     startCreatorOperation(runtime_->ensureLoaded());
   }
+  styleFixedRows();
   rebuild();
+}
+
+void ModuleDataExplorerView::setAppearance(const QColor& ink, double fontScale) {
+  if (options_.ink == ink && options_.fontScale == fontScale) return;
+  options_.ink = ink;
+  options_.fontScale = fontScale;
+  styleFixedRows();
+  if (tracker_) tracker_->setAppearance(ink, fontScale);
+  rebuild();
+}
+
+void ModuleDataExplorerView::styleFixedRows() {
+  if (state_) {
+    state_->setFont(font(10));
+    setLabelColor(state_, options_.ink);
+  }
+  if (!search_) return;
+  search_->setFont(font(11));
+  // The field's text, hint and ground in the module's ink, so that they
+  // stand out on the card in either appearance.
+  QPalette colours = search_->palette();
+  colours.setColor(QPalette::Text, options_.ink);
+  colours.setColor(QPalette::PlaceholderText, withAlpha(options_.ink, 0.45));
+  colours.setColor(QPalette::Base, withAlpha(options_.ink, 0.08));
+  search_->setPalette(colours);
 }
 
 QFont ModuleDataExplorerView::font(double points) const {
@@ -241,7 +267,7 @@ void ModuleDataExplorerView::addRecord(const ModuleDataRecord& record, const QLi
       auto* graphic = new ModuleDataGraphic(definition_.visual, fraction(*value, field), options_.ink, body_);
       graphic->setFixedHeight(options_.compact ? 50 : 100);
       graphic->setAccessibleName(field.label);
-      graphic->setAccessibleDescription(number(*value, 3, here) + u' ' + field.unit);
+      setAccessibleValue(*graphic, number(*value, 3, here) + u' ' + field.unit);
       bodyLayout_->addWidget(graphic);
     }
   }

@@ -66,6 +66,9 @@ class ModuleDataExplorerView final : public QWidget {
   static QString number(double value, int digits, const QLocale& locale);
 
   QList<ModuleDataRecord> sourceRecords() const;
+  // A new appearance or text size, in place: the search, the pick and the
+  // tracker below stay.
+  void setAppearance(const QColor& ink, double fontScale);
   QString query() const { return query_; }
 
  protected:
@@ -80,7 +83,10 @@ class ModuleDataExplorerView final : public QWidget {
 
   const ModuleDataExplorer definition_;
   const std::shared_ptr<ModuleTrackerLive> runtime_;
-  const ModuleDataExplorerViewOptions options_;
+  void styleFixedRows();
+
+  ModuleDataExplorerViewOptions options_;
+  QLabel* state_ = nullptr;
   QLineEdit* search_ = nullptr;
   QWidget* body_ = nullptr;
   QVBoxLayout* bodyLayout_ = nullptr;

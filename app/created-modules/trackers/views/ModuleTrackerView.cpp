@@ -42,6 +42,25 @@ ModuleTrackerView::ModuleTrackerView(std::shared_ptr<ModuleTrackerLive> runtime,
 
 ModuleTrackerView::~ModuleTrackerView() { runtime_->setPresentation(presentation_, false); }
 
+void ModuleTrackerView::setAppearance(const QColor& ink, double fontScale) {
+  if (options_.ink == ink && options_.fontScale == fontScale) return;
+  options_.ink = ink;
+  options_.fontScale = fontScale;
+  const QString typed = tokenField_ ? tokenField_->text() : QString();
+  auto* group = findChild<ModuleCreatorDisclosure*>(QStringLiteral("trackerToken"));
+  const bool tokenOpen = group && group->isExpanded();
+  clearModuleColumn(layout_);
+  value_ = nullptr;
+  tokenField_ = nullptr;
+  shownSources_.clear();
+  build();
+  if (tokenField_) {
+    tokenField_->setText(typed);
+    findChild<ModuleCreatorDisclosure*>(QStringLiteral("trackerToken"))->setExpanded(tokenOpen);
+  }
+  showState();
+}
+
 QFont ModuleTrackerView::font(double points) const {
   QFont scaled = QWidget::font();
   setLayoutPointSize(scaled, points * options_.fontScale);

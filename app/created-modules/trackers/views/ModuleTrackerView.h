@@ -48,6 +48,9 @@ class ModuleTrackerView final : public QWidget {
   ~ModuleTrackerView() override;
 
   QUuid presentation() const { return presentation_; }
+  // A new appearance or text size: the rows are drawn again in place; the
+  // runtime, its presentation and a typed token stay.
+  void setAppearance(const QColor& ink, double fontScale);
   // What it last told the runtime; none before the first report.
   std::optional<bool> reportedVisible() const { return reported_; }
 

@@ -46,6 +46,9 @@ void installModuleTrackerViews() {
         options.fontScale = context.fontScale;
         return new ModuleTrackerView(std::move(runtime), std::move(options), parent);
       },
+      [](const HostedComponentContext& context, QWidget* made) {
+        if (auto* view = qobject_cast<ModuleTrackerView*>(made)) view->setAppearance(context.ink, context.fontScale);
+      },
   };
   registerHostedComponentView(ModuleComponentKind::tracker, tracker);
   // The search and the pick last while the module, the definition and the
@@ -71,6 +74,9 @@ void installModuleTrackerViews() {
         options.ink = context.ink;
         options.fontScale = context.fontScale;
         return new ModuleDataExplorerView(*definition, std::move(runtime), std::move(options), parent);
+      },
+      [](const HostedComponentContext& context, QWidget* made) {
+        if (auto* view = qobject_cast<ModuleDataExplorerView*>(made)) view->setAppearance(context.ink, context.fontScale);
       },
   };
   registerHostedComponentView(ModuleComponentKind::dataExplorer, explorer);

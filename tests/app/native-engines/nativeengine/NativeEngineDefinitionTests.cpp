@@ -217,7 +217,15 @@ TEST(NativeEngineDefinition, WrongValueTypesFailDecoding) {
     Json raw = instrumentBase();
     change(raw);
     EXPECT_TRUE(ModuleNativeEngine::checkFields(raw));
-    EXPECT_FALSE(decodeModuleNativeEngine(raw)) << raw.dump();
+    const auto decoded = decodeModuleNativeEngine(raw);
+    ASSERT_FALSE(decoded) << raw.dump();
+    // The recipe is refused with the decoder's own error, not the engine's budget text.
+    const auto check = moduleNativeEngineSectionCheck();
+    EXPECT_FALSE(check.decodeFields(raw, 9));
+    const auto refused = check.validate(raw, 9, false);
+    ASSERT_TRUE(refused) << raw.dump();
+    EXPECT_EQ(refused->message.toStdString(), decoded.error().message());
+    EXPECT_NE(refused->message.toStdString(), invalid);
   }
 }
 

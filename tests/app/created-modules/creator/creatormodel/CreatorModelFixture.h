@@ -154,7 +154,7 @@ class CreatorModelFixture : public StorageFixture {
         co_await held;
       }
     };
-    made.searchTracker = [](QString, QString, std::stop_token) -> QCoro::Task<std::expected<Orvanta::ModuleTrackerSearchReply, QString>> {
+    made.searchTracker = [](QString, QString, std::stop_token) -> QCoro::Task<std::expected<Orvanta::ModuleTrackerSearchReply, Orvanta::ModuleTrackerSearchFailure>> {
       co_return Orvanta::ModuleTrackerSearchReply{Json::object()};
     };
     return made;

@@ -304,7 +304,7 @@ TEST_F(CreatorFlow, ARepairIsPreparedFromTheReport) {
   model->setPrompt(QStringLiteral("earlier text"));
   finish(model->prepareRepair());
   EXPECT_EQ(model->prompt(), QStringLiteral("Review this module recipe and suggest a fix. Diagnostic: ") + report.summary() +
-                                 QStringLiteral(" If this indicates an Orvanta renderer problem, explain that an app fix is "
+                                 QStringLiteral(" If this indicates a Orvanta renderer problem, explain that an app fix is "
                                                 "needed rather than making speculative recipe changes."));
   EXPECT_EQ(model->document().draft, report.recipe);
   EXPECT_FALSE(model->document().editingID);

@@ -203,7 +203,7 @@ TEST_F(LocalChecks, AFailedCheckKeepsItsStageAndPreparesARepair) {
   finish(model->prepareRepair());
   EXPECT_EQ(model->document().draft, Orvanta::sampleRecipe(0));
   EXPECT_EQ(model->prompt(), QStringLiteral("Review this module recipe and suggest a fix. Diagnostic: ") + summary +
-                                 QStringLiteral(" If this indicates an Orvanta renderer problem, explain that an app fix "
+                                 QStringLiteral(" If this indicates a Orvanta renderer problem, explain that an app fix "
                                                 "is needed rather than making speculative recipe changes."));
   EXPECT_TRUE(model->showsBetaWarning());
   EXPECT_TRUE(model->messages().isEmpty());

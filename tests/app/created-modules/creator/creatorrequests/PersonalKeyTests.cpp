@@ -31,7 +31,7 @@ TEST(CreatorPrompt, TheSchemaFollowsItsMarkerOnce) {
   const QString& prompt = Key::basePrompt();
   const QString marker = QString::fromLatin1(Key::schemaMarker);
   EXPECT_EQ(prompt.count(marker), 1);
-  EXPECT_TRUE(prompt.startsWith(QStringLiteral("Create an Orvanta native module recipe with schemaVersion 9.")));
+  EXPECT_TRUE(prompt.startsWith(QStringLiteral("Create a Orvanta native module recipe with schemaVersion 9.")));
   EXPECT_TRUE(prompt.left(prompt.indexOf(marker)).endsWith(QLatin1Char('\n')));
   const auto schema = Key::requiredSchema();
   ASSERT_TRUE(schema);

@@ -3,6 +3,10 @@
 // window, and a module that goes away leaves its notice.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QLabel>
 #include <QSlider>
 
@@ -106,6 +110,43 @@ TEST_F(CreatedModuleWindowTest, TheCardFollowsTheTextSize) {
   QCoreApplication::processEvents();
   EXPECT_NEAR(summarySize(), standard * 1.36, 0.01);
   EXPECT_EQ(created->height(), static_cast<int>(CreatedModuleCard::cardHeight * 1.36));
+}
+
+// The card's checklist boxes stand out from the card in both appearances
+// (an unchecked box is its outline alone), and the expand symbol rests in
+// the card's ink, blue only under the pointer.
+TEST_F(CreatedModuleWindowTest, TheCardDrawsItsChecklistBoxesAndRestsItsExpandSymbolInItsInk) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  creatorWith(document);
+  installModuleCreatorViews(model());
+  for (const bool dark : {false, true}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    std::unique_ptr<QWidget> card(createdModuleCardView(model(), document.installed.front(), nullptr));
+    card->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+    QCheckBox* unchecked = nullptr;
+    for (auto* box : card->findChildren<QCheckBox*>())
+      if (!box->isChecked() && box->isVisible()) unchecked = box;
+    ASSERT_NE(unchecked, nullptr);
+    QStyleOptionButton option;
+    option.initFrom(unchecked);
+    const QRect indicator = unchecked->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, unchecked);
+    const QImage drawn =
+        card->grab(QRect(unchecked->mapTo(card.get(), indicator.topLeft()), indicator.size())).toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) colours.insert(drawn.pixel(x, y));
+    EXPECT_GT(colours.size(), 1) << "no box drawn, dark: " << dark;
+
+    auto* expand = card->findChild<DesktopIconButton*>(QStringLiteral("expandModule"));
+    ASSERT_NE(expand, nullptr);
+    const auto inkTints = desktopIconButtonTints(expand->systemName(),
+                                                 DesktopDashboardPalette::forDarkAppearance(dark).ink, dark, true);
+    EXPECT_EQ(expand->tints().resting, inkTints.resting) << "dark: " << dark;
+    EXPECT_EQ(expand->tints().hovered, QColor(0, 122, 255));
+  }
+  model().setUsesDarkDesktopAppearance(false);
 }
 
 // The crawler's controls in the card: the title and all four buttons take
@@ -508,6 +549,12 @@ TEST_F(CreatedModuleWindowTest, RestylingTheWindowKeepsTheGameInPlay) {
     return button ? button->accessibleName() + button->toolTip() : QString();
   };
   const QString windowed = presentation();
+  EXPECT_EQ(windowed, QStringLiteral("Rado RedozuzRado Redozuz"));
+  const auto presentationSymbol = [&] {
+    auto* button = qobject_cast<DesktopIconButton*>(visibleButton(workspace, QStringLiteral("workspacePresentation")));
+    return button ? button->systemName() : QString();
+  };
+  EXPECT_EQ(presentationSymbol(), QStringLiteral("rectangle.inset.filled"));
 
   for (const bool fullDesktop : {true, false}) {
     workspace->setFullDesktop(fullDesktop);
@@ -517,6 +564,10 @@ TEST_F(CreatedModuleWindowTest, RestylingTheWindowKeepsTheGameInPlay) {
     EXPECT_TRUE(runtime.running()) << fullDesktop << ": the game was stopped";
     EXPECT_EQ(view->playButton()->text(), QStringLiteral("Pause")) << fullDesktop;
     EXPECT_EQ(presentation() == windowed, !fullDesktop) << fullDesktop;
+    if (fullDesktop) {
+      EXPECT_EQ(presentation(), QStringLiteral("Expanded viewExpanded view"));
+      EXPECT_EQ(presentationSymbol(), QStringLiteral("arrow.down.right.and.arrow.up.left"));
+    }
   }
 
   QPointer<ModuleRecipeView> preview = workspace->preview();
@@ -690,10 +741,19 @@ TEST_F(CreatedModuleWindowTest, HelpOffersTheModuleSettingsAtTheStorePage) {
   ModuleCreatorDocument document;
   document.installed = {installed(0)};
   creatorWith(document);
+  // Settings opens as a window of its own that takes the focus.
   int settingsOpened = 0;
-  installOpenSettingsAction([&] { ++settingsOpened; });
+  QWidget settingsWindow;
+  installOpenSettingsAction([&] {
+    ++settingsOpened;
+    settingsWindow.show();
+    settingsWindow.activateWindow();
+  });
   ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), document.installed[0].id, false);
-  auto* workspace = ModuleCreatorWindows::shared().window()->workspace();
+  auto* window = ModuleCreatorWindows::shared().window();
+  auto* workspace = window->workspace();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   visibleButton(workspace, QStringLiteral("workspaceHelp"))->click();
   ASSERT_TRUE(workspace->showingHelp());
   auto* help = workspace->findChild<QWidget*>(QStringLiteral("workspaceGettingStarted"));
@@ -704,6 +764,14 @@ TEST_F(CreatedModuleWindowTest, HelpOffersTheModuleSettingsAtTheStorePage) {
   visibleButton(help, QStringLiteral("openModuleSettings"))->click();
   EXPECT_EQ(settingsOpened, 1);
   EXPECT_EQ(model().settingsDestinationRequest(), SettingsSearchDestination::store);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&settingsWindow));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(workspace->showingHelp());
+  EXPECT_TRUE(help->isVisible());
+  // A click elsewhere in the module's window closes it; the help button opens it again.
+  QTest::mouseClick(workspace->findChild<QWidget*>(QStringLiteral("workspaceHeader")), Qt::LeftButton);
+  EXPECT_FALSE(workspace->showingHelp());
+  visibleButton(workspace, QStringLiteral("workspaceHelp"))->click();
   EXPECT_TRUE(workspace->showingHelp());
   installOpenSettingsAction({});
 }

@@ -22,7 +22,9 @@
 #include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/support/WheelOverControl.h"
 
 namespace {
@@ -127,6 +129,32 @@ TEST_F(DraftPanel, SafeModeShowsTheBannerAndHidesTheDraft) {
   EXPECT_TRUE(shown.continueButton()->isEnabled());
   EXPECT_TRUE(shown.draftSection()->isHidden());
   EXPECT_FALSE(shown.clearButton()->isEnabled());
+}
+
+// The panel's buttons take the text size as its texts do; the recovery
+// button is the prominent one in the desktop's hover look, and the effort
+// picker shows its title beside it.
+TEST_F(DraftPanel, ButtonsFollowTheTextSizeAndTheRecoveryButtonIsProminent) {
+  ModuleCreatorDocument document;
+  document.draft = sampleRecipe(1);
+  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    auto& shown = panelFor(document, true);
+    const double expected = scaledFont(13, size, QFont::Normal).pointSizeF();
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             shown.continueButton(), shown.testButton(), shown.repairButton(), shown.installButton()})
+      EXPECT_DOUBLE_EQ(button->font().pointSizeF(), expected) << button->objectName().toStdString();
+    ASSERT_TRUE(creator_->isSafeMode());
+    EXPECT_TRUE(shown.continueButton()->groundColor().isValid());
+    EXPECT_EQ(shown.continueButton()->titleColor().rgb(), QColor(Qt::white).rgb());
+    auto* effortTitle = shown.findChild<QLabel*>(u"moduleCreatorEffortTitle"_s);
+    ASSERT_NE(effortTitle, nullptr);
+    EXPECT_EQ(effortTitle->text(), u"Module Creator effort"_s);
+    EXPECT_FALSE(effortTitle->isHidden());
+    EXPECT_DOUBLE_EQ(effortTitle->font().pointSizeF(), scaledFont(11, size, QFont::Normal).pointSizeF());
+    panel.reset();
+  }
+  model().setAppFontSize(AppFontSize::standard);
 }
 
 TEST_F(DraftPanel, RemoveAsksFirstAndRemovesTheChosenModule) {

@@ -2,6 +2,7 @@
 // forms show, the counter's and checklist's controls and what they send,
 // countdown texts, locale numbers, and where the chart puts its dots.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLocale>
@@ -200,6 +201,28 @@ TEST_F(RecipePreview, ChartsAre64PointsCompactAnd120WithTheirValuesInFull) {
   ASSERT_NE(values, nullptr);
   EXPECT_FALSE(values->isExpanded());
   EXPECT_EQ(values->content()->findChildren<QLabel*>().size(), 4);
+}
+
+// The chart reads out its points as its accessibility value, not as a
+// description, and a changed recipe gives the new points.
+TEST_F(RecipePreview, TheChartsPointsAreItsAccessibilityValue) {
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  auto chart = recipeComponent(QStringLiteral("sleep"), ModuleComponentKind::chart);
+  const auto readOut = [&] {
+    auto* widget = named<ModuleLineChart>(QStringLiteral("moduleLineChart"));
+    QAccessibleInterface* shown = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return shown ? std::pair{shown->text(QAccessible::Value), shown->text(QAccessible::Description)}
+                 : std::pair{QStringLiteral("no chart"), QString()};
+  };
+  chart.points = {{QStringLiteral("Mon"), 3}, {QStringLiteral("Tue"), 4.5}};
+  show(recipeOf({chart}), false);
+  EXPECT_EQ(readOut(), (std::pair{QStringLiteral("Mon: 3, Tue: 4.5"), QString()}));
+  chart.points.append({QStringLiteral("Wed"), 1200});
+  view->setRecipe(recipeOf({chart}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(readOut().first, QStringLiteral("Mon: 3, Tue: 4.5, Wed: 1,200"));
+  QLocale::setDefault(previous);
 }
 
 TEST(ModuleLineChartGeometry, DotsSitInsideTheInset) {

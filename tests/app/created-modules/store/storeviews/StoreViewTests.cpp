@@ -1,6 +1,7 @@
 // The store page offscreen against the loopback store and a real library:
 // the market's states and plain texts, signing in through the account
 // sheet, adding a listing, and removal that asks first.
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -17,7 +18,9 @@
 #include <QToolButton>
 
 #include "app/created-modules/store/views/ModuleStoreView.h"
+#include "app/kit/dialogs/DestructiveMenuEntries.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "tests/app/created-modules/store/modulestore/StoreFixture.h"
@@ -207,12 +210,24 @@ TEST_F(StoreView, SignInThroughTheSheetThenAddAndRemoveTheListing) {
   EXPECT_EQ(named<QLabel>(view.get(), "listingState")->text(), QStringLiteral("Installed"));
 
   view->select(QStringLiteral("installed"));
-  const CreatedModule module = library->document().installed[0];
-  view->askToRemove(module);
+  QCoreApplication::processEvents();
+  // "Remove module" in the module's options: drawn as the destructive entry.
+  const auto removeEntry = [&]() -> QAction* {
+    auto* options = named<QToolButton>(view.get(), "moduleOptions");
+    if (!options || !options->menu()) return nullptr;
+    for (auto* action : options->menu()->actions())
+      if (action->text() == QStringLiteral("Remove module")) return action;
+    return nullptr;
+  };
+  ASSERT_TRUE(removeEntry());
+  EXPECT_TRUE(isDestructive(*removeEntry()));
+  removeEntry()->trigger();
   ASSERT_EQ(asked, QStringList{QStringLiteral("Remove this module and its local state?")});
   EXPECT_EQ(library->document().installed.size(), 1) << "declined: nothing removed";
   answer = true;
-  view->askToRemove(module);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(removeEntry());
+  removeEntry()->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return library->document().installed.isEmpty(); }, 5000));
 }
 
@@ -442,6 +457,56 @@ TEST_F(StoreViewWithAnEditedCopy, UpdatingLocalEditsAsksFirst) {
   EXPECT_EQ(updated.previous->name, sampleRecipe(0).name) << "the edit stays as the previous version";
 }
 
+// The segmented picker is one element named "Browse" holding its two
+// segments, which keep their own names and describe nothing more.
+TEST_F(StoreView, TheBrowsePickerIsOneNamedElement) {
+  view->show();
+  ASSERT_TRUE(settle());
+  auto* browse = named<QWidget>(view.get(), "storeBrowse");
+  ASSERT_TRUE(browse);
+  QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(browse);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("Browse"));
+  QStringList segments;
+  for (int i = 0; i < picker->childCount(); ++i) {
+    segments << picker->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(picker->child(i)->text(QAccessible::Description).isEmpty());
+  }
+  EXPECT_EQ(segments, (QStringList{QStringLiteral("Market"), QStringLiteral("Installed")}));
+}
+
+// A new text size reaches the page's title, subtitle, caption and status
+// lines, and the creator tools' and account sheets' texts, while they are open.
+TEST_F(StoreView, ThePageAndItsSheetsFollowTheTextSize) {
+  app->setAppFontSize(AppFontSize::standard);
+  followingAppFontSize(*view, *app);
+  view->show();
+  ASSERT_TRUE(settle());
+  view->setShowsTools(true);
+  view->openAccount();
+  QCoreApplication::processEvents();
+  const auto sizes = [&] {
+    QList<double> found;
+    for (const QString& text : {QStringLiteral("Modules"), QStringLiteral("Find something new for your desktop."),
+                                QStringLiteral("Describe your idea in AI Chat."), QStringLiteral("Creator tools"),
+                                QStringLiteral("Module store account")}) {
+      double size = 0;
+      for (auto* label : view->findChildren<QLabel*>())
+        if (label->text() == text) size = label->font().pointSizeF();
+      found << size;
+    }
+    for (const char* line : {"storeError", "storeNotice"}) found << named<QLabel>(view.get(), line)->font().pointSizeF();
+    return found;
+  };
+  const auto standard = sizes();
+  for (double size : standard) ASSERT_GT(size, 0);
+  app->setAppFontSize(AppFontSize::extraLarge);
+  QCoreApplication::processEvents();
+  const auto larger = sizes();
+  for (qsizetype i = 0; i < standard.size(); ++i) EXPECT_NEAR(larger[i], standard[i] * 1.36, 0.05) << i;
+  app->setAppFontSize(AppFontSize::standard);
+}
+
 // Nothing installed: "Explore the market" is the prominent button at its
 // own width, and switches to the market without asking the store.
 TEST_F(StoreView, TheEmptyInstalledTabOffersTheMarketProminently) {
@@ -523,6 +588,26 @@ TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
   EXPECT_FALSE(repair->isEnabled()) << "restore first";
   auto* shield = named<QLabel>(tools, "recoveryShield");
   ASSERT_TRUE(shield) << "the recovery notice leads with its symbol";
+  // The notice is one stack of its own, its rows 8 apart, inside the
+  // troubleshooting content's 12-spaced column.
+  // Rebuilt content: the old widgets gone and the new ones laid out.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  auto* notice = named<QWidget>(tools, "recoveryNotice");
+  review = named<QToolButton>(tools, "keepForReview");
+  ASSERT_TRUE(notice && review);
+  shield = named<QLabel>(tools, "recoveryShield");
+  auto* pausedLabel = named<QLabel>(notice, "recoveryLabel");
+  QLabel* preserved = nullptr;
+  for (auto* label : notice->findChildren<QLabel*>())
+    if (label->text().startsWith(u"Your library is preserved.")) preserved = label;
+  ASSERT_TRUE(pausedLabel && preserved);
+  for (QWidget* part : std::initializer_list<QWidget*>{shield, review})
+    EXPECT_TRUE(notice->isAncestorOf(part)) << part->objectName().toStdString();
+  EXPECT_EQ(gapBetween(pausedLabel, preserved), 8);
+  EXPECT_EQ(gapBetween(preserved, review), 8);
+  EXPECT_EQ(review->x(), preserved->x()) << "leading-aligned";
+  EXPECT_EQ(gapBetween(notice, named<QToolButton>(tools, "moduleDiagnostic")), 12);
   EXPECT_NE(shield->pixmap().toImage(),
             symbolIcon(QStringLiteral("no.such.symbol"), shield->palette().color(QPalette::WindowText), 16)
                 .pixmap(16, 16)

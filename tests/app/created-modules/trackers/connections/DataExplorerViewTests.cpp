@@ -2,14 +2,17 @@
 // rows and their number formats, the comparison cap, compact form, the
 // states with and without a runtime; the graphic's geometry as a table and
 // its clip on real pixels.
+#include <QAccessible>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -17,7 +20,10 @@
 #include <cmath>
 #include <limits>
 
+#include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
+#include "app/created-modules/trackers/views/ModuleTrackerViews.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/created-modules/trackers/views/ModuleDataExplorerView.h"
 #include "app/created-modules/trackers/views/ModuleDataGraphic.h"
 #include "app/created-modules/trackers/views/ModuleTrackerView.h"
@@ -248,7 +254,12 @@ TEST_F(DataExplorerView, SampleRecordsSearchPickAndFallback) {
   EXPECT_DOUBLE_EQ(graphic->fraction(), 0.6);
   EXPECT_EQ(graphic->height(), 100);
   EXPECT_EQ(graphic->accessibleName(), u"Snow depth"_qs);
-  EXPECT_EQ(graphic->accessibleDescription(), u"180 cm"_qs);
+  // The reading is the graphic's accessibility value, labelled by its field.
+  QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(graphic);
+  ASSERT_TRUE(readOut);
+  EXPECT_EQ(readOut->text(QAccessible::Value), u"180 cm"_qs);
+  EXPECT_EQ(readOut->text(QAccessible::Name), u"Snow depth"_qs);
+  EXPECT_TRUE(readOut->text(QAccessible::Description).isEmpty());
 
   choose(view, 2);
   EXPECT_EQ(fieldValues(view), (QStringList{u"240 cm"_qs, u"Not reported"_qs}));
@@ -347,6 +358,48 @@ TEST_F(DataExplorerView, LiveRecordsFollowTheRuntime) {
   choose(sample, 1);
   EXPECT_EQ(runtime->selectedRecordID(), u"lake"_qs);
   EXPECT_EQ(pickedText(view), u"Nordkette"_qs);  // the live view falls back to its first record
+}
+
+}  // namespace
+
+namespace {
+
+// The explorer in a module's preview takes a new appearance and text size
+// in place: the same view, the search and the pick kept, every text in the
+// new ink, and the search field's typed text and hint in that ink too.
+TEST_F(DataExplorerView, AChangedAppearanceRestylesTheKeptExplorer) {
+  installModuleTrackerViews();
+  ModuleRecipeViewOptions options;
+  options.compact = false;
+  options.ink = DesktopDashboardPalette::forDarkAppearance(false).ink;
+  ModuleRecipeView preview(ModuleDataExplorer::sampleRecipe(), std::move(options));
+  QPointer<Explorer> explorer = preview.findChild<Explorer*>();
+  ASSERT_TRUE(explorer);
+  search(*explorer, u"lake"_qs);
+  const double standardSize = explorer->findChild<QLabel*>(u"dataState"_qs)->font().pointSizeF();
+
+  const QColor dark = DesktopDashboardPalette::forDarkAppearance(true).ink;
+  preview.setInk(dark);
+  preview.setFontScale(1.36);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(explorer) << "the explorer was made anew";
+  EXPECT_EQ(preview.findChildren<Explorer*>().size(), 1);
+  EXPECT_EQ(explorer->query(), u"lake"_qs);
+  EXPECT_EQ(pickedText(*explorer), u"Lake slope · sample"_qs);
+  for (auto* label : explorer->findChildren<QLabel*>())
+    EXPECT_EQ(label->palette().color(QPalette::WindowText).rgb(), dark.rgb()) << label->text().toStdString();
+  EXPECT_NEAR(explorer->findChild<QLabel*>(u"dataState"_qs)->font().pointSizeF(), standardSize * 1.36, 0.01);
+  // A fold-out's arrow is drawn in the window text, its title in the button text.
+  auto* compare = explorer->findChild<QToolButton*>(u"disclosureHeader"_qs);
+  ASSERT_TRUE(compare);
+  for (const auto role : {QPalette::WindowText, QPalette::ButtonText})
+    EXPECT_EQ(compare->palette().color(role).rgb(), dark.rgb()) << role;
+  auto* field = explorer->findChild<QLineEdit*>(u"dataSearch"_qs);
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->palette().color(QPalette::Text), dark);
+  const QColor hint = field->palette().color(QPalette::PlaceholderText);
+  EXPECT_EQ(hint.rgb(), dark.rgb());
+  EXPECT_GT(hint.alphaF(), 0.3);
 }
 
 }  // namespace

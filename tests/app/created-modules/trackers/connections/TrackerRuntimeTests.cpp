@@ -3,6 +3,7 @@
 // its retry, the daily search limit, back-off, the pause rule, pauses and
 // invalidations during a run, suspension reasons and an agent's lease.
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -346,19 +347,41 @@ TEST_F(TrackerRuntime, HidingTheLastViewInterruptsTheRunWithoutCountingIt) {
   EXPECT_FALSE(runtime->hasCachedValue());
 }
 
-TEST_F(TrackerRuntime, ARunStartedByTheRetryOutlivesAReArm) {
-  auto c = make(apiTracker(QStringLiteral("c")));
+// A re-arm while a run reads: the timer's run is no longer the timer and
+// carries on; the retry stays the timer while its run reads, so the re-arm
+// cancels it and its run ends as interrupted.
+TEST_F(TrackerRuntime, AReArmKeepsTheTimersRunAndCancelsTheRetriedOne) {
+  auto timed = make(apiTracker(QStringLiteral("t")));
+  timed->setPresentation(QUuid::createUuid(), true);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        clock->advance(1);
+        return !service.calls.empty();
+      },
+      5000));
+  EXPECT_FALSE(timed->hasTimer());
+  timed->setPresentation(QUuid::createUuid(), true);
+  service.answerRead(QStringLiteral("1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !timed->busy(); }, 5000));
+  ASSERT_TRUE(timed->state().result);
+  EXPECT_EQ(timed->state().result->value, u"1");
+  timed->invalidate();
+
+  auto retried = make(apiTracker(QStringLiteral("c")));
   holdBothRuns();
-  auto runC = started(c);
-  finish(runC);
+  auto run = started(retried);
+  finish(run);
   releaseBothRuns();
   clock->advance(30);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !service.calls.empty(); }, 5000));
+  EXPECT_TRUE(retried->hasTimer());
   // A view appearing re-arms the timer while the retried run reads.
-  c->setPresentation(QUuid::createUuid(), true);
+  retried->setPresentation(QUuid::createUuid(), true);
   service.answerRead(QStringLiteral("3"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !c->busy(); }, 5000));
-  EXPECT_EQ(c->state().result->value, u"3");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !retried->busy(); }, 5000));
+  EXPECT_FALSE(retried->state().result);
+  EXPECT_EQ(retried->status(), QString::fromUtf8(ModuleTrackerTexts::interrupted));
+  EXPECT_EQ(retried->state().failures, 0);
 }
 
 TEST_F(TrackerRuntime, SuspensionReasonsAndAnAgentsLease) {
@@ -400,15 +423,32 @@ TEST_F(TrackerRuntime, AnAgentsStopEndsItsRefreshAsAnInterruptedRun) {
   EXPECT_FALSE(runtime->busy());
 }
 
-TEST_F(TrackerRuntime, ACacheTheFileSystemRefusesGetsTheGenericText) {
-  auto runtime = make(apiTracker());
-  QCoro::waitFor(runtime->ensureLoaded());
-  QFile blocker(root.filePath(QStringLiteral("Tracker Cache")));  // a file where the folder goes
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
-  auto asking = runtime->refreshForCapability({});
-  EXPECT_EQ(QCoro::waitFor(asking), std::optional<QString>(QString::fromUtf8(ModuleTrackerTexts::generic)));
-  EXPECT_EQ(service.reads, 0);
+// A save the file system refuses gets the generic text; the store's own
+// refusal (a cache folder reached through a link) says what it is.
+TEST_F(TrackerRuntime, ACacheThatCannotBeSavedIsWordedByWhoRefusedIt) {
+  const QString folder = root.filePath(QStringLiteral("Tracker Cache"));
+  const std::pair<std::function<bool()>, QString> cases[] = {
+      {[&] {  // a file where the folder goes
+         QFile blocker(folder);
+         return blocker.open(QIODevice::WriteOnly);
+       },
+       QString::fromUtf8(ModuleTrackerTexts::generic)},
+      {[&] { return QDir(root.path()).mkdir(QStringLiteral("elsewhere")) &&
+                    QFile::link(root.filePath(QStringLiteral("elsewhere")), folder); },
+       QString::fromUtf8(ModuleTrackerCacheStore::storageMessage)},
+  };
+  int n = 0;
+  for (const auto& [block, shown] : cases) {
+    SCOPED_TRACE(shown.toStdString());
+    QFile::remove(folder);
+    auto runtime = make(apiTracker(QStringLiteral("saved%1").arg(n++)));
+    QCoro::waitFor(runtime->ensureLoaded());
+    ASSERT_TRUE(block());
+    auto asking = runtime->refreshForCapability({});
+    EXPECT_EQ(QCoro::waitFor(asking), std::optional<QString>(shown));
+    EXPECT_EQ(service.reads, 0);
+    runtime->invalidate();
+  }
 }
 
 TEST_F(TrackerRuntime, AnAgentsRefreshRunsOnceAndAnswersTheFailure) {
@@ -424,23 +464,67 @@ TEST_F(TrackerRuntime, AnAgentsRefreshRunsOnceAndAnswersTheFailure) {
   EXPECT_FALSE(runtime->hasTimer());
 }
 
-TEST_F(TrackerRuntime, ADiscoveredAPICountsOnlyOnACitedHost) {
+// A discovered API is read at once, on any host: its text and one source
+// from its address are stored with the API; a failed read keeps the
+// search's own answer without it, and a cancelled read ends the run.
+TEST_F(TrackerRuntime, ADiscoveredAPIIsReadAtOnce) {
   struct Case {
-    QString api;
-    bool taken;
+    const char* name;
+    std::optional<std::expected<QString, ModuleConnectionFailure>> read;
+    QString value;
+    QString sourceTitle;
+    bool keepsAPI;
   };
-  for (const Case& each : {Case{QStringLiteral("https://news.example.org/v1/level"), true},
-                           Case{QStringLiteral("https://elsewhere.example.net/v1/level"), false}}) {
-    SCOPED_TRACE(each.api.toStdString());
-    auto runtime = make(searchTracker(each.taken ? QStringLiteral("cited") : QStringLiteral("other")));
+  const Case cases[] = {
+      {"read", QStringLiteral("from api"), QStringLiteral("from api"), QStringLiteral("elsewhere.example.net"), true},
+      {"failed", std::unexpected(ModuleConnectionFailure::platform(QStringLiteral("offline"))),
+       QStringLiteral("from search"), QStringLiteral("News"), false},
+      {"cancelled", std::unexpected(ModuleConnectionFailure::cancelled()), QString(), QString(), false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    auto runtime = make(searchTracker(QString::fromLatin1(each.name)));
     auto found = answer(QStringLiteral("from search"));
-    found.api = ModuleRecipe::Connection{each.api, QStringLiteral("/level"), QString(), false};
+    found.creditsUsed = 2;
+    found.api = ModuleRecipe::Connection{QStringLiteral("https://elsewhere.example.net/v1/level"),
+                                         QStringLiteral("/level"), QString(), false};
     auto run = started(runtime);
     service.answerSearch(found);
-    if (each.taken) service.answerRead(QStringLiteral("from api"));
+    service.answerRead(*each.read);
     finish(run);
-    EXPECT_EQ(runtime->state().result->value, each.taken ? u"from api" : u"from search");
-    EXPECT_EQ(runtime->usesSearch(), !each.taken);
+    if (each.value.isEmpty()) {
+      EXPECT_FALSE(runtime->state().result);
+      EXPECT_EQ(runtime->status(), QString::fromUtf8(ModuleTrackerTexts::generic));
+    } else {
+      ASSERT_TRUE(runtime->state().result);
+      const auto& stored = *runtime->state().result;
+      EXPECT_EQ(stored.value, each.value);
+      ASSERT_EQ(stored.sources.size(), 1);
+      EXPECT_EQ(stored.sources.front().title, each.sourceTitle);
+      EXPECT_EQ(stored.creditsUsed, 2);
+      EXPECT_EQ(stored.api.has_value(), each.keepsAPI);
+      EXPECT_EQ(runtime->usesSearch(), !each.keepsAPI);
+    }
+    runtime->invalidate();
+  }
+}
+
+// Only a failure that is a rule's own text is shown as it stands; any other
+// search failure shows the generic text.
+TEST_F(TrackerRuntime, SearchFailuresAreWordedByTheirKind) {
+  const std::pair<ModuleConnectionFailure, QString> cases[] = {
+      {ModuleConnectionFailure::invalid(QStringLiteral("Search sources could not be verified.")),
+       QStringLiteral("Search sources could not be verified.")},
+      {ModuleConnectionFailure::platform(QStringLiteral("Connection refused")), QString::fromUtf8(ModuleTrackerTexts::generic)},
+  };
+  int n = 0;
+  for (const auto& [failure, shown] : cases) {
+    auto runtime = make(searchTracker(QStringLiteral("kind%1").arg(n++)));
+    auto run = started(runtime);
+    service.answerSearch(std::unexpected(failure));
+    finish(run);
+    EXPECT_EQ(runtime->status(), shown);
+    EXPECT_EQ(runtime->state().failure, shown);
     runtime->invalidate();
   }
 }

@@ -164,6 +164,28 @@ TEST_F(TrackerView, UpdatesInPlaceAndDropsAnUnsavedTokenWhenGone) {
   EXPECT_TRUE(field->text().isEmpty());
 }
 
+// A new appearance and text size restyle the view in place: its rows take
+// the new ink and size, the open token group and a typed token stay.
+TEST_F(TrackerView, ANewAppearanceRestylesInPlaceAndKeepsTheTypedToken) {
+  auto runtime = make(viewTracker(true, true));
+  ModuleTrackerView view(runtime, {.ink = Qt::black, .fontScale = 1.0});
+  view.findChild<QWidget*>(QStringLiteral("trackerToken"))->findChild<QToolButton*>()->click();
+  view.findChild<QLineEdit*>(QStringLiteral("tokenField"))->setText(QStringLiteral("abc"));
+  const double size = view.findChild<QLabel*>(QStringLiteral("trackerInterval"))->font().pointSizeF();
+
+  view.setAppearance(Qt::white, 1.36);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* interval = view.findChild<QLabel*>(QStringLiteral("trackerInterval"));
+  ASSERT_NE(interval, nullptr);
+  EXPECT_NEAR(interval->font().pointSizeF(), size * 1.36, 0.01);
+  EXPECT_GT(interval->palette().color(QPalette::WindowText).lightnessF(), 0.5) << "still the old dark ink";
+  auto* field = view.findChild<QLineEdit*>(QStringLiteral("tokenField"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), u"abc");
+  EXPECT_TRUE(field->isVisibleTo(&view)) << "the token group closed";
+  EXPECT_TRUE(button(view, QStringLiteral("saveToken"))->isEnabled());
+}
+
 TEST_F(TrackerView, ReportsItsPresentationWhileOnScreen) {
   auto runtime = make(viewTracker(true));
   QWidget window;

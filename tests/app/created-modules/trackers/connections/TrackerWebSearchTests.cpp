@@ -123,6 +123,14 @@ TEST(TrackerWebSearch, RepliesAreCheckedInOrder) {
     SCOPED_TRACE(each.name);
     EXPECT_EQ(failureOf(each.reply), QString::fromUtf8(each.failure));
   }
+  // An answer of the right form whose value has the wrong type is a decoding
+  // error, which the run words with its generic text, not a refusal.
+  Json wrongType = answer(recorded);
+  wrongType["value"] = 12;
+  const auto undecoded =
+      parseTrackerSearchResponse(QByteArray::fromStdString(reply({searchCall("completed", {recorded}), message(wrongType)}).dump()));
+  ASSERT_FALSE(undecoded);
+  EXPECT_EQ(undecoded.error().kind, ModuleConnectionFailure::Kind::platform);
   const auto parsed = parseTrackerSearchResponse(QByteArray::fromStdString(cases.front().reply.dump()));
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->value, u"12 cm");
@@ -138,7 +146,8 @@ TEST(TrackerWebSearch, TheRunsStopTokenReachesTheSearch) {
   std::stop_source running;
   std::stop_token seen;
   auto operation = trackerSearchOperation(
-      [&](QString, QString, std::stop_token stop) -> QCoro::Task<std::expected<ModuleTrackerSearchReply, QString>> {
+      [&](QString, QString, std::stop_token stop)
+          -> QCoro::Task<std::expected<ModuleTrackerSearchReply, ModuleTrackerSearchFailure>> {
         ++calls;
         seen = stop;
         running.request_stop();
@@ -156,6 +165,27 @@ TEST(TrackerWebSearch, TheRunsStopTokenReachesTheSearch) {
   EXPECT_TRUE(seen.stop_requested()) << "the lookup holds the run's own token";
   ASSERT_FALSE(late);
   EXPECT_TRUE(late.error().isCancellation());
+}
+
+// A lookup's failure keeps its kind on the way to the run: only a lookup's
+// own refusal stays a text to show.
+TEST(TrackerWebSearch, TheSearchsFailureKeepsItsKind) {
+  using Kind = ModuleTrackerSearchFailure::Kind;
+  const std::pair<Kind, ModuleConnectionFailure::Kind> cases[] = {
+      {Kind::invalid, ModuleConnectionFailure::Kind::invalid},
+      {Kind::other, ModuleConnectionFailure::Kind::platform},
+      {Kind::cancelled, ModuleConnectionFailure::Kind::cancelled},
+  };
+  for (const auto& [given, expected] : cases) {
+    auto operation = trackerSearchOperation(
+        [given](QString, QString, std::stop_token)
+            -> QCoro::Task<std::expected<ModuleTrackerSearchReply, ModuleTrackerSearchFailure>> {
+          co_return std::unexpected(ModuleTrackerSearchFailure{given, QStringLiteral("Network unreachable")});
+        });
+    const auto searched = QCoro::waitFor(operation(QStringLiteral("snow depth"), {}));
+    ASSERT_FALSE(searched);
+    EXPECT_EQ(searched.error().kind, expected);
+  }
 }
 
 TEST(TrackerWebSearch, AnotherProviderIsRefusedBeforeSending) {
