@@ -78,4 +78,19 @@ TEST_F(CommandDuringDrag, AReleaseRightAfterTheCommandLeavesTheClipWhereTheComma
   EXPECT_EQ(start("V1"), 0);
 }
 
+// A clip removed while it is dragged: the drag's next step finds nothing to
+// move, and its release changes nothing more.
+TEST_F(CommandDuringDrag, AClipRemovedWhileDraggedEndsItsDragWithNothingMoved) {
+  model();
+  ASSERT_TRUE(editor().updateMove(alias("V1"), 0, 5, 100));
+  ASSERT_TRUE(run("remove", {{"id", idText(alias("V1"))}}));
+  EXPECT_FALSE(editor().updateMove(alias("V1"), 0, 5, 100));
+  EXPECT_FALSE(editor().isMoving());
+  const auto depth = editor().undoDepth();
+  editor().endMove();
+  EXPECT_EQ(editor().undoDepth(), depth);
+  EXPECT_EQ(editor().clips().size(), 3u);
+  EXPECT_EQ(start("V2"), 0);
+}
+
 }  // namespace
