@@ -45,13 +45,6 @@ struct Call {
   const AIControlArguments& arguments;
 
   Reply status() const { return editorStatusLine(editor); }
-  // The status line when `edit` changed the project, else the decline.
-  Reply changed(const std::function<void()>& edit) {
-    const auto before = editor.makeUndoState();
-    edit();
-    if (editor.makeUndoState() == before) return std::unexpected(mediaEditDeclined());
-    return status();
-  }
 };
 
 Reply setMode(Call& call) {
@@ -99,7 +92,9 @@ Reply split(Call& call) {
   if (!id) return std::unexpected(id.error());
   const auto fraction = requiredNumberArgument("fraction", call.arguments);
   if (!fraction) return std::unexpected(fraction.error());
-  return call.changed([&] { call.editor.splitClip(*id, *fraction); });
+  // A cut too near an edge changes nothing and is no error.
+  call.editor.splitClip(*id, *fraction);
+  return call.status();
 }
 
 Reply loop(Call& call, const AIControlProgress& progress) {
@@ -578,7 +573,8 @@ Reply clipboardOrRemoval(Call& call, const QString& command) {
   if (command == QLatin1String("select")) editor.selectClip(*id, VideoEditorSelecting::alone);
   if (command == QLatin1String("copy")) editor.copyClip(*id);
   if (command == QLatin1String("remove")) editor.removeClip(*id);
-  if (command == QLatin1String("duplicate")) return call.changed([&] { editor.duplicateClip(*id); });
+  // A locked track declines the copy; the status line shows the timeline as it is.
+  if (command == QLatin1String("duplicate")) editor.duplicateClip(*id);
   return call.status();
 }
 

@@ -58,7 +58,12 @@ QFont FittingLabel::fittedFont() const {
   if (natural <= width() || natural <= 0) return font_;
   const double factor = std::max(minimumScale_, width() / natural);
   QFont font = font_;
-  font.setPixelSize(std::max(1, static_cast<int>(std::floor(font_.pixelSize() * factor))));
+  // Sized in pixels or in points (the kit's fonts are in points).
+  if (font_.pixelSize() > 0) {
+    font.setPixelSize(std::max(1, static_cast<int>(std::floor(font_.pixelSize() * factor))));
+  } else {
+    font.setPointSizeF(std::max(font_.pointSizeF() * factor, 1.0));
+  }
   return font;
 }
 

@@ -1,5 +1,7 @@
 #include "app/media-editor/adjust/VideoEditorKeyframeGraph.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
@@ -8,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,6 +23,8 @@
 #include "app/media-editor/timeline/VideoEditorTimelineKeyframes.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/UtilityModuleStyle.h"
 
 namespace Orvanta {
 
@@ -277,8 +282,11 @@ VideoEditorKeyframeGraph::VideoEditorKeyframeGraph(VideoEditorModel& editor, Vid
   connect(delete_, &QAbstractButton::clicked, this, &VideoEditorKeyframeGraph::deleteSelected);
   buttons->addWidget(delete_);
   buttons->addStretch();
-  readout_ = new QLabel(content_);
+  // One line that shrinks to 0.8 of its size before it is cut.
+  readout_ = new FittingLabel(content_);
   readout_->setObjectName(QStringLiteral("keyframeReadout"));
+  readout_->setMinimumScale(0.8);
+  readout_->setMinimumWidth(1);
   buttons->addWidget(readout_);
   body->addLayout(buttons);
 
@@ -332,10 +340,11 @@ void VideoEditorKeyframeGraph::setColors(const QColor& ink, const QColor& tint, 
   ink_ = ink;
   tint_ = tint;
   const QColor text = panelInk(ink, 0.72);
-  for (QWidget* widget : std::initializer_list<QWidget*>{title_, pitch_, axisX_, axisY_, linear_, eased_, readout_,
-                                                         rateText_}) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{title_, pitch_, axisX_, axisY_, linear_, eased_, rateText_}) {
     stylePanelText(widget, 10 * fontScale, QFont::Medium, text);
   }
+  readout_->setTextFont(fixedFont(10 * fontScale, QFont::Medium, FontDesign::standard, true));
+  readout_->setColor(text);
   stylePanelText(count_, 10 * fontScale, QFont::Medium, panelInk(ink, 0.4));
   for (QWidget* widget : std::initializer_list<QWidget*>{zero_, duration_, easingText_, empty_}) {
     stylePanelText(widget, 10 * fontScale, QFont::Medium, panelInk(ink, 0.45));
@@ -456,9 +465,82 @@ void VideoEditorKeyframeGraph::endDiamondDrag() {
   editor_.commitKeyframeEdit();
 }
 
+namespace {
+
+// One diamond for assistive tools, read by its place among the diamonds.
+class DiamondAccessible final : public QAccessibleInterface {
+ public:
+  DiamondAccessible(VideoEditorKeyframePlot* plot, std::size_t index) : plot_(plot), index_(index) {}
+  bool isValid() const override { return plot_ && index_ < plot_->diamonds().size(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return plot_ ? plot_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(plot_); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name || !isValid()) return {};
+    return plot_->diamondLabel(plot_->diamonds()[index_]);
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const auto centre = plot_->diamondCentre(plot_->diamonds()[index_].id);
+    if (!centre) return {};
+    const QPointF global = plot_->mapToGlobal(*centre);
+    return QRectF(global.x() - diamondHitBox / 2, global.y() - diamondHitBox / 2, diamondHitBox, diamondHitBox).toRect();
+  }
+  QAccessible::Role role() const override { return QAccessible::Graphic; }
+  QAccessible::State state() const override { return {}; }
+
+ private:
+  QPointer<VideoEditorKeyframePlot> plot_;
+  std::size_t index_;
+};
+
+class KeyframePlotAccessible final : public QAccessibleWidget {
+ public:
+  explicit KeyframePlotAccessible(VideoEditorKeyframePlot* plot) : QAccessibleWidget(plot, QAccessible::Graphic) {}
+  ~KeyframePlotAccessible() override {
+    for (auto* diamond : diamonds_) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(diamond));
+  }
+  int childCount() const override { return static_cast<int>(plot()->diamonds().size()); }
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= childCount()) return nullptr;
+    // Made when first asked for and kept: an entry reads its diamond by place.
+    while (diamonds_.size() <= std::size_t(index)) {
+      auto* diamond = new DiamondAccessible(plot(), diamonds_.size());
+      QAccessible::registerAccessibleInterface(diamond);
+      diamonds_.push_back(diamond);
+    }
+    return diamonds_[std::size_t(index)];
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const auto at = std::find(diamonds_.begin(), diamonds_.end(), child);
+    return at == diamonds_.end() || at - diamonds_.begin() >= childCount() ? -1 : static_cast<int>(at - diamonds_.begin());
+  }
+
+ private:
+  VideoEditorKeyframePlot* plot() const { return static_cast<VideoEditorKeyframePlot*>(widget()); }
+  mutable std::vector<DiamondAccessible*> diamonds_;
+};
+
+QAccessibleInterface* keyframePlotAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("Orvanta::VideoEditorKeyframePlot")) return nullptr;
+  return new KeyframePlotAccessible(static_cast<VideoEditorKeyframePlot*>(object));
+}
+
+}  // namespace
+
 VideoEditorKeyframePlot::VideoEditorKeyframePlot(VideoEditorKeyframeGraph& graph, VideoEditorModel& editor,
                                                  QWidget* parent)
     : QWidget(parent), graph_(graph), editor_(editor) {
+  static const bool installed = [] {
+    QAccessible::installFactory(keyframePlotAccessible);
+    return true;
+  }();
+  (void)installed;
   setObjectName(QStringLiteral("keyframePlot"));
   setFixedHeight(92);
   setMinimumWidth(60);
@@ -477,6 +559,17 @@ std::optional<QPointF> VideoEditorKeyframePlot::diamondCentre(const QUuid& keyfr
     return area.topLeft() + keyframeGraphPoint(*clip, keyframe, graph_.property(), graph_.showsYAxis(), area.size());
   }
   return std::nullopt;
+}
+
+std::vector<VideoEditorKeyframe> VideoEditorKeyframePlot::diamonds() const {
+  const VideoEditorClip* clip = graph_.clip();
+  return clip ? keyframeGraphVisible(*clip, graph_.keyframes()) : std::vector<VideoEditorKeyframe>{};
+}
+
+QString VideoEditorKeyframePlot::diamondLabel(const VideoEditorKeyframe& keyframe) const {
+  const VideoEditorClip* clip = graph_.clip();
+  const double time = clip ? clipTimeOf(*clip, keyframe.time) : keyframe.time;
+  return keyframePropertyName(graph_.property()) + u' ' + QString::asprintf("%.2f s", time);
 }
 
 std::optional<double> VideoEditorKeyframePlot::playheadX() const {

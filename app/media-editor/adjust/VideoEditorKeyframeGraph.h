@@ -28,6 +28,7 @@ class QLabel;
 
 namespace Orvanta {
 
+class FittingLabel;
 class HoverButton;
 class VideoEditorEasingHandles;
 class VideoEditorInspectorSlider;
@@ -97,7 +98,7 @@ class VideoEditorKeyframeGraph : public QWidget {
   QLabel* durationLabel() const { return duration_; }
   HoverButton* addButton() const { return add_; }
   HoverButton* deleteButton() const { return delete_; }
-  QLabel* readout() const { return readout_; }
+  FittingLabel* readout() const { return readout_; }
   QWidget* interpolationPicker() const { return interpolationRow_; }
   HoverButton* linearButton() const { return linear_; }
   HoverButton* easedButton() const { return eased_; }
@@ -147,7 +148,7 @@ class VideoEditorKeyframeGraph : public QWidget {
   QLabel* duration_;
   HoverButton* add_;
   HoverButton* delete_;
-  QLabel* readout_;
+  FittingLabel* readout_;
   QWidget* interpolationRow_;
   HoverButton* linear_;
   HoverButton* eased_;
@@ -169,6 +170,10 @@ class VideoEditorKeyframePlot : public QWidget {
   QRectF plotArea() const;
   // The diamond of a visible keyframe, in widget coordinates.
   std::optional<QPointF> diamondCentre(const QUuid& keyframeID) const;
+  // The keyframes drawn as diamonds, and the name assistive tools read for
+  // one: the graph's title and its clip time ("Playback Speed 1.50 s").
+  std::vector<VideoEditorKeyframe> diamonds() const;
+  QString diamondLabel(const VideoEditorKeyframe& keyframe) const;
   std::optional<double> playheadX() const;
   void movePlayhead();
 

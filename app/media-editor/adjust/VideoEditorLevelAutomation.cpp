@@ -268,7 +268,8 @@ void VideoEditorLevelAutomationGraph::paintEvent(QPaintEvent*) {
   if (const auto x = cursorX()) {
     QColor line = ink_;
     line.setAlphaF(0.25F);
-    painter.fillRect(QRectF(*x - 0.5, -padding, 1, height()), line);
+    // Inside the plot's w × h, centred on its middle, not over the padding.
+    painter.fillRect(QRectF(*x - 0.5, 0, 1, h), line);
   }
 }
 

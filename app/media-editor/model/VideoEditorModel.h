@@ -1274,6 +1274,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void startTrimPreviewSeek();
   void endTrimPreview();
   MoveSession* moveSession(const QUuid& clipID);
+  // The dragged clip, or a member of its group, is no longer on the track it
+  // was dragged from (or is gone).
+  bool movedFromElsewhere(const MoveSession& session) const;
   std::optional<MoveDraft> updateSingleMove(double start, const QUuid& trackID, double pointsPerSecond);
   std::optional<MoveDraft> updateGroupMove(double timeDelta, int trackOffset, double pointsPerSecond);
   std::optional<int> laneIndex(const QUuid& trackID) const;

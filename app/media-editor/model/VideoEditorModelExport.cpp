@@ -112,7 +112,8 @@ void VideoEditorModel::setExportProgress(double value) {
 
 void VideoEditorModel::setExportResult(const QString& text) {
   setFeedback(text);
-  assign(exportResultMessage_, feedback_, &VideoEditorModel::exportResultMessageChanged);
+  // The outcome alone: the feedback line may lead with a failed load's paragraph.
+  assign(exportResultMessage_, std::optional<QString>(text), &VideoEditorModel::exportResultMessageChanged);
 }
 
 void VideoEditorModel::exportTimeline(const QUrl& destination, VideoEditorExportResolution resolution, bool audioOnly,

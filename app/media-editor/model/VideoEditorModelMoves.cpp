@@ -70,7 +70,11 @@ void VideoEditorModel::setGroupMoveTrackOffset(int offset) {
 }
 
 VideoEditorModel::MoveSession* VideoEditorModel::moveSession(const QUuid& clipID) {
-  if (moveSession_ && moveSession_->original.id == clipID) return &*moveSession_;
+  if (moveSession_ && moveSession_->original.id == clipID) {
+    if (!movedFromElsewhere(*moveSession_)) return &*moveSession_;
+    // The clip left the lane the drag began in: the drag goes on from where it stands now.
+    cancelMove();
+  }
   if (moveSession_) endMove();
   const auto clip = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == clipID; });
   if (clip == clips_->end() || !clip->trackID || isClipLocked(clipID)) return nullptr;
@@ -174,6 +178,19 @@ VideoEditorModel::MoveSession* VideoEditorModel::moveSession(const QUuid& clipID
   pause();
   emit isMovingChanged();
   return &*moveSession_;
+}
+
+bool VideoEditorModel::movedFromElsewhere(const MoveSession& session) const {
+  const auto onTrack = [&](const QUuid& id, const std::optional<QUuid>& trackID) {
+    return std::any_of(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == id && c.trackID == trackID; });
+  };
+  if (!onTrack(session.original.id, session.original.trackID)) return true;
+  const auto still = session.groupPlacements.find(0);
+  if (still == session.groupPlacements.end()) return false;
+  for (auto it = still->second.tracksByClip.constBegin(); it != still->second.tracksByClip.constEnd(); ++it) {
+    if (!onTrack(it.key(), it.value())) return true;
+  }
+  return false;
 }
 
 std::optional<VideoEditorModel::MoveDraft> VideoEditorModel::updateSingleMove(double start, const QUuid& trackID,
@@ -304,8 +321,9 @@ void VideoEditorModel::endMove() {
     const auto track = std::find_if(tracks_.begin(), tracks_.end(), [&](const auto& t) { return t.id == id; });
     return track != tracks_.end() && !track->locked.value_or(false);
   };
-  const bool present = std::any_of(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == original.id; });
-  if (!present || isClipLocked(original.id) || !trackUsable(draft.trackID)) return;
+  // A clip moved to another lane since the drag began (by the assistant, say)
+  // has a draft laid out against lanes that are gone.
+  if (movedFromElsewhere(session) || isClipLocked(original.id) || !trackUsable(draft.trackID)) return;
   for (const auto& id : session.groupIDs) {
     if (isClipLocked(id)) return;
   }

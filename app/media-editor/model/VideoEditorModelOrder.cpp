@@ -12,6 +12,9 @@
 namespace Orvanta {
 
 void VideoEditorModel::moveClip(QUuid clipID, std::optional<QUuid> beforeID, QUuid trackID) {
+  // An open drag is its own step first: committed after this move, it would
+  // pin the clips where they stood before it.
+  endDrags();
   if (isClipLocked(clipID)) return;
   const auto target = std::find_if(tracks_.begin(), tracks_.end(), [&](const auto& t) { return t.id == trackID; });
   if (target != tracks_.end() && target->locked.value_or(false)) return;

@@ -107,6 +107,10 @@ void VideoEditorModel::clearTimeline() {
   endDrags();
   auto empty = makeEmptyProject(projectName_);
   empty.id = currentProjectID_;
+  // The project's own settings outlive its contents.
+  empty.frameRate = frameRate_;
+  empty.burnsCaptions = burnsCaptions_;
+  empty.loopRange = loopRange_;
   restoreProject(empty);
   setFeedback(std::nullopt);
   if (!batchIsActive_) editTail();

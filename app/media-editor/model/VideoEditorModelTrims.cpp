@@ -188,7 +188,8 @@ void VideoEditorModel::showTrimPreview(bool isStart) {
     visualTimer_.reset();
     assign(isRebuilding_, false, &VideoEditorModel::isRebuildingChanged);
     previewIsSuspended_ = false;
-    player_->loadSource(original.renderedURL.value_or(original.url));
+    // A reversed clip's edges are times of its reversed copy.
+    player_->loadSource(playbackURL(original));
   }
   // The end edge shows the last frame before the end point.
   constexpr double tick = 1.0 / 600;

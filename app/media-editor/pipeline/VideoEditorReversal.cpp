@@ -87,7 +87,9 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
   if ((request.video && video == nullptr) || (!request.video && audio == nullptr)) {
     return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}});
   }
-  const double duration = (video ? video->timeRange.duration : asset->duration).seconds();
+  // The clip's whole length (its source duration): a picture that ends before
+  // its sound is held over the rest, and times count from the asset's 0.
+  const double duration = asset->duration.seconds();
   if (!std::isfinite(duration) || duration <= 0) return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}});
 
   auto folder = preparedWorkingFolder(request.folder);
@@ -208,7 +210,6 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
     auto opened = VideoFrameReader::open(source, {video->streamIndex, {}, 0});
     if (!opened) return std::unexpected(opened.error());
     VideoFrameReader& frames = **opened;
-    const MediaTime trackStart = video->timeRange.start;
     const double windowLength = double(windowFrames) / fps;
     const std::int64_t byteLimit = std::max<std::int64_t>(reversalWindowBytes,
                                                           4LL * options.video->size.width() * options.video->size.height() +
@@ -220,7 +221,7 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
     while (end > 0) {
       if (stop.stop_requested()) return std::unexpected(cancelled);
       const double start = std::max(end - windowLength, 0.0);
-      if (auto sought = frames.seek(trackStart + MediaTime::fromSeconds(start)); !sought) {
+      if (auto sought = frames.seek(MediaTime::fromSeconds(start)); !sought) {
         return std::unexpected(sought.error());
       }
       window.clear();
@@ -230,7 +231,7 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
         auto next = frames.next();
         if (!next) return std::unexpected(next.error());
         if (!*next) break;
-        const double time = ((*next)->time - trackStart).seconds();
+        const double time = (*next)->time.seconds();
         if (time >= end - 0.000001) break;
         if (!std::isfinite(time) || time < start - 0.000001) continue;
         windowBytes += std::int64_t((*next)->image.bytesPerLine()) * (*next)->image.height();
@@ -267,7 +268,7 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
     auto opened = AudioSampleReader::open(copy->toLocalFile(), {});
     if (!opened) return std::unexpected(opened.error());
     sound = std::move(*opened);
-    const double offset = (audio->timeRange.start - (video ? video->timeRange.start : audio->timeRange.start)).seconds();
+    const double offset = audio->timeRange.start.seconds();
     soundStart = std::max<std::int64_t>(std::llround(offset * rate), 0);
     soundEnd = std::min(soundStart + sound->track().timeRange.duration.convertedTo(rate).value, total);
     soundFirstFrame = sound->track().timeRange.start.convertedTo(rate).value;

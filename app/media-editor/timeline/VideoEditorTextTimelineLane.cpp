@@ -18,6 +18,7 @@
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 
 namespace Orvanta {
 
@@ -297,7 +298,7 @@ void VideoEditorTextTimelineLane::contextMenuEvent(QContextMenuEvent* event) {
     if (!blockRect(it->id).contains(event->pos())) continue;
     const VideoEditorTextClip c = *it;
     auto* menu = new QMenu(this);
-    menu->addAction(c.text)->setEnabled(false);
+    menu->addAction(literalMnemonicText(c.text))->setEnabled(false);
     const QColor tint = menu->palette().color(QPalette::Text);
     const auto symbol = [&tint](const char* name) { return symbolIcon(QString::fromLatin1(name), tint); };
     for (auto [title, send, name] : {std::tuple{tr("Fade In"), callbacks_.onFadeIn, "waveform.path"},

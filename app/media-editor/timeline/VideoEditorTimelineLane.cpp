@@ -287,6 +287,12 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
   const QColor& ink = contents_.ink;
   const QColor& accent = contents_.accent;
 
+  // The lane's own ground behind its gaps, trailing area and blocks, over
+  // the 3-point bands above and below them too.
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(timelineTint(ink, 0.035));
+  painter.drawRoundedRect(QRectF(0, 0, contents_.trackWidth, videoEditorLaneHeight), 10, 10);
+
   // The gaps before clips, the selected one in the accent.
   const auto dashed = [](const QColor& color) {
     QPen pen(color, 1);
@@ -710,7 +716,6 @@ void VideoEditorTimelineLane::mousePressEvent(QMouseEvent* event) {
   drag.pressPoint = event->position();
   drag.pointsPerSecond = contents_.pointsPerSecond;
   drag.pressContentX = event->position().x();
-  drag.controlHeld = event->modifiers().testFlag(Qt::ControlModifier);
   if (hit->part == Part::leadingHandle || hit->part == Part::trailingHandle) {
     drag.initialValue = hit->part == Part::leadingHandle ? c->trimStart : c->trimEnd;
     drag.initialDuration = timelineLength(c->timeMap);
@@ -751,12 +756,9 @@ void VideoEditorTimelineLane::updateDrag(QPointF point) {
     const bool leading = drag_->part == Part::leadingHandle;
     if (!drag_->started) {
       drag_->started = true;
-      // The trimmed clip is chosen anew, alone, so that what follows (a
-      // delete, the inspector) acts on it; a Ctrl trim only adds it, since
-      // a toggle would take it out of the selection.
-      const bool control =
-          drag_->controlHeld || QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
-      if ((!control || !contents_.selectedClipIDs.contains(id)) && callbacks_.onSelect) callbacks_.onSelect(id);
+      // Every trim selects its clip, selected or not; the receiver applies
+      // the held modifiers as for a click.
+      if (callbacks_.onSelect) callbacks_.onSelect(id);
     }
     if (!drag_) return;
     const double value = trimRequest(leading ? VideoEditorTrimEdge::leading : VideoEditorTrimEdge::trailing,

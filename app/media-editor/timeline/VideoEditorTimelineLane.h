@@ -226,8 +226,6 @@ class VideoEditorTimelineLane : public QWidget {
     double moveOrigin = 0;
     // The content x under the press, so scrolling counts as movement.
     double pressContentX = 0;
-    // Held with the press: a Ctrl trim keeps the selection it works in.
-    bool controlHeld = false;
     std::optional<MoveDraft> moveDraft;
     std::optional<TrimDraft> trimDraft;
   };

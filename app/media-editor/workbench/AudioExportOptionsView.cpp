@@ -41,16 +41,17 @@ class AudioExportDialog final : public QFileDialog {
 }  // namespace
 
 AudioExportOptionsView::AudioExportOptionsView(QFileDialog* panel) : panel_(panel) {
-  auto* layout = new QGridLayout(this);
-  layout->setContentsMargins(12, 12, 12, 12);
-  int row = 0;
+  // Placed by hand at the frames of the platform's accessory view, top down:
+  // rows 30 apart, labels 80 wide at 12, pop-ups 308 wide at 100.
+  setFixedSize(420, 198);
+  int labelTop = 14;
   const auto addRow = [&](const QString& title, QComboBox* choice) {
     auto* label = new QLabel(title, this);
-    label->setMinimumWidth(80);
+    label->setFont(fixedFont(13, QFont::Normal));
+    label->setGeometry(12, labelTop, 80, 20);
+    choice->setGeometry(100, labelTop - 2, 308, 26);
     choice->setAccessibleName(title);
-    layout->addWidget(label, row, 0);
-    layout->addWidget(choice, row, 1);
-    ++row;
+    labelTop += 30;
   };
   output_ = new QComboBox(this);
   output_->addItems({panelText("Mixdown"), panelText("Separate tracks")});
@@ -69,9 +70,9 @@ AudioExportOptionsView::AudioExportOptionsView(QFileDialog* panel) : panel_(pane
   channels_->setCurrentIndex(1);
   addRow(panelText("Channels"), channels_);
   note_ = smallNote(panelText("M4A uses automatic export settings."), this);
+  note_->setGeometry(12, 144, 396, 18);
   note_->setVisible(false);
-  layout->addWidget(note_, row++, 0, 1, 2);
-  layout->addWidget(smallNote(panelText("Separate tracks preserve timing and respect Mute/Solo."), this), row, 0, 1, 2);
+  smallNote(panelText("Separate tracks preserve timing and respect Mute/Solo."), this)->setGeometry(12, 168, 396, 18);
   connect(output_, &QComboBox::currentIndexChanged, this, &AudioExportOptionsView::outputChanged);
   connect(format_, &QComboBox::currentIndexChanged, this, &AudioExportOptionsView::updateFormatControls);
 }
@@ -109,10 +110,12 @@ void AudioExportOptionsView::updateFormatControls() {
 
 void AudioExportOptionsView::attach(QFileDialog* panel) {
   panel_ = panel;
+  // Below the dialog's own rows, at its fixed size rather than the dialog's width.
   if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {
-    grid->addWidget(this, grid->rowCount(), 0, 1, grid->columnCount());
+    grid->addWidget(this, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft | Qt::AlignTop);
   } else if (panel->layout()) {
     panel->layout()->addWidget(this);
+    panel->layout()->setAlignment(this, Qt::AlignLeft | Qt::AlignTop);
   }
   show();
 }

@@ -615,10 +615,10 @@ void VideoEditorInspectorColumn::refreshClip(const VideoEditorClip& clip, bool a
   const bool showsColor = !audioMode && clip.kind == VideoEditorMediaKind::video && !showsAudio_;
   colorPanel_->setVisible(showsColor);
   if (showsColor) colorPanel_->setClip(clip);
-  // The sound side: the header's button turned to sound, or audio mode.
-  const bool showsSound = clip.hasAudio && clip.includesAudio &&
-                          (audioMode || showsAudio_ || clip.kind == VideoEditorMediaKind::audio);
-  colorDivider_->setVisible(showsColor || showsSound);
+  // The sound side wherever colour does not apply: audio mode, an audio
+  // clip, or the header's button turned to sound.
+  const bool showsSound = !showsColor;
+  colorDivider_->setVisible(showsColor);
   soundPanel_->setVisible(showsSound);
   shaping_->setVisible(showsSound);
   if (showsSound) {

@@ -37,6 +37,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 
 namespace Orvanta {
 
@@ -171,12 +172,13 @@ void VideoEditorTimelineCursor::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  QColor red(Qt::red);
-  red.setAlphaF(0.78);
+  // The platform's red, as the meters and the cursor waveform have it.
+  QColor red = systemRed();
+  red.setAlphaF(0.78F);
   const double centre = boxWidth / 2.0;
   const double lineHeight = std::max(height() - 4.0, 0.0);
   painter.fillRect(QRectF(centre - 0.75, (height() - lineHeight) / 2 + 1, 1.5, lineHeight), red);
-  painter.setBrush(QColor(Qt::red));
+  painter.setBrush(systemRed());
   painter.drawEllipse(QRectF(centre - 3.5, 1, 7, 7));
 }
 
@@ -821,7 +823,7 @@ void VideoEditorTrackHeader::refresh() {
   auto* name = static_cast<HoverButton*>(name_);
   const bool audio = editor_.isAudioMode() || track->kind == VideoEditorMediaKind::audio;
   name->setLeadingSymbol(audio ? QStringLiteral("waveform") : QStringLiteral("film"));
-  name->setText(track->name);
+  name->setText(literalMnemonicText(track->name));
   name->setLightInk(dark);
   name->setTitleColor(selected ? selectedHeaderColor(model_) : videoEditorInk(model_, 0.5));
   name->setFont(fixedFont(8, QFont::Bold));

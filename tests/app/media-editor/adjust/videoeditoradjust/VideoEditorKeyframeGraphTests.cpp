@@ -3,6 +3,7 @@
 // handles' limits, the timeline's diamonds; and the controls, each change
 // one undo step through the model: add at the playhead, a diamond dragged
 // or only clicked, Linear and Eased, the rate slider and its double click.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "app/media-editor/adjust/VideoEditorKeyframeSection.h"
 #include "app/media-editor/timeline/VideoEditorTimelineKeyframes.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/UtilityModuleStyle.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 namespace {
@@ -245,6 +247,41 @@ TEST_F(KeyframeInspectorTest, AddDragClickAndInterpolationAreOneUndoStepEach) {
   refresh(0);
   EXPECT_TRUE(clip(*editor, 0).animation.pan.empty());
   EXPECT_EQ(editor->undoDepth(), depth + 5);
+}
+
+// Each diamond is an element named by the graph's title and its clip time;
+// the readout shrinks to 0.8 of its size before it is cut.
+TEST_F(KeyframeInspectorTest, DiamondsAreNamedForAssistiveToolsAndTheReadoutShrinksBeforeItIsCut) {
+  show(0);
+  speed().setExpanded(true);
+  for (double at : {1.0, 2.5}) {
+    editor->seek(at);
+    speed().addButton()->click();
+    refresh(0);
+  }
+  ASSERT_EQ(clip(*editor, 0).animation.speed.size(), 2u);
+  QAccessibleInterface* plot = QAccessible::queryAccessibleInterface(speed().plot());
+  ASSERT_NE(plot, nullptr);
+  QStringList names;
+  for (int i = 0; i < plot->childCount(); ++i) {
+    QAccessibleInterface* diamond = plot->child(i);
+    ASSERT_NE(diamond, nullptr);
+    names << diamond->text(QAccessible::Name);
+    const auto centre = speed().plot()->diamondCentre(speed().plot()->diamonds()[std::size_t(i)].id);
+    ASSERT_TRUE(centre);
+    EXPECT_TRUE(diamond->rect().contains(speed().plot()->mapToGlobal(centre->toPoint())));
+  }
+  EXPECT_EQ(names, QStringList({"Playback Speed 1.00 s", "Playback Speed 2.50 s"}));
+
+  FittingLabel* readout = speed().readout();
+  ASSERT_TRUE(readout->isVisible());
+  const int wide = readout->sizeHint().width();
+  readout->resize(wide + 20, readout->height());
+  const double full = readout->fittedFont().pointSizeF();
+  readout->resize(int(wide * 0.9), readout->height());
+  EXPECT_LT(readout->fittedFont().pointSizeF(), full);
+  readout->resize(wide / 3, readout->height());
+  EXPECT_NEAR(readout->fittedFont().pointSizeF(), full * 0.8, full * 0.03);
 }
 
 TEST_F(KeyframeInspectorTest, TheRateCommitsOnceAtReleaseAndADoubleClickResetsIt) {

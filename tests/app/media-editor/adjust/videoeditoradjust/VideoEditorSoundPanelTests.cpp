@@ -6,6 +6,7 @@
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -204,6 +205,38 @@ TEST(LevelAutomation, AddingOnTheCurveKeepsTheLevelAndAClampedTime) {
       {0, 4, 0}, {4, 4, 100}, {2, 4, 50}, {-0.01, 4, std::nullopt}, {4.01, 4, std::nullopt},
       {0, 0, 0}, {std::nan(""), 4, std::nullopt}};
   for (const auto& [local, length, x] : cursors) EXPECT_EQ(automationCursorX(local, length, 100), x) << local;
+}
+
+// The playhead's line stands inside the plot, not over the graph's padding.
+TEST(LevelAutomation, TheCursorLineStaysInsideThePlot) {
+  VideoEditorClip clip;
+  clip.sourceDuration = 4;
+  clip.timeMap = buildTimeMap(0, 4, {});
+  VideoEditorLevelAutomationGraph graph;
+  graph.resize(200, graph.height());
+  graph.setColors(Qt::white, QColor(0x0A, 0x84, 0xFF));
+  graph.setClip(clip);
+  const auto column = [&](bool withCursor) {
+    graph.setPlayhead(withCursor ? std::optional<double>(1) : std::nullopt);
+    QImage picture(graph.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::black);
+    graph.render(&picture);
+    const int x = int(graph.plotArea().left() + graph.plotArea().width() / 4);
+    std::vector<QRgb> pixels;
+    for (int y = 0; y < picture.height(); ++y) pixels.push_back(picture.pixel(x, y));
+    return pixels;
+  };
+  const auto bare = column(false);
+  const auto marked = column(true);
+  const int top = int(VideoEditorLevelAutomationGraph::padding);
+  const int bottom = graph.height() - top;
+  for (int y = 0; y < graph.height(); ++y) {
+    if (y < top || y >= bottom) {
+      EXPECT_EQ(marked[std::size_t(y)], bare[std::size_t(y)]) << "padding row " << y;
+    } else if (y > top + 1 && y < bottom - 2) {
+      EXPECT_NE(marked[std::size_t(y)], bare[std::size_t(y)]) << "plot row " << y;
+    }
+  }
 }
 
 TEST_F(SoundPanelTest, ADragMovesTheNearestShownPointAsOneStep) {

@@ -396,6 +396,30 @@ TEST_F(ExportTest, ASourceOrAHardLinkToOneIsNoDestination) {
   EXPECT_TRUE(leftovers().isEmpty());
 }
 
+// After an archive that did not load, the feedback line leads with that
+// failure; the export's result is its own outcome alone.
+TEST_F(ExportTest, TheResultAfterAFailedLoadIsTheOutcomeAlone) {
+  VideoEditorSavedProject seed;
+  {
+    auto loaded = startWith(VideoEditorCropAspect::widescreen);
+    seed = *loaded->savedProjects().front();
+  }
+  std::ofstream(root / "projects.json", std::ios::binary | std::ios::trunc) << "{ garbage";
+  auto model = restart();
+  ASSERT_TRUE(model->projectLoadError().has_value());
+  model->restoreProject(seed);
+  model->setExportWorkingFolder(std::filesystem::path(working.path().toStdString()));
+  clock->advance(0.06);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 20000));
+  ASSERT_TRUE(model->canExport());
+  model->exportTimeline(QUrl::fromLocalFile(movie), VideoEditorExportResolution::fullHD, false, std::nullopt,
+                        std::nullopt, false);
+  EXPECT_EQ(model->exportResultMessage(),
+            QStringLiteral("Choose an export destination different from the source media files."));
+  ASSERT_TRUE(model->feedback());
+  EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Saved video projects could not be loaded: ")));
+}
+
 TEST_F(ExportTest, ARefusedStartSaysWhy) {
   auto model = startWith(VideoEditorCropAspect::widescreen);
   const QUrl file = QUrl::fromLocalFile(target(QStringLiteral("never.mp4")));

@@ -146,9 +146,13 @@ TEST_F(ProjectListTest, NewOpenAndDeleteSwitchProjectsAndSaveAtOnce) {
   EXPECT_EQ(summaries.front().name, QStringLiteral("Later"));
 }
 
-TEST_F(ProjectListTest, ClearKeepsIdentityAndRenameCutsAtEightyCharacters) {
+TEST_F(ProjectListTest, ClearKeepsIdentityAndSettingsAndRenameCutsAtEightyCharacters) {
   auto seed = project();
   seed.tracks->push_back({QUuid::createUuid(), VideoEditorMediaKind::audio, "A2", {}, {}, {}});
+  seed.frameRate = VideoEditorFrameRate::fps60;
+  seed.burnsCaptions = false;
+  const VideoEditorLoopRange loop{1, 3, true};
+  seed.loopRange = loop;
   auto model = start(seed);
   model->selectClip(id(*model, 0));
   model->removeClip(id(*model, 0));
@@ -161,9 +165,14 @@ TEST_F(ProjectListTest, ClearKeepsIdentityAndRenameCutsAtEightyCharacters) {
   EXPECT_EQ(model->status().selectedTrackID, model->tracks()[0].id);
   EXPECT_FALSE(model->canUndo());
   EXPECT_FALSE(model->canRedo());
+  EXPECT_EQ(model->status().frameRate, VideoEditorFrameRate::fps60);
+  EXPECT_FALSE(model->status().burnsCaptions);
+  EXPECT_EQ(model->status().loopRange, loop);
   letSaveFinish(*model);
   ASSERT_EQ(written().projects.size(), 1u);
   EXPECT_TRUE(written().projects.front().clips.empty());
+  EXPECT_EQ(written().projects.front().frameRate, VideoEditorFrameRate::fps60);
+  EXPECT_EQ(written().projects.front().burnsCaptions, false);
 
   const struct {
     QString name;

@@ -2,6 +2,7 @@
 // newest waiting, frame-snapped tolerant seeks while scrubbing, play resuming
 // once a seek settles, the timeline's end, the idle preview's release, and
 // the paused frame drawn again after colour and crop edits.
+#include <QDir>
 #include <QFile>
 
 #include <deque>
@@ -333,6 +334,30 @@ TEST_F(TransportTest, AVideoTrimShowsItsSourceWithOneExactSeekInFlight) {
   model->updateTrim(id(*model, 4), true, 1, 1000);
   EXPECT_FALSE(model->trimPreviewSourceTime());
   model->endTrim();
+}
+
+// A reversed clip's edges are times of its reversed copy, so the viewer
+// shows that copy once it exists, and the working media until then.
+TEST_F(TransportTest, AReversedClipsTrimShowsItsReversedCopy) {
+  const QString copyPath = QDir(temporary.path()).filePath(QStringLiteral("reversed.mov"));
+  const auto copy = std::make_shared<const VideoEditorPreparedAudio>(QUrl::fromLocalFile(copyPath), false);
+  struct Case {
+    const char* name;
+    bool hasCopy;
+  };
+  for (const auto& c : {Case{"with its copy", true}, Case{"before its copy", false}}) {
+    SCOPED_TRACE(c.name);
+    preview.source = QUrl();
+    auto model = startPlaying();
+    model->setModifierSource([] { return Qt::AltModifier; });
+    auto clips = model->clips();
+    clips[1].isReversed = true;
+    if (c.hasCopy) clips[1].reversedMedia = clipMedia(copy);
+    model->setClips(std::move(clips));
+    model->updateTrim(id(*model, 1), true, 1, 1000);
+    EXPECT_EQ(preview.source, c.hasCopy ? QUrl::fromLocalFile(copyPath) : clip(*model, 1).url);
+    model->endTrim();
+  }
 }
 
 TEST_F(TransportTest, ColourEditsWhilePausedRedrawTheFrameOnceAfterTheirBurst) {

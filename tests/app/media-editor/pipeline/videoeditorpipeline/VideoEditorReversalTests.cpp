@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stop_token>
 
@@ -140,6 +141,55 @@ TEST_F(VideoEditorReversalTest, PicturesAndSoundRunBackwards) {
   const auto want = samples(expected);
   const auto got = samples(movie);
   ASSERT_EQ(got.size(), want.size());
+  double worst = 0;
+  for (std::size_t index = 0; index < got.size(); ++index) worst = std::max(worst, double(std::abs(got[index] - want[index])));
+  EXPECT_LT(worst, 1e-4);
+}
+
+// 2 s of numbered pictures and 3 s of a rising tone: the reversed clip is 3 s
+// long, opens on the source's last picture held over the second without
+// pictures, and plays the whole sound backwards.
+TEST_F(VideoEditorReversalTest, SoundThatOutlastsThePictureIsReversedWholeUnderTheHeldLastPicture) {
+  const QString source = make("long-sound.mov", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-f",
+                                                 "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*(200+300*t)*t):s=8000:d=3",
+                                                 "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "5", "-c:a", "pcm_s16le"});
+  auto asset = MediaAsset::probe(source);
+  ASSERT_TRUE(asset);
+  ASSERT_NEAR(asset->duration.seconds(), 3.0, 0.01);
+  VideoEditorWorkingAudio budget;
+  auto reversed = reverseMedia({QUrl::fromLocalFile(source), true, work.path().toStdString(), &budget}, {});
+  ASSERT_TRUE(reversed) << reversed.error().description().toStdString();
+  const QString movie = reversed->toLocalFile();
+  auto made = MediaAsset::probe(movie);
+  ASSERT_TRUE(made);
+  EXPECT_NEAR(made->duration.seconds(), 3.0, 0.01);
+
+  // The source's last picture (at 1.9 s) is shown from 0 to 1.1 s, its first
+  // one last.
+  auto sourceFrames = VideoFrameReader::open(source, {-1, QSize(40, 30), 0});
+  auto reversedFrames = VideoFrameReader::open(movie, {-1, QSize(40, 30), 0});
+  ASSERT_TRUE(sourceFrames && reversedFrames);
+  const auto shownAt = [](VideoFrameReader& reader, double seconds) {
+    EXPECT_TRUE(reader.seek(MediaTime::fromSeconds(seconds)));
+    return small(reader);
+  };
+  const QImage firstOfSource = shownAt(**sourceFrames, 0);
+  const QImage beforeLast = shownAt(**sourceFrames, 1.85);
+  const QImage lastOfSource = shownAt(**sourceFrames, 1.95);
+  EXPECT_LT(difference(shownAt(**reversedFrames, 0), lastOfSource), 6.0);
+  // Neighbouring counter frames differ in a few digits: nearer is the one shown.
+  const QImage held = shownAt(**reversedFrames, 1.05);
+  EXPECT_LT(difference(held, lastOfSource), difference(held, beforeLast));
+  const QImage next = shownAt(**reversedFrames, 1.15);
+  EXPECT_LT(difference(next, beforeLast), difference(next, lastOfSource));
+  EXPECT_LT(difference(shownAt(**reversedFrames, 2.95), firstOfSource), 6.0);
+
+  // All 3 s of sound, last sample first.
+  auto want = samples(make("long-sound.wav", {"-i", source, "-vn", "-c:a", "pcm_f32le"}));
+  std::ranges::reverse(want);
+  const auto got = samples(movie);
+  ASSERT_EQ(got.size(), want.size());
+  ASSERT_EQ(got.size(), 24'000U);
   double worst = 0;
   for (std::size_t index = 0; index < got.size(); ++index) worst = std::max(worst, double(std::abs(got[index] - want[index])));
   EXPECT_LT(worst, 1e-4);

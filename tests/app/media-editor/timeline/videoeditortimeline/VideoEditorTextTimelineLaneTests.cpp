@@ -24,6 +24,17 @@ VideoEditorTextClip titleFromOneToThree() {
   return clip;
 }
 
+// The menu a right-click on `clip`'s block opens, once `clip` is the
+// lane's one title.
+QMenu* openedMenu(VideoEditorTextTimelineLane& lane, const VideoEditorTextClip& clip) {
+  lane.setContents({clip}, {}, 400, 100, Qt::white, Qt::cyan);
+  lane.show();
+  const QPoint at = lane.blockRect(clip.id).center().toPoint();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, lane.mapToGlobal(at));
+  QCoreApplication::sendEvent(&lane, &event);
+  return lane.findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 TEST(VideoEditorTextTimelineLaneTest, AMoveSnapsItsStartOrEndToTheNearestTargetTheLaterOnATie) {
   const double nan = std::nan("");
   const struct {
@@ -144,18 +155,26 @@ TEST(VideoEditorTextTimelineLaneTest, TheHandlesKeepTheTitlesPlaceWhileItsPrevie
   QTest::mouseRelease(&lane, Qt::LeftButton, {}, QPoint(int(placed.left()) + 3, y));
 }
 
+// A title's own text heads its menu as written: "&" is a character there,
+// never a mnemonic.
+TEST(VideoEditorTextTimelineLaneTest, TheMenusHeadingShowsAnAmpersandAsItself) {
+  VideoEditorTextTimelineLane lane({});
+  VideoEditorTextClip clip = titleFromOneToThree();
+  clip.text = QStringLiteral("Rock & Roll");
+  QMenu* menu = openedMenu(lane, clip);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_FALSE(menu->actions().isEmpty());
+  // Qt shows "&&" as one "&" and takes a single "&" as a mnemonic.
+  EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Rock && Roll"));
+  menu->close();
+}
+
 // The fade entries read with a point and two decimals in any number format.
 TEST(VideoEditorTextTimelineLaneTest, TheFadeEntriesAreWrittenWithAPointInEveryLocale) {
   const QLocale before;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   VideoEditorTextTimelineLane lane({});
-  const VideoEditorTextClip clip = titleFromOneToThree();
-  lane.setContents({clip}, {}, 400, 100, Qt::white, Qt::cyan);
-  lane.show();
-  const QPoint at = lane.blockRect(clip.id).center().toPoint();
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, lane.mapToGlobal(at));
-  QCoreApplication::sendEvent(&lane, &event);
-  QMenu* menu = lane.findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+  QMenu* menu = openedMenu(lane, titleFromOneToThree());
   ASSERT_NE(menu, nullptr);
   int fadeMenus = 0;
   for (QAction* item : menu->actions()) {

@@ -199,6 +199,24 @@ TEST_F(LaneTest, TheTrailingHandleAsksForAnAbsoluteCutAndEndsOnce) {
   EXPECT_EQ(selects, 1);
 }
 
+// Every trim asks once, on its first change, for its clip to be selected,
+// also when the block is selected and Ctrl is held: the receiver applies
+// the modifiers.
+TEST_F(LaneTest, EveryTrimSelectsItsClipOnceOnItsFirstChange) {
+  auto selected = contents({clip});
+  selected.selectedClipIDs = {clip.id};
+  for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+    selects = 0;
+    lane->setContents(selected);
+    const QRectF block = lane->blockRect(clip.id);
+    QTest::mousePress(lane.get(), Qt::LeftButton, keys, at(block.left() + 4));
+    QTest::mouseMove(lane.get(), at(block.left() + 24));
+    QTest::mouseMove(lane.get(), at(block.left() + 44));
+    QTest::mouseRelease(lane.get(), Qt::LeftButton, keys, at(block.left() + 44));
+    EXPECT_EQ(selects, 1) << keys.toInt();
+  }
+}
+
 TEST_F(LaneTest, DropsTakeLocalFilesAndClipTextAndRefuseForeignClips) {
   auto drop = [&](QMimeData& data, double x) {
     // Entered first, as a real drag is.
@@ -526,6 +544,25 @@ TEST_F(LaneTest, ABlockIsFilledWithThePalettesSurfaceUnderItsTint) {
   const QColor ground = lane->grab().toImage().pixelColor(470, 30);
   EXPECT_GT(ground.red(), 150) << ground.name().toStdString();
   EXPECT_LT(ground.green(), 60) << ground.name().toStdString();
+}
+
+// The lane's ground, ink at 0.035 in a rounded rectangle, shows in the
+// 3-point bands above and below its blocks and behind the trailing area.
+TEST_F(LaneTest, TheLaneHasItsRoundedGroundUnderEverything) {
+  auto shown = contents({clip});
+  shown.ink = Qt::white;
+  lane->setContents(shown);
+  QImage drawn(lane->size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::black);
+  lane->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+  const int blockX = int(lane->blockRect(clip.id).center().x());
+  const int ground = qRound(255 * 0.035);
+  for (const QPoint& point : {QPoint(blockX, 1), QPoint(blockX, lane->height() - 2), QPoint(800, 1)}) {
+    EXPECT_NEAR(qRed(drawn.pixel(point)), ground, 1) << point.x() << "," << point.y();
+  }
+  // Its corners are round.
+  EXPECT_EQ(qRed(drawn.pixel(0, 0)), 0);
+  EXPECT_EQ(qRed(drawn.pixel(999, lane->height() - 1)), 0);
 }
 
 TEST_F(LaneTest, TheTrailingAreaMarksWhereTheLaneEndsBeforeTheTimeline) {

@@ -184,6 +184,33 @@ TEST_F(AudioExportPanelTest, AParentThatGoesWhileThePanelIsOpenEndsItWithoutAnEx
   EXPECT_FALSE(model.feedback().has_value());
 }
 
+// In the open dialog the options keep their own frames: 420 x 198, labels
+// 80 wide at 12, pop-ups 308 wide at 100, rows 30 apart, notes 396 wide.
+TEST_F(AudioExportPanelTest, TheOptionsKeepTheirFramesInsideTheDialog) {
+  QSize size;
+  std::vector<QRect> labels, choices, notes;
+  run([&](QFileDialog& panel, AudioExportOptionsView& view, int) {
+    panel.resize(900, 600);
+    QCoreApplication::processEvents();
+    size = view.size();
+    for (QComboBox* choice : {view.outputChoice(), view.formatChoice(), view.qualityChoice(), view.channelsChoice()}) {
+      choices.push_back(choice->geometry());
+    }
+    for (const QLabel* label : view.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+      (label->width() == 396 ? notes : labels).push_back(label->geometry());
+    }
+    panel.reject();
+  });
+  EXPECT_EQ(size, QSize(420, 198));
+  ASSERT_EQ(choices.size(), 4u);
+  ASSERT_EQ(labels.size(), 4u);
+  EXPECT_EQ(notes.size(), 2u);
+  for (std::size_t row = 0; row < 4; ++row) {
+    EXPECT_EQ(labels[row], QRect(12, 14 + 30 * int(row), 80, 20)) << row;
+    EXPECT_EQ(choices[row], QRect(100, 12 + 30 * int(row), 308, 26)) << row;
+  }
+}
+
 // Both notes are in the small system font, 11 points, not the caption's 10.
 TEST(AudioExportOptionsLook, TheNotesAreInTheSmallSystemFont) {
   AudioExportOptionsView view(nullptr);

@@ -142,6 +142,7 @@ class InspectorTest : public OrvantaTest::ClipEditFixture {
 TEST_F(InspectorTest, EachModeAndSelectionShowsItsRowsInOrder) {
   auto seed = project();
   seed.clips[2].hasAudio = false;
+  seed.clips[1].includesAudio = false;
   seed.textClips = std::vector{OrvantaTest::clipEditTitle(0, 2)};
   make(seed);
   const QStringList top = {"inspectorProjectRow", "inspectorStat VIDEO", "inspectorStat AUDIO", "inspectorStat TEXT",
@@ -164,9 +165,10 @@ TEST_F(InspectorTest, EachModeAndSelectionShowsItsRowsInOrder) {
   editor->updatePreviewCropScale(1);
   EXPECT_FALSE(column->findChild<QLabel*>("inspectorPosition")->isVisibleTo(column.get()));
   // The header's button turns the section to the clip's sound and back.
+  // The 0.25 divider stands above the colour inspector alone.
   column->findChild<HoverButton*>("inspectorClipSettings")->click();
-  EXPECT_EQ(shownRows(), (top + QStringList{"inspectorClipHeader", "inspectorLevel", "inspectorDivider",
-                                           "videoEditorSoundInspector", "inspectorSoundShaping", "inspectorClipHint",
+  EXPECT_EQ(shownRows(), (top + QStringList{"inspectorClipHeader", "inspectorLevel", "videoEditorSoundInspector",
+                                           "inspectorSoundShaping", "inspectorClipHint",
                                            "videoEditorKeyframeInspector", "inspectorGestureHint"}));
   column->findChild<HoverButton*>("inspectorClipSettings")->click();
   EXPECT_TRUE(column->findChild<QWidget*>("videoEditorColorInspector")->isVisibleTo(column.get()));
@@ -179,10 +181,14 @@ TEST_F(InspectorTest, EachModeAndSelectionShowsItsRowsInOrder) {
   EXPECT_EQ(shownRows(), (audioTop + QStringList{"inspectorPrompt"}));
   editor->selectClip(id(*editor, 2));
   EXPECT_EQ(shownRows(), (audioTop + QStringList{"inspectorPrompt"}));
+  const QStringList soundSection = {"inspectorClipHeader",       "inspectorLevel",        "inspectorLevelAndFades",
+                                    "videoEditorSoundInspector", "inspectorSoundShaping", "inspectorClipHint",
+                                    "videoEditorKeyframeInspector"};
   editor->selectClip(id(*editor, 4));
-  EXPECT_EQ(shownRows(), (audioTop + QStringList{"inspectorClipHeader", "inspectorLevel", "inspectorLevelAndFades",
-                                                "inspectorDivider", "videoEditorSoundInspector", "inspectorSoundShaping",
-                                                "inspectorClipHint", "videoEditorKeyframeInspector"}));
+  EXPECT_EQ(shownRows(), audioTop + soundSection);
+  // A video clip whose sound was detached still has sound to shape here.
+  editor->selectClip(id(*editor, 1));
+  EXPECT_EQ(shownRows(), audioTop + soundSection);
   EXPECT_EQ(text("inspectorClipHint"),
             "Right-click for audio level, fades, copy and paste. Video soundtrack edits also affect the video clip.");
   // A title selected in audio mode leaves the clip's settings or the prompt.

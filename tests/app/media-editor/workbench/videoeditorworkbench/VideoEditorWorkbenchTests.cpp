@@ -883,10 +883,12 @@ TEST_F(TimelineTest, ATrailingTrimOfADoubleSpeedClipCutsTwoSourceSecondsPerSecon
   EXPECT_EQ(clip(*editor, 2).trimEnd, 0);
 }
 
-TEST_F(TimelineTest, ACtrlDragTrimKeepsTheSelectionAndAPlainClickMovesNothing) {
+// A trim selects its clip as a click with the same keys would: with Ctrl a
+// selected clip is toggled out of the selection, and it is still trimmed.
+TEST_F(TimelineTest, ACtrlDragTrimTogglesItsClipAsACtrlClickAndAPlainClickMovesNothing) {
   makeWithTwoSelected();
   dragHandle(v1, id(*editor, 0), -pps() / 2, Qt::ControlModifier);
-  EXPECT_EQ(editor->selectedClipIDs(), (QSet<QUuid>{id(*editor, 0), id(*editor, 1)}));
+  EXPECT_EQ(editor->selectedClipIDs(), QSet<QUuid>{id(*editor, 1)});
   EXPECT_GT(clip(*editor, 0).trimEnd, 0);
   // A click on the title selects the clip alone and records nothing.
   const auto depth = editor->undoDepth();
@@ -936,6 +938,43 @@ TEST_F(TimelineTest, PlayLiesOnAFaintDiscAndOnlyTheActiveToolIsInTheAccent) {
   editor->setTool(VideoEditorTool::split);
   EXPECT_EQ(accentPixels(QStringLiteral("selectTool")), 0);
   EXPECT_GT(accentPixels(QStringLiteral("splitTool")), 8);
+}
+
+// The playhead's handle and line are the platform's red, the line at 0.78.
+TEST_F(TimelineTest, ThePlayheadIsThePlatformsRed) {
+  auto& bench = make();
+  auto* cursor = bench.timelineArea()->cursor();
+  ASSERT_NE(cursor, nullptr);
+  ASSERT_GT(cursor->height(), 20);
+  QImage drawn(cursor->size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::black);
+  cursor->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+  const QColor red = systemRed();
+  const QColor handle = drawn.pixelColor(VideoEditorTimelineCursor::boxWidth / 2, 4);
+  EXPECT_NEAR(handle.red(), red.red(), 3) << handle.name().toStdString();
+  EXPECT_NEAR(handle.green(), red.green(), 3) << handle.name().toStdString();
+  EXPECT_NEAR(handle.blue(), red.blue(), 3) << handle.name().toStdString();
+  const QColor line = drawn.pixelColor(VideoEditorTimelineCursor::boxWidth / 2, cursor->height() / 2);
+  // Partly covered by the 1.5-point line: the same hue, fainter.
+  ASSERT_GT(line.red(), 100) << line.name().toStdString();
+  EXPECT_LE(line.red(), int(red.red() * 0.78) + 2) << line.name().toStdString();
+  EXPECT_NEAR(double(line.green()) / line.red(), double(red.green()) / red.red(), 0.03) << line.name().toStdString();
+}
+
+// A track named with an "&" shows it as a character and takes no Alt
+// shortcut from it.
+TEST_F(TimelineTest, ATrackNameShowsAnAmpersandAsItself) {
+  for (const QString& written : {QStringLiteral("Rock & Roll"), QStringLiteral("A && B")}) {
+    workbench.reset();
+    auto seed = project();
+    (*seed.tracks)[0].name = written;
+    editor = start(seed);
+    auto& bench = make();
+    auto* name = bench.timelineArea()->trackHeader(v1)->findChild<HoverButton*>(QStringLiteral("trackName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->shownText(), written);
+    EXPECT_TRUE(name->shortcut().isEmpty()) << name->shortcut().toString().toStdString();
+  }
 }
 
 // A track's header shows its kind and flags as symbols, and its menu marks
