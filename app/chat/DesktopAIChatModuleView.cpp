@@ -42,6 +42,7 @@
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/text/LineLimitedText.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/windows/PopoverPlacement.h"
@@ -491,7 +492,6 @@ QWidget* DesktopAIChatModuleView::buildDictationRow() {
   dictationDot_->setFixedSize(6, 6);
   dictationStatus_ = namedPlainLabel(rowWidget, QStringLiteral("aiChatDictationStatus"));
   dictationStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  dictationStatus_->setWordWrap(isDetached());
   dictationSettingsButton_ = new QToolButton(rowWidget);
   dictationSettingsButton_->setObjectName(QStringLiteral("aiChatDictationSettingsButton"));
   dictationSettingsButton_->setText(tr("Open Privacy Settings"));
@@ -603,12 +603,14 @@ void DesktopAIChatModuleView::elideDictationStatus() {
   if (!dictation_ || !dictationRow_->isVisibleTo(this)) return;
   const QString status = dictation_->statusLabel();
   dictationStatus_->setToolTip(status);
-  const QFontMetrics metrics(dictationStatus_->font());
-  const int lines = isDetached() ? 2 : 1;
-  const int width = std::max(dictationStatus_->width(), 40);
-  // The last line ends in an ellipsis when the text needs more lines.
-  dictationStatus_->setText(lines == 1 ? metrics.elidedText(status, Qt::ElideRight, width) : status);
-  dictationStatus_->setMaximumHeight(metrics.lineSpacing() * lines + 2);
+  showLineLimited(*dictationStatus_, status, isDetached() ? 2 : 1, 40);
+}
+
+void DesktopAIChatModuleView::showLineLimited(QLabel& label, const QString& text, int lines, int minimumWidth) {
+  // Laid out here, so the label itself never wraps.
+  label.setWordWrap(false);
+  label.setText(lineLimitedText(text, label.font(), std::max(label.width(), minimumWidth), lines).join(u'\n'));
+  label.setMaximumHeight(QFontMetrics(label.font()).lineSpacing() * lines + 2);
 }
 
 bool DesktopAIChatModuleView::usesLightInk() const {

@@ -184,6 +184,9 @@ class DesktopAIChatModuleView : public QWidget {
   AIAppDataSnapshot captureSnapshot() const;
   QString voiceInstructionsFor(const AIAppDataSnapshot& snapshot) const;
   QPixmap spinnerPicture(int side) const;
+  // At most `lines` lines of `text` at the label's width (at least
+  // `minimumWidth`), the last ending in "…" when the text goes on.
+  static void showLineLimited(QLabel& label, const QString& text, int lines, int minimumWidth);
   // The ink is white on the dark appearance (the menu composer's own scheme there).
   bool usesLightInk() const;
   QColor ink(double opacity) const;

@@ -195,7 +195,6 @@ QWidget* DesktopAIChatModuleView::buildVoicePanel() {
     auto* heading = textLabel(panel, name + QStringLiteral("Title"));
     heading->setText(title);
     auto* words = textLabel(panel, name);
-    words->setWordWrap(isDetached());
     words->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (trailing) words->setAlignment(Qt::AlignRight | Qt::AlignTop);
     words->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -404,10 +403,7 @@ void DesktopAIChatModuleView::updateVoicePanel() {
     const QString shownText = text.isEmpty() ? dash : text;
     words->setToolTip(shownText);
     // Three lines in the panel, one in a stack, cut at the tail.
-    const QFontMetrics metrics(wordsFont);
-    const int width = std::max(words->width(), 60);
-    words->setText(isDetached() ? shownText : metrics.elidedText(shownText, Qt::ElideRight, width));
-    words->setMaximumHeight(metrics.lineSpacing() * (isDetached() ? 3 : 1) + 2);
+    showLineLimited(*words, shownText, isDetached() ? 3 : 1, 60);
     auto* heading = voicePanel_->findChild<QLabel*>(words->objectName() + QStringLiteral("Title"));
     heading->setFont(headingFont);
     setInkColour(*heading, sheetRgbaColour(ink(0.38)));

@@ -1853,6 +1853,47 @@ TEST_F(ChatDictationViewTest, TheComposerGlyphsTakeTheHoverLookWhereTheirInkIsGr
   leave(*voiceButton);
 }
 
+// The detached panel gives the dictation status two lines and each voice
+// transcript three; what goes on past them ends the last line in "…".
+TEST_F(ChatDictationViewTest, TheDetachedPanelCutsLongStatusesAndTranscriptsWithAnEllipsis) {
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  QWidget panel;
+  panel.setObjectName(QStringLiteral("detachedChatRoot"));
+  auto* detached = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::detachedPanel, &panel);
+  (new QVBoxLayout(&panel))->addWidget(detached);
+  panel.resize(420, 640);
+  panel.show();
+  settle();
+  const QString longText = QStringLiteral("every word of this sentence goes on ").repeated(20).trimmed();
+  const auto shownLines = [](const QLabel* label) { return label->text().split(u'\n'); };
+
+  dictationScript.speechGate.open();
+  detached->toggleDictation();
+  settle();
+  recognize(std::nullopt, false, longText);
+  auto* status = detached->findChild<QLabel*>(QStringLiteral("aiChatDictationStatus"));
+  ASSERT_NE(status, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return status->isVisibleTo(detached) && status->toolTip() == longText; }));
+  settle();
+  EXPECT_EQ(shownLines(status).size(), 2) << status->text().toStdString();
+  EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+  dictation_->cancel();
+  settle();
+
+  voice_->set({XAIRealtimeVoicePhase::assistantSpeaking, QStringLiteral("Speaking\u2026"), QString(), longText,
+               QStringLiteral("turn the lights down")});
+  settle();
+  auto* reply = detached->findChild<QLabel*>(QStringLiteral("aiChatVoiceReplyTranscript"));
+  auto* heard = detached->findChild<QLabel*>(QStringLiteral("aiChatVoiceUserTranscript"));
+  ASSERT_TRUE(reply && heard);
+  EXPECT_EQ(shownLines(reply).size(), 3) << reply->text().toStdString();
+  EXPECT_TRUE(reply->text().endsWith(QChar(0x2026))) << reply->text().toStdString();
+  EXPECT_EQ(reply->toolTip(), longText);
+  EXPECT_EQ(heard->text(), QStringLiteral("turn the lights down"));
+  voice_->set({});
+  settle();
+}
+
 // Each phase the microphone button and the status row can show, reached
 // through the model as a user would reach it.
 struct DictationState {
