@@ -8,8 +8,10 @@ namespace Orvanta {
 
 AIChatSymbolButton::AIChatSymbolButton(QWidget* parent) : HoverButton(QString(), parent) {
   setCentersContent(true);
-  setContentPadding(0, 0);
+  setContentPadding(2, 2);
 }
+
+QSize AIChatSymbolButton::minimumSizeHint() const { return sizeHint(); }
 
 void AIChatSymbolButton::showSymbol(const QString& name, const QColor& tone, int side) {
   progress_ = QPixmap();

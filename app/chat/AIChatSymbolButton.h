@@ -22,6 +22,9 @@ class AIChatSymbolButton final : public HoverButton {
   void showSymbol(const QString& name, const QColor& tone, int side);
   void showProgress(const QPixmap& arc, int side);
 
+  // No title to shrink to an ellipsis: the symbol's room is the least.
+  QSize minimumSizeHint() const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
