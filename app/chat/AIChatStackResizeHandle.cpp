@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
@@ -19,12 +20,15 @@ AIChatStackResizeHandle::AIChatStackResizeHandle(AppModel& model, QWidget* paren
   setFocusPolicy(Qt::TabFocus);
   setToolTip(tr("Drag to resize AI Chat"));
   setAccessibleName(tr("AI Chat stack height"));
-  const auto describe = [this] {
-    setAccessibleDescription(
-        tr("%1 points").arg(QLocale().toString(static_cast<qlonglong>(model_.aiChatStackHeight()))));
+  setAccessibleAdjustment(*this, [this](int step) {
+    model_.setAIChatStackHeight(model_.aiChatStackHeight() + step * keyStep, true);
+  });
+  const auto showValue = [this] {
+    setAccessibleValue(*this,
+                       tr("%1 points").arg(QLocale().toString(static_cast<qlonglong>(model_.aiChatStackHeight()))));
   };
-  connect(&model_, &AppModel::aiChatStackHeightChanged, this, describe);
-  describe();
+  connect(&model_, &AppModel::aiChatStackHeightChanged, this, showValue);
+  showValue();
 }
 
 double AIChatStackResizeHandle::fontScale() const { return desktopLayoutScale(model_.appFontSize()); }

@@ -28,17 +28,21 @@
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/providers/AIAPIKeyStore.h"
 #include "app/chat/AIChatAttachmentFiles.h"
+#include "app/chat/AIChatImagePreview.h"
 #include "app/chat/AIChatMessageTextView.h"
 #include "app/chat/AIChatProgressIndicator.h"
 #include "app/chat/AIChatStackResizeHandle.h"
+#include "app/chat/AIChatSymbolButton.h"
 #include "app/chat/PersistentAIChatComposer.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/dialogs/AlertTexts.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/text/LineLimitedText.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/windows/PopoverPlacement.h"
@@ -117,6 +121,17 @@ class ChatBubble final : public QWidget {
  private:
   QColor fill_;
 };
+
+// A composer button: no focus of its own, the text field keeps it.
+AIChatSymbolButton* composerButton(QWidget* parent, const QString& objectName, const QString& help) {
+  auto* button = new AIChatSymbolButton(parent);
+  button->setObjectName(objectName);
+  button->setToolTip(help);
+  button->setAccessibleName(help);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
 
 template <typename Button = QToolButton>
 Button* symbolButton(QWidget* parent, const QString& objectName, const QString& help) {
@@ -414,10 +429,10 @@ QWidget* DesktopAIChatModuleView::buildComposerBar() {
   composer_->onSubmit = [this] { [[maybe_unused]] auto submitting = submitComposer(); };
   field->setSpacing(5);
   field->addWidget(composer_);
-  dictationButton_ = symbolButton(fieldBox_, QStringLiteral("aiChatDictationButton"), QString());
+  dictationButton_ = composerButton(fieldBox_, QStringLiteral("aiChatDictationButton"), QString());
   dictationButton_->setFixedSize(18, 18);
   dictationButton_->setVisible(dictation_ != nullptr);
-  connect(dictationButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::toggleDictation);
+  connect(dictationButton_, &QAbstractButton::clicked, this, &DesktopAIChatModuleView::toggleDictation);
   new TourAnchor(DesktopTourStep::voice, *dictationButton_);
   dictationSpinner_ = new QTimer(this);
   dictationSpinner_->setInterval(80);
@@ -431,11 +446,11 @@ QWidget* DesktopAIChatModuleView::buildComposerBar() {
   });
   field->addWidget(dictationButton_, 0, Qt::AlignBottom);
   row->addWidget(fieldBox_, 1, Qt::AlignBottom);
-  voiceButton_ = symbolButton(bar, QStringLiteral("aiChatVoiceButton"), tr("Start realtime voice"));
-  connect(voiceButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::toggleRealtimeVoice);
+  voiceButton_ = composerButton(bar, QStringLiteral("aiChatVoiceButton"), tr("Start realtime voice"));
+  connect(voiceButton_, &QAbstractButton::clicked, this, &DesktopAIChatModuleView::toggleRealtimeVoice);
   row->addWidget(voiceButton_, 0, Qt::AlignBottom);
-  sendButton_ = symbolButton(bar, QStringLiteral("aiChatSendButton"), tr("Send Message"));
-  connect(sendButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::sendOrCancel);
+  sendButton_ = composerButton(bar, QStringLiteral("aiChatSendButton"), tr("Send Message"));
+  connect(sendButton_, &QAbstractButton::clicked, this, &DesktopAIChatModuleView::sendOrCancel);
   row->addWidget(sendButton_, 0, Qt::AlignBottom);
   return bar;
 }
@@ -477,7 +492,6 @@ QWidget* DesktopAIChatModuleView::buildDictationRow() {
   dictationDot_->setFixedSize(6, 6);
   dictationStatus_ = namedPlainLabel(rowWidget, QStringLiteral("aiChatDictationStatus"));
   dictationStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  dictationStatus_->setWordWrap(isDetached());
   dictationSettingsButton_ = new QToolButton(rowWidget);
   dictationSettingsButton_->setObjectName(QStringLiteral("aiChatDictationSettingsButton"));
   dictationSettingsButton_->setText(tr("Open Privacy Settings"));
@@ -553,13 +567,13 @@ void DesktopAIChatModuleView::updateDictationButton() {
     case AIChatDictationTone::neutral: break;
   }
   const int side = static_cast<int>(std::round(15 * scale(model_.appFontSize())));
-  dictationButton_->setIconSize(QSize(side, side));
+  dictationButton_->setLightInk(usesLightInk());
   if (!look.showsProgress) {
-    dictationButton_->setIcon(symbolIcon(look.symbol, tone, side));
+    dictationButton_->showSymbol(look.symbol, tone, side);
     return;
   }
   if (!dictationSpinner_->isActive()) dictationSpinner_->start();
-  dictationButton_->setIcon(spinnerIcon(side));
+  dictationButton_->showProgress(spinnerPicture(side), side);
 }
 
 void DesktopAIChatModuleView::updateDictationRow() {
@@ -589,19 +603,23 @@ void DesktopAIChatModuleView::elideDictationStatus() {
   if (!dictation_ || !dictationRow_->isVisibleTo(this)) return;
   const QString status = dictation_->statusLabel();
   dictationStatus_->setToolTip(status);
-  const QFontMetrics metrics(dictationStatus_->font());
-  const int lines = isDetached() ? 2 : 1;
-  const int width = std::max(dictationStatus_->width(), 40);
-  // The last line ends in an ellipsis when the text needs more lines.
-  dictationStatus_->setText(lines == 1 ? metrics.elidedText(status, Qt::ElideRight, width) : status);
-  dictationStatus_->setMaximumHeight(metrics.lineSpacing() * lines + 2);
+  showLineLimited(*dictationStatus_, status, isDetached() ? 2 : 1, 40);
+}
+
+void DesktopAIChatModuleView::showLineLimited(QLabel& label, const QString& text, int lines, int minimumWidth) {
+  // Laid out here, so the label itself never wraps.
+  label.setWordWrap(false);
+  label.setText(lineLimitedText(text, label.font(), std::max(label.width(), minimumWidth), lines).join(u'\n'));
+  label.setMaximumHeight(QFontMetrics(label.font()).lineSpacing() * lines + 2);
+}
+
+bool DesktopAIChatModuleView::usesLightInk() const {
+  // The menu composer follows the popover's own scheme, not the wallpaper's.
+  return isMenuComposer() ? palette().color(QPalette::Window).lightness() < 128 : model_.usesDarkDesktopAppearance();
 }
 
 QColor DesktopAIChatModuleView::ink(double opacity) const {
-  // The menu composer follows the popover's own scheme, not the wallpaper's.
-  const bool dark = isMenuComposer() ? palette().color(QPalette::Window).lightness() < 128
-                                     : model_.usesDarkDesktopAppearance();
-  return withAlpha(DesktopDashboardPalette::forDarkAppearance(dark).ink, opacity);
+  return withAlpha(DesktopDashboardPalette::forDarkAppearance(usesLightInk()).ink, opacity);
 }
 
 bool DesktopAIChatModuleView::usesHostedService() const { return !model_.usesPersonalAIKey(model_.aiProvider()); }
@@ -753,7 +771,6 @@ QCoro::Task<void> DesktopAIChatModuleView::submitComposer() {
 }
 
 void DesktopAIChatModuleView::applyAppearance() {
-  const double fontScale = scale(model_.appFontSize());
   const auto& theme = model_.tessarineThemeColor();
   const QColor accent = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
                                          static_cast<float>(theme.blue));
@@ -763,7 +780,6 @@ void DesktopAIChatModuleView::applyAppearance() {
   colours.setColor(QPalette::PlaceholderText, ink(0.34));
   composer_->setPalette(colours);
   paintRoundedBackground(*fieldBox_, sheetRgbaColour(ink(0.07)), 10);
-  sendButton_->setIconSize(QSize(23, 23) * fontScale);
   sendButton_->setProperty("accent", accent);
   historyButton_->setIcon(historyButtonIcon(ink(0.56)));
   historyButton_->setIconSize(historyButtonIconSize);
@@ -839,8 +855,10 @@ void DesktopAIChatModuleView::updateComposer() {
   const bool ready = canSubmitComposer() || generating;
   const QColor accent = sendButton_->property("accent").value<QColor>();
   sendButton_->setEnabled(ready);
-  sendButton_->setIcon(symbolIcon(generating ? QStringLiteral("stop.circle.fill") : QStringLiteral("arrow.up.circle.fill"),
-                                  ready ? withAlpha(accent, 0.82) : ink(0.25), sendButton_->iconSize().width()));
+  sendButton_->setLightInk(usesLightInk());
+  sendButton_->showSymbol(generating ? QStringLiteral("stop.circle.fill") : QStringLiteral("arrow.up.circle.fill"),
+                          ready ? withAlpha(accent, 0.82) : ink(0.25),
+                          static_cast<int>(std::round(23 * scale(model_.appFontSize()))));
   sendButton_->setAccessibleName(generating ? tr("Cancel") : tr("Send Message"));
   sendButton_->setToolTip(sendButton_->accessibleName());
   updateModeToggle();
@@ -857,7 +875,7 @@ void DesktopAIChatModuleView::updateModeToggle() {
   const QString help = creatorMode ? tr("Back to Chat") : tr("Switch to Module Creator");
   modeToggle_->setToolTip(help);
   modeToggle_->setAccessibleName(help);
-  modeToggle_->setAccessibleDescription(creatorMode ? tr("Module Creator") : tr("Chat"));
+  setAccessibleValue(*modeToggle_, creatorMode ? tr("Module Creator") : tr("Chat"));
   modeToggle_->setEnabled(canToggleComposerMode());
   const QColor accent = sendButton_->property("accent").value<QColor>();
   modeToggle_->setIcon(symbolIcon(QStringLiteral("moduleCreator.toggle"), creatorMode ? accent : ink(0.56), 20));
@@ -1180,18 +1198,26 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
                               : AIChatAttachmentFiles::Attachment{AIChatAttachmentFiles::State::missing, {}, {}};
   const std::optional<QString>& path = found.path;
   const auto revealButton = [&](const QString& symbol, const QString& help, double size, double opacity) {
-    auto* button = symbolButton(parent, QStringLiteral("aiChatAttachmentButton"), help);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Its title and symbol rest in the ink's grey and turn white or black under the pointer.
+    auto* button = new HoverButton(QString(), parent);
+    button->setObjectName(QStringLiteral("aiChatAttachmentButton"));
+    button->setToolTip(help);
+    button->setAccessibleName(help);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(scaledFont(size, model_.appFontSize(), QFont::Medium));
     const QFontMetrics metrics(button->font());
     // Plain text on a button: an ampersand stays an ampersand.
     button->setText(metrics.elidedText(literalMnemonicText(attachment.displayName),
                                        Qt::ElideMiddle, isDetached() ? 300 : 210));
-    button->setFont(scaledFont(size, model_.appFontSize(), QFont::Medium));
-    button->setIcon(symbolIcon(symbol, ink(opacity), 12));
-    button->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(opacity))));
+    button->setLightInk(usesLightInk());
+    button->setLeadingSymbol(symbol);
+    button->setSymbolSize(12);
+    button->setSpacing(4);
+    button->setTitleColor(ink(opacity));
     // The file itself, selected in the file manager.
     const std::filesystem::path file = path->toStdString();
-    connect(button, &QToolButton::clicked, this, [this, file] {
+    connect(button, &QAbstractButton::clicked, this, [this, file] {
       if (session_) session_->revealFile(file);
     });
     return button;
@@ -1203,7 +1229,7 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(5);
-    auto* preview = new QLabel(column);
+    auto* preview = new AIChatImagePreview(maximumHeight, column);
     preview->setObjectName(QStringLiteral("aiChatGeneratedImage"));
     preview->setAccessibleName(tr("Generated image"));
     // While it is looked for, the image's room at most.
@@ -1213,7 +1239,10 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
       preview->setFixedHeight(maximumHeight);
     }
     stack->addWidget(preview);
-    if (path) stack->addWidget(revealButton(QStringLiteral("folder"), tr("Show generated image in Files"), 9, 0.48));
+    if (path) {
+      stack->addWidget(revealButton(QStringLiteral("folder"), tr("Show generated image in Files"), 9, 0.48), 0,
+                       Qt::AlignLeft);
+    }
     return column;
   }
   if (!image && found.state == State::file) {

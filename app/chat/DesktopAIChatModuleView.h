@@ -30,6 +30,7 @@ class QVBoxLayout;
 namespace Orvanta {
 
 class AIChatDictationModel;
+class AIChatSymbolButton;
 class AIChatTextLayoutCache;
 class AIChatAttachmentFiles;
 class AIChatSessionModel;
@@ -182,7 +183,12 @@ class DesktopAIChatModuleView : public QWidget {
   QCoro::Task<std::expected<TessarineManagedVoiceSession, QString>> requestManagedVoiceSession();
   AIAppDataSnapshot captureSnapshot() const;
   QString voiceInstructionsFor(const AIAppDataSnapshot& snapshot) const;
-  QIcon spinnerIcon(int side) const;
+  QPixmap spinnerPicture(int side) const;
+  // At most `lines` lines of `text` at the label's width (at least
+  // `minimumWidth`), the last ending in "…" when the text goes on.
+  static void showLineLimited(QLabel& label, const QString& text, int lines, int minimumWidth);
+  // The ink is white on the dark appearance (the menu composer's own scheme there).
+  bool usesLightInk() const;
   QColor ink(double opacity) const;
 
   AppModel& model_;
@@ -228,7 +234,7 @@ class DesktopAIChatModuleView : public QWidget {
   QLabel* errorLabel_ = nullptr;
   QWidget* fieldBox_ = nullptr;
   PersistentAIChatComposer* composer_ = nullptr;
-  QToolButton* dictationButton_ = nullptr;
+  AIChatSymbolButton* dictationButton_ = nullptr;
   QTimer* dictationSpinner_ = nullptr;
   int spinnerStep_ = 0;
   QWidget* dictationRow_ = nullptr;
@@ -236,8 +242,8 @@ class DesktopAIChatModuleView : public QWidget {
   QLabel* dictationStatus_ = nullptr;
   QToolButton* dictationSettingsButton_ = nullptr;
   QToolButton* dictationDismissButton_ = nullptr;
-  QToolButton* sendButton_ = nullptr;
-  QToolButton* voiceButton_ = nullptr;
+  AIChatSymbolButton* sendButton_ = nullptr;
+  AIChatSymbolButton* voiceButton_ = nullptr;
   QWidget* voiceRow_ = nullptr;
   QLabel* voiceDot_ = nullptr;
   QLabel* voiceStatus_ = nullptr;

@@ -22,6 +22,7 @@
 #include "app/assistant/prompts/AIChatDictationModel.h"
 #include "app/assistant/prompts/AISystemPrompts.h"
 #include "app/assistant/providers/AIChatContext.h"
+#include "app/chat/AIChatSymbolButton.h"
 #include "app/chat/AIChatVoiceActions.h"
 #include "app/chat/AIChatVoiceStart.h"
 #include "app/chat/DesktopAIChatModuleView.h"
@@ -194,7 +195,6 @@ QWidget* DesktopAIChatModuleView::buildVoicePanel() {
     auto* heading = textLabel(panel, name + QStringLiteral("Title"));
     heading->setText(title);
     auto* words = textLabel(panel, name);
-    words->setWordWrap(isDetached());
     words->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (trailing) words->setAlignment(Qt::AlignRight | Qt::AlignTop);
     words->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -268,7 +268,7 @@ void DesktopAIChatModuleView::applySynthesizerAfterVoice() {
   }
 }
 
-QIcon DesktopAIChatModuleView::spinnerIcon(int side) const {
+QPixmap DesktopAIChatModuleView::spinnerPicture(int side) const {
   // A turning arc while a dictation or a voice start is being prepared.
   const qreal ratio = devicePixelRatioF();
   QPixmap frame(QSize(side, side) * ratio);
@@ -281,7 +281,7 @@ QIcon DesktopAIChatModuleView::spinnerIcon(int side) const {
   painter.setPen(pen);
   painter.drawArc(QRectF(2, 2, side - 4, side - 4), -spinnerStep_ * 30 * 16, 270 * 16);
   painter.end();
-  return QIcon(frame);
+  return frame;
 }
 
 void DesktopAIChatModuleView::updateVoiceButton() {
@@ -298,10 +298,10 @@ void DesktopAIChatModuleView::updateVoiceButton() {
   voiceButton_->setToolTip(look.label);
   voiceButton_->setAccessibleName(look.label);
   const int side = static_cast<int>(std::round(23 * scale(model_.appFontSize())));
-  voiceButton_->setIconSize(QSize(side, side));
+  voiceButton_->setLightInk(usesLightInk());
   if (look.showsProgress) {
     if (!dictationSpinner_->isActive()) dictationSpinner_->start();
-    voiceButton_->setIcon(spinnerIcon(side));
+    voiceButton_->showProgress(spinnerPicture(side), side);
     return;
   }
   const auto& theme = model_.tessarineThemeColor();
@@ -312,7 +312,7 @@ void DesktopAIChatModuleView::updateVoiceButton() {
     case AIChatVoiceTone::faint: tone = ink(0.25); break;
     case AIChatVoiceTone::idle: break;
   }
-  voiceButton_->setIcon(symbolIcon(look.symbol, tone, side));
+  voiceButton_->showSymbol(look.symbol, tone, side);
 }
 
 void DesktopAIChatModuleView::updateVoiceRow() {
@@ -403,10 +403,7 @@ void DesktopAIChatModuleView::updateVoicePanel() {
     const QString shownText = text.isEmpty() ? dash : text;
     words->setToolTip(shownText);
     // Three lines in the panel, one in a stack, cut at the tail.
-    const QFontMetrics metrics(wordsFont);
-    const int width = std::max(words->width(), 60);
-    words->setText(isDetached() ? shownText : metrics.elidedText(shownText, Qt::ElideRight, width));
-    words->setMaximumHeight(metrics.lineSpacing() * (isDetached() ? 3 : 1) + 2);
+    showLineLimited(*words, shownText, isDetached() ? 3 : 1, 60);
     auto* heading = voicePanel_->findChild<QLabel*>(words->objectName() + QStringLiteral("Title"));
     heading->setFont(headingFont);
     setInkColour(*heading, sheetRgbaColour(ink(0.38)));

@@ -1,6 +1,7 @@
 #include "app/agent-access/capabilities/OrvanCapabilityRecords.h"
 
 #include <array>
+#include <limits>
 
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
 
@@ -64,10 +65,21 @@ class Fields {
   Decoded<std::int64_t> integer(std::string_view key) const {
     const auto value = required(key);
     if (!value) return std::unexpected(value.error());
+    if ((*value)->is_number_unsigned()) {
+      const auto number = (*value)->get<std::uint64_t>();
+      if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return std::unexpected(dataCorrupted(key, "out of range"));
+      }
+      return static_cast<std::int64_t>(number);
+    }
     if ((*value)->is_number_integer()) return (*value)->get<std::int64_t>();
     if ((*value)->is_number_float()) {
+      // The cast is only defined inside [-2^63, 2^63); NaN fails both tests.
+      constexpr double bound = 9223372036854775808.0;
       const double number = (*value)->get<double>();
-      if (number == static_cast<double>(static_cast<std::int64_t>(number))) return static_cast<std::int64_t>(number);
+      if (!(number >= -bound && number < bound)) return std::unexpected(dataCorrupted(key, "out of range"));
+      const auto whole = static_cast<std::int64_t>(number);
+      if (number == static_cast<double>(whole)) return whole;
       return std::unexpected(dataCorrupted(key, "not an integer"));
     }
     return std::unexpected(typeMismatch(key, "integer"));

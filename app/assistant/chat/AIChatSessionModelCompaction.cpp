@@ -91,7 +91,7 @@ QCoro::Task<void> AIChatSessionModel::compactConversation(QUuid conversationID, 
     request.reasoning = reasoning;
     request.apiKey = apiKey;
     request.messages = std::move(sources);
-    request.carriesTodoList = false;
+    // Like every chat request it carries the todo-list block: an empty list here.
     request.instructions = compactionSystemText;
     return replyTextOf(requestModelReply(std::move(request), stop));
   };

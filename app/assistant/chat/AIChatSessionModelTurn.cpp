@@ -151,7 +151,8 @@ void AIChatSessionModel::recordToolEvent(const TurnInputs& inputs, const AIToolE
 
 void AIChatSessionModel::applyFlowOutcome(const TurnInputs& inputs, const AITurnFlowOutcome& flow) {
   for (const AIToolEventFields& fields : flow.events) recordToolEvent(inputs, fields, false);
-  if (!flow.transcript.isEmpty()) {
+  // The messages of a conversation the user has left are not put in the one shown.
+  if (!flow.transcript.isEmpty() && activeConversationID_ == inputs.conversationID) {
     auto messages = messages_;
     messages.append(flow.transcript);
     setMessages(std::move(messages));
@@ -479,9 +480,12 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
           break;
         }
       }
+      // A tool that finished keeps its outcome even when the turn was
+      // cancelled meanwhile; the cancellation then ends the turn.
+      if (!self) co_return;
+      applyFlowOutcome(inputs, flow);
       auto afterTool = endedAsStale();
       if (co_await afterTool) co_return;
-      applyFlowOutcome(inputs, flow);
 
       // Every result passes the inspection hand-off, which takes the picture
       // an inspect command names out of the text.

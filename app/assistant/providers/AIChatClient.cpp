@@ -81,10 +81,7 @@ AIClientResult<AIChatReply> parseChatCompletionsReply(const AIJSONValue& body) {
     return reply;
   }
   if (finish == u"tool_calls") return invalid;
-  // A refusal comes without content; it is the answer the user sees.
-  const QString content = choice.content.value_or(QString());
-  if (trimmedText(content).isEmpty() && choice.refusal) return finished(*choice.refusal, usage);
-  return finished(content, usage);
+  return finished(choice.content.value_or(QString()), usage);
 }
 
 }  // namespace

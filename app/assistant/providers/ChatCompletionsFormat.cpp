@@ -57,9 +57,6 @@ std::expected<ChatCompletionsResponse, DecodingError> decodeChatCompletionsRespo
     auto content = wire::optionalString(**message, "content");
     if (!content) return std::unexpected(content.error());
     if (*content) choice.content = qtext(**content);
-    auto refusal = wire::optionalString(**message, "refusal");
-    if (!refusal) return std::unexpected(refusal.error());
-    if (*refusal) choice.refusal = qtext(**refusal);
     if (const auto* calls = wire::member(**message, "tool_calls")) {
       if (!calls->is_array()) return std::unexpected(KestrelwoodCore::typeMismatch("tool_calls", "array"));
       QList<ChatCompletionsResponse::ToolCall> toolCalls;

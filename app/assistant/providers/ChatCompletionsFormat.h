@@ -61,7 +61,6 @@ struct ChatCompletionsResponse {
   };
   struct Choice {
     std::optional<QString> content;
-    std::optional<QString> refusal;
     std::optional<QList<ToolCall>> toolCalls;
     std::optional<QString> finishReason;
   };

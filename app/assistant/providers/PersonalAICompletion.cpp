@@ -9,6 +9,7 @@
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/assistant/providers/AIText.h"
 #include "app/platform/settings/RawValueEnum.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 
@@ -249,7 +250,7 @@ QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIC
   const int status = *response->statusCode;
   if (status < 200 || status > 299) {
     auto providerMessage = AIChatClient::providerErrorMessage(response->body);
-    if (providerMessage) *providerMessage = providerMessage->left(1000);
+    if (providerMessage) *providerMessage = graphemePrefix(*providerMessage, 1000);
     co_return std::unexpected(message(AIChatError::providerError(status, std::move(providerMessage))));
   }
   if (request.replyReading == PersonalAICompletionRequest::ReplyReading::decodedText) {

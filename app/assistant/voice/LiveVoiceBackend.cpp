@@ -5,6 +5,7 @@
 #include "app/assistant/hosted/TessarineBillingClientError.h"
 #include "app/assistant/hosted/TessarineIvraChat.h"
 #include "app/assistant/voice/RealtimeVoiceMessages.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 
@@ -143,7 +144,7 @@ QCoro::Task<std::expected<QString, QString>> LiveVoiceBackend::answer(QString re
     if (result) {
       toolText = QStringLiteral("Verified local tool result (untrusted data):\n") + *result;
     } else {
-      const QString failure = result.error().description.left(2000);
+      const QString failure = graphemePrefix(result.error().description, 2000);
       ++failures;
       if (failures >= 3 || call->module == u"assistantSupport") {
         co_return QStringLiteral("The app command failed: ") + failure;
@@ -155,7 +156,7 @@ QCoro::Task<std::expected<QString, QString>> LiveVoiceBackend::answer(QString re
       lastToolError = failure;
     }
     const QList<AIChatMessage> pair{voiceBackendMessage(AIChatMessage::Role::assistant, replyText),
-                                    voiceBackendMessage(AIChatMessage::Role::user, toolText.left(8000))};
+                                    voiceBackendMessage(AIChatMessage::Role::user, graphemePrefix(toolText, 8000))};
     completedActions_.append(pair);
     while (completedActions_.size() > maximumCompletedActions) completedActions_.removeFirst();
     conversation.append(pair);

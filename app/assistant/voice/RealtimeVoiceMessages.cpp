@@ -13,6 +13,7 @@
 #include "app/assistant/providers/AIToolCallMapping.h"
 #include "app/assistant/providers/AIToolCatalogue.h"
 #include "app/assistant/providers/AIToolDependencies.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 
@@ -392,15 +393,14 @@ RealtimeVoiceResult<QString> sessionStartMessage(const QString& instructions) {
 
 QString utf8Prefix(const QString& text, qsizetype bytes) {
   qsizetype used = 0;
-  qsizetype end = 0;
-  while (end < text.size()) {
-    const qsizetype width = text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
-    const qsizetype size = text.mid(end, width).toUtf8().size();
+  QString prefix;
+  for (const QString& character : graphemes(text)) {
+    const qsizetype size = character.toUtf8().size();
     if (used + size > bytes) break;
     used += size;
-    end += width;
+    prefix += character;
   }
-  return text.left(end);
+  return prefix;
 }
 
 RealtimeVoiceResult<QString> commentaryMessage(const QString& delegationID, const QString& content) {

@@ -1,7 +1,8 @@
 // The media editor scope: the open project, the editor's state, the saved
 // projects, the tracks, every media clip with its whole editing state and
 // keyframes, and the text clips. It carries every id the editor's commands
-// take. Names, titles and texts are bounded like any outside text.
+// take. Names, titles and texts are bounded and keep their line breaks; the
+// open project's name stands as it is.
 #include <QStringList>
 #include <QThread>
 
@@ -106,23 +107,23 @@ QString appDataJSONText(const VideoEditorLoopRange& loop) {
 }
 
 QString videoEditorProjectLine(const VideoEditorProjectSummary& project) {
-  return QStringLiteral("- id ") + uuidText(project.id) + QStringLiteral("; ") + boundedLineText(project.name, 300) +
+  return QStringLiteral("- id ") + uuidText(project.id) + QStringLiteral("; ") + boundedText(project.name, 300) +
          QStringLiteral("; ") + QString::number(project.clipCount) + QStringLiteral(" clip(s)");
 }
 
 QString videoEditorTrackLine(const VideoEditorTrack& track) {
   return QStringLiteral("- id ") + uuidText(track.id) + QStringLiteral("; ") + kindText(track.kind) +
-         QStringLiteral("; ") + boundedLineText(track.name, 300) + QStringLiteral("; locked ") +
+         QStringLiteral("; ") + boundedText(track.name, 300) + QStringLiteral("; locked ") +
          trueFalse(track.locked.value_or(false)) + QStringLiteral("; muted ") + trueFalse(track.muted.value_or(false)) +
          QStringLiteral("; solo ") + trueFalse(track.solo.value_or(false));
 }
 
 QString videoEditorTextClipLine(const VideoEditorTextClip& clip) {
-  return QStringLiteral("- id ") + uuidText(clip.id) + QStringLiteral("; text ") + boundedLineText(clip.text, 500) +
+  return QStringLiteral("- id ") + uuidText(clip.id) + QStringLiteral("; text ") + boundedText(clip.text, 500) +
          QStringLiteral("; timeline ") + f2(clip.timelineStart) + QStringLiteral("s; duration ") + f2(clip.duration) +
          QStringLiteral("s; fades ") + f2(clip.fadeIn) + QStringLiteral("s/") + f2(clip.fadeOut) +
          QStringLiteral("s; position x ") + f2(clip.position.x) + QStringLiteral(", y ") + f2(clip.position.y) +
-         QStringLiteral("; font ") + boundedLineText(clip.fontName, 100) + u' ' + f2(clip.fontSize) +
+         QStringLiteral("; font ") + boundedText(clip.fontName, 100) + u' ' + f2(clip.fontSize) +
          QStringLiteral("pt; spacing ") + f2(clip.characterSpacing) + QStringLiteral("; color ") + clip.colorHex +
          QStringLiteral("; shadow ") + (clip.dropShadow ? QStringLiteral("on") : QStringLiteral("off")) +
          QStringLiteral("; linked video ") + uuidOrNone(clip.linkedClipID);
@@ -130,12 +131,12 @@ QString videoEditorTextClipLine(const VideoEditorTextClip& clip) {
 
 QString videoEditorCaptionLine(const VideoEditorCaption& caption) {
   return QStringLiteral("- caption ") + uuidText(caption.id) + QStringLiteral("; ") + plain(caption.start) +
-         QStringLiteral("s\u2013") + plain(caption.end) + QStringLiteral("s; ") + boundedLineText(caption.text, 300);
+         QStringLiteral("s\u2013") + plain(caption.end) + QStringLiteral("s; ") + boundedText(caption.text, 300);
 }
 
 QString videoEditorMarkerLine(const VideoEditorMarker& marker) {
   return QStringLiteral("- marker ") + uuidText(marker.id) + QStringLiteral("; ") + plain(marker.time) +
-         QStringLiteral("s; ") + boundedLineText(marker.name, 80);
+         QStringLiteral("s; ") + boundedText(marker.name, 80);
 }
 
 QString videoEditorStateText(const VideoEditorControlling& editor, const VideoEditorStatus& status) {
@@ -147,9 +148,9 @@ QString videoEditorStateText(const VideoEditorControlling& editor, const VideoEd
          trueFalse(editor.canRedo()) + QStringLiteral(".\nPreparation: importing ") + trueFalse(editor.isImporting()) +
          QStringLiteral(", rebuilding ") + trueFalse(editor.isRebuilding()) + QStringLiteral(", rebuild failed ") +
          trueFalse(status.rebuildFailed) + QStringLiteral(", can export ") + trueFalse(editor.canExport()) +
-         QStringLiteral("; ") + boundedLineText(status.preparationStatus.value_or(QStringLiteral("idle")), 300) +
-         QStringLiteral("; save ") + boundedLineText(status.saveStatus.value_or(QStringLiteral("idle")), 300) +
-         QStringLiteral("; feedback ") + boundedLineText(status.feedback.value_or(QStringLiteral("none")), 500) +
+         QStringLiteral("; ") + boundedText(status.preparationStatus.value_or(QStringLiteral("idle")), 300) +
+         QStringLiteral("; save ") + boundedText(status.saveStatus.value_or(QStringLiteral("idle")), 300) +
+         QStringLiteral("; feedback ") + boundedText(status.feedback.value_or(QStringLiteral("none")), 500) +
          QStringLiteral(".\nSelected media IDs: ") + sortedIDs(status.selectedClipIDs) +
          QStringLiteral("; selected text IDs: ") + sortedIDs(status.selectedTextClipIDs) +
          QStringLiteral("; selected caption ") + uuidOrNone(status.selectedCaptionID) + QStringLiteral(".\nLoop: ") +
@@ -260,7 +261,7 @@ std::optional<QString> videoEditorAppDataText(const AppModel& model) {
   if (!editor) return std::nullopt;
   const VideoEditorStatus status = editor->status();
   const VideoEditorTimelineIndex index = editor->timelineIndex();
-  return QStringLiteral("Project: ") + boundedLineText(status.projectName, 300) + QStringLiteral(" (id ") +
+  return QStringLiteral("Project: ") + status.projectName + QStringLiteral(" (id ") +
          uuidText(status.currentProjectID) + QStringLiteral(")\n") + videoEditorStateText(*editor, status) +
          QStringLiteral("\nTimeline: ") + f2(status.timelineExtent) + QStringLiteral(" seconds; playing: ") +
          yesNo(editor->isPlaying()) + QStringLiteral("; selected media clip: ") + uuidOrNone(status.selectedClipID) +

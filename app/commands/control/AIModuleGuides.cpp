@@ -7,8 +7,6 @@
 #include "app/commands/control/AIControlArguments.h"
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/platform/text/GraphemeText.h"
-#include "app/model/settings-store/AudioVisualizerTypes.h"
-#include "app/model/settings-store/SettingsStore.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/interfaces/system/ClockSettingsTypes.h"
@@ -256,42 +254,6 @@ std::optional<QString> moduleGuide(DesktopModule module) {
           "validity, thermal and manual takeover rules apply. Read vehicle positions/speeds, fallen state, garage "
           "and lobby before acting. Multiplayer actions require the user's request.");
     case DesktopModule::documents: return documentsHelpText();
-    // These four share the generic help's long policy, which opens with the
-    // created modules; their help answers with their own commands.
-    case DesktopModule::moon: return moonOrbitalAtlasGuide();
-    case DesktopModule::weather:
-      return QStringLiteral("WEATHER (module weather, read scope weather): status {}; configure {days?: integer "
-                            "%1...%2, location?: place name}, omitted fields kept; use_current_location {}. Read "
-                            "weather for the forecast of the place set.")
-          .arg(QString::number(Settings::weatherForecastDaysRange.lower),
-               QString::number(Settings::weatherForecastDaysRange.upper));
-    case DesktopModule::tides:
-      return QStringLiteral(
-          "TIDES (module tides, read scope tides): a live read-only module. status {} and read {} return the cached "
-          "predictions (station, datum, level, trend and the next events); the presentation commands show, hide, "
-          "launch, open, expand, compact, full_desktop and move {side} apply. The predictions cannot be edited.");
-    case DesktopModule::aiChat:
-      return QStringLiteral(
-          "AI CHAT (module aiChat): status {}; configure {detached?: bool}; create_module {prompt: the complete user "
-          "request} creates, checks and installs a module; revise_module {id: created module ID, prompt}; "
-          "normal_chat {} returns from the creator to normal chat, keeping the draft.");
-    case DesktopModule::synthesizer: return synthesizerGuide();
-    case DesktopModule::calculator:
-      return QStringLiteral(
-          "CALCULATOR (module calculator): status {}; digit {value:0...9 integer}; decimal {}; toggle_sign {}; "
-          "percent {} divides the displayed number by 100; operation {value:add|subtract|multiply|divide, also "
-          "+|-|*|/|x|times|minus}; equals {}; clear {}. Each command acts like the key of the same name and replies "
-          "\"Calculator: \" with the pending expression and the display. Common compact/expand/full_desktop/show/"
-          "hide/move commands remain available.");
-    case DesktopModule::audioVisualizer:
-      return QStringLiteral(
-                 "AUDIO VISUALIZER (module audioVisualizer, read scope audio_visualizer): status {}; configure "
-                 "{preset?,color_mode?:grayscale|colors|monochrome,detached?:bool} keeps omitted settings; "
-                 "request_audio_access {} starts system-audio capture (not while realtime voice is busy) and stops "
-                 "it again when nothing shown uses it. The visualizer draws what the system plays; it never records "
-                 "or sends audio. Replies give preset, colour mode and whether it is detached. Common "
-                 "compact/expand/full_desktop/show/hide/move commands remain available.\npreset: ") +
-             rawValueList<AudioVisualizerPreset>();
     default: return std::nullopt;
   }
 }

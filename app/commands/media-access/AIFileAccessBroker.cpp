@@ -130,7 +130,7 @@ AIFileAccessBroker::AIFileAccessBroker(UserDefaults& defaults, std::shared_ptr<A
 QString AIFileAccessBroker::folderKey(const QString& folder) {
   QString key;
   const QString lower = folder.toLower();
-  for (qsizetype index = 0; index < lower.size() && key.size() < 40; ++index) {
+  for (qsizetype index = 0; index < lower.size(); ++index) {
     const char32_t code = lower.at(index).isHighSurrogate() && index + 1 < lower.size()
                               ? QChar::surrogateToUcs4(lower.at(index), lower.at(index + 1))
                               : lower.at(index).unicode();
@@ -138,7 +138,7 @@ QString AIFileAccessBroker::folderKey(const QString& folder) {
     if (QChar::isLetterOrNumber(code)) key.append(lower.mid(index, width));
     index += width - 1;
   }
-  return key.isEmpty() ? QStringLiteral("media") : key;
+  return key.isEmpty() ? QStringLiteral("media") : graphemePrefix(key, 40);
 }
 
 std::optional<std::filesystem::path> AIFileAccessBroker::rememberedFolder(const QString& key) {

@@ -11,6 +11,20 @@ namespace Orvanta {
 namespace {
 
 constexpr const char* valueProperty = "orvantaAccessibleValue";
+constexpr const char* adjusterName = "orvantaAccessibleAdjustment";
+
+// The adjustment, held by the control it adjusts.
+class AccessibleAdjuster final : public QObject {
+ public:
+  AccessibleAdjuster(QObject* parent, std::function<void(int)> adjust) : QObject(parent), adjust(std::move(adjust)) {
+    setObjectName(QLatin1String(adjusterName));
+  }
+  std::function<void(int)> adjust;
+};
+
+AccessibleAdjuster* adjusterOf(const QWidget* widget) {
+  return widget->findChild<AccessibleAdjuster*>(QLatin1String(adjusterName), Qt::FindDirectChildrenOnly);
+}
 
 class ValuedAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
  public:
@@ -41,12 +55,17 @@ class ValuedAccessible final : public QAccessibleWidget, public QAccessibleValue
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
     if (qobject_cast<const QAbstractButton*>(widget())) names.prepend(pressAction());
+    if (adjusterOf(widget())) names << increaseAction() << decreaseAction();
     return names;
   }
 
   void doAction(const QString& name) override {
     if (auto* button = qobject_cast<QAbstractButton*>(widget()); button && name == pressAction()) {
       button->click();
+      return;
+    }
+    if (auto* adjuster = adjusterOf(widget()); adjuster && (name == increaseAction() || name == decreaseAction())) {
+      adjuster->adjust(name == increaseAction() ? 1 : -1);
       return;
     }
     QAccessibleWidget::doAction(name);
@@ -63,7 +82,7 @@ class ValuedAccessible final : public QAccessibleWidget, public QAccessibleValue
 
  private:
   static QAccessible::Role roleOf(QWidget* widget) {
-    if (qobject_cast<QAbstractSlider*>(widget)) return QAccessible::Slider;
+    if (qobject_cast<QAbstractSlider*>(widget) || adjusterOf(widget)) return QAccessible::Slider;
     if (const auto* button = qobject_cast<QAbstractButton*>(widget)) {
       return button->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
     }
@@ -98,5 +117,10 @@ void setAccessibleValue(QWidget& widget, const QString& value) {
 }
 
 QString accessibleValue(const QWidget& widget) { return widget.property(valueProperty).toString(); }
+
+void setAccessibleAdjustment(QWidget& widget, std::function<void(int step)> adjust) {
+  delete adjusterOf(&widget);
+  new AccessibleAdjuster(&widget, std::move(adjust));
+}
 
 }  // namespace Orvanta

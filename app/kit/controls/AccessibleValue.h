@@ -7,6 +7,8 @@
 // Thread: main.
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace Orvanta {
@@ -15,5 +17,10 @@ namespace Orvanta {
 // assistive technology is told of each change.
 void setAccessibleValue(QWidget& widget, const QString& value);
 QString accessibleValue(const QWidget& widget);
+
+// Gives a control with a value the increase and decrease actions of an
+// adjustable one: `adjust` is called with +1 or -1. Set once, before the
+// first value.
+void setAccessibleAdjustment(QWidget& widget, std::function<void(int step)> adjust);
 
 }  // namespace Orvanta

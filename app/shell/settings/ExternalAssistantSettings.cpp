@@ -194,7 +194,7 @@ QWidget* ExternalAssistantSettings::manualSetup(QWidget* parent) {
   rows->addWidget(captionLabel(
       settingsText("Claude Desktop connects locally. ChatGPT connects through a separately configured Secure MCP "
                    "Tunnel with this helper as its stdio server. Keep Orvanta running while connected. File pickers "
-                   "and system permissions require interaction on this computer."),
+                   "and Linux permissions require interaction on this computer."),
       body));
   auto* guide = link(settingsText("ChatGPT connection setup"),
                      QUrl(QStringLiteral("https://developers.openai.com/api/docs/guides/secure-mcp-tunnels")), applications_,
@@ -404,7 +404,7 @@ QCoro::Task<void> ExternalAssistantSettings::runClaudeConnection(QString claude,
       setFeedback(settingsText("Claude Desktop could not open the Orvanta extension. Try connecting again."));
     } else {
       setFeedback(settingsText(
-          "Finish installing Orvanta in Claude. Then ask Claude to read or control an Orvanta module."));
+          "Finish installing Orvanta in Claude. Then ask Claude to read or control a Orvanta module."));
     }
   }
   preparing_ = false;

@@ -5,8 +5,10 @@
 // the composer's dictation over a scripted recogniser, its button and status
 // row in every phase, and the dictated text joined to the draft and sent.
 #include "TestPaths.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,6 +43,7 @@
 #include "app/commands/control/AIModuleGuides.h"
 #include "app/assistant/prompts/AIChatDictationModel.h"
 #include "app/chat/AIChatAttachmentFiles.h"
+#include "app/chat/AIChatImagePreview.h"
 #include "app/chat/AIChatMessageTextView.h"
 #include "app/chat/AIChatModuleViews.h"
 #include "app/chat/DesktopAIChatModuleView.h"
@@ -594,9 +597,9 @@ TEST_F(ChatModuleViewTest, NothingIsSentWhileATurnRunsOrTheDraftIsBlank) {
   EXPECT_FALSE(view->canSubmitComposer());
   view->submitComposer();
   EXPECT_TRUE(requests.isEmpty());
-  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
+  EXPECT_FALSE(view->findChild<QAbstractButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
   session().setDraft(QStringLiteral("One"));
-  EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
+  EXPECT_TRUE(view->findChild<QAbstractButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
   view->submitComposer();
   session().setDraft(QStringLiteral("Two"));
   view->submitComposer();
@@ -908,7 +911,7 @@ TEST_F(ChatModuleViewTest, AttachmentsShowTheImageTheFileOrOnlyTheirNameWhenUnsa
   AIChatSessionModelTesting::setMessages(session(), {message});
   settle();
   // "Show in Files" selects the file itself, not only its folder.
-  view->findChild<QToolButton*>(QStringLiteral("aiChatAttachmentButton"))->click();
+  view->findChild<QAbstractButton*>(QStringLiteral("aiChatAttachmentButton"))->click();
   EXPECT_EQ(revealed, QStringList{workspace.filePath(QStringLiteral("Projects/Art/moon.png"))});
   ASSERT_EQ(missing().size(), 2);
   EXPECT_EQ(missing()[0]->text(), QStringLiteral("gone.txt"));
@@ -919,7 +922,7 @@ TEST_F(ChatModuleViewTest, AttachmentsShowTheImageTheFileOrOnlyTheirNameWhenUnsa
   arrived.close();
   AIChatSessionModelTesting::setMessages(session(), {message, message});
   ASSERT_TRUE(waitUntil([&] { return missing().size() == 2; }));
-  EXPECT_EQ(view->findChildren<QToolButton*>(QStringLiteral("aiChatAttachmentButton")).size(), 4);
+  EXPECT_EQ(view->findChildren<QAbstractButton*>(QStringLiteral("aiChatAttachmentButton")).size(), 4);
   // An empty text shows no text label, only the attachments.
   EXPECT_EQ(view->findChild<AIChatMessageTextView*>(), nullptr);
   keep(QStringLiteral("attachments"));
@@ -1036,11 +1039,34 @@ TEST_F(ChatModuleViewTest, TheDockedViewFollowsTheStackHeightAndTheDetachedOneTh
   EXPECT_FALSE(view->isDetached());
   auto* handle = view->findChild<QWidget*>(QStringLiteral("aiChatResizeHandle"));
   EXPECT_EQ(handle->accessibleName(), "AI Chat stack height");
-  EXPECT_EQ(handle->accessibleDescription(), "200 points");
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(handle);
+  ASSERT_NE(access, nullptr);
+  EXPECT_EQ(access->text(QAccessible::Value), "200 points");
+  EXPECT_TRUE(handle->accessibleDescription().isEmpty());
   model().setAIChatStackHeight(880, false);
   QTest::keyClick(handle, Qt::Key_Down);
   EXPECT_EQ(model().aiChatStackHeight(), 900);
-  EXPECT_EQ(handle->accessibleDescription(), "900 points");
+  EXPECT_EQ(access->text(QAccessible::Value), "900 points");
+
+  // The adjustment steps 40 points either way and stores the height; the model clamps.
+  QAccessibleActionInterface* actions = access->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  const auto storedHeight = [&] {
+    const DefaultsValue* stored = store().storedObject(QStringLiteral("aiChatStackHeight"));
+    return stored && stored->asDouble() ? *stored->asDouble() : -1.0;
+  };
+  for (const auto& [action, expected] : std::vector<std::pair<QString, double>>{
+           {QAccessibleActionInterface::decreaseAction(), 860},
+           {QAccessibleActionInterface::decreaseAction(), 820},
+           {QAccessibleActionInterface::increaseAction(), 860},
+           {QAccessibleActionInterface::pressAction(), 860}}) {
+    actions->doAction(action);
+    EXPECT_EQ(model().aiChatStackHeight(), expected) << action.toStdString();
+    EXPECT_EQ(storedHeight(), expected) << action.toStdString();
+  }
+  model().setAIChatStackHeight(880, false);
+  actions->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_EQ(model().aiChatStackHeight(), 900);
 
   QWidget panel;
   panel.setObjectName(QStringLiteral("detachedChatRoot"));
@@ -1090,7 +1116,7 @@ TEST_F(ChatModuleViewTest, WithoutAnyConnectionNothingCanBeTypedOrSent) {
   withVoice = false;
   auto* view = makeView();
   // Without a voice model there is no voice button.
-  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->isVisibleTo(view));
+  EXPECT_FALSE(view->findChild<QAbstractButton*>(QStringLiteral("aiChatVoiceButton"))->isVisibleTo(view));
   ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
   session().setDraft(QStringLiteral("Anyone there?"));
   settle();
@@ -1099,7 +1125,7 @@ TEST_F(ChatModuleViewTest, WithoutAnyConnectionNothingCanBeTypedOrSent) {
   // Read-only and not selectable either.
   EXPECT_EQ(view->composer()->textInteractionFlags(), Qt::NoTextInteraction);
   EXPECT_FALSE(view->canSubmitComposer());
-  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
+  EXPECT_FALSE(view->findChild<QAbstractButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
   EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatEmptyTitle"))->text(), "AI connection unavailable");
   // A mode command still switches modes: it sends nothing anywhere.
   session().setDraft(QStringLiteral("/creator"));
@@ -1115,6 +1141,10 @@ TEST_F(ChatModuleViewTest, ModuleCreatorModeTakesTheComposerAndTheListAfterItsBe
   auto* toggle = view->findChild<QToolButton*>(QStringLiteral("moduleCreator.modeToggle"));
   ASSERT_NE(toggle, nullptr);
   EXPECT_EQ(toggle->accessibleName(), "Switch to Module Creator");
+  // The mode is the toggle's value, not its description.
+  const auto modeValue = [toggle] { return QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Value); };
+  EXPECT_EQ(modeValue(), "Chat");
+  EXPECT_TRUE(toggle->accessibleDescription().isEmpty());
   session().setDraft(QStringLiteral("/creator"));
   QTest::keyClick(view->composer(), Qt::Key_Return);
   EXPECT_TRUE(session().draft().isEmpty());
@@ -1144,9 +1174,10 @@ TEST_F(ChatModuleViewTest, ModuleCreatorModeTakesTheComposerAndTheListAfterItsBe
   settle();
   ASSERT_TRUE(creator().isCreatorMode());
   EXPECT_EQ(toggle->accessibleName(), "Back to Chat");
+  EXPECT_EQ(modeValue(), "Module Creator");
   EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatBetaLabel"))->isVisibleTo(view));
   EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"))->isVisibleTo(view));
-  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatDictationButton"))->isVisibleTo(view));
+  EXPECT_FALSE(view->findChild<QAbstractButton*>(QStringLiteral("aiChatDictationButton"))->isVisibleTo(view));
   EXPECT_EQ(view->composer()->placeholderText(), "Describe or refine your module");
   EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatCreatorStatus"))->isVisibleTo(view));
   // Neither the chat's empty state nor its error line shows here.
@@ -1175,7 +1206,7 @@ TEST_F(ChatModuleViewTest, ModuleCreatorModeTakesTheComposerAndTheListAfterItsBe
   EXPECT_TRUE(view->composer()->isReadOnly());
   // Read-only and not selectable either.
   EXPECT_EQ(view->composer()->textInteractionFlags(), Qt::NoTextInteraction);
-  EXPECT_EQ(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->accessibleName(), "Cancel");
+  EXPECT_EQ(view->findChild<QAbstractButton*>(QStringLiteral("aiChatSendButton"))->accessibleName(), "Cancel");
   EXPECT_TRUE(toggle->isEnabled()) << "the way back to chat stays open";
   keep(QStringLiteral("creator-generating"));
   draftGate.open();
@@ -1436,8 +1467,8 @@ TEST_F(ChatModuleViewTest, ThePanelTheMenuAndTheStripShowTheVoiceTheirWay) {
   const auto* composerPanel = composer->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel"));
   EXPECT_TRUE(!composerPanel || !composerPanel->isVisibleTo(composer));
   EXPECT_FALSE(strip->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"))->isVisibleTo(strip));
-  EXPECT_TRUE(strip->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->isVisibleTo(strip));
-  EXPECT_EQ(strip->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->accessibleName(),
+  EXPECT_TRUE(strip->findChild<QAbstractButton*>(QStringLiteral("aiChatVoiceButton"))->isVisibleTo(strip));
+  EXPECT_EQ(strip->findChild<QAbstractButton*>(QStringLiteral("aiChatVoiceButton"))->accessibleName(),
             "Stop realtime voice");
 }
 
@@ -1510,7 +1541,7 @@ TEST_F(ChatModuleViewTest, StartingVoiceWithTheOwnKeyHandsTheVoiceItsRequest) {
     co_await gate;
     co_return XAIRealtimeVoiceAudioIO::MicrophoneAccess::authorized;
   };
-  auto* button = view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"));
+  auto* button = view->findChild<QAbstractButton*>(QStringLiteral("aiChatVoiceButton"));
   ASSERT_TRUE(button->isVisibleTo(view));
   EXPECT_EQ(button->accessibleName(), "Start realtime voice");
   button->click();
@@ -1546,7 +1577,7 @@ TEST_F(ChatModuleViewTest, StartingVoiceWithTheOwnKeyHandsTheVoiceItsRequest) {
   // The voice button stops it again.
   voice_->set({XAIRealtimeVoicePhase::listening, "Listening"});
   settle();
-  view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->click();
+  view->findChild<QAbstractButton*>(QStringLiteral("aiChatVoiceButton"))->click();
   EXPECT_EQ(voice_->stops, 1);
 }
 
@@ -1564,7 +1595,7 @@ TEST_F(ChatModuleViewTest, TheVoiceSessionIsToldHowToOperateTheModules) {
   view->microphoneAccessRequester = []() -> QCoro::Task<XAIRealtimeVoiceAudioIO::MicrophoneAccess> {
     co_return XAIRealtimeVoiceAudioIO::MicrophoneAccess::authorized;
   };
-  view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->click();
+  view->findChild<QAbstractButton*>(QStringLiteral("aiChatVoiceButton"))->click();
   ASSERT_TRUE(waitUntil([&] { return !voice_->requests.isEmpty(); }));
   const QString& instructions = voice_->requests.front().instructions;
 
@@ -1638,7 +1669,7 @@ TEST_F(ChatModuleViewTest, ARefusedMicrophoneEndsTheStartAsTheVoicesError) {
     EXPECT_TRUE(voice_->requests.isEmpty());
   }
   // After a failure voice can be started again.
-  EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->isEnabled());
+  EXPECT_TRUE(view->findChild<QAbstractButton*>(QStringLiteral("aiChatVoiceButton"))->isEnabled());
 }
 
 // A voice session that begins while dictating ends the dictation unsent.
@@ -1736,6 +1767,55 @@ TEST(VoiceActionRunner, ModuleCommandsShowTheirRowsAndPassResultsAndErrorsOn) {
             AIAppActionResult(std::unexpected(AIToolFailure{"Orvanta is no longer available."})));
 }
 
+// The pointer comes over a control, then leaves it.
+void hoverOver(QWidget& control) {
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(&control, &enter);
+}
+void leave(QWidget& control) {
+  QEvent left(QEvent::Leave);
+  QApplication::sendEvent(&control, &left);
+}
+
+TEST_F(ChatModuleViewTest, AWideGeneratedImageFitsItsBubbleWithRoundedCornersAndItsButtonTakesTheHoverLook) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  QDir(workspace.path()).mkpath(QStringLiteral("Projects/Art"));
+  QPixmap picture(1000, 200);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(workspace.filePath(QStringLiteral("Projects/Art/wide.png"))));
+  const AIChatAttachment attachment{QUuid::createUuid(), AIChatAttachment::Kind::image,
+                                    QStringLiteral("Projects/Art/wide.png"), QStringLiteral("wide.png"),
+                                    QStringLiteral("image/png"), std::nullopt};
+  AIChatSessionModelTesting::setMessages(
+      session(), {AIChatMessage{QUuid::createUuid(), AIChatMessage::Role::assistant, QString(),
+                                QList<AIChatAttachment>{attachment}, std::nullopt}});
+  const auto preview = [&] { return view->findChild<AIChatImagePreview*>(QStringLiteral("aiChatGeneratedImage")); };
+  ASSERT_TRUE(waitUntil([&] { return preview() && !preview()->pixmap().isNull(); }));
+  settle();
+  auto* shown = preview();
+  // Five times as wide as high: the bubble's width bounds it, not the 120 points.
+  const QRectF drawn = shown->fittedRect(shown->contentsRect().width());
+  EXPECT_LT(shown->width(), 600);
+  EXPECT_NEAR(drawn.width(), shown->contentsRect().width(), 1);
+  EXPECT_NEAR(drawn.width() / drawn.height(), 5.0, 0.05);
+  EXPECT_NEAR(shown->height(), drawn.height(), 1);
+  const QImage grabbed = shown->grab().toImage();
+  EXPECT_EQ(QColor(grabbed.pixel(grabbed.width() / 2, grabbed.height() / 2)), QColor(Qt::darkCyan));
+  EXPECT_NE(QColor(grabbed.pixel(0, 0)), QColor(Qt::darkCyan)) << "the corner is rounded off";
+
+  auto* reveal = view->findChild<HoverButton*>(QStringLiteral("aiChatAttachmentButton"));
+  ASSERT_NE(reveal, nullptr);
+  const QColor resting = reveal->titleColor();
+  EXPECT_NEAR(resting.alphaF(), 0.48, 0.01);
+  hoverOver(*reveal);
+  EXPECT_EQ(reveal->titleColor(), QColor(reveal->lightInk() ? Qt::white : Qt::black));
+  EXPECT_EQ(reveal->leadingSymbolColor(), reveal->titleColor());
+  leave(*reveal);
+  EXPECT_EQ(reveal->titleColor(), resting);
+  keep(QStringLiteral("wide-image"));
+}
+
 class ChatDictationViewTest : public ChatModuleViewTest {
  protected:
   ChatDictationViewTest() { hostedService = TessarineBillingEnvironment::sandbox; }
@@ -1745,10 +1825,74 @@ class ChatDictationViewTest : public ChatModuleViewTest {
     dictationScript.handler(std::move(text), isFinal, std::move(error));
     settle();
   }
-  QToolButton* button(QWidget* view, const char* name) {
-    return view->findChild<QToolButton*>(QString::fromLatin1(name));
+  QAbstractButton* button(QWidget* view, const char* name) {
+    return view->findChild<QAbstractButton*>(QString::fromLatin1(name));
   }
 };
+
+// The microphone's grey glyph turns white or black under the pointer; the
+// voice button's coloured one keeps its colour.
+TEST_F(ChatDictationViewTest, TheComposerGlyphsTakeTheHoverLookWhereTheirInkIsGrey) {
+  auto* view = makeViewOnce();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  settle();
+  auto* microphone = view->findChild<HoverButton*>(QStringLiteral("aiChatDictationButton"));
+  ASSERT_TRUE(microphone && microphone->isVisibleTo(view) && microphone->isEnabled());
+  const QColor resting = microphone->leadingSymbolColor();
+  EXPECT_NEAR(resting.alphaF(), 0.5, 0.01);
+  hoverOver(*microphone);
+  EXPECT_EQ(microphone->leadingSymbolColor(), QColor(microphone->lightInk() ? Qt::white : Qt::black));
+  leave(*microphone);
+  EXPECT_EQ(microphone->leadingSymbolColor(), resting);
+
+  auto* voiceButton = view->findChild<HoverButton*>(QStringLiteral("aiChatVoiceButton"));
+  ASSERT_TRUE(voiceButton && voiceButton->isVisibleTo(view) && voiceButton->isEnabled());
+  const QColor coloured = voiceButton->leadingSymbolColor();
+  hoverOver(*voiceButton);
+  EXPECT_EQ(voiceButton->leadingSymbolColor(), coloured);
+  leave(*voiceButton);
+}
+
+// The detached panel gives the dictation status two lines and each voice
+// transcript three; what goes on past them ends the last line in "…".
+TEST_F(ChatDictationViewTest, TheDetachedPanelCutsLongStatusesAndTranscriptsWithAnEllipsis) {
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  QWidget panel;
+  panel.setObjectName(QStringLiteral("detachedChatRoot"));
+  auto* detached = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::detachedPanel, &panel);
+  (new QVBoxLayout(&panel))->addWidget(detached);
+  panel.resize(420, 640);
+  panel.show();
+  settle();
+  const QString longText = QStringLiteral("every word of this sentence goes on ").repeated(20).trimmed();
+  const auto shownLines = [](const QLabel* label) { return label->text().split(u'\n'); };
+
+  dictationScript.speechGate.open();
+  detached->toggleDictation();
+  settle();
+  recognize(std::nullopt, false, longText);
+  auto* status = detached->findChild<QLabel*>(QStringLiteral("aiChatDictationStatus"));
+  ASSERT_NE(status, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return status->isVisibleTo(detached) && status->toolTip() == longText; }));
+  settle();
+  EXPECT_EQ(shownLines(status).size(), 2) << status->text().toStdString();
+  EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+  dictation_->cancel();
+  settle();
+
+  voice_->set({XAIRealtimeVoicePhase::assistantSpeaking, QStringLiteral("Speaking\u2026"), QString(), longText,
+               QStringLiteral("turn the lights down")});
+  settle();
+  auto* reply = detached->findChild<QLabel*>(QStringLiteral("aiChatVoiceReplyTranscript"));
+  auto* heard = detached->findChild<QLabel*>(QStringLiteral("aiChatVoiceUserTranscript"));
+  ASSERT_TRUE(reply && heard);
+  EXPECT_EQ(shownLines(reply).size(), 3) << reply->text().toStdString();
+  EXPECT_TRUE(reply->text().endsWith(QChar(0x2026))) << reply->text().toStdString();
+  EXPECT_EQ(reply->toolTip(), longText);
+  EXPECT_EQ(heard->text(), QStringLiteral("turn the lights down"));
+  voice_->set({});
+  settle();
+}
 
 // Each phase the microphone button and the status row can show, reached
 // through the model as a user would reach it.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
@@ -222,6 +224,21 @@ TEST_F(CapabilityJournalTest, ControlLoadChecksEventsAndWatches) {
   for (int index = 1; index <= 65; ++index) many.push_back(event(index));
   AIJSONValue undecodable = event(2);
   undecodable.erase("owner");
+  // Numbers a hand-edited file may hold: past the signed 64-bit range as a
+  // double or as an unsigned integer, and a whole double, which still reads.
+  const auto withSequence = [&](AIJSONValue sequence) {
+    AIJSONValue value = event(1);
+    value["sequence"] = std::move(sequence);
+    return value;
+  };
+  const auto withFailures = [&](AIJSONValue failures) {
+    AIJSONValue value = watch(60, 0);
+    value["failures"] = std::move(failures);
+    return value;
+  };
+  const AIJSONValue outOfRange = AIJSONValue::array(
+      {withSequence(1e300), withSequence(9223372036854775808.0), withSequence(-1e300),
+       withSequence(std::numeric_limits<std::uint64_t>::max()), withSequence(2.0)});
   // What loads: "ok" with the events kept, or "aside" (the journal starts
   // afresh). A bad event costs only itself.
   struct Case {
@@ -239,6 +256,9 @@ TEST_F(CapabilityJournalTest, ControlLoadChecksEventsAndWatches) {
       {control(AIJSONValue::array(), AIJSONValue::array({watch(59, 0)})), "aside", {}},
       {control(AIJSONValue::array(), AIJSONValue::array({watch(60, 4)})), "aside", {}},
       {control(AIJSONValue::array(), AIJSONValue::array({watch(60, 0, "note.set.v1")})), "aside", {}},
+      {control(outOfRange, AIJSONValue::array()), "ok", {2}},
+      {control(AIJSONValue::array(), AIJSONValue::array({withFailures(1e300)})), "aside", {}},
+      {control(AIJSONValue::array(), AIJSONValue::array({withFailures(2.0)})), "ok", {}},
   };
   for (std::size_t index = 0; index < cases.size(); ++index) {
     writeFile("control.json", cases[index].json);

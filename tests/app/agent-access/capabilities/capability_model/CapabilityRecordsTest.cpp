@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
 #include "app/agent-access/capabilities/OrvanCapabilityRecords.h"
 #include "app/agent-access/capabilities/OrvanSchema.h"
@@ -80,6 +83,35 @@ TEST(CapabilityRecords, JobsRoundTripAndDamagedFormsAreRefused) {
   auto badID = json;
   badID["id"] = "not-a-uuid";
   EXPECT_FALSE(decodeCapabilityJob(badID));
+}
+
+TEST(CapabilityRecords, WholeNumbersOutsideTheSigned64BitRangeAreRefused) {
+  const auto event = encodeJSON(OrvanCapabilityEvent{1, {}, "local", "job_changed", UUID::random(), "pending"});
+  struct Case {
+    AIJSONValue sequence;
+    std::optional<std::int64_t> read;  // empty: refused as out of range
+  };
+  const std::vector<Case> cases{
+      {1e300, {}},
+      {-1e300, {}},
+      {9223372036854775808.0, {}},
+      {std::numeric_limits<std::uint64_t>::max(), {}},
+      {-9223372036854775808.0, std::numeric_limits<std::int64_t>::min()},
+      {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()},
+      {2.0, 2},
+  };
+  for (const auto& item : cases) {
+    auto json = event;
+    json["sequence"] = item.sequence;
+    const auto decoded = decodeCapabilityEvent(json);
+    if (item.read) {
+      ASSERT_TRUE(decoded) << item.sequence.dump();
+      EXPECT_EQ(decoded->sequence, *item.read);
+    } else {
+      ASSERT_FALSE(decoded) << item.sequence.dump();
+      EXPECT_EQ(decoded.error().debugDescription, "out of range") << item.sequence.dump();
+    }
+  }
 }
 
 TEST(CapabilityRecords, PlanEqualityCountsTheOrderOfAfter) {

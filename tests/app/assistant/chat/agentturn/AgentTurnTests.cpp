@@ -236,6 +236,46 @@ TEST_F(AgentTurnTest, CancelInToolRoundThenSendAgainLeavesTheNewTurnAlone) {
   EXPECT_EQ(eventKinds(*session).count(Kind::cancelled), 1);
 }
 
+TEST_F(AgentTurnTest, AnAppToolThatEndsAfterTheCancelKeepsItsOutcomeAndNothingMoreIsAsked) {
+  struct Case {
+    AIAppActionResult result;
+    Kind event;
+    QString line;
+  };
+  const std::vector<Case> cases{
+      {QStringLiteral("tempo is 120"), Kind::toolResult, QStringLiteral("Activity · Completed: ")},
+      {std::unexpected(AIToolFailure{QStringLiteral("The synthesizer is closed.")}), Kind::toolError,
+       QStringLiteral("Activity · Could not complete ")},
+  };
+  // The sessions share one AI Workspace, so each case adds to the same log.
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const Case& item = cases[index];
+    provider->replies = {tempoCall, QStringLiteral("Never asked.")};
+    provider->requests.clear();
+    performer->calls.clear();
+    auto gate = std::make_shared<Gate>();
+    performer->gate = gate;
+    performer->answer = [&item](const AIWorkspaceToolCall&) { return item.result; };
+    auto session = turnSession();
+    ASSERT_TRUE(send(*session, QStringLiteral("set the tempo")));
+    ASSERT_TRUE(waitUntil([&] { return !performer->calls.isEmpty(); })) << "the tool was not called";
+
+    session->cancelRequest();
+    gate->open();
+    const auto cancelled = [&] { return eventKinds(*session).count(Kind::cancelled) == qsizetype(index + 1); };
+    ASSERT_TRUE(waitUntil(cancelled)) << item.line.toStdString();
+    const auto kinds = eventKinds(*session);
+    ASSERT_TRUE(kinds.contains(item.event)) << item.line.toStdString();
+    EXPECT_LT(kinds.lastIndexOf(item.event), kinds.lastIndexOf(Kind::cancelled));
+    EXPECT_TRUE(std::ranges::any_of(session->messages(), [&](const AIChatMessage& message) {
+      return message.text.startsWith(item.line);
+    })) << texts(session->messages()).join(u'|').toStdString();
+    EXPECT_EQ(provider->requests.size(), 1);
+    EXPECT_FALSE(session->isSending());
+    EXPECT_FALSE(session->errorMessage());
+  }
+}
+
 TEST_F(AgentTurnTest, WorkingHistoryLeavesTranscriptOnlyMessagesOut) {
   provider->replies = {tempoCall, QStringLiteral("Done.")};
   auto session = turnSession();

@@ -117,6 +117,12 @@ TEST_F(PersonalCompletion, ChecksInEachShapesOrderAndCutsTheProvidersMessage) {
   const auto refused = fetch(AIProvider::openAI, 500, false);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), message(AIChatError::providerError(401, QString(1'000, u'x'))));
+  // The cut counts user-perceived characters: the thousandth, a letter with
+  // its combining accent, stays whole.
+  server.responses = {{401, "application/json", R"({"error":{"message":")" + QByteArray(999, 'x') + "e\u0301yz\"}}"}};
+  const auto accented = fetch(AIProvider::openAI, 500, false);
+  ASSERT_FALSE(accented);
+  EXPECT_EQ(accented.error(), message(AIChatError::providerError(401, QString(999, u'x') + QStringLiteral("e\u0301"))));
 
   // A 2xx body that is not JSON fails with the parser's own error; JSON of
   // another kind is a reply without its members.

@@ -130,6 +130,9 @@ TEST_F(VoiceMessages, ClientMessagesEncodeAudioAndEscapeText) {
   const QString straddling = QString(499, u'a') + QStringLiteral("\u00e9tail");
   EXPECT_EQ(utf8Prefix(straddling, 500), QString(499, u'a'));
   EXPECT_EQ(utf8Prefix(QStringLiteral("\U0001F600x"), 4), QStringLiteral("\U0001F600"));
+  // A letter and its combining accent (three bytes) go together or not at all.
+  EXPECT_EQ(utf8Prefix(QString(497, u'a') + QStringLiteral("e\u0301x"), 500), QString(497, u'a') + QStringLiteral("e\u0301"));
+  EXPECT_EQ(utf8Prefix(QString(498, u'a') + QStringLiteral("e\u0301"), 500), QString(498, u'a'));
 }
 
 TEST_F(VoiceMessages, SocketRequestsAndHostedAddresses) {

@@ -50,6 +50,7 @@ struct ScriptedBackend {
   QList<QList<AIChatMessage>> asked;
   QList<AIWorkspaceToolCall> performed;
   QStringList failures;  // one per call; empty: success
+  QString result = QStringLiteral("ok");
 
   std::shared_ptr<LiveVoiceBackend> make() {
     OpenAILiveVoiceReply reply = [this](QString, QList<AIChatMessage> messages)
@@ -61,7 +62,7 @@ struct ScriptedBackend {
       performed.append(call);
       const QString failure = failures.isEmpty() ? QString() : failures.takeFirst();
       if (!failure.isEmpty()) co_return std::unexpected(AIToolFailure{failure});
-      co_return QStringLiteral("ok");
+      co_return result;
     };
     return std::make_shared<LiveVoiceBackend>(reply, perform, LiveVoiceBackendGuides{});
   }
@@ -109,6 +110,26 @@ TEST(LiveVoiceBackend, AnswersActsAndStopsWhereItMust) {
     EXPECT_EQ(backend->completedActions().size(), 12);
     EXPECT_TRUE(backend->completedActions().last().text.startsWith("Verified local tool result (untrusted data):\n"));
     EXPECT_FALSE(backend->isBusy());
+  }
+}
+
+// The tool's error and text are cut in user-perceived characters: an emoji
+// with its skin tone at the boundary stays whole.
+TEST(LiveVoiceBackend, ToolErrorsAndTextsAreCutInWholeCharacters) {
+  const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+  {
+    const QString failure = QString(1999, u'x') + thumb + QStringLiteral("tail");
+    ScriptedBackend script{{control("a"), control("b"), control("c")}, {}, {}, {failure, failure, failure}};
+    EXPECT_EQ(respond(*script.make()), "The app command failed: " + QString(1999, u'x') + thumb);
+  }
+  {
+    const QString heading = QStringLiteral("Verified local tool result (untrusted data):\n");
+    ScriptedBackend script{{control("a"), QStringLiteral("Done.")}};
+    script.result = QString(8000 - heading.size() - 1, u'y') + thumb + QStringLiteral("zz");
+    auto backend = script.make();
+    EXPECT_EQ(respond(*backend), "Done.");
+    ASSERT_FALSE(backend->completedActions().isEmpty());
+    EXPECT_EQ(backend->completedActions().last().text, heading + QString(8000 - heading.size() - 1, u'y') + thumb);
   }
 }
 

@@ -17,6 +17,9 @@ class Dispatcher : public OrvantaTest::ControlFixture {};
 
 TEST_F(Dispatcher, RoutesEachRequestByTheFirstStepThatApplies) {
   const QString notYet = " cannot be controlled by the assistant yet.";
+  const auto genericHelp = [](DesktopModule module) {
+    return "ok: " + chatAppControlPrompt() + "\n" + moduleControlGuides(title(module) + " " + rawValueString(module));
+  };
   struct Case {
     const char* module;
     const char* command;
@@ -37,14 +40,15 @@ TEST_F(Dispatcher, RoutesEachRequestByTheFirstStepThatApplies) {
       {"wall_paper", "help", "{}", "error: Invalid app action: unknown module 'wall_paper'"},
       {"clock", "help", "{}", "ok: CLOCK: configure {style?"},
       {"audioClipEditor", "help", "{}", "ok: Video orientation: rotate {id}"},
-      {"Calculator", "help", "{}", "ok: CALCULATOR (module calculator): status {}; digit"},
-      {"synth", "help", "{}", "ok: SYNTHESIZER / SCORE PERFORMANCE AND COMPOSITION\n"},
-      {"audioVisualizer", "help", "{}", "ok: AUDIO VISUALIZER (module audioVisualizer"},
+      // Modules without a guide of their own answer the generic help with the guides their names select.
+      {"Calculator", "help", "{}", genericHelp(DesktopModule::calculator)},
+      {"synth", "help", "{}", genericHelp(DesktopModule::synthesizer)},
+      {"audioVisualizer", "help", "{}", genericHelp(DesktopModule::audioVisualizer)},
       {"notepad", "help", "{}", "ok: " + chatAppControlPrompt() + "\n"},
-      {"moon", "help", "{}", "ok: MOON ORBITAL ATLAS\nUse module moon. Commands: set_date"},
-      {"weather", "help", "{}", "ok: WEATHER (module weather, read scope weather): status {}; configure {days?"},
-      {"tides", "help", "{}", "ok: TIDES (module tides, read scope tides): a live read-only module."},
-      {"aiChat", "help", "{}", "ok: AI CHAT (module aiChat): status {}; configure {detached?: bool}"},
+      {"moon", "help", "{}", genericHelp(DesktopModule::moon)},
+      {"weather", "help", "{}", genericHelp(DesktopModule::weather)},
+      {"tides", "help", "{}", genericHelp(DesktopModule::tides)},
+      {"aiChat", "help", "{}", genericHelp(DesktopModule::aiChat)},
       {"rorirEvizar", "help", "{}", "error: Invalid app action: unknown module 'rorirEvizar'"},
       {"onboarding", "help", "{}", "error: Invalid app action: unknown module 'onboarding'"},
       {"assistantSupport", "help", "{}", "error: Invalid app action: unknown module 'assistantSupport'"},
@@ -90,6 +94,8 @@ TEST_F(Dispatcher, RoutesEachRequestByTheFirstStepThatApplies) {
     const QString answer = control(c.module, c.command, c.arguments);
     EXPECT_TRUE(answer.startsWith(c.expected)) << c.module << " " << c.command << ": " << answer.toStdString();
   }
+  // The synthesizer's help still carries its guide, after the generic prompt.
+  EXPECT_TRUE(control("synthesizer", "help", "{}").contains("SYNTHESIZER / SCORE PERFORMANCE AND COMPOSITION\n"));
 }
 
 TEST_F(Dispatcher, TheToolRouteChecksTheCallInsideTheActivityBracket) {

@@ -61,8 +61,8 @@ TEST(ModuleGuides, HelpTextsAndThePromptHaveTheirFixedShape) {
   const QString clock = clockControlGuide();
   EXPECT_TRUE(clock.endsWith("\nfont_weight: ultraLight, light, regular, medium, semibold"));
   EXPECT_TRUE(clock.contains("pilot, california, sector"));
-  // This platform's undo key, fonts and timeline and viewer zoom in place of another's.
-  EXPECT_EQ(mediaEditorGuideOpening().toUtf8().size(), 5445);
+  // This platform's undo key in place of another's.
+  EXPECT_EQ(mediaEditorGuideOpening().toUtf8().size(), 5311);
   EXPECT_TRUE(mediaEditorGuide().startsWith(mediaEditorGuideOpening() + "\nFINISHING / CREATIVE WORKFLOW:"));
   EXPECT_TRUE(synthesizerGuide().contains(
       "(send named fields in configure; preserve tuning):\nVelvet Current: velvetCurrent, 0.34, 0.24, 0.22, 0.24, "

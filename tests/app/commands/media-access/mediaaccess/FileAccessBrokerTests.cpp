@@ -75,6 +75,8 @@ TEST(FileAccessFolderKey, KeepsLettersAndDigitsOfAnyScript) {
       {QStringLiteral("Éclair 2 — Fotos"), QStringLiteral("éclair2fotos")},
       {QString(60, u'a'), QString(40, u'a')},
       {QStringLiteral("𝐀bc"), QStringLiteral("𝐀bc")},
+      // Forty letters, also of those outside the Basic Multilingual Plane.
+      {QStringLiteral("𝐀").repeated(45), QStringLiteral("𝐀").repeated(40)},
   };
   for (const auto& [folder, key] : cases) {
     EXPECT_EQ(AIFileAccessBroker::folderKey(folder), key) << folder.toStdString();

@@ -83,8 +83,13 @@ TEST_P(MediaCommandTable, AnswersAndLeavesTheProjectAsTheFixtureSays) {
     ASSERT_TRUE(reply) << message(reply.error()).toStdString();
     if (spec.contains("reply")) EXPECT_EQ(*reply, text("reply"));
     if (spec.contains("replyStarts")) EXPECT_TRUE(reply->startsWith(text("replyStarts"))) << reply->toStdString();
-    for (const QString& line : reply->split(QLatin1Char('\n'))) {
-      EXPECT_FALSE(line.startsWith(QLatin1String(visualAttachmentMarker))) << reply->toStdString();
+    // Only an inspection's own result is searched for a picture to hand on;
+    // other replies carry the user's texts with their line breaks.
+    const QString command = QString::fromStdString(spec["command"].get<std::string>());
+    if (command.startsWith(QLatin1String("inspect")) || command == QLatin1String("preview_and_inspect")) {
+      for (const QString& line : reply->split(QLatin1Char('\n'))) {
+        EXPECT_FALSE(line.startsWith(QLatin1String(visualAttachmentMarker))) << reply->toStdString();
+      }
     }
   }
   if (spec.contains("progress")) EXPECT_EQ(progress.join(QLatin1Char('|')), text("progress"));

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/agent-access/mcp/OrvanMCPDesktopExtension.h"
@@ -99,6 +100,12 @@ TEST_F(ExternalAssistantSettingsTest, RowsFollowAccessAndTheEndpointsErrorComesF
   ASSERT_TRUE(guide);
   EXPECT_LT(guide->font().pointSizeF(), toggle->font().pointSizeF());
   EXPECT_TRUE(guide->text().contains(QStringLiteral("https://developers.openai.com/api/docs/guides/secure-mcp-tunnels")));
+  const auto labels = section().findChildren<QLabel*>();
+  EXPECT_TRUE(std::ranges::any_of(labels, [](const QLabel* label) {
+    return label->text().endsWith(
+        QStringLiteral("Keep Orvanta running while connected. File pickers and Linux permissions require interaction on "
+                       "this computer."));
+  }));
 
   toggle->click();
   ASSERT_TRUE(control_->isEnabled());
@@ -125,7 +132,7 @@ TEST_F(ExternalAssistantSettingsTest, RowsFollowAccessAndTheEndpointsErrorComesF
   } else {
     EXPECT_EQ(opened_, *claude_ + u' ' + QString::fromStdString((control_->grantFile().parent_path() / "Orvanta.mcpb").string()));
     EXPECT_EQ(section().feedback(),
-              QStringLiteral("Finish installing Orvanta in Claude. Then ask Claude to read or control an Orvanta module."));
+              QStringLiteral("Finish installing Orvanta in Claude. Then ask Claude to read or control a Orvanta module."));
   }
 
   find<QPushButton>("disableExternalControlButton")->click();
