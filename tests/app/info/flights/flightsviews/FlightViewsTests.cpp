@@ -156,6 +156,28 @@ TEST_F(FlightModule, FailuresShowTheirTextWithoutTheKey) {
   EXPECT_EQ(server.requests.size(), 3);
 }
 
+// A stored key whose bytes are not UTF-8 is never sent with replacement
+// characters: the flag at start reads no key and a refresh asks nothing.
+TEST_F(FlightModule, AStoredKeyThatIsNotTextIsNoKey) {
+  const KeychainItem item = AppModel::aviationstackAPIKeyStore();
+  for (const auto& [bytes, hasKey] : {std::pair{QByteArray("key-\xc3\xa9"), true}, std::pair{QByteArray("key-\xff\xfe"), false},
+                                      std::pair{QByteArray("key-\xc3"), false}}) {
+    keychain->rawSecrets[item.service + u'/' + item.account] = bytes;
+    AppModelServices services;
+    services.keychain = keychain;
+    // This keyring answers at once: the flag is read when the model is made.
+    AppModel started(*store, std::move(services));
+    EXPECT_EQ(started.hasAviationstackAPIKey(), hasKey) << bytes.toHex().data();
+  }
+
+  keychain->rawSecrets["com.example.flights/access-key"] = QByteArray("key-\xff\xfe");
+  show();
+  module->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return module->state() == State::failed; }, 10'000));
+  EXPECT_EQ(module->failure(), "Add an aviationstack API key in Settings first.");
+  EXPECT_TRUE(server.requests.isEmpty());
+}
+
 TEST_F(FlightModule, SettingProblemsComeBeforeTheState) {
   show();
   model->setFlightTrackerIdentifier(QStringLiteral("NH12345"));
