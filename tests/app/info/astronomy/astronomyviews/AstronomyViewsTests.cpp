@@ -34,11 +34,13 @@
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/info/astronomy/views/MoonExpandedView.h"
 #include "app/info/astronomy/views/TideDashboardView.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/support/EventWait.h"
 #include "app/support/ManualClock.h"
@@ -405,6 +407,51 @@ TEST_F(TideCard, TheMoonCardsNameStaysWholeBesideALongPlace) {
       EXPECT_TRUE(place->shownText().endsWith(QStringLiteral("…")));
     }
   }
+}
+
+// The place stands in the card's title row after the title, one line at 8
+// medium; the source and the note keep one line each while the row has room
+// and wrap only in a card too narrow for both.
+TEST_F(TideCard, ThePlaceStandsInTheTitleRowAndTheFooterKeepsOneLineWhileItHasRoom) {
+  installAstronomyViews(fetch(), {});
+  model().setWeatherLocationName(QStringLiteral("Santa Monica"));
+  // In a window that follows the text size, as the desktop's columns do.
+  QWidget window;
+  followingAppFontSize(window, model());
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model().setAppFontSize(size);
+    ModuleCard card(model(), DesktopModule::tides, &window);
+    card.resize(static_cast<int>(desktopColumnWidth) - 28, 260);
+    window.show();
+    card.show();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    auto* title = card.findChild<DesktopModuleTitle*>();
+    auto* place = card.findChild<PlaceNameLabel*>(QStringLiteral("tidePlace"));
+    ASSERT_NE(place, nullptr);
+    const QRect placeFrame(place->mapTo(&card, QPoint()), place->size());
+    const QRect titleFrame(title->mapTo(&card, QPoint()), title->size());
+    EXPECT_LT(placeFrame.center().y(), moduleCardTitleRowHeight);
+    EXPECT_GT(placeFrame.left(), titleFrame.right());
+    EXPECT_EQ(title->shownTitle(), QStringLiteral("TIDES"));
+    EXPECT_EQ(place->shownText(), QStringLiteral("SANTA MONICA"));
+    EXPECT_EQ(place->font().pixelSize(), static_cast<int>(std::lround(8 * scale(size))));
+    EXPECT_EQ(place->font().weight(), QFont::Medium);
+    for (const char* name : {"tideSource", "tideNote"}) {
+      auto* caption = card.findChild<QLabel*>(QString::fromLatin1(name));
+      ASSERT_NE(caption, nullptr) << name;
+      EXPECT_FALSE(caption->wordWrap()) << name;
+      EXPECT_LE(caption->height(), caption->fontMetrics().height() + 2) << name;
+      EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text())) << name;
+    }
+  }
+  ModuleCard narrow(model(), DesktopModule::tides, nullptr);
+  narrow.resize(180, 300);
+  narrow.show();
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  auto* note = narrow.findChild<QLabel*>(QStringLiteral("tideNote"));
+  EXPECT_TRUE(note->wordWrap());
+  EXPECT_GT(note->height(), note->fontMetrics().height() + 2);
 }
 
 // The installed card fetches on show, except in a website capture run, where
