@@ -15,8 +15,11 @@
 #include "app/info/flights/views/DesktopFlightTrackerModule.h"
 #include "app/info/flights/views/FlightCard.h"
 #include "app/info/flights/views/FlightTrackerSettings.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/model/AppModel.h"
+#include "app/support/PointerHover.h"
 #include "app/support/WidgetLayoutFaults.h"
 
 using namespace Orvanta;
@@ -190,6 +193,37 @@ TEST_F(FlightModule, SettingProblemsComeBeforeTheState) {
   clock->advance(5);
   QTest::qWait(30);
   EXPECT_TRUE(server.requests.isEmpty());
+}
+
+// The header's refresh and the message's two buttons are plain hover
+// buttons: each rests in its ink and turns to the hover colour under the
+// pointer; "Set up flight tracking" is the shared settings button.
+TEST_F(FlightModule, TheRefreshAndTheMessageButtonsTurnToTheHoverColour) {
+  model->setUsesDarkDesktopAppearance(true);
+  answer(500, R"({"error":{"code":"usage_limit_reached","message":"Your monthly limit has been reached."}})");
+  show();
+  module->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return module->state() == State::failed && settled(); }, 10'000));
+  auto* settings = module->findChild<ModuleSettingsButton*>(QStringLiteral("flightSettings"));
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->button()->toolTip(), "Settings for Flight tracker");
+  EXPECT_EQ(settings->button()->text(), "Set up flight tracking");
+  auto* refresh = module->findChild<HoverButton*>(QStringLiteral("refreshFlight"));
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_EQ(refresh->leadingSymbol(), "arrow.clockwise");
+  EXPECT_EQ(refresh->size(), QSize(16, 16));
+  for (auto* button : {qobject_cast<HoverButton*>(settings->button()),
+                       module->findChild<HoverButton*>(QStringLiteral("retryFlight")), refresh}) {
+    ASSERT_NE(button, nullptr);
+    SCOPED_TRACE(button->objectName().toStdString() + " " + button->text().toStdString());
+    const QColor resting = button->titleColor();
+    EXPECT_LT(resting.alphaF(), 0.7);
+    OrvantaTest::pointerEnters(*button);
+    EXPECT_EQ(button->titleColor(), QColor(Qt::white));
+    EXPECT_EQ(button->leadingSymbolColor(), QColor(Qt::white));
+    OrvantaTest::pointerLeaves(*button);
+    EXPECT_EQ(button->titleColor(), resting);
+  }
 }
 
 TEST(FlightCardTexts, StatusesTimesDetailsAndTheTrack) {

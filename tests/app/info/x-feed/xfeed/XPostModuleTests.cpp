@@ -15,12 +15,14 @@
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
 #include "app/info/x-feed/views/XFeedSettings.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/PointerHover.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/WidgetLayoutFaults.h"
 
@@ -206,10 +208,22 @@ TEST_F(XPostModuleTest, OnTheLightCardTheHeaderFitsAndTheButtonsStayReadable) {
     ASSERT_TRUE(button->isHovered());
     EXPECT_LT(button->labelColor().lightnessF(), 0.5);
   }
-  // "Set up X feed" over "Try Again", both centred.
-  auto* setUp = view_->findChild<QWidget*>(QStringLiteral("xFeedSetUp"));
+  // "Set up X feed" over "Try Again", both centred; its gear and title rest
+  // in the block's ink and turn to the hover colour under the pointer.
+  auto* setUp = view_->findChild<ModuleSettingsButton*>(QStringLiteral("xFeedSetUp"));
   auto* retry = view_->findChild<HoverButton*>(QStringLiteral("xFeedTryAgain"));
   ASSERT_NE(setUp, nullptr);
+  auto* setUpButton = qobject_cast<HoverButton*>(setUp->button());
+  ASSERT_NE(setUpButton, nullptr);
+  EXPECT_EQ(setUpButton->leadingSymbol(), "gearshape");
+  EXPECT_EQ(setUpButton->toolTip(), "Settings for X feed");
+  const QColor resting = setUpButton->titleColor();
+  EXPECT_NEAR(resting.alphaF(), 0.65, 0.01);
+  OrvantaTest::pointerEnters(*setUpButton);
+  EXPECT_EQ(setUpButton->titleColor(), QColor(Qt::black));
+  EXPECT_EQ(setUpButton->leadingSymbolColor(), QColor(Qt::black));
+  OrvantaTest::pointerLeaves(*setUpButton);
+  EXPECT_EQ(setUpButton->titleColor(), resting);
   const QRect setUpBox(setUp->mapTo(view_.get(), QPoint(0, 0)), setUp->size());
   const QRect retryBox(retry->mapTo(view_.get(), QPoint(0, 0)), retry->size());
   EXPECT_LE(setUpBox.bottom(), retryBox.top());
