@@ -3,7 +3,10 @@
 // the footer), the card's texts, and Settings → Flight tracker.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -18,6 +21,7 @@
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
 #include "app/support/PointerHover.h"
 #include "app/support/WidgetLayoutFaults.h"
@@ -224,6 +228,46 @@ TEST_F(FlightModule, TheRefreshAndTheMessageButtonsTurnToTheHoverColour) {
     OrvantaTest::pointerLeaves(*button);
     EXPECT_EQ(button->titleColor(), resting);
   }
+}
+
+// The airplane on the progress line is 9 points at the text size, centred
+// on the line: its inked width follows the text size (12 px at every size
+// before), the line's own marks aside.
+TEST_F(FlightModule, TheAirplaneOnTheTrackFollowsTheTextSize) {
+  model->setUsesDarkDesktopAppearance(true);
+  TrackedFlight flight;
+  flight.flightIATA = QStringLiteral("NH105");
+  flight.status = QStringLiteral("active");
+  QWidget window;
+  followingAppFontSize(window, *model);
+  std::map<AppFontSize, int> widths;
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    model->setAppFontSize(size);
+    auto card = std::make_unique<FlightCardView>(*model, flight, &window);
+    card->resize(296, card->sizeHint().height());
+    window.show();
+    card->show();
+    QCoreApplication::processEvents();
+    auto* track = card->findChild<QWidget*>(QStringLiteral("routeProgress"));
+    ASSERT_NE(track, nullptr);
+    QImage picture(track->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    track->render(&picture, {}, {}, QWidget::DrawChildren);
+    // The airplane's ink at 0.78 stands out of the line at 0.18 and the ends at 0.28.
+    int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        if (qAlpha(picture.pixel(x, y)) < 120) continue;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+    ASSERT_GE(right, left) << rawValueString(size).toStdString();
+    widths[size] = right - left + 1;
+    EXPECT_LE(widths[size], static_cast<int>(std::ceil(9 * scale(size))) + 1) << rawValueString(size).toStdString();
+    EXPECT_NEAR((top + bottom + 1) / 2.0, track->height() * 0.5, 1.0) << rawValueString(size).toStdString();
+  }
+  EXPECT_LT(widths[AppFontSize::small], widths[AppFontSize::extraLarge]);
+  EXPECT_GE(widths[AppFontSize::standard], 6);
 }
 
 TEST(FlightCardTexts, StatusesTimesDetailsAndTheTrack) {
