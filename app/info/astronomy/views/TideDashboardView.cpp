@@ -185,6 +185,10 @@ class TideFooter final : public QWidget {
 
   void refit() {
     const bool wraps = singleLineWidth(*source) + row_->spacing() + singleLineWidth(*note) > width();
+    // Wrapped, the two share the row rather than stand at their narrowest.
+    row_->setStretch(0, wraps ? 1 : 0);
+    row_->setStretch(1, wraps ? 0 : 1);
+    row_->setStretch(2, wraps ? 1 : 0);
     for (QLabel* label : {source, note}) {
       if (label->wordWrap() != wraps) label->setWordWrap(wraps);
     }
