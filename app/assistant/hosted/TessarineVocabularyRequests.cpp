@@ -116,8 +116,14 @@ std::expected<VocabularyCatalogPage, DecodingError> decodeVocabularyCatalogPage(
 std::expected<VocabularyAudioResolution, DecodingError> decodeVocabularyAudioResolution(const AIJSONValue& value) {
   if (!value.is_object()) return std::unexpected(KestrelwoodCore::typeMismatch({}, "object"));
   VocabularyAudioResolution audio;
-  auto availability = requiredText(value, "availability");
-  if (!availability) return std::unexpected(availability.error());
+  auto availabilityText = requiredText(value, "availability");
+  if (!availabilityText) return std::unexpected(availabilityText.error());
+  const auto availability = fromRawValue<VocabularyAudioAvailability>(*availabilityText);
+  if (!availability) {
+    return std::unexpected(KestrelwoodCore::dataCorrupted(
+        "availability", "Cannot initialize VocabularyAudioAvailability from invalid String value " +
+                            availabilityText->toStdString()));
+  }
   audio.availability = *availability;
   auto url = optionalText(value, "url");
   if (!url) return std::unexpected(url.error());

@@ -21,7 +21,8 @@ QCoro::Task<std::expected<std::optional<QString>, FlightTrackerKeychainError>> A
     const {
   if (!keychain_) co_return std::unexpected(FlightTrackerKeychainError{KeychainError::unavailable});
   std::shared_ptr<KeychainStore> keychain = keychain_;
-  auto reading = keychain->readSecretAsync(item_);
+  // An item that is not UTF-8 text fails as the keyring's error.
+  auto reading = keychain->readSecretTextAsync(item_);
   auto key = co_await reading;
   if (!key) co_return std::unexpected(FlightTrackerKeychainError{key.error()});
   co_return std::optional<QString>(*key);

@@ -33,7 +33,8 @@ class AviationstackAPIKeyStore {
  public:
   AviationstackAPIKeyStore(std::shared_ptr<KeychainStore> keychain, KeychainItem item);
 
-  // The stored key as stored; none without an item.
+  // The stored key as stored; none without an item. An item that is not
+  // UTF-8 text fails as the keyring's `failed`.
   QCoro::Task<std::expected<std::optional<QString>, FlightTrackerKeychainError>> apiKey() const;
   // Refuses a blank key before the keyring is touched.
   QCoro::Task<std::expected<void, FlightKeyFailure>> setAPIKey(QString key) const;

@@ -103,17 +103,18 @@ QCoro::Task<void> PodcastCatcherModel::addFeed(QString urlString, std::stop_toke
     co_return;
   }
   const std::uint64_t generation = advanceFeedGeneration();
-  co_await subscribe(url, PodcastFeedAddress::typed, std::nullopt, QString(), std::nullopt, generation, stop);
+  co_await subscribe(text, url, PodcastFeedAddress::typed, std::nullopt, QString(), std::nullopt, generation, stop);
 }
 
 QCoro::Task<void> PodcastCatcherModel::addSearchResult(PodcastSearchResult result, std::stop_token stop) {
   if (stop.stop_requested()) co_return;
   const std::uint64_t generation = advanceFeedGeneration();
-  co_await subscribe(result.feedURL, PodcastFeedAddress::fetched, result.title, result.author, result.artworkURL,
-                     generation, stop);
+  QString id = result.feedText.isEmpty() ? absoluteURLText(result.feedURL) : result.feedText;
+  co_await subscribe(std::move(id), result.feedURL, PodcastFeedAddress::fetched, result.title, result.author,
+                     result.artworkURL, generation, stop);
 }
 
-QCoro::Task<void> PodcastCatcherModel::subscribe(QUrl feedURL, PodcastFeedAddress address,
+QCoro::Task<void> PodcastCatcherModel::subscribe(QString id, QUrl feedURL, PodcastFeedAddress address,
                                                  std::optional<QString> title, QString author,
                                                  std::optional<QUrl> artworkURL, std::uint64_t generation,
                                                  std::stop_token stop) {
@@ -134,7 +135,9 @@ QCoro::Task<void> PodcastCatcherModel::subscribe(QUrl feedURL, PodcastFeedAddres
     co_return;
   }
   const QString trimmedTitle = title ? title->trimmed() : QString();
-  PodcastSubscription subscription{absoluteURLText(feedURL), trimmedTitle.isEmpty() ? feed->title : trimmedTitle,
+  // The address's text as given: addresses that differ in any character are
+  // two subscriptions.
+  PodcastSubscription subscription{id, trimmedTitle.isEmpty() ? feed->title : trimmedTitle,
                                    author.isEmpty() ? feed->author : author, feedURL,
                                    artworkURL ? artworkURL : feed->artworkURL, address};
   std::vector<PodcastSubscription> list = subscriptions_;

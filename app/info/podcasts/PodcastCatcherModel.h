@@ -93,7 +93,7 @@ class PodcastCatcherModel final : public QObject, public PodcastCatcherControlli
   void loadedFeedArtworkURLChanged();
 
  private:
-  QCoro::Task<void> subscribe(QUrl feedURL, PodcastFeedAddress address, std::optional<QString> title, QString author,
+  QCoro::Task<void> subscribe(QString id, QUrl feedURL, PodcastFeedAddress address, std::optional<QString> title, QString author,
                               std::optional<QUrl> artworkURL, std::uint64_t generation, std::stop_token stop);
   QCoro::Task<void> loadFeed(PodcastSubscription subscription, std::uint64_t generation, std::stop_token stop);
   void saveSubscriptions();

@@ -93,7 +93,7 @@ PodcastResult<std::vector<PodcastSearchResult>> decodePodcastSearchResults(const
     const QUrl feedURL(QString::fromStdString(*feed), QUrl::StrictMode);
     if (!isWebURL(feedURL)) continue;
     PodcastSearchResult result{id->get<std::int64_t>(), QString::fromStdString(*title),
-                               QString::fromStdString(*author), feedURL, std::nullopt};
+                               QString::fromStdString(*author), feedURL, std::nullopt, QString::fromStdString(*feed)};
     if (artwork) {
       const QUrl artworkURL(QString::fromStdString(*artwork), QUrl::StrictMode);
       if (artworkURL.isValid() && !artworkURL.isEmpty()) result.artworkURL = artworkURL;

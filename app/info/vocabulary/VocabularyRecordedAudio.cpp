@@ -60,10 +60,10 @@ QCoro::Task<VocabularyResult<VocabularyClip>> VocabularyRecordedAudioClient::aud
     auto resolution = co_await resolving;
     if (!resolution) co_return std::unexpected(resolution.error());
     if (stop.stop_requested()) co_return std::unexpected(VocabularyFailure::cancellation());
-    if (resolution->availability == QLatin1String("missing")) {
+    if (resolution->availability == VocabularyAudioAvailability::missing) {
       co_return std::unexpected(VocabularyFailure::of(VocabularyCatalogError::missingAudio));
     }
-    if (resolution->availability != QLatin1String("available") || !self.accepts(*resolution)) co_return invalidRecording();
+    if (!self.accepts(*resolution)) co_return invalidRecording();
     HTTPExchange exchange;
     exchange.request = QNetworkRequest(*resolution->url);
     exchange.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

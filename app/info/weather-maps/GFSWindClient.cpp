@@ -15,6 +15,7 @@
 
 #include "app/info/weather-maps/GFSWindGRIB2Decoder.h"
 #include "app/platform/http/HTTPExchange.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/AtomicFile.h"
 #include "core/NumberFormat.h"
 
@@ -56,6 +57,26 @@ struct PieceResult {
   bool cancelled = false;
 };
 
+// The cache file's read and decode, off the GUI thread.
+std::optional<GFSWindField> readCacheFile(const std::filesystem::path& file) {
+  const auto bytes = readBoundedFile(file, GFSWindClient::maximumCacheFileBytes);
+  if (!bytes) return std::nullopt;
+  auto field = decodeGFSWindField(*bytes);
+  if (!field) qCInfo(windLog) << "the wind cache file is not a wind field; it is ignored";
+  return field;
+}
+
+// The encode and the atomic write with its fsync, off the GUI thread.
+bool writeCacheFileNow(const std::filesystem::path& file, const GFSWindField& field) {
+  const auto encoded = encodeGFSWindField(field);
+  if (!encoded || static_cast<qint64>(encoded->size()) > GFSWindClient::maximumCacheFileBytes) return false;
+  // A folder that cannot be made still lets the write try.
+  (void)KestrelwoodCore::createDirectories(file.parent_path());
+  const auto written = KestrelwoodCore::writeFileAtomically(file, *encoded, 0644);
+  if (!written) qCInfo(windLog) << "the wind cache file could not be written:" << written.error().message().c_str();
+  return written.has_value();
+}
+
 }  // namespace
 
 struct GFSWindClient::State {
@@ -64,28 +85,20 @@ struct GFSWindClient::State {
   std::optional<std::filesystem::path> cacheFile;
   std::optional<GFSWindField> memoryCache;
 
-  std::optional<GFSWindField> cachedField() {
-    if (memoryCache) return memoryCache;
-    if (!cacheFile) return std::nullopt;
-    const auto bytes = readBoundedFile(*cacheFile, maximumCacheFileBytes);
-    if (!bytes) return std::nullopt;
-    auto field = decodeGFSWindField(*bytes);
-    if (!field) {
-      qCInfo(windLog) << "the wind cache file is not a wind field; it is ignored";
-      return std::nullopt;
-    }
-    memoryCache = std::move(field);
-    return memoryCache;
+  // Callers hold the state for the whole await.
+  QCoro::Task<std::optional<GFSWindField>> cachedField() {
+    if (memoryCache || !cacheFile) co_return memoryCache;
+    ThreadPoolWork<std::optional<GFSWindField>> reading{[file = *cacheFile] { return readCacheFile(file); }};
+    auto field = co_await reading;
+    // A field fetched meanwhile is newer than the file.
+    if (field && !memoryCache) memoryCache = std::move(field);
+    co_return memoryCache;
   }
 
-  void writeCacheFile(const GFSWindField& field) {
-    if (!cacheFile) return;
-    const auto encoded = encodeGFSWindField(field);
-    if (!encoded || static_cast<qint64>(encoded->size()) > maximumCacheFileBytes) return;
-    // A folder that cannot be made still lets the write try.
-    (void)KestrelwoodCore::createDirectories(cacheFile->parent_path());
-    const auto written = KestrelwoodCore::writeFileAtomically(*cacheFile, *encoded, 0644);
-    if (!written) qCInfo(windLog) << "the wind cache file could not be written:" << written.error().message().c_str();
+  QCoro::Task<void> writeCacheFile(GFSWindField field) {
+    if (!cacheFile) co_return;
+    ThreadPoolWork<bool> writing{[file = *cacheFile, field = std::move(field)] { return writeCacheFileNow(file, field); }};
+    (void)co_await writing;
   }
 
   QCoro::Task<PieceResult> fetchPiece(QUrl url, GFSModelRun run, QDateTime now, std::stop_token stop) {
@@ -107,9 +120,14 @@ struct GFSWindClient::State {
       qCInfo(windLog) << "no wind field at" << loggableAddress(url) << "status" << result->statusCode;
       co_return PieceResult{};
     }
-    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(result->body.constData()),
-                                 static_cast<std::size_t>(result->body.size()));
-    auto field = GFSWindGRIB2Decoder::decode(bytes, run.runAt, run.validAt, now);
+    ThreadPoolWork<std::optional<GFSWindField>> decoding{[body = result->body, run, now] {
+      const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body.constData()),
+                                   static_cast<std::size_t>(body.size()));
+      auto field = GFSWindGRIB2Decoder::decode(bytes, run.runAt, run.validAt, now);
+      return field ? std::optional<GFSWindField>(std::move(*field)) : std::nullopt;
+    }};
+    auto field = co_await decoding;
+    if (stop.stop_requested()) co_return PieceResult{std::nullopt, true};
     if (!field) {
       qCInfo(windLog) << "the wind body could not be decoded" << loggableAddress(url);
       co_return PieceResult{};
@@ -255,18 +273,26 @@ std::optional<GFSWindField> GFSWindClient::joinedAcrossPrimeMeridian(const GFSWi
   return joined;
 }
 
-std::optional<GFSWindField> GFSWindClient::cachedField() { return state_->cachedField(); }
+QCoro::Task<std::optional<GFSWindField>> GFSWindClient::cachedField() {
+  const std::shared_ptr<State> state = state_;
+  co_return co_await state->cachedField();
+}
 
-void GFSWindClient::writeCacheFile(const GFSWindField& field) { state_->writeCacheFile(field); }
+QCoro::Task<void> GFSWindClient::writeCacheFile(GFSWindField field) {
+  const std::shared_ptr<State> state = state_;
+  co_await state->writeCacheFile(std::move(field));
+}
 
 QCoro::Task<GFSWindResult> GFSWindClient::windField(WindRegion region, QDateTime now, std::stop_token stop) {
   // The pass holds the state, so the client may go while a request runs.
   const std::shared_ptr<State> state = state_;
   const auto bounds = requestBounds(region);
   if (!bounds) co_return std::unexpected(GFSWindError::unavailable);
-  if (const auto cached = state->cachedField(); cached && isFresh(*cached, now) && covers(*cached, *bounds)) {
+  auto reading = state->cachedField();
+  if (const auto cached = co_await reading; cached && isFresh(*cached, now) && covers(*cached, *bounds)) {
     co_return GFSWindField(*cached);
   }
+  if (stop.stop_requested()) co_return std::unexpected(GFSWindError::cancelled);
   std::vector<WindRequestBounds> boxes;
   if (bounds->crossesPrimeMeridian()) {
     boxes.push_back({bounds->south, bounds->north, bounds->west, 360});
@@ -293,7 +319,8 @@ QCoro::Task<GFSWindResult> GFSWindClient::windField(WindRegion region, QDateTime
       continue;
     }
     state->memoryCache = *field;
-    state->writeCacheFile(*field);
+    auto writing = state->writeCacheFile(*field);
+    co_await writing;
     co_return GFSWindField(*field);
   }
   co_return std::unexpected(GFSWindError::unavailable);

@@ -11,7 +11,8 @@
 // whole, valid field; a fetched time in the future makes it stale.
 //
 // Owner: whoever makes it (the views share one). Thread: main thread (the
-// session's); a call may outlive the client. Failures: GFSWindError.
+// session's); the file, the JSON and the GRIB bodies are read, decoded and
+// written on the thread pool. A call may outlive the client. Failures: GFSWindError.
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QUrl>
@@ -77,10 +78,12 @@ class GFSWindClient {
 
   QCoro::Task<GFSWindResult> windField(WindRegion region, QDateTime now, std::stop_token stop = {});
 
-  // Memory first (whatever its age), else the cache file.
-  std::optional<GFSWindField> cachedField();
-  // Never fails to the caller; a field whose form passes the cap is not written.
-  void writeCacheFile(const GFSWindField& field);
+  // Memory first (whatever its age), else the cache file, read and decoded
+  // on the thread pool.
+  QCoro::Task<std::optional<GFSWindField>> cachedField();
+  // Encoded and written on the thread pool. Never fails to the caller; a
+  // field whose form passes the cap is not written.
+  QCoro::Task<void> writeCacheFile(GFSWindField field);
 
   static std::optional<WindRequestBounds> requestBounds(const WindRegion& region);
   // Newest first: the run five hours back and the three before it.

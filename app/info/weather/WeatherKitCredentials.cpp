@@ -69,7 +69,8 @@ WeatherKitCredentialStore::WeatherKitCredentialStore(std::shared_ptr<KeychainSto
 
 QCoro::Task<std::expected<std::optional<WeatherKitCredentials>, KeychainError>> WeatherKitCredentialStore::load() {
   if (!keychain_) co_return std::unexpected(KeychainError::unavailable);
-  auto reading = keychain_->readSecretAsync(item());
+  // Bytes that are not UTF-8 fail as the keyring's error, never read damaged.
+  auto reading = keychain_->readSecretTextAsync(item());
   const auto secret = co_await reading;
   if (!secret) co_return std::unexpected(secret.error());
   if (!*secret) co_return std::optional<WeatherKitCredentials>();

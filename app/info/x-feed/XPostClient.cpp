@@ -173,7 +173,8 @@ QCoro::Task<XPostFetchResult> XPostClient::fetch(XFeedSelection selection, QStri
 QCoro::Task<std::optional<QString>> XPostClient::loadBearerToken() {
   if (!keychain_) co_return std::nullopt;
   const std::shared_ptr<KeychainStore> keychain = keychain_;
-  auto reading = keychain->readSecretAsync(tokenItem_);
+  // A token that is not UTF-8 text is none, never sent damaged.
+  auto reading = keychain->readSecretTextAsync(tokenItem_);
   auto token = co_await std::move(reading);
   if (!token || !*token) co_return std::nullopt;
   co_return QString(**token);

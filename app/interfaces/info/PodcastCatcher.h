@@ -52,10 +52,13 @@ struct PodcastSearchResult {
   QString author;
   QUrl feedURL;
   std::optional<QUrl> artworkURL;
+  // The feed's address as the directory sent it: its subscription's id.
+  // Empty for a result made elsewhere, whose id is then feedURL's text.
+  QString feedText;
 
   friend bool operator==(const PodcastSearchResult& a, const PodcastSearchResult& b) {
     return a.id == b.id && canonicallyEquivalent(a.title, b.title) && canonicallyEquivalent(a.author, b.author) &&
-           a.feedURL == b.feedURL && a.artworkURL == b.artworkURL;
+           a.feedURL == b.feedURL && a.artworkURL == b.artworkURL && a.feedText == b.feedText;
   }
 };
 

@@ -24,6 +24,15 @@ struct RawValues<VocabularySpeechTarget> {
                                                           "japaneseSentence"};
 };
 
+// Whether the service holds a recording for a resolution; any other value
+// fails the resolution's decoding.
+enum class VocabularyAudioAvailability { available, missing };
+
+template <>
+struct RawValues<VocabularyAudioAvailability> {
+  static constexpr std::array<std::string_view, 2> values{"available", "missing"};
+};
+
 struct VocabularyCatalogSource {
   QString source;
   std::int64_t sourceRecordID = 0;
@@ -50,7 +59,7 @@ struct VocabularyCatalogPage {
 };
 
 struct VocabularyAudioResolution {
-  QString availability;  // "available" or "missing"
+  VocabularyAudioAvailability availability = VocabularyAudioAvailability::missing;
   std::optional<QUrl> url;
   std::optional<QDateTime> expiresAt;
   std::optional<QString> objectIdentity;

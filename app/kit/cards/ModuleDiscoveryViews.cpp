@@ -13,6 +13,7 @@
 #include "app/model/AppModel.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -51,27 +52,50 @@ void observeDesktopLayout(AppModel& model, QObject* receiver, const std::functio
   for (auto signal : signals_) QObject::connect(&model, signal, receiver, changed);
 }
 
-ModuleSettingsButton::ModuleSettingsButton(AppModel& model, DesktopModule module, const QString& title,
-                                           bool showsTitle, QWidget* parent)
+ModuleSettingsButton::ModuleSettingsButton(AppModel& model, DesktopModule module, Unmade, QWidget* parent)
     : QWidget(parent), model_(model), module_(module) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+}
+
+ModuleSettingsButton::ModuleSettingsButton(AppModel& model, DesktopModule module, const QString& title,
+                                           bool showsTitle, QWidget* parent)
+    : ModuleSettingsButton(model, module, Unmade{}, parent) {
   if (showsTitle) {
     auto* button = new QToolButton(this);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setText(discoveryText(title.toUtf8().constData()));
     button->setIcon(symbolIcon(QStringLiteral("gearshape"), palette().color(QPalette::ButtonText), 16));
-    connect(button, &QToolButton::clicked, this, &ModuleSettingsButton::activate);
-    button_ = button;
+    adopt(button);
   } else {
-    button_ = new DesktopIconButton(QStringLiteral("gearshape"), helpText(), discoveryInk(isDark()), isDark(),
-                                    [this] { activate(); }, this);
+    adopt(new DesktopIconButton(QStringLiteral("gearshape"), helpText(), discoveryInk(isDark()), isDark(),
+                                [this] { activate(); }, this));
     connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleSettingsButton::applyAppearance);
+  }
+}
+
+ModuleSettingsButton* ModuleSettingsButton::withHoverTitle(AppModel& model, DesktopModule module, const QString& title,
+                                                           const QColor& base, bool lightInk, QWidget* parent) {
+  auto* made = new ModuleSettingsButton(model, module, Unmade{}, parent);
+  auto* button = new HoverButton(discoveryText(title.toUtf8().constData()), made);
+  button->setLeadingSymbol(QStringLiteral("gearshape"));
+  button->setSymbolSize(16);
+  button->setLightInk(lightInk);
+  button->setTitleColor(base);
+  made->adopt(button);
+  return made;
+}
+
+void ModuleSettingsButton::adopt(QAbstractButton* button) {
+  button_ = button;
+  // An icon button's action is its own; the others press through here.
+  if (!qobject_cast<DesktopIconButton*>(button)) {
+    connect(button, &QAbstractButton::clicked, this, &ModuleSettingsButton::activate);
   }
   button_->setToolTip(helpText());
   button_->setAccessibleName(helpText());
-  layout->addWidget(button_);
+  layout()->addWidget(button_);
 }
 
 QString ModuleSettingsButton::helpText() const { return discoveryText("Settings for %1").arg(title(module_)); }

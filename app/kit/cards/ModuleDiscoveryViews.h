@@ -39,6 +39,10 @@ class ModuleSettingsButton : public QWidget {
   // `title` is an English text, translated here.
   ModuleSettingsButton(AppModel& model, DesktopModule module, const QString& title, bool showsTitle,
                        QWidget* parent = nullptr);
+  // The titled form as the desktop's plain hover button: its gear and title
+  // rest in `base` and turn to the hover colour under the pointer.
+  static ModuleSettingsButton* withHoverTitle(AppModel& model, DesktopModule module, const QString& title,
+                                              const QColor& base, bool lightInk, QWidget* parent);
   // "Settings for <module>": the tooltip and the accessibility label.
   QString helpText() const;
   // The button's action: a settings request for the module (none for
@@ -49,12 +53,15 @@ class ModuleSettingsButton : public QWidget {
   void keepDarkScheme();
 
  private:
+  struct Unmade {};
+  ModuleSettingsButton(AppModel& model, DesktopModule module, Unmade, QWidget* parent);
+  void adopt(QAbstractButton* button);
   void applyAppearance();
   bool isDark() const;
 
   AppModel& model_;
   DesktopModule module_;
-  QAbstractButton* button_;
+  QAbstractButton* button_ = nullptr;
   bool keepsDarkScheme_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QLoggingCategory>
 #include <QDBusReply>
+#include <QStringDecoder>
 
 #include <qt6keychain/keychain.h>
 
@@ -291,8 +292,20 @@ QCoro::Task<std::expected<std::optional<std::string>, KeychainError>> KeychainSt
   co_return std::optional<std::string>((*secret)->toStdString());
 }
 
+QCoro::Task<std::expected<std::optional<QString>, KeychainError>> KeychainStore::readSecretTextAsync(
+    KeychainItem item) {
+  auto reading = readSecretBytesAsync(std::move(item));
+  auto bytes = co_await std::move(reading);
+  if (!bytes) co_return std::unexpected(bytes.error());
+  if (!*bytes) co_return std::optional<QString>();
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(QByteArrayView(**bytes));
+  if (decoder.hasError()) co_return std::unexpected(KeychainError::failed);
+  co_return std::optional<QString>(std::move(text));
+}
+
 QCoro::Task<bool> KeychainStore::containsSecretAsync(KeychainItem item) {
-  auto reading = readSecretAsync(std::move(item));
+  auto reading = readSecretTextAsync(std::move(item));
   const auto secret = co_await std::move(reading);
   co_return secret.has_value() && secret->has_value();
 }

@@ -49,7 +49,11 @@ class KeychainStore {
   // bytes that are not UTF-8 (readSecretAsync would decode those with
   // replacement characters). By default readSecretAsync's text, encoded.
   virtual QCoro::Task<std::expected<std::optional<std::string>, KeychainError>> readSecretBytesAsync(KeychainItem item);
-  // Whether a secret can be read for the item; a failed read counts as none.
+  // The stored secret as text: bytes that are not UTF-8 fail as `failed`,
+  // never decoded with replacement characters.
+  QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretTextAsync(KeychainItem item);
+  // Whether a secret can be read as text for the item; a failed read counts
+  // as none.
   QCoro::Task<bool> containsSecretAsync(KeychainItem item);
 };
 

@@ -34,6 +34,7 @@
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/controls/BusySpinner.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -111,6 +112,18 @@ QPushButton* flatButton(const QString& text, const QString& name, QWidget* paren
   auto* button = new QPushButton(text, parent);
   button->setObjectName(name);
   button->setFlat(true);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+// A timelapse control: the desktop's plain hover button, its glyph or title
+// resting at ink 0.64 and turning pure white or black under the pointer.
+HoverButton* timelapseButton(const QString& text, const QString& symbol, const QString& name, QWidget* parent) {
+  auto* button = new HoverButton(text, parent);
+  button->setObjectName(name);
+  button->setLeadingSymbol(symbol);
+  button->setSymbolSize(14);
+  button->setCentersContent(true);
   button->setCursor(Qt::PointingHandCursor);
   return button;
 }
@@ -193,6 +206,8 @@ OrbitView::OrbitView(AstronomyWorkspaceModel& workspace, QWidget* parent) : QWid
   setObjectName(QStringLiteral("orbitView"));
   setMinimumSize(320, 260);
   setAttribute(Qt::WA_AcceptTouchEvents);
+  // Hover moves tell whether the pointer is over "Reset View".
+  setAttribute(Qt::WA_Hover);
   const QString hint = astronomyText(
       "Drag around the Sun to rotate, or toward and away from it to tilt. Pinch to zoom. Double-click to reset.");
   const auto zoomBy = [this](double factor) {
@@ -309,7 +324,7 @@ void OrbitView::paintEvent(QPaintEvent*) {
   painter.drawText(QRectF(x, capsule.top(), separatorWidth + 1, height), Qt::AlignLeft | Qt::AlignVCenter, separator);
   x += separatorWidth + spacing;
   resetButton_ = QRectF(x, capsule.top(), resetWidth, height);
-  painter.setPen(withAlpha(ink_, 0.56));
+  painter.setPen(resetColor());
   painter.drawText(resetButton_.adjusted(0, 0, 1, 0), Qt::AlignLeft | Qt::AlignVCenter, reset);
 }
 
@@ -360,7 +375,20 @@ void OrbitView::wheelEvent(QWheelEvent* event) {
   workspace_.setOrbitalZoom(orbitalLiveZoom(workspace_.orbitalZoom(), wheelZoomFactor(event->angleDelta().y())));
 }
 
+QColor OrbitView::resetColor() const {
+  return hoverForegroundColor(withAlpha(ink_, 0.32), true, resetHovered_, isEnabled(), ink_.lightnessF() > 0.5);
+}
+
 bool OrbitView::event(QEvent* event) {
+  const auto type = event->type();
+  if (type == QEvent::HoverEnter || type == QEvent::HoverMove || type == QEvent::HoverLeave) {
+    const bool over = type != QEvent::HoverLeave &&
+                      resetButton_.contains(static_cast<QHoverEvent*>(event)->position());
+    if (over != resetHovered_) {
+      resetHovered_ = over;
+      update();
+    }
+  }
   std::optional<double> ended;
   if (!followPinch(event, pinchMagnification_, ended)) return QWidget::event(event);
   if (ended) workspace_.setOrbitalZoom(orbitalLiveZoom(workspace_.orbitalZoom(), *ended));
@@ -432,11 +460,12 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   auto* timelapseColumn = new QVBoxLayout(timelapse);
   timelapseColumn->setContentsMargins(16, 16, 16, 16);
   auto* controls = new QHBoxLayout;
+  controls->setSpacing(10);
   timelapseColumn->addLayout(controls);
-  auto* back = flatButton({}, QStringLiteral("stepBack"), timelapse);
+  auto* back = timelapseButton({}, QStringLiteral("backward.end.fill"), QStringLiteral("stepBack"), timelapse);
   back->setAccessibleName(astronomyText("Step back"));
-  play_ = flatButton({}, QStringLiteral("playPause"), timelapse);
-  auto* forward = flatButton({}, QStringLiteral("stepForward"), timelapse);
+  play_ = timelapseButton({}, QStringLiteral("play.fill"), QStringLiteral("playPause"), timelapse);
+  auto* forward = timelapseButton({}, QStringLiteral("forward.end.fill"), QStringLiteral("stepForward"), timelapse);
   forward->setAccessibleName(astronomyText("Step forward"));
   stepBack_ = back;
   stepForward_ = forward;
@@ -489,7 +518,7 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   captions->addStretch(1);
   captions->addWidget(latest);
   timelapseColumn->addLayout(captions);
-  auto* now = flatButton(astronomyText("Now"), QStringLiteral("timelapseNow"), timelapse);
+  auto* now = timelapseNow_ = timelapseButton(astronomyText("Now"), {}, QStringLiteral("timelapseNow"), timelapse);
   setAtlasLook(now, 8, QFont::Bold);
   connect(now, &QPushButton::clicked, this, [this] { workspace_.followCurrentDate(model_.now()); });
   controls->addWidget(now);
@@ -689,10 +718,11 @@ void AstronomyAtlasView::refresh() {
   observingSymbol_->setPixmap(symbolIcon(QStringLiteral("clock"), withAlpha(ink, 0.45), 12).pixmap(12, 12));
   static_cast<TimelineSlider*>(timeline_)->setInk(ink);
   const QColor controlInk = withAlpha(ink, 0.64);
-  stepBack_->setIcon(symbolIcon(QStringLiteral("backward.end.fill"), controlInk, 14));
-  stepForward_->setIcon(symbolIcon(QStringLiteral("forward.end.fill"), controlInk, 14));
-  play_->setIcon(symbolIcon(workspace_.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
-                            controlInk, 14));
+  for (HoverButton* control : {stepBack_, play_, stepForward_, timelapseNow_}) {
+    control->setLightInk(dashboard.isForDarkWallpaper);
+    control->setTitleColor(controlInk);
+  }
+  play_->setLeadingSymbol(workspace_.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
   play_->setAccessibleName(workspace_.isPlaying() ? astronomyText("Pause") : astronomyText("Play"));
   for (QWidget* picker : {tabPicker_, speedPicker_}) colourSegments(picker, ink, atlasTextOpacity);
   for (std::size_t i = 0; i < speeds_.size(); ++i) speeds_[i]->setChecked(static_cast<std::size_t>(workspace_.speed()) == i);

@@ -19,6 +19,7 @@
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/info/astronomy/views/PlanetaryOrbitCanvas.h"
 
+class QAbstractButton;
 class QDateTimeEdit;
 class QLabel;
 class QPushButton;
@@ -30,6 +31,7 @@ namespace Orvanta {
 
 class AppModel;
 class AstronomyWorkspaceModel;
+class HoverButton;
 class MarsGeometryRun;
 class DesktopPaintedButton;
 class StarMapInspector;
@@ -50,6 +52,9 @@ class OrbitView final : public QWidget {
   bool isAnimatingReset() const { return resetFrom_.has_value(); }
   // Where the hint capsule's "Reset View" was last drawn; empty at the reset pose.
   QRectF resetButtonArea() const { return resetButton_; }
+  // What "Reset View" is drawn in right now: the hint's ink 0.32 at rest,
+  // the full ink while the pointer is over it.
+  QColor resetColor() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -70,6 +75,7 @@ class OrbitView final : public QWidget {
   double pinchMagnification_ = 1;
   // Where the hint capsule drew "· Reset View"; empty at the reset pose.
   QRectF resetButton_;
+  bool resetHovered_ = false;
   struct Pose {
     double zoom, yaw, tilt;
   };
@@ -120,7 +126,7 @@ class AstronomyAtlasView final : public QWidget {
   StarMapWorkspaceView* starMap_;
   StarMapInspector* inspector_;
   QVBoxLayout* planets_;
-  std::vector<QPushButton*> planetRows_;
+  std::vector<QAbstractButton*> planetRows_;
   QVBoxLayout* planetDetailsSlot_ = nullptr;
   // The selected planet's block, made again only for another planet.
   QPointer<QWidget> planetDetails_;
@@ -130,9 +136,10 @@ class AstronomyAtlasView final : public QWidget {
   QWidget* marsProgress_ = nullptr;
   std::vector<QLabel*> marsValues_;
   QSlider* timeline_;
-  QPushButton* stepBack_;
-  QPushButton* play_;
-  QPushButton* stepForward_;
+  HoverButton* stepBack_;
+  HoverButton* play_;
+  HoverButton* stepForward_;
+  HoverButton* timelapseNow_;
   QWidget* speedPicker_;
   std::array<DesktopPaintedButton*, 3> speeds_{};
   QLabel* offset_;

@@ -7,8 +7,7 @@
 
 namespace Orvanta {
 
-PlanetRow::PlanetRow(QColor dot, QWidget* parent) : QPushButton(parent), dot_(dot) {
-  setFlat(true);
+PlanetRow::PlanetRow(QColor dot, QWidget* parent) : HoverButton({}, parent), dot_(dot) {
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
   setFixedHeight(29);
@@ -20,9 +19,18 @@ void PlanetRow::present(const QString& name, const QString& longitude, bool sele
   longitude_ = longitude;
   ink_ = ink;
   size_ = size;
+  setLightInk(ink.lightnessF() > 0.5);
   setChecked(selected);
   setAccessibleName(name + QStringLiteral(", ") + longitude);
   update();
+}
+
+QColor PlanetRow::nameColor() const {
+  return hoverForegroundColor(withAlpha(ink_, 0.82), true, isHovered(), isEnabled(), lightInk());
+}
+
+QColor PlanetRow::longitudeColor() const {
+  return hoverForegroundColor(withAlpha(ink_, 0.42), true, isHovered(), isEnabled(), lightInk());
 }
 
 void PlanetRow::paintEvent(QPaintEvent*) {
@@ -39,10 +47,10 @@ void PlanetRow::paintEvent(QPaintEvent*) {
   painter.drawEllipse(QRectF(inner.left(), inner.center().y() - 3.5, 7, 7));
   const QFont::Weight weight = isChecked() ? QFont::Bold : QFont::Medium;
   painter.setFont(scaledFont(9, size_, weight));
-  painter.setPen(withAlpha(ink_, 0.82));
+  painter.setPen(nameColor());
   painter.drawText(inner.adjusted(7 + 9, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, name_);
   painter.setFont(scaledFont(9, size_, weight, FontDesign::standard, true));
-  painter.setPen(withAlpha(ink_, 0.42));
+  painter.setPen(longitudeColor());
   painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, longitude_);
 }
 

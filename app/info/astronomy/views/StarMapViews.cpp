@@ -26,6 +26,7 @@
 #include "app/kit/controls/BusySpinner.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
@@ -696,17 +697,19 @@ void StarMapInspector::render() {
   // The query as typed: it is not trimmed.
   const QString query = state_.query();
   const auto addRow = [&](const QString& title, const QString& subtitle, bool selected, std::function<void()> choose) {
-    auto* row = new QPushButton(title, results_->parentWidget());
-    row->setFlat(true);
+    // A hover button: its title rests at ink 0.85 and turns to the full ink
+    // under the pointer.
+    auto* row = new HoverButton(title, results_->parentWidget());
+    row->setObjectName(QStringLiteral("starMapResult"));
     row->setCheckable(true);
     row->setChecked(selected);
     row->setToolTip(subtitle);
     row->setAccessibleName(title + QStringLiteral(", ") + subtitle);
     row->setFont(inspectorFont(11, selected ? QFont::DemiBold : QFont::Normal));
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 9px; border: none; border-radius: 7px; "
-                                      "background: %1; color: %2; }")
-                           .arg(withAlpha(ink_, selected ? 0.08 : 0).name(QColor::HexArgb),
-                                withAlpha(ink_, 0.85).name(QColor::HexArgb)));
+    row->setContentPadding(9, 8);
+    row->setLightInk(ink_.lightnessF() > 0.5);
+    row->setTitleColor(withAlpha(ink_, 0.85));
+    if (selected) row->setGround(withAlpha(ink_, 0.08), 7);
     // Title, space, and the dot at the trailing edge.
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(9, 0, 9, 0);
@@ -720,7 +723,7 @@ void StarMapInspector::render() {
                            .arg(withAlpha(ink_, subtitle == astronomyText("Above horizon") ? 0.55 : 0.15)
                                     .name(QColor::HexArgb)));
     line->addWidget(dot, 0, Qt::AlignVCenter);
-    connect(row, &QPushButton::clicked, this, std::move(choose));
+    connect(row, &QAbstractButton::clicked, this, std::move(choose));
     results_->addWidget(row);
   };
   int rows = 0;

@@ -16,6 +16,7 @@
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -152,7 +153,59 @@ bool isUnavailable(const OfficialDataFailure& failure) {
   return tide && *tide == TideServiceError::unavailableForLocation;
 }
 
+// A text's width on one line, as the label would take it.
+int singleLineWidth(const QLabel& label) {
+  const QMargins margins = label.contentsMargins();
+  return label.fontMetrics().boundingRect(QRect(0, 0, 4000, 4000), Qt::TextSingleLine, label.text()).width() +
+         margins.left() + margins.right() + 2 * label.margin() + 1;
+}
+
 }  // namespace
+
+// The source and the note on one line at their natural widths while the row
+// has room for both; only a row too narrow wraps them.
+class TideFooter final : public QWidget {
+ public:
+  explicit TideFooter(QWidget* parent) : QWidget(parent), row_(new QHBoxLayout(this)) {
+    row_->setContentsMargins(0, 0, 0, 0);
+    source = new QLabel(this);
+    source->setObjectName(QStringLiteral("tideSource"));
+    note = new QLabel(this);
+    note->setObjectName(QStringLiteral("tideNote"));
+    for (QLabel* label : {source, note}) {
+      label->setTextFormat(Qt::PlainText);
+      // Never wider than the card lets the row be.
+      label->setMinimumWidth(1);
+    }
+    note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row_->addWidget(source);
+    row_->addStretch(1);
+    row_->addWidget(note);
+  }
+
+  void refit() {
+    const bool wraps = singleLineWidth(*source) + row_->spacing() + singleLineWidth(*note) > width();
+    // Wrapped, the two share the row rather than stand at their narrowest.
+    row_->setStretch(0, wraps ? 1 : 0);
+    row_->setStretch(1, wraps ? 0 : 1);
+    row_->setStretch(2, wraps ? 1 : 0);
+    for (QLabel* label : {source, note}) {
+      if (label->wordWrap() != wraps) label->setWordWrap(wraps);
+    }
+  }
+
+  QLabel* source;
+  QLabel* note;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    refit();
+  }
+
+ private:
+  QHBoxLayout* row_;
+};
 
 TideReading tideReading(const TideForecast& forecast, KestrelwoodCore::Date now) {
   // The level, trend and events are the forecast's own; only the chart's
@@ -190,29 +243,28 @@ TideDashboardView::TideDashboardView(AppModel& model, TideFetch fetch, std::shar
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 28, 12, 10);
   layout->setSpacing(7);
-  place_ = new PlaceNameLabel(this);
+  // The place stands in the card's title row, after the title and a spacer.
+  auto* header = new QWidget(this);
+  header->setObjectName(QStringLiteral("tideHeader"));
+  header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  place_ = new PlaceNameLabel(header);
   place_->setObjectName(QStringLiteral("tidePlace"));
-  place_->setAlignment(Qt::AlignRight);
-  layout->addWidget(place_);
+  place_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Whatever width the title leaves, never more.
+  place_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  headerRow->addWidget(place_, 1);
+  setModuleTitleAccessory(this, header);
   auto* body = new QWidget(this);
   body_ = new QVBoxLayout(body);
   body_->setContentsMargins(0, 0, 0, 0);
   body_->setSpacing(6);
   layout->addWidget(body);
-  auto* footer = new QHBoxLayout;
-  source_ = new QLabel(this);
-  source_->setObjectName(QStringLiteral("tideSource"));
-  note_ = new QLabel(this);
-  // At a large text size the captions wrap rather than run out of the card.
-  for (QLabel* label : {source_, note_}) {
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-  }
-  note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  footer->addWidget(source_);
-  footer->addStretch(1);
-  footer->addWidget(note_);
-  layout->addLayout(footer);
+  footer_ = new TideFooter(this);
+  source_ = footer_->source;
+  note_ = footer_->note;
+  layout->addWidget(footer_);
   layout->addStretch(1);
 
   for (auto signal : {&AppModel::weatherLatitudeChanged, &AppModel::weatherLongitudeChanged}) {
@@ -431,6 +483,7 @@ void TideDashboardView::render() {
   source_->setText(state_ == LoadState::loaded ? forecast_->providerName + QStringLiteral(" · ") + forecast_->stationName
                                                : astronomyText("Official regional source"));
   note_->setText(astronomyText("Astronomical prediction · Not for navigation"));
+  footer_->refit();
 }
 
 }  // namespace Orvanta

@@ -28,6 +28,7 @@ class QVBoxLayout;
 namespace Orvanta {
 
 class AppModel;
+class TideFooter;
 
 using TideFetch = std::function<QCoro::Task<OfficialDataResult<TideForecast>>(
     double latitude, double longitude, KestrelwoodCore::Date now, std::stop_token stop)>;
@@ -90,6 +91,7 @@ class TideDashboardView final : public QWidget {
   QString structure_;
   struct Shown;
   std::unique_ptr<Shown> shown_;
+  TideFooter* footer_;
   QLabel* source_;
   QLabel* note_;
 };

@@ -9,7 +9,9 @@
 #include "app/info/flights/views/FlightCard.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -47,22 +49,20 @@ DesktopFlightTrackerModule::DesktopFlightTrackerModule(AppModel& model,
   identifier_->setObjectName(QStringLiteral("flightIdentifier"));
   badge_ = flightLabel(this);
   badge_->setObjectName(QStringLiteral("statusBadge"));
-  const auto headerButton = [this](const char* name, const char* help, void (DesktopFlightTrackerModule::*action)()) {
-    auto* button = new QToolButton(this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoRaise(true);
-    button->setFixedSize(16, 16);
-    button->setToolTip(flightText(help));
-    button->setAccessibleName(flightText(help));
-    connect(button, &QToolButton::clicked, this, action);
-    return button;
-  };
   // The cross turns red under the pointer, as the desktop's close marks do.
   untrackButton_ = new DesktopIconButton(QStringLiteral("xmark"), flightText("Untrack flight"), Qt::white,
                                          model_.usesDarkDesktopAppearance(), [this] { untrack(); }, this);
   untrackButton_->setObjectName(QStringLiteral("untrackFlight"));
   untrackButton_->setFixedSize(16, 16);
-  refreshButton_ = headerButton("refreshFlight", "Refresh flight", &DesktopFlightTrackerModule::refresh);
+  // A plain hover button, as the X feed's refresh is.
+  refreshButton_ = new HoverButton(QString(), this);
+  refreshButton_->setObjectName(QStringLiteral("refreshFlight"));
+  refreshButton_->setLeadingSymbol(QStringLiteral("arrow.clockwise"));
+  refreshButton_->setFixedSize(16, 16);
+  refreshButton_->setCentersContent(true);
+  refreshButton_->setToolTip(flightText("Refresh flight"));
+  refreshButton_->setAccessibleName(flightText("Refresh flight"));
+  connect(refreshButton_, &QAbstractButton::clicked, this, &DesktopFlightTrackerModule::refresh);
   spinner_ = smallBusySpinner(this);
   header->addWidget(identifier_);
   header->addStretch(1);
@@ -259,21 +259,21 @@ QWidget* DesktopFlightTrackerModule::statusMessage(const QString& title, const Q
   column->addWidget(text);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* settings = new QPushButton(flightText("Set up flight tracking"), box);
+  // Both rest in the block's ink and turn to the hover colour under the pointer.
+  const QColor buttonInk = withAlpha(ink, 0.65);
+  const bool lightInk = model_.usesDarkDesktopAppearance();
+  auto* settings = ModuleSettingsButton::withHoverTitle(model_, DesktopModule::flightTracker,
+                                                        QStringLiteral("Set up flight tracking"), buttonInk, lightInk, box);
   settings->setObjectName(QStringLiteral("flightSettings"));
-  settings->setFlat(true);
-  setModuleTextStyle(settings, withAlpha(ink, 0.65), 10, QFont::DemiBold, scale);
-  connect(settings, &QPushButton::clicked, this, [this] {
-    model_.setModuleSettingsRequest(ModuleSettingsRequest::make(DesktopModule::flightTracker));
-    openSettingsWindow();
-  });
+  setModuleTextStyle(settings->button(), buttonInk, 10, QFont::DemiBold, scale);
   buttons->addWidget(settings);
   if (showsRetry) {
-    auto* retry = new QPushButton(flightText("Try Again"), box);
+    auto* retry = new HoverButton(flightText("Try Again"), box);
     retry->setObjectName(QStringLiteral("retryFlight"));
-    retry->setFlat(true);
-    setModuleTextStyle(retry, withAlpha(ink, 0.65), 10, QFont::DemiBold, scale);
-    connect(retry, &QPushButton::clicked, this, &DesktopFlightTrackerModule::refresh);
+    retry->setLightInk(lightInk);
+    retry->setTitleColor(buttonInk);
+    setModuleTextStyle(retry, buttonInk, 10, QFont::DemiBold, scale);
+    connect(retry, &QAbstractButton::clicked, this, &DesktopFlightTrackerModule::refresh);
     buttons->addWidget(retry);
   }
   buttons->addStretch(1);
@@ -310,7 +310,8 @@ void DesktopFlightTrackerModule::render() {
   untrackButton_->setEnabled(!number.isEmpty());
   untrackButton_->update(QStringLiteral("xmark"), flightText("Untrack flight"), withAlpha(ink, 0.58),
                          model_.usesDarkDesktopAppearance());
-  refreshButton_->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), withAlpha(ink, 0.58), 14));
+  refreshButton_->setLightInk(model_.usesDarkDesktopAppearance());
+  refreshButton_->setTitleColor(withAlpha(ink, 0.58));
   refreshButton_->setVisible(!isRefreshing_);
   refreshButton_->setEnabled(!isRefreshing_ && model_.hasAviationstackAPIKey() && valid);
   spinner_->setVisible(isRefreshing_);

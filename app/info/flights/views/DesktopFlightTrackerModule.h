@@ -25,6 +25,7 @@ namespace Orvanta {
 
 class AppModel;
 class DesktopIconButton;
+class HoverButton;
 
 class DesktopFlightTrackerModule : public QWidget {
   Q_OBJECT
@@ -85,7 +86,7 @@ class DesktopFlightTrackerModule : public QWidget {
   QLabel* identifier_;
   QLabel* badge_;
   DesktopIconButton* untrackButton_;
-  QToolButton* refreshButton_;
+  HoverButton* refreshButton_;
   QProgressBar* spinner_;
   QWidget* content_;
   QVBoxLayout* contentLayout_;

@@ -37,7 +37,8 @@ class RouteProgressTrack : public QWidget {
   RouteProgressTrack(const TrackedFlight& flight, AppModel& model, QWidget* parent)
       : QWidget(parent), flight_(flight), model_(model) {
     setObjectName(QStringLiteral("routeProgress"));
-    setFixedHeight(12);
+    // Tall enough for the airplane at any text size.
+    setFixedHeight(std::max(12, static_cast<int>(std::ceil(airplaneSide()))));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
 
@@ -53,11 +54,15 @@ class RouteProgressTrack : public QWidget {
     painter.drawEllipse(QRectF(0, middle - 2, 4, 4));
     painter.drawEllipse(QRectF(width() - 4, middle - 2, 4, 4));
     const double x = trackAirplaneX(flight_.progress(model_.clock()->wallNow()), width());
-    drawSymbol(painter, QStringLiteral("airplane"), QRectF(x - 6, middle - 6, 12, 12), withAlpha(ink, 0.78),
-               QFont::DemiBold);
+    const double side = airplaneSide();
+    drawSymbol(painter, QStringLiteral("airplane"), QRectF(x - side / 2, middle - side / 2, side, side),
+               withAlpha(ink, 0.78), QFont::DemiBold);
   }
 
  private:
+  // 9 points at the text size.
+  double airplaneSide() const { return 9 * appFontScale(*this); }
+
   TrackedFlight flight_;
   AppModel& model_;
 };

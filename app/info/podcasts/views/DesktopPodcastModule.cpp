@@ -27,6 +27,7 @@
 #include "app/platform/text/GraphemeText.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
@@ -153,7 +154,8 @@ void DesktopPodcastModule::build() {
   auto* empty = new QVBoxLayout(emptyState_);
   empty->setContentsMargins(0, 0, 0, 0);
   empty->setSpacing(7);
-  emptyHint_ = plainTextLabel(tr("Find a show to start listening."), moduleTextFont(10, QFont::Normal, fontScale_),
+  // The platform's caption, which the text size leaves.
+  emptyHint_ = plainTextLabel(tr("Find a show to start listening."), fixedFont(10, QFont::Normal),
                               withAlpha(palette_.ink, 0.5), emptyState_);
   empty->addWidget(emptyHint_);
   addPodcast_ = new QPushButton(tr("Add a podcast"), emptyState_);
@@ -317,8 +319,7 @@ void DesktopPodcastModule::applyAppearance() {
   setInkColour(*episodePicker_, withAlpha(palette_.ink, 0.82));
   chooserTitle_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));
   setInkColour(*chooserTitle_, withAlpha(palette_.ink, 0.82));
-  // The caption font, at the text size.
-  emptyHint_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));
+  // The caption keeps its font; only its ink follows the appearance.
   setInkColour(*emptyHint_, withAlpha(palette_.ink, 0.5));
   styleAddPodcast();
   pickerTitle_->setFont(moduleTextFont(10, QFont::DemiBold, fontScale_));

@@ -99,6 +99,8 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   levelButton_->setAccessibleName(tr("Change vocabulary difficulty"));
   levelButton_->setTrailingSymbol(QStringLiteral("chevron.down"));
   levelButton_->setContentPadding(6, 3);
+  // At its ideal size both ways: it never shrinks, elides or wraps.
+  levelButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(levelButton_, &QAbstractButton::clicked, this, &DesktopVocabularyStudyModule::showLevelPopover);
   nextProgress_ = smallBusySpinner(accessory_);
   nextProgress_->setObjectName(QStringLiteral("vocabularyNextProgress"));
@@ -108,6 +110,7 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   nextButton_->setTrailingSymbol(QStringLiteral("chevron.right"));
   nextButton_->setToolTip(tr("Next word"));
   nextButton_->setAccessibleName(tr("Next word"));
+  nextButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(nextButton_, &QAbstractButton::clicked, this, &DesktopVocabularyStudyModule::nextWord);
   header->addWidget(levelButton_);
   header->addStretch(1);
@@ -299,6 +302,15 @@ void DesktopVocabularyStudyModule::showLevelPopover() {
 
 void DesktopVocabularyStudyModule::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Shown with no card to take the header (the expanded panel): the view
+  // lays it out itself, in the row a card's title row would take.
+  if (accessory_->parentWidget() == this && layout()->indexOf(accessory_) < 0) {
+    auto* stack = static_cast<QVBoxLayout*>(layout());
+    const QMargins margins = stack->contentsMargins();
+    stack->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+    accessory_->setFixedHeight(moduleCardTitleRowHeight);
+    stack->insertWidget(0, accessory_);
+  }
   if (std::exchange(studyStarted_, true)) return;
   lookUpConnection();
 }
@@ -337,6 +349,12 @@ void DesktopVocabularyStudyModule::render() {
   levelButton_->setGround(withOpacity(palette.ink, 0.08));
   nextButton_->setFont(scaledFont(8, size, QFont::Bold));
   nextButton_->setLightInk(dark);
+  // Both rest in ink 0.58, their chevrons too, and turn to the hover colour.
+  const QColor headerInk = withOpacity(palette.ink, 0.58);
+  for (HoverButton* button : {levelButton_, nextButton_}) {
+    button->setTitleColor(headerInk);
+    button->setTrailingSymbolColor(headerInk);
+  }
   nextProgress_->setVisible(study_.isPreparingNextCard());
   nextButton_->setEnabled(connection_ && !study_.isLoading() && !study_.isPreparingNextCard());
 

@@ -155,7 +155,7 @@ JapanRadarMap::JapanRadarMap(WeatherModuleServices services, JMARadarFrame frame
   auto* failureSymbol = new QLabel(failure_);
   failureSymbol->setPixmap(symbolIcon(QStringLiteral("map"), failureInk, symbolSize).pixmap(symbolSize, symbolSize));
   failureRow->addWidget(failureSymbol);
-  failureRow->addWidget(moduleTextLabel(weatherText("Radar map unavailable"), failureInk, 8, QFont::Medium, scale, failure_));
+  failureRow->addWidget(moduleTextLabel(weatherText("Radar map unavailable"), failureInk, 10, QFont::Normal, scale, failure_));
   failure_->setAccessibleName(weatherText("Radar map unavailable"));
   column->addWidget(failure_, 0, Qt::AlignHCenter);
   column->addSpacing(static_cast<int>(24 * scale));
@@ -363,8 +363,8 @@ void JMAPrecipitationRadarView::apply(WeatherResult<JMARadarFrame> result) {
 void JMAPrecipitationRadarView::showState() {
   switch (state_) {
     case LoadState::loading:
+      // The text replaces any symbol; a pixmap set after it would clear it.
       badge_->setText(weatherText("LIVE"));
-      badge_->setPixmap({});
       break;
     case LoadState::failed:
       badge_->setPixmap(symbolIcon(QStringLiteral("wifi.slash"), withAlpha(palette_.ink, 0.52), 12).pixmap(12, 12));

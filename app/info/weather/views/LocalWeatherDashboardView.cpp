@@ -387,12 +387,12 @@ void LocalWeatherDashboardView::rebuildForecastArea() {
   const auto& palette = inputs_.palette;
   if (state_ == LoadState::loading) {
     layout->addWidget(weatherStatusRow(weatherText("Loading local forecast…"), QStringLiteral("cloud.sun"), palette,
-                                       inputs_.scale, 67, forecastArea_));
+                                       67, forecastArea_));
     return;
   }
   if (state_ == LoadState::failed) {
     layout->addWidget(weatherStatusRow(weatherText("Forecast unavailable · retrying"), QStringLiteral("wifi.slash"),
-                                       palette, inputs_.scale, 67, forecastArea_));
+                                       palette, 67, forecastArea_));
     // A failed fetch is not put in words; the button leads to the place.
     if (inputs_.locationModel) {
       auto* choose = new ModuleSettingsButton(*inputs_.locationModel, DesktopModule::weather,

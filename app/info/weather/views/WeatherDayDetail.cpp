@@ -298,9 +298,9 @@ void WeatherDayForecastView::rebuild() {
 
   rows_ = display ? weatherDayRows(*display, date_, dayZone, interval) : std::vector<WeatherDayForecastRow>{};
   if (!display) {
-    column->addWidget(weatherCaption(weatherText("Loading hourly forecast…"), body_));
+    column->addWidget(weatherSecondaryText(weatherText("Loading hourly forecast…"), body_));
   } else if (rows_.empty()) {
-    column->addWidget(weatherCaption(weatherText("Detailed forecast is not available for this date yet."), body_));
+    column->addWidget(weatherSecondaryText(weatherText("Detailed forecast is not available for this date yet."), body_));
   } else {
     auto* scroll = new QScrollArea(body_);
     scroll->setObjectName(QStringLiteral("weatherDayRows"));

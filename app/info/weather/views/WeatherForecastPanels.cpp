@@ -28,6 +28,16 @@ QLabel* panelText(const QString& text, const QColor& colour, double size, QFont:
   return label;
 }
 
+// A capsule over the whole widget: its ends round at any height.
+void paintCapsule(QWidget& widget, const QColor& fill) {
+  QPainter painter(&widget);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  const QRectF bounds = QRectF(widget.rect());
+  painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+}
+
 // A short text on a filled capsule, padded 6 by 3.
 class CapsuleBadge : public QLabel {
  public:
@@ -40,15 +50,7 @@ class CapsuleBadge : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    {
-      QPainter painter(this);
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(fill_);
-      const QRectF bounds = QRectF(rect());
-      const double radius = bounds.height() / 2;
-      painter.drawRoundedRect(bounds, radius, radius);
-    }
+    paintCapsule(*this, fill_);
     QLabel::paintEvent(event);
   }
 
@@ -87,7 +89,8 @@ QWidget* stripCell(const WeatherPanelInputs& in, const QString& hour, const QStr
   cell->setStyleSheet(QStringLiteral("#weatherStripCell { background: %1; border-radius: 7px; }")
                           .arg(withAlpha(in.palette.ink, 0.06).name(QColor::HexArgb)));
   cell->setToolTip(help);
-  cell->setAccessibleName(hour + QStringLiteral(" ") + help + QStringLiteral(" ") + temperature);
+  // One element for all its parts, the chance of precipitation included.
+  cell->setAccessibleName(QStringList{hour, help, temperature, chance}.join(QStringLiteral(", ")));
   auto* column = columnLayout(cell, 2);
   column->setContentsMargins(0, 3, 0, 3);
   const QColor ink = in.palette.ink;
@@ -139,7 +142,7 @@ QWidget* threeHourSection(const JMAForecast& forecast, const WeatherPanelInputs&
   const auto periods = todayThreeHourPeriods(forecast, in.now);
   if (periods.empty()) {
     column->addWidget(weatherStatusRow(weatherText("3-hour forecast unavailable"), QStringLiteral("clock.badge.xmark"),
-                                       in.palette, in.scale, 54, section));
+                                       in.palette, 54, section));
     return section;
   }
   auto* strip = new QWidget(section);
@@ -176,18 +179,38 @@ QWidget* hourlySection(const AppleWeatherForecast& forecast, const WeatherPanelI
   return section;
 }
 
+// A chip on a capsule of ink at 0.035.
+class DayChip : public QToolButton {
+ public:
+  DayChip(const QColor& fill, QWidget* parent) : QToolButton(parent), fill_(fill) {
+    setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    paintCapsule(*this, fill_);
+    QToolButton::paintEvent(event);
+  }
+
+ private:
+  QColor fill_;
+};
+
+// `meaning` says what the symbol shows, for the chip's one accessible element.
 QToolButton* dayChip(const WeatherPanelInputs& in, const QDateTime& date, const QString& symbol,
-                     const QColor& symbolColour, const QString& label, const QString& temperatures, QWidget* parent) {
-  auto* chip = new QToolButton(parent);
+                     const QColor& symbolColour, const QString& meaning, const QString& label,
+                     const QString& temperatures, QWidget* parent) {
+  auto* chip = new DayChip(withAlpha(in.palette.ink, 0.035), parent);
   chip->setObjectName(QStringLiteral("weatherDayChip"));
   chip->setProperty("chipDate", date);
   chip->setAutoRaise(true);
   chip->setCursor(Qt::PointingHandCursor);
   chip->setToolTip(weatherText("Show forecast for this date"));
-  chip->setAccessibleName(label);
+  QStringList parts{label, meaning};
+  if (!temperatures.isEmpty()) parts.append(temperatures);
+  parts.removeAll(QString());
+  chip->setAccessibleName(parts.join(QStringLiteral(", ")));
   chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  chip->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 9px; border: none; }")
-                          .arg(withAlpha(in.palette.ink, 0.035).name(QColor::HexArgb)));
   auto* row = rowLayout(chip, 3);
   row->setContentsMargins(4, 4, 4, 4);
   row->addStretch();
@@ -306,16 +329,18 @@ JMAWeatherCategory jmaDayCategory(const JMAForecastPeriod& period) {
 }
 
 QWidget* weatherStatusRow(const QString& message, const QString& systemImage, const DesktopDashboardPalette& palette,
-                          double scale, int height, QWidget* parent) {
+                          int height, QWidget* parent) {
   auto* status = new QWidget(parent);
   status->setObjectName(QStringLiteral("weatherStatusRow"));
   status->setAccessibleName(message);
   auto* row = rowLayout(status, 8);
   const QColor colour = withAlpha(palette.ink, 0.5);
-  row->addWidget(symbolLabel(systemImage, colour, 10, scale, status));
-  row->addWidget(panelText(message, colour, 10, QFont::Normal, scale, status));
+  row->addWidget(symbolLabel(systemImage, colour, 10, 1.0, status));
+  auto* text = panelText(message, colour, 10, QFont::Normal, 1.0, status);
+  text->setFont(fixedFont(10, QFont::Normal));
+  row->addWidget(text);
   row->addStretch();
-  status->setFixedHeight(static_cast<int>(std::lround(height * scale)));
+  status->setFixedHeight(height);
   return status;
 }
 
@@ -359,7 +384,7 @@ QWidget* jmaForecastPanel(const JMAForecast& forecast, const WeatherPanelInputs&
     sectionColumn->addWidget(new HourlyForecastFallbackNotice(in.retryHourly, sections));
   } else {
     sectionColumn->addWidget(
-        weatherStatusRow(weatherText("Loading hourly forecast…"), QStringLiteral("cloud.sun"), in.palette, in.scale, 54, sections));
+        weatherStatusRow(weatherText("Loading hourly forecast…"), QStringLiteral("cloud.sun"), in.palette, 54, sections));
   }
   column->addWidget(sections);
 
@@ -370,7 +395,7 @@ QWidget* jmaForecastPanel(const JMAForecast& forecast, const WeatherPanelInputs&
   for (std::size_t i = 0; i < days.size(); ++i) {
     const auto category = jmaDayCategory(days[i]);
     stripRow->addWidget(dayChip(in, days[i].start, weatherSymbolName(category), weatherSymbolColor(category, in.palette),
-                                weatherDayLabel(days[i].start, i == 0, jmaForecastTimeZone(), in.now), {}, strip),
+                                localizedLabel(category), weatherDayLabel(days[i].start, i == 0, jmaForecastTimeZone(), in.now), {}, strip),
                         1);
   }
   column->addWidget(strip);
@@ -417,7 +442,7 @@ QWidget* appleForecastPanel(const AppleWeatherForecast& forecast, const WeatherP
   if (in.showsDetails) {
     column->addWidget(panelText(formattedTemperature(forecast.currentTemperatureCelsius) + QStringLiteral(" · ") +
                                     forecast.currentCondition,
-                                withAlpha(ink, 0.9), 18, QFont::Medium, in.scale, panel));
+                                withAlpha(ink, 0.82), 18, QFont::Medium, in.scale, panel));
     for (const auto& day : days) {
       column->addWidget(detailRow(weatherDayLabel(day.date, false, in.placeZone, in.now) + QStringLiteral(" · ") +
                                       day.condition + QStringLiteral(" · ") + highLowText(day),
@@ -429,7 +454,7 @@ QWidget* appleForecastPanel(const AppleWeatherForecast& forecast, const WeatherP
   strip->setObjectName(QStringLiteral("weatherDayStrip"));
   auto* stripRow = rowLayout(strip, 4);
   for (std::size_t i = 0; i < days.size(); ++i) {
-    stripRow->addWidget(dayChip(in, days[i].date, days[i].symbolName, withAlpha(ink, 0.62),
+    stripRow->addWidget(dayChip(in, days[i].date, days[i].symbolName, withAlpha(ink, 0.62), days[i].condition,
                                 weatherDayLabel(days[i].date, i == 0, in.placeZone, in.now), highLowText(days[i]), strip),
                         1);
   }

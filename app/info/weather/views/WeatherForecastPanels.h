@@ -49,10 +49,11 @@ std::vector<T> firstDays(const std::vector<T>& items, int days) {
   return {items.begin(), items.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
-// The one-line status (a symbol, the message, space), 67 points high unless
-// the caller frames it otherwise.
+// The one-line status (a symbol, the message, space) in the system's caption
+// 2, framed `height` points high (67 for the dashboard's own, 54 inside a
+// forecast); neither follows the text size.
 QWidget* weatherStatusRow(const QString& message, const QString& systemImage, const DesktopDashboardPalette& palette,
-                          double scale, int height, QWidget* parent);
+                          int height, QWidget* parent);
 
 struct WeatherPanelInputs {
   DesktopDashboardPalette palette;

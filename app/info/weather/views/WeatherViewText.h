@@ -15,11 +15,17 @@ inline QFont weatherCaptionFont(QFont body) {
   return body;
 }
 
-inline QLabel* weatherCaption(const QString& text, QWidget* parent) {
+// A note in the body's font: plain text, wrapped, in the secondary colour.
+inline QLabel* weatherSecondaryText(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setForegroundRole(QPalette::PlaceholderText);
+  return label;
+}
+
+inline QLabel* weatherCaption(const QString& text, QWidget* parent) {
+  auto* label = weatherSecondaryText(text, parent);
   label->setFont(weatherCaptionFont(label->font()));
   return label;
 }

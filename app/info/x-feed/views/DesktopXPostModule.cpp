@@ -594,13 +594,11 @@ QWidget* DesktopXPostModule::statusBlock(const QString& title, const QString& me
   const QFont buttonFont = moduleTextFont(10, QFont::DemiBold, 1);
   const QColor blockInk = withAlpha(palette_.ink, 0.65);
   if (model_) {
-    auto* setUp = new ModuleSettingsButton(*model_, DesktopModule::xFeed, QStringLiteral("Set up X feed"), true, block);
+    // The gear and the title rest in the block's ink, the base of the hover colour.
+    auto* setUp = ModuleSettingsButton::withHoverTitle(*model_, DesktopModule::xFeed, QStringLiteral("Set up X feed"),
+                                                       blockInk, palette_.isForDarkWallpaper, block);
     setUp->setObjectName(QStringLiteral("xFeedSetUp"));
-    QAbstractButton* button = setUp->button();
-    button->setFont(buttonFont);
-    button->setIcon(symbolIcon(QStringLiteral("gearshape"), blockInk, 16));
-    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
-                              .arg(blockInk.name(QColor::HexArgb)));
+    setUp->button()->setFont(buttonFont);
     column->addWidget(setUp, 0, Qt::AlignHCenter);
   }
   if (showsRetry) {

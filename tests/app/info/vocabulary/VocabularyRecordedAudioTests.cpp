@@ -1,12 +1,15 @@
 // Recorded clips from a loopback HTTPS storage host: the address rules, the
-// one re-resolve, and the exact bytes of audio/mpeg.
+// one re-resolve, the exact bytes of audio/mpeg, and the hosted resolution's
+// availability, whose unknown values fail as the decoding error they are.
 #include <QNetworkAccessManager>
 
 #include <deque>
 
+#include "app/assistant/hosted/TessarineVocabularyRequests.h"
 #include "app/info/vocabulary/VocabularyFixture.h"
 #include "app/info/vocabulary/VocabularyRecordedAudio.h"
 #include "app/support/RecordedReplyServer.h"
+#include "tests/app/assistant/hosted/hosted/HostedFixture.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ class VocabularyRecordedAudioTest : public ::testing::Test {
   VocabularyAudioResolution resolution_(const QString& path = QStringLiteral("/ios/self-test-audio/a.mp3")) const {
     QUrl url = server_.baseURL();
     url.setPath(path);
-    return {QStringLiteral("available"), url, QDateTime::currentDateTimeUtc().addSecs(600), QStringLiteral("object-1"),
+    return {VocabularyAudioAvailability::available, url, QDateTime::currentDateTimeUtc().addSecs(600), QStringLiteral("object-1"),
             QStringLiteral("\"tag-%1\"").arg(resolutions_), clipBytes.size(), std::nullopt};
   }
 
@@ -86,7 +89,7 @@ TEST_F(VocabularyRecordedAudioTest, AddressesOutsideTheStorageAreRefusedBeforeAn
   EXPECT_TRUE(server_.requests.isEmpty());
   nextResolution = [&] {
     auto r = resolution_();
-    r.availability = QStringLiteral("missing");
+    r.availability = VocabularyAudioAvailability::missing;
     return r;
   };
   EXPECT_EQ(fetch().error().message, QStringLiteral("No existing recording is available for this text."));
@@ -119,6 +122,42 @@ TEST_F(VocabularyRecordedAudioTest, AnswersThatAreNotTheExactClipFail) {
     const auto fetched = fetch();
     ASSERT_FALSE(fetched.has_value()) << c.name;
     EXPECT_EQ(fetched.error().message, message(VocabularyCatalogError::invalidResponse)) << c.name;
+  }
+}
+
+// Through the hosted service as a card's clip asks for it: "available" and
+// "missing" are the two values; any other fails the resolution's decoding,
+// and that error reaches the card unchanged.
+class VocabularyHostedAudio : public HostedFixture {
+ protected:
+  void SetUp() override {
+    HostedFixture::SetUp();
+    keychain->store("sandbox-device-credential-v1", OrvantaTest::storedCredentialJSON);
+  }
+};
+
+TEST_F(VocabularyHostedAudio, AnAvailabilityOtherThanAvailableOrMissingFailsAsADecodingError) {
+  const auto decodingText = [](const char* body) {
+    const auto decoded = decodeVocabularyAudioResolution(AIJSONValue::parse(body));
+    EXPECT_FALSE(decoded) << body;
+    return decoded ? QString() : message(TessarineHostedError(AIClientError(decoded.error())));
+  };
+  struct Case {
+    const char* body;
+    QString shown;
+  };
+  const Case cases[] = {
+      {R"({"availability":"pending"})", decodingText(R"({"availability":"pending"})")},
+      {R"({"availability":"Available"})", decodingText(R"({"availability":"Available"})")},
+      {R"({"availability":"missing"})", QStringLiteral("No existing recording is available for this text.")},
+  };
+  for (const auto& [body, shown] : cases) {
+    server.responses.append(CannedResponse{200, "application/json", body});
+    const auto recorded = VocabularyRecordedAudioClient::hosted(client(), &session);
+    const auto clip = finish(recorded.audio(catalogCard(7).catalogSource.value(), VocabularySpeechTarget::englishTerm), 10000);
+    ASSERT_FALSE(clip.has_value()) << body;
+    EXPECT_EQ(clip.error().message, shown) << body;
+    EXPECT_NE(clip.error().message, message(VocabularyCatalogError::invalidResponse)) << body;
   }
 }
 

@@ -130,7 +130,7 @@ TEST_F(HostedRequests, VocabularyBodiesCarryOnlyTheirActionsFields) {
   const auto audio =
       run(vocabularyAudio(client(), {"wordnet", 42, "rev-3", 5}, VocabularySpeechTarget::japaneseSentence));
   ASSERT_TRUE(audio) << OrvantaTest::failureText(audio);
-  EXPECT_EQ(audio->availability, "missing");
+  EXPECT_EQ(audio->availability, VocabularyAudioAvailability::missing);
   EXPECT_FALSE(audio->url || audio->expiresAt || audio->objectIdentity || audio->etag || audio->byteCount ||
                audio->audioSourceText);
 
@@ -188,6 +188,14 @@ TEST(VocabularyCardDecoding, CatalogSourceIsOptionalButWholeWhenPresent) {
   EXPECT_EQ(audio->byteCount, 123);
   EXPECT_FALSE(decodeVocabularyAudioResolution(AIJSONValue::parse(R"({"url":"https://cdn.example/a.mp3"})")));
   EXPECT_FALSE(decodeVocabularyAudioResolution(AIJSONValue::parse(R"({"availability":"available","expiresAt":"soon"})")));
+  // Availability is one of two raw values, exactly.
+  EXPECT_EQ(decodeVocabularyAudioResolution(AIJSONValue::parse(R"({"availability":"missing"})"))->availability,
+            VocabularyAudioAvailability::missing);
+  for (const char* other : {R"({"availability":"pending"})", R"({"availability":"Missing"})", R"({"availability":""})"}) {
+    const auto refused = decodeVocabularyAudioResolution(AIJSONValue::parse(other));
+    ASSERT_FALSE(refused) << other;
+    EXPECT_EQ(refused.error().kind, KestrelwoodCore::DecodingError::Kind::dataCorrupted) << other;
+  }
 }
 
 }  // namespace

@@ -31,18 +31,22 @@
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/info/astronomy/views/PlanetRow.h"
 #include "app/kit/geometry/DesktopColumnGeometry.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/info/astronomy/views/MoonExpandedView.h"
 #include "app/info/astronomy/views/TideDashboardView.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/support/EventWait.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/PointerHover.h"
 #include "core/PlanetaryMath.h"
 
 namespace Orvanta {
@@ -407,6 +411,51 @@ TEST_F(TideCard, TheMoonCardsNameStaysWholeBesideALongPlace) {
   }
 }
 
+// The place stands in the card's title row after the title, one line at 8
+// medium; the source and the note keep one line each while the row has room
+// and wrap only in a card too narrow for both.
+TEST_F(TideCard, ThePlaceStandsInTheTitleRowAndTheFooterKeepsOneLineWhileItHasRoom) {
+  installAstronomyViews(fetch(), {});
+  model().setWeatherLocationName(QStringLiteral("Santa Monica"));
+  // In a window that follows the text size, as the desktop's columns do.
+  QWidget window;
+  followingAppFontSize(window, model());
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model().setAppFontSize(size);
+    ModuleCard card(model(), DesktopModule::tides, &window);
+    card.resize(static_cast<int>(desktopColumnWidth) - 28, 260);
+    window.show();
+    card.show();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    auto* title = card.findChild<DesktopModuleTitle*>();
+    auto* place = card.findChild<PlaceNameLabel*>(QStringLiteral("tidePlace"));
+    ASSERT_NE(place, nullptr);
+    const QRect placeFrame(place->mapTo(&card, QPoint()), place->size());
+    const QRect titleFrame(title->mapTo(&card, QPoint()), title->size());
+    EXPECT_LT(placeFrame.center().y(), moduleCardTitleRowHeight);
+    EXPECT_GT(placeFrame.left(), titleFrame.right());
+    EXPECT_EQ(title->shownTitle(), QStringLiteral("TIDES"));
+    EXPECT_EQ(place->shownText(), QStringLiteral("SANTA MONICA"));
+    EXPECT_EQ(place->font().pixelSize(), static_cast<int>(std::lround(8 * scale(size))));
+    EXPECT_EQ(place->font().weight(), QFont::Medium);
+    for (const char* name : {"tideSource", "tideNote"}) {
+      auto* caption = card.findChild<QLabel*>(QString::fromLatin1(name));
+      ASSERT_NE(caption, nullptr) << name;
+      EXPECT_FALSE(caption->wordWrap()) << name;
+      EXPECT_LE(caption->height(), caption->fontMetrics().height() + 2) << name;
+      EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text())) << name;
+    }
+  }
+  ModuleCard narrow(model(), DesktopModule::tides, nullptr);
+  narrow.resize(180, 300);
+  narrow.show();
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  auto* note = narrow.findChild<QLabel*>(QStringLiteral("tideNote"));
+  EXPECT_TRUE(note->wordWrap());
+  EXPECT_GT(note->height(), note->fontMetrics().height() + 2);
+}
+
 // The installed card fetches on show, except in a website capture run, where
 // the variable's presence alone (an empty value too) keeps it from fetching.
 TEST_F(TideCard, TheInstalledCardFetchesOnShowUnlessAWebsiteCaptureRuns) {
@@ -643,7 +692,7 @@ TEST_F(AtlasView, ThePlanetPanelsFiguresChangeInPlaceAtEachStep) {
     for (const QLabel* label : block->findChildren<QLabel*>()) texts << label->text();
     return texts;
   };
-  const QPointer<QPushButton> mars = atlas.findChild<QPushButton*>(QStringLiteral("planet-Mars"));
+  const QPointer<QAbstractButton> mars = atlas.findChild<QAbstractButton*>(QStringLiteral("planet-Mars"));
   const QPointer<QWidget> details = atlas.findChild<QWidget*>(QStringLiteral("planetDetails"));
   ASSERT_TRUE(mars && details);
   EXPECT_EQ(mars->height(), 29);
@@ -756,8 +805,72 @@ TEST_F(AtlasView, TheTimelineAndTheMarsFiguresOfThePausedTimelapse) {
   }
   EXPECT_EQ(texts.filter(QRegularExpression(QStringLiteral("^\\d+\\.\\d million km$"))).size(), 1) << texts.join(u'|').toStdString();
   // A day on, the figures stay on screen while the new ones are computed.
-  atlas.findChild<QPushButton*>(QStringLiteral("stepForward"))->click();
+  atlas.findChild<QAbstractButton*>(QStringLiteral("stepForward"))->click();
   EXPECT_TRUE(caveat->isVisibleTo(&atlas));
+}
+
+// The planet rows, the timelapse controls (spaced 10) and "Reset View" rest
+// in their ink and turn to the full ink while the pointer is over them.
+TEST_F(AtlasView, ItsControlsTurnToTheHoverColourUnderThePointer) {
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  AstronomyAtlasView atlas(model(), workspace);
+  atlas.resize(1100, 760);
+  atlas.show();
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  using OrvantaTest::pointerEnters, OrvantaTest::pointerLeaves;
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark);
+    model().setUsesDarkDesktopAppearance(dark);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    const QColor full = dark ? QColor(Qt::white) : QColor(Qt::black);
+
+    auto* mars = atlas.findChild<PlanetRow*>(QStringLiteral("planet-Mars"));
+    ASSERT_NE(mars, nullptr);
+    EXPECT_EQ(mars->nameColor(), withAlpha(ink, 0.82));
+    EXPECT_EQ(mars->longitudeColor(), withAlpha(ink, 0.42));
+    pointerEnters(*mars);
+    EXPECT_EQ(mars->nameColor(), full);
+    EXPECT_EQ(mars->longitudeColor(), full);
+    pointerLeaves(*mars);
+    EXPECT_EQ(mars->nameColor(), withAlpha(ink, 0.82));
+
+    for (const char* name : {"stepBack", "playPause", "stepForward", "timelapseNow"}) {
+      auto* control = atlas.findChild<HoverButton*>(QString::fromLatin1(name));
+      ASSERT_NE(control, nullptr) << name;
+      EXPECT_EQ(control->titleColor(), withAlpha(ink, 0.64)) << name;
+      pointerEnters(*control);
+      EXPECT_EQ(control->titleColor(), full) << name;
+      EXPECT_EQ(control->leadingSymbolColor(), full) << name;
+      pointerLeaves(*control);
+      EXPECT_EQ(control->titleColor(), withAlpha(ink, 0.64)) << name;
+    }
+  }
+  const auto frame = [&](const char* name) {
+    const auto* widget = atlas.findChild<QWidget*>(QString::fromLatin1(name));
+    return QRect(widget->mapTo(&atlas, QPoint()), widget->size());
+  };
+  EXPECT_EQ(frame("playPause").left() - frame("stepBack").right() - 1, 10);
+  EXPECT_EQ(frame("stepForward").left() - frame("playPause").right() - 1, 10);
+
+  auto* orbit = atlas.findChild<OrbitView*>(QStringLiteral("orbitView"));
+  ASSERT_NE(orbit, nullptr);
+  workspace.setOrbitalZoom(2);
+  orbit->grab();  // draws the capsule with "Reset View"
+  const QRectF reset = orbit->resetButtonArea();
+  ASSERT_FALSE(reset.isEmpty());
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(false).ink;
+  EXPECT_EQ(orbit->resetColor(), withAlpha(ink, 0.32));
+  const auto hoverAt = [&](QEvent::Type type, QPointF at) {
+    QHoverEvent event(type, at, at, QPointF());
+    QCoreApplication::sendEvent(orbit, &event);
+  };
+  hoverAt(QEvent::HoverEnter, reset.center() - QPointF(0, 40));
+  EXPECT_EQ(orbit->resetColor(), withAlpha(ink, 0.32));
+  hoverAt(QEvent::HoverMove, reset.center());
+  EXPECT_EQ(orbit->resetColor(), QColor(Qt::black));
+  hoverAt(QEvent::HoverLeave, QPointF());
+  EXPECT_EQ(orbit->resetColor(), withAlpha(ink, 0.32));
 }
 
 TEST_F(AtlasView, TheOrbitViewAndTheStarChartOfferTheirActionsToAssistiveTools) {
@@ -838,14 +951,21 @@ TEST_F(AtlasView, TheInspectorListsTheSkyAndFindsWhatIsTyped) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.starMap().snapshot() != nullptr; }, 10'000));
   auto rows = [&] {
     QStringList names;
-    for (const QPushButton* row : inspector->findChildren<QPushButton*>()) {
-      if (!row->toolTip().isEmpty()) names << row->accessibleName();
+    for (const QAbstractButton* row : inspector->findChildren<QAbstractButton*>(QStringLiteral("starMapResult"))) {
+      names << row->accessibleName();
     }
     return names;
   };
   EXPECT_EQ(inspector->findChild<QLabel*>(QStringLiteral("starMapSkyCondition"))->text(), "Night sky · clear-horizon chart");
   // An empty search lists the constellations with lines above the horizon.
   EXPECT_EQ(rows(), QStringList{"Orion, Above horizon"});
+  // A row's title rests at ink 0.85 and turns to the full ink under the pointer.
+  auto* orion = inspector->findChild<HoverButton*>(QStringLiteral("starMapResult"));
+  ASSERT_NE(orion, nullptr);
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model().usesDarkDesktopAppearance()).ink;
+  EXPECT_EQ(orion->titleColor(), withAlpha(ink, 0.85));
+  OrvantaTest::pointerEnters(*orion);
+  EXPECT_EQ(orion->titleColor().rgba(), withAlpha(ink, 1).rgba());
   auto* search = inspector->findChild<QLineEdit*>(QStringLiteral("starMapSearch"));
   search->setText(QStringLiteral("r"));
   EXPECT_EQ(rows(), (QStringList{"Orion, Above horizon", "Crux, Below horizon", "Sirius, Above horizon",
@@ -855,8 +975,8 @@ TEST_F(AtlasView, TheInspectorListsTheSkyAndFindsWhatIsTyped) {
   EXPECT_NE(inspector->findChild<QLabel*>(QStringLiteral("starMapNoMatch")), nullptr);
   search->setText(QStringLiteral("Sir"));
   // The click that selects redraws the list; the clicked row outlives its own click.
-  QPointer<QPushButton> clicked;
-  for (QPushButton* row : inspector->findChildren<QPushButton*>()) {
+  QPointer<QAbstractButton> clicked;
+  for (QAbstractButton* row : inspector->findChildren<QAbstractButton*>(QStringLiteral("starMapResult"))) {
     if (row->text() == u"Sirius") clicked = row;
   }
   ASSERT_NE(clicked, nullptr);

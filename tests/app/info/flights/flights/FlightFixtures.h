@@ -71,8 +71,21 @@ class MemoryKeychain final : public Orvanta::KeychainStore {
   QCoro::Task<std::expected<std::optional<QString>, Orvanta::KeychainError>> readSecretAsync(
       Orvanta::KeychainItem item) override {
     if (failing) co_return std::unexpected(*failing);
+    // As the keyring's library reads bytes as text: with replacement characters.
+    if (const auto raw = rawSecrets.find(item.service + u'/' + item.account); raw != rawSecrets.end()) {
+      co_return std::optional<QString>(QString::fromUtf8(raw->second));
+    }
     const auto found = secrets.find(item.service + u'/' + item.account);
     co_return found == secrets.end() ? std::optional<QString>() : std::optional<QString>(found->second);
+  }
+  // Bytes as a keyring keeps them: `rawSecrets` may hold what is not UTF-8.
+  QCoro::Task<std::expected<std::optional<std::string>, Orvanta::KeychainError>> readSecretBytesAsync(
+      Orvanta::KeychainItem item) override {
+    if (const auto raw = rawSecrets.find(item.service + u'/' + item.account); raw != rawSecrets.end()) {
+      co_return std::optional<std::string>(raw->second.toStdString());
+    }
+    auto reading = KeychainStore::readSecretBytesAsync(std::move(item));
+    co_return co_await std::move(reading);
   }
   QCoro::Task<std::expected<void, Orvanta::KeychainError>> saveSecretAsync(Orvanta::KeychainItem item,
                                                                            QString secret) override {
@@ -93,6 +106,7 @@ class MemoryKeychain final : public Orvanta::KeychainStore {
   }
 
   std::map<QString, QString> secrets;
+  std::map<QString, QByteArray> rawSecrets;
   std::optional<Orvanta::KeychainError> failing;
   bool answersLater = false;
   // While set, a save waits for its release.

@@ -3,7 +3,10 @@
 // the footer), the card's texts, and Settings → Flight tracker.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -15,8 +18,12 @@
 #include "app/info/flights/views/DesktopFlightTrackerModule.h"
 #include "app/info/flights/views/FlightCard.h"
 #include "app/info/flights/views/FlightTrackerSettings.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
+#include "app/support/PointerHover.h"
 #include "app/support/WidgetLayoutFaults.h"
 
 using namespace Orvanta;
@@ -156,6 +163,28 @@ TEST_F(FlightModule, FailuresShowTheirTextWithoutTheKey) {
   EXPECT_EQ(server.requests.size(), 3);
 }
 
+// A stored key whose bytes are not UTF-8 is never sent with replacement
+// characters: the flag at start reads no key and a refresh asks nothing.
+TEST_F(FlightModule, AStoredKeyThatIsNotTextIsNoKey) {
+  const KeychainItem item = AppModel::aviationstackAPIKeyStore();
+  for (const auto& [bytes, hasKey] : {std::pair{QByteArray("key-\xc3\xa9"), true}, std::pair{QByteArray("key-\xff\xfe"), false},
+                                      std::pair{QByteArray("key-\xc3"), false}}) {
+    keychain->rawSecrets[item.service + u'/' + item.account] = bytes;
+    AppModelServices services;
+    services.keychain = keychain;
+    // This keyring answers at once: the flag is read when the model is made.
+    AppModel started(*store, std::move(services));
+    EXPECT_EQ(started.hasAviationstackAPIKey(), hasKey) << bytes.toHex().data();
+  }
+
+  keychain->rawSecrets["com.example.flights/access-key"] = QByteArray("key-\xff\xfe");
+  show();
+  module->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return module->state() == State::failed; }, 10'000));
+  EXPECT_EQ(module->failure(), "Add an aviationstack API key in Settings first.");
+  EXPECT_TRUE(server.requests.isEmpty());
+}
+
 TEST_F(FlightModule, SettingProblemsComeBeforeTheState) {
   show();
   model->setFlightTrackerIdentifier(QStringLiteral("NH12345"));
@@ -168,6 +197,77 @@ TEST_F(FlightModule, SettingProblemsComeBeforeTheState) {
   clock->advance(5);
   QTest::qWait(30);
   EXPECT_TRUE(server.requests.isEmpty());
+}
+
+// The header's refresh and the message's two buttons are plain hover
+// buttons: each rests in its ink and turns to the hover colour under the
+// pointer; "Set up flight tracking" is the shared settings button.
+TEST_F(FlightModule, TheRefreshAndTheMessageButtonsTurnToTheHoverColour) {
+  model->setUsesDarkDesktopAppearance(true);
+  answer(500, R"({"error":{"code":"usage_limit_reached","message":"Your monthly limit has been reached."}})");
+  show();
+  module->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return module->state() == State::failed && settled(); }, 10'000));
+  auto* settings = module->findChild<ModuleSettingsButton*>(QStringLiteral("flightSettings"));
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->button()->toolTip(), "Settings for Flight tracker");
+  EXPECT_EQ(settings->button()->text(), "Set up flight tracking");
+  auto* refresh = module->findChild<HoverButton*>(QStringLiteral("refreshFlight"));
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_EQ(refresh->leadingSymbol(), "arrow.clockwise");
+  EXPECT_EQ(refresh->size(), QSize(16, 16));
+  for (auto* button : {qobject_cast<HoverButton*>(settings->button()),
+                       module->findChild<HoverButton*>(QStringLiteral("retryFlight")), refresh}) {
+    ASSERT_NE(button, nullptr);
+    SCOPED_TRACE(button->objectName().toStdString() + " " + button->text().toStdString());
+    const QColor resting = button->titleColor();
+    EXPECT_LT(resting.alphaF(), 0.7);
+    OrvantaTest::pointerEnters(*button);
+    EXPECT_EQ(button->titleColor(), QColor(Qt::white));
+    EXPECT_EQ(button->leadingSymbolColor(), QColor(Qt::white));
+    OrvantaTest::pointerLeaves(*button);
+    EXPECT_EQ(button->titleColor(), resting);
+  }
+}
+
+// The airplane on the progress line is 9 points at the text size, centred
+// on the line: its inked width follows the text size (12 px at every size
+// before), the line's own marks aside.
+TEST_F(FlightModule, TheAirplaneOnTheTrackFollowsTheTextSize) {
+  model->setUsesDarkDesktopAppearance(true);
+  TrackedFlight flight;
+  flight.flightIATA = QStringLiteral("NH105");
+  flight.status = QStringLiteral("active");
+  QWidget window;
+  followingAppFontSize(window, *model);
+  std::map<AppFontSize, int> widths;
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    model->setAppFontSize(size);
+    auto card = std::make_unique<FlightCardView>(*model, flight, &window);
+    card->resize(296, card->sizeHint().height());
+    window.show();
+    card->show();
+    QCoreApplication::processEvents();
+    auto* track = card->findChild<QWidget*>(QStringLiteral("routeProgress"));
+    ASSERT_NE(track, nullptr);
+    QImage picture(track->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    track->render(&picture, {}, {}, QWidget::DrawChildren);
+    // The airplane's ink at 0.78 stands out of the line at 0.18 and the ends at 0.28.
+    int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        if (qAlpha(picture.pixel(x, y)) < 120) continue;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+    ASSERT_GE(right, left) << rawValueString(size).toStdString();
+    widths[size] = right - left + 1;
+    EXPECT_LE(widths[size], static_cast<int>(std::ceil(9 * scale(size))) + 1) << rawValueString(size).toStdString();
+    EXPECT_NEAR((top + bottom + 1) / 2.0, track->height() * 0.5, 1.0) << rawValueString(size).toStdString();
+  }
+  EXPECT_LT(widths[AppFontSize::small], widths[AppFontSize::extraLarge]);
+  EXPECT_GE(widths[AppFontSize::standard], 6);
 }
 
 TEST(FlightCardTexts, StatusesTimesDetailsAndTheTrack) {

@@ -26,6 +26,7 @@
 #include <QThreadPool>
 
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 #include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
@@ -104,6 +105,28 @@ TEST_F(DesktopPodcastModuleTest, SearchesOnceTheQueryRestsThenAddsAndPlays) {
   EXPECT_EQ(child<QLabel>("podcastElapsed")->text(), QStringLiteral("0:05"));
   catcher_->removeSelectedSubscription();
   EXPECT_TRUE(child<QWidget>("podcastEmptyState")->isVisible());
+}
+
+// The empty card's hint is the platform's caption at every text size, in
+// the secondary ink of either appearance.
+TEST_F(DesktopPodcastModuleTest, TheEmptyHintKeepsThePlatformCaptionAtEveryTextSize) {
+  QLabel* hint = nullptr;
+  for (auto* label : child<QWidget>("podcastEmptyState")->findChildren<QLabel*>()) {
+    if (label->text() == QStringLiteral("Find a show to start listening.")) hint = label;
+  }
+  ASSERT_NE(hint, nullptr);
+  const QFont caption = fixedFont(10, QFont::Normal);
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    model().setAppFontSize(size);
+    EXPECT_EQ(hint->font().pointSizeF(), caption.pointSizeF()) << rawValueString(size).toStdString();
+    EXPECT_EQ(hint->font().weight(), QFont::Normal);
+  }
+  for (const bool dark : {true, false}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    const QColor ink = hint->palette().color(QPalette::WindowText);
+    EXPECT_NEAR(ink.alphaF(), 0.5, 0.01) << dark;
+    EXPECT_EQ(ink.rgb(), DesktopDashboardPalette::forDarkAppearance(dark).ink.rgb()) << dark;
+  }
 }
 
 // The header's search and remove buttons stand in the card's title row;

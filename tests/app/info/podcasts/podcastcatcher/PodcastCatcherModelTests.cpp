@@ -95,6 +95,32 @@ TEST_F(PodcastCatcherTest, OverlappingAddsSelectsAndRemovesApplyOnlyTheNewest) {
   EXPECT_FALSE(defaults_->string(PodcastCatcherModel::selectionKey).has_value());
 }
 
+// A subscription is its address's text as given: addresses that differ in
+// any character, case included, are two subscriptions; the same text again
+// replaces its own.
+TEST_F(PodcastCatcherTest, ASubscriptionIsItsFeedAddressExactlyAsGiven) {
+  const auto subscribeTo = [&](auto adding) {
+    client_->fetches.back().second->release(feedWith(QStringLiteral("Show"), {episodeNamed(QStringLiteral("e"))}));
+    return adding;
+  };
+  subscribeTo(catcher_->addFeed(QStringLiteral("  HTTP://Example.COM/Feed \n")));
+  subscribeTo(catcher_->addFeed(QStringLiteral("http://example.com/Feed")));
+  subscribeTo(catcher_->addFeed(QStringLiteral("http://example.com/Feed/")));
+  subscribeTo(catcher_->addFeed(QStringLiteral("http://example.com/Feed")));
+  PodcastSearchResult found = resultFor(QStringLiteral("found"));
+  found.feedURL = QUrl(QStringLiteral("https://Directory.Example/caf%C3%A9"));
+  found.feedText = QStringLiteral("https://Directory.Example/caf%C3%A9");
+  subscribeTo(catcher_->addSearchResult(found));
+
+  QStringList ids;
+  for (const auto& subscription : catcher_->subscriptions()) ids.append(subscription.id);
+  EXPECT_EQ(ids, (QStringList{"https://Directory.Example/caf%C3%A9", "http://example.com/Feed",
+                              "http://example.com/Feed/", "HTTP://Example.COM/Feed"}));
+  EXPECT_EQ(catcher_->selectedSubscriptionID(), "https://Directory.Example/caf%C3%A9");
+  remake();
+  EXPECT_EQ(catcher_->subscriptions().back().id, "HTTP://Example.COM/Feed");
+}
+
 // One damaged subscription costs only itself: the other is shown, survives
 // the next add, and the stored list as it was stays beside it.
 // A cancelled task (an assistant turn stopped) subscribes to nothing:

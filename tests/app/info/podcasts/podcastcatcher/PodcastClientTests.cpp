@@ -58,6 +58,8 @@ TEST_F(PodcastClientTest, SearchesInTheDirectorysOrderAndSkipsUnusableFeeds) {
   EXPECT_EQ((*results)[0].artworkURL, QUrl(QStringLiteral("ftp://art")));
   EXPECT_EQ((*results)[1].id, 3);
   EXPECT_FALSE((*results)[1].artworkURL.has_value());
+  // The address as the directory sent it, not as QUrl writes it.
+  EXPECT_EQ((*results)[1].feedText, QStringLiteral("HTTP://feeds.example/plain"));
   ASSERT_EQ(server_.requests.size(), 1);
   EXPECT_EQ(server_.requests.front().path.toStdString(),
             "/search?term=star%20trek%20%26%20caf%C3%A9&media=podcast&entity=podcast&country=" +

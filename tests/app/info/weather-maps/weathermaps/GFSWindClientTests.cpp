@@ -1,6 +1,7 @@
 // The GFS wind client: the request box and the run table, the filter
 // request, older runs after a failure, a London box split at 0° and joined,
-// and the cache file (fresh, stale, from the future, damaged, oversized).
+// and the cache file (fresh, stale, from the future, damaged, oversized),
+// read and written off the GUI thread.
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTask>
@@ -148,7 +149,7 @@ TEST_F(GFSWindCall, FailsUnavailableWhenEveryRunFailsAndKeepsNothing) {
   for (int i = 0; i < 4; ++i) server.responses.append({200, "application/octet-stream", "GRIB but not really"});
   EXPECT_EQ(fetch(tokyo, utc(1, 10, 20)), std::unexpected(GFSWindError::unavailable));
   EXPECT_EQ(server.requests.size(), 4);
-  EXPECT_FALSE(client->cachedField());
+  EXPECT_FALSE(QCoro::waitFor(client->cachedField()));
   EXPECT_FALSE(std::filesystem::exists(cacheFile));
 }
 
@@ -206,6 +207,29 @@ TEST_F(GFSWindCall, TreatsAFutureStaleDamagedOrOversizedFileAsNoCache) {
       EXPECT_EQ(server.requests.size(), 4) << name;
     }
   }
+}
+
+TEST_F(GFSWindCall, TheCacheFileIsReadOnThePoolNotInTheCall) {
+  ORVANTA_REQUIRE_ECCODES();
+  server.responses.append({200, "application/octet-stream", windBody(34.5, 35.5, 139, 140)});
+  const auto fetched = fetch(tokyo, utc(1, 10, 20));
+  ASSERT_TRUE(fetched);
+
+  // A new client has only the file: its read and decode leave the call
+  // pending on the GUI thread, and the answer comes from the pool.
+  client = makeClient();
+  auto reading = client->windField(tokyo, utc(1, 11));
+  EXPECT_FALSE(reading.isReady());
+  EXPECT_EQ(QCoro::waitFor(reading), fetched);
+  EXPECT_EQ(server.requests.size(), 1);
+
+  // A write the caller asks for is done once it is awaited.
+  std::filesystem::remove(cacheFile);
+  auto writing = client->writeCacheFile(*fetched);
+  EXPECT_FALSE(writing.isReady());
+  QCoro::waitFor(writing);
+  client = makeClient();
+  EXPECT_EQ(QCoro::waitFor(client->cachedField()), fetched);
 }
 
 TEST_F(GFSWindCall, AStoppedCallEndsAsCancelledBeforeAnyRequest) {

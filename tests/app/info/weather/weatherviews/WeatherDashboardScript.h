@@ -23,6 +23,7 @@ struct WeatherDashboardScript {
   std::deque<Orvanta::WeatherResult<Orvanta::JMARadarFrame>> frames;
   std::deque<Orvanta::GFSWindResult> winds;
   std::optional<Gate> forecastGate;
+  std::optional<Gate> frameGate;
   int forecastCalls = 0;
   QString forecastZone;  // the zone the last forecast was asked for
   int hourlyCalls = 0;
@@ -68,8 +69,10 @@ struct WeatherDashboardScript {
     };
     made.latestRadarFrame = [this]() -> QCoro::Task<Orvanta::WeatherResult<Orvanta::JMARadarFrame>> {
       ++frameCalls;
-      co_return next(frames, Orvanta::WeatherResult<Orvanta::JMARadarFrame>(
-                                 std::unexpected(Orvanta::WeatherFailure(Orvanta::WeatherResponseError::badServerResponse))));
+      auto answer = next(frames, Orvanta::WeatherResult<Orvanta::JMARadarFrame>(std::unexpected(
+                                     Orvanta::WeatherFailure(Orvanta::WeatherResponseError::badServerResponse))));
+      if (frameGate) co_await *frameGate;
+      co_return answer;
     };
     made.radarPicture = [this](Orvanta::JMARadarFrame, Orvanta::MapCoordinateRegion, int, QSizeF size,
                                Orvanta::BaseMapAppearance, bool, std::stop_token)

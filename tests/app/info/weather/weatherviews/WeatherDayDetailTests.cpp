@@ -112,6 +112,18 @@ class WeatherDayPanel : public OrvantaTest::ModelFixture {
   }
 
   static bool shows(QWidget& view, const char* text) { return texts(view).contains(QString::fromUtf8(text)); }
+
+  // A body note: the popover's body font, wrapped to the panel, secondary.
+  static void expectBodyNote(QWidget& view, const char* text) {
+    QLabel* note = nullptr;
+    for (auto* label : view.findChildren<QLabel*>()) {
+      if (label->text() == QString::fromUtf8(text)) note = label;
+    }
+    ASSERT_NE(note, nullptr) << text;
+    EXPECT_EQ(note->font().pointSizeF(), view.font().pointSizeF()) << text;
+    EXPECT_TRUE(note->wordWrap()) << text;
+    EXPECT_EQ(note->foregroundRole(), QPalette::PlaceholderText) << text;
+  }
 };
 
 }  // namespace
@@ -152,9 +164,7 @@ TEST_F(WeatherDayPanel, ShowsEachStateOfSourceIntervalAndHourlyFetch) {
     EXPECT_EQ(view->findChild<AppleWeatherAttributionView*>() != nullptr, std::string_view(c.caption).find("Apple") != std::string_view::npos);
     EXPECT_EQ(view->findChild<HourlyForecastFallbackNotice*>() != nullptr, c.notice);
     EXPECT_EQ(view->rows().size(), c.rows);
-    if (*c.bodyText) {
-      EXPECT_TRUE(shows(*view, c.bodyText)) << c.bodyText;
-    }
+    if (*c.bodyText) expectBodyNote(*view, c.bodyText);
     auto* list = view->findChild<QScrollArea*>(QStringLiteral("weatherDayRows"));
     ASSERT_EQ(list != nullptr, c.rows > 0);
     if (list) {
@@ -166,7 +176,7 @@ TEST_F(WeatherDayPanel, ShowsEachStateOfSourceIntervalAndHourlyFetch) {
 TEST_F(WeatherDayPanel, ADayWithoutPeriodsSaysSo) {
   auto view = make(ServerlessWeatherForecast{jmaHours()}, tokyoAt(20, 12));
   EXPECT_TRUE(view->rows().empty());
-  EXPECT_TRUE(shows(*view, "Detailed forecast is not available for this date yet."));
+  expectBodyNote(*view, "Detailed forecast is not available for this date yet.");
 }
 
 TEST_F(WeatherDayPanel, TheIntervalPickerAndRetryAct) {

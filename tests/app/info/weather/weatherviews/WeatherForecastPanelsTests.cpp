@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherDayDetail.h"
 #include "app/info/weather/views/WeatherForecastPanels.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/support/ModelFixture.h"
 
 using namespace Orvanta;
@@ -107,8 +109,8 @@ TEST_F(WeatherPanelWidgets, ShowTodayOnlyOnTheFirstChipAndTheirNotices) {
   std::unique_ptr<QWidget> panel(jmaForecastPanel(forecast, inputs, nullptr));
   const auto chips = panel->findChildren<QToolButton*>(QStringLiteral("weatherDayChip"));
   ASSERT_EQ(chips.size(), 3);
-  EXPECT_EQ(chips[0]->accessibleName(), "TODAY");
-  EXPECT_NE(chips[1]->accessibleName(), "TODAY");
+  EXPECT_TRUE(chips[0]->accessibleName().startsWith("TODAY, "));
+  EXPECT_FALSE(chips[1]->accessibleName().startsWith("TODAY"));
   chips[1]->click();
   EXPECT_EQ(selected, now.addDays(1));
   const QStringList texts = labelTexts(*panel);
@@ -166,4 +168,84 @@ TEST_F(WeatherPanelWidgets, HeadersTrackByTheirSectionAndTheSourceBadgeIsAFilled
   // Round ends: the corner stays clear, the middle of the left edge is filled.
   EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
   EXPECT_GT(qAlpha(picture.pixel(1, picture.height() / 2)), 0);
+}
+
+TEST_F(WeatherPanelWidgets, StatusRowsKeepTheSystemCaptionAndTheirFrameAtEveryTextSize) {
+  const QDateTime now(QDate(2026, 5, 10), QTime(9, 0), panelTokyo());
+  JMAForecast forecast;
+  forecast.periods = {{now, QStringLiteral("100"), QStringLiteral("晴れ")}};
+  const QFont caption2 = fixedFont(10, QFont::Normal);
+  for (const double scale : {0.88, 1.0, 1.36}) {
+    SCOPED_TRACE(scale);
+    WeatherPanelInputs inputs;
+    inputs.now = now;
+    inputs.scale = scale;
+    for (const auto interval : {WeatherForecastInterval::threeHourly, WeatherForecastInterval::hourly}) {
+      inputs.interval = interval;
+      std::unique_ptr<QWidget> panel(jmaForecastPanel(forecast, inputs, nullptr));
+      auto* row = panel->findChild<QWidget*>(QStringLiteral("weatherStatusRow"));
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->accessibleName(), interval == WeatherForecastInterval::hourly ? "Loading hourly forecast…"
+                                                                                   : "3-hour forecast unavailable");
+      EXPECT_EQ(row->minimumHeight(), 54);
+      EXPECT_EQ(row->maximumHeight(), 54);
+      for (auto* label : row->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) EXPECT_EQ(label->font().pointSizeF(), caption2.pointSizeF());
+      }
+    }
+  }
+  std::unique_ptr<QWidget> dashboardRow(weatherStatusRow(QStringLiteral("Loading local forecast…"),
+                                                         QStringLiteral("cloud.sun"), {}, 67, nullptr));
+  EXPECT_EQ(dashboardRow->maximumHeight(), 67);
+}
+
+TEST_F(WeatherPanelWidgets, CellsAndChipsReadAsOneElementAndChipsAreCapsules) {
+  const QDateTime now(QDate(2026, 5, 10), QTime(9, 0), panelTokyo());
+  JMAForecast jma;
+  jma.periods = {{now, QStringLiteral("300"), QStringLiteral("雨で雷を伴う")}};
+  jma.hourly = {{now.addSecs(3600), QStringLiteral("晴れ"), 21.0, 30}};
+  WeatherPanelInputs inputs;
+  inputs.now = now;
+  std::unique_ptr<QWidget> panel(jmaForecastPanel(jma, inputs, nullptr));
+  auto* cell = panel->findChild<QWidget*>(QStringLiteral("weatherStripCell"));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->accessibleName(), QStringList({weatherHourLabel(now.addSecs(3600), panelTokyo()), "晴れ",
+                                                 formattedTemperature(21.0), "30%"})
+                                        .join(", "));
+  auto* jmaChip = panel->findChild<QToolButton*>(QStringLiteral("weatherDayChip"));
+  ASSERT_NE(jmaChip, nullptr);
+  EXPECT_EQ(jmaChip->accessibleName(), "TODAY, " + localizedLabel(JMAWeatherCategory::thunderstorms));
+
+  AppleWeatherForecast apple;
+  apple.currentTemperatureCelsius = 18;
+  apple.currentCondition = QStringLiteral("Drizzle");
+  apple.daily = {{now, QStringLiteral("Drizzle"), QStringLiteral("cloud.drizzle"), 19, 11}};
+  inputs.placeZone = panelTokyo();
+  inputs.showsDetails = true;
+  inputs.palette = DesktopDashboardPalette::darkWallpaper();
+  panel.reset(appleForecastPanel(apple, inputs, nullptr));
+  auto* appleChip = panel->findChild<QToolButton*>(QStringLiteral("weatherDayChip"));
+  ASSERT_NE(appleChip, nullptr);
+  const QString highLow = formattedTemperature(19) + " / " + formattedTemperature(11);
+  EXPECT_EQ(appleChip->accessibleName(), "TODAY, Drizzle, " + highLow);
+  const QString current = formattedTemperature(18) + QStringLiteral(" · Drizzle");
+  const QLabel* currentLine = nullptr;
+  for (auto* label : panel->findChildren<QLabel*>()) {
+    if (label->text() == current) currentLine = label;
+  }
+  ASSERT_NE(currentLine, nullptr);
+  EXPECT_NEAR(currentLine->palette().color(QPalette::WindowText).alphaF(), 0.82, 0.005);
+
+  // Taller than 18 px the ends stay round: a corner square of a 9 px radius
+  // would be filled at (3, 3), a capsule's is clear. Out of its strip, whose
+  // layout would set its height back.
+  const std::unique_ptr<QToolButton> chip(appleChip);
+  chip->setParent(nullptr);
+  chip->resize(80, 40);
+  QImage picture(chip->size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  chip->render(&picture, {}, {}, QWidget::DrawWindowBackground);
+  EXPECT_EQ(qAlpha(picture.pixel(3, 3)), 0);
+  EXPECT_GT(qAlpha(picture.pixel(1, 20)), 0);
+  EXPECT_GT(qAlpha(picture.pixel(40, 3)), 0);
 }

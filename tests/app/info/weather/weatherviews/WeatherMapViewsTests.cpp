@@ -52,11 +52,16 @@ TEST_F(WeatherMaps, RadarKeepsItsLastFrameAndReportsEachFetch) {
   script.frames = {std::unexpected(WeatherFailure(WeatherResponseError::badServerResponse)),
                    frameAt(QStringLiteral("20260510010000")), frameAt(QStringLiteral("20260510010000")),
                    std::unexpected(WeatherFailure(WeatherResponseError::badServerResponse))};
+  script.frameGate.emplace();  // the first answer waits: the badge reads LIVE meanwhile
   std::vector<QDateTime> reported;
   JMAPrecipitationRadarView radar(script.services(), model().defaults(), 35.68, 139.77, 108, palette, 1);
   radar.onFrameUpdate = [&](const JMARadarFrame&, const QDateTime& at) { reported.push_back(at); };
   radar.resize(302, 160);
   radar.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(radar.state(), JMAPrecipitationRadarView::LoadState::loading);
+  EXPECT_EQ(radar.badgeText(), "LIVE");
+  script.frameGate->open();
   QCoreApplication::processEvents();
   EXPECT_EQ(radar.state(), JMAPrecipitationRadarView::LoadState::failed);
   EXPECT_TRUE(radar.badgeText().isEmpty());  // the no-network mark
@@ -148,6 +153,12 @@ TEST_F(WeatherMaps, AFailedFirstRadarPictureSaysSoWithTheMapSymbolUntilTheNextRe
   EXPECT_TRUE(failure->isVisible());
   EXPECT_EQ(failure->accessibleName(), "Radar map unavailable");
   ASSERT_NE(failure->findChild<QLabel*>(), nullptr);
+  // Caption 2: 10-point regular, as the wind map's failure.
+  for (auto* label : failure->findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) continue;
+    EXPECT_EQ(label->font().pixelSize(), 10);
+    EXPECT_EQ(label->font().weight(), QFont::Normal);
+  }
   EXPECT_FALSE(failure->findChild<QLabel*>()->pixmap().isNull());  // the map symbol
   script.picturesFail = false;
   map.zoomOut();  // the next render clears the failure as it starts

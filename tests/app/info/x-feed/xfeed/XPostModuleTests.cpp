@@ -15,12 +15,14 @@
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
 #include "app/info/x-feed/views/XFeedSettings.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/PointerHover.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/WidgetLayoutFaults.h"
 
@@ -30,11 +32,16 @@ namespace {
 using OrvantaTest::CannedResponse;
 using OrvantaTest::RecordedReplyServer;
 
-// A keyring that always holds the one token.
+// A keyring that always holds the one token, as bytes; its text is read as
+// the keyring's library reads it, with replacement characters.
 class OneTokenKeyring final : public KeychainStore {
  public:
+  QByteArray token = "token";
   QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem) override {
-    co_return std::optional<QString>(QStringLiteral("token"));
+    co_return std::optional<QString>(QString::fromUtf8(token));
+  }
+  QCoro::Task<std::expected<std::optional<std::string>, KeychainError>> readSecretBytesAsync(KeychainItem) override {
+    co_return std::optional<std::string>(token.toStdString());
   }
   QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem, QString) override { co_return {}; }
   QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem) override { co_return {}; }
@@ -53,7 +60,7 @@ class XPostModuleTest : public OrvantaTest::ModelFixture {
     model().setHasXAPIToken(true);
     model().setXFeedHashtag(QStringLiteral("aurora"));
     client_ = std::make_shared<XPostClient>(&session_, ServiceHosts::fromSettings(store()),
-                                            std::make_shared<OneTokenKeyring>(), AppModel::xAPITokenStore());
+                                            keyring_, AppModel::xAPITokenStore());
     view_ = std::make_unique<DesktopXPostModule>(model(), client_, clock_);
     view_->resize(320, 300);
     view_->show();
@@ -77,6 +84,7 @@ class XPostModuleTest : public OrvantaTest::ModelFixture {
   RecordedReplyServer server_;
   QNetworkAccessManager session_;
   std::shared_ptr<OrvantaTest::ManualClock> clock_ = std::make_shared<OrvantaTest::ManualClock>();
+  std::shared_ptr<OneTokenKeyring> keyring_ = std::make_shared<OneTokenKeyring>();
   std::shared_ptr<XPostClient> client_;
   std::unique_ptr<DesktopXPostModule> view_;
 };
@@ -109,6 +117,25 @@ TEST_F(XPostModuleTest, AHashtagChangeWhileARefreshHangsNeverShowsTheOldPosts) {
   EXPECT_EQ(view_->state().feed->posts.front().text, QStringLiteral("new borealis post"));
   ASSERT_TRUE(model().cachedXPostFeed.has_value());
   EXPECT_EQ(model().cachedXPostFeed->selection.hashtag, QStringLiteral("borealis"));
+}
+
+// A stored token whose bytes are not UTF-8 is never sent with replacement
+// characters: the flag at start reads no token and the card asks nothing.
+TEST_F(XPostModuleTest, AStoredTokenThatIsNotTextIsNoToken) {
+  for (const auto& [bytes, hasToken] : {std::pair{QByteArray("t\xc3\xa9"), true}, std::pair{QByteArray("t\xff"), false},
+                                        std::pair{QByteArray("\xed\xa0\x80"), false}}) {
+    keyring_->token = bytes;
+    AppModelServices services;
+    services.keychain = keyring_;
+    // This keyring answers at once: the flag is read when the model is made.
+    const AppModel started(store(), std::move(services));
+    EXPECT_EQ(started.hasXAPIToken(), hasToken) << bytes.toHex().data();
+  }
+
+  clock_->advance(DesktopXPostModule::startDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view_->state().phase == DesktopXPostModule::Phase::failed; }, 5000));
+  EXPECT_EQ(view_->state().failure, message(XPostServiceError::of(XPostServiceError::Kind::missingToken)));
+  EXPECT_TRUE(server_.requests.isEmpty());
 }
 
 TEST_F(XPostModuleTest, AFreshCacheShowsWithoutARequestAndTheRefreshFollowsOnePeriodLater) {
@@ -181,10 +208,22 @@ TEST_F(XPostModuleTest, OnTheLightCardTheHeaderFitsAndTheButtonsStayReadable) {
     ASSERT_TRUE(button->isHovered());
     EXPECT_LT(button->labelColor().lightnessF(), 0.5);
   }
-  // "Set up X feed" over "Try Again", both centred.
-  auto* setUp = view_->findChild<QWidget*>(QStringLiteral("xFeedSetUp"));
+  // "Set up X feed" over "Try Again", both centred; its gear and title rest
+  // in the block's ink and turn to the hover colour under the pointer.
+  auto* setUp = view_->findChild<ModuleSettingsButton*>(QStringLiteral("xFeedSetUp"));
   auto* retry = view_->findChild<HoverButton*>(QStringLiteral("xFeedTryAgain"));
   ASSERT_NE(setUp, nullptr);
+  auto* setUpButton = qobject_cast<HoverButton*>(setUp->button());
+  ASSERT_NE(setUpButton, nullptr);
+  EXPECT_EQ(setUpButton->leadingSymbol(), "gearshape");
+  EXPECT_EQ(setUpButton->toolTip(), "Settings for X feed");
+  const QColor resting = setUpButton->titleColor();
+  EXPECT_NEAR(resting.alphaF(), 0.65, 0.01);
+  OrvantaTest::pointerEnters(*setUpButton);
+  EXPECT_EQ(setUpButton->titleColor(), QColor(Qt::black));
+  EXPECT_EQ(setUpButton->leadingSymbolColor(), QColor(Qt::black));
+  OrvantaTest::pointerLeaves(*setUpButton);
+  EXPECT_EQ(setUpButton->titleColor(), resting);
   const QRect setUpBox(setUp->mapTo(view_.get(), QPoint(0, 0)), setUp->size());
   const QRect retryBox(retry->mapTo(view_.get(), QPoint(0, 0)), retry->size());
   EXPECT_LE(setUpBox.bottom(), retryBox.top());

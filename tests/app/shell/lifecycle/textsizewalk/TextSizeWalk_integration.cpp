@@ -114,6 +114,13 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
                 widget.parentWidget()->objectName() == QStringLiteral("videoEditorCaptionInspector");
        },
        "the caption inspector's title is the 10-point system font"},
+      {OrvantaTest::namedOrInside(QStringLiteral("weatherStatusRow")),
+       "the weather status rows are the system's caption 2 in fixed frames, which the text size leaves"},
+      {[](const QWidget& widget) {
+         const auto* label = qobject_cast<const QLabel*>(&widget);
+         return label && label->text() == QStringLiteral("Find a show to start listening.");
+       },
+       "the podcast card's empty hint is the platform's caption, which the text size leaves"},
       {OrvantaTest::ofClassOrInside("Orvanta::TourPanel"),
        "the first-run panels draw their texts at the fixed system sizes of their design; no text size reaches them"},
   };
