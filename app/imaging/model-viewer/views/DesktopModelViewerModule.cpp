@@ -113,9 +113,15 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   layout->setSpacing(8);
 
   if (!expanded_) {
-    // The card's way into the expanded panel, after its title; its Rado
-    // Redozuz button is the card's own.
-    expand_ = new HoverButton(QString(), this);
+    // The card's way into the expanded panel, after a flexible space that
+    // leaves the title its room; its Rado Redozuz button is the card's own.
+    auto* accessory = new QWidget(this);
+    accessory->setObjectName(QStringLiteral("modelViewerTitleAccessory"));
+    accessory->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout(accessory);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    expand_ = new HoverButton(QString(), accessory);
     expand_->setObjectName(QStringLiteral("modelViewerExpandButton"));
     expand_->setLeadingSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right"));
     expand_->setToolTip(tr("Expanded view"));
@@ -126,7 +132,8 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
     expand_->setSymbolSize(12);
     connect(expand_, &QAbstractButton::clicked, this,
             [this] { model_.expandModule(DesktopModule::modelViewer, false); });
-    setModuleTitleAccessory(this, expand_);
+    row->addWidget(expand_);
+    setModuleTitleAccessory(this, accessory);
   }
 
   auto* controls = new QHBoxLayout;

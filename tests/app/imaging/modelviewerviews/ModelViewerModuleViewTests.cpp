@@ -116,8 +116,11 @@ TEST_F(ModelViewerModuleView, TheCardsTitleRowNamesTheViewerAndExpandsIt) {
   EXPECT_EQ(moduleHeading(DesktopModule::modelViewer).title, QStringLiteral("3D Model Viewer"));
   EXPECT_EQ(moduleHeading(DesktopModule::modelViewer).systemImage, QStringLiteral("cube.transparent"));
   auto card = make(false);
-  auto* expand = qobject_cast<HoverButton*>(moduleTitleAccessory(card.get()));
+  ASSERT_TRUE(moduleTitleAccessory(card.get()));
+  auto* expand = moduleTitleAccessory(card.get())->findChild<HoverButton*>();
   ASSERT_TRUE(expand);
+  EXPECT_TRUE(moduleTitleAccessory(card.get())->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)
+      << "after the flexible space";
   EXPECT_EQ(expand->toolTip(), QStringLiteral("Expanded view"));
   EXPECT_EQ(expand->accessibleName(), QStringLiteral("Expanded view"));
   EXPECT_EQ(expand->leadingSymbol(), QStringLiteral("arrow.up.left.and.arrow.down.right"));
