@@ -180,10 +180,14 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
     line->setAlignment(Qt::AlignCenter);
     promptLayout->addWidget(line);
   }
-  auto* formats = viewerCaption(prompt_);
+  // The caption style, following the text size as the prompt's body does.
+  auto* formats = new QLabel(tr("OBJ · STL · PLY"), prompt_);
   formats->setObjectName(QStringLiteral("modelViewerFormats"));
-  formats->setText(tr("OBJ · STL · PLY"));
+  formats->setTextFormat(Qt::PlainText);
   formats->setAlignment(Qt::AlignCenter);
+  const auto sizeFormats = [this, formats] { formats->setFont(scaledFont(10, model_.appFontSize(), QFont::Normal)); };
+  sizeFormats();
+  connect(&model_, &AppModel::appFontSizeChanged, formats, sizeFormats);
   promptLayout->addWidget(formats);
   promptLayout->addStretch(1);
   viewportLayout_->addWidget(prompt_);

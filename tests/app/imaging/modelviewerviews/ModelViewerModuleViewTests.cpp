@@ -133,7 +133,10 @@ TEST_F(ModelViewerModuleView, TheCardsTitleRowNamesTheViewerAndExpandsIt) {
   auto* formats = card->findChild<QLabel*>(QStringLiteral("modelViewerFormats"));
   ASSERT_TRUE(formats);
   EXPECT_EQ(formats->text(), QStringLiteral("OBJ · STL · PLY"));
-  EXPECT_EQ(formats->font(), fixedFont(10, QFont::Normal));
+  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    EXPECT_EQ(formats->font(), scaledFont(10, size, QFont::Normal)) << rawValueString(size).toStdString();
+  }
 }
 
 TEST_F(ModelViewerModuleView, ControlsActOnTheViewerWithinItsBounds) {
