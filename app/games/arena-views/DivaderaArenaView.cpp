@@ -19,6 +19,7 @@
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
@@ -381,6 +382,7 @@ void DivaderaMatchPanel::refresh() {
   button_->setEnabled(buttonEnabled());
   if (session_.isGuest()) {
     button_->setStyleSheet({});
+    tintProminent(button_, std::nullopt);
   } else {
     button_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255,201,133); color: black; border-radius: 14px;"
                                           " padding: 9px 18px; font-weight: bold; }"

@@ -1,6 +1,7 @@
 #include "app/games/arena-views/DivaderaWorkspace.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -22,6 +23,8 @@
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaArenaView.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
+#include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
@@ -62,14 +65,21 @@ QLabel* pickerLabel(const QString& value, QWidget* parent) {
   return label;
 }
 
-// A hero's card in the roster: avatar, name and blurb, a check when chosen.
-class FighterCard final : public QWidget {
+// `text` for a button, which has a `text` of its own.
+constexpr QLabel* (*labelText)(const QString&, double, QFont::Weight, QWidget*, double, FontDesign) = text;
+
+// A hero's card in the roster, a button in the plain style: avatar, name
+// and blurb, a check when chosen. Tab reaches it and Space chooses; to
+// assistive tools it is one button named by its texts.
+class FighterCard final : public QAbstractButton {
  public:
-  FighterCard(DivaderaHero hero, std::function<void()> choose, QWidget* parent)
-      : QWidget(parent), hero_(hero), choose_(std::move(choose)) {
+  FighterCard(DivaderaHero hero, std::function<void()> choose, QWidget* parent) : QAbstractButton(parent), hero_(hero) {
     setObjectName(QStringLiteral("divaderaFighter_") + heroName(hero));
     setMinimumHeight(avatar_ + 2 * cardPadding);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(heroName(hero) + QStringLiteral(", ") + heroBlurb(hero));
+    connect(this, &QAbstractButton::clicked, this, std::move(choose));
     // The words are labels so that a narrow card wraps its blurb instead of cutting it.
     // The check's room stays kept, so choosing a card never rewraps its words.
     auto* words = new QVBoxLayout(this);
@@ -77,29 +87,28 @@ class FighterCard final : public QWidget {
                               cardPadding);
     words->setSpacing(3);
     words->addStretch(1);
-    auto* name = text(heroName(hero).toUpper(), 13, QFont::Black, this, 1.5, FontDesign::rounded);
+    auto* name = labelText(heroName(hero).toUpper(), 13, QFont::Black, this, 1.5, FontDesign::rounded);
     name->setObjectName(QStringLiteral("divaderaFighterName"));
     colour(name, Qt::white);
     words->addWidget(name);
-    blurb_ = text(heroBlurb(hero), 10, QFont::Normal, this);
+    blurb_ = labelText(heroBlurb(hero), 10, QFont::Normal, this, 0, FontDesign::standard);
     blurb_->setObjectName(QStringLiteral("divaderaBlurb"));
     blurb_->setWordWrap(true);
     colour(blurb_, secondary());
     words->addWidget(blurb_);
     words->addStretch(1);
-    for (auto* label : {name, blurb_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QLabel* label : {name, blurb_}) {
+      label->setAttribute(Qt::WA_TransparentForMouseEvents);
+      hideFromAccessibility(*label);
+    }
   }
   void setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
     update();
   }
-  void click() {
-    if (isEnabled()) choose_();
-  }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent*) override { click(); }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -114,6 +123,7 @@ class FighterCard final : public QWidget {
     line.setAlphaF(selected_ ? 0.7f : 0.08f);
     p.setPen(QPen(line, 1));
     p.drawPath(shape);
+    paintKeyboardFocusRing(p, *this, QRectF(rect()).adjusted(1, 1, -1, -1), tint, 11);
     const QRectF avatar(cardPadding, (height() - avatar_) / 2.0, avatar_, avatar_);
     QColor disc = tint;
     disc.setAlphaF(selected_ ? 0.20f : 0.09f);
@@ -130,7 +140,6 @@ class FighterCard final : public QWidget {
 
  private:
   DivaderaHero hero_;
-  std::function<void()> choose_;
   static constexpr int avatar_ = 42;
   QLabel* blurb_ = nullptr;
   bool selected_ = false;
@@ -244,8 +253,11 @@ QWidget* DivaderaWorkspace::matchRow() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
-  layout->addWidget(pickerLabel(QStringLiteral("Stage"), row));
+  auto* stageLabel = pickerLabel(QStringLiteral("Stage"), row);
+  layout->addWidget(stageLabel);
   stage_ = new QComboBox(row);
+  stage_->setAccessibleName(stageLabel->text());
+  stageLabel->setBuddy(stage_);
   keepWheelForScrolling(stage_);
   stage_->setObjectName(QStringLiteral("divaderaStage"));
   stage_->setMaximumWidth(245);
@@ -271,6 +283,8 @@ QWidget* DivaderaWorkspace::matchRow() {
   mode_ = new QComboBox(row);
   keepWheelForScrolling(mode_);
   mode_->setObjectName(QStringLiteral("divaderaMode"));
+  mode_->setAccessibleName(playLabel_->text());
+  playLabel_->setBuddy(mode_);
   mode_->setMaximumWidth(210);
   mode_->addItem(QStringLiteral("Solo"));
   mode_->addItem(QStringLiteral("Local versus"));

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
@@ -179,7 +180,7 @@ void RallyWorkspace::addHeaderButton(QWidget* button) {
 QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_ptr<ModuleSceneEnvironment> environment) {
   raceArea_ = new QWidget(this);
   raceArea_->setObjectName(QStringLiteral("rallyRaceArea"));
-  raceArea_->setMinimumHeight(220);
+  raceArea_->setMinimumHeight(260);
   raceArea_->installEventFilter(this);
   canvas_ = new RallyCanvas(*session_, std::move(clock), std::move(environment), raceArea_);
   canvas_->setRaceEnabled(true);
@@ -250,7 +251,7 @@ QWidget* RallyWorkspace::makeLobby() {
   gridRows_->setObjectName(QStringLiteral("rallyStartingGrid"));
   auto* rowStack = new QVBoxLayout(gridRows_);
   rowStack->setContentsMargins(0, 0, 0, 0);
-  rowStack->setSpacing(4);
+  rowStack->setSpacing(6);
   for (auto& view : gridRowViews_) {
     view.row = new QWidget(gridRows_);
     auto* line = new QHBoxLayout(view.row);
@@ -613,6 +614,19 @@ void RallyWorkspace::placeOverlays() {
                            sign.height());
   pausedSign_->raise();
   outline_->raise();
+}
+
+QSize RallyWorkspace::minimumSizeHint() const {
+  QSize least = QWidget::minimumSizeHint();
+  if (layout() && layout()->hasHeightForWidth() && width() > 0) {
+    least.setHeight(std::max(least.height(), layout()->minimumHeightForWidth(width())));
+  }
+  return least;
+}
+
+void RallyWorkspace::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (event->size().width() != event->oldSize().width()) updateGeometry();
 }
 
 bool RallyWorkspace::eventFilter(QObject* watched, QEvent* event) {

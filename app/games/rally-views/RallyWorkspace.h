@@ -51,9 +51,13 @@ class RallyWorkspace : public QWidget {
   const RallyHeadsUpOverlay* headsUp() const { return headsUp_; }
   // Takes `button` at the header row's end, after the workspace's own.
   void addHeaderButton(QWidget* button);
+  // At the width laid out: wrapped lines there take more rows than at
+  // their least, and the race area must keep its least height beside them.
+  QSize minimumSizeHint() const override;
 
  protected:
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -98,8 +98,12 @@ QAccessibleInterface* valuedAccessible(const QString&, QObject* object) {
 
 }  // namespace
 
-void setAccessibleValue(QWidget& widget, const QString& value) {
+void installAccessibleValueFactory() {
   [[maybe_unused]] static const bool installed = (QAccessible::installFactory(valuedAccessible), true);
+}
+
+void setAccessibleValue(QWidget& widget, const QString& value) {
+  installAccessibleValueFactory();
   const QVariant previous = widget.property(valueProperty);
   if (previous.isValid() && previous.toString() == value) return;
   widget.setProperty(valueProperty, value);

@@ -17,6 +17,10 @@ namespace Orvanta {
 // assistive technology is told of each change.
 void setAccessibleValue(QWidget& widget, const QString& value);
 QString accessibleValue(const QWidget& widget);
+// Installs the interface factory behind setAccessibleValue now; a control
+// with an interface of its own that reads accessibleValue installs its
+// factory after this one, so that its own is asked first.
+void installAccessibleValueFactory();
 
 // Gives a control with a value the increase and decrease actions of an
 // adjustable one: `adjust` is called with +1 or -1. Set once, before the

@@ -218,6 +218,7 @@ ModuleHeading moduleHeading(DesktopModule module) {
     case DesktopModule::vocabularyStudy: return fixed("VOCAB STUDY", QStringLiteral("character.book.closed"));
     case DesktopModule::documents: return upper(QStringLiteral("rectangle.expand.vertical"));
     case DesktopModule::imageEditor: return {title(module), QStringLiteral("photo")};
+    case DesktopModule::modelViewer: return {title(module), QStringLiteral("cube.transparent")};
     default: return {title(module), std::nullopt};
   }
 }

@@ -21,6 +21,7 @@
 
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/dialogs/FileDialogs.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -232,9 +233,8 @@ VideoEditorCaptionInspector::VideoEditorCaptionInspector(VideoEditorModel& edito
   start_ = secondsField(tr("Start"), tr("Caption start in seconds"), cueEditor_);
   start_->setObjectName(QStringLiteral("captionStart"));
   connect(start_, &QLineEdit::editingFinished, this, [this] { commitTiming(start_, &VideoEditorCaption::start); });
-  arrow_ = new QLabel(cueEditor_);
+  arrow_ = new QLabel(QStringLiteral("→"), cueEditor_);
   arrow_->setObjectName(QStringLiteral("captionTimingArrow"));
-  arrow_->setFixedSize(11, 11);
   end_ = secondsField(tr("End"), tr("Caption end in seconds"), cueEditor_);
   end_->setObjectName(QStringLiteral("captionEnd"));
   connect(end_, &QLineEdit::editingFinished, this, [this] { commitTiming(end_, &VideoEditorCaption::end); });
@@ -286,11 +286,10 @@ void VideoEditorCaptionInspector::setAppearance(const QColor& ink) {
   for (QWidget* widget : std::initializer_list<QWidget*>{navigator_, burn_, offsetTitle_, apply_, previous_, next_}) {
     paint(widget, 9, QFont::Medium, 0.7);
   }
-  for (QWidget* widget : std::initializer_list<QWidget*>{offsetUnit_, placeholder_}) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{offsetUnit_, placeholder_, arrow_}) {
     paint(widget, 9, QFont::Medium, 0.4);
   }
-  arrow_->setPixmap(symbolIcon(QStringLiteral("arrow.right"), panelInk(ink, 0.4), 11).pixmap(QSize(11, 11), devicePixelRatioF()));
-  for (QWidget* field : std::initializer_list<QWidget*>{offset_, start_, end_, text_}) field->setFont(fixedFont(9, QFont::Normal));
+  for (QWidget* field : std::initializer_list<QWidget*>{offset_, start_, end_, text_}) field->setFont(fixedFont(9, QFont::Medium));
   static_cast<CaptionTextGround*>(textGround_)->setInk(ink);
   refresh();
 }
@@ -345,10 +344,12 @@ void VideoEditorCaptionInspector::refresh() {
   const auto cue = selectedCue();
   const auto count = captions.size();
   navigator_->setText(index ? tr("Cue %1 of %2").arg(*index + 1).arg(count) : tr("Select caption"));
-  navigator_->setAccessibleDescription(
-      cue ? QStringLiteral("%1, %2 → %3")
-                .arg(cue->text, QString::asprintf("%.3f", cue->start), QString::asprintf("%.3f", cue->end))
-          : QString());
+  // The row's text stays its name beside the value.
+  navigator_->setAccessibleName(navigator_->text());
+  setAccessibleValue(*navigator_, cue ? QStringLiteral("%1, %2 → %3")
+                                            .arg(cue->text, QString::asprintf("%.3f", cue->start),
+                                                 QString::asprintf("%.3f", cue->end))
+                                      : QString());
   previous_->setEnabled(!index || *index > 0);
   next_->setEnabled(!index || *index + 1 < count);
   if (burn_->isChecked() != editor_.burnsCaptions()) {

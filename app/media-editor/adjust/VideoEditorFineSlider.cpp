@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
@@ -33,7 +34,12 @@ class InspectorSliderAccessible : public QAccessibleWidget, public QAccessibleVa
   QVariant minimumValue() const override { return slider_->low(); }
   QVariant minimumStepSize() const override { return (slider_->high() - slider_->low()) / 100; }
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return QLocale().toString(slider_->realValue(), 'f', 2);
+    if (t == QAccessible::Value) {
+      // A slider given a spoken value ("+3 decibels") reads that, its number
+      // staying the real value.
+      const QString spoken = accessibleValue(*slider_);
+      return spoken.isEmpty() ? QLocale().toString(slider_->realValue(), 'f', 2) : spoken;
+    }
     return QAccessibleWidget::text(t);
   }
 
@@ -50,6 +56,8 @@ QAccessibleInterface* fineSliderAccessible(const QString& className, QObject* ob
 
 void installFineSliderAccessibility() {
   static const bool installed = [] {
+    // After the kit's: asked first, this interface also reads its value.
+    installAccessibleValueFactory();
     QAccessible::installFactory(fineSliderAccessible);
     return true;
   }();

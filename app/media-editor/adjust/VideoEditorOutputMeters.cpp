@@ -8,6 +8,7 @@
 
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
@@ -37,7 +38,7 @@ VideoEditorOutputMeters::VideoEditorOutputMeters(VideoEditorModel& editor, QWidg
   setFixedSize(76, 20);
   setToolTip(tr("Stereo output · sample peak / RMS · click to clear peak hold"));
   setAccessibleName(tr("Stereo output meters"));
-  setAccessibleDescription(meterDescription(reading_, clipped_));
+  setAccessibleValue(*this, meterDescription(reading_, clipped_));
   poll_.setInterval(67);
   connect(&poll_, &QTimer::timeout, this, &VideoEditorOutputMeters::poll);
   connect(&editor_, &VideoEditorModel::isPlayingChanged, this, &VideoEditorOutputMeters::follow);
@@ -69,7 +70,7 @@ void VideoEditorOutputMeters::follow() {
   // Stopped: the bars drop at once; the holds and the latch stay.
   if (!editor_.isPlaying() && !(reading_ == VideoEditorMeterReading{})) {
     reading_ = {};
-    setAccessibleDescription(meterDescription(reading_, clipped_));
+    setAccessibleValue(*this, meterDescription(reading_, clipped_));
     update();
   }
 }
@@ -79,7 +80,7 @@ void VideoEditorOutputMeters::poll() {
   holdL_ = std::max(holdL_, reading_.left);
   holdR_ = std::max(holdR_, reading_.right);
   clipped_ = clipped_ || reading_.left >= 1 || reading_.right >= 1;
-  setAccessibleDescription(meterDescription(reading_, clipped_));
+  setAccessibleValue(*this, meterDescription(reading_, clipped_));
   update();
 }
 
@@ -100,7 +101,7 @@ void VideoEditorOutputMeters::mousePressEvent(QMouseEvent* event) {
   holdL_ = 0;
   holdR_ = 0;
   clipped_ = false;
-  setAccessibleDescription(meterDescription(reading_, clipped_));
+  setAccessibleValue(*this, meterDescription(reading_, clipped_));
   update();
 }
 

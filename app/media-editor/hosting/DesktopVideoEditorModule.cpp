@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 #include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
@@ -23,6 +24,8 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/media/MediaOpenGLProbe.h"
+#include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
@@ -176,8 +179,14 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   expand_->setObjectName(QStringLiteral("videoEditorExpandButton"));
   expand_->setFixedSize(18, 18);
   header->addWidget(expand_);
-  // Rado Redozuz's button is the card's own, beside this row.
+  fullDesktop_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), tr("Open media editor in Rado Redozuz"),
+                                       tint, dark, [this] { model_.showFullDesktop(DesktopModule::videoEditor); },
+                                       accessory);
+  fullDesktop_->setObjectName(QStringLiteral("videoEditorFullDesktopButton"));
+  fullDesktop_->setFixedSize(18, 18);
+  header->addWidget(fullDesktop_);
   setModuleTitleAccessory(this, accessory);
+  setModuleTitleAccessoryHoldsPresentation(this);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(14, 28, 14, 4);
@@ -271,6 +280,10 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   exportBar_ = new VideoEditorExportProgressBar(exportBlock_);
   exportBar_->setObjectName(QStringLiteral("videoEditorCardExportBar"));
   exportBar_->setFixedHeight(5);
+  // One element: the block's value reads out what its texts show.
+  for (QWidget* part : std::initializer_list<QWidget*>{exportTitle, exportPercent_, exportBar_}) {
+    hideFromAccessibility(*part);
+  }
   exportColumn->addWidget(exportBar_);
   column->addWidget(exportBlock_);
 
@@ -358,6 +371,7 @@ void DesktopVideoEditorModule::refresh() {
     expand_->update(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expand media editor"), tint, dark);
     expand_->setAccessibleName(tr("Expand media editor"));
   }
+  fullDesktop_->update(QStringLiteral("rectangle.inset.filled"), tr("Open media editor in Rado Redozuz"), tint, dark);
   dropTitle_->setText(audio ? tr("Drop audio files") : tr("Drop video + audio"));
   faces_->setCurrentWidget(clips ? clipFace_ : dropZone_);
   // The face's height from its layout as it stands now: texts that changed
@@ -389,7 +403,7 @@ void DesktopVideoEditorModule::refreshExport() {
   const int percent = wholePercent(editor_.exportProgress());
   exportPercent_->setText(QStringLiteral("%1%").arg(percent));
   exportBar_->setProgress(editor_.exportProgress());
-  exportBlock_->setAccessibleDescription(tr("%1 percent complete").arg(QLocale().toString(percent)));
+  setAccessibleValue(*exportBlock_, tr("%1 percent complete").arg(QLocale().toString(percent)));
 }
 
 void DesktopVideoEditorModule::refreshTime() {

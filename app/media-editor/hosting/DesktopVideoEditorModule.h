@@ -79,6 +79,7 @@ class DesktopVideoEditorModule : public QWidget {
   QProgressBar* activity_;
   HoverButton* add_;
   DesktopIconButton* expand_;
+  DesktopIconButton* fullDesktop_;
   QStackedWidget* faces_;
   HoverButton* dropZone_;
   QLabel* dropSymbol_;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/media-editor/pipeline/VideoEditorTimelineScale.h"
@@ -475,7 +476,10 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   const QString levelText = clipPercentLabel(c->volume);
   const double levelWidth = QFontMetricsF(info).horizontalAdvance(levelText);
   const QRectF mute = muteRect(block, handle, levelWidth);
-  drawSymbol(painter, levelSymbol(c->volume), mute.adjusted(5, 5, -5, -5), painter.pen().color());
+  // A hover button: the symbol turns to the hover colour under the pointer.
+  const QColor muteInk = hoverForegroundColor(painter.pen().color(), true, hoveredMute_ == c->id, isEnabled(),
+                                              ink.lightnessF() > 0.5F);
+  drawSymbol(painter, levelSymbol(c->volume), mute.adjusted(5, 5, -5, -5), muteInk);
   // A cut-off percentage would read as another level: none when it does not fit.
   if (mute.left() >= inner.left() && mute.right() + 1 + levelWidth <= inner.right()) {
     painter.drawText(QRectF(mute.right() + 1, mute.top(), levelWidth + 1, mute.height()),
@@ -645,6 +649,7 @@ double VideoEditorTimelineLane::dropTime(double x, double pointsPerSecond) {
 }
 
 bool VideoEditorTimelineLane::event(QEvent* event) {
+  if (event->type() == QEvent::Leave) setHoveredMute(std::nullopt);
   if (event->type() != QEvent::ToolTip) return QWidget::event(event);
   const auto* help = static_cast<QHelpEvent*>(event);
   if (gapAt(help->pos())) {
@@ -676,6 +681,7 @@ void VideoEditorTimelineLane::hideEvent(QHideEvent* event) {
   // An unseen lane loads nothing and holds no frames; the cache keeps its copy.
   strips_->clear();
   if (lift_) lift_->hide();
+  setHoveredMute(std::nullopt);
   QWidget::hideEvent(event);
 }
 
@@ -733,9 +739,16 @@ void VideoEditorTimelineLane::mousePressEvent(QMouseEvent* event) {
   if (hit->part == Part::leadingHandle || hit->part == Part::trailingHandle) updateDrag(event->position());
 }
 
+void VideoEditorTimelineLane::setHoveredMute(std::optional<QUuid> clipID) {
+  if (clipID == hoveredMute_) return;
+  hoveredMute_ = clipID;
+  update();
+}
+
 void VideoEditorTimelineLane::mouseMoveEvent(QMouseEvent* event) {
   if (!drag_) {
     const auto hit = hitAt(event->position());
+    setHoveredMute(hit && hit->part == Part::mute ? std::optional(hit->clipID) : std::nullopt);
     if (hit && (hit->part == Part::leadingHandle || hit->part == Part::trailingHandle)) {
       setCursor(Qt::SizeHorCursor);
     } else if (hit && contents_.tool == VideoEditorTool::split) {

@@ -255,6 +255,8 @@ class VideoEditorTimelineLane : public QWidget {
   bool isRaised(const QUuid& clipID) const;
   QSet<QUuid> pinnedClipIDs() const;
   void paintBlock(QPainter& painter, const VideoEditorClip& clip, const VideoEditorVisibleRange& range);
+  // The clip whose mute button is under the pointer.
+  void setHoveredMute(std::optional<QUuid> clipID);
   // Shows the lift layer while a raised block stands off this lane's band.
   void refreshLift();
   void paintThumbnails(QPainter& painter, const VideoEditorClip& clip, const QRectF& inner,
@@ -266,6 +268,7 @@ class VideoEditorTimelineLane : public QWidget {
   quint64 contentsRevision_ = 0;
   QPointer<VideoEditorTimelineViewport> viewport_;
   std::optional<Drag> drag_;
+  std::optional<QUuid> hoveredMute_;
   QTimer autoscroll_;
   std::optional<double> dropX_;
   bool targeted_ = false;

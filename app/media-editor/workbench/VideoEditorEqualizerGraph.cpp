@@ -13,6 +13,7 @@
 
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 
@@ -43,7 +44,7 @@ VideoEditorEqualizerPlot::VideoEditorEqualizerPlot(QWidget* parent) : QWidget(pa
   setFixedHeight(150);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAccessibleName(tr("31-band equalizer graph"));
-  setAccessibleDescription(tr("Drag to shape; double-click to reset"));
+  setAccessibleValue(*this, tr("Drag to shape; double-click to reset"));
 }
 
 void VideoEditorEqualizerPlot::setGains(const std::vector<double>& gains) {
@@ -202,7 +203,7 @@ void VideoEditorFiveBandEqualizer::setGains(const std::vector<double>& gains) {
     const double gain = bandGain(gains, std::size_t(bands[offset]));
     const QString text = signedWhole(gain);
     showSliderRow({.value = gains_[offset], .slider = sliders_[offset]}, gain, text);
-    sliders_[offset]->setAccessibleDescription(tr("%1 decibels").arg(text));
+    setAccessibleValue(*sliders_[offset], tr("%1 decibels").arg(text));
   }
 }
 

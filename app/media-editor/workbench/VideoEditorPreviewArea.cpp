@@ -24,6 +24,8 @@
 #include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
 #include "app/platform/settings/RawValueEnum.h"
 #include "app/platform/media/MediaVideoSurface.h"
+#include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -120,19 +122,23 @@ void VideoEditorPreviewArea::setFontScale(double scale) {
   // the style sheet names none.
   const QFont font = fixedFont(7 * scale, QFont::Bold);
   const int chevron = std::max(1, static_cast<int>(std::lround(5 * scale)));
-  const auto style = [&](double radius) {
+  const auto style = [&](int radius, int bottomPadding) {
     aspect_->setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: %1px; background: rgba(0, 0, 0, 128);"
-                       " padding: 5px %2px 5px 8px; color: rgba(255, 255, 255, 199); }"
+                       " padding: 5px %2px %3px 8px; color: rgba(255, 255, 255, 199); }"
                        "QToolButton:hover, QToolButton:open { color: white; }"
                        "QToolButton::menu-indicator { image: none; width: 0; }")
             .arg(radius)
-            .arg(8 + 4 + chevron));
+            .arg(8 + 4 + chevron)
+            .arg(bottomPadding));
   };
-  style(0);
+  style(0, 5);
   aspect_->setFont(font);
-  // A capsule: the radius is half the height the padded text takes.
-  style(aspect_->sizeHint().height() / 2.0);
+  // A capsule: the radius is half the height the padded text takes. Style
+  // sheets round radii to whole pixels and draw square corners when two
+  // exceed the height, so an odd height takes one more pixel below.
+  const int height = aspect_->sizeHint().height();
+  style((height + 1) / 2, 5 + height % 2);
   aspectChevron_->setPixmap(symbolIcon(QStringLiteral("chevron.down"), QColor(255, 255, 255, 199), chevron, QFont::Bold)
                                 .pixmap(QSize(chevron, chevron), devicePixelRatioF()));
   aspectChevron_->setFixedSize(chevron, chevron);
@@ -275,6 +281,9 @@ void VideoEditorPreviewArea::paintEvent(QPaintEvent*) {
 
 void VideoEditorPreviewArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // The picture paints its whole rectangle opaque: the preview's rounded
+  // shape cuts it, and the titles over it, at the corners.
+  setMask(roundedWindowShape(QRectF(rect()), cornerRadius));
   surface_->setGeometry(rect());
   titles_->setPictureRect(rect());
   placeOverlays();
@@ -304,7 +313,7 @@ void VideoEditorPreviewArea::refreshSurface() {
 
 void VideoEditorPreviewArea::updateAccessibleValue() {
   const int percent = static_cast<int>(std::trunc(editor_.previewScale() * 100));
-  setAccessibleDescription(tr("%1 percent crop zoom").arg(QLocale().toString(percent)));
+  setAccessibleValue(*this, tr("%1 percent crop zoom").arg(QLocale().toString(percent)));
   aspect_->setText(QStringLiteral("%1% ").arg(percent) + tr("CROP") + QLatin1Char(' ') +
                    rawValueString(editor_.cropAspect()));
   placeOverlays();

@@ -1,4 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorTimelineArea.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/dialogs/DestructiveMenuEntries.h"
 #include "app/kit/dialogs/SheetOpening.h"
 
@@ -834,7 +835,7 @@ void VideoEditorTrackHeader::refresh() {
     button->setLightInk(dark);
     button->setTitleColor(on ? videoEditorAccent(model_) : videoEditorInk(model_, 0.55));
     button->setAccessibleName(tr(look.title) + QStringLiteral(" · ") + track->name);
-    button->setAccessibleDescription(on ? tr("On") : tr("Off"));
+    setAccessibleValue(*button, on ? tr("On") : tr("Off"));
   }
   update();
 }

@@ -16,6 +16,7 @@
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -242,7 +243,7 @@ void VideoEditorTimelineToolbar::refresh() {
   const QColor accent = videoEditorAccent(model_);
   auto* snapping = button(QStringLiteral("snapping"));
   snapping->setTitleColor(editor_.snappingEnabled() ? accent : videoEditorInk(model_, 0.4));
-  snapping->setAccessibleDescription(editor_.snappingEnabled() ? tr("On") : tr("Off"));
+  setAccessibleValue(*snapping, editor_.snappingEnabled() ? tr("On") : tr("Off"));
   const bool selectTool = editor_.tool() == VideoEditorTool::select;
   button(QStringLiteral("selectTool"))->setTitleColor(selectTool ? accent : videoEditorInk(model_, 0.48));
   button(QStringLiteral("splitTool"))->setTitleColor(selectTool ? videoEditorInk(model_, 0.48) : accent);

@@ -1,4 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/dialogs/SheetOpening.h"
 
 #include <QApplication>
@@ -436,7 +437,7 @@ void VideoEditorWorkbench::showPreviewSizing() {
     auto show = [this, percent, slider] {
       const int shown = static_cast<int>(std::trunc(previewSizeFraction() * 100));
       percent->setText(QStringLiteral("%1%").arg(QLocale().toString(shown)));
-      slider->setAccessibleDescription(percent->text());
+      setAccessibleValue(*slider, percent->text());
       const double stored = storedPreviewSizeFraction();
       const QSignalBlocker quiet(slider);
       slider->setValue(static_cast<int>(std::round((!std::isfinite(stored) || stored >= 1 ? 1.0 : stored) * 100)));

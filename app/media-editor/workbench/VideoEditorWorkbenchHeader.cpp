@@ -15,6 +15,8 @@
 #include "app/media-editor/workbench/VideoEditorSideColumn.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
+#include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -32,21 +34,19 @@ constexpr VideoEditorExportResolution exportResolutions[] = {
     VideoEditorExportResolution::uhd8K, VideoEditorExportResolution::uhd4K, VideoEditorExportResolution::fullHD,
     VideoEditorExportResolution::hd};
 
-// A press anywhere on the progress asks to cancel; hovering shows the mark.
-class ExportProgressControl final : public QWidget {
+// A click anywhere on the progress asks to cancel; hovering shows the mark.
+class ExportProgressControl final : public HoverButton {
  public:
-  std::function<void()> pressed;
   std::function<void(bool)> hovered;
-  using QWidget::QWidget;
+  using HoverButton::HoverButton;
 
  protected:
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (pressed) pressed();
-  }
-  void enterEvent(QEnterEvent*) override {
+  void enterEvent(QEnterEvent* event) override {
+    HoverButton::enterEvent(event);
     if (hovered) hovered(true);
   }
-  void leaveEvent(QEvent*) override {
+  void leaveEvent(QEvent* event) override {
+    HoverButton::leaveEvent(event);
     if (hovered) hovered(false);
   }
 };
@@ -171,7 +171,7 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   });
   row->addWidget(export_);
 
-  auto* progress = new ExportProgressControl(this);
+  auto* progress = new ExportProgressControl(QString(), this);
   progress_ = progress;
   progress_->setObjectName(QStringLiteral("videoEditorExportProgress"));
   progress_->setToolTip(tr("Cancel export"));
@@ -181,6 +181,7 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   progressReadout_ = new QWidget(progress_);
   progressReadout_->setObjectName(QStringLiteral("videoEditorExportReadout"));
   progressReadout_->setGeometry(0, 0, 87, 20);
+  progressReadout_->setAttribute(Qt::WA_TransparentForMouseEvents);
   progressFade_ = new QGraphicsOpacityEffect(progressReadout_);
   progressFade_->setOpacity(1);
   progressReadout_->setGraphicsEffect(progressFade_);
@@ -190,6 +191,7 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   progressRow->setAlignment(Qt::AlignCenter);
   progressBar_ = new VideoEditorExportProgressBar(progressReadout_);
   progressBar_->setFixedSize(52, 5);
+  hideFromAccessibility(*progressBar_);
   percent_ = new QLabel(progressReadout_);
   percent_->setFixedWidth(30);
   percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -202,9 +204,9 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   cancelMark_->setGeometry(0, 0, 87, 20);
   cancelMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
   cancelMark_->hide();
-  progress->pressed = [this] {
+  connect(progress, &QAbstractButton::clicked, this, [this] {
     if (actions_.confirmCancelExport) actions_.confirmCancelExport();
-  };
+  });
   progress->hovered = [this](bool hovered) {
     progressHovered_ = hovered;
     refresh();
@@ -356,7 +358,7 @@ void VideoEditorWorkbenchHeader::refresh() {
     if (hovered && cancelMark_->pixmap().isNull()) drawCancelMark();
     cancelMark_->setVisible(hovered);
     percent_->setText(QStringLiteral("%1%").arg(percent));
-    progress_->setAccessibleDescription(tr("%1 percent complete").arg(QLocale().toString(percent)));
+    setAccessibleValue(*progress_, tr("%1 percent complete").arg(QLocale().toString(percent)));
   }
 }
 

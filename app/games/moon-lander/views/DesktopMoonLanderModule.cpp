@@ -25,6 +25,7 @@
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -99,11 +100,14 @@ class FuelGauge : public QWidget {
   explicit FuelGauge(QWidget* parent) : QWidget(parent) {
     setFixedHeight(3);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setObjectName(QStringLiteral("landerFuelGauge"));
     setAccessibleName(QStringLiteral("Fuel"));
   }
   void setFuel(double fuel) {
     const double fraction = std::clamp(fuel / fullTank, 0.0, 1.0);
-    setAccessibleDescription(QStringLiteral("%1 percent").arg(static_cast<int>(fuel * 100 / fullTank)));
+    // The whole percent, past 100 for a tank fuller than the lander's own.
+    setAccessibleValue(*this, QCoreApplication::translate("FuelGauge", "%1 percent")
+                                  .arg(static_cast<int>(fuel * 100 / fullTank)));
     if (fraction == fraction_) return;
     fraction_ = fraction;
     update();

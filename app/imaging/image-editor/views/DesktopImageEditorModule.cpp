@@ -509,14 +509,18 @@ void DesktopImageEditorModule::clearMarkup() {
 void DesktopImageEditorModule::syncMarkupControls() {
   const auto mark = canvas_ ? canvas_->selectedMarkup() : std::nullopt;
   if (mark) {
-    // Filling the controls must not write back into the mark.
+    // The text, width and colour fill the controls from the mark, so they
+    // write nothing back into it.
     text_ = mark->text;
-    fontName_ = mark->fontName.value_or(QStringLiteral("Helvetica-Bold"));
     lineWidth_ = mark->width;
     const QColor device = deviceRGB(ink_);
     const double difference = std::abs(device.redF() - mark->red) + std::abs(device.greenF() - mark->green) +
                               std::abs(device.blueF() - mark->blue);
     if (difference > 0.000001) ink_ = QColor::fromRgbF(float(mark->red), float(mark->green), float(mark->blue));
+    // A font that changes is a font change: a mark without one takes the
+    // default it is shown in, as one step.
+    const QString font = mark->fontName.value_or(QStringLiteral("Helvetica-Bold"));
+    if (font != fontName_) return setFontName(font);
     pushMarkStyle();
   }
   emit markupControlsChanged();

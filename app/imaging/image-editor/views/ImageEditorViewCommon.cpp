@@ -133,7 +133,7 @@ double zoomedOut(double zoom) { return std::max(zoom / 1.25, minimumCanvasZoom);
 QString toolHint(ImageEditorTool tool, bool before) {
   if (before) return editorText("Original · Editing paused");
   switch (tool) {
-    case ImageEditorTool::view: return editorText("Ctrl+wheel to zoom · Scroll to move");
+    case ImageEditorTool::view: return editorText("Pinch to zoom · Scroll to move");
     case ImageEditorTool::select: return editorText("Click to select · Drag to move · Delete to remove");
     case ImageEditorTool::crop: return editorText("Drag to crop · Move or resize · Return to apply");
     case ImageEditorTool::text: return editorText("Click to place text");

@@ -13,6 +13,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
@@ -21,6 +24,8 @@
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/controls/BusySpinner.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
@@ -42,6 +47,16 @@ class ModelViewerViewport : public QWidget {
  public:
   ModelViewerViewport(const AppModel& model, const bool& dropTargeted, QWidget* parent)
       : QWidget(parent), model_(model), dropTargeted_(dropTargeted) {}
+  // The height it asks for where the layout has room; none: its content's.
+  void setIdealHeight(std::optional<int> height) {
+    idealHeight_ = height;
+    updateGeometry();
+  }
+  QSize sizeHint() const override {
+    QSize hint = QWidget::sizeHint();
+    if (idealHeight_) hint.setHeight(std::max(*idealHeight_, minimumHeight()));
+    return hint;
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -59,6 +74,7 @@ class ModelViewerViewport : public QWidget {
  private:
   const AppModel& model_;
   const bool& dropTargeted_;
+  std::optional<int> idealHeight_;
 };
 
 QToolButton* viewerIconButton(const QString& symbol, const QString& text, QWidget* parent) {
@@ -96,6 +112,30 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   }
   layout->setSpacing(8);
 
+  if (!expanded_) {
+    // The card's way into the expanded panel, after a flexible space that
+    // leaves the title its room; its Rado Redozuz button is the card's own.
+    auto* accessory = new QWidget(this);
+    accessory->setObjectName(QStringLiteral("modelViewerTitleAccessory"));
+    accessory->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout(accessory);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    expand_ = new HoverButton(QString(), accessory);
+    expand_->setObjectName(QStringLiteral("modelViewerExpandButton"));
+    expand_->setLeadingSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right"));
+    expand_->setToolTip(tr("Expanded view"));
+    expand_->setAccessibleName(tr("Expanded view"));
+    expand_->setHoverColor(systemBlue());
+    expand_->setCentersContent(true);
+    expand_->setFixedSize(18, 18);
+    expand_->setSymbolSize(12);
+    connect(expand_, &QAbstractButton::clicked, this,
+            [this] { model_.expandModule(DesktopModule::modelViewer, false); });
+    row->addWidget(expand_);
+    setModuleTitleAccessory(this, accessory);
+  }
+
   auto* controls = new QHBoxLayout;
   controls->setSpacing(8);
   openButton_ = new QPushButton(tr("Open…"), this);
@@ -117,11 +157,13 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   }
   layout->addLayout(controls);
 
-  viewport_ = new ModelViewerViewport(model_, dropTargeted_, this);
+  auto* viewport = new ModelViewerViewport(model_, dropTargeted_, this);
+  viewport_ = viewport;
   viewport_->setObjectName(QStringLiteral("modelViewerViewport"));
-  // In the card's fixed body the viewport gives way, so that the info line
-  // and a wrapped error always fit beneath it.
-  viewport_->setMinimumHeight(expanded_ ? 160 : 80);
+  // The card is as tall as its content: the well keeps its 150 points there,
+  // with the info line and a wrapped error beneath it.
+  viewport_->setMinimumHeight(expanded_ ? 160 : 150);
+  if (!expanded_) viewport->setIdealHeight(150);
   viewport_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   viewportLayout_ = new QVBoxLayout(viewport_);
   viewportLayout_->setContentsMargins(1, 1, 1, 1);
@@ -132,12 +174,21 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   promptLayout->setContentsMargins(0, 0, 0, 0);
   promptLayout->setSpacing(8);
   promptLayout->addStretch(1);
-  for (const QString& text : {QString(), tr("Drop a 3D model or open a file"), tr("OBJ · STL · PLY")}) {
+  for (const QString& text : {QString(), tr("Drop a 3D model or open a file")}) {
     auto* line = new QLabel(text, prompt_);
     line->setTextFormat(Qt::PlainText);
     line->setAlignment(Qt::AlignCenter);
     promptLayout->addWidget(line);
   }
+  // The caption style, following the text size as the prompt's body does.
+  auto* formats = new QLabel(tr("OBJ · STL · PLY"), prompt_);
+  formats->setObjectName(QStringLiteral("modelViewerFormats"));
+  formats->setTextFormat(Qt::PlainText);
+  formats->setAlignment(Qt::AlignCenter);
+  const auto sizeFormats = [this, formats] { formats->setFont(scaledFont(10, model_.appFontSize(), QFont::Normal)); };
+  sizeFormats();
+  connect(&model_, &AppModel::appFontSizeChanged, formats, sizeFormats);
+  promptLayout->addWidget(formats);
   promptLayout->addStretch(1);
   viewportLayout_->addWidget(prompt_);
   layout->addWidget(viewport_, 1);
@@ -236,6 +287,10 @@ void DesktopModelViewerModule::applyAppearance() {
     widget->setPalette(p);
   };
   tinted(prompt_, withAlpha(palette.ink, 0.5));
+  if (expand_) {
+    expand_->setLightInk(model_.usesDarkDesktopAppearance());
+    expand_->setTitleColor(withAlpha(palette.ink, 0.7));
+  }
   tinted(infoLine_, withAlpha(palette.ink, 0.55));
   if (orbitRow_) tinted(orbitRow_, withAlpha(palette.ink, 0.55));
   const QColor iconTint = withAlpha(palette.ink, 0.7);
@@ -304,6 +359,7 @@ void DesktopModelViewerModule::makeSurface() {
     return viewer->loadedModel()->node;
   }, viewport_);
   surface_->setObjectName(QStringLiteral("modelViewerSurface"));
+  if (model_.clock()) surface_->setClock(model_.clock());
   // The card sits in a scrolling column: a scroll passing over it moves the
   // column, and zooms only once a click chose the model.
   if (!expanded_) keepWheelForScrolling(surface_);

@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
+class HoverButton;
 class AppModel;
 class ModelViewerModel;
 class ModelViewerSurface;
@@ -64,6 +65,7 @@ class DesktopModelViewerModule : public QWidget {
   QToolButton* clearButton_;
   QProgressBar* spinner_;
   QWidget* viewport_;
+  HoverButton* expand_ = nullptr;
   QVBoxLayout* viewportLayout_;
   QWidget* prompt_;
   ModelViewerSurface* surface_ = nullptr;

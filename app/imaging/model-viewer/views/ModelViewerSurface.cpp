@@ -13,6 +13,7 @@
 
 #include "app/interfaces/imaging/ModelViewerAssistantControlling.h"
 #include "app/kit/windows/FirstPictureHold.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/platform/scene/SceneFramePictures.h"
 
 namespace Orvanta {
@@ -87,7 +88,7 @@ void ModelViewerSurface::refresh(QSize bounds) {
     ++state_.contentVersion;
     displayed_ = std::move(content);
     ++frameRequests_;
-    pictures_->changed();
+    askPicture();
   }
   const double yaw = viewer_->yaw();
   const double pitch = viewer_->pitch();
@@ -107,7 +108,7 @@ void ModelViewerSurface::refresh(QSize bounds) {
     state_.orthographicScale = orthographicScale(viewAspect, zoom);
     state_.wireframe = wireframe;
     ++frameRequests_;
-    pictures_->changed();
+    askPicture();
   }
 }
 
@@ -205,7 +206,30 @@ void ModelViewerSurface::resizeEvent(QResizeEvent* event) {
   const auto asked = frameRequests_;
   refresh(event->size());
   // A new size is a new picture, whatever the aspect.
-  if (frameRequests_ == asked) pictures_->changed();
+  if (frameRequests_ == asked) askPicture();
+}
+
+void ModelViewerSurface::setClock(std::shared_ptr<Clock> clock) {
+  clock_ = std::move(clock);
+  lastPicture_.reset();
+  pictureTimer_.reset();
+}
+
+void ModelViewerSurface::askPicture() {
+  if (pictureTimer_) return;  // the waiting picture takes this change too
+  if (!clock_) clock_ = std::make_shared<SystemClock>();
+  const double now = clock_->uptime();
+  if (!lastPicture_ || now - *lastPicture_ >= pictureInterval || now < *lastPicture_) return sendPicture();
+  pictureTimer_ = clock_->startTimer(*lastPicture_ + pictureInterval - now, [this] {
+    pictureTimer_.reset();
+    sendPicture();
+  });
+}
+
+void ModelViewerSurface::sendPicture() {
+  lastPicture_ = clock_->uptime();
+  ++picturesAsked_;
+  pictures_->changed();
 }
 
 }  // namespace Orvanta

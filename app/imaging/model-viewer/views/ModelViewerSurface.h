@@ -29,6 +29,8 @@
 
 namespace Orvanta {
 
+class Clock;
+class ClockTimer;
 class FirstPictureHold;
 class ModelViewerAssistantControlling;
 
@@ -52,6 +54,12 @@ class ModelViewerSurface : public QWidget {
   const ModelViewerFrameState& frameState() const { return state_; }
   // Frames asked for by refresh.
   std::uint64_t frameRequests() const { return frameRequests_; }
+  // Pictures asked of the frame thread: at most 30 a second, the changes
+  // that come sooner taken by one picture at the end of the interval.
+  static constexpr double pictureInterval = 1.0 / 30;
+  std::uint64_t picturesAsked() const { return picturesAsked_; }
+  // The clock the interval is kept on (the system's unless given).
+  void setClock(std::shared_ptr<Clock> clock);
   // Pictures come back from the frame thread.
   std::uint64_t frameCount() const { return pictures_->frameCount(); }
   // The last picture drawn (null before the first), in device pixels.
@@ -81,6 +89,9 @@ class ModelViewerSurface : public QWidget {
  private:
   void refresh(QSize bounds);
   void pinch(double magnification);
+  // A new picture, now or once the interval since the last has passed.
+  void askPicture();
+  void sendPicture();
 
   struct FrameWork;
   ModelViewerAssistantControlling* viewer_;
@@ -94,6 +105,10 @@ class ModelViewerSurface : public QWidget {
   double previousAspect_;
   std::optional<bool> previousWireframe_;
   std::uint64_t frameRequests_ = 0;
+  std::uint64_t picturesAsked_ = 0;
+  std::shared_ptr<Clock> clock_;
+  std::optional<double> lastPicture_;
+  std::unique_ptr<ClockTimer> pictureTimer_;
   std::shared_ptr<FrameWork> work_;
   std::unique_ptr<SceneFramePictures> pictures_;
   FirstPictureHold* firstPicture_ = nullptr;

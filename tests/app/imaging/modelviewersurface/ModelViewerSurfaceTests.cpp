@@ -17,6 +17,7 @@
 
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 #include "app/imaging/modelviewersurface/FakeModelViewer.h"
+#include "app/support/ManualClock.h"
 
 namespace {
 
@@ -102,6 +103,41 @@ TEST(ModelViewerSurface, AFrameIsAskedForOnlyWhenACameraInputChanged) {
   }
   test.resize({300, 150});
   EXPECT_EQ(after(), frames + 6) << "a new aspect";
+}
+
+// A fast drag changes the camera at every move; the frame thread is asked
+// for at most 30 pictures a second, the moves that come sooner drawn by one
+// picture at the interval's end, with the camera they left.
+TEST(ModelViewerSurface, PicturesAreAskedForAtMostThirtyTimesASecond) {
+  auto clock = std::make_shared<OrvantaTest::ManualClock>();
+  SurfaceUnderTest test;
+  test.surface.setClock(clock);
+  test.resize({300, 200});
+  const auto asked = test.surface.picturesAsked();
+  const auto changes = test.surface.frameRequests();
+  for (int move = 1; move <= 5; ++move) {
+    test.viewer.yawValue = 0.1 * move;
+    test.surface.refresh();
+  }
+  EXPECT_EQ(test.surface.frameRequests(), changes + 5) << "every move changes the frame state";
+  EXPECT_EQ(test.surface.picturesAsked(), asked) << "within the interval of the last picture";
+  clock->advance(ModelViewerSurface::pictureInterval);
+  EXPECT_EQ(test.surface.picturesAsked(), asked + 1) << "one picture for all five";
+  EXPECT_NEAR(std::atan2(test.surface.frameState().eye.x(), test.surface.frameState().eye.z()), 0.5, 1e-6);
+  clock->advance(1);
+  EXPECT_EQ(test.surface.picturesAsked(), asked + 1) << "nothing more is asked without a change";
+  test.viewer.yawValue = 1;
+  test.surface.refresh();
+  EXPECT_EQ(test.surface.picturesAsked(), asked + 2) << "a change after the interval asks at once";
+  // A second of moves every 10 ms asks 30 pictures, or 31 with the first.
+  const auto second = test.surface.picturesAsked();
+  for (int move = 1; move <= 100; ++move) {
+    clock->advance(0.01);
+    test.viewer.yawValue = 1 + 0.01 * move;
+    test.surface.refresh();
+  }
+  EXPECT_LE(test.surface.picturesAsked() - second, 31U);
+  EXPECT_GE(test.surface.picturesAsked() - second, 29U);
 }
 
 TEST(ModelViewerSurface, TheCameraOrbitsTheOriginAtRadiusEightLookingAtIt) {

@@ -2,6 +2,7 @@
 // and without a model, the controls' effects and bounds, drops (the first
 // file only, none while loading), the error line, and the views and open
 // dialog installed at start.
+#include <QEnterEvent>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -24,6 +25,9 @@
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/imaging/modelviewerviews/ViewerModelFixture.h"
 
 namespace {
@@ -80,12 +84,13 @@ TEST_F(ModelViewerModuleView, EachLayoutShowsWhatTheViewerHolds) {
     EXPECT_TRUE(view->findChild<QWidget*>("modelViewerViewport")->isVisibleTo(view));
     EXPECT_EQ(button(*view, "Zoom in") != nullptr, view->expanded());
   }
-  EXPECT_EQ(shownControls(*card), (QStringList{"Open…", "Example"}));
+  // The card's expand button comes first: the card takes it into its title row.
+  EXPECT_EQ(shownControls(*card), (QStringList{"Expanded view", "Open…", "Example"}));
   EXPECT_EQ(shownControls(*expanded), (QStringList{"Open…", "Example"})) << "no orbit row without a model";
 
   viewer().loadExample();
   EXPECT_EQ(shownControls(*card),
-            (QStringList{"Open…", "Reset View", "Wireframe", "Clear model"}));
+            (QStringList{"Expanded view", "Open…", "Reset View", "Wireframe", "Clear model"}));
   EXPECT_EQ(shownControls(*expanded), (QStringList{"Open…", "Reset View", "Wireframe", "Clear model", "Orbit left",
                                                    "Orbit right", "Orbit up", "Orbit down", "Zoom out", "Zoom in"}));
   // "Clear model" is a waste bin (lid over an empty body), not the cross
@@ -101,7 +106,37 @@ TEST_F(ModelViewerModuleView, EachLayoutShowsWhatTheViewerHolds) {
 
   viewer().clear();
   EXPECT_EQ(card->surface(), nullptr) << "torn down with the content";
-  EXPECT_EQ(shownControls(*card), (QStringList{"Open…", "Example"}));
+  EXPECT_EQ(shownControls(*card), (QStringList{"Expanded view", "Open…", "Example"}));
+}
+
+// The compact card's title row: the module's label with its cube, the
+// expand button after it, blue under the pointer, opening the expanded
+// panel alone; the prompt's formats line is in the caption font.
+TEST_F(ModelViewerModuleView, TheCardsTitleRowNamesTheViewerAndExpandsIt) {
+  EXPECT_EQ(moduleHeading(DesktopModule::modelViewer).title, QStringLiteral("3D Model Viewer"));
+  EXPECT_EQ(moduleHeading(DesktopModule::modelViewer).systemImage, QStringLiteral("cube.transparent"));
+  auto card = make(false);
+  ASSERT_TRUE(moduleTitleAccessory(card.get()));
+  auto* expand = moduleTitleAccessory(card.get())->findChild<HoverButton*>();
+  ASSERT_TRUE(expand);
+  EXPECT_TRUE(moduleTitleAccessory(card.get())->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)
+      << "after the flexible space";
+  EXPECT_EQ(expand->toolTip(), QStringLiteral("Expanded view"));
+  EXPECT_EQ(expand->accessibleName(), QStringLiteral("Expanded view"));
+  EXPECT_EQ(expand->leadingSymbol(), QStringLiteral("arrow.up.left.and.arrow.down.right"));
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(expand, &enter);
+  EXPECT_EQ(expand->labelColor(), systemBlue());
+  expand->click();
+  EXPECT_EQ(model().expandedDesktopModule(), DesktopModule::modelViewer);
+  EXPECT_EQ(moduleTitleAccessory(make(true).get()), nullptr) << "the panels carry their own";
+  auto* formats = card->findChild<QLabel*>(QStringLiteral("modelViewerFormats"));
+  ASSERT_TRUE(formats);
+  EXPECT_EQ(formats->text(), QStringLiteral("OBJ · STL · PLY"));
+  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    EXPECT_EQ(formats->font(), scaledFont(10, size, QFont::Normal)) << rawValueString(size).toStdString();
+  }
 }
 
 TEST_F(ModelViewerModuleView, ControlsActOnTheViewerWithinItsBounds) {
@@ -170,22 +205,24 @@ TEST_F(ModelViewerModuleView, TheErrorLineStaysUntilDismissed) {
   EXPECT_FALSE(shown->isVisibleTo(view.get()));
 }
 
-// In the card's fixed body (245 points at the default width) the viewport
-// gives way: the name and triangle count, and a wrapped error, stay whole
-// inside the card, and the name is elided at its laid-out width.
+// The card is as tall as its content: the viewport keeps its 150 points,
+// and the name and triangle count, and a wrapped error, stay whole inside
+// the card beneath it, the name elided at its laid-out width.
 TEST_F(ModelViewerModuleView, TheCardsBodyHoldsTheInfoLineAndTheError) {
   auto card = make(false);
+  auto* viewport = card->findChild<QWidget*>("modelViewerViewport");
+  EXPECT_EQ(viewport->minimumHeight(), 150);
+  EXPECT_EQ(viewport->sizeHint().height(), 150);
   // Laid out but never shown, as the offscreen platform has no GL for the
   // surface; a shown widget gets each child's resize event, sent here.
-  card->resize(320, 245);
   const auto layOut = [&] {
+    card->resize(320, card->sizeHint().height());
     for (int pass = 0; pass < 3; ++pass) {
-      for (auto* layout : card->findChildren<QLayout*>()) layout->activate();
       card->layout()->activate();
-    }
-    for (auto* label : card->findChildren<QLabel*>()) {
-      QResizeEvent resized(label->size(), QSize());
-      QCoreApplication::sendEvent(label, &resized);
+      for (auto* widget : card->findChildren<QWidget*>()) {
+        QResizeEvent resized(widget->size(), QSize());
+        QCoreApplication::sendEvent(widget, &resized);
+      }
     }
   };
   const QString path = folder_.filePath("a model with a rather long name of its own.stl");
@@ -205,6 +242,7 @@ TEST_F(ModelViewerModuleView, TheCardsBodyHoldsTheInfoLineAndTheError) {
   }
   ASSERT_NE(name, nullptr);
   EXPECT_TRUE(inside(name));
+  EXPECT_GE(viewport->height(), 150);
   EXPECT_EQ(name->text(), name->fontMetrics().elidedText(name->toolTip(), Qt::ElideMiddle, name->width()));
 
   const QString empty = folder_.filePath("empty.stl");
@@ -217,6 +255,7 @@ TEST_F(ModelViewerModuleView, TheCardsBodyHoldsTheInfoLineAndTheError) {
       EXPECT_TRUE(inside(label)) << label->height();
     }
   }
+  EXPECT_GE(viewport->height(), 150) << "the error takes the card's room, not the well's";
 }
 
 TEST_F(ModelViewerModuleView, InstalledViewsAndTheOpenDialogComeWhenAsked) {

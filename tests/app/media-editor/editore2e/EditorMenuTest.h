@@ -22,6 +22,7 @@
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 #include "app/support/MediaFixtures.h"
 #include "app/support/TwoScreenApplicationTest.h"
+#include "tests/app/media-editor/hosting/videoeditorhosting/VideoEditorCardPlaces.h"
 
 namespace OrvantaTest {
 
@@ -160,7 +161,7 @@ class EditorMenuTest : public TwoScreenApplicationTest {
   std::optional<XWindow> openEditor() {
     launch([](Orvanta::UserDefaults& defaults) { showOnlyModule(defaults, "showsVideoEditorModule"); });
     if (::testing::Test::HasFatalFailure() || !waitForFirstColumn()) return std::nullopt;
-    const auto window = openFullDesktopFromFirstCard();
+    const auto window = openFullDesktopFromFirstCard(videoEditorCardFullDesktopButtonX);
     if (!window) return std::nullopt;
     const QString middle[] = {QString::number(window->x + window->width / 2),
                               QString::number(window->y + window->height / 2)};

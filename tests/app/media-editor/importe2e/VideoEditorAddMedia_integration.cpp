@@ -17,6 +17,7 @@
 #include "app/support/MediaFixtures.h"
 #include "app/support/TwoScreenApplicationTest.h"
 #include "core/JSONWriter.h"
+#include "tests/app/media-editor/hosting/videoeditorhosting/VideoEditorCardPlaces.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(VideoEditorAddMedia, ThreeTypedFilesBecomeSavedClips) {
   if (HasFatalFailure()) return;
 
   ASSERT_TRUE(waitForFirstColumn()) << "no column appeared";
-  const auto fullWindow = openFullDesktopFromFirstCard();
+  const auto fullWindow = openFullDesktopFromFirstCard(OrvantaTest::videoEditorCardFullDesktopButtonX);
   ASSERT_TRUE(fullWindow) << "Rado Redozuz did not open from the editor's card";
   const std::vector<OrvantaTest::XWindow> full{*fullWindow};
 

@@ -2,6 +2,8 @@
 // the checks of every command before any change, and the timed key pulse on
 // the manual clock with its bounds, takeover and release.
 #include "tests/app/commands/audio-game-control/gamecommand/GameCommandFixture.h"
+#include "app/games/relay/GameRelaySession.h"
+#include "tests/app/games/relay/gamerelay/LoopbackRelay.h"
 #include "tests/app/support/QtPrinters.h"
 
 namespace {
@@ -156,6 +158,50 @@ TEST_F(ArenaCommandTest, TheSecondPlayerPulsesOnlyInLocalMode) {
   ASSERT_TRUE(run("divaderaArena", "pulse", {{"keys", {"left", "jump"}}, {"player", 2.0}, {"seconds", 0.05}},
                   [&] { held = arena().aiKeys(); }));
   EXPECT_EQ(held, (std::set<std::uint16_t>{123, 44}));
+}
+
+// Over a real relay client and the loopback relay: a host the relay lets
+// into its socket but never says "ready" to is closed at the deadline; the
+// status then says the online session ended, in the relay's words, as the
+// lobby's line does.
+class ArenaRelayCommandTest : public OrvantaTest::GameCommandFixture {
+ protected:
+  void SetUp() override {
+    if (!relay.start()) GTEST_SKIP() << "openssl could not make a certificate";
+    GameCommandFixture::SetUp();
+  }
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    services.makeDivaderaArena = [this]() -> std::unique_ptr<DivaderaSessionControlling> {
+      return std::make_unique<DivaderaSession>(clock, std::make_unique<GameRelaySession>(clock, relay.base()));
+    };
+    auto made = std::make_unique<AppModel>(store(), std::move(services));
+    made->installClock(clock);
+    return made;
+  }
+  QString onlineLine() {
+    for (const QString& line : text(run("divaderaArena", "status")).split(u'\n')) {
+      if (line.startsWith("Online session")) return line;
+    }
+    return {};
+  }
+
+  OrvantaTest::LoopbackRelay relay;
+};
+
+TEST_F(ArenaRelayCommandTest, TheStatusSaysWhenTheOnlineSessionEnded) {
+  EXPECT_TRUE(onlineLine().isEmpty()) << "offline: no online session to speak of";
+  relay.holdReady = true;
+  ASSERT_TRUE(run("divaderaArena", "host"));
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return arena().team().hasRoom(); }));
+  EXPECT_EQ(onlineLine(), "Online session open.");
+  clock->advance(GameRelaySession::handshakeSeconds);
+  EXPECT_EQ(onlineLine(),
+            "Online session ended; relay status (untrusted): Team session ended. The game relay did not let this side "
+            "into the room in time.");
+  const QString status = text(run("divaderaArena", "status"));
+  EXPECT_TRUE(status.contains("connected false")) << status.toStdString();
+  EXPECT_TRUE(status.startsWith("Divadera: mode online")) << status.toStdString();
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "app/support/AssistantBridgeCall.h"
 #include <nlohmann/json.hpp>
 #include "tests/app/media-editor/editore2e/EditorMenuTest.h"
+#include "tests/app/media-editor/hosting/videoeditorhosting/VideoEditorCardPlaces.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ class MediaControlDesktop : public OrvantaTest::EditorMenuTest {
       defaults.set("OrvantaMCPEnabled", true);
     });
     if (HasFatalFailure() || !waitForFirstColumn()) return std::nullopt;
-    return openFullDesktopFromFirstCard();
+    return openFullDesktopFromFirstCard(OrvantaTest::videoEditorCardFullDesktopButtonX);
   }
 
   QString workspace() const {

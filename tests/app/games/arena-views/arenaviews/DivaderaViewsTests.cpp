@@ -3,6 +3,8 @@
 // between two surfaces, its rates, pauses and keys, on a hand-driven clock.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -22,6 +24,7 @@
 #include "app/games/arena-views/DivaderaWorkspace.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/support/ManualClock.h"
+#include "tests/app/support/EventWait.h"
 #include "core/JSONWriter.h"
 #include "tests/app/games/rally-session/rallysession/RallyRoom.h"
 
@@ -148,6 +151,13 @@ TEST_F(ArenaViewsTest, TheGuestsPanelOffersReadyOnly) {
   DivaderaMatchPanel panel(guest);
   EXPECT_EQ(panel.buttonText(), "Ready");
   EXPECT_TRUE(panel.buttonEnabled());
+  // The prominent bordered button: the scheme's highlight with white words.
+  auto* ready = panel.findChild<QPushButton*>();
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(ready->palette().color(QPalette::Active, QPalette::Button),
+            ready->palette().color(QPalette::Active, QPalette::Highlight));
+  EXPECT_EQ(ready->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::white));
+  EXPECT_TRUE(ready->styleSheet().isEmpty());
   panel.press();  // no host state yet: nothing to ready for
   EXPECT_EQ(panel.buttonText(), "Ready");
   session->host();
@@ -160,6 +170,44 @@ TEST_F(ArenaViewsTest, TheGuestsPanelOffersReadyOnly) {
   panel.refresh();
   EXPECT_FALSE(panel.buttonEnabled());
   room.forget(guestLink);
+}
+
+// Each fighter card is a button: Tab reaches it, Space chooses it, and
+// assistive tools see one button named by its name and blurb, whose press
+// chooses too. The pickers carry the names their titles show.
+TEST_F(ArenaViewsTest, FighterCardsAreButtonsAndThePickersAreNamed) {
+  DivaderaWorkspace workspace(*session, clock, environment);
+  workspace.show();
+  auto* fox = workspace.findChild<QAbstractButton*>(QStringLiteral("divaderaFighter_Kitsu"));
+  auto* moth = workspace.findChild<QAbstractButton*>(QStringLiteral("divaderaFighter_Luma"));
+  ASSERT_TRUE(fox && moth);
+  EXPECT_EQ(fox->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+  QAccessibleInterface* card = QAccessible::queryAccessibleInterface(moth);
+  EXPECT_EQ(card->role(), QAccessible::Button);
+  EXPECT_TRUE(card->text(QAccessible::Name).startsWith(QStringLiteral("Luma, "))) << card->text(QAccessible::Name).toStdString();
+  EXPECT_GT(card->text(QAccessible::Name).size(), 8);
+  for (int i = 0; i < card->childCount(); ++i) EXPECT_TRUE(card->child(i)->state().invisible) << i;
+  card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(OrvantaTest::waitUntil([&] { return session->hero() == DivaderaHero::moth; }));
+  fox->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(fox, Qt::Key_Space);
+  EXPECT_EQ(session->hero(), DivaderaHero::fox);
+  // Only the primary button chooses.
+  QTest::mouseClick(moth, Qt::RightButton);
+  EXPECT_EQ(session->hero(), DivaderaHero::fox);
+  QTest::mouseClick(moth, Qt::LeftButton);
+  EXPECT_EQ(session->hero(), DivaderaHero::moth);
+
+  // Named, and labelled by the title beside each (the relation a reader
+  // on Linux names a picker by).
+  for (const auto& [name, spoken] : {std::pair{"divaderaStage", "Stage"}, std::pair{"divaderaMode", "Play"}}) {
+    auto* picker = workspace.findChild<QComboBox*>(QString::fromLatin1(name));
+    ASSERT_TRUE(picker) << name;
+    EXPECT_EQ(picker->accessibleName(), QString::fromLatin1(spoken));
+    const auto labels = QAccessible::queryAccessibleInterface(picker)->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1) << name;
+    EXPECT_EQ(labels.front().first->text(QAccessible::Name), QString::fromLatin1(spoken));
+  }
 }
 
 // The key legend: the two-player text only in Local versus, word for word.

@@ -248,20 +248,31 @@ TEST_F(GamePanelsFitTest, TheGameCardsWordsFollowTheTextSize) {
   }
 }
 
+// The rally's race area keeps its least height, so the panel opens at its
+// first width and its content's least height, taller than its first size;
+// laid out there it squeezes nothing in any state.
 TEST_F(GamePanelsFitTest, TheRallyFitsInItsLobbyAndOnline) {
   show(DesktopModule::radaRozev);
-  expectFits("the computer race's lobby");
+  const QSize least = DesktopExpandedModulePanelController::initialSize.toSize().expandedTo(panel_->minimumSizeHint());
+  EXPECT_GT(least.height(), int(DesktopExpandedModulePanelController::initialSize.height()));
+  EXPECT_GE(panel_->findChild<QWidget*>(QStringLiteral("rallyRaceArea"))->height(), 260);
+  panel_->resize(least);
+  settle();
+  expectFits("the computer race's lobby", least);
   auto& session = *dynamic_cast<RallySession*>(model().radaRozev());
   session.startCountdown();
-  expectFits("the countdown");
+  expectFits("the countdown", least);
   session.stop();
-  expectFits("stopped");
+  expectFits("stopped", least);
 }
 
-// At the panel's first size the rival's badge beside the driver falls under
-// the heads-up cards; the canvas hands them to the scene, which leaves it out.
+// In a panel a little wider than its first size, at its least height, the
+// rival's badge beside the driver falls under the heads-up cards; the
+// canvas hands them to the scene, which leaves it out.
 TEST_F(GamePanelsFitTest, TheRallysCardsKeepTheRivalsBadgeFromUnderThem) {
   show(DesktopModule::radaRozev);
+  panel_->resize(panel_->width() + 100, panel_->minimumSizeHint().height());
+  settle();
   auto* canvas = panel_->findChild<RallyCanvas*>();
   auto* headsUp = panel_->findChild<RallyHeadsUpOverlay*>();
   ASSERT_TRUE(canvas && headsUp);

@@ -438,6 +438,44 @@ TEST_F(ImageEditorModuleView, TheMarkupPageEditsTheSelectedMarkAsOneStepEach) {
   EXPECT_FALSE(child<QPushButton>(*view, QStringLiteral("Clear markup"))->isEnabled());
 }
 
+// Choosing an annotation fills the controls from it. A font that changes
+// is written as a font change: a text without a font of its own, chosen
+// while another font was set, takes the default it is shown in as one step;
+// what it already holds records nothing.
+TEST_F(ImageEditorModuleView, ChoosingAnAnnotationWritesOnlyAChangedFont) {
+  loadPicture();
+  auto view = workspace();
+  ImageEditRecipe marked = editor().recipe();
+  ImageMarkup courier;
+  courier.kind = QStringLiteral("Text");
+  courier.text = QStringLiteral("Harbour");
+  courier.width = 35;
+  courier.points = {{0.2, 0.2}};
+  courier.fontName = QStringLiteral("Courier");
+  ImageMarkup plain = courier;
+  plain.text = QStringLiteral("Dawn");
+  plain.points = {{0.6, 0.6}};
+  plain.fontName = std::nullopt;
+  plain.red = 1;
+  marked.marks = {courier, plain};
+  editor().applyRecipe(marked);
+  const std::size_t steps = editor().undoStack().size();
+
+  view->selectMark(0);
+  EXPECT_EQ(view->fontName(), QStringLiteral("Courier"));
+  EXPECT_EQ(editor().undoStack().size(), steps) << "the mark already holds all it shows";
+  view->selectMark(1);
+  EXPECT_EQ(view->fontName(), QStringLiteral("Helvetica-Bold"));
+  EXPECT_EQ(editor().recipe().marks[1].fontName, QStringLiteral("Helvetica-Bold"));
+  EXPECT_EQ(editor().recipe().marks[1].text, QStringLiteral("Dawn"));
+  EXPECT_EQ(editor().recipe().marks[1].red, 1);
+  EXPECT_EQ(editor().undoStack().size(), steps + 1);
+  view->selectMark(0);
+  view->selectMark(1);
+  EXPECT_EQ(editor().undoStack().size(), steps + 1) << "nothing changes a second time";
+  EXPECT_EQ(editor().recipe().marks[0], courier);
+}
+
 // The list of annotations is as tall as its rows (up to its limit), each
 // shown where it can be seen and chosen.
 TEST_F(ImageEditorModuleView, TheAnnotationListShowsARowForEachMark) {

@@ -88,6 +88,8 @@ TEST(ImageEditorTools, KnowExactlyTheirOwnNames) {
   EXPECT_EQ(toolHelpText(ImageEditorTool::crop), QStringLiteral("Crop (C)"));
   EXPECT_EQ(toolHint(ImageEditorTool::crop, true), QStringLiteral("Original · Editing paused"));
   EXPECT_EQ(toolHint(ImageEditorTool::arrow, false), QStringLiteral("Drag on the image to draw"));
+  EXPECT_EQ(toolHint(ImageEditorTool::view, false), QStringLiteral("Pinch to zoom · Scroll to move"));
+  EXPECT_EQ(toolHint(ImageEditorTool::view, true), QStringLiteral("Original · Editing paused"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The caption panel offscreen over a real editor: its three states, the
 // navigator, the SRT menu through given choosers, timing typed in two
 // locales, the shift, the text's undo grouping and the delete.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
@@ -15,6 +16,7 @@
 
 #include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "app/support/PoolWorkDrain.h"
 #include "app/support/ShownFileDialog.h"
@@ -22,6 +24,10 @@
 namespace {
 
 using namespace Orvanta;
+
+QString spoken(QWidget* widget, QAccessible::Text kind) {
+  return QAccessible::queryAccessibleInterface(widget)->text(kind);
+}
 
 QByteArray fiveCues() {
   QByteArray srt;
@@ -90,7 +96,8 @@ TEST_F(CaptionPanelTest, TheMenuImportsAndExportsThroughTheChosenFiles) {
   EXPECT_EQ(editor->feedback(), "Imported 2 captions.");
   EXPECT_TRUE(action("Export SRT…")->isEnabled());
   EXPECT_EQ(panel->navigatorText()->text(), "Cue 1 of 2");
-  EXPECT_EQ(panel->navigatorText()->accessibleDescription(), "Hello, 1.500 → 3.000");
+  EXPECT_EQ(spoken(panel->navigatorText(), QAccessible::Value), "Hello, 1.500 → 3.000");
+  EXPECT_EQ(spoken(panel->navigatorText(), QAccessible::Name), "Cue 1 of 2");
   EXPECT_TRUE(panel->burnSwitch()->isChecked());
 
   exportPath = temporary.filePath("out.srt");
@@ -107,7 +114,7 @@ TEST_F(CaptionPanelTest, TheNavigatorStepsAndItsArrowsStopAtTheEnds) {
   EXPECT_EQ(panel->navigatorText()->text(), "Select caption");
   EXPECT_TRUE(panel->previousButton()->isEnabled());
   EXPECT_TRUE(panel->nextButton()->isEnabled());
-  EXPECT_TRUE(panel->navigatorText()->accessibleDescription().isEmpty());
+  EXPECT_TRUE(spoken(panel->navigatorText(), QAccessible::Value).isEmpty());
   EXPECT_TRUE(shown(panel->placeholder()));
   EXPECT_FALSE(shown(panel->textField()));
   panel->previousButton()->click();
@@ -223,6 +230,25 @@ TEST(VideoEditorCaptionChoosers, TheImportDialogSaysItReplacesTheCaptions) {
   dialog->reject();
   EXPECT_FALSE(QCoro::waitFor(choosing).has_value());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The timing row's separator is a dimmed arrow of text in the panel's font;
+// the fields and the caption take its medium weight.
+TEST_F(CaptionPanelTest, TheTimingRowIsSetInThePanelsMediumFont) {
+  ASSERT_TRUE(editor->importCaptions(fiveCues()));
+  editor->selectCaption(editor->captions().front().id);
+  auto* arrow = panel->findChild<QLabel*>(QStringLiteral("captionTimingArrow"));
+  ASSERT_TRUE(arrow);
+  EXPECT_EQ(arrow->text(), QStringLiteral("→"));
+  EXPECT_TRUE(arrow->pixmap().isNull());
+  EXPECT_EQ(arrow->font(), fixedFont(9, QFont::Medium));
+  EXPECT_LT(arrow->palette().color(QPalette::WindowText).alphaF(),
+            panel->navigatorText()->palette().color(QPalette::WindowText).alphaF());
+  for (const char* name : {"captionOffset", "captionStart", "captionEnd", "captionText"}) {
+    auto* field = panel->findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_TRUE(field) << name;
+    EXPECT_EQ(field->font(), fixedFont(9, QFont::Medium)) << name;
+  }
 }
 
 }  // namespace

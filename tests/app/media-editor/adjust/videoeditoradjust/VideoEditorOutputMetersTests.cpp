@@ -1,6 +1,7 @@
 // The output meters: the dB scale, the accessible value, a shown meter as
 // the model's meter user, polling only while playing, and a click clearing
 // the holds and the clip latch.
+#include <QAccessible>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 namespace {
 
 using namespace Orvanta;
+
+QString spokenValue(QWidget& widget) { return QAccessible::queryAccessibleInterface(&widget)->text(QAccessible::Value); }
 
 TEST(OutputMeterScale, RunsInDecibelsFromSixtyBelowToFullScale) {
   const std::pair<double, double> fractions[] = {{0, 0}, {0.001, 0}, {0.0001, 0}, {1, 1}, {2, 1},
@@ -62,7 +65,8 @@ TEST_F(OutputMetersTest, AFullScalePeakLatchesUntilAClickWhichKeepsTheReading) {
   // The lit clip dot at the row's end is the system red.
   const QImage picture = meters.grab().toImage();
   EXPECT_EQ(picture.pixelColor(meters.width() - 2, meters.height() / 2 - 4).rgb(), systemRed().rgb());
-  EXPECT_EQ(meters.accessibleDescription(), "Clipping");
+  EXPECT_EQ(spokenValue(meters), "Clipping");
+  EXPECT_TRUE(meters.accessibleDescription().isEmpty());
   EXPECT_NEAR(meters.holdRight(), 0.25, 1e-6);
   sound(0.5F);
   EXPECT_TRUE(meters.clipped()) << "the latch and the holds only rise";
@@ -71,7 +75,7 @@ TEST_F(OutputMetersTest, AFullScalePeakLatchesUntilAClickWhichKeepsTheReading) {
   EXPECT_FALSE(meters.clipped());
   EXPECT_DOUBLE_EQ(meters.holdLeft(), 0);
   EXPECT_NEAR(meters.reading().left, 0.5, 1e-6);
-  EXPECT_EQ(meters.accessibleDescription(), "Left -6 dB, right -18 dB");
+  EXPECT_EQ(spokenValue(meters), "Left -6 dB, right -18 dB");
 }
 
 }  // namespace

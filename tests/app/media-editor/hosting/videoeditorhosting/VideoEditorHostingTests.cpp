@@ -2,8 +2,10 @@
 // expanded panel's show, hide and pause table with the preview flag, its
 // frame with injected screens, the shared expanded window leaving the
 // editor alone, file drops, and the card's export block over a real export.
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QMimeData>
 #include <QSlider>
 #include <QTest>
@@ -12,6 +14,7 @@
 
 #include <cmath>
 
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
@@ -447,6 +450,25 @@ TEST_F(HostingTest, TheCardsPlayButtonAndFaceFollowTheTextSize) {
 // The block heard only of the clips, the play state and the messages: it
 // stayed away through an export and came with its last message, then stayed
 // at 100 % once the export had ended.
+// The title row holds the card's own Rado Redozuz button after the expand
+// button, named for the media editor; the card's shared one stands aside.
+TEST_F(HostingTest, TheCardsTitleRowOpensTheEditorInRadoRedozuz) {
+  app(false);
+  card = std::make_unique<DesktopVideoEditorModule>(app(), *editor, nullptr);
+  auto* button = card->findChild<DesktopIconButton*>(QStringLiteral("videoEditorFullDesktopButton"));
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->toolTip(), QStringLiteral("Open media editor in Rado Redozuz"));
+  EXPECT_EQ(button->size(), QSize(18, 18));
+  EXPECT_TRUE(moduleTitleAccessoryHoldsPresentation(card.get()));
+  auto* row = moduleTitleAccessory(card.get());
+  ASSERT_TRUE(row);
+  auto* expand = card->findChild<QWidget*>(QStringLiteral("videoEditorExpandButton"));
+  EXPECT_EQ(row->layout()->indexOf(button), row->layout()->indexOf(expand) + 1);
+  button->click();
+  EXPECT_EQ(app().fullDesktopModule(), DesktopModule::videoEditor);
+  card.reset();
+}
+
 TEST_F(HostingTest, TheCardsExportBlockShowsWhileAnExportRuns) {
   OrvantaTest::MediaFixtures media;
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
@@ -475,6 +497,14 @@ TEST_F(HostingTest, TheCardsExportBlockShowsWhileAnExportRuns) {
                          VideoEditorExportResolution::hd, false, std::nullopt, std::nullopt, false);
   ASSERT_TRUE(editor->isExporting());
   EXPECT_TRUE(card->exportBlock()->isVisibleTo(card.get())) << "the block comes with the export";
+  // One element to assistive tools: its percentage as the value, its texts
+  // and bar hidden under it.
+  QAccessibleInterface* block = QAccessible::queryAccessibleInterface(card->exportBlock());
+  EXPECT_EQ(block->text(QAccessible::Name), QStringLiteral("Exporting…"));
+  EXPECT_TRUE(block->text(QAccessible::Value).endsWith(QStringLiteral(" percent complete")))
+      << block->text(QAccessible::Value).toStdString();
+  EXPECT_TRUE(card->exportBlock()->accessibleDescription().isEmpty());
+  for (int i = 0; i < block->childCount(); ++i) EXPECT_TRUE(block->child(i)->state().invisible) << i;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, 120000));
   EXPECT_EQ(editor->exportResultMessage(), QStringLiteral("Video exported."));
   EXPECT_FALSE(card->exportBlock()->isVisibleTo(card.get())) << "and goes with it";

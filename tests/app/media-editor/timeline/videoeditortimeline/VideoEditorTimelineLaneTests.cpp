@@ -324,6 +324,49 @@ TEST_F(LaneTest, TheMuteButtonSelectsThenMutesWithinItsFrame) {
   EXPECT_EQ(mutes, 0);
 }
 
+// The mute button is a hover button: under the pointer its level symbol
+// turns from the ink at 0.44 to pure white (light ink) or black (dark ink),
+// and rests again once the pointer leaves its frame or the lane.
+TEST_F(LaneTest, TheMuteSymbolTakesTheHoverColourUnderThePointer) {
+  const struct {
+    QColor ink, surface;
+  } looks[] = {{Qt::white, QColor(28, 28, 30)}, {Qt::black, QColor(242, 242, 247)}};
+  for (const auto& look : looks) {
+    auto c = contents({clip});
+    c.ink = look.ink;
+    c.surface = look.surface;
+    lane->setContents(std::move(c));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lane.get()));
+    const QRect symbol = lane->muteButtonRect(clip.id).adjusted(5, 5, -5, -5).toRect();
+    const bool light = look.ink == QColor(Qt::white);
+    // The symbol's strongest stroke: nearest the ink.
+    const auto strongest = [&] {
+      const QImage picture = lane->grab().toImage();
+      int best = light ? 0 : 255;
+      for (int y = symbol.top(); y <= symbol.bottom(); ++y) {
+        for (int x = symbol.left(); x <= symbol.right(); ++x) {
+          const int grey = qGray(picture.pixel(x, y));
+          best = light ? std::max(best, grey) : std::min(best, grey);
+        }
+      }
+      return best;
+    };
+    const QPoint body(int(lane->muteButtonRect(clip.id).left()) - 20, 36);
+    QTest::mouseMove(lane.get(), body);
+    const int resting = strongest();
+    QTest::mouseMove(lane.get(), lane->muteButtonRect(clip.id).center().toPoint());
+    const int hovered = strongest();
+    EXPECT_GT(std::abs(hovered - resting), 40) << look.ink.name().toStdString();
+    EXPECT_EQ(hovered, light ? 255 : 0) << look.ink.name().toStdString();
+    QTest::mouseMove(lane.get(), body);
+    EXPECT_EQ(strongest(), resting) << "off the frame, on the block";
+    QTest::mouseMove(lane.get(), lane->muteButtonRect(clip.id).center().toPoint());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(lane.get(), &leave);
+    EXPECT_EQ(strongest(), resting) << "the pointer left the lane";
+  }
+}
+
 TEST(VideoEditorTimelineLaneTest, ADropsTimeIsItsXInSecondsNeverNegative) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::tuple<double, double, double> cases[] = {

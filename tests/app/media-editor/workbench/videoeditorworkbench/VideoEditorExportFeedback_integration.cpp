@@ -1,6 +1,8 @@
 // The message row after a real export of a small movie's sound: the result
 // line, the exported file's name in the full row only, and Show in Files on
-// that file in both forms; the header's progress while that export runs.
+// that file in both forms; the header's progress while that export runs,
+// to the pointer and to assistive tools.
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
 #include "app/platform/settings/UserDefaults.h"
@@ -58,7 +61,8 @@ TEST_F(ExportFeedbackTest, TheHoveredExportProgressFadesUnderTheCancelMark) {
   ASSERT_TRUE(suite);
   auto app = std::make_unique<AppModel>(**suite);
   {
-    VideoEditorWorkbenchHeader header(*app, *editor, false, {});
+    int cancelAsked = 0;
+    VideoEditorWorkbenchHeader header(*app, *editor, false, {.confirmCancelExport = [&] { ++cancelAsked; }});
     header.resize(900, 34);
     header.show();
     EXPECT_EQ(header.addButton()->leadingSymbol(), QStringLiteral("plus"));
@@ -71,6 +75,27 @@ TEST_F(ExportFeedbackTest, TheHoveredExportProgressFadesUnderTheCancelMark) {
     ASSERT_TRUE(progress->isVisible());
     EXPECT_EQ(header.exportReadoutOpacity(), 1);
     EXPECT_FALSE(header.showsCancelMark());
+    // A button to assistive tools, its value the percentage the row shows;
+    // the bar inside says nothing of its own.
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(progress);
+    EXPECT_EQ(spoken->role(), QAccessible::Button);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Cancel export"));
+    const QString shown = progress->findChild<QLabel*>(QStringLiteral("videoEditorExportPercent"))->text();
+    EXPECT_EQ(spoken->text(QAccessible::Value), QStringLiteral("%1 percent complete").arg(shown.chopped(1)));
+    EXPECT_TRUE(progress->accessibleDescription().isEmpty());
+    auto* bar = progress->findChild<VideoEditorExportProgressBar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(bar)->state().invisible);
+    // Only a primary click, a key or the press action asks to cancel.
+    QTest::mouseClick(progress, Qt::RightButton, {}, QPoint(40, 10));
+    EXPECT_EQ(cancelAsked, 0);
+    QTest::mouseClick(progress, Qt::LeftButton, {}, QPoint(40, 10));
+    EXPECT_EQ(cancelAsked, 1);
+    spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(cancelAsked, 2);
+    EXPECT_NE(progress->focusPolicy() & Qt::TabFocus, 0);
+    QEvent left(QEvent::Leave);
+    QApplication::sendEvent(progress, &left);
     QEnterEvent enter(QPointF(40, 10), QPointF(40, 10), progress->mapToGlobal(QPointF(40, 10)));
     QApplication::sendEvent(progress, &enter);
     EXPECT_DOUBLE_EQ(header.exportReadoutOpacity(), 0.28);

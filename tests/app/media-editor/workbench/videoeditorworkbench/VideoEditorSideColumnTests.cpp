@@ -272,6 +272,33 @@ TEST_F(InspectorTest, TheFiveBandsDrawALineThroughTheirAnchorsAndTheGraphPaintsO
   EXPECT_TRUE(QTest::qWaitFor([&] { return column->equalizerGraph() == nullptr; }, 2000));
 }
 
+// Each band reads its gain in decibels while its number stays the real
+// gain; the detailed graph reads how to shape it. None is a description.
+TEST_F(InspectorTest, TheEqualizersReadTheirGainsAndTheirGestureAsValues) {
+  make(project());
+  editor->setAudioMode(true);
+  editor->selectClip(id(*editor, 4));
+  auto* bands = column->fiveBandEqualizer();
+  const std::pair<double, const char*> gains[] = {{6, "+6 decibels"}, {-2.6, "-3 decibels"}, {0, "+0 decibels"}};
+  for (const auto& [gain, spoken] : gains) {
+    bands->slider(2)->setRealValue(gain);
+    QAccessibleInterface* band = QAccessible::queryAccessibleInterface(bands->slider(2));
+    EXPECT_EQ(band->role(), QAccessible::Slider);
+    EXPECT_EQ(band->text(QAccessible::Value), QString::fromUtf8(spoken)) << gain;
+    ASSERT_TRUE(band->valueInterface());
+    EXPECT_NEAR(band->valueInterface()->currentValue().toDouble(), gain, 0.01);
+    EXPECT_TRUE(bands->slider(2)->accessibleDescription().isEmpty());
+  }
+  column->show();
+  column->equalizerDetailButton()->click();
+  ASSERT_TRUE(column->equalizerGraph());
+  QWidget* plot = column->equalizerGraph()->plot();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(plot)->text(QAccessible::Value),
+            QStringLiteral("Drag to shape; double-click to reset"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(plot)->text(QAccessible::Name), QStringLiteral("31-band equalizer graph"));
+  EXPECT_TRUE(plot->accessibleDescription().isEmpty());
+}
+
 TEST_F(InspectorTest, TheSummaryCountsWhatEachModeCountsAndTheDetailsStartClosed) {
   auto seed = project();
   seed.clips[1].includesAudio = false;

@@ -979,6 +979,94 @@ TEST_F(TimelineTest, ATrackNameShowsAnAmpersandAsItself) {
 
 // A track's header shows its kind and flags as symbols, and its menu marks
 // Delete Track as destructive, in red, with the trash.
+QString spokenValue(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Value); }
+
+// The preview's zoom, the snapping and track switches and the size
+// popover's slider read their state as values, never as descriptions.
+TEST_F(TimelineTest, TheWorkbenchControlsReadTheirStateAsValues) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  auto& bench = make();
+  auto* preview = bench.preview();
+  EXPECT_EQ(spokenValue(preview), QStringLiteral("100 percent crop zoom"));
+  editor->selectClip(id(*editor, 0));
+  preview->resetGestureStart();
+  preview->pinch(2.5);
+  preview->endPinch();
+  EXPECT_EQ(spokenValue(preview), QStringLiteral("250 percent crop zoom"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(preview)->text(QAccessible::Name), QStringLiteral("Video preview"));
+
+  auto* snapping = bench.timelineToolbar()->button(QStringLiteral("snapping"));
+  editor->setSnappingEnabled(true);
+  EXPECT_EQ(spokenValue(snapping), QStringLiteral("On"));
+  snapping->click();
+  EXPECT_EQ(spokenValue(snapping), QStringLiteral("Off"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(snapping)->text(QAccessible::Name), QStringLiteral("Timeline snapping"));
+
+  auto* header = bench.timelineArea()->trackHeader(v1);
+  for (const char* flag : {"mute", "solo", "lock"}) {
+    QWidget* button = header->flagButton(QString::fromLatin1(flag));
+    EXPECT_EQ(spokenValue(button), QStringLiteral("Off")) << flag;
+    editor->toggleTrackFlag(v1, QString::fromLatin1(flag));
+    button = bench.timelineArea()->trackHeader(v1)->flagButton(QString::fromLatin1(flag));
+    EXPECT_EQ(spokenValue(button), QStringLiteral("On")) << flag;
+    EXPECT_TRUE(button->accessibleDescription().isEmpty()) << flag;
+  }
+  EXPECT_EQ(spokenValue(bench.timelineArea()->trackHeader(v2)->flagButton(QStringLiteral("lock"))), QStringLiteral("On"));
+
+  app().defaults().set(previewSizeFractionKey, 0.85);
+  bench.showPreviewSizing();
+  auto* slider = bench.previewSizing()->findChild<QSlider*>(QStringLiteral("previewSizeSlider"));
+  EXPECT_EQ(spokenValue(slider), QStringLiteral("85%"));
+  slider->setValue(40);
+  EXPECT_EQ(spokenValue(slider), QStringLiteral("40%"));
+  EXPECT_TRUE(slider->accessibleDescription().isEmpty());
+  QLocale::setDefault(QLocale::c());
+}
+
+// The crop label lies on a capsule at every text size: its corners show
+// what is behind it, its middle the backing.
+TEST_F(WorkbenchTest, TheCropLabelIsACapsuleAtEveryTextSize) {
+  auto& bench = make();
+  auto* label = bench.preview()->findChild<QToolButton*>(QStringLiteral("videoEditorCropAspectMenu"));
+  ASSERT_TRUE(label);
+  for (const auto size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    app().setAppFontSize(size);
+    QCoreApplication::processEvents();
+    const QImage picture = label->grab().toImage();
+    const int h = picture.height();
+    ASSERT_EQ(h, label->sizeHint().height());
+    const auto alpha = [&](int x, int y) { return picture.pixelColor(x, y).alpha(); };
+    const std::string name = rawValueString(size).toStdString();
+    // The corners stand off the backing; half way along the height the
+    // curve reaches the edge.
+    EXPECT_LT(alpha(0, 0), alpha(h / 2, h / 2)) << name;
+    EXPECT_LT(alpha(0, h - 1), alpha(h / 2, h / 2)) << name;
+    EXPECT_LT(alpha(label->width() - 1, 0), alpha(h / 2, h / 2)) << name;
+    EXPECT_GT(alpha(0, h / 2), alpha(0, 0) + 40) << name;
+    EXPECT_EQ(h % 2, 0) << name << ": a whole-pixel radius of half the height";
+  }
+}
+
+// With a video clip the player's opaque picture fills the preview, cut to
+// its rounded corners: the corner shows what lies behind the preview.
+TEST_F(WorkbenchTest, ThePictureIsCutToThePreviewsRoundedCorners) {
+  auto& bench = make();
+  auto* preview = bench.preview();
+  auto* surface = preview->findChild<QWidget*>(QStringLiteral("videoEditorPlayerSurface"));
+  ASSERT_TRUE(surface && surface->isVisible());
+  const QImage picture = bench.grab().toImage();
+  const QPoint origin = preview->mapTo(&bench, QPoint(0, 0));
+  const QColor behind = picture.pixelColor(origin - QPoint(2, 2));
+  const QColor inside = picture.pixelColor(origin + QPoint(14, 14));
+  const QPoint corners[] = {{0, 0}, {preview->width() - 1, 0}, {0, preview->height() - 1},
+                            {preview->width() - 1, preview->height() - 1}};
+  ASSERT_NE(behind.rgb(), inside.rgb());
+  for (const QPoint corner : corners) {
+    EXPECT_EQ(picture.pixelColor(origin + corner).rgb(), behind.rgb()) << corner.x() << "," << corner.y();
+  }
+  EXPECT_EQ(picture.pixelColor(origin + QPoint(preview->width() / 2, 0)).rgb(), inside.rgb()) << "the straight edge";
+}
+
 TEST_F(TimelineTest, TrackHeadersShowSymbolsAndTheirMenuMarksDeleteAsDestructive) {
   auto& bench = make();
   auto* header = bench.timelineArea()->trackHeader(v1);
@@ -1753,10 +1841,11 @@ TEST_F(WorkbenchTest, TheInspectorLinksAndTheCornerLabelsLook) {
     QToolButton* label = preview->cropAspectMenu();
     EXPECT_NEAR(label->font().pointSizeF() * 96 / 72, 7 * factor, 0.01);
     EXPECT_EQ(label->font().weight(), QFont::Bold);
-    // Padded 5 above and below the text's line (the style may add a frame's pixels).
+    // Padded 5 above and below the text's line (the style may add a frame's
+    // pixels, and an odd height one more below for a whole capsule).
     const int line = QFontMetrics(label->font()).height();
     EXPECT_GE(label->height(), line + 10);
-    EXPECT_LE(label->height(), line + 14);
+    EXPECT_LE(label->height(), line + 15);
     const int chevron = static_cast<int>(std::lround(5 * factor));
     EXPECT_EQ(preview->cropAspectChevron()->size(), QSize(chevron, chevron));
     // 8 from the capsule's trailing end, 4 after the text's room.

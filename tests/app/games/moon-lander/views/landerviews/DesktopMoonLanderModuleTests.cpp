@@ -4,6 +4,7 @@
 // draws and runs frames only while it is seen.
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -162,6 +163,26 @@ TEST_F(LanderCardTest, StartRowPutsUpAnAttemptWhoseReadoutsFollowIt) {
   button("Clear")->click();
   EXPECT_FALSE(game_->isPresented());
   EXPECT_TRUE(button("Start landing"));
+}
+
+// The gauge reads the fuel as a whole percent of the lander's 45 s tank,
+// past 100 for a fuller tank, as its value rather than its description.
+TEST_F(LanderCardTest, TheFuelGaugeReadsItsPercentAsItsValue) {
+  card_->show();
+  const std::pair<double, const char*> tanks[] = {
+      {45, "100 percent"}, {22.6, "50 percent"}, {0.3, "0 percent"}, {60, "133 percent"}};
+  for (const auto& [fuel, spoken] : tanks) {
+    auto flight = LanderGameSession::defaultFlight();
+    flight.fuel = fuel;
+    game_->startFlight(model_->desktopAnimatedWallpaper(), flight);
+    settled();
+    auto* gauge = card_->findChild<QWidget*>("landerFuelGauge");
+    ASSERT_TRUE(gauge);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(gauge);
+    EXPECT_EQ(read->text(QAccessible::Name), "Fuel");
+    EXPECT_EQ(read->text(QAccessible::Value), spoken) << fuel;
+    EXPECT_TRUE(gauge->accessibleDescription().isEmpty());
+  }
 }
 
 // A stack gives the card its size hint: as tall as the block it shows, with
