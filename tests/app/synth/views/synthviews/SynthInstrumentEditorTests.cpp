@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/synth/instrument-editor/SynthGeneratePage.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
@@ -265,7 +266,9 @@ TEST_F(SynthInstrumentEditorTest, TheVisualizerMenuWritesTheKeptSettings) {
   EXPECT_EQ(service->abstractExpression(), SynthAbstractExpression::soundDriven);
   auto* menu = e.generatePage()->visualizerMenu();
   EXPECT_EQ(menu->text(), QStringLiteral("Terrain"));
-  EXPECT_EQ(menu->accessibleDescription(), QStringLiteral("Terrain, Sound-driven"));
+  EXPECT_EQ(menu->accessibleName(), QStringLiteral("Generated sound visualizer"));
+  EXPECT_EQ(accessibleValue(*menu), QStringLiteral("Terrain, Sound-driven"));
+  EXPECT_TRUE(menu->accessibleDescription().isEmpty()) << "the value is no description";
   EXPECT_FALSE(e.generatePage()->expressionTitle()->isVisibleTo(e.generatePage()));
 
   const auto actions = menu->choices()->actions();
@@ -284,6 +287,8 @@ TEST_F(SynthInstrumentEditorTest, TheVisualizerMenuWritesTheKeptSettings) {
   defaults->set("synthGeneratedVisualizer", QStringLiteral("marker"));
   (*abstract)->trigger();
   EXPECT_EQ(defaults->string("synthGeneratedVisualizer"), QStringLiteral("marker"));
+  service->setGeneratedVisualizer(SynthGeneratedVisualizer::off);
+  EXPECT_EQ(accessibleValue(*menu), QStringLiteral("Off, Phase knots")) << "the value follows both in place";
 
   // The full-desktop flag is view state: told only of a change, never kept.
   QSignalSpy fullDesktop(service.get(), &SynthesizerService::fullDesktopVisualizerActiveChanged);
