@@ -390,6 +390,10 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
       if (box->clickedButton() == clearing) synthesizer_.clearTrack(track);
     });
   });
+  auto* instrumentTitle = new QLabel(tr("Instrument"), this);
+  instrumentTitle->setObjectName(QStringLiteral("synthStudioInstrumentTitle"));
+  instrumentTitle->setBuddy(instrument_);
+  instrumentRow->addWidget(instrumentTitle);
   instrumentRow->addWidget(instrument_);
   instrumentRow->addStretch(1);
   instrumentRow->addWidget(clear_);
@@ -430,6 +434,10 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   connect(drumStyle_, &QComboBox::activated, this, [this](int index) {
     synthesizer_.setDrumStyle(static_cast<SynthDrumStyle>(drumStyle_->itemData(index).toInt()));
   });
+  auto* kitStyleTitle = new QLabel(tr("Kit style"), kitRow_);
+  kitStyleTitle->setObjectName(QStringLiteral("synthStudioKitStyleTitle"));
+  kitStyleTitle->setBuddy(drumStyle_);
+  kit->addWidget(kitStyleTitle);
   kit->addWidget(drumStyle_);
   generateKit_ = new QPushButton(tr("Generate Kit"), kitRow_);
   generateKit_->setObjectName(QStringLiteral("synthStudioGenerateKit"));
