@@ -39,6 +39,7 @@
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthModulationSection.h"
+#include "tests/app/synth/views/synthviews/TitledControls.h"
 #include "app/synth/instrument-editor/SynthSamplePage.h"
 #include "app/synth/instrument-editor/SynthSoundPage.h"
 #include "app/synth/sound-design/SynthSoundPackage.h"
@@ -262,6 +263,16 @@ TEST_F(SynthEditorPagesTest, ModulationRoutesAndLFOs) {
   EXPECT_EQ(last.target, SynthRouteTarget::cutoff);
   EXPECT_DOUBLE_EQ(last.depth, 0.2);
   EXPECT_EQ(section->routeDepth(7)->value(), 200);
+  // Each picker shows its title beside it.
+  e.soundPage()->modulationGroup()->setOpen(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return section->routeTarget(0)->isVisible(); }, 5'000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  for (const bool first : {true, false}) {
+    OrvantaTest::expectTitledBeside(section->shapePicker(first), "Shape");
+    OrvantaTest::expectTitledBeside(section->syncPicker(first), "Sync");
+  }
+  OrvantaTest::expectTitledBeside(section->routeSource(0), "Source");
+  OrvantaTest::expectTitledBeside(section->routeTarget(0), "Target");
 
   // Rows address routes by id: removing the second keeps the others in order.
   const auto before = design().routes;

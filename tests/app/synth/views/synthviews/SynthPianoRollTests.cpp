@@ -40,37 +40,19 @@
 #include "tests/app/synth/service/synthservice/SynthMicrophoneFake.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 #include "tests/app/synth/views/synthviews/SynthTextSizeWalk.h"
+#include "tests/app/synth/views/synthviews/TitledControls.h"
 #include "app/kit/windows/AppScenes.h"
 
 namespace {
 
 using namespace Orvanta;
+using OrvantaTest::expectTitledBeside;
+using OrvantaTest::titleOf;
 
 SynthTrackNote note(double beat, double duration, std::uint32_t id, int pitch) {
   return {beat, duration, id, 7, static_cast<std::uint8_t>(pitch), 90, 0, 0};
 }
 
-// The visible title drawn for `control`: the label whose buddy it is.
-QLabel* titleOf(QWidget* control) {
-  for (auto* label : control->window()->findChildren<QLabel*>()) {
-    if (label->buddy() == control) return label;
-  }
-  return nullptr;
-}
-
-// The title stands left of its control on the same line, neither covering
-// the other.
-void expectTitledBeside(QWidget* control, const char* text) {
-  QLabel* title = titleOf(control);
-  ASSERT_NE(title, nullptr) << text << " has no visible title";
-  EXPECT_EQ(title->text(), QString::fromUtf8(text));
-  EXPECT_TRUE(title->isVisible()) << text;
-  const QRect titleRect(title->mapTo(control->window(), QPoint()), title->size());
-  const QRect controlRect(control->mapTo(control->window(), QPoint()), control->size());
-  EXPECT_LE(titleRect.right(), controlRect.left()) << text;
-  EXPECT_TRUE(titleRect.top() < controlRect.bottom() && controlRect.top() < titleRect.bottom()) << text;
-  EXPECT_GE(title->width(), title->sizeHint().width()) << text << " is cut";
-}
 
 TEST(SynthPianoRollLayout, MapsBeatsAndPitchesToPoints) {
   const SynthRollWindow window;  // bar 1, 4 bars, pitches 48...71, 500 x 168
