@@ -43,26 +43,6 @@ namespace Orvanta {
 
 namespace {
 
-// A segmented control: exclusive buttons side by side with no space between.
-QWidget* segmentedPicker(QWidget* parent, const QString& name, const QString& accessibleName) {
-  auto* picker = new QWidget(parent);
-  picker->setObjectName(name);
-  picker->setAccessibleName(accessibleName);
-  auto* row = new QHBoxLayout(picker);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  new QButtonGroup(picker);
-  return picker;
-}
-
-QPushButton* segment(QWidget& picker, const QString& title) {
-  auto* button = new QPushButton(title, &picker);
-  button->setCheckable(true);
-  picker.findChild<QButtonGroup*>(QString(), Qt::FindDirectChildrenOnly)->addButton(button);
-  picker.layout()->addWidget(button);
-  return button;
-}
-
 // A track's card: a rounded surface that the selection tints and rings in
 // the accent colour; its lines are labels over it.
 class SynthTrackCard final : public QPushButton {

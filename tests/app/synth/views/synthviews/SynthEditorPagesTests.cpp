@@ -313,8 +313,8 @@ TEST_F(SynthEditorPagesTest, ArpAndChordsPage) {
   auto& e = open(QStringLiteral("Arp & Chords"));
   auto* page = e.arpChordsPage();
   ASSERT_EQ(e.currentPage(), page);
-  EXPECT_EQ(e.pageSelector()->tabData(e.pageSelector()->currentIndex()).toString(), QStringLiteral("Arp & Chords"));
-  EXPECT_EQ(e.pageSelector()->tabText(e.pageSelector()->currentIndex()), QStringLiteral("Arp && Chords"));
+  EXPECT_TRUE(e.pageButton(4)->isChecked());
+  EXPECT_EQ(e.pageButton(4)->text(), QStringLiteral("Arp && Chords"));
   EXPECT_FALSE(page->chordSection()->isVisibleTo(page));
   EXPECT_FALSE(page->arpSection()->isVisibleTo(page));
   EXPECT_TRUE(page->toggle(QStringLiteral("Scale aware"))->isVisibleTo(page));
@@ -745,7 +745,7 @@ TEST_F(SynthEditorPagesTest, AnUnknownPageShowsGenerateAndTheSelectorSwitchesPag
   EXPECT_EQ(e.currentPage(), e.generatePage());
   EXPECT_TRUE(e.generatePage()->isVisibleTo(&e));
   EXPECT_EQ(e.soundPage(), nullptr);
-  e.pageSelector()->setCurrentIndex(1);
+  e.pageButton(1)->click();
   EXPECT_EQ(designer().editorPage, QStringLiteral("Sound"));
   ASSERT_NE(e.soundPage(), nullptr);
   EXPECT_TRUE(e.soundPage()->isVisibleTo(&e));
