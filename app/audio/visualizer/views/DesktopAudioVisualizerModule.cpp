@@ -16,6 +16,7 @@
 #include "app/audio/visualizer/views/AudioVisualizerPickers.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
@@ -152,9 +153,11 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   playing->addWidget(artwork_);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  nowPlayingTitle_ = new QLabel(nowPlayingRow_);
+  // Each on one line that ends in "…" where the column is too narrow.
+  nowPlayingTitle_ = new ElidedLineLabel(nowPlayingRow_);
   nowPlayingTitle_->setObjectName(QStringLiteral("visualizerNowPlayingTitle"));
-  nowPlayingSubtitle_ = new QLabel(nowPlayingRow_);
+  nowPlayingSubtitle_ = new ElidedLineLabel(nowPlayingRow_);
+  nowPlayingSubtitle_->setObjectName(QStringLiteral("visualizerNowPlayingSubtitle"));
   for (auto* label : {nowPlayingTitle_, nowPlayingSubtitle_}) {
     // Players name their own tracks: never rich text.
     label->setTextFormat(Qt::PlainText);

@@ -24,6 +24,7 @@ class AudioVisualizerCanvas;
 class AudioVisualizerColorModePicker;
 class AudioVisualizerPresetPicker;
 class DesktopIconButton;
+class ElidedLineLabel;
 class HoverButton;
 class SystemAudioVisualizerService;
 
@@ -50,7 +51,8 @@ class DesktopAudioVisualizerModule : public QWidget {
   HoverButton* captureButton() const { return captureButton_; }
   QSlider* volumeSlider() const { return volumeSlider_; }
   QWidget* nowPlayingRow() const { return nowPlayingRow_; }
-  QLabel* nowPlayingTitle() const { return nowPlayingTitle_; }
+  ElidedLineLabel* nowPlayingTitle() const { return nowPlayingTitle_; }
+  ElidedLineLabel* nowPlayingSubtitle() const { return nowPlayingSubtitle_; }
   QLabel* captureSymbol() const { return captureSymbol_; }
   QLabel* artwork() const { return artwork_; }
   HoverButton* previousButton() const { return transport_[0]; }
@@ -96,8 +98,8 @@ class DesktopAudioVisualizerModule : public QWidget {
   DesktopIconButton* detachButton_;
   QWidget* nowPlayingRow_;
   QLabel* artwork_;
-  QLabel* nowPlayingTitle_;
-  QLabel* nowPlayingSubtitle_;
+  ElidedLineLabel* nowPlayingTitle_;
+  ElidedLineLabel* nowPlayingSubtitle_;
   HoverButton* transport_[3];
   AudioVisualizerCanvas* canvas_;
   AudioVisualizerPresetPicker* presetPicker_;

@@ -13,6 +13,7 @@
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/cards/ModuleCard.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/model/DesktopContentMetrics.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/ScrollingColumn.h"
@@ -283,6 +284,34 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheHeaderControlsStandInTheCardsTitleRo
       }
     }
   }
+}
+
+// The now-playing title and subtitle each keep to one line of the column,
+// ending in "…" only when they do not fit.
+TEST_F(DesktopAudioVisualizerModuleTest, TheNowPlayingTextsEndInAnEllipsisWhereTheyDoNotFit) {
+  installAudioVisualizerViews();
+  model();
+  service->nowPlaying().startMonitoring();
+  SystemNowPlayingItem item;
+  item.title = QStringLiteral("A Love Supreme, Part I: Acknowledgement (Live at the Village Gate, Remastered)");
+  item.artist = QStringLiteral("John Coltrane Quartet with McCoy Tyner, Jimmy Garrison and Elvin Jones");
+  fakes.nowPlaying->item = item;
+  fakes.nowPlaying->answers.back().open();
+  ASSERT_TRUE(service->nowPlaying().item().has_value());
+  ModuleCard card(model(), DesktopModule::audioVisualizer);
+  card.resize(static_cast<int>(desktopColumnWidth - 2 * desktopColumnInset), card.sizeHint().height());
+  card.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+  auto* view = card.findChild<DesktopAudioVisualizerModule*>();
+  ASSERT_NE(view, nullptr);
+  const int transport = view->previousButton()->mapTo(view, QPoint()).x();
+  for (ElidedLineLabel* label : {view->nowPlayingTitle(), view->nowPlayingSubtitle()}) {
+    ASSERT_TRUE(label->isVisible());
+    EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().toStdString();
+    EXPECT_LE(label->mapTo(view, QPoint(label->width(), 0)).x(), transport) << "the text runs under the transport";
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->shownText()), label->width());
+  }
+  EXPECT_EQ(view->nowPlayingTitle()->text(), item.title) << "the whole title is kept";
 }
 
 TEST_F(DesktopAudioVisualizerModuleTest, VolumeSliderAndSpeakerSymbol) {
