@@ -20,6 +20,7 @@ class QProgressBar;
 namespace Orvanta {
 
 class AppModel;
+class AudioVisualizerHeaderRow;
 class AudioVisualizerCanvas;
 class AudioVisualizerColorModePicker;
 class AudioVisualizerPresetPicker;
@@ -96,6 +97,7 @@ class DesktopAudioVisualizerModule : public QWidget {
   QSlider* volumeSlider_;
   AudioVisualizerColorModePicker* colorModePicker_;
   DesktopIconButton* detachButton_;
+  AudioVisualizerHeaderRow* header_;
   QWidget* nowPlayingRow_;
   QLabel* artwork_;
   ElidedLineLabel* nowPlayingTitle_;
