@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QLinearGradient>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -178,10 +179,47 @@ void AudioVisualizerCanvas::hideEvent(QHideEvent* event) {
   updateFrameTimer();
 }
 
+void AudioVisualizerCanvas::setContentShadow(std::optional<QColor> colour) {
+  if (shadow_ == colour) return;
+  shadow_ = std::move(colour);
+  update();
+}
+
 void AudioVisualizerCanvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const bool animated = redraw(preset_) == AudioVisualizerRedraw::timeline;
-  paint(painter, size(), animated ? (now ? now() : audioVisualizerWallTime()) : 0.0);
+  const double time = animated ? (now ? now() : audioVisualizerWallTime()) : 0.0;
+  if (!shadow_) {
+    paint(painter, size(), time);
+    return;
+  }
+  // The frame once, off screen; its shape in the shadow's colour goes
+  // under it 1 down, spread over 2 by a few faint copies.
+  const qreal ratio = devicePixelRatioF();
+  QImage frame(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  frame.setDevicePixelRatio(ratio);
+  frame.fill(Qt::transparent);
+  {
+    QPainter offscreen(&frame);
+    paint(offscreen, size(), time);
+  }
+  QImage shape = frame;
+  {
+    QPainter tint(&shape);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(QRectF(QPointF(), QSizeF(size())), *shadow_);
+  }
+  constexpr struct {
+    QPointF offset;
+    double opacity;
+  } spread[] = {{{0, 1}, 0.4}, {{-1, 1}, 0.2}, {{1, 1}, 0.2}, {{0, 0}, 0.2}, {{0, 2}, 0.2},
+                {{-2, 1}, 0.1}, {{2, 1}, 0.1}, {{0, 3}, 0.1}, {{0, -1}, 0.1}};
+  for (const auto& copy : spread) {
+    painter.setOpacity(copy.opacity);
+    painter.drawImage(copy.offset, shape);
+  }
+  painter.setOpacity(1);
+  painter.drawImage(QPointF(), frame);
 }
 
 QColor AudioVisualizerCanvas::paletteColor(double position, double opacity) const {
