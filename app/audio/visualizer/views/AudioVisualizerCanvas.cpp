@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QLinearGradient>
-#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,6 +13,7 @@
 #include <numbers>
 
 #include "app/audio/visualizer/AudioVisualizerGeometry.h"
+#include "app/kit/controls/ContentShadow.h"
 
 namespace Orvanta {
 
@@ -193,33 +193,8 @@ void AudioVisualizerCanvas::paintEvent(QPaintEvent*) {
     paint(painter, size(), time);
     return;
   }
-  // The frame once, off screen; its shape in the shadow's colour goes
-  // under it 1 down, spread over 2 by a few faint copies.
-  const qreal ratio = devicePixelRatioF();
-  QImage frame(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-  frame.setDevicePixelRatio(ratio);
-  frame.fill(Qt::transparent);
-  {
-    QPainter offscreen(&frame);
-    paint(offscreen, size(), time);
-  }
-  QImage shape = frame;
-  {
-    QPainter tint(&shape);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(QRectF(QPointF(), QSizeF(size())), *shadow_);
-  }
-  constexpr struct {
-    QPointF offset;
-    double opacity;
-  } spread[] = {{{0, 1}, 0.4}, {{-1, 1}, 0.2}, {{1, 1}, 0.2}, {{0, 0}, 0.2}, {{0, 2}, 0.2},
-                {{-2, 1}, 0.1}, {{2, 1}, 0.1}, {{0, 3}, 0.1}, {{0, -1}, 0.1}};
-  for (const auto& copy : spread) {
-    painter.setOpacity(copy.opacity);
-    painter.drawImage(copy.offset, shape);
-  }
-  painter.setOpacity(1);
-  painter.drawImage(QPointF(), frame);
+  paintWithContentShadow(painter, size(), devicePixelRatioF(), *shadow_,
+                         [&](QPainter& offscreen) { paint(offscreen, size(), time); });
 }
 
 QColor AudioVisualizerCanvas::paletteColor(double position, double opacity) const {
