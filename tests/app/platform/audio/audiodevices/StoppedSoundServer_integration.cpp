@@ -155,23 +155,29 @@ TEST_F(StoppedSoundServer, AConnectionWhoseLoopIsHeldGivesUpAtItsDeadline) {
   EXPECT_LT(waited, 5'000) << "the connection waited for its held loop";
 }
 
-// A worker's connection to a server that stopped mid-connect ends on its
-// own, so the pool it runs on (the application's, waited for at a quit) is
+// A worker's connections (an output stream, the control connection) to a
+// server that stopped mid-connect end on their own, so the pool they run on (the application's, waited for at a quit) is
 // let go.
 TEST_F(StoppedSoundServer, AWorkersConnectionToAStoppedServerLetsItsPoolGo) {
   pause();
   SilentEngine engine;
-  QString error;
+  QString streamError;
+  QString controlError;
   QThreadPool pool;
   pool.start([&] {
     AudioOutputStream stream(engine, AudioOutputStream::Options{AudioFormat{48'000, 2}});
     const auto connected = stream.connect();
-    error = connected ? QString() : connected.error();
+    streamError = connected ? QString() : connected.error();
+  });
+  pool.start([&] {
+    const auto control = audio::PulseControl::shared();
+    controlError = control ? QString() : control.error();
   });
   const bool ended = pool.waitForDone(30'000);
   if (!ended) resume();
-  ASSERT_TRUE(ended) << "the connection held its worker";
-  EXPECT_EQ(error, audio::soundServerNotAvailableText());
+  ASSERT_TRUE(ended) << "a connection held its worker";
+  EXPECT_EQ(streamError, audio::soundServerNotAvailableText());
+  EXPECT_EQ(controlError, audio::soundServerNotAvailableText());
 }
 
 // A server gone with its socket left refuses the connection: the recorder's
