@@ -262,10 +262,16 @@ QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel
     if (!guard) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Orvanta is no longer available.")));
     recorder = model.audioRecorder();
     if (recorder->state().phase == Phase::recording) {
-      // The sources that record, not the system audio it may not have.
-      QStringList recording;
-      for (const auto source : recorder->recordingSources()) recording.append(displayName(source));
-      report(QStringLiteral("Recording is active: %1.").arg(recording.join(QStringLiteral(", "))));
+      // Named by the sources that record: without system audio its sentence
+      // would say what is not so.
+      const auto sources = recorder->recordingSources();
+      if (std::ranges::find(sources, AudioRecorderSource::systemAudio) != sources.end()) {
+        report(QStringLiteral("System audio recording is active."));
+      } else {
+        QStringList recording;
+        for (const auto source : sources) recording.append(displayName(source));
+        report(QStringLiteral("Recording is active: %1.").arg(recording.join(QStringLiteral(", "))));
+      }
     }
     co_return recorderStatusReply(*recorder);
   }

@@ -261,7 +261,9 @@ QCoro::Task<AIControlReply> play(AppModel& model, AISynthScore working, const AI
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Synthesizer is not available")));
   }
   synthesizer = owner->synthesizer();
-  if (!played || stop.stop_requested()) {
+  // A cancel that comes once the music has finished changes nothing: the
+  // performance is answered as finished.
+  if (!played) {
     if (!keepActive) synthesizer->setActive(false);
     if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
     co_return std::unexpected(AIAppControlError::unavailable(played.error()));

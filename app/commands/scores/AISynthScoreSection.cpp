@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/commands/scores/AISynthScoreModel.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 
@@ -21,11 +22,12 @@ const AIJSONValue* sectionMember(const AIJSONValue& object, const char* key) {
   return found == object.end() ? nullptr : &*found;
 }
 
-// A text of at most 200 characters (as a reader counts them).
+// A text of at most 200 characters, as a reader sees them (an accented
+// letter written with a combining mark is one).
 AIAppControlResult<QString> boundedText(const AIJSONValue& value, const char* name) {
   if (value.is_string()) {
     const QString text = qtext(value.get<std::string>());
-    if (text.toStdU32String().size() <= 200) return text;
+    if (graphemeCount(text) <= 200) return text;
   }
   return std::unexpected(
       AIAppControlError::invalid(QString::fromUtf8(name) + QStringLiteral(" must be text of at most 200 characters")));
@@ -153,7 +155,7 @@ AIAppControlResult<void> appendSection(AISynthScore& score, const AIJSONValue& s
     if (!idValue) return std::unexpected(refusal("Each motif requires an id"));
     const auto id = boundedText(*idValue, "motif id");
     if (!id) return std::unexpected(id.error());
-    if (id->isEmpty() || id->toStdU32String().size() > 80 || motifs.contains(*id)) {
+    if (id->isEmpty() || graphemeCount(*id) > 80 || motifs.contains(*id)) {
       return std::unexpected(refusal("Motif IDs must be unique, nonempty and at most 80 characters"));
     }
     motifs.emplace(*id, motif);

@@ -3,13 +3,23 @@
 // palette's shadow colour, 2 points of blur, 1 point down. Given to still
 // widgets only, never to a moving canvas: an effect draws its widget again
 // off screen on every repaint, and a native child window escapes it.
+// A moving drawing paints the same shadow itself: paintWithContentShadow.
 // Thread: main thread only.
+#include <QSize>
+
+#include <functional>
+
 class QColor;
+class QPainter;
 class QWidget;
 
 namespace Orvanta {
 
 // Sets the shadow, or only its colour where the widget has one already.
 void setContentShadow(QWidget& widget, const QColor& colour);
+// What `paint` draws over `size`, with the shadow of its shape under it, in
+// the caller's paint pass: the frame is drawn once, off screen.
+void paintWithContentShadow(QPainter& painter, QSize size, double devicePixelRatio, const QColor& colour,
+                            const std::function<void(QPainter&)>& paint);
 
 }  // namespace Orvanta

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/platform/audio/PulseControl.h"
@@ -16,11 +18,21 @@ using audio::pulse;
 
 void outputStreamSignal(pa_threaded_mainloop* loop) { pulse().pa_threaded_mainloop_signal(loop, 0); }
 
+// Off the GUI thread, a connection the server has not made in this time
+// reads as not available: a worker someone waits on (a quit) is let go.
+constexpr std::chrono::milliseconds workerConnectDeadline{5'000};
+// Past the connection's own deadline, for its answer to come back.
+constexpr std::chrono::milliseconds connectAnswerGrace{250};
+
 }  // namespace
 
-struct AudioOutputStream::State {
-  State(AudioEngine& engine, Options options)
-      : engine(engine),
+// One connection to the server: its loop, context and stream, and the
+// engine as the stream's callback sees it. Shared with the thread that makes
+// it, which outlives the stream when the loop's thread is held, so the
+// engine can be let go while the connection still stands.
+struct AudioOutputStream::Connection {
+  Connection(AudioEngine& engine, const Options& options)
+      : engine(&engine),
         options(options),
         spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(options.format.sampleRate),
              static_cast<uint8_t>(options.format.channels)},
@@ -30,10 +42,13 @@ struct AudioOutputStream::State {
                     std::vector<float>(AudioEngine::streamBlockFrames));
       for (auto& plane : planes) planePointers.push_back(plane.data());
     }
-    engine.prepare(options.format);
   }
+  ~Connection() { disconnect(); }
 
-  AudioEngine& engine;
+  // Null once the stream's owner let it go; `inside` counts the callbacks
+  // running it.
+  std::atomic<AudioEngine*> engine;
+  std::atomic<int> inside{0};
   const Options options;
   const pa_sample_spec spec;
   const std::size_t frameBytes;
@@ -45,24 +60,17 @@ struct AudioOutputStream::State {
   pa_context* context = nullptr;
   pa_stream* stream = nullptr;
   bool loopRunning = false;
-  // Set once the stream is ready. Under connectMutex with `running`, so
-  // that a start while connecting is not lost.
-  std::atomic<bool> connected{false};
-  std::atomic<bool> running{false};
   // The context or the stream failed (the server went away or restarted).
   std::atomic<bool> lost{false};
-  std::mutex connectMutex;
-
-  // The stream's write index at the last flush.
-  std::atomic<std::int64_t> flushUsec{0};
   // When the server's latest timing report arrived; under the loop's lock.
   std::optional<std::chrono::steady_clock::time_point> timingArrived;
-  // Without a server: a stopwatch that runs while running.
-  mutable std::mutex stopwatchMutex;
-  std::chrono::steady_clock::duration ranBefore{};
-  std::chrono::steady_clock::time_point runningSince;
 
-  ~State() { disconnect(); }
+  // No callback starts the engine again; one already running it may still
+  // be, until waitEngineOut() (the engine never waits, so not for long).
+  void letEngineGo() { engine.store(nullptr); }
+  void waitEngineOut() const {
+    while (inside.load() != 0) std::this_thread::yield();
+  }
 
   void disconnect() {
     if (loop == nullptr) return;
@@ -82,7 +90,7 @@ struct AudioOutputStream::State {
   }
 
   // The reason the connection failed; empty once the stream is ready.
-  QString connectStream() {
+  QString connectStream(std::chrono::milliseconds within) {
     const auto& pa = pulse();
     loop = pa.pa_threaded_mainloop_new();
     if (loop == nullptr) return QStringLiteral("the sound server loop could not be made");
@@ -98,17 +106,18 @@ struct AudioOutputStream::State {
       return QStringLiteral("the sound server loop could not start");
     }
     loopRunning = true;
-    const QString failure = openStream();
+    const QString failure = openStream(within);
     pa.pa_threaded_mainloop_unlock(loop);
     return failure;
   }
 
   // Under the loop's lock.
-  QString openStream() {
+  QString openStream(std::chrono::milliseconds within) {
     const auto& pa = pulse();
     const auto reason = [&] { return audio::pulseErrorText(pa.pa_context_errno(context)); };
-    // On the GUI thread the whole connect takes a second at most.
-    audio::PulseWaitDeadline deadline(loop, audio::callDeadline());
+    // The loop's own deadline ends a connection the server does not answer;
+    // the caller's, on the steady clock, also covers a loop that is held.
+    audio::PulseWaitDeadline deadline(loop, within);
     for (;;) {
       const auto state = pa.pa_context_get_state(context);
       if (state == PA_CONTEXT_READY) break;
@@ -145,26 +154,36 @@ struct AudioOutputStream::State {
   }
 
   static void contextChanged(pa_context* context, void* self) {
-    auto* state = static_cast<State*>(self);
-    if (!PA_CONTEXT_IS_GOOD(pulse().pa_context_get_state(context))) state->lost.store(true, std::memory_order_release);
-    outputStreamSignal(state->loop);
+    auto* connection = static_cast<Connection*>(self);
+    if (!PA_CONTEXT_IS_GOOD(pulse().pa_context_get_state(context))) {
+      connection->lost.store(true, std::memory_order_release);
+    }
+    outputStreamSignal(connection->loop);
   }
   static void streamChanged(pa_stream* stream, void* self) {
-    auto* state = static_cast<State*>(self);
-    if (!PA_STREAM_IS_GOOD(pulse().pa_stream_get_state(stream))) state->lost.store(true, std::memory_order_release);
-    outputStreamSignal(state->loop);
+    auto* connection = static_cast<Connection*>(self);
+    if (!PA_STREAM_IS_GOOD(pulse().pa_stream_get_state(stream))) {
+      connection->lost.store(true, std::memory_order_release);
+    }
+    outputStreamSignal(connection->loop);
   }
   static void operationDone(pa_stream*, int, void* loop) {
     outputStreamSignal(static_cast<pa_threaded_mainloop*>(loop));
   }
-  static void writeRequested(pa_stream*, size_t, void* self) { static_cast<State*>(self)->fillStream(); }
+  static void writeRequested(pa_stream*, size_t, void* self) { static_cast<Connection*>(self)->fillStream(); }
   static void timingReported(pa_stream*, void* self) {
-    static_cast<State*>(self)->timingArrived = std::chrono::steady_clock::now();
+    static_cast<Connection*>(self)->timingArrived = std::chrono::steady_clock::now();
   }
 
   // The stream's thread, or fill() under the loop's lock. No allocation, no
   // lock, no log: the buffer is the server's own.
   void fillStream() noexcept {
+    inside.fetch_add(1);
+    if (AudioEngine* running = engine.load()) fillStream(*running);
+    inside.fetch_sub(1);
+  }
+
+  void fillStream(AudioEngine& engine) noexcept {
     RealtimeAudioScope realtime;
     const auto& pa = pulse();
     const std::size_t writableBytes = pa.pa_stream_writable_size(stream);
@@ -213,6 +232,45 @@ struct AudioOutputStream::State {
   }
 };
 
+struct AudioOutputStream::State {
+  State(AudioEngine& engine, Options options) : engine(engine), options(options) { engine.prepare(options.format); }
+  ~State() {
+    end(std::move(connection));
+    end(std::move(givenUp));
+  }
+
+  AudioEngine& engine;
+  const Options options;
+  // Made once connect() succeeds, and kept.
+  std::shared_ptr<Connection> connection;
+  // The last connection that did not answer in time: its thread may still
+  // make it, so the engine is waited out of it before the engine can go.
+  std::shared_ptr<Connection> givenUp;
+  // Set once the stream is ready. Under connectMutex with `running`, so
+  // that a start while connecting is not lost.
+  std::atomic<bool> connected{false};
+  std::atomic<bool> running{false};
+  std::mutex connectMutex;
+
+  // The stream's write index at the last flush.
+  std::atomic<std::int64_t> flushUsec{0};
+  // Without a server: a stopwatch that runs while running.
+  mutable std::mutex stopwatchMutex;
+  std::chrono::steady_clock::duration ranBefore{};
+  std::chrono::steady_clock::time_point runningSince;
+
+  // Lets the engine go at once, then ends the connection on a thread of its
+  // own, waited for no longer than a call to the server: a loop held inside
+  // libpulse holds neither the stream's owner nor a quit.
+  static void end(std::shared_ptr<Connection> connection) {
+    if (!connection) return;
+    connection->letEngineGo();
+    connection->waitEngineOut();
+    (void)audio::runOnConnectionThread([connection = std::move(connection)]() mutable { connection.reset(); },
+                                       audio::guiThreadCallDeadline);
+  }
+};
+
 AudioOutputStream::AudioOutputStream(AudioEngine& engine, Options options)
     : state_(std::make_unique<State>(engine, options)) {}
 
@@ -220,29 +278,46 @@ AudioOutputStream::~AudioOutputStream() = default;
 
 std::expected<void, QString> AudioOutputStream::connect() {
   State& s = *state_;
-  if (s.loop != nullptr || s.connected.load()) return {};
-  QString failure;
-  if (audio::loadPulse(&failure) == nullptr) {
-    failure = QStringLiteral("its library did not load: ") + failure;
-  } else {
-    failure = s.connectStream();
-    if (!failure.isEmpty()) s.disconnect();
+  if (s.connected.load()) return {};
+  if (QString failure; audio::loadPulse(&failure) == nullptr) {
+    return std::unexpected(QStringLiteral("its library did not load: ") + failure);
   }
-  if (!failure.isEmpty()) return std::unexpected(failure);
+  // The connection is made on a thread of its own and waited for by the
+  // steady clock: its own deadline is a timer of its loop, which cannot fire
+  // while the loop's thread is held.
+  const auto within = audio::callDeadline().value_or(workerConnectDeadline);
+  // A connection given up earlier may still run a block of the engine.
+  if (s.givenUp) s.givenUp->waitEngineOut();
+  auto connection = std::make_shared<Connection>(s.engine, s.options);
+  auto failure = std::make_shared<QString>();
+  const bool answered = audio::runOnConnectionThread(
+      [connection, failure, within] { *failure = connection->connectStream(within); }, within + connectAnswerGrace);
+  if (!answered) {
+    // Its loop's thread may be held, even inside a block of the engine: let
+    // go without waiting for it here.
+    connection->letEngineGo();
+    State::end(std::exchange(s.givenUp, std::move(connection)));
+    return std::unexpected(audio::soundServerNotAvailableText());
+  }
+  if (!failure->isEmpty()) {
+    State::end(std::move(connection));
+    return std::unexpected(*failure);
+  }
   std::lock_guard lock(s.connectMutex);
   const auto& pa = pulse();
-  pa.pa_threaded_mainloop_lock(s.loop);
+  s.connection = std::move(connection);
+  pa.pa_threaded_mainloop_lock(s.connection->loop);
   s.connected.store(true);
   // Started corked: a start that came while connecting uncorks it now.
-  if (s.running.load()) s.cork(false);
-  pa.pa_threaded_mainloop_unlock(s.loop);
+  if (s.running.load()) s.connection->cork(false);
+  pa.pa_threaded_mainloop_unlock(s.connection->loop);
   return {};
 }
 
 bool AudioOutputStream::hasServer() const { return state_->connected.load(); }
 
 bool AudioOutputStream::serverLost() const {
-  return state_->connected.load() && state_->lost.load(std::memory_order_acquire);
+  return state_->connected.load() && state_->connection->lost.load(std::memory_order_acquire);
 }
 
 const AudioFormat& AudioOutputStream::format() const { return state_->options.format; }
@@ -263,10 +338,11 @@ void AudioOutputStream::setRunning(bool running) {
     return;
   }
   const auto& pa = pulse();
-  pa.pa_threaded_mainloop_lock(s.loop);
+  Connection& c = *s.connection;
+  pa.pa_threaded_mainloop_lock(c.loop);
   s.running.store(running, std::memory_order_release);
-  s.cork(!running);
-  pa.pa_threaded_mainloop_unlock(s.loop);
+  c.cork(!running);
+  pa.pa_threaded_mainloop_unlock(c.loop);
 }
 
 void AudioOutputStream::flush() {
@@ -279,29 +355,31 @@ void AudioOutputStream::flush() {
     return;
   }
   const auto& pa = pulse();
-  pa.pa_threaded_mainloop_lock(s.loop);
+  Connection& c = *s.connection;
+  pa.pa_threaded_mainloop_lock(c.loop);
   // The callback cannot run while the lock is held; while the waits below
   // let it, the engine has just been reset.
   s.engine.reset();
-  s.waitFor(pa.pa_stream_flush(s.stream, State::operationDone, s.loop));
-  s.waitFor(pa.pa_stream_update_timing_info(s.stream, State::operationDone, s.loop));
+  c.waitFor(pa.pa_stream_flush(c.stream, Connection::operationDone, c.loop));
+  c.waitFor(pa.pa_stream_update_timing_info(c.stream, Connection::operationDone, c.loop));
   // The first frame written from now on is at the stream's write index.
   std::int64_t writeUsec = 0;
-  if (const pa_timing_info* timing = pa.pa_stream_get_timing_info(s.stream)) {
+  if (const pa_timing_info* timing = pa.pa_stream_get_timing_info(c.stream)) {
     writeUsec = static_cast<std::int64_t>(
-        pa.pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(timing->write_index, 0)), &s.spec));
+        pa.pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(timing->write_index, 0)), &c.spec));
   }
   s.flushUsec.store(writeUsec);
-  pa.pa_threaded_mainloop_unlock(s.loop);
+  pa.pa_threaded_mainloop_unlock(c.loop);
 }
 
 void AudioOutputStream::fill() {
   State& s = *state_;
   if (!s.connected.load()) return;
   const auto& pa = pulse();
-  pa.pa_threaded_mainloop_lock(s.loop);
-  s.fillStream();
-  pa.pa_threaded_mainloop_unlock(s.loop);
+  Connection& c = *s.connection;
+  pa.pa_threaded_mainloop_lock(c.loop);
+  c.fillStream();
+  pa.pa_threaded_mainloop_unlock(c.loop);
 }
 
 std::optional<std::chrono::microseconds> AudioOutputStream::playedTime() const {
@@ -313,14 +391,15 @@ std::optional<std::chrono::microseconds> AudioOutputStream::playedTime() const {
     return std::chrono::duration_cast<std::chrono::microseconds>(ran);
   }
   const auto& pa = pulse();
-  pa.pa_threaded_mainloop_lock(s.loop);
-  const pa_timing_info* timing = pa.pa_stream_get_timing_info(s.stream);
-  if (timing == nullptr || !s.timingArrived) {
-    pa.pa_threaded_mainloop_unlock(s.loop);
+  Connection& c = *s.connection;
+  pa.pa_threaded_mainloop_lock(c.loop);
+  const pa_timing_info* timing = pa.pa_stream_get_timing_info(c.stream);
+  if (timing == nullptr || !c.timingArrived) {
+    pa.pa_threaded_mainloop_unlock(c.loop);
     return std::nullopt;
   }
   auto heardUsec = static_cast<std::int64_t>(
-      pa.pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(timing->read_index, 0)), &s.spec));
+      pa.pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(timing->read_index, 0)), &c.spec));
   if (timing->playing != 0) {
     if (timing->read_index_corrupt == 0) heardUsec += static_cast<std::int64_t>(timing->transport_usec);
     heardUsec -= static_cast<std::int64_t>(timing->sink_usec);
@@ -328,12 +407,12 @@ std::optional<std::chrono::microseconds> AudioOutputStream::playedTime() const {
     // still says playing.
     if (s.running.load(std::memory_order_acquire)) {
       heardUsec += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                         *s.timingArrived)
+                                                                         *c.timingArrived)
                        .count();
     }
   }
   const std::int64_t flushedAt = s.flushUsec.load();
-  pa.pa_threaded_mainloop_unlock(s.loop);
+  pa.pa_threaded_mainloop_unlock(c.loop);
   return std::chrono::microseconds(std::max<std::int64_t>(heardUsec - flushedAt, 0));
 }
 

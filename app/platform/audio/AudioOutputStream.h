@@ -9,9 +9,11 @@
 // setRunning, flush, fill and playedTime from threads of the owner's (the
 // stream's own loop is locked only for them, never from its callback); the
 // engine's process() on the stream's thread, or in fill() on the caller's.
-// Failures: connect() returns the reason the server could not be reached
-// (on the GUI thread, the sound layer's "not available" text once it has
-// not answered for a second); nothing fails later.
+// Failures: connect() returns the reason the server could not be reached,
+// or the sound layer's "not available" text once it has not answered for a
+// second (on the GUI thread) or five (elsewhere), whatever its loop does: the
+// connection is made on a thread of its own that nobody waits for, so a
+// quit never waits on a server. Nothing fails later.
 #include <QString>
 
 #include <chrono>
@@ -64,6 +66,7 @@ class AudioOutputStream {
   std::optional<std::chrono::microseconds> playedTime() const;
 
  private:
+  struct Connection;
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -128,14 +128,66 @@ class ControlLoopLock {
   pa_threaded_mainloop* loop_;
 };
 
+// Off the GUI thread, a connection the server has not made in this time
+// reads as not available: a worker someone waits on (a quit) is let go.
+constexpr std::chrono::milliseconds workerConnectDeadline{5'000};
+// Past the connection's own deadline, for its answer to come back.
+constexpr std::chrono::milliseconds connectAnswerGrace{250};
+
 std::mutex sharedControlLock;
 std::shared_ptr<PulseControl> sharedControl;
 
 }  // namespace
 
-PulseControl::PulseControl(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+std::optional<QString> PulseControl::connect(Connection& connection) {
+  connection.loop = pulse().pa_threaded_mainloop_new();
+  if (connection.loop == nullptr) return QStringLiteral("The sound server loop could not start.");
+  connection.context =
+      pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(connection.loop), pulseApplicationName, nullptr);
+  if (connection.context == nullptr) return QStringLiteral("No sound server connection.");
+  pulse().pa_context_set_state_callback(connection.context, Connection::contextChanged, &connection);
+  if (pulse().pa_context_connect(connection.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    return connectionFailureText(pulse().pa_context_errno(connection.context));
+  }
+  if (pulse().pa_threaded_mainloop_start(connection.loop) < 0) {
+    return QStringLiteral("The sound server loop could not start.");
+  }
+  connection.loopRunning = true;
+  {
+    const ControlLoopLock locked(connection.loop);
+    {
+      PulseWaitDeadline deadline(connection.loop, callDeadline());
+      for (;;) {
+        const auto state = pulse().pa_context_get_state(connection.context);
+        if (state == PA_CONTEXT_READY) break;
+        if (!PA_CONTEXT_IS_GOOD(state)) {
+          return connectionFailureText(pulse().pa_context_errno(connection.context));
+        }
+        if (!deadline.wait()) return soundServerNotAvailableText();
+      }
+    }
+    pulse().pa_context_set_subscribe_callback(connection.context, Connection::serverChanged, &connection);
+    const bool subscribed = connection.finish(pulse().pa_context_subscribe(
+        connection.context,
+        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+        [](pa_context*, int, void* self) { static_cast<Connection*>(self)->signal(); }, &connection));
+    // The first value is there before anyone reads it.
+    if (!subscribed || !connection.finish(connection.askForVolume())) {
+      return soundServerNotAvailableText();
+    }
+  }
+  return std::nullopt;
+}
 
-PulseControl::~PulseControl() = default;
+PulseControl::PulseControl(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+// A loop held inside libpulse holds neither the caller nor a quit.
+PulseControl::~PulseControl() { end(std::move(connection_)); }
+
+void PulseControl::end(std::shared_ptr<Connection> connection) {
+  (void)runOnConnectionThread([connection = std::move(connection)]() mutable { connection.reset(); },
+                              guiThreadCallDeadline);
+}
 
 bool PulseControl::isUsable() const {
   if (connection_->server != controlServerAddress() || connection_->stalled.load()) return false;
@@ -150,42 +202,21 @@ std::expected<std::shared_ptr<PulseControl>, QString> PulseControl::shared() {
   QString missing;
   if (!loadPulse(&missing))
     return std::unexpected(QStringLiteral("The sound server's library could not be loaded: ") + missing);
-  auto connection = std::make_unique<Connection>();
-  connection->loop = pulse().pa_threaded_mainloop_new();
-  if (connection->loop == nullptr) return std::unexpected(QStringLiteral("The sound server loop could not start."));
-  connection->context =
-      pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(connection->loop), pulseApplicationName, nullptr);
-  if (connection->context == nullptr) return std::unexpected(QStringLiteral("No sound server connection."));
-  pulse().pa_context_set_state_callback(connection->context, Connection::contextChanged, connection.get());
-  if (pulse().pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    return std::unexpected(connectionFailureText(pulse().pa_context_errno(connection->context)));
-  }
-  if (pulse().pa_threaded_mainloop_start(connection->loop) < 0) {
-    return std::unexpected(QStringLiteral("The sound server loop could not start."));
-  }
-  connection->loopRunning = true;
-  {
-    const ControlLoopLock locked(connection->loop);
-    {
-      PulseWaitDeadline deadline(connection->loop, callDeadline());
-      for (;;) {
-        const auto state = pulse().pa_context_get_state(connection->context);
-        if (state == PA_CONTEXT_READY) break;
-        if (!PA_CONTEXT_IS_GOOD(state)) {
-          return std::unexpected(connectionFailureText(pulse().pa_context_errno(connection->context)));
-        }
-        if (!deadline.wait()) return std::unexpected(soundServerNotAvailableText());
-      }
-    }
-    pulse().pa_context_set_subscribe_callback(connection->context, Connection::serverChanged, connection.get());
-    const bool subscribed = connection->finish(pulse().pa_context_subscribe(
-        connection->context,
-        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
-        [](pa_context*, int, void* self) { static_cast<Connection*>(self)->signal(); }, connection.get()));
-    // The first value is there before anyone reads it.
-    if (!subscribed || !connection->finish(connection->askForVolume())) {
-      return std::unexpected(soundServerNotAvailableText());
-    }
+  // Made on a thread of its own and waited for by the steady clock: the
+  // connection's own deadline is a timer of its loop, which cannot fire
+  // while the loop's thread is held.
+  auto connection = std::make_shared<Connection>();
+  auto failure = std::make_shared<std::optional<QString>>();
+  const auto within = callDeadline().value_or(workerConnectDeadline);
+  const bool answered = runOnConnectionThread(
+      [connection, failure] {
+        const BoundedSoundServerCalls bounded;
+        *failure = connect(*connection);
+      },
+      within + connectAnswerGrace);
+  if (!answered || *failure) {
+    end(std::move(connection));
+    return std::unexpected(answered ? **failure : soundServerNotAvailableText());
   }
   sharedControl.reset(new PulseControl(std::move(connection)));
   return sharedControl;

@@ -78,11 +78,19 @@ class PulseControl {
   bool setOutputVolume(const std::vector<std::uint32_t>& channels);
 
  private:
+  // The loop, its context and the cached volume; shared with the thread that
+  // makes or ends it.
   struct Connection;
-  explicit PulseControl(std::unique_ptr<Connection> connection);
+  explicit PulseControl(std::shared_ptr<Connection> connection);
   bool isUsable() const;
+  // Connects, subscribed and with the first volume read; the reason when it
+  // could not.
+  static std::optional<QString> connect(Connection& connection);
+  // Ends it on a thread of its own, waited for no longer than a call to the
+  // server.
+  static void end(std::shared_ptr<Connection> connection);
 
-  std::unique_ptr<Connection> connection_;
+  std::shared_ptr<Connection> connection_;
 };
 
 }  // namespace Orvanta::audio

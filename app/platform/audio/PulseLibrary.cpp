@@ -6,6 +6,9 @@
 
 #include <sys/time.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace Orvanta::audio {
@@ -58,6 +61,25 @@ std::optional<std::chrono::milliseconds> callDeadline() {
   const auto* application = QCoreApplication::instance();
   if (application != nullptr && QThread::currentThread() == application->thread()) return guiThreadCallDeadline;
   return std::nullopt;
+}
+
+bool runOnConnectionThread(std::function<void()> task, std::chrono::milliseconds within) {
+  struct Done {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+  };
+  auto done = std::make_shared<Done>();
+  std::thread([done, task = std::move(task)]() mutable {
+    task();
+    // What the task held goes here, not in the caller that may have gone.
+    task = nullptr;
+    std::lock_guard lock(done->mutex);
+    done->ended = true;
+    done->changed.notify_all();
+  }).detach();
+  std::unique_lock lock(done->mutex);
+  return done->changed.wait_for(lock, within, [&] { return done->ended; });
 }
 
 PulseWaitDeadline::PulseWaitDeadline(pa_threaded_mainloop* loop, std::optional<std::chrono::milliseconds> within)

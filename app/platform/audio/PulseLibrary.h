@@ -120,6 +120,14 @@ inline constexpr std::chrono::milliseconds guiThreadCallDeadline{1'000};
 // (PulseControl.h) lives on the calling thread; elsewhere none.
 std::optional<std::chrono::milliseconds> callDeadline();
 
+// Runs `task` on a thread of its own and waits for it until `within` has
+// passed, by the steady clock rather than by any sound-server loop; false
+// when it had not ended by then. The thread is never joined: a task whose
+// loop thread does not come back (held inside libpulse, its lock taken)
+// holds only that thread, never the caller or a quit. `task` owns what it
+// uses, since it may outlive the caller.
+bool runOnConnectionThread(std::function<void()> task, std::chrono::milliseconds within);
+
 // A deadline for waits on a threaded loop: a time event on the loop marks
 // it passed and wakes the waiter. Made and destroyed under the loop's lock,
 // or before the loop runs.

@@ -27,6 +27,7 @@
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/system/ClockSettingsControls.h"
 #include "app/interfaces/system/CalendarOptions.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
@@ -249,7 +250,7 @@ QWidget* djDeckSettings(SettingsViewState& state, QWidget* parent) {
     const QSignalBlocker blocker(slider);
     slider->setValue(static_cast<int>(std::lround(std::clamp(sensitivity, 0.35, 1.4) / 0.05)));
     percentage->setText(scratchSensitivityText(sensitivity));
-    slider->setAccessibleDescription(percentage->text());
+    setAccessibleValue(*slider, percentage->text());
   }, &AppModel::djScratchSensitivityChanged);
   return body;
 }

@@ -1,12 +1,14 @@
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/platform/text/LiteralMnemonicText.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -24,6 +26,25 @@
 namespace Orvanta {
 
 void setSynthCaptionSize(QWidget& widget) { setRelativeTextSize(widget, 0.85); }
+
+QWidget* segmentedPicker(QWidget* parent, const QString& name, const QString& accessibleName) {
+  auto* picker = new QWidget(parent);
+  picker->setObjectName(name);
+  picker->setAccessibleName(accessibleName);
+  auto* row = new QHBoxLayout(picker);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  new QButtonGroup(picker);
+  return picker;
+}
+
+QPushButton* segment(QWidget& picker, const QString& title) {
+  auto* button = new QPushButton(title, &picker);
+  button->setCheckable(true);
+  picker.findChild<QButtonGroup*>(QString(), Qt::FindDirectChildrenOnly)->addButton(button);
+  picker.layout()->addWidget(button);
+  return button;
+}
 
 QFont synthWeightOnly(QFont::Weight weight) {
   QFont font;

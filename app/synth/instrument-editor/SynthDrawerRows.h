@@ -23,6 +23,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QSlider;
 class QSpinBox;
@@ -35,6 +36,11 @@ namespace Orvanta {
 // that factor through a text-size change), for the drawer and the studio,
 // whose texts inherit it.
 void setSynthCaptionSize(QWidget& widget);
+
+// A segmented picker: exclusive checkable segments side by side, joined
+// with no space between, added one by one with segment().
+QWidget* segmentedPicker(QWidget* parent, const QString& name, const QString& accessibleName);
+QPushButton* segment(QWidget& picker, const QString& title);
 // Fonts that set only a weight, or only the monospaced family: the size
 // still comes from around them and follows the text size.
 QFont synthWeightOnly(QFont::Weight weight);

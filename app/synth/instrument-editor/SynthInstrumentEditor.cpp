@@ -11,8 +11,9 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStandardPaths>
-#include <QTabBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/hover/ControlHover.h"
@@ -142,19 +143,19 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   auto* body = new QVBoxLayout(body_);
   body->setContentsMargins(0, 0, 0, 0);
   body->setSpacing(8);
-  pages_ = new QTabBar(body_);
-  pages_->setAccessibleName(tr("Sound editor"));
-  pages_->setDrawBase(false);
-  pages_->setExpanding(false);
+  pages_ = segmentedPicker(body_, QStringLiteral("synthEditorPages"), tr("Sound editor"));
   for (const QString& page : synthEditorPages()) {
-    // "&" would mark a mnemonic in a tab's text.
-    pages_->setTabData(pages_->addTab(literalMnemonicText(tr(page.toUtf8().constData()))),
-                       page);
+    // "&" would mark a mnemonic in a segment's text.
+    QPushButton* button = segment(*pages_, literalMnemonicText(tr(page.toUtf8().constData())));
+    connect(button, &QPushButton::clicked, this, [this, page] {
+      designer_.editorPage = page;
+    });
+    pageButtons_.push_back({button, page});
   }
-  connect(pages_, &QTabBar::currentChanged, this, [this](int index) {
-    if (index >= 0) designer_.editorPage = pages_->tabData(index).toString();
-  });
-  body->addWidget(pages_);
+  auto* pagesRow = new QHBoxLayout;
+  pagesRow->addWidget(pages_);
+  pagesRow->addStretch(1);
+  body->addLayout(pagesRow);
 
   auto* scroll = new QScrollArea(body_);
   pageScroll_ = scroll;
@@ -223,7 +224,7 @@ SynthInstrumentEditor::~SynthInstrumentEditor() {
   // no longer follows.
   designer_.disconnect(this);
   synthesizer_.disconnect(this);
-  pages_->disconnect(this);
+  for (const auto& page : pageButtons_) page.button->disconnect(this);
 }
 
 void SynthInstrumentEditor::followDesigner() {
@@ -274,17 +275,10 @@ void SynthInstrumentEditor::showChosenPage() {
   for (QWidget* page : std::initializer_list<QWidget*>{generate_, sound_, sample_, effects_, arpChords_}) {
     if (page) page->setVisible(page == current);
   }
-  // Another view of the designer may have chosen the page.
-  const int tab = [&] {
-    for (int index = 0; index < pages_->count(); ++index) {
-      if (pages_->tabData(index).toString() == designer_.editorPage) return index;
-    }
-    return 0;
-  }();
-  if (pages_->currentIndex() != tab) {
-    const QSignalBlocker blocker(pages_);
-    pages_->setCurrentIndex(tab);
-  }
+  // Another view of the designer may have chosen the page; an unknown one
+  // shows the first.
+  const auto chosen = std::ranges::find(pageButtons_, designer_.editorPage.value(), &PageSegment::page);
+  (chosen == pageButtons_.end() ? pageButtons_.front() : *chosen).button->setChecked(true);
   refresh();
 }
 

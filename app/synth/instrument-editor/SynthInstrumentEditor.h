@@ -11,12 +11,13 @@
 // Owner: its host view. Thread: main thread.
 #include <QWidget>
 
+#include <vector>
+
 #include "app/kit/hover/ControlHover.h"
 
 class QLabel;
-class QPushButton;
 class QScrollArea;
-class QTabBar;
+class QPushButton;
 class QVBoxLayout;
 
 namespace Orvanta {
@@ -56,7 +57,10 @@ class SynthInstrumentEditor : public QWidget {
   SynthDrawerHeader* header() const { return header_; }
   // The sound's summary, as the header shows it.
   const QString& summary() const { return header_->trailingText(); }
-  QTabBar* pageSelector() const { return pages_; }
+  // The page selector: one segment per page, the current one checked.
+  QWidget* pageSelector() const { return pages_; }
+  int pageCount() const { return static_cast<int>(pageButtons_.size()); }
+  QPushButton* pageButton(int index) const { return pageButtons_[static_cast<std::size_t>(index)].button; }
   // The scrolling area under the page selector that holds the pages,
   // `defaultPageAreaHeight` high in every host.
   static constexpr int defaultPageAreaHeight = 210;
@@ -109,7 +113,12 @@ class SynthInstrumentEditor : public QWidget {
   SynthInstrumentDesigner& designer_;
   SynthDrawerHeader* header_ = nullptr;
   QWidget* body_;
-  QTabBar* pages_;
+  QWidget* pages_;
+  struct PageSegment {
+    QPushButton* button;
+    QString page;
+  };
+  std::vector<PageSegment> pageButtons_;
   QVBoxLayout* pageColumn_;
   SynthGeneratePage* generate_;
   SynthSoundPage* sound_ = nullptr;

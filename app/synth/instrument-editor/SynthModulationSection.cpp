@@ -24,6 +24,14 @@ namespace Orvanta {
 
 namespace {
 
+// A picker with its title drawn before it, as the drawer's titled pickers are.
+void addTitled(QHBoxLayout& row, const QString& title, QWidget* picker) {
+  QLabel* label = plainLabel(picker->parentWidget(), title);
+  label->setBuddy(picker);
+  row.addWidget(label);
+  row.addWidget(picker);
+}
+
 SynthEffectModulation& lfo(SynthSoundDesign& design, bool first) { return first ? design.lfo1 : design.lfo2; }
 
 }  // namespace
@@ -66,8 +74,8 @@ SynthModulationSection::SynthModulationSection(SynthInstrumentDesigner& designer
     for (const double beats : synthSyncBeats) sync->addItem(synthBeatsItem(beats, 6), beats);
     connect(sync, &QComboBox::activated, this,
             [this, sync, first](int index) { designer_.setLFOBeats(sync->itemData(index).toDouble(), first); });
-    row->addWidget(shape);
-    row->addWidget(sync);
+    addTitled(*row, tr("Shape"), shape);
+    addTitled(*row, tr("Sync"), sync);
     row->addStretch(1);
     column->addLayout(row);
     shapes_[first ? 0 : 1] = shape;
@@ -133,8 +141,8 @@ void SynthModulationSection::rebuildRoutes(const std::vector<SynthSoundRoute>& r
         return r.id == id;
       }); });
     });
-    line->addWidget(source);
-    line->addWidget(target);
+    addTitled(*line, tr("Source"), source);
+    addTitled(*line, tr("Target"), target);
     line->addWidget(depth, 1);
     line->addWidget(remove);
     routeColumn_->addWidget(row);

@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/service/SynthesizerService.h"
 
@@ -93,7 +94,7 @@ void SynthVisualizerMenu::refresh() {
   setText(synthVisualizerTitle(mode));
   setIcon(symbolIcon(QStringLiteral("sparkles.rectangle.stack"), palette().color(QPalette::ButtonText)));
   setAccessibleName(tr("Generated sound visualizer"));
-  setAccessibleDescription(synthVisualizerTitle(mode) + QStringLiteral(", ") + synthExpressionTitle(expression));
+  setAccessibleValue(*this, synthVisualizerTitle(mode) + QStringLiteral(", ") + synthExpressionTitle(expression));
   modes_->actions().at(static_cast<qsizetype>(mode))->setChecked(true);
   expressions_->actions().at(static_cast<qsizetype>(expression))->setChecked(true);
   expressionMenu_->menuAction()->setVisible(mode == SynthGeneratedVisualizer::abstract);

@@ -262,13 +262,9 @@ std::expected<void, SynthSampleError> SynthSampleStore::importPackaged(const QUu
   // what is live while the file is decoded; the cache is left alone.
   auto asset = load(id, folder);
   if (!asset) return std::unexpected(asset.error());
-  // A file whose content is another sample than its name says never
-  // reaches the store.
-  const auto header =
-      sampleHeader(static_cast<std::uint32_t>((*asset)->frames()), static_cast<std::uint32_t>((*asset)->channels()));
-  if (contentID(header, (*asset)->samples()) != id) {
-    return std::unexpected(sampleError(SynthSampleError::Kind::fileReadCorruptFile));
-  }
+  // Saved under its own content identifier first: a file whose content is
+  // another sample than its name says is kept as that sample, and the
+  // import still fails.
   auto saved = save(*asset);
   if (!saved) return std::unexpected(saved.error());
   if (*saved != id) return std::unexpected(sampleError(SynthSampleError::Kind::fileReadCorruptFile));

@@ -82,7 +82,8 @@ class SynthSampleStore {
   // Copies the store's file into a package folder, made when missing (an
   // existing copy stays).
   static std::expected<void, SynthSampleError> copy(const QUuid& id, const std::filesystem::path& folder);
-  // Saves a package's file into the store once it matches its name.
+  // Saves a package's file into the store under its content identifier;
+  // fileReadCorruptFile when that is not its name (the file stays stored).
   static std::expected<void, SynthSampleError> importPackaged(const QUuid& id, const std::filesystem::path& folder);
   // The first 16 bytes of the SHA-256 of the header and the samples.
   static QUuid contentID(std::span<const std::uint8_t> header, std::span<const float> samples);

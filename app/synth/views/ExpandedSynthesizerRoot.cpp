@@ -311,7 +311,8 @@ void ExpandedSynthesizerRoot::refreshSound() {
   look.title = synthPresetTitle(synthesizer_);
   look.ink = withAlpha(modulePalette(model_).ink, 0.82);
   look.dark = model_.usesDarkDesktopAppearance();
-  look.fontSize = 13 * scale(model_.appFontSize());
+  // The menu has the large control size here.
+  look.fontSize = 15 * scale(model_.appFontSize());
   look.enabled = isEnabled();
   preset_->updateAppearance(look);
   summary_->setText(synthInstrumentSummary(synthesizer_.instrument()));

@@ -364,9 +364,18 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   timing->addStretch(1);
   column->addWidget(timingRow_);
 
-  picker_ = new QComboBox(this);
+  // The title and the list together are at most 220 wide, shown and hidden
+  // as one.
+  pickerRow_ = new QWidget(this);
+  pickerRow_->setMaximumWidth(220);
+  auto* pickerLine = new QHBoxLayout(pickerRow_);
+  pickerLine->setContentsMargins(0, 0, 0, 0);
+  picker_ = new QComboBox(pickerRow_);
   keepWheelForScrolling(picker_);
-  picker_->setMaximumWidth(220);
+  auto* pickerTitle = new QLabel(tr("Select note"), pickerRow_);
+  pickerTitle->setBuddy(picker_);
+  pickerLine->addWidget(pickerTitle);
+  pickerLine->addWidget(picker_, 1);
   picker_->setAccessibleName(tr("Select note"));
   picker_->setToolTip(tr("Select a note to change pitch or velocity, or delete it."));
   // The hint assistive technology reads with the picker.
@@ -375,7 +384,7 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
     const QVariant id = picker_->itemData(index);
     setSelectedID(id.isValid() ? std::optional<std::uint32_t>(id.toUInt()) : std::nullopt);
   });
-  column->addWidget(picker_);
+  column->addWidget(pickerRow_);
 
   seenVisibleBars_ = synthesizer_.editorVisibleBars();
   seenFitsSong_ = synthesizer_.editorFitsSong();
@@ -563,7 +572,7 @@ void SynthPianoRoll::refreshControls() {
     if (!duration_->hasFocus()) duration_->setText(rollDecimalText(selected->duration));
   }
   const auto& notes = synthesizer_.editorNotes();
-  picker_->setVisible(!notes.empty());
+  pickerRow_->setVisible(!notes.empty());
   {
     const QSignalBlocker blocking(picker_);
     // Rebuilt only when the window's notes changed.

@@ -104,6 +104,7 @@ class SynthPianoRoll : public QWidget {
   QWidget* timingRow_;
   QLineEdit* beat_;
   QLineEdit* duration_;
+  QWidget* pickerRow_;
   QComboBox* picker_;
 };
 

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -140,7 +141,7 @@ void SynthPresetButton::apply(const Appearance& appearance) {
   restingInk_.setAlphaF(0.82F);
   hoverInk_ = appearance.ink;
   refreshTint();
-  setAccessibleDescription(appearance.title);
+  setAccessibleValue(*this, appearance.title);
   // The whole name when the row cuts it.
   setToolTip(appearance.title);
   update();

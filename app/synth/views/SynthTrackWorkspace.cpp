@@ -43,26 +43,6 @@ namespace Orvanta {
 
 namespace {
 
-// A segmented control: exclusive buttons side by side with no space between.
-QWidget* segmentedPicker(QWidget* parent, const QString& name, const QString& accessibleName) {
-  auto* picker = new QWidget(parent);
-  picker->setObjectName(name);
-  picker->setAccessibleName(accessibleName);
-  auto* row = new QHBoxLayout(picker);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  new QButtonGroup(picker);
-  return picker;
-}
-
-QPushButton* segment(QWidget& picker, const QString& title) {
-  auto* button = new QPushButton(title, &picker);
-  button->setCheckable(true);
-  picker.findChild<QButtonGroup*>(QString(), Qt::FindDirectChildrenOnly)->addButton(button);
-  picker.layout()->addWidget(button);
-  return button;
-}
-
 // A track's card: a rounded surface that the selection tints and rings in
 // the accent colour; its lines are labels over it.
 class SynthTrackCard final : public QPushButton {
@@ -390,6 +370,10 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
       if (box->clickedButton() == clearing) synthesizer_.clearTrack(track);
     });
   });
+  auto* instrumentTitle = new QLabel(tr("Instrument"), this);
+  instrumentTitle->setObjectName(QStringLiteral("synthStudioInstrumentTitle"));
+  instrumentTitle->setBuddy(instrument_);
+  instrumentRow->addWidget(instrumentTitle);
   instrumentRow->addWidget(instrument_);
   instrumentRow->addStretch(1);
   instrumentRow->addWidget(clear_);
@@ -430,6 +414,10 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   connect(drumStyle_, &QComboBox::activated, this, [this](int index) {
     synthesizer_.setDrumStyle(static_cast<SynthDrumStyle>(drumStyle_->itemData(index).toInt()));
   });
+  auto* kitStyleTitle = new QLabel(tr("Kit style"), kitRow_);
+  kitStyleTitle->setObjectName(QStringLiteral("synthStudioKitStyleTitle"));
+  kitStyleTitle->setBuddy(drumStyle_);
+  kit->addWidget(kitStyleTitle);
   kit->addWidget(drumStyle_);
   generateKit_ = new QPushButton(tr("Generate Kit"), kitRow_);
   generateKit_->setObjectName(QStringLiteral("synthStudioGenerateKit"));

@@ -15,9 +15,9 @@ namespace Orvanta {
 // The card's two places: Track 1 and Track 2, resolved through the roles.
 enum class DJDeckSlot { primary, scratch };
 
-// The Track 2 handle's drag: a type of this application only, accepted
-// only from a drag this process started.
-inline constexpr const char* djTrack2DragType = "application/x-orvanta-dj-track2";
+// The Track 2 handle's drag: this plain text and nothing else. A text drop
+// on Track 1 that includes it makes Track 2 the new Track 1.
+inline constexpr const char* djTrack2DragText = "com.tessarine.dj.track2";
 
 // "m:ss" below an hour, "h:mm:ss" from it; "0:00" for negative or
 // non-finite seconds.

@@ -28,7 +28,7 @@ namespace Orvanta {
 
 namespace {
 
-// The Track 2 handle: a drag of this application's own type.
+// The Track 2 handle: a drag of its plain text.
 class Track2Handle final : public QLabel {
  public:
   Track2Handle(std::function<QPixmap()> preview, QWidget* parent)
@@ -47,7 +47,7 @@ class Track2Handle final : public QLabel {
     if ((event->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
     auto* drag = new QDrag(this);
     auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(djTrack2DragType), QByteArray("track2"));
+    data->setText(QString::fromLatin1(djTrack2DragText));
     drag->setMimeData(data);
     if (preview_) {
       const QPixmap pixmap = preview_();
@@ -224,13 +224,14 @@ QPixmap DJDeckTrackPanel::track2DragPreview() const {
   return capsuleDragPreview(preview, devicePixelRatioF());
 }
 
-bool DJDeckTrackPanel::isTrack2Drag(const QDropEvent& event) const {
-  // Only a drag this process started: another program cannot unload Track 1.
-  return event.source() != nullptr && event.mimeData()->hasFormat(QString::fromLatin1(djTrack2DragType));
+bool DJDeckTrackPanel::isTextDrag(const QDropEvent& event) {
+  // A drag with file addresses stays a file drop, whatever text it carries.
+  return !event.mimeData()->hasUrls() && event.mimeData()->hasText();
 }
 
 void DJDeckTrackPanel::dragEnterEvent(QDragEnterEvent* event) {
-  if (isTrack2Drag(*event)) {
+  if (isTextDrag(*event)) {
+    // Only Track 1 takes a text drag.
     if (slot_ != DJDeckSlot::primary) return;
     if (actions_.highlight) actions_.highlight(std::nullopt, true);
     event->acceptProposedAction();
@@ -248,8 +249,11 @@ void DJDeckTrackPanel::dragLeaveEvent(QDragLeaveEvent*) {
 
 void DJDeckTrackPanel::dropEvent(QDropEvent* event) {
   bool accepted = false;
-  if (isTrack2Drag(*event)) {
-    accepted = slot_ == DJDeckSlot::primary && actions_.promoteTrack2 && actions_.promoteTrack2();
+  if (isTextDrag(*event)) {
+    const QStringList texts = event->mimeData()->text().split(u'\n');
+    const bool track2 = std::ranges::any_of(
+        texts, [](const QString& text) { return text.trimmed() == QLatin1String(djTrack2DragText); });
+    accepted = slot_ == DJDeckSlot::primary && track2 && actions_.promoteTrack2 && actions_.promoteTrack2();
   } else if (event->mimeData()->hasUrls()) {
     const auto url = firstDJAudioFileURL(event->mimeData()->urls());
     accepted = url && actions_.loadDropped && actions_.loadDropped(slot_, *url);

@@ -40,6 +40,8 @@ class DJDeckTrackPanel : public QFrame {
   DJDeckSlot slot() const { return slot_; }
   // Shows `deck` (null reads as empty); `otherDetected` whether the other
   // deck has a tempo; `loading` while its file decodes.
+  // Drawn as the target of the drag over it (a file, or Track 2 on Track 1).
+  bool isDropTarget() const { return dropTarget_; }
   void refresh(DJDeckControlling* deck, bool otherDetected, bool loading, bool dropTarget, const QColor& tint,
                const QColor& ink, double fontScale);
 
@@ -60,7 +62,7 @@ class DJDeckTrackPanel : public QFrame {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  bool isTrack2Drag(const QDropEvent& event) const;
+  static bool isTextDrag(const QDropEvent& event);
   // What the Track 2 handle's drag shows under the pointer.
   QPixmap track2DragPreview() const;
 

@@ -27,6 +27,7 @@
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleText.h"
 
 namespace Orvanta {
 
@@ -83,7 +84,7 @@ QString crossfaderAccessibilityValue(double position) {
 
 DJVirtualRecordView::DJVirtualRecordView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("djVirtualRecord"));
-  setFixedSize(side, side);
+  setFixedSize(side + 2 * shadowMargin, side + 2 * shadowMargin);
   setAttribute(Qt::WA_TranslucentBackground);
   easing_ = new QVariantAnimation(this);
   easing_->setDuration(easeMilliseconds);
@@ -120,10 +121,25 @@ void DJVirtualRecordView::setFontScale(double scale) {
   update();
 }
 
+void DJVirtualRecordView::setContentShadow(std::optional<QColor> colour) {
+  if (shadow_ == colour) return;
+  shadow_ = std::move(colour);
+  update();
+}
+
 void DJVirtualRecordView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  if (!shadow_) {
+    paintRecord(painter);
+    return;
+  }
+  paintWithContentShadow(painter, size(), devicePixelRatioF(), *shadow_,
+                         [this](QPainter& offscreen) { paintRecord(offscreen); });
+}
+
+void DJVirtualRecordView::paintRecord(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF bounds(0, 0, side, side);
+  const QRectF bounds(discRect());
   const QPointF centre = bounds.center();
   painter.save();
   painter.translate(centre);
@@ -184,11 +200,15 @@ class ExpandedDJDeckContent : public QWidget {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
     heading_ = plainLabel(tr("VIRTUAL RECORD"), header);
-    title_ = plainLabel(QString(), header, "djVirtualRecordTitle");
+    // The track's title takes the row's free width up to the status, on one
+    // line that ends in "…" only where it does not fit.
+    auto* title = new ElidedLineLabel(header);
+    title->setTextFormat(Qt::PlainText);
+    title->setObjectName(QStringLiteral("djVirtualRecordTitle"));
+    title_ = title;
     titles->addWidget(heading_);
     titles->addWidget(title_);
-    headerRow->addLayout(titles);
-    headerRow->addStretch(1);
+    headerRow->addLayout(titles, 1);
     status_ = plainLabel(QString(), header, "djVirtualRecordStatus");
     // A long title gives way; the status never does.
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -198,7 +218,7 @@ class ExpandedDJDeckContent : public QWidget {
 
     record_ = new DJVirtualRecordView(this);
     capture_ = new DJTrackpadCaptureView(record_);
-    capture_->setGeometry(record_->rect());
+    capture_->setGeometry(record_->discRect());
     configureCapture();
     column->addWidget(record_, 0, Qt::AlignHCenter);
 
@@ -316,9 +336,11 @@ class ExpandedDJDeckContent : public QWidget {
     setDJFont(status_, 8, QFont::Bold, fontScale);
     setTracking(status_, 0.7);
     for (QLabel* label : {heading_, title_}) setDJTextColour(label, paletteInk(model_, 0.78));
-    // The still rows only: the turning record draws every frame.
+    // Effects on the still rows; the turning record paints its own, as an
+    // effect would draw it twice on every frame.
     const QColor shadow = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).shadow;
     for (QWidget* row : {header_, fader_, hints_}) setContentShadow(*row, shadow);
+    record_->setContentShadow(shadow);
     record_->setFontScale(fontScale);
     for (QLabel* label : {track1_, track2_}) {
       setDJFont(label, 8, QFont::Bold, fontScale);

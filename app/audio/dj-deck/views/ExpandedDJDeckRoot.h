@@ -9,7 +9,9 @@
 // without it the root is empty. Owner: the panel controller, for the life
 // of the panel. Thread: main thread only. Nothing fails: a deck without a
 // track ignores the scratch.
+#include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -17,6 +19,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QSlider;
 
 namespace Orvanta {
@@ -35,6 +38,14 @@ class DJVirtualRecordView : public QWidget {
   Q_OBJECT
  public:
   static constexpr int side = 390;
+  // Room around the disc for its shadow, which spreads 2 and falls 1.
+  static constexpr int shadowMargin = 4;
+  // The disc in the view.
+  QRect discRect() const { return {shadowMargin, shadowMargin, side, side}; }
+  // The content's shadow under the disc and its ring, painted with them:
+  // no per-frame widget effect.
+  void setContentShadow(std::optional<QColor> colour);
+  const std::optional<QColor>& contentShadow() const { return shadow_; }
   explicit DJVirtualRecordView(QWidget* parent = nullptr);
   void setAngle(double degrees);
   double angle() const { return angle_; }
@@ -60,6 +71,9 @@ class DJVirtualRecordView : public QWidget {
   QColor theme_;
   QColor ink_;
   double fontScale_ = 1;
+  std::optional<QColor> shadow_;
+
+  void paintRecord(QPainter& painter) const;
 };
 
 class ExpandedDJDeckRoot : public QWidget {

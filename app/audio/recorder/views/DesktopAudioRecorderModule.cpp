@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -96,7 +95,8 @@ QString monthDayFormat(const QLocale& locale) {
   format.remove(leadingYear);
   format.remove(year);
   static const QRegularExpression day(QStringLiteral("(?<!d)d{1,2}(?!d)"));
-  static const QRegularExpression month(QStringLiteral("(?<!M)M{1,2}(?!M)"));
+  // A month written as a name (MMM, MMMM) is a number too.
+  static const QRegularExpression month(QStringLiteral("M+"));
   format.replace(day, QStringLiteral("dd"));
   format.replace(month, QStringLiteral("MM"));
   return format;
@@ -761,24 +761,15 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     line->addWidget(title);
     line->addStretch(1);
     if (source && recording.sources.size() >= 2) {
-      // A menu of the recording's tracks, the chosen one checked.
-      auto* picker = new QToolButton(row);
+      // A menu of the recording's tracks, the chosen one checked, behind the
+      // track's symbol in the row's hover look; its name is the help.
+      auto* picker = rowSymbolButton(sourceSymbol(*source), row);
       picker->setObjectName(QStringLiteral("recorderSourceMenu"));
-      // The track's symbol; its name is the help.
-      picker->setText(recorderSourceDisplayName(*source));
+      picker->setSymbolSize(sourceSymbolPixels);
+      picker->setLeadingSymbolColor(ink(0.54));
+      picker->setAccessibleName(recorderSourceDisplayName(*source));
       picker->setToolTip(recorderSourceDisplayName(*source));
-      picker->setToolButtonStyle(Qt::ToolButtonIconOnly);
-      picker->setIcon(symbolIcon(sourceSymbol(*source), ink(0.54), sourceSymbolPixels));
-      picker->setIconSize(QSize(sourceSymbolPixels, sourceSymbolPixels));
       picker->setFixedSize(14, 14);
-      picker->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                           "QToolButton::menu-indicator { image: none; width: 0; }"));
-      picker->setPopupMode(QToolButton::InstantPopup);
-      picker->setAutoRaise(true);
-      QPalette colours = picker->palette();
-      colours.setColor(QPalette::ButtonText, ink(0.54));
-      picker->setPalette(colours);
-      setRecorderFont(picker, 8, QFont::DemiBold);
       picker->setEnabled(!locked);
       auto* menu = new QMenu(picker);
       for (const auto option : recording.sources) {
@@ -787,7 +778,8 @@ void DesktopAudioRecorderModule::refreshRecordings() {
         entry->setChecked(option == *source);
         connect(entry, &QAction::triggered, this, [this, recording, option] { chooseSource(recording, option); });
       }
-      picker->setMenu(menu);
+      connect(picker, &QAbstractButton::clicked, this,
+              [picker, menu] { menu->popup(picker->mapToGlobal(QPoint(0, picker->height()))); });
       line->addWidget(picker);
     } else if (source) {
       auto* only = recorderLabel(row, 8, QFont::DemiBold);
@@ -841,7 +833,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     remove->setTitleColor(ink(0.38));
     connect(remove, &QAbstractButton::clicked, this, [this, id] { deleteRecording(id); });
     line->addWidget(remove);
-    for (auto* button : {play, show, open, remove}) button->setLightInk(lightInk);
+    for (auto* button : row->findChildren<HoverButton*>()) button->setLightInk(lightInk);
     recentRows_->addWidget(row);
   }
   refreshRowDurations();

@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "app/audio/visualizer/AudioVisualizerGeometry.h"
+#include "app/kit/controls/ContentShadow.h"
 
 namespace Orvanta {
 
@@ -178,10 +179,22 @@ void AudioVisualizerCanvas::hideEvent(QHideEvent* event) {
   updateFrameTimer();
 }
 
+void AudioVisualizerCanvas::setContentShadow(std::optional<QColor> colour) {
+  if (shadow_ == colour) return;
+  shadow_ = std::move(colour);
+  update();
+}
+
 void AudioVisualizerCanvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const bool animated = redraw(preset_) == AudioVisualizerRedraw::timeline;
-  paint(painter, size(), animated ? (now ? now() : audioVisualizerWallTime()) : 0.0);
+  const double time = animated ? (now ? now() : audioVisualizerWallTime()) : 0.0;
+  if (!shadow_) {
+    paint(painter, size(), time);
+    return;
+  }
+  paintWithContentShadow(painter, size(), devicePixelRatioF(), *shadow_,
+                         [&](QPainter& offscreen) { paint(offscreen, size(), time); });
 }
 
 QColor AudioVisualizerCanvas::paletteColor(double position, double opacity) const {

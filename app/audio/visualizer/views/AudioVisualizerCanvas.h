@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/audio/visualizer/AudioVisualizerSignal.h"
@@ -40,6 +41,11 @@ class AudioVisualizerCanvas : public QWidget {
   void setColor(QColor color);
   void setColorMode(AudioVisualizerColorMode mode);
   void setThemeColor(QColor color);
+  // The floating panel's content shadow (radius 2, 1 down) under what it
+  // draws, painted in its own pass: a widget effect would draw every frame
+  // twice. None in the card.
+  void setContentShadow(std::optional<QColor> colour);
+  const std::optional<QColor>& contentShadow() const { return shadow_; }
   // Whether the levels' source is capturing.
   void setLive(bool live);
 
@@ -103,6 +109,7 @@ class AudioVisualizerCanvas : public QWidget {
   QColor color_ = QColor(255, 255, 255, 178);
   AudioVisualizerColorMode colorMode_ = AudioVisualizerColorMode::grayscale;
   QColor themeColor_ = QColor(61, 185, 220);
+  std::optional<QColor> shadow_;
   bool live_ = false;
   std::vector<double> stabilized_;
   AudioVisualizerBeatTracker beatTracker_;

@@ -1,7 +1,9 @@
 #include "app/audio/visualizer/views/DesktopAudioVisualizerModule.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -9,13 +11,17 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
 #include "app/audio/visualizer/views/AudioVisualizerPickers.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
@@ -56,6 +62,103 @@ QFont cardFont(const QWidget*, double size, QFont::Weight weight, double fontSca
 
 }  // namespace
 
+// The header's controls, left to right at their own sizes, 7 apart,
+// centred on the row and set at its end (after the title's spacer); it asks
+// the title row for all of them. Where the row gives less, the volume's
+// slider narrows to its least width, then the colour modes and then the
+// volume give way, each hidden whole, so that none is cut or drawn over
+// another.
+class AudioVisualizerHeaderRow final : public QWidget {
+ public:
+  explicit AudioVisualizerHeaderRow(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+
+  // `givesWay` 0 never; a higher one before a lower.
+  void add(QWidget* widget, int givesWay) { items_.push_back({widget, givesWay, true}); }
+  // Whether the item is shown at all (the volume only while it is known).
+  void setWanted(QWidget* widget, bool wanted) {
+    for (auto& item : items_) {
+      if (item.widget == widget) item.wanted = wanted;
+    }
+    follow();
+  }
+
+  QSize sizeHint() const override { return extent(std::numeric_limits<int>::max(), false); }
+  QSize minimumSizeHint() const override { return extent(0, true); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    place();
+  }
+  // A control that changed its size (the capture control's text) asks again.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) follow();
+    return QWidget::event(event);
+  }
+
+ private:
+  struct Item {
+    QWidget* widget;
+    int givesWay;
+    bool wanted;
+  };
+  static constexpr int spacing = 7;
+
+  static QSize preferredSize(const QWidget* widget) {
+    return widget->minimumSize() == widget->maximumSize() ? widget->minimumSize() : widget->sizeHint();
+  }
+  static int leastWidth(const QWidget* widget) {
+    return std::min(preferredSize(widget).width(), std::max(widget->minimumSizeHint().width(), widget->minimumWidth()));
+  }
+  // Asks the title row again; outside one (no card around the view), it
+  // takes its own full size.
+  void follow() {
+    updateGeometry();
+    const QLayout* around = parentWidget() ? parentWidget()->layout() : nullptr;
+    if (!around || around->indexOf(this) < 0) resize(sizeHint());
+    place();
+  }
+  bool shownAt(const Item& item, int level) const { return item.wanted && item.givesWay <= level; }
+  // The row with the items that give way at `level` or below.
+  QSize extent(int level, bool least) const {
+    int width = 0;
+    int height = 0;
+    for (const auto& item : items_) {
+      if (!shownAt(item, level)) continue;
+      const QSize size = preferredSize(item.widget);
+      width += (width > 0 ? spacing : 0) + (least ? leastWidth(item.widget) : size.width());
+      height = std::max(height, size.height());
+    }
+    return {width, height};
+  }
+  void place() {
+    int level = 0;
+    for (const auto& item : items_) level = std::max(level, item.givesWay);
+    while (level > 0 && extent(level, true).width() > width()) --level;
+    // What the row has beyond the least widths, given back in order.
+    int spare = width() - extent(level, true).width();
+    int x = std::max(0, width() - extent(level, false).width());
+    for (const auto& item : items_) {
+      const bool shown = shownAt(item, level);
+      item.widget->setVisible(shown);
+      if (!shown) continue;
+      const QSize size = preferredSize(item.widget);
+      const int least = leastWidth(item.widget);
+      const int itemWidth = least + std::clamp(size.width() - least, 0, std::max(spare, 0));
+      spare -= itemWidth - least;
+      item.widget->setGeometry(x, (height() - size.height()) / 2, itemWidth, size.height());
+      x += itemWidth + spacing;
+    }
+  }
+
+  std::vector<Item> items_;
+};
+
+namespace {
+}  // namespace
+
 QString audioVisualizerSpeakerSymbol(double volume) {
   if (volume <= 0.001) return QStringLiteral("speaker.slash.fill");
   if (volume < 0.34) return QStringLiteral("speaker.wave.1.fill");
@@ -76,11 +179,9 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
 
   // The capture, volume, colour and detach controls sit in the card's
   // title row, beside its title.
-  auto* accessory = new QWidget(this);
+  auto* accessory = new AudioVisualizerHeaderRow(this);
+  header_ = accessory;
   accessory->setObjectName(QStringLiteral("visualizerTitleAccessory"));
-  auto* header = new QHBoxLayout(accessory);
-  header->setContentsMargins(0, 0, 0, 0);
-  header->setSpacing(7);
   captureStack_ = new QStackedWidget(accessory);
   captureButton_ = new HoverButton(QString(), captureStack_);
   captureButton_->setObjectName(QStringLiteral("visualizerCaptureButton"));
@@ -103,7 +204,7 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   captureStack_->addWidget(captureLabelBox_);
   captureStack_->addWidget(captureProgress_);
   captureStack_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  header->addWidget(captureStack_);
+  accessory->add(captureStack_, 0);
 
   volumeControl_ = new QWidget(accessory);
   volumeControl_->setToolTip(tr("System output volume"));
@@ -117,7 +218,9 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   volumeSlider_->setRange(0, 1000);
   // Page Up and Down step by a tenth.
   volumeSlider_->setPageStep(100);
-  volumeSlider_->setFixedWidth(46);
+  // 46 wide; narrower only where the title row is short of room.
+  volumeSlider_->setMinimumWidth(24);
+  volumeSlider_->setMaximumWidth(46);
   volumeSlider_->setAccessibleName(tr("System output volume"));
   // The card sits in a scrolling column: a scroll past it must not turn the
   // system's volume.
@@ -127,17 +230,18 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   });
   volumeRow->addWidget(speaker_);
   volumeRow->addWidget(volumeSlider_);
-  header->addWidget(volumeControl_);
+  accessory->add(volumeControl_, 1);
 
   colorModePicker_ = new AudioVisualizerColorModePicker(accessory);
   colorModePicker_->onSelect = [this](AudioVisualizerColorMode mode) { model_.setAudioVisualizerColorMode(mode); };
-  header->addWidget(colorModePicker_);
+  accessory->add(colorModePicker_, 2);
   detachButton_ = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QString(), Qt::white,
                                         true, [this] { toggleExpandedVisualizer(); }, accessory);
   detachButton_->setObjectName(QStringLiteral("visualizerDetachButton"));
   detachButton_->setFixedSize(18, 18);
-  header->addWidget(detachButton_);
+  accessory->add(detachButton_, 0);
   setModuleTitleAccessory(this, accessory);
+  accessory->resize(accessory->sizeHint());
   // Four controls beside the name: it may shrink before it is cut.
   setModuleTitleMinimumScale(this, 0.65);
 
@@ -152,9 +256,11 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   playing->addWidget(artwork_);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  nowPlayingTitle_ = new QLabel(nowPlayingRow_);
+  // Each on one line that ends in "…" where the column is too narrow.
+  nowPlayingTitle_ = new ElidedLineLabel(nowPlayingRow_);
   nowPlayingTitle_->setObjectName(QStringLiteral("visualizerNowPlayingTitle"));
-  nowPlayingSubtitle_ = new QLabel(nowPlayingRow_);
+  nowPlayingSubtitle_ = new ElidedLineLabel(nowPlayingRow_);
+  nowPlayingSubtitle_->setObjectName(QStringLiteral("visualizerNowPlayingSubtitle"));
   for (auto* label : {nowPlayingTitle_, nowPlayingSubtitle_}) {
     // Players name their own tracks: never rich text.
     label->setTextFormat(Qt::PlainText);
@@ -317,7 +423,7 @@ void DesktopAudioVisualizerModule::pressCapture() {
 
 void DesktopAudioVisualizerModule::refreshVolume() {
   const auto volume = visualizer_ ? visualizer_->outputVolume().volume() : std::nullopt;
-  volumeControl_->setVisible(volume.has_value());
+  header_->setWanted(volumeControl_, volume.has_value());
   if (!volume) return;
   const auto& palette = cardPalette(model_);
   speaker_->setPixmap(symbolIcon(audioVisualizerSpeakerSymbol(*volume), withAlpha(palette.ink, 0.58), 11).pixmap(11, 11));

@@ -20,10 +20,12 @@ class QProgressBar;
 namespace Orvanta {
 
 class AppModel;
+class AudioVisualizerHeaderRow;
 class AudioVisualizerCanvas;
 class AudioVisualizerColorModePicker;
 class AudioVisualizerPresetPicker;
 class DesktopIconButton;
+class ElidedLineLabel;
 class HoverButton;
 class SystemAudioVisualizerService;
 
@@ -50,7 +52,8 @@ class DesktopAudioVisualizerModule : public QWidget {
   HoverButton* captureButton() const { return captureButton_; }
   QSlider* volumeSlider() const { return volumeSlider_; }
   QWidget* nowPlayingRow() const { return nowPlayingRow_; }
-  QLabel* nowPlayingTitle() const { return nowPlayingTitle_; }
+  ElidedLineLabel* nowPlayingTitle() const { return nowPlayingTitle_; }
+  ElidedLineLabel* nowPlayingSubtitle() const { return nowPlayingSubtitle_; }
   QLabel* captureSymbol() const { return captureSymbol_; }
   QLabel* artwork() const { return artwork_; }
   HoverButton* previousButton() const { return transport_[0]; }
@@ -94,10 +97,11 @@ class DesktopAudioVisualizerModule : public QWidget {
   QSlider* volumeSlider_;
   AudioVisualizerColorModePicker* colorModePicker_;
   DesktopIconButton* detachButton_;
+  AudioVisualizerHeaderRow* header_;
   QWidget* nowPlayingRow_;
   QLabel* artwork_;
-  QLabel* nowPlayingTitle_;
-  QLabel* nowPlayingSubtitle_;
+  ElidedLineLabel* nowPlayingTitle_;
+  ElidedLineLabel* nowPlayingSubtitle_;
   HoverButton* transport_[3];
   AudioVisualizerCanvas* canvas_;
   AudioVisualizerPresetPicker* presetPicker_;

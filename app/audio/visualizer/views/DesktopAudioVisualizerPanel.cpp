@@ -38,6 +38,8 @@ class ExpandedAudioVisualizerContent : public QWidget {
       const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
       const auto& theme = model.tessarineThemeColor();
       canvas->setColor(withAlpha(palette.ink, 0.72));
+      // The panel's content casts its shadow, the moving canvas included.
+      canvas->setContentShadow(palette.shadow);
       canvas->setThemeColor(QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
                                              static_cast<float>(theme.blue), 1.0F));
       canvas->setPreset(model.audioVisualizerPreset());
@@ -242,8 +244,8 @@ void ExpandedAudioVisualizerRoot::refreshCapture() {
   QPalette colours = text->palette();
   colours.setColor(QPalette::WindowText, withAlpha(palette.ink, 0.7));
   text->setPalette(colours);
-  // The header's controls stand still; the canvas under them keeps none, as
-  // an effect there would draw it twice on every frame.
+  // The header's controls stand still; the canvas under them paints its
+  // own, as an effect there would draw it twice on every frame.
   setContentShadow(*header_, palette.shadow);
   // Inactive, the window is empty and clear: no header, drag area or capture.
   const bool active = static_cast<const ModuleVisualResources*>(resources_)->isActive();

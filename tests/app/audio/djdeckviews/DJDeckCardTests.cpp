@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QDragEnterEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -277,20 +278,58 @@ TEST_F(DJDeckCardTest, ALoadWhileSwappedGoesToTheDeckShownInThePanel) {
   EXPECT_EQ(deckCard.panel(DJDeckSlot::scratch)->trackTitle()->text(), *mainDeck->errorMessage());
 }
 
-TEST_F(DJDeckCardTest, ATrack2DropFromOutsideTheProcessIsRefused) {
+// Track 2's handle drags the plain text "com.tessarine.dj.track2" only; a
+// text drag lights Track 1 while over it, and its drop makes Track 2 the new
+// Track 1 only when its texts include that name. Track 2 takes no text, and
+// a drag that carries file addresses stays a file drop.
+TEST_F(DJDeckCardTest, ATextDropOnTrack1PromotesTrack2OnlyForItsName) {
   auto& deckCard = makeCard();
   give(*mainDeck, 440);
   give(*secondDeck, 880);
   auto* track1 = deckCard.panel(DJDeckSlot::primary);
-  QMimeData data;
-  data.setData(QString::fromLatin1(djTrack2DragType), "track2");
-  // A synthetic event has no source in this process, as another program's
-  // drag has none.
-  QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(track1, &drop);
-  EXPECT_FALSE(drop.isAccepted());
-  EXPECT_TRUE(mainDeck->hasTrack());
+  auto* track2 = deckCard.panel(DJDeckSlot::scratch);
+  const auto mime = [](const QString& text, const QList<QUrl>& urls = {}) {
+    auto data = std::make_unique<QMimeData>();
+    if (!text.isNull()) data->setText(text);
+    if (!urls.isEmpty()) data->setUrls(urls);
+    return data;
+  };
+  const auto enters = [](QWidget* panel, const QMimeData& data) {
+    QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &enter);
+    return enter.isAccepted();
+  };
+  const auto drops = [](QWidget* panel, const QMimeData& data) {
+    QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &drop);
+    return drop.isAccepted();
+  };
+
+  const auto other = mime(QStringLiteral("some other text"));
+  EXPECT_TRUE(enters(track1, *other));
+  EXPECT_TRUE(track1->isDropTarget()) << "a text drag over Track 1 lights it";
+  QDragLeaveEvent leave;
+  QCoreApplication::sendEvent(track1, &leave);
+  EXPECT_FALSE(track1->isDropTarget());
+  EXPECT_FALSE(drops(track1, *other)) << "a text without the name is refused";
   EXPECT_EQ(model().djDeckRoleAssignment(), DJDeckRoleAssignment::standard);
+
+  const auto named = mime(QStringLiteral("first line\ncom.tessarine.dj.track2"));
+  EXPECT_FALSE(enters(track2, *named)) << "Track 2 takes no text";
+  EXPECT_FALSE(track1->isDropTarget());
+  EXPECT_FALSE(drops(track2, *named));
+  EXPECT_EQ(model().djDeckRoleAssignment(), DJDeckRoleAssignment::standard);
+  EXPECT_TRUE(enters(track1, *named));
+  EXPECT_TRUE(drops(track1, *named));
+  EXPECT_EQ(model().djDeckRoleAssignment(), DJDeckRoleAssignment::swapped) << "Track 2 became Track 1";
+  EXPECT_FALSE(track1->isDropTarget());
+
+  // File addresses with the name as text: a file drop, Track 1 lights as the
+  // file's target and nothing is promoted by the text.
+  const auto files = mime(QStringLiteral("com.tessarine.dj.track2"), {QUrl::fromLocalFile("/nowhere/notes.txt")});
+  EXPECT_TRUE(enters(track1, *files));
+  EXPECT_FALSE(drops(track1, *files)) << "no audio file among them";
+  EXPECT_EQ(model().djDeckRoleAssignment(), DJDeckRoleAssignment::swapped);
 }
 
 // With no sound server the deck cannot be heard, so a load through the card

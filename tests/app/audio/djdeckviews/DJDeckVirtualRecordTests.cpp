@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/kit/text/ModuleText.h"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -207,6 +209,24 @@ TEST_F(ExpandedDJDeckTest, EmptyUntilActiveThenTheRecordFollowsTrack2) {
   give(*secondDeck, QStringLiteral("Two"), 880);
   EXPECT_EQ(record.recordDeck(), secondDeck);
   EXPECT_EQ(record.titleLabel()->text(), QStringLiteral("Two"));
+  // A title longer than "VIRTUAL RECORD" takes the row up to the status,
+  // whole while it fits and ending in "…" only where it does not.
+  record.resize(560, 720);
+  record.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&record));
+  auto* title = static_cast<ElidedLineLabel*>(record.titleLabel());
+  const QString longer = QStringLiteral("Midnight Drive (Extended)");
+  give(*secondDeck, longer, 880);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return title->text() == longer; }, 5'000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_EQ(title->shownText(), longer) << "cut while the row has room";
+  const int statusLeft = record.statusLabel()->mapTo(&record, QPoint()).x();
+  EXPECT_LE(title->mapTo(&record, QPoint(title->width(), 0)).x(), statusLeft);
+  const QString longest = longer.repeated(6);
+  give(*secondDeck, longest, 880);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return title->text() == longest; }, 5'000));
+  EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
+  record.hide();
   // The roles decide which deck is Track 2.
   model().setDJDeckRoleAssignment(DJDeckRoleAssignment::swapped);
   EXPECT_EQ(record.recordDeck(), mainDeck);
@@ -215,6 +235,26 @@ TEST_F(ExpandedDJDeckTest, EmptyUntilActiveThenTheRecordFollowsTrack2) {
   EXPECT_EQ(record.record()->bodyOpacity(), 0.42);
   model().setUsesDarkDesktopAppearance(false);
   EXPECT_EQ(record.record()->bodyOpacity(), 0.78);
+}
+
+// The record's shadow falls under the disc, just below its lower edge, and
+// is not cut by the view's edge.
+TEST(DJVirtualRecordView, PaintsTheContentShadowBelowTheDisc) {
+  const auto lowerEdge = [](std::optional<QColor> shadow) {
+    DJVirtualRecordView view;
+    view.setLook(false, false, Qt::red, Qt::black);
+    view.setContentShadow(shadow);
+    QImage picture(view.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    view.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRect disc = view.discRect();
+    return std::pair(qAlpha(picture.pixel(disc.center().x(), disc.bottom() + 2)),
+                     qAlpha(picture.pixel(disc.center().x(), picture.height() - 1)));
+  };
+  EXPECT_EQ(lowerEdge(std::nullopt).first, 0);
+  const auto [below, edge] = lowerEdge(QColor(0, 0, 0, 180));
+  EXPECT_GT(below, 0) << "no shadow under the disc";
+  EXPECT_EQ(edge, 0) << "the shadow reaches the view's edge and is cut";
 }
 
 TEST_F(ExpandedDJDeckTest, AMouseScratchMovesTrack2AndTheRecordTurnsWithIt) {
@@ -403,8 +443,8 @@ TEST_F(ExpandedDJDeckTest, TheTextsAreLayoutPointsTimesTheTextSize) {
 }
 
 // The still rows carry the panel's soft shadow in the palette's colour; the
-// turning record carries no effect, which would draw it again off screen on
-// every frame. The hints stand in one row, whole, at either text size: the
+// turning record paints the same shadow itself and carries no effect, which
+// would draw it again off screen on every frame. The hints stand in one row, whole, at either text size: the
 // panel's minimum grows with the content's.
 TEST_F(ExpandedDJDeckTest, TheStillRowsCastTheShadowAndTheHintsStandInOneRow) {
   activate();
@@ -425,6 +465,7 @@ TEST_F(ExpandedDJDeckTest, TheStillRowsCastTheShadowAndTheHintsStandInOneRow) {
       EXPECT_EQ(shadow->blurRadius(), 2);
       EXPECT_EQ(shadow->offset(), QPointF(0, 1));
     }
+    EXPECT_EQ(record.record()->contentShadow(), DesktopDashboardPalette::forDarkAppearance(dark).shadow);
   }
   EXPECT_EQ(record.record()->graphicsEffect(), nullptr);
   for (const AppFontSize size : {AppFontSize::standard, AppFontSize::extraLarge}) {

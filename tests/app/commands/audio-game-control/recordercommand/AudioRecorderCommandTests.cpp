@@ -211,6 +211,15 @@ TEST_F(RecorderCommandTest, StartAndStopRecordAThirdWayToTheLibrary) {
             "Audio Recorder is idle; system audio off, input on (Desk Microphone).");
   EXPECT_TRUE(recorder_->recordings().empty());
 
+  // With system audio among the sources, the start says so in its own words.
+  run("configure", R"({"system_audio":true})");
+  const auto withSystem = run("start");
+  EXPECT_EQ(withSystem.first, "Audio Recorder is recording; system audio on, input on (Desk Microphone).");
+  EXPECT_EQ(withSystem.second, (QStringList{"Starting the selected audio capture sources…",
+                                            "System audio recording is active."}));
+  run("stop");
+  run("configure", R"({"system_audio":false})");
+
   // A start that cannot work is answered as the recorder's failure.
   run("configure", R"({"audio_input":false})");
   EXPECT_EQ(run("start").first, "error: Audio Recorder failed: Select System Audio, Audio Input, or both.");

@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <stop_token>
 
@@ -47,6 +48,7 @@ struct ScoreSynthesizer final : OrvantaTest::QuietSynthesizer {
       gate = {};
     }
     state.isPerformingScore = false;
+    if (finishing) finishing();
     co_return result;
   }
 
@@ -58,6 +60,8 @@ struct ScoreSynthesizer final : OrvantaTest::QuietSynthesizer {
   bool hold = false;
   OrvantaTest::Gate gate;
   std::expected<void, QString> result;
+  // Runs once the music has ended, before the performance answers.
+  std::function<void()> finishing;
   int clears = 0;
   int stops = 0;
 };
@@ -316,6 +320,18 @@ TEST_F(ScoreCommand, ACancelledPlayStopsItsMusicAndAnswersTheCancellation) {
   ASSERT_TRUE(QCoro::waitFor(start(withID(R"({"mode": "play"})", id), late.get_token())));
   late.request_stop();
   EXPECT_EQ(synth->stops, 1);
+
+  // A cancel that comes as the music ends, before the answer: finished.
+  synth->stops = 0;
+  progress.clear();
+  std::stop_source ending;
+  synth->finishing = [&] { ending.request_stop(); };
+  const auto played = QCoro::waitFor(start(withID(R"({"mode": "play"})", id), ending.get_token()));
+  ASSERT_TRUE(played) << played.error().text.toStdString();
+  EXPECT_TRUE(played->startsWith("playback_status=completed."));
+  EXPECT_EQ(progress.last(), "Score performance finished.");
+  ASSERT_TRUE(synth->state.lastPerformedScore) << "a finished play is the last performance";
+  EXPECT_EQ(synth->state.lastPerformedScore->id.toString(QUuid::WithoutBraces).toUpper(), id);
 }
 
 }  // namespace

@@ -108,4 +108,34 @@ TEST(ScoreSection, RefusesWithTheFieldsRule) {
   EXPECT_EQ(outcome(applied(QString::fromUtf8(fiveNotes).arg(2).toUtf8().constData(), nearlyFull)), "ok");
 }
 
+// The limits count letters as a reader sees them: "é" written as e and a
+// combining accent is one character, though two code points.
+TEST(ScoreSection, TextLimitsCountUserPerceivedCharacters) {
+  const auto accented = [](int count) { return QStringLiteral(u"e\u0301").repeated(count); };
+  const auto section = [](const char* key, const QString& text) {
+    AIJSONValue value = AIJSONValue::parse("{}");
+    value[key] = text.toStdString();
+    return value;
+  };
+  const auto motif = [](const QString& id) {
+    AIJSONValue value = AIJSONValue::parse(R"({"motifs": [{"notes": []}]})");
+    value["motifs"][0]["id"] = id.toStdString();
+    return value;
+  };
+  const auto result = [](const AIJSONValue& value) {
+    AISynthScore score;
+    const auto applied = appendSection(score, value);
+    return applied ? QStringLiteral("ok") : applied.error().text;
+  };
+  EXPECT_EQ(result(section("title", accented(150))), "ok") << "300 code points, 150 characters";
+  EXPECT_EQ(result(section("title", accented(200))), "ok");
+  EXPECT_EQ(result(section("key", accented(201))), "key must be text of at most 200 characters");
+  EXPECT_EQ(result(motif(accented(80))), "ok") << "160 code points, 80 characters";
+  EXPECT_EQ(result(motif(accented(81))), "Motif IDs must be unique, nonempty and at most 80 characters");
+  AIJSONValue pattern = AIJSONValue::parse(R"({"patterns": [{"length": 1}]})");
+  pattern["patterns"][0]["motif"] = accented(150).toStdString();
+  EXPECT_EQ(result(pattern), "Pattern motif must reference a definition in this request; do not also supply notes")
+      << "a motif name of 150 characters is read, then not found";
+}
+
 }  // namespace

@@ -4,8 +4,13 @@
 // the next calls work.
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <signal.h>
 
@@ -28,6 +33,33 @@ class SilentEngine final : public AudioEngine {
     }
     return block.frames();
   }
+};
+
+// Holds the stream's first block until released, and with it the loop's
+// thread and lock, as a loop held inside libpulse does.
+class HeldEngine final : public AudioEngine {
+ public:
+  std::size_t process(const AudioBlock& block) noexcept override {
+    entered_.store(true);
+    std::unique_lock lock(mutex_);
+    (void)released_.wait_for(lock, std::chrono::seconds(30), [&] { return free_; });
+    for (int channel = 0; channel < block.channels(); ++channel) {
+      for (std::size_t frame = 0; frame < block.frames(); ++frame) block.at(channel, frame) = 0;
+    }
+    return block.frames();
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    free_ = true;
+    released_.notify_all();
+  }
+  bool entered() const { return entered_.load(); }
+
+ private:
+  std::atomic<bool> entered_{false};
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool free_ = false;
 };
 
 class StoppedSoundServer : public OrvantaTest::PrivateSoundServerTest {
@@ -101,6 +133,51 @@ TEST_F(StoppedSoundServer, EveryGUIThreadCallGivesUpAfterItsDeadlineAndWorksOnce
   AudioOutputStream stream(engine, AudioOutputStream::Options{AudioFormat{48'000, 2}});
   const auto connected = stream.connect();
   EXPECT_TRUE(connected) << connected.error().toStdString();
+}
+
+// The connection's own deadline is a timer of its loop; with the loop's
+// thread held, only a deadline outside the loop ends the wait.
+TEST_F(StoppedSoundServer, AConnectionWhoseLoopIsHeldGivesUpAtItsDeadline) {
+  HeldEngine engine;
+  QElapsedTimer timer;
+  timer.start();
+  std::expected<void, QString> connected;
+  qint64 waited = 0;
+  {
+    AudioOutputStream stream(engine, AudioOutputStream::Options{AudioFormat{48'000, 2}});
+    connected = stream.connect();
+    waited = timer.elapsed();
+    engine.release();
+  }
+  ASSERT_TRUE(engine.entered()) << "the stream never asked for sound, so its loop was never held";
+  ASSERT_FALSE(connected);
+  EXPECT_EQ(connected.error(), audio::soundServerNotAvailableText());
+  EXPECT_LT(waited, 5'000) << "the connection waited for its held loop";
+}
+
+// A worker's connections (an output stream, the control connection) to a
+// server that stopped mid-connect end on their own, so the pool they run on (the application's, waited for at a quit) is
+// let go.
+TEST_F(StoppedSoundServer, AWorkersConnectionToAStoppedServerLetsItsPoolGo) {
+  pause();
+  SilentEngine engine;
+  QString streamError;
+  QString controlError;
+  QThreadPool pool;
+  pool.start([&] {
+    AudioOutputStream stream(engine, AudioOutputStream::Options{AudioFormat{48'000, 2}});
+    const auto connected = stream.connect();
+    streamError = connected ? QString() : connected.error();
+  });
+  pool.start([&] {
+    const auto control = audio::PulseControl::shared();
+    controlError = control ? QString() : control.error();
+  });
+  const bool ended = pool.waitForDone(30'000);
+  if (!ended) resume();
+  ASSERT_TRUE(ended) << "a connection held its worker";
+  EXPECT_EQ(streamError, audio::soundServerNotAvailableText());
+  EXPECT_EQ(controlError, audio::soundServerNotAvailableText());
 }
 
 // A server gone with its socket left refuses the connection: the recorder's

@@ -2,6 +2,7 @@
 // 5 %, its percentage, and a stored value outside the range read clamped.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QSlider>
 
@@ -23,10 +24,12 @@ TEST_F(DJDeckSettings, TheSliderSetsTheSensitivityInStepsOfFivePercent) {
   for (const auto& [step, text] : ends) {
     slider->setValue(step);
     EXPECT_EQ(value->text(), QString::fromUtf8(text));
-    EXPECT_EQ(slider->accessibleDescription(), QString::fromUtf8(text));
+    // Read out as the percentage, not the slider's step.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(slider)->text(QAccessible::Value), QString::fromUtf8(text));
   }
   EXPECT_DOUBLE_EQ(model().djScratchSensitivity(), 1.0);
   model().setDJScratchSensitivity(0.85);
   EXPECT_EQ(slider->value(), 17);
   EXPECT_EQ(value->text(), QStringLiteral("85%"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(slider)->text(QAccessible::Value), QStringLiteral("85%"));
 }

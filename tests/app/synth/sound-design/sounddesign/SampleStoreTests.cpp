@@ -161,7 +161,9 @@ TEST_F(SampleStoreTest, SavingIsBoundByTheLiveBudgetAndACopyMakesItsFolder) {
   EXPECT_EQ(std::filesystem::file_size(SynthSampleStore::fileURL(ids[1], folder)), 12u + 8 * frames);
 }
 
-TEST_F(SampleStoreTest, APackagedFileUnderAnotherNameIsRefusedAndNeverStored) {
+// Saved first, then compared: the file is kept as the sample it holds,
+// and the import under the wrong name still fails.
+TEST_F(SampleStoreTest, APackagedFileUnderAnotherNameIsRefusedAndKeptUnderItsOwnIdentifier) {
   QTemporaryDir package;
   const QUuid wrong = QUuid::createUuid();
   const std::filesystem::path folder = package.path().toStdString();
@@ -169,8 +171,17 @@ TEST_F(SampleStoreTest, APackagedFileUnderAnotherNameIsRefusedAndNeverStored) {
   const auto imported = SynthSampleStore::importPackaged(wrong, folder);
   ASSERT_FALSE(imported);
   EXPECT_EQ(imported.error().kind, SynthSampleError::Kind::fileReadCorruptFile);
-  std::error_code error;
-  EXPECT_TRUE(std::filesystem::is_empty(SynthSampleStore::storeFolder(), error) || error);
+  EXPECT_FALSE(std::filesystem::exists(SynthSampleStore::fileURL(wrong)));
+  const auto packaged = SynthSampleStore::load(wrong, folder);
+  ASSERT_TRUE(packaged);
+  const auto header = std::array<std::uint8_t, 12>{'Q', 'S', 'F', '1', 48, 0, 0, 0, 1, 0, 0, 0};
+  const QUuid own = SynthSampleStore::contentID(header, (*packaged)->samples());
+  ASSERT_NE(own, wrong);
+  EXPECT_TRUE(std::filesystem::exists(SynthSampleStore::fileURL(own))) << "the sample is stored under its own identifier";
+  const auto stored = SynthSampleStore::load(own);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(std::vector<float>((*stored)->samples().begin(), (*stored)->samples().end()),
+            std::vector<float>((*packaged)->samples().begin(), (*packaged)->samples().end()));
 }
 
 TEST_F(SampleStoreTest, PlaybackFadesTheRegionsEdgesAndLoopsWithItsCrossfade) {

@@ -189,7 +189,8 @@ TEST_F(SoundPackageTest, OpeningChecksSizeValuesAndTheSampleBeforeTheStore) {
     EXPECT_EQ(opened.error().kind, Kind::decoding) << text;
   }
 
-  // A sample named for another sample's content: refused, the store unchanged.
+  // A sample named for another sample's content: refused, and the sample
+  // it holds is kept in the store under its own identifier.
   auto sound = soundWithSample();
   const QUuid real = *sound.design->sample.assetID;
   const QUuid other = QUuid::createUuid();
@@ -200,7 +201,10 @@ TEST_F(SoundPackageTest, OpeningChecksSizeValuesAndTheSampleBeforeTheStore) {
   const auto mismatch = opens(jsonOf(sound));
   ASSERT_FALSE(mismatch);
   EXPECT_EQ(mismatch.error().kind, Kind::fileReadCorruptFile);
-  EXPECT_EQ(entries(SynthSampleStore::storeFolder()), 0U);
+  EXPECT_EQ(entries(SynthSampleStore::storeFolder()), 1U);
+  EXPECT_TRUE(fs::exists(SynthSampleStore::fileURL(real)));
+  EXPECT_FALSE(fs::exists(SynthSampleStore::fileURL(other)));
+  fs::remove_all(SynthSampleStore::storeFolder());
 
   // A "samples" that links out of the package, to the right sample: refused.
   const fs::path elsewhere = place() / "Elsewhere";

@@ -17,6 +17,7 @@
 #include "app/synth/views/FullDesktopSynthesizerView.h"
 #include "app/synth/views/SynthBackdropLayer.h"
 #include "app/synth/views/SynthKeyboard.h"
+#include "app/synth/views/SynthPresetButton.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
 namespace {
@@ -47,6 +48,10 @@ TEST_F(FullDesktopSynthTest, RadoRedozuzShowsTheSynthesizerAndNothingForRorirEvi
   QWidget parent;
   QWidget* view = fullDesktopModuleView(DesktopModule::synthesizer, *model, &parent);
   EXPECT_NE(qobject_cast<FullDesktopSynthesizerView*>(view), nullptr);
+  // The preset menu has the large control size here.
+  auto* preset = view->findChild<SynthPresetButton*>();
+  ASSERT_NE(preset, nullptr);
+  EXPECT_DOUBLE_EQ(preset->appearance().fontSize, 15 * scale(model->appFontSize()));
   QWidget* retired = fullDesktopModuleView(DesktopModule::rorirEvizar, *model, &parent);
   EXPECT_EQ(qobject_cast<GenericFullDesktopModuleView*>(retired), nullptr);
   EXPECT_TRUE(retired->children().isEmpty());

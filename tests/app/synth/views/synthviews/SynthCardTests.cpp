@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/kit/controls/AccessibleValue.h"
+
 #include <algorithm>
 
 #include "app/kit/hover/ControlHover.h"
@@ -352,7 +354,8 @@ TEST_F(SynthCardTest, TheMenuPlaysPresetsTheDrumKitAndInstruments) {
   EXPECT_EQ(grand->text(), QStringLiteral("Concert Grand"));
   grand->trigger();
   EXPECT_EQ(button->appearance().title, QStringLiteral("Concert Grand"));
-  EXPECT_EQ(button->accessibleDescription(), QStringLiteral("Concert Grand"));
+  EXPECT_EQ(accessibleValue(*button), QStringLiteral("Concert Grand"));
+  EXPECT_TRUE(button->accessibleDescription().isEmpty());
 
   // The drum kit: its title, and pads in the keys' place, a scrolling row
   // at the card's 34 points.

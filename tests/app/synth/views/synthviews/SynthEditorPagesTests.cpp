@@ -39,6 +39,7 @@
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthModulationSection.h"
+#include "tests/app/synth/views/synthviews/TitledControls.h"
 #include "app/synth/instrument-editor/SynthSamplePage.h"
 #include "app/synth/instrument-editor/SynthSoundPage.h"
 #include "app/synth/sound-design/SynthSoundPackage.h"
@@ -262,6 +263,16 @@ TEST_F(SynthEditorPagesTest, ModulationRoutesAndLFOs) {
   EXPECT_EQ(last.target, SynthRouteTarget::cutoff);
   EXPECT_DOUBLE_EQ(last.depth, 0.2);
   EXPECT_EQ(section->routeDepth(7)->value(), 200);
+  // Each picker shows its title beside it.
+  e.soundPage()->modulationGroup()->setOpen(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return section->routeTarget(0)->isVisible(); }, 5'000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  for (const bool first : {true, false}) {
+    OrvantaTest::expectTitledBeside(section->shapePicker(first), "Shape");
+    OrvantaTest::expectTitledBeside(section->syncPicker(first), "Sync");
+  }
+  OrvantaTest::expectTitledBeside(section->routeSource(0), "Source");
+  OrvantaTest::expectTitledBeside(section->routeTarget(0), "Target");
 
   // Rows address routes by id: removing the second keeps the others in order.
   const auto before = design().routes;
@@ -302,8 +313,8 @@ TEST_F(SynthEditorPagesTest, ArpAndChordsPage) {
   auto& e = open(QStringLiteral("Arp & Chords"));
   auto* page = e.arpChordsPage();
   ASSERT_EQ(e.currentPage(), page);
-  EXPECT_EQ(e.pageSelector()->tabData(e.pageSelector()->currentIndex()).toString(), QStringLiteral("Arp & Chords"));
-  EXPECT_EQ(e.pageSelector()->tabText(e.pageSelector()->currentIndex()), QStringLiteral("Arp && Chords"));
+  EXPECT_TRUE(e.pageButton(4)->isChecked());
+  EXPECT_EQ(e.pageButton(4)->text(), QStringLiteral("Arp && Chords"));
   EXPECT_FALSE(page->chordSection()->isVisibleTo(page));
   EXPECT_FALSE(page->arpSection()->isVisibleTo(page));
   EXPECT_TRUE(page->toggle(QStringLiteral("Scale aware"))->isVisibleTo(page));
@@ -734,7 +745,7 @@ TEST_F(SynthEditorPagesTest, AnUnknownPageShowsGenerateAndTheSelectorSwitchesPag
   EXPECT_EQ(e.currentPage(), e.generatePage());
   EXPECT_TRUE(e.generatePage()->isVisibleTo(&e));
   EXPECT_EQ(e.soundPage(), nullptr);
-  e.pageSelector()->setCurrentIndex(1);
+  e.pageButton(1)->click();
   EXPECT_EQ(designer().editorPage, QStringLiteral("Sound"));
   ASSERT_NE(e.soundPage(), nullptr);
   EXPECT_TRUE(e.soundPage()->isVisibleTo(&e));

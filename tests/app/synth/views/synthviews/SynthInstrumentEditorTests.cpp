@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/synth/instrument-editor/SynthGeneratePage.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
@@ -86,6 +87,33 @@ TEST_F(SynthInstrumentEditorTest, TheVisualizerMenuIsWideEnoughForItsSectionTitl
   menu->hide();
 }
 
+// The page selector is a segmented picker: one joined segment per page in
+// the pages' order, exactly one checked, each choosing its page's tag.
+TEST_F(SynthInstrumentEditorTest, ThePageSelectorIsOneJoinedSegmentPerPage) {
+  auto& e = make();
+  e.header()->click();
+  ASSERT_TRUE(e.pageArea()->isVisible());
+  EXPECT_EQ(e.pageSelector()->accessibleName(), QStringLiteral("Sound editor"));
+  const QStringList pages = synthEditorPages();
+  ASSERT_EQ(e.pageCount(), pages.size());
+  for (int index = 0; index < e.pageCount(); ++index) {
+    QPushButton* segment = e.pageButton(index);
+    EXPECT_EQ(segment->text(), QString(pages[index]).replace(u'&', QStringLiteral("&&")));
+    EXPECT_TRUE(segment->isCheckable());
+    if (index > 0) {
+      EXPECT_EQ(segment->geometry().left(), e.pageButton(index - 1)->geometry().right() + 1) << "segments apart";
+      EXPECT_EQ(segment->geometry().top(), e.pageButton(index - 1)->geometry().top());
+    }
+  }
+  for (int index = e.pageCount() - 1; index >= 0; --index) {
+    e.pageButton(index)->click();
+    EXPECT_EQ(service->soundDesigner().editorPage.value(), pages[index]);
+    for (int other = 0; other < e.pageCount(); ++other) {
+      EXPECT_EQ(e.pageButton(other)->isChecked(), other == index) << index << " chosen, " << other;
+    }
+  }
+}
+
 // Two views of one designer: opening the drawer or choosing a page in one
 // shows in the other at once.
 TEST_F(SynthInstrumentEditorTest, TheDrawerAndItsPageFollowAnotherViewOfTheDesigner) {
@@ -98,8 +126,8 @@ TEST_F(SynthInstrumentEditorTest, TheDrawerAndItsPageFollowAnotherViewOfTheDesig
   other.header()->click();
   EXPECT_TRUE(e.pageArea()->isVisible());
   EXPECT_EQ(expansions.count(), 1);
-  other.pageSelector()->setCurrentIndex(2);
-  EXPECT_EQ(e.pageSelector()->currentIndex(), 2);
+  other.pageButton(2)->click();
+  EXPECT_TRUE(e.pageButton(2)->isChecked());
   ASSERT_NE(e.currentPage(), e.generatePage());
   EXPECT_TRUE(e.currentPage()->isVisible());
   other.header()->click();
@@ -134,8 +162,8 @@ TEST_F(SynthInstrumentEditorTest, TheWholeHeaderRowTogglesTheDrawerAndSaysItsSta
   EXPECT_EQ(header->font().weight(), QFont::DemiBold);
   EXPECT_EQ(header->trailingTextFont().weight(), QFont::Normal);
   header->click();
-  for (int page = 0; page < e.pageSelector()->count(); ++page) {
-    e.pageSelector()->setCurrentIndex(page);
+  for (int page = 0; page < e.pageCount(); ++page) {
+    e.pageButton(page)->click();
     EXPECT_DOUBLE_EQ(e.currentPage()->font().pointSizeF(), e.font().pointSizeF()) << page;
   }
   EXPECT_DOUBLE_EQ(e.stopButton()->font().pointSizeF(), e.font().pointSizeF());
@@ -158,8 +186,8 @@ TEST_F(SynthInstrumentEditorTest, TheDrawerFollowsTheTextSizeInPlace) {
     EXPECT_NEAR(drawer->font().pointSizeF(), caption, 1e-6);
     EXPECT_EQ(drawer->header()->font().weight(), QFont::DemiBold);
     EXPECT_NEAR(drawer->header()->trailingTextFont().pointSizeF(), caption, 1e-6);
-    for (int page = 0; page < drawer->pageSelector()->count(); ++page) {
-      drawer->pageSelector()->setCurrentIndex(page);
+    for (int page = 0; page < drawer->pageCount(); ++page) {
+      drawer->pageButton(page)->click();
       EXPECT_EQ(OrvantaTest::textsNotAtSize(*drawer, caption), std::vector<std::string>{})
           << rawValue(size) << ", page " << page;
     }
@@ -174,7 +202,7 @@ TEST_F(SynthInstrumentEditorTest, TheHeaderOpensTheDrawerAndTheCommandsFollowThe
   e.header()->click();
   EXPECT_TRUE(designer.expanded);
   EXPECT_TRUE(e.pageArea()->isVisible());
-  EXPECT_EQ(e.pageSelector()->tabText(0), QStringLiteral("Generate"));
+  EXPECT_EQ(e.pageButton(0)->text(), QStringLiteral("Generate"));
 
   // A fresh designer: nothing to undo or compare; Stop All Notes always works.
   EXPECT_FALSE(e.undoButton()->isEnabled());
@@ -265,7 +293,9 @@ TEST_F(SynthInstrumentEditorTest, TheVisualizerMenuWritesTheKeptSettings) {
   EXPECT_EQ(service->abstractExpression(), SynthAbstractExpression::soundDriven);
   auto* menu = e.generatePage()->visualizerMenu();
   EXPECT_EQ(menu->text(), QStringLiteral("Terrain"));
-  EXPECT_EQ(menu->accessibleDescription(), QStringLiteral("Terrain, Sound-driven"));
+  EXPECT_EQ(menu->accessibleName(), QStringLiteral("Generated sound visualizer"));
+  EXPECT_EQ(accessibleValue(*menu), QStringLiteral("Terrain, Sound-driven"));
+  EXPECT_TRUE(menu->accessibleDescription().isEmpty()) << "the value is no description";
   EXPECT_FALSE(e.generatePage()->expressionTitle()->isVisibleTo(e.generatePage()));
 
   const auto actions = menu->choices()->actions();
@@ -284,6 +314,8 @@ TEST_F(SynthInstrumentEditorTest, TheVisualizerMenuWritesTheKeptSettings) {
   defaults->set("synthGeneratedVisualizer", QStringLiteral("marker"));
   (*abstract)->trigger();
   EXPECT_EQ(defaults->string("synthGeneratedVisualizer"), QStringLiteral("marker"));
+  service->setGeneratedVisualizer(SynthGeneratedVisualizer::off);
+  EXPECT_EQ(accessibleValue(*menu), QStringLiteral("Off, Phase knots")) << "the value follows both in place";
 
   // The full-desktop flag is view state: told only of a change, never kept.
   QSignalSpy fullDesktop(service.get(), &SynthesizerService::fullDesktopVisualizerActiveChanged);

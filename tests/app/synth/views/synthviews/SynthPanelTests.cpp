@@ -268,6 +268,8 @@ TEST_F(SynthPanelTest, TheExpandedViewFollowsTheService) {
   EXPECT_EQ(root->summary()->text(), QStringLiteral("Luminous FM bells with a long, weightless tail"));
   synth->setInstrument(SynthInstrument::marimba);
   EXPECT_EQ(root->summary()->text(), QStringLiteral("Warm wooden bars with softly decaying tuned overtones"));
+  // The preset menu has the large control size here.
+  EXPECT_DOUBLE_EQ(root->presetButton()->appearance().fontSize, 15 * scale(model->appFontSize()));
 
   // The switch to the studio and back; the keys shrink on the studio page.
   EXPECT_EQ(root->tracksButton()->text(), QStringLiteral("Tracks"));

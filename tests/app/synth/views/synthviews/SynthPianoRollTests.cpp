@@ -40,15 +40,19 @@
 #include "tests/app/synth/service/synthservice/SynthMicrophoneFake.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 #include "tests/app/synth/views/synthviews/SynthTextSizeWalk.h"
+#include "tests/app/synth/views/synthviews/TitledControls.h"
 #include "app/kit/windows/AppScenes.h"
 
 namespace {
 
 using namespace Orvanta;
+using OrvantaTest::expectTitledBeside;
+using OrvantaTest::titleOf;
 
 SynthTrackNote note(double beat, double duration, std::uint32_t id, int pitch) {
   return {beat, duration, id, 7, static_cast<std::uint8_t>(pitch), 90, 0, 0};
 }
+
 
 TEST(SynthPianoRollLayout, MapsBeatsAndPitchesToPoints) {
   const SynthRollWindow window;  // bar 1, 4 bars, pitches 48...71, 500 x 168
@@ -206,6 +210,47 @@ TEST_F(SynthRollViewTest, DraggingANoteEarlierAndResizingAnotherReachTheTrack) {
   roll.deleteNoteButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !service->studioBusy() && stored(0).count() == 1; }, 20'000));
   EXPECT_FALSE(roll.selectedID());
+}
+
+// The note picker's title stands beside it; the two fit 220 and come and
+// go with the notes.
+TEST_F(SynthRollViewTest, TheNotePickerShowsItsTitleWhileThereAreNotes) {
+  seed(0, {note(2, 1, 1, 60)});
+  SynthPianoRoll roll(*service);
+  roll.resize(534, 600);
+  roll.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&roll));
+  QComboBox* picker = roll.notePicker();
+  ASSERT_TRUE(picker->isVisible());
+  expectTitledBeside(picker, "Select note");
+  const QRect both = QRect(titleOf(picker)->mapTo(&roll, QPoint()), titleOf(picker)->size())
+                         .united(QRect(picker->mapTo(&roll, QPoint()), picker->size()));
+  EXPECT_LE(both.width(), 220);
+  EXPECT_EQ(picker->itemText(0), QStringLiteral("None"));
+  EXPECT_EQ(picker->itemText(1), QStringLiteral("60 · 2.00"));
+  EXPECT_EQ(picker->accessibleDescription(), QStringLiteral("Select a note to change pitch or velocity, or delete it."));
+
+  roll.setSelectedID(1);
+  roll.deleteNoteButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service->studioBusy() && stored(0).count() == 0; }, 20'000));
+  EXPECT_FALSE(picker->isVisible());
+  EXPECT_FALSE(titleOf(picker)->isVisible()) << "the title stayed without its picker";
+}
+
+// The track settings' pickers carry their titles beside them.
+TEST_F(SynthRollViewTest, TheTrackSettingsPickersShowTheirTitles) {
+  SynthTrackWorkspace workspace(*service);
+  workspace.resize(700, 1000);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+  service->setSelectedTrack(2);
+  service->selectInstrument(2, QStringLiteral("drumKit"));
+  ASSERT_TRUE(workspace.drumStylePicker()->isVisible());
+  expectTitledBeside(workspace.instrumentPicker(), "Instrument");
+  expectTitledBeside(workspace.drumStylePicker(), "Kit style");
+  EXPECT_LE(workspace.instrumentPicker()->width(), 270);
+  service->setSelectedTrack(0);
+  EXPECT_FALSE(titleOf(workspace.drumStylePicker())->isVisible()) << "the kit row's title stays with its row";
 }
 
 // A typed pitch or velocity is stored once, when editing ends.

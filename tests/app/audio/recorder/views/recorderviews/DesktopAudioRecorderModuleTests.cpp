@@ -28,6 +28,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <QEnterEvent>
+
 #include <gtest/gtest.h>
 
 #include "app/audio/recorder/recorderservice/RecorderServiceFakes.h"
@@ -61,8 +63,9 @@ TEST(RecorderCardTexts, ARowsStartFollowsTheLocale) {
       {QLocale(QLocale::English, QLocale::UnitedKingdom), QTime(14, 5), "06/12, 14:05"},
       {QLocale(QLocale::German, QLocale::Germany), QTime(6, 21), "06.12, 06:21"},
       {QLocale(QLocale::Japanese, QLocale::Japan), QTime(14, 5), "12/06, 14:05"},
-      // Its short time has seconds; the row leaves them out.
-      {QLocale::c(), QTime(14, 5, 9), "06 Dec, 14:05"},
+      // Its short date writes the month as a name and its short time has
+      // seconds: the row writes the month as a number and leaves them out.
+      {QLocale::c(), QTime(14, 5, 9), "06 12, 14:05"},
   };
   for (const auto& c : cases) {
     QString text = DesktopAudioRecorderModule::startText(QDateTime(QDate(2026, 12, 6), c.time), c.locale);
@@ -521,14 +524,25 @@ TEST_F(RecorderCardTest, TwoInputsGiveARowATrackMenuThatOnlyStoresWhileNothingPl
   ASSERT_EQ(recorder_->recordings().size(), 1U);
   ASSERT_EQ(recorder_->recordings().front().sources.size(), 2U);
 
-  const auto picker = [&] { return card->findChild<QToolButton*>("recorderSourceMenu"); };
+  const auto picker = [&] { return card->findChild<HoverButton*>("recorderSourceMenu"); };
   ASSERT_NE(picker(), nullptr);
-  EXPECT_EQ(picker()->text(), "Input 1") << "Input 1 plays first";
-  const auto entries = picker()->menu()->actions();
+  EXPECT_EQ(picker()->accessibleName(), "Input 1") << "Input 1 plays first";
+  // The track's symbol rests in the row's grey and turns the ink's pure
+  // colour under the pointer, as the row's other buttons do.
+  const QColor resting = picker()->leadingSymbolColor();
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(picker(), &enter);
+  const QColor hovered = picker()->leadingSymbolColor();
+  EXPECT_NE(hovered, resting);
+  EXPECT_TRUE(hovered == QColor(Qt::white) || hovered == QColor(Qt::black)) << hovered.name(QColor::HexArgb).toStdString();
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(picker(), &leave);
+  EXPECT_EQ(picker()->leadingSymbolColor(), resting);
+  const auto entries = picker()->findChild<QMenu*>()->actions();
   ASSERT_EQ(entries.size(), 2);
   EXPECT_TRUE(entries[0]->isChecked());
   entries[1]->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return picker() && picker()->text() == "Input 2"; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker() && picker()->accessibleName() == "Input 2"; }, 2000));
   EXPECT_FALSE(recorder_->playbackRecordingID()) << "a choice alone loads nothing";
 
   // While recording, the row's play, menu and Delete wait.

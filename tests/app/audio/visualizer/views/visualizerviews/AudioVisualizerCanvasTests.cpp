@@ -172,4 +172,36 @@ TEST(AudioVisualizerCanvas, EveryPresetDrawsAtAnySize) {
   }
 }
 
+// With a content shadow the canvas paints the shadow's colour around what it
+// draws, in its own pass, and leaves what it draws unchanged.
+TEST(AudioVisualizerCanvas, PaintsItsContentShadowUnderWhatItDraws) {
+  const auto rendered = [](std::optional<QColor> shadow) {
+    AudioVisualizerCanvas canvas;
+    canvas.resize(120, 54);
+    canvas.setColor(Qt::white);
+    canvas.setPreset(AudioVisualizerPreset::columns);
+    canvas.setLevels(rampLevels());
+    canvas.setContentShadow(shadow);
+    QImage picture(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    canvas.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+  };
+  const QImage plain = rendered(std::nullopt);
+  const QImage shadowed = rendered(QColor(0, 0, 0, 200));
+  int shadowPixels = 0;
+  for (int y = 0; y < plain.height(); ++y) {
+    for (int x = 0; x < plain.width(); ++x) {
+      const QColor before = plain.pixelColor(x, y);
+      const QColor after = shadowed.pixelColor(x, y);
+      if (before.alpha() == 255) EXPECT_EQ(after, before) << x << "," << y;
+      if (before.alpha() == 0 && after.alpha() > 0) {
+        ++shadowPixels;
+        EXPECT_EQ(after.red(), 0) << x << "," << y << " is not the shadow's colour";
+      }
+    }
+  }
+  EXPECT_GT(shadowPixels, 0) << "no shadow was painted";
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/cards/ModuleCard.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/model/DesktopContentMetrics.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/ScrollingColumn.h"
@@ -285,6 +286,77 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheHeaderControlsStandInTheCardsTitleRo
   }
 }
 
+// The now-playing title and subtitle each keep to one line of the column,
+// ending in "…" only when they do not fit.
+TEST_F(DesktopAudioVisualizerModuleTest, TheNowPlayingTextsEndInAnEllipsisWhereTheyDoNotFit) {
+  installAudioVisualizerViews();
+  model();
+  service->nowPlaying().startMonitoring();
+  SystemNowPlayingItem item;
+  item.title = QStringLiteral("A Love Supreme, Part I: Acknowledgement (Live at the Village Gate, Remastered)");
+  item.artist = QStringLiteral("John Coltrane Quartet with McCoy Tyner, Jimmy Garrison and Elvin Jones");
+  fakes.nowPlaying->item = item;
+  fakes.nowPlaying->answers.back().open();
+  ASSERT_TRUE(service->nowPlaying().item().has_value());
+  ModuleCard card(model(), DesktopModule::audioVisualizer);
+  card.resize(static_cast<int>(desktopColumnWidth - 2 * desktopColumnInset), card.sizeHint().height());
+  card.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+  auto* view = card.findChild<DesktopAudioVisualizerModule*>();
+  ASSERT_NE(view, nullptr);
+  const int transport = view->previousButton()->mapTo(view, QPoint()).x();
+  for (ElidedLineLabel* label : {view->nowPlayingTitle(), view->nowPlayingSubtitle()}) {
+    ASSERT_TRUE(label->isVisible());
+    EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().toStdString();
+    EXPECT_LE(label->mapTo(view, QPoint(label->width(), 0)).x(), transport) << "the text runs under the transport";
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->shownText()), label->width());
+  }
+  EXPECT_EQ(view->nowPlayingTitle()->text(), item.title) << "the whole title is kept";
+}
+
+// The header's controls never cut or cover each other: in the column, at
+// every text size, those shown stand apart inside the header; the volume's
+// slider narrows, then the colour modes and the volume give way whole. With
+// room for all, all four are there at their own sizes.
+TEST_F(DesktopAudioVisualizerModuleTest, TheHeaderControlsNeverOverlapAtAnyTextSize) {
+  installAudioVisualizerViews();
+  const int column = static_cast<int>(desktopColumnWidth - 2 * desktopColumnInset);
+  for (const int width : {column, 2 * column}) {
+    for (const auto size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+      SCOPED_TRACE(std::to_string(width) + " wide at x" + std::to_string(scale(size)));
+      model().setAppFontSize(size);
+      ModuleCard card(model(), DesktopModule::audioVisualizer);
+      card.resize(width, card.sizeHint().height());
+      card.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+      auto* view = card.findChild<DesktopAudioVisualizerModule*>();
+      ASSERT_NE(view, nullptr);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return view->volumeSlider()->isVisible(); }, 5'000))
+          << "the volume gave way before the colour modes";
+      QWidget* header = view->detachButton()->parentWidget();
+      const QRect inCard(header->mapTo(&card, QPoint()), header->size());
+      EXPECT_TRUE(card.rect().contains(inCard));
+      std::vector<QRect> shown;
+      for (QWidget* control : {static_cast<QWidget*>(view->captureButton()->parentWidget()),
+                               view->volumeSlider()->parentWidget(), static_cast<QWidget*>(view->colorModePicker()),
+                               static_cast<QWidget*>(view->detachButton())}) {
+        if (control->isHidden()) continue;
+        const QRect rect = control->geometry();
+        EXPECT_TRUE(header->rect().contains(rect)) << control->metaObject()->className() << " is cut";
+        const int least = control->minimumWidth() > 0 ? control->minimumWidth() : control->minimumSizeHint().width();
+        EXPECT_GE(rect.width(), least) << control->metaObject()->className() << " squeezed";
+        for (const QRect& other : shown) EXPECT_FALSE(rect.intersects(other)) << control->metaObject()->className();
+        shown.push_back(rect);
+      }
+      if (width > column) {
+        EXPECT_EQ(shown.size(), 4U) << "a header with room hides a control";
+        EXPECT_EQ(view->volumeSlider()->width(), 46);
+        EXPECT_EQ(view->colorModePicker()->width(), view->colorModePicker()->sizeHint().width());
+      }
+    }
+  }
+}
+
 TEST_F(DesktopAudioVisualizerModuleTest, VolumeSliderAndSpeakerSymbol) {
   card().show();
   ASSERT_TRUE(card().volumeSlider()->isVisibleTo(&card()));
@@ -327,3 +399,4 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheWheelOverTheVolumeScrollsTheColumnUn
 }
 
 }  // namespace
+

@@ -184,9 +184,10 @@ TEST_F(DesktopAudioVisualizerPanelTest, FromTheSearchItShowsTheCanvasAndTheCaptu
   EXPECT_EQ(text->text(), QStringLiteral("System audio capture is unavailable."));
 }
 
-// The header's controls cast the panel's soft shadow in the palette's
-// colour; the moving canvas carries no effect.
-TEST_F(DesktopAudioVisualizerPanelTest, TheHeaderCastsTheShadowAndTheCanvasNone) {
+// The panel's content casts its soft shadow in the palette's colour: the
+// header's controls through an effect, the moving canvas in its own paint
+// pass, with no effect on it.
+TEST_F(DesktopAudioVisualizerPanelTest, TheHeaderAndTheCanvasCastTheShadow) {
   model().setModule(DesktopModule::audioVisualizer, false);
   auto& controller = panels();
   model().openModuleFromMenu(DesktopModule::audioVisualizer);
@@ -201,8 +202,9 @@ TEST_F(DesktopAudioVisualizerPanelTest, TheHeaderCastsTheShadowAndTheCanvasNone)
     EXPECT_EQ(shadow->color(), DesktopDashboardPalette::forDarkAppearance(dark).shadow) << dark;
     EXPECT_EQ(shadow->blurRadius(), 2);
     EXPECT_EQ(shadow->offset(), QPointF(0, 1));
+    ASSERT_NE(controller.root()->canvas(), nullptr);
+    EXPECT_EQ(controller.root()->canvas()->contentShadow(), DesktopDashboardPalette::forDarkAppearance(dark).shadow);
   }
-  ASSERT_NE(controller.root()->canvas(), nullptr);
   EXPECT_EQ(controller.root()->canvas()->graphicsEffect(), nullptr);
 }
 
