@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -63,6 +65,22 @@ inline std::function<bool(const QWidget&)> ofClassOrInside(const char* className
       if (up->inherits(className)) return true;
     return false;
   };
+}
+
+// The width of the row `widget` lies in beyond its neighbours' size hints:
+// its spacers, and what a neighbour spreads past its hint.
+inline int freeWidthBeside(const QWidget& widget) {
+  const QWidget* row = widget.parentWidget();
+  const QLayout* line = row ? row->layout() : nullptr;
+  if (!line) return 0;
+  int free = 0;
+  for (int index = 0; index < line->count(); ++index) {
+    QLayoutItem* item = line->itemAt(index);
+    if (item->widget() == &widget || (item->widget() && item->widget()->isHidden())) continue;
+    // A neighbour wider than its hint holds spacers of its own.
+    free += std::max(0, item->geometry().width() - (item->spacerItem() ? 0 : item->sizeHint().width()));
+  }
+  return free;
 }
 
 class TextSizeWalk {

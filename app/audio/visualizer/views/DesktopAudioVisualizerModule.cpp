@@ -138,8 +138,6 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   detachButton_->setFixedSize(18, 18);
   header->addWidget(detachButton_);
   setModuleTitleAccessory(this, accessory);
-  // Four controls beside the name: it may shrink before it is cut.
-  setModuleTitleMinimumScale(this, 0.65);
 
   nowPlayingRow_ = new QWidget(this);
   nowPlayingRow_->setFixedHeight(44);

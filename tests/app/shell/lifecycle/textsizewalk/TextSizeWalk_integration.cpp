@@ -81,8 +81,11 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
   return {
       {OrvantaTest::namedOrInside(QStringLiteral("weatherForecastInterval")),
        "the forecast interval's segments are drawn at the mini control size, which the text size leaves"},
-      {OrvantaTest::ofClassOrInside("Orvanta::DesktopModuleTitle"),
-       "a card's title shrinks to fit beside its controls; the walk holds it whole by its shown title", Text::fitsItsRow},
+      {[](const QWidget& widget) {
+         return OrvantaTest::namedOrInside(QStringLiteral("moduleCard.synthesizer"))(widget) &&
+                OrvantaTest::ofClassOrInside("Orvanta::DesktopModuleTitle")(widget);
+       },
+       "the synthesizer card's title may shrink to 65% of its size before it is cut", Text::fitsItsRow},
       {OrvantaTest::namedOrInside(QStringLiteral("memoryPressureTitle")),
        "the memory pressure title shrinks to 0.7 of its size on its one line, then elides", Text::fitsItsRow},
       {OrvantaTest::namedOrInside(QStringLiteral("emptyTitle")),
@@ -273,10 +276,9 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
       for (const auto* card : column->findChildren<ModuleCard*>()) shown.insert(card->module());
     return shown.size() == desktopModuleAllCases().size();
   })) << "every module's card on the desktop";
-  // A title too long for its row is cut with "…", but for the two that
-  // stay whole: the recorder's at Standard, and the moon card's, which
-  // keeps its width before the place beside it.
-  const auto cutTitles = [&](AppFontSize size) {
+  // A title is cut with "…" only where the row's fixed parts leave it too
+  // little: never while the row holds free width, and never to "…" alone.
+  const auto cutTitles = [&] {
     QStringList cut;
     for (QWidget* column : columns())
       for (const auto* card : column->findChildren<ModuleCard*>()) {
@@ -284,16 +286,17 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
         if (!row) continue;
         const QString whole = moduleHeading(card->module()).title;
         const QString shown = row->shownTitle();
-        const bool staysWhole = card->module() == DesktopModule::moon ||
-                                (card->module() == DesktopModule::audioRecorder && size == AppFontSize::standard);
-        const bool fairlyCut = shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1));
-        if (shown != whole && (staysWhole || !fairlyCut))
-          cut << TextSizeWalk::described(*row) + QStringLiteral(" shows \"%1\"").arg(shown);
+        if (shown == whole) continue;
+        const bool fairlyCut = shown.endsWith(QChar(0x2026)) && shown.size() > 1 && whole.startsWith(shown.chopped(1));
+        const int free = OrvantaTest::freeWidthBeside(*row);
+        if (!fairlyCut || free > 2)
+          cut << TextSizeWalk::described(*row) +
+                     QStringLiteral(" shows \"%1\" with %2 px free in its row").arg(shown).arg(free);
       }
     return cut;
   };
-  walkTextSizes([&] { return columns(); }, [&](AppFontSize size, const QString& when) {
-    OrvantaTest::expectNoFaults(cutTitles(size), when);
+  walkTextSizes([&] { return columns(); }, [&](AppFontSize, const QString& when) {
+    OrvantaTest::expectNoFaults(cutTitles(), when);
   });
 }
 
