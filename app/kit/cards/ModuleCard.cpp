@@ -353,6 +353,14 @@ void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkD
   QColor outline = palette.ink;
   outline.setAlphaF(0.14);
   const QPen pen(outline, 1);
+  // The palette's shadow under the surface, 1 down and softened over 2, as
+  // strong as the fill that casts it.
+  QPainterPath shadowShape = shape.translated(0, 1);
+  QColor shadow = palette.shadow;
+  shadow.setAlphaF(palette.shadow.alphaF() * fillAlpha);
+  QColor shadowEdge = shadow;
+  shadowEdge.setAlphaF(shadow.alphaF() / 2);
+  const QPen shadowPen(shadowEdge, 2);
   // In bands that stay on this thread (RasterBands.h), only those the
   // paint's region touches: a straight row of the shape is about three
   // spans, the rows through the corners more. The clip only limits where
@@ -373,6 +381,9 @@ void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkD
     }
     painter.save();
     painter.setClipRect(band, Qt::IntersectClip);
+    painter.setPen(shadowPen);
+    painter.drawPath(shadowShape);
+    painter.fillPath(shadowShape, shadow);
     painter.fillPath(shape, surface);
     painter.setPen(pen);
     painter.drawPath(shape);
