@@ -23,6 +23,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
@@ -40,13 +42,14 @@
 
 namespace OrvantaTest {
 
-// A text whose size is not the text size's, and why: one kept at one size
-// whatever the setting, or one that shrinks to fit its row (checked
-// whole by its own view's test).
+// A text the walk holds to another rule, and why: one kept at one size
+// whatever the setting, one that shrinks to fit its row (checked whole by
+// its own view's test), or one its design cuts to one line where the row
+// is too narrow (it follows the text size still).
 struct FixedSizeText {
   std::function<bool(const QWidget&)> matches;
   const char* reason;
-  enum Kind { keepsItsSize, fitsItsRow } kind = keepsItsSize;
+  enum Kind { keepsItsSize, fitsItsRow, cutToOneLine } kind = keepsItsSize;
 };
 
 // Matches a widget by its object name, or by that of a parent (the texts
@@ -173,8 +176,9 @@ class TextSizeWalk {
     const bool isText = !text.isEmpty() || qobject_cast<QLineEdit*>(&widget);
     const FixedSizeText* kept = exception(widget);
     if (isText && !(kept && kept->kind == FixedSizeText::fitsItsRow)) {
-      checkFont(widget, size, kept != nullptr, found);
-      checkWhole(widget, text, found);
+      // A text cut to one line follows the text size like any other.
+      checkFont(widget, size, kept && kept->kind == FixedSizeText::keepsItsSize, found);
+      checkWhole(widget, text, kept && kept->kind == FixedSizeText::cutToOneLine, found);
     }
     const bool isControl = qobject_cast<QAbstractSlider*>(&widget) || qobject_cast<QAbstractSpinBox*>(&widget) ||
                            qobject_cast<QComboBox*>(&widget);
@@ -187,11 +191,18 @@ class TextSizeWalk {
   void checkFont(QWidget& widget, Orvanta::AppFontSize size, bool fixed, QStringList& found) {
     const double shown = points(widget.font());
     const double factor = Orvanta::scale(size);
-    const auto known = base_.find(&widget);
+    auto known = base_.find(&widget);
     if (known == base_.end() || !known->second.widget) {
-      // First met at this size: what it would be at Standard.
-      base_[&widget] = {&widget, shown, shown / factor};
-      return;
+      // A text made anew at the change (a rebuilt row) is known by its place.
+      const QString place = placeOf(widget);
+      const auto before = places_.find(place);
+      if (before == places_.end()) {
+        // First met at this size: what it would be at Standard.
+        places_[place] = {nullptr, shown, shown / factor};
+        base_[&widget] = {&widget, shown, shown / factor};
+        return;
+      }
+      known = base_.insert_or_assign(&widget, Base{&widget, before->second.first, before->second.standard}).first;
     }
     const double expected = fixed ? known->second.first : known->second.standard * factor;
     // A pixel font rounds to whole pixels.
@@ -205,7 +216,7 @@ class TextSizeWalk {
     }
   }
 
-  static void checkWhole(QWidget& widget, const QString& text, QStringList& found) {
+  static void checkWhole(QWidget& widget, const QString& text, bool mayElide, QStringList& found) {
     const QFontMetrics metrics(widget.font());
     const auto cut = [&](const QString& how) { found << described(widget) + QStringLiteral(": ") + how; };
     if (auto* label = qobject_cast<QLabel*>(&widget)) {
@@ -226,14 +237,28 @@ class TextSizeWalk {
       QString shown = text;
       shown.remove(QLatin1Char('&'));
       const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-      // The kit's hover and menu buttons draw their titles elided where too narrow.
-      const bool elides = shown.endsWith(QChar(0x2026)) || button->inherits("Orvanta::ElidingMenuButton") ||
-                          button->inherits("Orvanta::HoverButton");
-      if (!elides && metrics.horizontalAdvance(shown) + icon > button->width() + 1)
-        cut(QStringLiteral("needs %1 px wide but has %2").arg(metrics.horizontalAdvance(shown) + icon).arg(button->width()));
+      // The kit's hover button draws its title elided where it is narrower
+      // than its content: it shows the whole only at its size hint.
+      const int needed = button->inherits("Orvanta::HoverButton") ? button->sizeHint().width()
+                                                                  : metrics.horizontalAdvance(shown) + icon;
+      if (!mayElide && !shown.endsWith(QChar(0x2026)) && needed > button->width() + 1)
+        cut(QStringLiteral("needs %1 px wide but has %2").arg(needed).arg(button->width()));
       if (metrics.height() > button->height() + 1)
         cut(QStringLiteral("needs %1 px high but has %2").arg(metrics.height()).arg(button->height()));
       return;
+    }
+    if (auto* box = qobject_cast<QComboBox*>(&widget)) {
+      // The current choice in the field the style leaves beside the arrow.
+      QStyleOptionComboBox option;
+      option.initFrom(box);
+      option.editable = box->isEditable();
+      option.currentText = text;
+      option.currentIcon = box->itemIcon(box->currentIndex());
+      option.iconSize = box->iconSize();
+      const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+      const int needed = metrics.horizontalAdvance(text) + (option.currentIcon.isNull() ? 0 : box->iconSize().width() + 4);
+      if (!mayElide && needed > field.width() + 1)
+        cut(QStringLiteral("shows its choice in %1 px where it needs %2").arg(field.width()).arg(needed));
     }
     if (metrics.height() > widget.height() + 1)
       cut(QStringLiteral("needs %1 px high but has %2").arg(metrics.height()).arg(widget.height()));
@@ -268,6 +293,17 @@ class TextSizeWalk {
     }
   }
 
+  // A text's place: its text (but for one cut short, which changes with
+  // the size) and its object names up to its window, with the window's title.
+  static QString placeOf(const QWidget& widget) {
+    QString text = shownText(widget);
+    if (text.endsWith(QChar(0x2026))) text.clear();
+    QStringList chain{text};
+    for (const QWidget* up = &widget; up; up = up->isWindow() ? nullptr : up->parentWidget())
+      chain << name(*up) + (up->isWindow() ? up->windowTitle() : QString());
+    return chain.join(QLatin1Char('<'));
+  }
+
   struct Base {
     QPointer<QWidget> widget;
     double first;     // as first met, for the texts kept at one size
@@ -275,6 +311,7 @@ class TextSizeWalk {
   };
   std::vector<FixedSizeText> fixed_;
   std::map<const QWidget*, Base> base_;
+  std::map<QString, Base> places_;
 };
 
 // One failure listing every fault, a line each.

@@ -3,8 +3,9 @@
 // panel (720 x 520), the Settings window with a module's getting-started
 // popover, the status menu's popover with its own, and the first-run
 // windows are shown, the text size goes Standard -> Extra Large -> Small ->
-// Standard while they stay open, and after each step every shown text has
-// the size the step gives it and none is cut (TextSizeWalk.h).
+// Standard while they stay open (Settings on each of its pages), and after
+// each step every shown text has the size the step gives it and none is cut
+// (TextSizeWalk.h).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
@@ -75,7 +76,8 @@ using OrvantaTest::TextSizeWalk;
 
 namespace {
 
-// The texts that keep one size at every text size.
+// The texts that keep one size at every text size, or shrink or cut by
+// their design, each with the design's reason.
 std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
   using Text = OrvantaTest::FixedSizeText;
   return {
@@ -92,7 +94,7 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
        "the image editor's empty title is the system font at 12 (20 when roomy), not a text style"},
       {[](const QWidget& widget) {
          return widget.parentWidget() && widget.parentWidget()->objectName() == QStringLiteral("imageEditorEmptyState") &&
-                widget.objectName().isEmpty();
+                (widget.objectName().isEmpty() || widget.objectName() == QStringLiteral("emptyNote"));
        },
        "the image editor's empty hint and note are the system font at fixed sizes"},
       {[](const QWidget& widget) {
@@ -117,6 +119,8 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
                 widget.parentWidget()->objectName() == QStringLiteral("videoEditorCaptionInspector");
        },
        "the caption inspector's title is the 10-point system font"},
+      {OrvantaTest::namedOrInside(QStringLiteral("xFeedStatus")),
+       "the X feed's status block uses the platform's caption text styles, which the text size does not scale"},
       {OrvantaTest::ofClassOrInside("Orvanta::TourPanel"),
        "the first-run panels draw their texts at the fixed system sizes of their design; no text size reaches them"},
   };
@@ -341,6 +345,30 @@ TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
     ASSERT_TRUE(OrvantaTest::waitUntil([&] { return popover("gettingStartedPopover"); })) << "Settings' popover";
     walkTextSizes([&] { return QList<QWidget*>{settings, popover("gettingStartedPopover")}; });
     popover("gettingStartedPopover")->close();
+  }
+  {
+    // Every tab and each of its pages, Modules with one module's settings open.
+    auto& state = view->state();
+    const std::pair<const char*, std::function<void()>> pages[] = {
+        {"General, App", [&] { state.setGeneralPage(QStringLiteral("app")); }},
+        {"General, Layout", [&] { state.setGeneralPage(QStringLiteral("layout")); }},
+        {"General, Thermal", [&] { state.setGeneralPage(QStringLiteral("thermal")); }},
+        {"Modules, a module's settings", [&] { state.openModuleSettings(DesktopModule::weather); }},
+        {"Modules, the store", [&] {
+           state.setSelectedTab(QStringLiteral("modules"));
+           state.setModulesPage(QStringLiteral("store"));
+         }},
+        {"About", [&] {
+           state.setSelectedTab(QStringLiteral("about"));
+           state.setAboutPage(QStringLiteral("about"));
+         }},
+        {"About, Documentation", [&] { state.setAboutPage(QStringLiteral("documentation")); }},
+    };
+    for (const auto& [page, open] : pages) {
+      SCOPED_TRACE(page);
+      open();
+      walkTextSizes([&] { return QList<QWidget*>{settings}; });
+    }
   }
   SCOPED_TRACE("a card's getting-started popover");
   ModuleCard card(model(), DesktopModule::weather, 40, nullptr);
