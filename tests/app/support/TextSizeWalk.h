@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -36,8 +38,10 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "app/kit/hover/ControlHover.h"
 #include "app/model/settings-store/AppFontSize.h"
 
 namespace OrvantaTest {
@@ -101,6 +105,38 @@ class TextSizeWalk {
     return found;
   }
 
+  // The shown texts of `windows` that do not stand out from what is drawn
+  // under them: a contrast ratio below 3 to 1 between the text's colour and
+  // the commonest colour of its place in the window's picture, each laid
+  // over `backdrop` where translucent (what a see-through window stands on).
+  static QStringList lowContrastTexts(const QList<QWidget*>& windows, const QColor& backdrop) {
+    QStringList found;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      const double ratio = picture.devicePixelRatio();
+      std::function<void(QWidget&)> visitTexts = [&](QWidget& parent) {
+        for (QObject* object : parent.children()) {
+          auto* child = qobject_cast<QWidget*>(object);
+          if (!child || child->isWindow() || !child->isVisible() || qobject_cast<QScrollBar*>(child)) continue;
+          if (!isInsidePart(*child) && !shownText(*child).isEmpty()) {
+            const QRect place(child->mapTo(window, QPoint(0, 0)) * ratio, child->size() * ratio);
+            if (const auto ground = commonestColour(picture, place.intersected(picture.rect()), backdrop)) {
+              const QColor text = over(textColour(*child), *ground);
+              if (const double contrast = contrastRatio(text, *ground); contrast < 3)
+                found << described(*child) + QStringLiteral(": %1 on %2 stands out %3 to 1")
+                                                 .arg(text.name(), ground->name())
+                                                 .arg(contrast, 0, 'f', 2);
+            }
+          }
+          visitTexts(*child);
+        }
+      };
+      visitTexts(*window);
+    }
+    return found;
+  }
+
   // How many texts the walk has met: none means it walked nothing.
   std::size_t textsMet() const { return base_.size(); }
 
@@ -145,6 +181,42 @@ class TextSizeWalk {
       return edit->toPlainText().isEmpty() ? edit->placeholderText() : edit->toPlainText();
     if (const auto* tabs = qobject_cast<const QTabBar*>(&widget)) return tabs->count() ? tabs->tabText(0) : QString();
     return {};
+  }
+
+  static QColor textColour(const QWidget& widget) {
+    if (const auto* hover = qobject_cast<const Orvanta::HoverButton*>(&widget)) return hover->titleColor();
+    if (const auto* field = qobject_cast<const QLineEdit*>(&widget))
+      return field->palette().color(field->text().isEmpty() ? QPalette::PlaceholderText : QPalette::Text);
+    return widget.palette().color(widget.foregroundRole());
+  }
+
+  // `colour` laid over the opaque `ground`.
+  static QColor over(const QColor& colour, const QColor& ground) {
+    const double alpha = colour.alphaF();
+    return QColor::fromRgbF(float(colour.redF() * alpha + ground.redF() * (1 - alpha)),
+                            float(colour.greenF() * alpha + ground.greenF() * (1 - alpha)),
+                            float(colour.blueF() * alpha + ground.blueF() * (1 - alpha)));
+  }
+
+  static std::optional<QColor> commonestColour(const QImage& picture, const QRect& place, const QColor& backdrop) {
+    if (place.isEmpty()) return std::nullopt;
+    std::map<QRgb, int> counts;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+      for (int x = place.left(); x <= place.right(); ++x) ++counts[picture.pixel(x, y)];
+    const auto commonest = std::ranges::max_element(counts, {}, [](const auto& each) { return each.second; });
+    return over(QColor::fromRgba(commonest->first), backdrop);
+  }
+
+  static double luminance(const QColor& colour) {
+    const auto channel = [](double value) {
+      return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+  }
+
+  static double contrastRatio(const QColor& a, const QColor& b) {
+    const double lighter = std::max(luminance(a), luminance(b)), darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
   }
 
   // The inside parts of a compound control follow the control.

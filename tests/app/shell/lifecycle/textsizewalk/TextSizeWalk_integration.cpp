@@ -263,6 +263,17 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     }
   }
 
+  // Switches the appearance light -> dark -> light with `windows()` open;
+  // after each switch every shown text stands out from its ground.
+  void walkAppearances(const std::function<QList<QWidget*>()>& windows) {
+    for (const bool dark : {false, true, false}) {
+      model().setUsesDarkDesktopAppearance(dark);
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+      OrvantaTest::expectNoFaults(TextSizeWalk::lowContrastTexts(windows(), dark ? Qt::black : Qt::white),
+                                  dark ? QStringLiteral("in the dark appearance") : QStringLiteral("in the light appearance"));
+    }
+  }
+
   OrvantaTest::FakeScreenProvider screens;
 
  private:
@@ -304,6 +315,17 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
   });
 }
 
+TEST_F(TextSizeWalkTest, EveryCardInBothAppearances) {
+  showOnDesktop(desktopModuleAllCases());
+  delegate();
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] {
+    int cards = 0;
+    for (QWidget* column : columns()) cards += int(column->findChildren<ModuleCard*>().size());
+    return cards == int(desktopModuleAllCases().size());
+  })) << "every module's card on the desktop";
+  walkAppearances([&] { return columns(); });
+}
+
 class ExpandedPanelWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {};
 
 TEST_P(ExpandedPanelWalk, InTheExpandedPanel) {
@@ -313,6 +335,15 @@ TEST_P(ExpandedPanelWalk, InTheExpandedPanel) {
   model().expandModule(module, false);
   ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
   walkTextSizes([&] { return windowsBesideColumns(); });
+}
+
+TEST_P(ExpandedPanelWalk, InBothAppearances) {
+  const DesktopModule module = GetParam();
+  showOnDesktop({module});
+  delegate();
+  model().expandModule(module, false);
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
+  walkAppearances([&] { return windowsBesideColumns(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModule, ExpandedPanelWalk, testing::ValuesIn(desktopModuleAllCases()),
