@@ -21,6 +21,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QEnterEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -137,6 +139,33 @@ class TextSizeWalk {
     return found;
   }
 
+  // The desktop's plain buttons in `windows` (the kit's hover and icon
+  // buttons, flat push buttons, raised-on-hover tool buttons) whose
+  // foreground stays as it is while the pointer is over them: no pixel of
+  // their ink changes. An ink of its own colour keeps it under the pointer,
+  // and is left out.
+  static QStringList unchangedUnderThePointer(const QList<QWidget*>& windows) {
+    QStringList found;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || !button->isEnabled() || !isPlainDesktopButton(*button) || button->width() < 2 ||
+            button->height() < 2)
+          continue;
+        const QImage rest = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPointF centre = QRectF(button->rect()).center();
+        QEnterEvent enter(centre, button->mapTo(window, centre), button->mapToGlobal(centre));
+        QApplication::sendEvent(button, &enter);
+        const QImage hovered = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        if (const auto change = inkChange(rest, hovered); change && !*change)
+          found << described(*button) + QStringLiteral(": its foreground stays under the pointer");
+      }
+    }
+    return found;
+  }
+
   // How many texts the walk has met: none means it walked nothing.
   std::size_t textsMet() const { return base_.size(); }
 
@@ -181,6 +210,39 @@ class TextSizeWalk {
       return edit->toPlainText().isEmpty() ? edit->placeholderText() : edit->toPlainText();
     if (const auto* tabs = qobject_cast<const QTabBar*>(&widget)) return tabs->count() ? tabs->tabText(0) : QString();
     return {};
+  }
+
+  static bool isPlainDesktopButton(const QAbstractButton& button) {
+    if (button.inherits("Orvanta::HoverButton") || button.inherits("Orvanta::DesktopIconButton")) return true;
+    if (const auto* push = qobject_cast<const QPushButton*>(&button)) return push->isFlat();
+    if (const auto* tool = qobject_cast<const QToolButton*>(&button)) return tool->autoRaise();
+    return false;
+  }
+
+  // Whether an ink pixel of `rest` (one far from its commonest colour)
+  // changes in `hovered`; none where the ink is coloured or there is none.
+  static std::optional<bool> inkChange(const QImage& rest, const QImage& hovered) {
+    if (rest.size() != hovered.size() || rest.isNull()) return std::nullopt;
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < rest.height(); ++y)
+      for (int x = 0; x < rest.width(); ++x) ++counts[rest.pixel(x, y)];
+    const QColor ground =
+        QColor::fromRgba(std::ranges::max_element(counts, {}, [](const auto& each) { return each.second; })->first);
+    const auto distance = [](const QColor& a, const QColor& b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) +
+             std::abs(a.alpha() - b.alpha());
+    };
+    int ink = 0, coloured = 0, changed = 0;
+    for (int y = 0; y < rest.height(); ++y)
+      for (int x = 0; x < rest.width(); ++x) {
+        const QColor before = QColor::fromRgba(rest.pixel(x, y));
+        if (distance(before, ground) <= 48) continue;
+        ++ink;
+        if (before.hsvSaturationF() > 0.25 && before.alpha() > 64) ++coloured;
+        if (distance(before, QColor::fromRgba(hovered.pixel(x, y))) > 24) ++changed;
+      }
+    if (ink == 0 || coloured * 3 > ink) return std::nullopt;
+    return changed > 0;
   }
 
   static QColor textColour(const QWidget& widget) {

@@ -7,6 +7,8 @@
 // each step every shown text has the size the step gives it and none is cut
 // (TextSizeWalk.h).
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QPushButton>
 #include <QNetworkAccessManager>
@@ -274,6 +276,36 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     }
   }
 
+  // The controls of the cards whose design gives them a value read it out
+  // through the accessibility interface's value: a value put in the
+  // description reads out as none.
+  void expectAccessibilityValues() {
+    const struct {
+      const char* name;
+      const char* value;  // as a whole-text pattern
+    } controls[] = {
+        {"Calculator display", "0"},
+        {"Memory pressure", "—|\\d+%, .+"},
+        {"AI Chat stack height", "[\\d,]+ points"},
+    };
+    for (const auto& control : controls) {
+      QList<QWidget*> found;
+      for (QWidget* column : columns())
+        for (QWidget* widget : column->findChildren<QWidget*>())
+          if (widget->isVisible() && widget->accessibleName() == QLatin1String(control.name)) found << widget;
+      EXPECT_FALSE(found.isEmpty()) << control.name << " is not shown in its card";
+      const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromUtf8(control.value)));
+      for (QWidget* widget : found) {
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(access, nullptr) << control.name;
+        const QString value = access->text(QAccessible::Value);
+        EXPECT_TRUE(pattern.match(value).hasMatch())
+            << TextSizeWalk::described(*widget).toStdString() << " reads out the value \"" << value.toStdString()
+            << "\" (its description: \"" << access->text(QAccessible::Description).toStdString() << "\")";
+      }
+    }
+  }
+
   OrvantaTest::FakeScreenProvider screens;
 
  private:
@@ -313,6 +345,9 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
   walkTextSizes([&] { return columns(); }, [&](AppFontSize, const QString& when) {
     OrvantaTest::expectNoFaults(cutTitles(), when);
   });
+  // The same cards under the pointer and to assistive tools.
+  OrvantaTest::expectNoFaults(TextSizeWalk::unchangedUnderThePointer(columns()), QStringLiteral("under the pointer"));
+  expectAccessibilityValues();
 }
 
 TEST_F(TextSizeWalkTest, EveryCardInBothAppearances) {
@@ -326,23 +361,26 @@ TEST_F(TextSizeWalkTest, EveryCardInBothAppearances) {
   walkAppearances([&] { return columns(); });
 }
 
-class ExpandedPanelWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {};
+class ExpandedPanelWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {
+ protected:
+  // The module alone on the desktop, expanded into its panel.
+  bool openExpanded() {
+    showOnDesktop({GetParam()});
+    delegate();
+    model().expandModule(GetParam(), false);
+    return OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); });
+  }
+};
 
 TEST_P(ExpandedPanelWalk, InTheExpandedPanel) {
-  const DesktopModule module = GetParam();
-  showOnDesktop({module});
-  delegate();
-  model().expandModule(module, false);
-  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
+  ASSERT_TRUE(openExpanded()) << "the expanded panel";
   walkTextSizes([&] { return windowsBesideColumns(); });
+  OrvantaTest::expectNoFaults(TextSizeWalk::unchangedUnderThePointer(windowsBesideColumns()),
+                              QStringLiteral("under the pointer"));
 }
 
 TEST_P(ExpandedPanelWalk, InBothAppearances) {
-  const DesktopModule module = GetParam();
-  showOnDesktop({module});
-  delegate();
-  model().expandModule(module, false);
-  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
+  ASSERT_TRUE(openExpanded()) << "the expanded panel";
   walkAppearances([&] { return windowsBesideColumns(); });
 }
 
