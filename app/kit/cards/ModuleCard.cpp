@@ -274,6 +274,7 @@ void ModuleCard::takeTitleAccessory() {
     controls_->setOffersCollapse(false);
     // Its close then shows only on the full desktop: in the column the row
     // gives that room to the view's own header.
+    closeMayKeepPlace_ = false;
     controls_->setHiddenCloseKeepsPlace(false);
   }
   // What the title and the accessory leave is the gap: the spacer of an
@@ -287,18 +288,27 @@ void ModuleCard::fitTitleRow() {
   // The title takes its whole width before an accessory gives up any of
   // its own (a place name that gives way): the title holds at least what
   // the row leaves beside the other parts' least widths, up to its whole.
-  const QLayout& row = *titleRow_->layout();
-  const QMargins margins = row.contentsMargins();
-  int left = titleRow_->width() - margins.left() - margins.right();
-  int shown = 0;
-  for (int index = 0; index < row.count(); ++index) {
-    QLayoutItem* item = row.itemAt(index);
-    if (item->isEmpty()) continue;
-    ++shown;
-    if (item->widget() != title_) left -= item->minimumSize().width();
-  }
-  left -= std::max(0, shown - 1) * row.spacing();
-  const int least = std::clamp(left, title_->minimumSizeHint().width(), title_->sizeHint().width());
+  const auto roomForTitle = [this] {
+    const QLayout& row = *titleRow_->layout();
+    const QMargins margins = row.contentsMargins();
+    int left = titleRow_->width() - margins.left() - margins.right();
+    int shown = 0;
+    for (int index = 0; index < row.count(); ++index) {
+      QLayoutItem* item = row.itemAt(index);
+      if (item->isEmpty()) continue;
+      ++shown;
+      if (item->widget() != title_) left -= item->minimumSize().width();
+    }
+    return left - std::max(0, shown - 1) * row.spacing();
+  };
+  const int whole = title_->sizeHint().width();
+  // The hidden close keeps its place only where the title has room beside it.
+  const int place = controls_->hiddenClosePlace();
+  int room = roomForTitle();
+  if (controls_->hiddenCloseKeepsPlace()) room += place;
+  const bool keeps = closeMayKeepPlace_ && room - place >= whole;
+  if (keeps != controls_->hiddenCloseKeepsPlace()) controls_->setHiddenCloseKeepsPlace(keeps);
+  const int least = std::clamp(keeps ? room - place : room, title_->minimumSizeHint().width(), whole);
   if (title_->minimumWidth() != least) title_->setMinimumWidth(least);
 }
 

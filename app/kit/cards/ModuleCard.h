@@ -110,6 +110,7 @@ class ModuleCard : public QFrame {
   QWidget* dragHandle_;
   std::function<void()> removeAction_;
   std::optional<QPoint> pressPosition_;
+  bool closeMayKeepPlace_ = true;
   bool reordering_ = false;
   bool swapHighlighted_ = false;
 };

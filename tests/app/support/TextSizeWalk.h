@@ -86,8 +86,14 @@ inline int freeWidthBeside(const QWidget& widget) {
   for (int index = 0; index < line->count(); ++index) {
     QLayoutItem* item = line->itemAt(index);
     if (item->widget() == &widget || (item->widget() && item->widget()->isHidden())) continue;
-    // A neighbour wider than its hint holds spacers of its own.
+    // A neighbour wider than its hint holds spacers of its own, and the
+    // places its hidden parts keep are empty.
     free += std::max(0, item->geometry().width() - (item->spacerItem() ? 0 : item->sizeHint().width()));
+    if (const QWidget* inner = item->widget(); inner && inner->layout())
+      for (int part = 0; part < inner->layout()->count(); ++part)
+        if (const QWidget* hidden = inner->layout()->itemAt(part)->widget();
+            hidden && hidden->isHidden() && hidden->sizePolicy().retainSizeWhenHidden())
+          free += hidden->width() + inner->layout()->spacing();
   }
   return free;
 }

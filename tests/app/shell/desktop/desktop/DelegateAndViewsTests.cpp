@@ -734,7 +734,7 @@ TEST_F(Delegate, EveryCardKeepsItsOptionButtonsAndCutsANameThatDoesNotFit) {
       ModuleCard card(model(), module, 40, nullptr);
       card.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
       card.show();
-      QCoreApplication::processEvents();
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       const auto controls = card.findChildren<ModulePresentationControls*>();
       ASSERT_EQ(controls.size(), 1) << at;
       EXPECT_FALSE(controls.front()->compactExtras()) << at;
@@ -751,13 +751,17 @@ TEST_F(Delegate, EveryCardKeepsItsOptionButtonsAndCutsANameThatDoesNotFit) {
       EXPECT_LE(controls.front()->mapTo(&card, QPoint(controls.front()->width(), 0)).x(), card.width()) << at;
     }
   }
+  // A long name takes the place the hidden close keeps; a short one leaves
+  // it, so that the buttons stay where they were.
   model().setAppFontSize(AppFontSize::standard);
-  for (const auto& [module, whole] : {std::pair{DesktopModule::clock, true}, std::pair{DesktopModule::moon, false}}) {
+  for (const auto& [module, keepsPlace] : {std::pair{DesktopModule::clock, true}, std::pair{DesktopModule::moon, false}}) {
     ModuleCard card(model(), module, 40, nullptr);
     card.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
     card.show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(card.shownTitle() == moduleHeading(module).title, whole) << card.shownTitle().toStdString();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    EXPECT_EQ(card.shownTitle(), moduleHeading(module).title);
+    EXPECT_EQ(card.findChild<ModulePresentationControls*>()->hiddenCloseKeepsPlace(), keepsPlace)
+        << rawValueString(module).toStdString();
   }
 }
 
