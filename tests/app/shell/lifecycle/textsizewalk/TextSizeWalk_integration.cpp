@@ -276,24 +276,20 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     }
   }
 
-  // The controls of the cards whose design gives them a value read it out
-  // through the accessibility interface's value: a value put in the
-  // description reads out as none.
-  void expectAccessibilityValues() {
-    const struct {
-      const char* name;
-      const char* value;  // as a whole-text pattern
-    } controls[] = {
-        {"Calculator display", "0"},
-        {"Memory pressure", "—|\\d+%, .+"},
-        {"AI Chat stack height", "[\\d,]+ points"},
-    };
+  // The shown controls of `windows` named in `controls` read their value out
+  // through the accessibility interface's value: one put in the description
+  // reads out as none.
+  struct NamedValue {
+    const char* name;
+    const char* value;  // as a whole-text pattern
+  };
+  static void expectAccessibilityValues(const QList<QWidget*>& windows, std::initializer_list<NamedValue> controls) {
     for (const auto& control : controls) {
       QList<QWidget*> found;
-      for (QWidget* column : columns())
-        for (QWidget* widget : column->findChildren<QWidget*>())
+      for (QWidget* window : windows)
+        for (QWidget* widget : window->findChildren<QWidget*>())
           if (widget->isVisible() && widget->accessibleName() == QLatin1String(control.name)) found << widget;
-      EXPECT_FALSE(found.isEmpty()) << control.name << " is not shown in its card";
+      EXPECT_FALSE(found.isEmpty()) << control.name << " is not shown";
       const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromUtf8(control.value)));
       for (QWidget* widget : found) {
         QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
@@ -347,7 +343,9 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
   });
   // The same cards under the pointer and to assistive tools.
   OrvantaTest::expectNoFaults(TextSizeWalk::unchangedUnderThePointer(columns()), QStringLiteral("under the pointer"));
-  expectAccessibilityValues();
+  expectAccessibilityValues(columns(), {{"Calculator display", "0"},
+                                       {"Memory pressure", "—|\\d+%, .+"},
+                                       {"AI Chat stack height", "[\\d,]+ points"}});
 }
 
 TEST_F(TextSizeWalkTest, EveryCardInBothAppearances) {
@@ -438,6 +436,14 @@ TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
       open();
       walkTextSizes([&] { return QList<QWidget*>{settings}; });
     }
+    // The sliders whose design reads out a value.
+    state.setSelectedTab(QStringLiteral("general"));
+    state.setGeneralPage(QStringLiteral("thermal"));
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    expectAccessibilityValues({settings}, {{"Battery temperature cutoff", "\\d+ degrees Celsius"}});
+    state.openModuleSettings(DesktopModule::djDeck);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    expectAccessibilityValues({settings}, {{"Scratch sensitivity", "\\d+%"}});
   }
   SCOPED_TRACE("a card's getting-started popover");
   ModuleCard card(model(), DesktopModule::weather, 40, nullptr);
