@@ -43,6 +43,7 @@
 #include "app/info/podcasts/views/PodcastModuleViews.h"
 #include "app/info/tides-quakes/views/TidesQuakesViews.h"
 #include "app/info/todo/TodoModuleViews.h"
+#include "app/interfaces/info/DesktopTodoItem.h"
 #include "app/info/vocabulary/VocabularyStudyModel.h"
 #include "app/info/vocabulary/views/VocabularyModuleViews.h"
 #include "app/info/weather/views/WeatherModuleViews.h"
@@ -232,6 +233,18 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       model().setSide(index % 2 ? DesktopSide::left : DesktopSide::right, modules[index]);
   }
 
+  // Every built-in module's card in the columns.
+  bool showEveryCard() {
+    showOnDesktop(desktopModuleAllCases());
+    delegate();
+    return OrvantaTest::waitUntil([&] {
+      QSet<DesktopModule> shown;
+      for (QWidget* column : columns())
+        for (const auto* card : column->findChildren<ModuleCard*>()) shown.insert(card->module());
+      return shown.size() == desktopModuleAllCases().size();
+    });
+  }
+
   QList<QWidget*> columns() {
     QList<QWidget*> shown;
     for (const auto& key : delegate().desktopTemperaturePanel().panelKeys())
@@ -302,6 +315,17 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     }
   }
 
+  // The state a user meets after a first use, where the model holds it: a
+  // todo with a reminder, and a place for the weather.
+  void useOnce() {
+    model().setTodoItems({DesktopTodoItem{QUuid::createUuid(), QStringLiteral("Call the dentist"), false,
+                                          QDateTime::currentDateTime().addDays(1)},
+                          DesktopTodoItem{QUuid::createUuid(), QStringLiteral("Water the plants"), true, std::nullopt}});
+    model().setWeatherLocationName(QStringLiteral("Kyoto"));
+    model().setWeatherLatitude(35.0116);
+    model().setWeatherLongitude(135.7681);
+  }
+
   OrvantaTest::FakeScreenProvider screens;
 
  private:
@@ -311,14 +335,7 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
 };
 
 TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
-  showOnDesktop(desktopModuleAllCases());
-  delegate();
-  ASSERT_TRUE(OrvantaTest::waitUntil([&] {
-    QSet<DesktopModule> shown;
-    for (QWidget* column : columns())
-      for (const auto* card : column->findChildren<ModuleCard*>()) shown.insert(card->module());
-    return shown.size() == desktopModuleAllCases().size();
-  })) << "every module's card on the desktop";
+  ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
   // A title is cut with "…" only where the row's fixed parts leave it too
   // little: never while the row holds free width, and never to "…" alone.
   const auto cutTitles = [&] {
@@ -348,14 +365,14 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
                                        {"AI Chat stack height", "[\\d,]+ points"}});
 }
 
+TEST_F(TextSizeWalkTest, EveryCardAfterAFirstUse) {
+  useOnce();
+  ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
+  walkTextSizes([&] { return columns(); });
+}
+
 TEST_F(TextSizeWalkTest, EveryCardInBothAppearances) {
-  showOnDesktop(desktopModuleAllCases());
-  delegate();
-  ASSERT_TRUE(OrvantaTest::waitUntil([&] {
-    int cards = 0;
-    for (QWidget* column : columns()) cards += int(column->findChildren<ModuleCard*>().size());
-    return cards == int(desktopModuleAllCases().size());
-  })) << "every module's card on the desktop";
+  ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
   walkAppearances([&] { return columns(); });
 }
 
@@ -383,6 +400,22 @@ TEST_P(ExpandedPanelWalk, InBothAppearances) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModule, ExpandedPanelWalk, testing::ValuesIn(desktopModuleAllCases()),
+                         [](const testing::TestParamInfo<DesktopModule>& info) {
+                           return rawValueString(info.param).toStdString();
+                         });
+
+// The panels of the modules whose first use the model holds.
+class FirstUsePanelWalk : public ExpandedPanelWalk {};
+
+TEST_P(FirstUsePanelWalk, AfterAFirstUse) {
+  useOnce();
+  ASSERT_TRUE(openExpanded()) << "the expanded panel";
+  walkTextSizes([&] { return windowsBesideColumns(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(UsedModules, FirstUsePanelWalk,
+                         testing::Values(DesktopModule::todoList, DesktopModule::weather, DesktopModule::moon,
+                                         DesktopModule::tides, DesktopModule::earthquakes),
                          [](const testing::TestParamInfo<DesktopModule>& info) {
                            return rawValueString(info.param).toStdString();
                          });
