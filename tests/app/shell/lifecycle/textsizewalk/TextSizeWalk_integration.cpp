@@ -404,6 +404,26 @@ INSTANTIATE_TEST_SUITE_P(EveryModule, ExpandedPanelWalk, testing::ValuesIn(deskt
                            return rawValueString(info.param).toStdString();
                          });
 
+// The expanded panels' controls whose design reads out a value.
+TEST_F(TextSizeWalkTest, ExpandedPanelsGiveTheirValuesAsTheirAccessibilityValue) {
+  const struct {
+    DesktopModule module;
+    NamedValue control;
+  } panels[] = {
+      {DesktopModule::synthesizer, {"Generated sound visualizer", ".+, .+"}},
+  };
+  for (const auto& [module, control] : panels) {
+    SCOPED_TRACE(rawValueString(module).toStdString());
+    showOnDesktop({module});
+    delegate();
+    model().expandModule(module, false);
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    expectAccessibilityValues(windowsBesideColumns(), {control});
+    model().collapseModule(std::nullopt);
+  }
+}
+
 // The panels of the modules whose first use the model holds.
 class FirstUsePanelWalk : public ExpandedPanelWalk {};
 
