@@ -316,8 +316,9 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
   }
 
   // The state a user meets after a first use, where the model holds it: a
-  // todo with a reminder, and a place for the weather.
+  // todo with a reminder, a note, and a place for the weather.
   void useOnce() {
+    model().setDesktopNote(QStringLiteral("Pick up the parcel before six.\nBring the receipt & the card."));
     model().setTodoItems({DesktopTodoItem{QUuid::createUuid(), QStringLiteral("Call the dentist"), false,
                                           QDateTime::currentDateTime().addDays(1)},
                           DesktopTodoItem{QUuid::createUuid(), QStringLiteral("Water the plants"), true, std::nullopt}});
@@ -424,7 +425,8 @@ TEST_F(TextSizeWalkTest, ExpandedPanelsGiveTheirValuesAsTheirAccessibilityValue)
   }
 }
 
-// The panels of the modules whose first use the model holds.
+// The panels of the modules whose first use the model holds (the place
+// reaches the moon, the tides and the earthquakes too).
 class FirstUsePanelWalk : public ExpandedPanelWalk {};
 
 TEST_P(FirstUsePanelWalk, AfterAFirstUse) {
@@ -434,8 +436,8 @@ TEST_P(FirstUsePanelWalk, AfterAFirstUse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UsedModules, FirstUsePanelWalk,
-                         testing::Values(DesktopModule::todoList, DesktopModule::weather, DesktopModule::moon,
-                                         DesktopModule::tides, DesktopModule::earthquakes),
+                         testing::Values(DesktopModule::todoList, DesktopModule::notepad, DesktopModule::weather,
+                                         DesktopModule::moon, DesktopModule::tides, DesktopModule::earthquakes),
                          [](const testing::TestParamInfo<DesktopModule>& info) {
                            return rawValueString(info.param).toStdString();
                          });
