@@ -1,6 +1,7 @@
 #include "app/kit/controls/TourAnchor.h"
 #include "app/kit/cards/ModuleCard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDrag>
 #include <QEvent>
@@ -28,6 +29,8 @@
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/cards/RasterBands.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/common/usage/UsageAnalytics.h"
 
 namespace Orvanta {
@@ -37,7 +40,51 @@ constexpr int titleRowHeight = 28;
 constexpr double cardCornerRadius = 14;
 constexpr double reorderCornerRadius = 8;
 constexpr int reorderControlSize = 20;
+
+// A part of the title row that keeps its size hint: only the title gives
+// up width where the row is short.
+void keepsItsWidth(QWidget& widget) {
+  QSizePolicy policy = widget.sizePolicy();
+  const bool spreads = policy.horizontalPolicy() & QSizePolicy::ExpandFlag;
+  policy.setHorizontalPolicy(spreads ? QSizePolicy::MinimumExpanding : QSizePolicy::Minimum);
+  widget.setSizePolicy(policy);
+}
 }  // namespace
+
+// The invisible button over the module's title: clicking the title expands
+// or collapses the module. It is as wide as the name at a small size, so
+// that the rest of the row stays the view's.
+class CardExpandToggle final : public QAbstractButton {
+ public:
+  CardExpandToggle(QString name, QWidget* parent) : QAbstractButton(parent), name_(std::move(name)) {
+    setObjectName(QStringLiteral("expandToggle"));
+    setFocusPolicy(Qt::TabFocus);
+    markKeyboardOnlyFocus(*this);
+  }
+  void setFontSize(AppFontSize size) {
+    setFont(scaledFont(9, size, QFont::DemiBold));
+    setFixedSize(sizeHint());
+  }
+  void setRingColor(QColor colour) { ring_ = colour; }
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(font());
+    return {16 + metrics.horizontalAdvance(name_) + 4, std::max(20, metrics.height())};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintKeyboardFocusRing(painter, *this, QRectF(rect()).adjusted(1, 1, -1, -1), ring_, 6);
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    if (!handOnActivationFocus(*this, *event)) QAbstractButton::focusInEvent(event);
+  }
+
+ private:
+  QString name_;
+  QColor ring_;
+};
 
 std::optional<DesktopModule> entryModule(const QString& entryID) { return fromRawValue<DesktopModule>(entryID); }
 
@@ -63,28 +110,30 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   layout->setContentsMargins(0, 0, 0, 0);
   // The title row is made before the content, so that Tab reaches its
   // controls first, as they read.
+  fullTitle_ = title(module);
+  // First in the Tab order, as the title leads the row.
+  expandToggle_ = new CardExpandToggle(fullTitle_.toUpper(), this);
+  connect(expandToggle_, &QAbstractButton::clicked, this, &ModuleCard::toggleExpanded);
+  new TourAnchor(DesktopTourStep::expand, *expandToggle_);
   titleRow_ = new QWidget(this);
   auto* row = new QHBoxLayout(titleRow_);
   row->setContentsMargins(12, 4, 6, 0);
-  fullTitle_ = title(module);
   // The row shows the module's own heading; menus and help use its name.
   ModuleHeading heading = moduleHeading(module);
   title_ = new DesktopModuleTitle(std::move(heading.title), std::move(heading.systemImage), module, titleRow_);
-  new TourAnchor(DesktopTourStep::expand, *title_);
   // The row may be narrower than the name, which is then cut at the end.
   title_->setElidesTitle(true);
-  // Clicking the title expands or collapses the module; the text says which.
+  // The expand control's text says what a click does.
   connect(&model, model.moduleExpansionChangedSignal(module), this, &ModuleCard::updateExpandHelp);
   updateExpandHelp();
-  const bool folds = foldsCardOptions(module);
-  controls_ = new ModulePresentationControls(model, module, folds, titleRow_);
-  // The folded row gives the hidden close button's place to the name.
-  if (folds) controls_->setHiddenCloseKeepsPlace(false);
+  // Every card shows its three option buttons, however long its header.
+  controls_ = new ModulePresentationControls(model, module, false, titleRow_);
+  keepsItsWidth(*controls_);
   auto* remove = new DesktopIconButton(QStringLiteral("xmark"), removeHelp(), removeTint(),
                                        model.usesDarkDesktopAppearance(), [this] { removeFromStack(); }, titleRow_);
   remove->setObjectName(QStringLiteral("removeButton"));
   remove->setFixedSize(reorderControlSize, reorderControlSize);
-  remove->setIconSize(QSize(10, 10));
+  remove->setSymbolWeight(QFont::Bold);
   removeButton_ = remove;
   // Only marks the card as draggable: the drag belongs to the whole card.
   auto* handle = new QLabel(titleRow_);
@@ -110,7 +159,9 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   takeTitleAccessory();
   followViewHeading();
   titleRow_->setFixedHeight(titleRowHeight);
+  titleRow_->installEventFilter(this);
   titleRow_->raise();
+  expandToggle_->raise();
 
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleCard::applyAppearance);
   connect(&model, &AppModel::desktopBackdropIsDarkChanged, this, qOverload<>(&QWidget::update));
@@ -129,6 +180,7 @@ void ModuleCard::makeView() {
   takeTitleAccessory();
   followViewHeading();
   titleRow_->raise();
+  expandToggle_->raise();
   applyAppearance();
   view_->show();
 }
@@ -136,14 +188,18 @@ void ModuleCard::makeView() {
 void ModuleCard::updateExpandHelp() {
   const QString expandHelp = model_.isModuleExpanded(module_) ? tr("Close expanded %1").arg(fullTitle_)
                                                               : tr("Expand %1").arg(fullTitle_);
-  title_->setToolTip(expandHelp);
-  title_->setAccessibleName(expandHelp);
+  expandToggle_->setToolTip(expandHelp);
+  expandToggle_->setAccessibleName(expandHelp);
 }
 
 void ModuleCard::applyAppearance() {
   reordering_ = model_.isReorderingDesktopModules();
-  title_->setAppearance(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()),
-                        model_.appFontSize());
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  title_->setAppearance(palette, model_.appFontSize());
+  expandToggle_->setFontSize(model_.appFontSize());
+  expandToggle_->setRingColor(palette.ink);
+  // Inert while rearranging: the whole card drags.
+  expandToggle_->setVisible(!reordering_);
   removeButton_->setVisible(reordering_);
   dragHandle_->setVisible(reordering_);
   // The presentation controls keep their form whatever the width (a name
@@ -154,10 +210,16 @@ void ModuleCard::applyAppearance() {
   view_->setAttribute(Qt::WA_TransparentForMouseEvents, reordering_);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents, reordering_);
   if (reordering_) {
-    const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
     QColor ink = palette.ink;
     ink.setAlphaF(0.72);
-    static_cast<QLabel*>(dragHandle_)->setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), ink, 20).pixmap(12, 12));
+    // The symbols at their fonts' sizes, inside circles that keep theirs.
+    const double fontScale = scale(model_.appFontSize());
+    const int handleSide = scaledSymbolSide(10, fontScale);
+    static_cast<QLabel*>(dragHandle_)
+        ->setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), ink, handleSide, QFont::DemiBold)
+                        .pixmap(handleSide, handleSide));
+    const int removeSide = scaledSymbolSide(8, fontScale);
+    removeButton_->setIconSize(QSize(removeSide, removeSide));
     QColor surface = palette.surface;
     surface.setAlphaF(0.7);
     const QString circle = QStringLiteral("background: %1; border-radius: %2px;")
@@ -188,6 +250,8 @@ void ModuleCard::followViewHeading() {
 }
 
 bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
+  // A part of the title row changed its size hint (the text size, a state).
+  if (watched == titleRow_ && event->type() == QEvent::LayoutRequest) fitTitleRow();
   if (watched == view_ && event->type() == QEvent::DynamicPropertyChange &&
       static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == moduleViewHeadingProperty) {
     if (auto heading = moduleViewHeading(view_)) title_->setTitle(std::move(heading->title), std::move(heading->systemImage));
@@ -199,7 +263,10 @@ void ModuleCard::takeTitleAccessory() {
   if (const auto scale = moduleTitleMinimumScale(view_)) title_->setMinimumScale(*scale);
   auto* row = static_cast<QHBoxLayout*>(titleRow_->layout());
   QWidget* leading = moduleTitleLeadingAccessory(view_);
-  if (leading && leading->parentWidget() != titleRow_) row->insertWidget(0, leading);
+  if (leading && leading->parentWidget() != titleRow_) {
+    keepsItsWidth(*leading);
+    row->insertWidget(0, leading);
+  }
   QWidget* accessory = moduleTitleAccessory(view_);
   if (!accessory || accessory->parentWidget() == titleRow_) return;
   if (moduleTitleAccessoryHoldsPresentation(view_)) {
@@ -207,16 +274,48 @@ void ModuleCard::takeTitleAccessory() {
     controls_->setOffersCollapse(false);
     // Its close then shows only on the full desktop: in the column the row
     // gives that room to the view's own header.
+    closeMayKeepPlace_ = false;
     controls_->setHiddenCloseKeepsPlace(false);
   }
-  // An accessory that spreads to the row's end takes the room the name does
-  // not need, so its own spacer sets its trailing buttons at the end.
+  // What the title and the accessory leave is the gap: the spacer of an
+  // accessory that spreads to the row's end, else the room after the title.
   const bool spreads = accessory->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
   if (spreads) row->setStretchFactor(title_, 0);
   row->insertWidget(row->indexOf(title_) + 1, accessory, spreads ? 1 : 0);
 }
 
-void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleRowHeight); }
+void ModuleCard::fitTitleRow() {
+  // The title takes its whole width before an accessory gives up any of
+  // its own (a place name that gives way): the title holds at least what
+  // the row leaves beside the other parts' least widths, up to its whole.
+  const auto roomForTitle = [this] {
+    const QLayout& row = *titleRow_->layout();
+    const QMargins margins = row.contentsMargins();
+    int left = titleRow_->width() - margins.left() - margins.right();
+    int shown = 0;
+    for (int index = 0; index < row.count(); ++index) {
+      QLayoutItem* item = row.itemAt(index);
+      if (item->isEmpty()) continue;
+      ++shown;
+      if (item->widget() != title_) left -= item->minimumSize().width();
+    }
+    return left - std::max(0, shown - 1) * row.spacing();
+  };
+  const int whole = title_->sizeHint().width();
+  // The hidden close keeps its place only where the title has room beside it.
+  const int place = controls_->hiddenClosePlace();
+  int room = roomForTitle();
+  if (controls_->hiddenCloseKeepsPlace()) room += place;
+  const bool keeps = closeMayKeepPlace_ && room - place >= whole;
+  if (keeps != controls_->hiddenCloseKeepsPlace()) controls_->setHiddenCloseKeepsPlace(keeps);
+  const int least = std::clamp(keeps ? room - place : room, title_->minimumSizeHint().width(), whole);
+  if (title_->minimumWidth() != least) title_->setMinimumWidth(least);
+}
+
+void ModuleCard::layoutTitleRow() {
+  titleRow_->setGeometry(0, 0, width(), titleRowHeight);
+  fitTitleRow();
+}
 
 void ModuleCard::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
@@ -264,6 +363,14 @@ void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkD
   QColor outline = palette.ink;
   outline.setAlphaF(0.14);
   const QPen pen(outline, 1);
+  // The palette's shadow under the surface, 1 down and softened over 2, as
+  // strong as the fill that casts it.
+  QPainterPath shadowShape = shape.translated(0, 1);
+  QColor shadow = palette.shadow;
+  shadow.setAlphaF(palette.shadow.alphaF() * fillAlpha);
+  QColor shadowEdge = shadow;
+  shadowEdge.setAlphaF(shadow.alphaF() / 2);
+  const QPen shadowPen(shadowEdge, 2);
   // In bands that stay on this thread (RasterBands.h), only those the
   // paint's region touches: a straight row of the shape is about three
   // spans, the rows through the corners more. The clip only limits where
@@ -284,6 +391,9 @@ void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkD
     }
     painter.save();
     painter.setClipRect(band, Qt::IntersectClip);
+    painter.setPen(shadowPen);
+    painter.drawPath(shadowShape);
+    painter.fillPath(shadowShape, shadow);
     painter.fillPath(shape, surface);
     painter.setPen(pen);
     painter.drawPath(shape);
@@ -350,11 +460,6 @@ void ModuleCard::startArrangementDrag() {
 
 void ModuleCard::mouseReleaseEvent(QMouseEvent* event) {
   pressPosition_.reset();
-  if (!reordering_ && event->button() == Qt::LeftButton && event->position().y() <= titleRowHeight) {
-    toggleExpanded();
-    event->accept();
-    return;
-  }
   QFrame::mouseReleaseEvent(event);
 }
 

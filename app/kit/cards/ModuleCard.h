@@ -1,7 +1,7 @@
 #pragma once
 // One entry of a desktop stack: a built-in module's view from the view
-// factory with its title row laid over the top (the title toggles the
-// expanded view) and the presentation controls. While the stacks are
+// factory with its title row laid over the top (an invisible button over
+// the title toggles the expanded view) and the presentation controls. While the stacks are
 // rearranged the card is inert and outlined, with a remove button and a
 // drag handle, and a press and move anywhere on it drags the entry.
 // Entries are named by their identifier: a module's raw value, or
@@ -23,6 +23,7 @@ class QPainter;
 namespace Orvanta {
 
 class AppModel;
+class CardExpandToggle;
 class DesktopIconButton;
 class DesktopModuleTitle;
 class ModulePresentationControls;
@@ -58,7 +59,7 @@ class ModuleCard : public QFrame {
   // Makes the view of a card made without one; nothing otherwise.
   void makeView();
   bool hasView() const { return !viewIsPlaceholder_; }
-  // The title's click.
+  // The expand control's click.
   void toggleExpanded();
   void removeFromStack();
   // The entry identifier the card stands for.
@@ -92,6 +93,7 @@ class ModuleCard : public QFrame {
   void followViewHeading();
   void updateExpandHelp();
   void layoutTitleRow();
+  void fitTitleRow();
   void startArrangementDrag();
 
   AppModel& model_;
@@ -100,6 +102,7 @@ class ModuleCard : public QFrame {
   bool viewIsPlaceholder_ = false;
   QWidget* titleRow_;
   DesktopModuleTitle* title_;
+  CardExpandToggle* expandToggle_;
   QWidget* usageProbe_ = nullptr;
   QString fullTitle_;
   ModulePresentationControls* controls_;
@@ -107,6 +110,7 @@ class ModuleCard : public QFrame {
   QWidget* dragHandle_;
   std::function<void()> removeAction_;
   std::optional<QPoint> pressPosition_;
+  bool closeMayKeepPlace_ = true;
   bool reordering_ = false;
   bool swapHighlighted_ = false;
 };

@@ -85,6 +85,14 @@ void ModulePresentationControls::setHiddenCloseKeepsPlace(bool keeps) {
   closeButton_->setSizePolicy(policy);
 }
 
+bool ModulePresentationControls::hiddenCloseKeepsPlace() const {
+  return closeButton_->sizePolicy().retainSizeWhenHidden();
+}
+
+int ModulePresentationControls::hiddenClosePlace() const {
+  return closeButton_->isHidden() ? closeButton_->sizeHint().width() + layout()->spacing() : 0;
+}
+
 void ModulePresentationControls::setOffersPresentation(bool offers) { presentationButton_->setVisible(offers); }
 
 bool ModulePresentationControls::offersPresentation() const { return !presentationButton_->isHidden(); }

@@ -45,6 +45,9 @@ class ModulePresentationControls : public QWidget {
   // button's place to the name; elsewhere the place is kept, so the buttons
   // beside it stay where the pointer learnt them.
   void setHiddenCloseKeepsPlace(bool keeps);
+  bool hiddenCloseKeepsPlace() const;
+  // The width the hidden close would keep (with its gap); none while shown.
+  int hiddenClosePlace() const;
   // Hidden where the row beside it holds the module's own Rado Redozuz button.
   void setOffersPresentation(bool offers);
   bool offersPresentation() const;

@@ -1,8 +1,13 @@
 #include "app/kit/controls/ContentShadow.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QChildEvent>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QPainter>
+#include <QLabel>
 #include <QWidget>
 
 namespace Orvanta {
@@ -46,6 +51,74 @@ void paintWithContentShadow(QPainter& painter, QSize size, double devicePixelRat
   }
   painter.setOpacity(opacity);
   painter.drawImage(QPointF(), frame);
+}
+
+namespace {
+
+constexpr char stillShadowName[] = "stillContentShadow";
+
+class StillContentShadow final : public QObject {
+ public:
+  StillContentShadow(QWidget& root, QColor colour) : QObject(&root), root_(root), colour_(colour) {
+    setObjectName(QLatin1String(stillShadowName));
+  }
+
+  void setColour(QColor colour) {
+    colour_ = colour;
+    shade(root_);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildAdded) {
+      auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+      // A child only now made is shaded once polished, when its class is whole.
+      if (child && child->testAttribute(Qt::WA_WState_Polished) && !child->isWindow()) shade(*child);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static bool isStill(const QWidget& widget) {
+    return qobject_cast<const QLabel*>(&widget) || qobject_cast<const QAbstractButton*>(&widget) ||
+           qobject_cast<const QAbstractSlider*>(&widget);
+  }
+
+  // Inside a widget that draws a shadow of its own, or one of other effects.
+  bool coveredAbove(const QWidget& widget) const {
+    for (const QWidget* up = widget.parentWidget(); up && up != &root_; up = up->parentWidget())
+      if (up->graphicsEffect()) return true;
+    return root_.graphicsEffect() != nullptr;
+  }
+
+  void shade(QWidget& widget) {
+    if (widget.isWindow() && &widget != &root_) return;
+    widget.installEventFilter(this);
+    if (&widget != &root_ && isStill(widget) && !coveredAbove(widget)) {
+      if (!widget.graphicsEffect() || widget.graphicsEffect()->objectName() == QLatin1String(stillShadowName)) {
+        setContentShadow(widget, colour_);
+        widget.graphicsEffect()->setObjectName(QLatin1String(stillShadowName));
+      }
+      return;
+    }
+    if (widget.graphicsEffect() && &widget != &root_) return;
+    for (QObject* object : widget.children())
+      if (auto* child = qobject_cast<QWidget*>(object)) shade(*child);
+  }
+
+  QWidget& root_;
+  QColor colour_;
+};
+
+}  // namespace
+
+void shadeStillContent(QWidget& root, const QColor& colour) {
+  // The one watcher of `root` is found by its name: it has no meta-object of its own.
+  if (auto* shadow = root.findChild<QObject*>(QLatin1String(stillShadowName), Qt::FindDirectChildrenOnly)) {
+    static_cast<StillContentShadow*>(shadow)->setColour(colour);
+    return;
+  }
+  (new StillContentShadow(root, colour))->setColour(colour);
 }
 
 }  // namespace Orvanta

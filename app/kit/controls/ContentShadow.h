@@ -22,4 +22,11 @@ void setContentShadow(QWidget& widget, const QColor& colour);
 void paintWithContentShadow(QPainter& painter, QSize size, double devicePixelRatio, const QColor& colour,
                             const std::function<void(QPainter&)>& paint);
 
+// The shadow under each text, symbol and control inside `root` (labels,
+// buttons, sliders), also those made later, one effect each, so that a
+// moving canvas beside them is never drawn twice. A later call changes the
+// colour. A widget with an effect of its own, or inside one shadowed as a
+// whole, keeps that.
+void shadeStillContent(QWidget& root, const QColor& colour);
+
 }  // namespace Orvanta

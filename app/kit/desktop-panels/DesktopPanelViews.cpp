@@ -44,8 +44,14 @@ void DesktopIconButton::update(QString systemName, QString helpText, QColor tint
   applyTint();
 }
 
+void DesktopIconButton::setSymbolWeight(QFont::Weight weight) {
+  if (symbolWeight_ == weight) return;
+  symbolWeight_ = weight;
+  applyTint();
+}
+
 void DesktopIconButton::applyTint() {
-  setIcon(symbolIcon(systemName_, hovered_ && isEnabled() ? tints_.hovered : tints_.resting, 28));
+  setIcon(symbolIcon(systemName_, hovered_ && isEnabled() ? tints_.hovered : tints_.resting, 28, symbolWeight_));
 }
 
 void DesktopIconButton::paintEvent(QPaintEvent* event) {

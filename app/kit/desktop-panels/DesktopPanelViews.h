@@ -19,6 +19,8 @@ class DesktopIconButton : public QToolButton {
   DesktopIconButton(QString systemName, QString helpText, QColor tint, bool darkWallpaper,
                     std::function<void()> action, QWidget* parent = nullptr);
   void update(QString systemName, QString helpText, QColor tint, bool darkWallpaper);
+  // Above normal thickens the symbol's strokes, as a bold font's symbol.
+  void setSymbolWeight(QFont::Weight weight);
   bool isHovered() const { return hovered_; }
   const QString& systemName() const { return systemName_; }
   const DesktopIconButtonTints& tints() const { return tints_; }
@@ -37,6 +39,7 @@ class DesktopIconButton : public QToolButton {
   QColor tint_;
   bool darkWallpaper_ = false;
   DesktopIconButtonTints tints_;
+  QFont::Weight symbolWeight_ = QFont::Normal;
   bool hovered_ = false;
 };
 

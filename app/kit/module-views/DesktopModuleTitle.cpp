@@ -20,11 +20,13 @@ DesktopModuleTitle::DesktopModuleTitle(QString title, std::optional<QString> sys
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(7);
   if (module == DesktopModule::moonLander) systemImage = QStringLiteral("lander");
+  // The lander's craft are drawings in their own frame; a symbol takes the row's font.
+  framedGlyph_ = module == DesktopModule::moonLander;
   if (module == DesktopModule::flightTracker) glyphTurn_ = -12;
   symbol_ = systemImage;
   if (symbol_) {
     glyph_ = new QLabel(this);
-    glyph_->setFixedSize(16, 16);
+    glyph_->setAlignment(Qt::AlignCenter);
     layout->addWidget(glyph_);
   }
   // Titles can come from outside (created modules, recipes): never rich text.
@@ -50,6 +52,8 @@ void DesktopModuleTitle::setAppearance(const DesktopDashboardPalette& palette, A
   colours.setColor(QPalette::WindowText, ink);
   titleLabel_->setPalette(colours);
   ink_ = ink;
+  glyphSide_ = framedGlyph_ ? framedGlyphSide : scaledSymbolSide(11, scale(fontSize));
+  if (glyph_) glyph_->setFixedSize(glyphSide_, glyphSide_);
   showGlyph();
   fitTitle();
   updateGeometry();
@@ -175,15 +179,16 @@ void DesktopModuleTitle::fitTitle() {
 void DesktopModuleTitle::showGlyph() {
   if (!glyph_ || !symbol_) return;
   const qreal ratio = glyph_->devicePixelRatioF();
-  QPixmap picture(QSize(16, 16) * ratio);
+  const double side = glyphSide_;
+  QPixmap picture(QSize(glyphSide_, glyphSide_) * ratio);
   picture.setDevicePixelRatio(ratio);
   picture.fill(Qt::transparent);
   QPainter painter(&picture);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(8, 8);
+  painter.translate(side / 2, side / 2);
   painter.rotate(glyphTurn_);
-  painter.translate(-8, -8);
-  drawSymbol(painter, *symbol_, QRectF(0, 0, 16, 16), ink_);
+  painter.translate(-side / 2, -side / 2);
+  drawSymbol(painter, *symbol_, QRectF(0, 0, side, side), ink_, framedGlyph_ ? QFont::Normal : QFont::DemiBold);
   painter.end();
   glyph_->setPixmap(picture);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A module's title row: an optional 16-point glyph, then the name in the
-// palette's ink at reduced strength. The name is shown as plain text; when
+// A module's title row: an optional glyph (a symbol at the row's font, the
+// lander's craft in a 16-point frame), then the name in the palette's ink at
+// reduced strength. The name is shown as plain text; when
 // eliding, it may be narrower than the name and is cut at the end with "…"
 // (the whole name then in its tooltip).
 // Owner: its parent widget. Thread: main thread only.
@@ -37,8 +38,8 @@ class DesktopModuleTitle : public QWidget {
   // `fullControls`, counted even while hidden: `compactControls` are the
   // narrow stand-in for them and take no room of their own.
   bool showsWholeInRow(const QWidget& row, const QWidget* fullControls, const QWidget* compactControls) const;
-  // The share of its size a long name may give up before it is cut (a
-  // fifth unless a card asks for more).
+  // The share of its size a long name may give up before it is cut (none
+  // unless a card's design asks for it).
   void setMinimumScale(double scale);
   // The whole name at its full size, whatever is shown now: a row gives the
   // name its width before what spreads beside it.
@@ -61,7 +62,10 @@ class DesktopModuleTitle : public QWidget {
 
   void showGlyph();
 
+  static constexpr int framedGlyphSide = 16;
   QLabel* glyph_ = nullptr;
+  bool framedGlyph_ = false;
+  int glyphSide_ = framedGlyphSide;
   // Degrees the glyph is turned about its centre, clockwise (the flight
   // tracker's airplane climbs).
   double glyphTurn_ = 0;
@@ -72,7 +76,7 @@ class DesktopModuleTitle : public QWidget {
   // The row's font at its full size; a long name is drawn smaller.
   QFont fullFont_;
   bool elides_ = false;
-  double minimumScale_ = 0.8;
+  double minimumScale_ = 1.0;
 };
 
 // What a built-in module's title row shows: the heading the module's own

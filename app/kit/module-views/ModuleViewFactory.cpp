@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <utility>
 
 #include "app/model/AppModel.h"
@@ -83,17 +82,6 @@ std::optional<ModuleHeading> moduleViewHeading(const QWidget* view) {
 void registerModuleView(DesktopModule module, ModuleViewMaker maker) {
   installedViews()[module] = std::move(maker);
 }
-
-namespace {
-std::set<DesktopModule>& foldedCardOptions() {
-  static std::set<DesktopModule> modules;
-  return modules;
-}
-}  // namespace
-
-void registerFoldedCardOptions(DesktopModule module) { foldedCardOptions().insert(module); }
-
-bool foldsCardOptions(DesktopModule module) { return foldedCardOptions().contains(module); }
 
 namespace {
 ModuleViewMaker& installedPinnedChatControls() {

@@ -27,12 +27,6 @@ QWidget* moduleView(DesktopModule module, AppModel& model, QWidget* parent);
 // registration for the same kind replaces the earlier one.
 using ModuleViewMaker = std::function<QWidget*(AppModel& model, QWidget* parent)>;
 void registerModuleView(DesktopModule module, ModuleViewMaker maker);
-// A module whose card's title row holds its header, too wide for the name
-// beside the three option buttons (the recorder's, the moon's): its cards show the
-// options as one menu. Registered with the view.
-void registerFoldedCardOptions(DesktopModule module);
-bool foldsCardOptions(DesktopModule module);
-
 // A control a module view offers for its card's title row, beside the
 // presentation controls (the todo list's "CLEAR DONE"); the card takes it
 // into that row. Until one does, it stays the view's own child.

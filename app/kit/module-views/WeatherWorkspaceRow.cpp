@@ -9,6 +9,7 @@
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -21,7 +22,7 @@ WeatherWorkspaceRow::WeatherWorkspaceRow(AppModel& model, QWidget* parent)
   returnButton_->setLeadingSymbol(QStringLiteral("cloud.sun"));
   returnButton_->setTrailingSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right"));
   returnButton_->setHoverColor(systemBlue());
-  returnButton_->setSymbolSize(16);
+  returnButton_->setSymbolWeight(QFont::DemiBold);
   returnButton_->setSpacing(7);
   returnButton_->setToolTip(tr("Weather is open in a larger workspace"));
   returnButton_->setAccessibleName(tr("Weather is open in a larger workspace"));
@@ -48,6 +49,8 @@ void WeatherWorkspaceRow::applyAppearance() {
   returnButton_->setLightInk(palette.isForDarkWallpaper);
   returnButton_->setTitleColor(titleInk);
   returnButton_->setFont(withTracking(scaledFont(11, model_.appFontSize(), QFont::DemiBold), 0.7));
+  // The title's symbol at the title's font, as a module title draws it.
+  returnButton_->setSymbolSize(scaledSymbolSide(11, scale(model_.appFontSize())));
   QColor tint = palette.ink;
   tint.setAlphaF(0.56);
   fullDesktopButton_->update(QStringLiteral("rectangle.inset.filled"), tr("Open weather in Rado Redozuz"), tint,

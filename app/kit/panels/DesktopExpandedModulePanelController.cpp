@@ -7,6 +7,7 @@
 
 #include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
+#include "app/kit/desktop-panels/DesktopWindowType.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 
@@ -76,6 +77,8 @@ void DesktopExpandedModulePanelController::updatePresentation() {
     // A window shown where it stood stores its frame as the move of its
     // first showing arrives.
     panel_->makeKeyAndOrderFront();
+    // Showing resets the workspace: the panel stays with the desktop on every one.
+    showOnAllDesktops(*panel_);
     return;
   }
   presentedModule_.reset();

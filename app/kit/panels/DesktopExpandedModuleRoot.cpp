@@ -14,6 +14,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/kit/windows/AppScenes.h"
+#include "app/kit/controls/ContentShadow.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/panels/DesktopExpandedModuleHeight.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
@@ -156,7 +157,10 @@ void DesktopExpandedModuleRoot::rebuild() {
     label->setPalette(colours);
     auto* glyph = new QLabel(bar);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-    glyph->setPixmap(symbolIcon(QStringLiteral("rectangle.expand.vertical"), ink, 24).pixmap(12, 12));
+    glyph->setObjectName(QStringLiteral("expandedTitleSymbol"));
+    // The symbol at the title's font, so that it follows the text size with it.
+    const int side = scaledSymbolSide(10, scale(model_.appFontSize()));
+    glyph->setPixmap(symbolIcon(QStringLiteral("rectangle.expand.vertical"), ink, side, QFont::Bold).pixmap(side, side));
     // The symbol leads the title, as a label with a symbol shows it.
     row->addWidget(glyph);
     row->addWidget(label);
@@ -193,6 +197,8 @@ void DesktopExpandedModuleRoot::rebuild() {
   // Without a header row of the view's, the title keeps to the leading edge.
   if (titleBar_ && !barHasAccessory) static_cast<QBoxLayout*>(titleBar_->layout())->addStretch(1);
   attachUsageProbe(model_.usageRecorder(), *module, body_);
+  // The palette's shadow under the content's texts and controls, never over a moving canvas.
+  shadeStillContent(*this, palette.shadow);
   layout_->addWidget(body_);
   fitContent();
   body_->show();

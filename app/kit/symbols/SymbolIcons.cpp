@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -625,6 +626,10 @@ void drawSymbol(QPainter& painter, const QString& systemName, const QRectF& boun
   if (width > 0) path = path.united(stroked(path, width)).simplified();
   painter.fillPath(path, tint);
   painter.restore();
+}
+
+int scaledSymbolSide(double points, double fontScale) {
+  return std::max(1, static_cast<int>(std::lround(points * fontScale)));
 }
 
 QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx, QFont::Weight weight) {

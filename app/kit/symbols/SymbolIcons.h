@@ -49,6 +49,11 @@ QStringList symbolNamesDrawnByAreas();
 void drawSymbol(QPainter& painter, const QString& systemName, const QRectF& bounds, const QColor& tint,
                 QFont::Weight weight = QFont::Normal);
 
+// The side of a symbol drawn at a font of `points` scaled by `fontScale`
+// (a point is a pixel at the desktop's scale, as the module texts' fonts),
+// so that it grows and shrinks with the text beside it.
+int scaledSymbolSide(double points, double fontScale);
+
 // The symbol as an icon `sizePx` square. Main thread.
 QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx = 16,
                  QFont::Weight weight = QFont::Normal);

@@ -24,6 +24,7 @@
 #include "app/platform/threads/SeparateArenaWorker.h"
 #include "app/model/AppModel.h"
 #include "app/shell/updates/AppUpdateController.h"
+#include "app/kit/controls/ContentShadow.h"
 #include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/model/DesktopContentMetrics.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
@@ -567,6 +568,8 @@ void DesktopDashboardView::applyAppearance() {
   laneMarker_->setColor(accent);
   updateBadge_->setThemeColor(theme);
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
+  // The cards paint their surfaces' shadow; their texts and controls take it here.
+  shadeStillContent(*this, palette.shadow);
   pausedNotice_->setFont(fixedFont(9 * desktopLayoutScale(model_.appFontSize()), QFont::Normal));
   QPalette noticeColours = pausedNotice_->palette();
   noticeColours.setColor(QPalette::WindowText, withAlpha(palette.ink, 0.78));

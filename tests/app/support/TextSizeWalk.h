@@ -15,13 +15,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QEnterEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
@@ -29,22 +36,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "app/kit/hover/ControlHover.h"
 #include "app/model/settings-store/AppFontSize.h"
 
 namespace OrvantaTest {
 
-// A text whose size is not the text size's, and why: one kept at one size
-// whatever the setting, or one that shrinks to fit its row (checked
-// whole by its own view's test).
+// A text the walk holds to another rule, and why: one kept at one size
+// whatever the setting, one that shrinks to fit its row (checked whole by
+// its own view's test), or one its design cuts to one line where the row
+// is too narrow (it follows the text size still).
 struct FixedSizeText {
   std::function<bool(const QWidget&)> matches;
   const char* reason;
-  enum Kind { keepsItsSize, fitsItsRow } kind = keepsItsSize;
+  enum Kind { keepsItsSize, fitsItsRow, cutToOneLine } kind = keepsItsSize;
 };
 
 // Matches a widget by its object name, or by that of a parent (the texts
@@ -65,6 +76,28 @@ inline std::function<bool(const QWidget&)> ofClassOrInside(const char* className
   };
 }
 
+// The width of the row `widget` lies in beyond its neighbours' size hints:
+// its spacers, and what a neighbour spreads past its hint.
+inline int freeWidthBeside(const QWidget& widget) {
+  const QWidget* row = widget.parentWidget();
+  const QLayout* line = row ? row->layout() : nullptr;
+  if (!line) return 0;
+  int free = 0;
+  for (int index = 0; index < line->count(); ++index) {
+    QLayoutItem* item = line->itemAt(index);
+    if (item->widget() == &widget || (item->widget() && item->widget()->isHidden())) continue;
+    // A neighbour wider than its hint holds spacers of its own, and the
+    // places its hidden parts keep are empty.
+    free += std::max(0, item->geometry().width() - (item->spacerItem() ? 0 : item->sizeHint().width()));
+    if (const QWidget* inner = item->widget(); inner && inner->layout())
+      for (int part = 0; part < inner->layout()->count(); ++part)
+        if (const QWidget* hidden = inner->layout()->itemAt(part)->widget();
+            hidden && hidden->isHidden() && hidden->sizePolicy().retainSizeWhenHidden())
+          free += hidden->width() + inner->layout()->spacing();
+  }
+  return free;
+}
+
 class TextSizeWalk {
  public:
   explicit TextSizeWalk(std::vector<FixedSizeText> fixed = {}) : fixed_(std::move(fixed)) {}
@@ -76,6 +109,65 @@ class TextSizeWalk {
     for (QWidget* window : windows) {
       if (!window || !window->isVisible()) continue;
       visit(*window, *window, size, found);
+    }
+    return found;
+  }
+
+  // The shown texts of `windows` that do not stand out from what is drawn
+  // under them: a contrast ratio below 3 to 1 between the text's colour and
+  // the commonest colour of its place in the window's picture, each laid
+  // over `backdrop` where translucent (what a see-through window stands on).
+  static QStringList lowContrastTexts(const QList<QWidget*>& windows, const QColor& backdrop) {
+    QStringList found;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      const double ratio = picture.devicePixelRatio();
+      std::function<void(QWidget&)> visitTexts = [&](QWidget& parent) {
+        for (QObject* object : parent.children()) {
+          auto* child = qobject_cast<QWidget*>(object);
+          if (!child || child->isWindow() || !child->isVisible() || qobject_cast<QScrollBar*>(child)) continue;
+          if (!isInsidePart(*child) && !shownText(*child).isEmpty()) {
+            const QRect place(child->mapTo(window, QPoint(0, 0)) * ratio, child->size() * ratio);
+            if (const auto ground = commonestColour(picture, place.intersected(picture.rect()), backdrop)) {
+              const QColor text = over(textColour(*child), *ground);
+              if (const double contrast = contrastRatio(text, *ground); contrast < 3)
+                found << described(*child) + QStringLiteral(": %1 on %2 stands out %3 to 1")
+                                                 .arg(text.name(), ground->name())
+                                                 .arg(contrast, 0, 'f', 2);
+            }
+          }
+          visitTexts(*child);
+        }
+      };
+      visitTexts(*window);
+    }
+    return found;
+  }
+
+  // The desktop's plain buttons in `windows` (the kit's hover and icon
+  // buttons, flat push buttons, raised-on-hover tool buttons) whose
+  // foreground stays as it is while the pointer is over them: no pixel of
+  // their ink changes. An ink of its own colour keeps it under the pointer,
+  // and is left out.
+  static QStringList unchangedUnderThePointer(const QList<QWidget*>& windows) {
+    QStringList found;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || !button->isEnabled() || !isPlainDesktopButton(*button) || button->width() < 2 ||
+            button->height() < 2)
+          continue;
+        const QImage rest = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPointF centre = QRectF(button->rect()).center();
+        QEnterEvent enter(centre, button->mapTo(window, centre), button->mapToGlobal(centre));
+        QApplication::sendEvent(button, &enter);
+        const QImage hovered = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        if (const auto change = inkChange(rest, hovered); change && !*change)
+          found << described(*button) + QStringLiteral(": its foreground stays under the pointer");
+      }
     }
     return found;
   }
@@ -126,6 +218,75 @@ class TextSizeWalk {
     return {};
   }
 
+  static bool isPlainDesktopButton(const QAbstractButton& button) {
+    if (button.inherits("Orvanta::HoverButton") || button.inherits("Orvanta::DesktopIconButton")) return true;
+    if (const auto* push = qobject_cast<const QPushButton*>(&button)) return push->isFlat();
+    if (const auto* tool = qobject_cast<const QToolButton*>(&button)) return tool->autoRaise();
+    return false;
+  }
+
+  // Whether an ink pixel of `rest` (one far from its commonest colour)
+  // changes in `hovered`; none where the ink is coloured or there is none.
+  static std::optional<bool> inkChange(const QImage& rest, const QImage& hovered) {
+    if (rest.size() != hovered.size() || rest.isNull()) return std::nullopt;
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < rest.height(); ++y)
+      for (int x = 0; x < rest.width(); ++x) ++counts[rest.pixel(x, y)];
+    const QColor ground =
+        QColor::fromRgba(std::ranges::max_element(counts, {}, [](const auto& each) { return each.second; })->first);
+    const auto distance = [](const QColor& a, const QColor& b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) +
+             std::abs(a.alpha() - b.alpha());
+    };
+    int ink = 0, coloured = 0, changed = 0;
+    for (int y = 0; y < rest.height(); ++y)
+      for (int x = 0; x < rest.width(); ++x) {
+        const QColor before = QColor::fromRgba(rest.pixel(x, y));
+        if (distance(before, ground) <= 48) continue;
+        ++ink;
+        if (before.hsvSaturationF() > 0.25 && before.alpha() > 64) ++coloured;
+        if (distance(before, QColor::fromRgba(hovered.pixel(x, y))) > 24) ++changed;
+      }
+    if (ink == 0 || coloured * 3 > ink) return std::nullopt;
+    return changed > 0;
+  }
+
+  static QColor textColour(const QWidget& widget) {
+    if (const auto* hover = qobject_cast<const Orvanta::HoverButton*>(&widget)) return hover->titleColor();
+    if (const auto* field = qobject_cast<const QLineEdit*>(&widget))
+      return field->palette().color(field->text().isEmpty() ? QPalette::PlaceholderText : QPalette::Text);
+    return widget.palette().color(widget.foregroundRole());
+  }
+
+  // `colour` laid over the opaque `ground`.
+  static QColor over(const QColor& colour, const QColor& ground) {
+    const double alpha = colour.alphaF();
+    return QColor::fromRgbF(float(colour.redF() * alpha + ground.redF() * (1 - alpha)),
+                            float(colour.greenF() * alpha + ground.greenF() * (1 - alpha)),
+                            float(colour.blueF() * alpha + ground.blueF() * (1 - alpha)));
+  }
+
+  static std::optional<QColor> commonestColour(const QImage& picture, const QRect& place, const QColor& backdrop) {
+    if (place.isEmpty()) return std::nullopt;
+    std::map<QRgb, int> counts;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+      for (int x = place.left(); x <= place.right(); ++x) ++counts[picture.pixel(x, y)];
+    const auto commonest = std::ranges::max_element(counts, {}, [](const auto& each) { return each.second; });
+    return over(QColor::fromRgba(commonest->first), backdrop);
+  }
+
+  static double luminance(const QColor& colour) {
+    const auto channel = [](double value) {
+      return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+  }
+
+  static double contrastRatio(const QColor& a, const QColor& b) {
+    const double lighter = std::max(luminance(a), luminance(b)), darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+  }
+
   // The inside parts of a compound control follow the control.
   static bool isInsidePart(const QWidget& widget) {
     if (widget.objectName().startsWith(QLatin1String("qt_"))) return true;
@@ -155,8 +316,9 @@ class TextSizeWalk {
     const bool isText = !text.isEmpty() || qobject_cast<QLineEdit*>(&widget);
     const FixedSizeText* kept = exception(widget);
     if (isText && !(kept && kept->kind == FixedSizeText::fitsItsRow)) {
-      checkFont(widget, size, kept != nullptr, found);
-      checkWhole(widget, text, found);
+      // A text cut to one line follows the text size like any other.
+      checkFont(widget, size, kept && kept->kind == FixedSizeText::keepsItsSize, found);
+      checkWhole(widget, text, kept && kept->kind == FixedSizeText::cutToOneLine, found);
     }
     const bool isControl = qobject_cast<QAbstractSlider*>(&widget) || qobject_cast<QAbstractSpinBox*>(&widget) ||
                            qobject_cast<QComboBox*>(&widget);
@@ -169,11 +331,18 @@ class TextSizeWalk {
   void checkFont(QWidget& widget, Orvanta::AppFontSize size, bool fixed, QStringList& found) {
     const double shown = points(widget.font());
     const double factor = Orvanta::scale(size);
-    const auto known = base_.find(&widget);
+    auto known = base_.find(&widget);
     if (known == base_.end() || !known->second.widget) {
-      // First met at this size: what it would be at Standard.
-      base_[&widget] = {&widget, shown, shown / factor};
-      return;
+      // A text made anew at the change (a rebuilt row) is known by its place.
+      const QString place = placeOf(widget);
+      const auto before = places_.find(place);
+      if (before == places_.end()) {
+        // First met at this size: what it would be at Standard.
+        places_[place] = {nullptr, shown, shown / factor};
+        base_[&widget] = {&widget, shown, shown / factor};
+        return;
+      }
+      known = base_.insert_or_assign(&widget, Base{&widget, before->second.first, before->second.standard}).first;
     }
     const double expected = fixed ? known->second.first : known->second.standard * factor;
     // A pixel font rounds to whole pixels.
@@ -187,7 +356,7 @@ class TextSizeWalk {
     }
   }
 
-  static void checkWhole(QWidget& widget, const QString& text, QStringList& found) {
+  static void checkWhole(QWidget& widget, const QString& text, bool mayElide, QStringList& found) {
     const QFontMetrics metrics(widget.font());
     const auto cut = [&](const QString& how) { found << described(widget) + QStringLiteral(": ") + how; };
     if (auto* label = qobject_cast<QLabel*>(&widget)) {
@@ -208,14 +377,28 @@ class TextSizeWalk {
       QString shown = text;
       shown.remove(QLatin1Char('&'));
       const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-      // The kit's hover and menu buttons draw their titles elided where too narrow.
-      const bool elides = shown.endsWith(QChar(0x2026)) || button->inherits("Orvanta::ElidingMenuButton") ||
-                          button->inherits("Orvanta::HoverButton");
-      if (!elides && metrics.horizontalAdvance(shown) + icon > button->width() + 1)
-        cut(QStringLiteral("needs %1 px wide but has %2").arg(metrics.horizontalAdvance(shown) + icon).arg(button->width()));
+      // The kit's hover button draws its title elided where it is narrower
+      // than its content: it shows the whole only at its size hint.
+      const int needed = button->inherits("Orvanta::HoverButton") ? button->sizeHint().width()
+                                                                  : metrics.horizontalAdvance(shown) + icon;
+      if (!mayElide && !shown.endsWith(QChar(0x2026)) && needed > button->width() + 1)
+        cut(QStringLiteral("needs %1 px wide but has %2").arg(needed).arg(button->width()));
       if (metrics.height() > button->height() + 1)
         cut(QStringLiteral("needs %1 px high but has %2").arg(metrics.height()).arg(button->height()));
       return;
+    }
+    if (auto* box = qobject_cast<QComboBox*>(&widget)) {
+      // The current choice in the field the style leaves beside the arrow.
+      QStyleOptionComboBox option;
+      option.initFrom(box);
+      option.editable = box->isEditable();
+      option.currentText = text;
+      option.currentIcon = box->itemIcon(box->currentIndex());
+      option.iconSize = box->iconSize();
+      const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+      const int needed = metrics.horizontalAdvance(text) + (option.currentIcon.isNull() ? 0 : box->iconSize().width() + 4);
+      if (!mayElide && needed > field.width() + 1)
+        cut(QStringLiteral("shows its choice in %1 px where it needs %2").arg(field.width()).arg(needed));
     }
     if (metrics.height() > widget.height() + 1)
       cut(QStringLiteral("needs %1 px high but has %2").arg(metrics.height()).arg(widget.height()));
@@ -250,6 +433,17 @@ class TextSizeWalk {
     }
   }
 
+  // A text's place: its text (but for one cut short, which changes with
+  // the size) and its object names up to its window, with the window's title.
+  static QString placeOf(const QWidget& widget) {
+    QString text = shownText(widget);
+    if (text.endsWith(QChar(0x2026))) text.clear();
+    QStringList chain{text};
+    for (const QWidget* up = &widget; up; up = up->isWindow() ? nullptr : up->parentWidget())
+      chain << name(*up) + (up->isWindow() ? up->windowTitle() : QString());
+    return chain.join(QLatin1Char('<'));
+  }
+
   struct Base {
     QPointer<QWidget> widget;
     double first;     // as first met, for the texts kept at one size
@@ -257,6 +451,7 @@ class TextSizeWalk {
   };
   std::vector<FixedSizeText> fixed_;
   std::map<const QWidget*, Base> base_;
+  std::map<QString, Base> places_;
 };
 
 // One failure listing every fault, a line each.

@@ -916,7 +916,6 @@ void installAudioRecorderViews() {
     return new DesktopAudioRecorderModule(model, dynamic_cast<AudioRecorderService*>(model.audioRecorder()), false,
                                           parent);
   });
-  registerFoldedCardOptions(DesktopModule::audioRecorder);
   // The panel's height is the user's: what it cannot hold scrolls.
   registerExpandedModuleView(DesktopModule::audioRecorder, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto* scroll = new QScrollArea(parent);

@@ -242,8 +242,6 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   accessory->add(detachButton_, 0);
   setModuleTitleAccessory(this, accessory);
   accessory->resize(accessory->sizeHint());
-  // Four controls beside the name: it may shrink before it is cut.
-  setModuleTitleMinimumScale(this, 0.65);
 
   nowPlayingRow_ = new QWidget(this);
   nowPlayingRow_->setFixedHeight(44);

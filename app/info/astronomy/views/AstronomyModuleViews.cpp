@@ -14,9 +14,6 @@ namespace Orvanta {
 void installAstronomyViews(TideFetch tides, QPointer<JMAForecastAreaNotices> areaNotices) {
   registerModuleView(DesktopModule::moon,
                      [](AppModel& model, QWidget* parent) -> QWidget* { return new MoonDashboardView(model, parent); });
-  // The card's title row holds the moon's header, place and buttons too:
-  // the options take one menu there, so that the name stays whole.
-  registerFoldedCardOptions(DesktopModule::moon);
   registerModuleView(DesktopModule::tides, [tides, areaNotices](AppModel& model, QWidget* parent) -> QWidget* {
     // A website capture run shows the cached forecast or the loading state:
     // the variable's presence alone, even empty, keeps the card from fetching.

@@ -114,8 +114,6 @@ DesktopWeatherModule::DesktopWeatherModule(AppModel& model, WeatherModuleService
   accessoryRow->setContentsMargins(0, 0, 0, 0);
   setModuleTitleAccessory(this, titleAccessory_);
   setModuleTitleAccessoryHoldsPresentation(this);
-  // Beside the header's controls the name may shrink further before it is cut.
-  setModuleTitleMinimumScale(this, 0.6);
   rebuildOnWeatherChanges(model_, this, &DesktopWeatherModule::rebuild, &DesktopWeatherModule::dashboard_);
   rebuild();
 }

@@ -390,8 +390,9 @@ TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherC
 }
 
 // In the card's title row the module's name takes its width first: a long
-// place beside it shrinks to three quarters and is cut, the name never.
-TEST_F(TideCard, TheMoonCardsNameStaysWholeBesideALongPlace) {
+// place beside it shrinks to three quarters and is cut, and the name is cut
+// only once the place has given up all its width.
+TEST_F(TideCard, TheMoonCardsNameTakesItsWidthBeforeALongPlace) {
   installAstronomyViews(fetch(), {});
   model().setWeatherLocationName(QStringLiteral("San Francisco, California, United States"));
   for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
@@ -400,10 +401,10 @@ TEST_F(TideCard, TheMoonCardsNameStaysWholeBesideALongPlace) {
     card.resize(static_cast<int>(desktopColumnWidth) - 28, 200);
     card.show();
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-    EXPECT_EQ(card.findChild<DesktopModuleTitle*>()->shownTitle(), QStringLiteral("MOON & SOLAR SYSTEM"))
-        << rawValueString(size).toStdString();
     auto* place = card.findChild<PlaceNameLabel*>();
     ASSERT_NE(place, nullptr);
+    if (card.findChild<DesktopModuleTitle*>()->shownTitle() != QStringLiteral("MOON & SOLAR SYSTEM"))
+      EXPECT_EQ(place->width(), 0) << rawValueString(size).toStdString() << ": the name is cut beside the place";
     if (place->width() > 0) {
       EXPECT_EQ(place->shownPixelSize(), static_cast<int>(std::ceil(place->font().pixelSize() * 0.75)));
       EXPECT_TRUE(place->shownText().endsWith(QStringLiteral("…")));

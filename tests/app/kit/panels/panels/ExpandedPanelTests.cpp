@@ -1,4 +1,7 @@
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
 #include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -11,6 +14,7 @@
 
 #include <QHBoxLayout>
 
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/panels/DesktopExpandedModuleHeight.h"
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
@@ -200,6 +204,45 @@ TEST_F(ExpandedPanelTest, ShowsTheExpandedModuleOnlyWhenItMay) {
   m.collapseModule(std::nullopt);
   controller.updatePresentation();
   EXPECT_FALSE(panel->isVisible());
+}
+
+// The title bar's symbol is drawn at the title's font and follows the text
+// size; the root's texts and controls stand on the palette's shadow, also
+// after a change of the appearance rebuilds them.
+TEST_F(ExpandedPanelTest, TheRootsSymbolFollowsTheTextSizeAndItsTextsCastTheShadow) {
+  auto& m = model();
+  m.expandModule(DesktopModule::calendar, false);
+  DesktopExpandedModuleRoot root(m);
+  root.resize(720, 520);
+  root.show();
+  const auto symbolSide = [&] {
+    // The content is rebuilt for the new size; the old one goes later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return root.findChild<QLabel*>("expandedTitleSymbol")->pixmap().deviceIndependentSize().toSize();
+  };
+  for (const auto& [size, side] : {std::pair{AppFontSize::small, 9}, std::pair{AppFontSize::extraLarge, 14},
+                                   std::pair{AppFontSize::standard, 10}}) {
+    m.setAppFontSize(size);
+    EXPECT_EQ(symbolSide(), QSize(side, side)) << rawValueString(size).toStdString();
+  }
+  for (const bool dark : {false, true}) {
+    m.setUsesDarkDesktopAppearance(dark);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QColor shadow = DesktopDashboardPalette::forDarkAppearance(dark).shadow;
+    for (const char* name : {"expandedTitle", "expandedTitleSymbol"}) {
+      const auto* effect =
+          qobject_cast<QGraphicsDropShadowEffect*>(root.findChild<QWidget*>(name)->graphicsEffect());
+      ASSERT_NE(effect, nullptr) << name;
+      EXPECT_EQ(effect->color(), shadow) << name;
+      EXPECT_EQ(effect->blurRadius(), 2) << name;
+      EXPECT_EQ(effect->offset(), QPointF(0, 1)) << name;
+    }
+    const auto buttons = root.findChildren<QAbstractButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const QAbstractButton* button : buttons)
+      EXPECT_NE(button->graphicsEffect(), nullptr) << button->objectName().toStdString();
+    EXPECT_EQ(root.graphicsEffect(), nullptr) << "one effect over the whole root";
+  }
 }
 
 // Escape or closing the window collapses every module, a chat detached

@@ -35,6 +35,7 @@ constexpr int radoRedozuzButtonX = 330, radoRedozuzButtonY = 64;
 struct Window {
   int x = 0, y = 0, width = 0, height = 0;
   QString type;
+  QString workspace;
   friend bool operator==(const Window& a, const Window& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
   }
@@ -55,7 +56,8 @@ class ModulePanelsOnTwoScreens : public OrvantaTest::TwoScreenApplicationTest {
     for (const auto& window : server_.windows(title)) {
       if (!window.viewable) continue;
       shown.push_back({window.x, window.y, window.width, window.height,
-                       tool("xprop", {"-id", window.id, "_NET_WM_WINDOW_TYPE"}).value_or("")});
+                       tool("xprop", {"-id", window.id, "_NET_WM_WINDOW_TYPE"}).value_or(""),
+                       tool("xprop", {"-id", window.id, "_NET_WM_DESKTOP"}).value_or("")});
     }
     std::ranges::sort(shown, [](const Window& a, const Window& b) { return a.x < b.x; });
     return shown;
@@ -103,6 +105,8 @@ TEST_F(ModulePanelsOnTwoScreens, ExpandCollapseAndRadoRedozuzOnTheScreenUnderThe
   EXPECT_EQ(expanded[0].y, (1000 - 520) / 2);
   EXPECT_EQ(expanded[0].width, 720);
   EXPECT_FALSE(expanded[0].type.contains("_NET_WM_WINDOW_TYPE_DESKTOP")) << expanded[0].type.toStdString();
+  // On every workspace, as the desktop it belongs to.
+  EXPECT_TRUE(expanded[0].workspace.contains("4294967295")) << expanded[0].workspace.toStdString();
 
   // Escape in it collapses the module.
   click(expanded[0].x + 360, expanded[0].y + 260);

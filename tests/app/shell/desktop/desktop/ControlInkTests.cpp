@@ -102,6 +102,14 @@ TEST(CardSurface, BandsGiveThePixelsOfTheShapeDrawnWhole) {
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        // The palette's shadow first, 1 down, as strong as the fill, within the card.
+        painter.setClipRect(card);
+        QColor shadow = palette.shadow;
+        shadow.setAlphaF(palette.shadow.alphaF() * 0.28);
+        const QPainterPath below = shape.translated(0, 1);
+        painter.setPen(QPen(withAlpha(shadow, shadow.alphaF() / 2), 2));
+        painter.drawPath(below);
+        painter.fillPath(below, shadow);
         QColor surface = palette.surface;
         surface.setAlphaF(0.28);
         painter.fillPath(shape, surface);

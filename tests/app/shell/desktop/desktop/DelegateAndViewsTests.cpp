@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <functional>
@@ -27,6 +29,11 @@
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/VisualizerServiceFakes.h"
+#include "app/kit/controls/TourAnchor.h"
+#include "app/kit/module-views/WeatherWorkspaceRow.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/support/EventWait.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
@@ -716,8 +723,8 @@ TEST_F(Delegate, PresentationControlsGoThroughTheModel) {
 }
 
 // At every text size each card as wide as a column keeps the three option
-// buttons beside its name (only the recorder's header folds them, with its
-// view); a name too long for the rest of the row is cut at its end.
+// buttons beside its name; a name too long for the rest of the row is cut
+// at its end.
 TEST_F(Delegate, EveryCardKeepsItsOptionButtonsAndCutsANameThatDoesNotFit) {
   for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
     model().setAppFontSize(size);
@@ -727,10 +734,10 @@ TEST_F(Delegate, EveryCardKeepsItsOptionButtonsAndCutsANameThatDoesNotFit) {
       ModuleCard card(model(), module, 40, nullptr);
       card.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
       card.show();
-      QCoreApplication::processEvents();
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       const auto controls = card.findChildren<ModulePresentationControls*>();
       ASSERT_EQ(controls.size(), 1) << at;
-      if (module != DesktopModule::audioRecorder) EXPECT_FALSE(controls.front()->compactExtras()) << at;
+      EXPECT_FALSE(controls.front()->compactExtras()) << at;
       EXPECT_TRUE(controls.front()->isVisible()) << at;
       const auto* row = card.findChild<DesktopModuleTitle*>();
       const QString heading = moduleHeading(module).title;
@@ -744,13 +751,17 @@ TEST_F(Delegate, EveryCardKeepsItsOptionButtonsAndCutsANameThatDoesNotFit) {
       EXPECT_LE(controls.front()->mapTo(&card, QPoint(controls.front()->width(), 0)).x(), card.width()) << at;
     }
   }
+  // A long name takes the place the hidden close keeps; a short one leaves
+  // it, so that the buttons stay where they were.
   model().setAppFontSize(AppFontSize::standard);
-  for (const auto& [module, whole] : {std::pair{DesktopModule::clock, true}, std::pair{DesktopModule::moon, false}}) {
+  for (const auto& [module, keepsPlace] : {std::pair{DesktopModule::clock, true}, std::pair{DesktopModule::moon, false}}) {
     ModuleCard card(model(), module, 40, nullptr);
     card.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
     card.show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(card.shownTitle() == moduleHeading(module).title, whole) << card.shownTitle().toStdString();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    EXPECT_EQ(card.shownTitle(), moduleHeading(module).title);
+    EXPECT_EQ(card.findChild<ModulePresentationControls*>()->hiddenCloseKeepsPlace(), keepsPlace)
+        << rawValueString(module).toStdString();
   }
 }
 
@@ -779,19 +790,97 @@ TEST_F(Delegate, CardTitleRowShowsTheModulesOwnHeading) {
     const auto* row = card.findChild<DesktopModuleTitle*>();
     EXPECT_EQ(card.shownTitle(), each.heading);
     EXPECT_EQ(row->findChildren<QLabel*>().size(), each.hasGlyph ? 2 : 1) << each.heading;
-    EXPECT_EQ(row->toolTip(), "Expand " + title(each.module));
+    EXPECT_EQ(card.findChild<QAbstractButton*>("expandToggle")->toolTip(), "Expand " + title(each.module));
     EXPECT_EQ(entryTitle(rawValueString(each.module)), title(each.module));
   }
+}
+
+// A title's symbol, the weather row's and the rearranging card's remove and
+// drag symbols grow and shrink with the text size; the lander's drawing
+// keeps its 16-point frame.
+TEST_F(Delegate, CardSymbolsFollowTheTextSize) {
+  const struct {
+    AppFontSize size;
+    int title, remove, handle;
+  } cases[] = {{AppFontSize::small, 10, 7, 9}, {AppFontSize::standard, 11, 8, 10}, {AppFontSize::extraLarge, 15, 11, 14}};
+  model().setIsReorderingDesktopModules(true);
+  for (const auto& each : cases) {
+    model().setAppFontSize(each.size);
+    const std::string at = rawValueString(each.size).toStdString();
+    ModuleCard card(model(), DesktopModule::earthquakes, 40, nullptr);
+    const auto glyphSide = [](const ModuleCard& of) {
+      for (const QLabel* label : of.findChild<DesktopModuleTitle*>()->findChildren<QLabel*>())
+        if (!label->pixmap().isNull()) return label->minimumSize();
+      return QSize();
+    };
+    EXPECT_EQ(glyphSide(card), QSize(each.title, each.title)) << at;
+    EXPECT_EQ(glyphSide(ModuleCard(model(), DesktopModule::moonLander, 40, nullptr)), QSize(16, 16)) << at;
+    EXPECT_EQ(card.findChild<QToolButton*>("removeButton")->iconSize(), QSize(each.remove, each.remove)) << at;
+    EXPECT_EQ(card.findChild<QLabel*>("dragHandle")->pixmap().deviceIndependentSize().toSize(),
+              QSize(each.handle, each.handle))
+        << at;
+    EXPECT_EQ(card.findChild<QToolButton*>("removeButton")->size(), QSize(20, 20)) << at;
+    WeatherWorkspaceRow row(model());
+    EXPECT_EQ(row.returnButton()->symbolSize(), each.title) << at;
+  }
+  model().setIsReorderingDesktopModules(false);
+  model().setAppFontSize(AppFontSize::standard);
+}
+
+// The expand control is a button over the module's own title, as wide as
+// the name at its small size: a click there toggles the module, one on the
+// row's empty rest does not, and the keyboard and assistive tools press it.
+TEST_F(Delegate, TheExpandControlLiesOverTheTitleAndTogglesTheModule) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  ModuleCard card(model(), DesktopModule::clock);
+  card.resize(static_cast<int>(desktopColumnWidth) - 28, 200);
+  card.show();
+  auto* toggle = card.findChild<QAbstractButton*>("expandToggle");
+  ASSERT_NE(toggle, nullptr);
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge, AppFontSize::standard}) {
+    model().setAppFontSize(size);
+    const QFontMetrics metrics(scaledFont(9, size, QFont::DemiBold));
+    EXPECT_EQ(toggle->geometry(), QRect(0, 0, 16 + metrics.horizontalAdvance(QStringLiteral("CLOCK")) + 4,
+                                        std::max(20, metrics.height())))
+        << rawValueString(size).toStdString();
+  }
+  const QList<TourAnchor*> anchors = card.findChildren<TourAnchor*>();
+  ASSERT_EQ(anchors.size(), 1);
+  EXPECT_EQ(anchors.front()->parentWidget(), toggle);
+  EXPECT_EQ(anchors.front()->step(), DesktopTourStep::expand);
+
+  QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+  EXPECT_TRUE(model().isModuleExpanded(DesktopModule::clock));
+  EXPECT_EQ(toggle->toolTip(), "Close expanded Clock");
+  QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+  EXPECT_FALSE(model().isModuleExpanded(DesktopModule::clock));
+
+  // The empty title row right of the name.
+  const QPoint beside(toggle->width() + 40, 10);
+  QWidget* under = card.childAt(beside);
+  QWidget* target = under ? under : &card;
+  QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&card, beside));
+  EXPECT_FALSE(model().isModuleExpanded(DesktopModule::clock)) << "a click beside the name expands";
+
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(toggle);
+  ASSERT_NE(access, nullptr);
+  EXPECT_EQ(access->role(), QAccessible::Button);
+  EXPECT_EQ(access->text(QAccessible::Name), "Expand Clock");
+  ASSERT_NE(access->actionInterface(), nullptr);
+  access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  // The press shows as a click a moment later.
+  EXPECT_TRUE(OrvantaTest::waitUntil([&] { return model().isModuleExpanded(DesktopModule::clock); }));
+  EXPECT_EQ(access->text(QAccessible::Name), "Close expanded Clock");
 }
 
 TEST_F(Delegate, CardTitleTogglesExpansionAndTheReorderFormRemoves) {
   showModules({{DesktopModule::tides, DesktopSide::right}});
   ModuleCard card(model(), DesktopModule::tides);
   const auto helpText = [](const ModuleCard& built) {
-    return built.findChild<DesktopModuleTitle*>()->toolTip();
+    return built.findChild<QAbstractButton*>("expandToggle")->toolTip();
   };
   const auto accessibleName = [](const ModuleCard& built) {
-    return built.findChild<DesktopModuleTitle*>()->accessibleName();
+    return built.findChild<QAbstractButton*>("expandToggle")->accessibleName();
   };
   EXPECT_EQ(helpText(card), "Expand " + title(DesktopModule::tides));
   card.toggleExpanded();

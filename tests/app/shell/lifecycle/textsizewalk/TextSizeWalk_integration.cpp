@@ -3,9 +3,12 @@
 // panel (720 x 520), the Settings window with a module's getting-started
 // popover, the status menu's popover with its own, and the first-run
 // windows are shown, the text size goes Standard -> Extra Large -> Small ->
-// Standard while they stay open, and after each step every shown text has
-// the size the step gives it and none is cut (TextSizeWalk.h).
+// Standard while they stay open (Settings on each of its pages), and after
+// each step every shown text has the size the step gives it and none is cut
+// (TextSizeWalk.h).
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QPushButton>
 #include <QNetworkAccessManager>
@@ -40,6 +43,7 @@
 #include "app/info/podcasts/views/PodcastModuleViews.h"
 #include "app/info/tides-quakes/views/TidesQuakesViews.h"
 #include "app/info/todo/TodoModuleViews.h"
+#include "app/interfaces/info/DesktopTodoItem.h"
 #include "app/info/vocabulary/VocabularyStudyModel.h"
 #include "app/info/vocabulary/views/VocabularyModuleViews.h"
 #include "app/info/weather/views/WeatherModuleViews.h"
@@ -75,21 +79,25 @@ using OrvantaTest::TextSizeWalk;
 
 namespace {
 
-// The texts that keep one size at every text size.
+// The texts that keep one size at every text size, or shrink or cut by
+// their design, each with the design's reason.
 std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
   using Text = OrvantaTest::FixedSizeText;
   return {
       {OrvantaTest::namedOrInside(QStringLiteral("weatherForecastInterval")),
        "the forecast interval's segments are drawn at the mini control size, which the text size leaves"},
-      {OrvantaTest::ofClassOrInside("Orvanta::DesktopModuleTitle"),
-       "a card's title shrinks to fit beside its controls; the walk holds it whole by its shown title", Text::fitsItsRow},
+      {[](const QWidget& widget) {
+         return OrvantaTest::namedOrInside(QStringLiteral("moduleCard.synthesizer"))(widget) &&
+                OrvantaTest::ofClassOrInside("Orvanta::DesktopModuleTitle")(widget);
+       },
+       "the synthesizer card's title may shrink to 65% of its size before it is cut", Text::fitsItsRow},
       {OrvantaTest::namedOrInside(QStringLiteral("memoryPressureTitle")),
        "the memory pressure title shrinks to 0.7 of its size on its one line, then elides", Text::fitsItsRow},
       {OrvantaTest::namedOrInside(QStringLiteral("emptyTitle")),
        "the image editor's empty title is the system font at 12 (20 when roomy), not a text style"},
       {[](const QWidget& widget) {
          return widget.parentWidget() && widget.parentWidget()->objectName() == QStringLiteral("imageEditorEmptyState") &&
-                widget.objectName().isEmpty();
+                (widget.objectName().isEmpty() || widget.objectName() == QStringLiteral("emptyNote"));
        },
        "the image editor's empty hint and note are the system font at fixed sizes"},
       {[](const QWidget& widget) {
@@ -121,6 +129,8 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
          return label && label->text() == QStringLiteral("Find a show to start listening.");
        },
        "the podcast card's empty hint is the platform's caption, which the text size leaves"},
+      {OrvantaTest::namedOrInside(QStringLiteral("xFeedStatus")),
+       "the X feed's status block uses the platform's caption text styles, which the text size does not scale"},
       {OrvantaTest::ofClassOrInside("Orvanta::TourPanel"),
        "the first-run panels draw their texts at the fixed system sizes of their design; no text size reaches them"},
   };
@@ -230,6 +240,18 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       model().setSide(index % 2 ? DesktopSide::left : DesktopSide::right, modules[index]);
   }
 
+  // Every built-in module's card in the columns.
+  bool showEveryCard() {
+    showOnDesktop(desktopModuleAllCases());
+    delegate();
+    return OrvantaTest::waitUntil([&] {
+      QSet<DesktopModule> shown;
+      for (QWidget* column : columns())
+        for (const auto* card : column->findChildren<ModuleCard*>()) shown.insert(card->module());
+      return shown.size() == desktopModuleAllCases().size();
+    });
+  }
+
   QList<QWidget*> columns() {
     QList<QWidget*> shown;
     for (const auto& key : delegate().desktopTemperaturePanel().panelKeys())
@@ -263,6 +285,55 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     }
   }
 
+  // Switches the appearance light -> dark -> light with `windows()` open;
+  // after each switch every shown text stands out from its ground.
+  void walkAppearances(const std::function<QList<QWidget*>()>& windows) {
+    for (const bool dark : {false, true, false}) {
+      model().setUsesDarkDesktopAppearance(dark);
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+      OrvantaTest::expectNoFaults(TextSizeWalk::lowContrastTexts(windows(), dark ? Qt::black : Qt::white),
+                                  dark ? QStringLiteral("in the dark appearance") : QStringLiteral("in the light appearance"));
+    }
+  }
+
+  // The shown controls of `windows` named in `controls` read their value out
+  // through the accessibility interface's value: one put in the description
+  // reads out as none.
+  struct NamedValue {
+    const char* name;
+    const char* value;  // as a whole-text pattern
+  };
+  static void expectAccessibilityValues(const QList<QWidget*>& windows, std::initializer_list<NamedValue> controls) {
+    for (const auto& control : controls) {
+      QList<QWidget*> found;
+      for (QWidget* window : windows)
+        for (QWidget* widget : window->findChildren<QWidget*>())
+          if (widget->isVisible() && widget->accessibleName() == QLatin1String(control.name)) found << widget;
+      EXPECT_FALSE(found.isEmpty()) << control.name << " is not shown";
+      const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromUtf8(control.value)));
+      for (QWidget* widget : found) {
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(access, nullptr) << control.name;
+        const QString value = access->text(QAccessible::Value);
+        EXPECT_TRUE(pattern.match(value).hasMatch())
+            << TextSizeWalk::described(*widget).toStdString() << " reads out the value \"" << value.toStdString()
+            << "\" (its description: \"" << access->text(QAccessible::Description).toStdString() << "\")";
+      }
+    }
+  }
+
+  // The state a user meets after a first use, where the model holds it: a
+  // todo with a reminder, a note, and a place for the weather.
+  void useOnce() {
+    model().setDesktopNote(QStringLiteral("Pick up the parcel before six.\nBring the receipt & the card."));
+    model().setTodoItems({DesktopTodoItem{QUuid::createUuid(), QStringLiteral("Call the dentist"), false,
+                                          QDateTime::currentDateTime().addDays(1)},
+                          DesktopTodoItem{QUuid::createUuid(), QStringLiteral("Water the plants"), true, std::nullopt}});
+    model().setWeatherLocationName(QStringLiteral("Kyoto"));
+    model().setWeatherLatitude(35.0116);
+    model().setWeatherLongitude(135.7681);
+  }
+
   OrvantaTest::FakeScreenProvider screens;
 
  private:
@@ -272,18 +343,10 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
 };
 
 TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
-  showOnDesktop(desktopModuleAllCases());
-  delegate();
-  ASSERT_TRUE(OrvantaTest::waitUntil([&] {
-    QSet<DesktopModule> shown;
-    for (QWidget* column : columns())
-      for (const auto* card : column->findChildren<ModuleCard*>()) shown.insert(card->module());
-    return shown.size() == desktopModuleAllCases().size();
-  })) << "every module's card on the desktop";
-  // A title too long for its row is cut with "…", but for the two that
-  // stay whole: the recorder's at Standard, and the moon card's, which
-  // keeps its width before the place beside it.
-  const auto cutTitles = [&](AppFontSize size) {
+  ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
+  // A title is cut with "…" only where the row's fixed parts leave it too
+  // little: never while the row holds free width, and never to "…" alone.
+  const auto cutTitles = [&] {
     QStringList cut;
     for (QWidget* column : columns())
       for (const auto* card : column->findChildren<ModuleCard*>()) {
@@ -291,31 +354,97 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
         if (!row) continue;
         const QString whole = moduleHeading(card->module()).title;
         const QString shown = row->shownTitle();
-        const bool staysWhole = card->module() == DesktopModule::moon ||
-                                (card->module() == DesktopModule::audioRecorder && size == AppFontSize::standard);
-        const bool fairlyCut = shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1));
-        if (shown != whole && (staysWhole || !fairlyCut))
-          cut << TextSizeWalk::described(*row) + QStringLiteral(" shows \"%1\"").arg(shown);
+        if (shown == whole) continue;
+        const bool fairlyCut = shown.endsWith(QChar(0x2026)) && shown.size() > 1 && whole.startsWith(shown.chopped(1));
+        const int free = OrvantaTest::freeWidthBeside(*row);
+        if (!fairlyCut || free > 2)
+          cut << TextSizeWalk::described(*row) +
+                     QStringLiteral(" shows \"%1\" with %2 px free in its row").arg(shown).arg(free);
       }
     return cut;
   };
-  walkTextSizes([&] { return columns(); }, [&](AppFontSize size, const QString& when) {
-    OrvantaTest::expectNoFaults(cutTitles(size), when);
+  walkTextSizes([&] { return columns(); }, [&](AppFontSize, const QString& when) {
+    OrvantaTest::expectNoFaults(cutTitles(), when);
   });
+  // The same cards under the pointer and to assistive tools.
+  OrvantaTest::expectNoFaults(TextSizeWalk::unchangedUnderThePointer(columns()), QStringLiteral("under the pointer"));
+  expectAccessibilityValues(columns(), {{"Calculator display", "0"},
+                                       {"Memory pressure", "—|\\d+%, .+"},
+                                       {"AI Chat stack height", "[\\d,]+ points"}});
 }
 
-class ExpandedPanelWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {};
+TEST_F(TextSizeWalkTest, EveryCardAfterAFirstUse) {
+  useOnce();
+  ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
+  walkTextSizes([&] { return columns(); });
+}
+
+TEST_F(TextSizeWalkTest, EveryCardInBothAppearances) {
+  ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
+  walkAppearances([&] { return columns(); });
+}
+
+class ExpandedPanelWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {
+ protected:
+  // The module alone on the desktop, expanded into its panel.
+  bool openExpanded() {
+    showOnDesktop({GetParam()});
+    delegate();
+    model().expandModule(GetParam(), false);
+    return OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); });
+  }
+};
 
 TEST_P(ExpandedPanelWalk, InTheExpandedPanel) {
-  const DesktopModule module = GetParam();
-  showOnDesktop({module});
-  delegate();
-  model().expandModule(module, false);
-  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
+  ASSERT_TRUE(openExpanded()) << "the expanded panel";
   walkTextSizes([&] { return windowsBesideColumns(); });
+  OrvantaTest::expectNoFaults(TextSizeWalk::unchangedUnderThePointer(windowsBesideColumns()),
+                              QStringLiteral("under the pointer"));
+}
+
+TEST_P(ExpandedPanelWalk, InBothAppearances) {
+  ASSERT_TRUE(openExpanded()) << "the expanded panel";
+  walkAppearances([&] { return windowsBesideColumns(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModule, ExpandedPanelWalk, testing::ValuesIn(desktopModuleAllCases()),
+                         [](const testing::TestParamInfo<DesktopModule>& info) {
+                           return rawValueString(info.param).toStdString();
+                         });
+
+// The expanded panels' controls whose design reads out a value.
+TEST_F(TextSizeWalkTest, ExpandedPanelsGiveTheirValuesAsTheirAccessibilityValue) {
+  const struct {
+    DesktopModule module;
+    NamedValue control;
+  } panels[] = {
+      {DesktopModule::synthesizer, {"Generated sound visualizer", ".+, .+"}},
+  };
+  for (const auto& [module, control] : panels) {
+    SCOPED_TRACE(rawValueString(module).toStdString());
+    showOnDesktop({module});
+    delegate();
+    model().expandModule(module, false);
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    expectAccessibilityValues(windowsBesideColumns(), {control});
+    model().collapseModule(std::nullopt);
+  }
+}
+
+// The panels of the modules whose first use the model holds (the place
+// reaches the moon, the tides and the earthquakes too).
+class FirstUsePanelWalk : public ExpandedPanelWalk {};
+
+TEST_P(FirstUsePanelWalk, AfterAFirstUse) {
+  useOnce();
+  ASSERT_TRUE(openExpanded()) << "the expanded panel";
+  walkTextSizes([&] { return windowsBesideColumns(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(UsedModules, FirstUsePanelWalk,
+                         testing::Values(DesktopModule::todoList, DesktopModule::notepad, DesktopModule::weather,
+                                         DesktopModule::moon, DesktopModule::tides, DesktopModule::earthquakes),
                          [](const testing::TestParamInfo<DesktopModule>& info) {
                            return rawValueString(info.param).toStdString();
                          });
@@ -345,6 +474,38 @@ TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
     ASSERT_TRUE(OrvantaTest::waitUntil([&] { return popover("gettingStartedPopover"); })) << "Settings' popover";
     walkTextSizes([&] { return QList<QWidget*>{settings, popover("gettingStartedPopover")}; });
     popover("gettingStartedPopover")->close();
+  }
+  {
+    // Every tab and each of its pages, Modules with one module's settings open.
+    auto& state = view->state();
+    const std::pair<const char*, std::function<void()>> pages[] = {
+        {"General, App", [&] { state.setGeneralPage(QStringLiteral("app")); }},
+        {"General, Layout", [&] { state.setGeneralPage(QStringLiteral("layout")); }},
+        {"General, Thermal", [&] { state.setGeneralPage(QStringLiteral("thermal")); }},
+        {"Modules, a module's settings", [&] { state.openModuleSettings(DesktopModule::weather); }},
+        {"Modules, the store", [&] {
+           state.setSelectedTab(QStringLiteral("modules"));
+           state.setModulesPage(QStringLiteral("store"));
+         }},
+        {"About", [&] {
+           state.setSelectedTab(QStringLiteral("about"));
+           state.setAboutPage(QStringLiteral("about"));
+         }},
+        {"About, Documentation", [&] { state.setAboutPage(QStringLiteral("documentation")); }},
+    };
+    for (const auto& [page, open] : pages) {
+      SCOPED_TRACE(page);
+      open();
+      walkTextSizes([&] { return QList<QWidget*>{settings}; });
+    }
+    // The sliders whose design reads out a value.
+    state.setSelectedTab(QStringLiteral("general"));
+    state.setGeneralPage(QStringLiteral("thermal"));
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    expectAccessibilityValues({settings}, {{"Battery temperature cutoff", "\\d+ degrees Celsius"}});
+    state.openModuleSettings(DesktopModule::djDeck);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    expectAccessibilityValues({settings}, {{"Scratch sensitivity", "\\d+%"}});
   }
   SCOPED_TRACE("a card's getting-started popover");
   ModuleCard card(model(), DesktopModule::weather, 40, nullptr);
