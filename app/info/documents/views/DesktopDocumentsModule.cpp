@@ -29,6 +29,7 @@
 #include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/platform/settings/RawValueEnum.h"
 #include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 #include "app/platform/text/LocalDateText.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
@@ -785,7 +786,7 @@ void DesktopDocumentsModule::refreshDrafts() {
   drafts_->layout()->addWidget(title);
   if (!draftsShown_) return;
   for (const QString& name : selected->drafts) {
-    auto* open = new QPushButton(name, drafts_);
+    auto* open = new QPushButton(literalMnemonicText(name), drafts_);
     open->setObjectName(QStringLiteral("openDraft"));
     open->setFlat(true);
     open->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 }").arg(inkStyle(inkColor(model_, 0.9))));
