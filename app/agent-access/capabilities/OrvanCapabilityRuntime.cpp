@@ -10,6 +10,7 @@
 #include "app/commands/control/AIControlArguments.h"
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
 #include "app/agent-access/capabilities/OrvanCapabilityPlans.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 
@@ -52,7 +53,7 @@ OrvanCapabilityFailure recordedFailure(const OrvanCapabilityError& error, bool w
     return {"cancelled", "Read cancelled."};
   }
   if (const auto* failure = failureOf(error)) return *failure;
-  return {"operation_failed", utf8(AIAgentDiagnosticStore::redact(qtext(describe(error))).left(500))};
+  return {"operation_failed", utf8(graphemePrefix(AIAgentDiagnosticStore::redact(qtext(describe(error))), 500))};
 }
 
 AIJSONValue object(std::initializer_list<std::pair<const char*, AIJSONValue>> members) {
@@ -772,7 +773,7 @@ void OrvanCapabilityRuntime::startWatch(const OrvanCapabilityWatch& watch,
       const auto failed = [](const OrvanCapabilityError& error) -> StepResult {
         if (const auto* failure = failureOf(error)) return *failure;
         return OrvanCapabilityFailure{"watch_failed",
-                                      utf8(AIAgentDiagnosticStore::redact(qtext(describe(error))).left(500))};
+                                      utf8(graphemePrefix(AIAgentDiagnosticStore::redact(qtext(describe(error))), 500))};
       };
       StepResult outcome = OrvanCapabilityFailure{};
       const bool stored = co_await checkpointsStored(weak);

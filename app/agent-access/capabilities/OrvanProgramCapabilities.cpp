@@ -123,7 +123,7 @@ QCoro::Task<OrvanCapabilityReply> performProgram(OrvanCapabilityInvocation invoc
   auto saving = creator->saveModuleValues(at.moduleID, at.componentID, program, copy.values);
   co_await saving;
   if (!creator) co_return capabilityFailure("app_closed", "The app model closed.");
-  if (const auto& error = creator->error()) co_return capabilityFailure("program_save_failed", utf8(unitPrefix(*error, 500)));
+  if (const auto& error = creator->error()) co_return capabilityFailure("program_save_failed", utf8(graphemePrefix(*error, 500)));
   // What the library now holds, read as program.read.v1 would.
   auto reread = address(invocation.inputs, *creator);
   if (!reread) co_return std::unexpected(reread.error());

@@ -68,6 +68,21 @@ TEST_F(CapabilityJobsTest, AFailureBlocksEverythingDownstreamInOnePass) {
   EXPECT_EQ(jobState(after), State::failed);
 }
 
+// An error of the executor's own is cut at 500 characters as the user sees
+// them: a thumb with its skin tone is one character of four UTF-16 units.
+TEST_F(CapabilityJobsTest, AnExecutorsOwnErrorKeepsItsFirst500WholeCharacters) {
+  const auto job = submitted({"r", {read("a")}});
+  std::string thumbs;
+  for (int i = 0; i < 600; ++i) thumbs += "\U0001F44D\U0001F3FD";
+  held_.answer(0, std::unexpected<OrvanCapabilityError>(OrvanSystemError{thumbs}));
+  settle();
+  const auto after = current(job.id);
+  const auto& error = after.steps[0].error;
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->code, "operation_failed");
+  EXPECT_EQ(error->message, thumbs.substr(0, 500 * 8));
+}
+
 TEST_F(CapabilityJobsTest, ReferencesResolveFromEarlierOutputsOrFailTheStep) {
   const auto job = submitted({"r",
                               {read("a"), read("b", AIJSONValue{{"step", "a"}, {"field", "text"}}),
