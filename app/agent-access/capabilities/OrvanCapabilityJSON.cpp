@@ -6,11 +6,24 @@
 #include <memory>
 
 #include "app/agent-access/capabilities/OrvanCapabilityFailure.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 
 using KestrelwoodCore::JSONKeyOrder;
 using KestrelwoodCore::JSONWriteOptions;
+
+std::string capabilityErrorMessage(const QString& text) {
+  constexpr qsizetype characterLimit = 500;
+  constexpr std::size_t byteLimit = 2048;
+  std::string message;
+  for (const QString& character : graphemes(graphemePrefix(text, characterLimit))) {
+    const QByteArray bytes = character.toUtf8();
+    if (message.size() + std::size_t(bytes.size()) > byteLimit) break;
+    message.append(bytes.constData(), std::size_t(bytes.size()));
+  }
+  return message;
+}
 
 std::string describe(const OrvanCapabilityError& error) {
   if (const auto* failure = std::get_if<OrvanCapabilityFailure>(&error)) return failure->message;

@@ -41,6 +41,11 @@ std::expected<std::string, KestrelwoodCore::JSONWriteError> capabilityRevision(A
 // this description).
 OrvanSystemError capabilityEncodingError(KestrelwoodCore::JSONWriteError error);
 
+// An error text as a recorded failure's message: its first 500 characters as
+// the user sees them, and only as many whole ones as fit the 2,048 UTF-8
+// bytes a stored step error may hold.
+std::string capabilityErrorMessage(const QString& text);
+
 // The records' date form: seconds since 2001-01-01 00:00 UTC.
 AIJSONValue capabilityDateValue(KestrelwoodCore::Date date);
 

@@ -52,7 +52,7 @@ OrvanCapabilityFailure recordedFailure(const OrvanCapabilityError& error, bool w
     return {"cancelled", "Read cancelled."};
   }
   if (const auto* failure = failureOf(error)) return *failure;
-  return {"operation_failed", utf8(AIAgentDiagnosticStore::redact(qtext(describe(error))).left(500))};
+  return {"operation_failed", capabilityErrorMessage(AIAgentDiagnosticStore::redact(qtext(describe(error))))};
 }
 
 AIJSONValue object(std::initializer_list<std::pair<const char*, AIJSONValue>> members) {
@@ -772,7 +772,7 @@ void OrvanCapabilityRuntime::startWatch(const OrvanCapabilityWatch& watch,
       const auto failed = [](const OrvanCapabilityError& error) -> StepResult {
         if (const auto* failure = failureOf(error)) return *failure;
         return OrvanCapabilityFailure{"watch_failed",
-                                      utf8(AIAgentDiagnosticStore::redact(qtext(describe(error))).left(500))};
+                                      capabilityErrorMessage(AIAgentDiagnosticStore::redact(qtext(describe(error))))};
       };
       StepResult outcome = OrvanCapabilityFailure{};
       const bool stored = co_await checkpointsStored(weak);

@@ -8,7 +8,6 @@
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
 #include "app/agent-access/capabilities/OrvanNativeCapabilityReads.h"
-#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta::OrvanProgramCapabilities {
 
@@ -123,7 +122,7 @@ QCoro::Task<OrvanCapabilityReply> performProgram(OrvanCapabilityInvocation invoc
   auto saving = creator->saveModuleValues(at.moduleID, at.componentID, program, copy.values);
   co_await saving;
   if (!creator) co_return capabilityFailure("app_closed", "The app model closed.");
-  if (const auto& error = creator->error()) co_return capabilityFailure("program_save_failed", utf8(unitPrefix(*error, 500)));
+  if (const auto& error = creator->error()) co_return capabilityFailure("program_save_failed", capabilityErrorMessage(*error));
   // What the library now holds, read as program.read.v1 would.
   auto reread = address(invocation.inputs, *creator);
   if (!reread) co_return std::unexpected(reread.error());

@@ -11,6 +11,7 @@
 #include "app/assistant/voice/RealtimeVoiceMessages.h"
 #include "app/assistant/voice/XAIRealtimeVoiceError.h"
 #include "app/platform/http/HTTPExchange.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 
@@ -49,8 +50,11 @@ std::optional<QByteArray> strictBase64(const QString& text) {
   return *decoded;
 }
 
+// Whole user-perceived characters, as the limits count them.
 QString lastCharacters(const QString& text, qsizetype count) {
-  return text.size() > count ? text.right(count) : text;
+  if (text.size() <= count) return text;
+  const qsizetype surplus = graphemeCount(text) - count;
+  return surplus > 0 ? text.mid(graphemePrefix(text, surplus).size()) : text;
 }
 
 const QString notExecutedText = QStringLiteral(
@@ -577,7 +581,7 @@ QCoro::Task<std::expected<bool, QString>> XAIRealtimeVoiceConnection::executeToo
     text = QStringLiteral("Tool failed: ") + outcome.error() + QStringLiteral(". ") +
            (issueReport ? QStringLiteral("The issue report was not saved.") : issueReportQuestion);
   }
-  auto output = functionCallOutputMessage(call.callID, text.left(maximumToolOutputCharacters));
+  auto output = functionCallOutputMessage(call.callID, graphemePrefix(text, maximumToolOutputCharacters));
   if (!output) co_return std::unexpected(output.error());
   if (auto sent = sendText(*output); !sent) co_return std::unexpected(sent.error());
   co_return outcome.has_value();

@@ -13,6 +13,7 @@
 #include "app/kit/symbols/BrandSymbol.h"
 #include "app/kit/controls/TourAnchor.h"
 #include "app/model/AppModel.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 #include "app/model/DesktopContentMetrics.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
@@ -164,7 +165,7 @@ void DesktopDashboardView::refreshHeader() {
   if (presetNameButton_) {
     applyInk(presetNameButton_);
     presetNameButton_->setLook({.text = ink});
-    presetNameButton_->setText(model_.desktopPresetTitle(displayContext_));
+    presetNameButton_->setText(literalMnemonicText(model_.desktopPresetTitle(displayContext_)));
     presetNameButton_->setVisible(!isEditingPresetName_);
   }
   if (presetNameEditor_) {

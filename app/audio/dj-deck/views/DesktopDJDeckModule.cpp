@@ -21,6 +21,7 @@
 #include "app/kit/dialogs/FileDialogs.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 
 Q_LOGGING_CATEGORY(djDeckLog, "orvanta.DJDeck")
 
@@ -40,7 +41,7 @@ QColor cardInk(const AppModel& model, double opacity) {
 
 // A line of the MIDI menu that only reads.
 void addMenuText(QMenu* menu, const QString& text) {
-  auto* action = menu->addAction(text);
+  auto* action = menu->addAction(literalMnemonicText(text));
   action->setEnabled(false);
 }
 

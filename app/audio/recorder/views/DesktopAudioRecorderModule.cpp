@@ -637,7 +637,7 @@ void DesktopAudioRecorderModule::refreshInputs() {
     if (recorder_) recorder_->refreshAudioInputs();
   });
   const QString firstName = nameOf(firstUID).value_or(tr("No audio input"));
-  firstInput_->setText(firstName);
+  firstInput_->setText(literalMnemonicText(firstName));
   firstInput_->setToolTip(firstName);
   const bool natural = recorder_->usesVoiceProcessing();
   badge_->setText(natural ? tr("NATURAL VOICE") : tr("RAW INPUTS"));
@@ -649,7 +649,7 @@ void DesktopAudioRecorderModule::refreshInputs() {
   secondInputMenu_->clear();
   QString shown = tr("Off");
   const auto addChoice = [&](const QString& text, const QString& uid) {
-    auto* entry = secondInputMenu_->addAction(text);
+    auto* entry = secondInputMenu_->addAction(literalMnemonicText(text));
     entry->setCheckable(true);
     entry->setChecked(uid == secondUID);
     if (uid == secondUID) shown = text;
@@ -663,7 +663,7 @@ void DesktopAudioRecorderModule::refreshInputs() {
     if (recorder_->capturesAudioInput() && device.id == firstUID) continue;
     addChoice(device.name, device.id);
   }
-  secondInput_->setText(shown);
+  secondInput_->setText(literalMnemonicText(shown));
   secondInput_->setToolTip(shown);
   secondPeak_->setVisible(!secondUID.isEmpty());
 

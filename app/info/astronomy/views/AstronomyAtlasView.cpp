@@ -32,6 +32,7 @@
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/windows/AppScenes.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/controls/BusySpinner.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/hover/ControlHover.h"
@@ -732,8 +733,7 @@ void AstronomyAtlasView::refresh() {
     const QSignalBlocker quiet(timeline_);
     timeline_->setRange(static_cast<int>(std::ceil(range.lower * 100)), static_cast<int>(std::floor(range.upper * 100)));
     timeline_->setValue(static_cast<int>(std::lround(workspace_.offsetDays() * 100)));
-    timeline_->setAccessibleDescription(
-        placeDateText(shown, model_.weatherTimeZoneIdentifier(), QStringLiteral("yyyyMMMMdHHmm")));
+    setAccessibleValue(*timeline_, placeDateText(shown, model_.weatherTimeZoneIdentifier(), QStringLiteral("yyyyMMMMdHHmm")));
   }
   refreshMars();
   if (!stars) {

@@ -30,6 +30,7 @@
 #include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/platform/settings/RawValueEnum.h"
 #include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 #include "app/platform/text/LocalDateText.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
@@ -891,7 +892,7 @@ void DesktopDocumentsModule::refreshDrafts() {
   static_cast<QVBoxLayout*>(drafts_->layout())->addWidget(title, 0, Qt::AlignLeft);
   if (!draftsShown_) return;
   for (const QString& name : selected->drafts) {
-    auto* open = new QPushButton(name, drafts_);
+    auto* open = new QPushButton(literalMnemonicText(name), drafts_);
     open->setObjectName(QStringLiteral("openDraft"));
     open->setFlat(true);
     tint(open, model_, 0.9);

@@ -21,6 +21,7 @@
 #include "app/info/support/RemoteImageWebFetch.h"
 #include "app/info/x-feed/views/XFeedViewText.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -41,7 +42,7 @@ std::optional<double> periodOf(XFeedRefreshInterval interval) {
 class XPostAvatar final : public QAbstractButton {
  public:
   XPostAvatar(const XPost& post, QColor ink, double fontScale, QWidget* parent)
-      : QAbstractButton(parent), initial_(post.authorName.left(1).toUpper()), ink_(ink), fontScale_(fontScale) {
+      : QAbstractButton(parent), initial_(graphemePrefix(post.authorName, 1).toUpper()), ink_(ink), fontScale_(fontScale) {
     setFixedSize(26, 26);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(post.authorName);

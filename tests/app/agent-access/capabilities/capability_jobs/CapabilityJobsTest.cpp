@@ -68,6 +68,36 @@ TEST_F(CapabilityJobsTest, AFailureBlocksEverythingDownstreamInOnePass) {
   EXPECT_EQ(jobState(after), State::failed);
 }
 
+// An error of the executor's own keeps its first 500 characters as the user
+// sees them, and no more whole ones than the 2,048 UTF-8 bytes a stored error
+// may hold: an accented letter is one character of three bytes, a thumb with
+// its skin tone one of eight. The journal loads them again after a restart.
+TEST_F(CapabilityJobsTest, AnExecutorsOwnErrorIsCutAtWholeCharactersTheJournalKeeps) {
+  struct Case {
+    const char* character;
+    std::size_t kept;
+  };
+  std::vector<UUID> jobs;
+  for (const auto& [character, kept] : {Case{"e\u0301", 500}, Case{"\U0001F44D\U0001F3FD", 256}}) {
+    SCOPED_TRACE(character);
+    const auto job = submitted({"cut" + std::to_string(jobs.size()), {read("a")}});
+    jobs.push_back(job.id);
+    std::string message;
+    for (int i = 0; i < 600; ++i) message += character;
+    held_.answer(held_.calls.size() - 1, std::unexpected<OrvanCapabilityError>(OrvanSystemError{message}));
+    settle();
+    const auto after = current(job.id);
+    const auto& error = after.steps[0].error;
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, "operation_failed");
+    EXPECT_EQ(error->message, message.substr(0, kept * std::string(character).size()));
+  }
+  runtime_.reset();
+  runtime_ = makeRuntime();
+  ASSERT_TRUE(loaded(*runtime_));
+  for (const auto& id : jobs) EXPECT_EQ(current(id).steps[0].error->code, "operation_failed");
+}
+
 TEST_F(CapabilityJobsTest, ReferencesResolveFromEarlierOutputsOrFailTheStep) {
   const auto job = submitted({"r",
                               {read("a"), read("b", AIJSONValue{{"step", "a"}, {"field", "text"}}),

@@ -56,7 +56,7 @@ class RealtimeConnection : public OrvantaTest::ScriptedServiceTest {
     };
     dependencies.appToolHandler = [this](AIWorkspaceToolCall call, AIToolProgress, std::stop_token) -> QCoro::Task<AIAppActionResult> {
       toolCalls.append(call);
-      co_return QStringLiteral("hidden");
+      co_return QString(toolAnswer);  // a copy: the task takes what it returns
     };
     return XAIRealtimeVoiceConnection::make(std::move(dependencies));
   }
@@ -70,6 +70,7 @@ class RealtimeConnection : public OrvantaTest::ScriptedServiceTest {
   std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
   QList<XAIRealtimeVoiceEvent> events;
   QList<AIWorkspaceToolCall> toolCalls;
+  QString toolAnswer = QStringLiteral("hidden");
   std::function<void(const XAIRealtimeVoiceEvent&)> onEvent;
 };
 
@@ -123,6 +124,26 @@ TEST_F(RealtimeConnection, OpenAISessionConfiguresRunsOneToolCallAndClosesNormal
   ASSERT_TRUE(QTest::qWaitFor([&] { return peer->closeCode.has_value(); }, 10'000));
   EXPECT_EQ(*peer->closeCode, 1000);
   EXPECT_EQ(kinds().count(Kind::disconnected), 0);
+}
+
+// The output is cut at 60000 characters as the user sees them: a letter with
+// its combining accent is one character of two UTF-16 units.
+TEST_F(RealtimeConnection, AToolsOutputKeepsItsFirst60000WholeCharacters) {
+  const QString accented = QStringLiteral("e\u0301");
+  toolAnswer = accented.repeated(60'001);
+  auto connection = make(AIRealtimeVoiceSelection::openAI);
+  std::optional<XAIRealtimeVoiceConnection::Result> connected;
+  auto connecting = keepResult(connection->connectWithAPIKey(QStringLiteral("key"), QString()), &connected);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.latest() && !server.latest()->received.isEmpty(); }, 10'000));
+  auto peer = server.latest();
+  peer->say(R"({"type":"session.updated"})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return connected.has_value(); }, 10'000));
+  peer->say(R"({"type":"response.done","response":{"id":"r1","output":[{"type":"function_call","call_id":"c1",)"
+            R"("name":"control_tessarine_module","arguments":"{\"module\":\"clock\",\"command\":\"hide\"}"}]}})");
+  const auto answer = [&] { return peer->received.filter(QStringLiteral("function_call_output")); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !answer().isEmpty(); }, 10'000));
+  EXPECT_EQ(frameJSON(answer().first())["item"]["output"].get<std::string>(), accented.repeated(60'000).toStdString());
+  connection->close();
 }
 
 TEST_F(RealtimeConnection, HandshakeFailsOnTimeoutAndOnAnEarlyProviderError) {

@@ -793,6 +793,13 @@ TEST_F(AtlasView, TheTimelineAndTheMarsFiguresOfThePausedTimelapse) {
   EXPECT_FALSE(workspace.isPlaying());
   EXPECT_DOUBLE_EQ(workspace.offsetDays(), 61);
   EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("timelapseOffset"))->text(), "+2 mo");
+  // The date the header shows is the timeline's value, not its description.
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(timeline);
+  const QString date = read->text(QAccessible::Value);
+  EXPECT_FALSE(date.isEmpty());
+  EXPECT_EQ(date.toUpper(), atlas.findChild<QLabel*>(QStringLiteral("atlasDate"))->text());
+  EXPECT_EQ(read->text(QAccessible::Description), "");
+  EXPECT_EQ(read->text(QAccessible::Name), "Solar system date");
 
   // Paused with Mars: the six figures and the caveat, once computed.
   const auto* caveat = atlas.findChild<QLabel*>(QStringLiteral("marsCaveat"));

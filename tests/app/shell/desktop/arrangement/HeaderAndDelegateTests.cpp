@@ -218,6 +218,17 @@ TEST_F(ColumnHeader, ALongPresetNameStaysClearOfTheDots) {
   EXPECT_TRUE(plain);
 }
 
+// A preset's name is the user's text: its "&" is drawn, not taken for a
+// mnemonic that would underline the next letter and grab Alt with it.
+TEST_F(ColumnHeader, APresetNameShowsItsAmpersand) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  model().renameDesktopPreset(0, "Rock &Roll");
+  auto right = column(DesktopSide::right);
+  auto* title = button(*right, "presetNameButton");
+  EXPECT_TRUE(QKeySequence::mnemonic(title->text()).isEmpty());
+  EXPECT_EQ(QString(title->text()).replace("&&", "&"), "Rock &Roll");
+}
+
 // The name's editor is made at the first rename, in the title's place.
 TEST_F(ColumnHeader, ThePresetNameEditorIsMadeAtTheFirstRename) {
   showModules({{DesktopModule::clock, DesktopSide::right}});

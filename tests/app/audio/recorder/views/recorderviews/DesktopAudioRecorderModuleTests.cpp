@@ -624,6 +624,28 @@ TEST_F(RecorderCardTest, InputMenusLeaveOutEachOthersDeviceAndChooseThroughTheRe
   EXPECT_TRUE(card->firstInputButton()->isEnabled());
 }
 
+// A device's name is shown as it stands: an "&" in it is no mnemonic on the
+// input buttons nor in their menus.
+TEST_F(RecorderCardTest, DeviceNamesWithAnAmpersandShowItAndGiveNoMnemonic) {
+  devices_ = {{"mic-a", 7, "Mic & Line"}, {"mic-b", 8, "R&D Headset"}};
+  recorder_->refreshAudioInputs();
+  std::unique_ptr<QWidget> view;
+  auto* card = makeCard(view);
+  ASSERT_NE(card, nullptr);
+  card->secondInputMenu()->actions().at(1)->trigger();
+  ASSERT_EQ(recorder_->selectedSecondAudioInputUID(), "mic-b");
+  for (const auto& [button, name] : {std::pair{card->firstInputButton(), QString("Mic & Line")},
+                                     std::pair{card->secondInputButton(), QString("R&D Headset")}}) {
+    EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << name.toStdString();
+    EXPECT_EQ(button->shownText(), name);
+  }
+  for (const QMenu* menu : {card->firstInputMenu(), card->secondInputMenu()}) {
+    for (const auto* action : menu->actions()) {
+      EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << action->text().toStdString();
+    }
+  }
+}
+
 TEST_F(RecorderCardTest, TrackRowsMetersAndTheCardsHeightFollowTheSources) {
   std::unique_ptr<QWidget> view;
   auto* card = makeCard(view);
