@@ -235,8 +235,9 @@ TEST_F(SoundPatchTest, RefusalsAtAnyDepth) {
   // A kind's 200 characters are what a reader sees: 101 flags are 202 code points.
   std::string flags;
   for (int i = 0; i < 101; ++i) flags += "\U0001F1EB\U0001F1F7";
-  for (const auto& [kind, answer] : {std::pair{flags, "Invalid app action: Effect requires a valid kind"},
-                                     std::pair{std::string(201, 'a'), "Invalid app action: kind must be text of at most 200 characters"}}) {
+  for (const auto& [kind, answer] :
+       {std::pair{flags, "Invalid app action: Effect requires a valid kind"},
+        std::pair{std::string(201, 'a'), "Invalid app action: kind must be text of at most 200 characters"}}) {
     const AIJSONValue patch{{"effects", {{{"kind", kind}}}}};
     EXPECT_EQ(refusal(patch.dump().c_str()), answer) << kind.size();
   }
