@@ -6,6 +6,7 @@
 #include "app/commands/scores/AISynthScoreSection.h"
 #include "app/commands/scores/AISynthSoundPatch.h"
 #include "app/commands/scores/AISynthVoiceBudget.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 
@@ -19,7 +20,7 @@ const std::set<std::string>& songScoreKeys() {
 }
 
 bool isShortSongText(const AIJSONValue& value) {
-  return value.is_string() && qtext(value.get_ref<const std::string&>()).toStdU32String().size() <= 200;
+  return value.is_string() && graphemeCount(qtext(value.get_ref<const std::string&>())) <= 200;
 }
 
 AISynthBudgetTrack budgetTrack(const SynthTrackInfoDocument& document, const std::vector<SynthTrackNote>& notes,

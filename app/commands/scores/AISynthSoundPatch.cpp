@@ -94,7 +94,7 @@ AIAppControlResult<AIJSONValue> normalizedEffect(const AIJSONValue& value) {
   std::optional<SynthPedalKind> kind;
   if (kindMember != value.end()) {
     const bool shortText =
-        kindMember->is_string() && qtext(kindMember->get_ref<const std::string&>()).toStdU32String().size() <= 200;
+        kindMember->is_string() && graphemeCount(qtext(kindMember->get_ref<const std::string&>())) <= 200;
     if (!shortText) return std::unexpected(patchRefusal(QStringLiteral("kind must be text of at most 200 characters")));
     kind = fromRawValue<SynthPedalKind>(std::string_view(kindMember->get_ref<const std::string&>()));
   }
@@ -178,7 +178,7 @@ constexpr std::array<const char*, 9> generationFamilies{"Unrestricted", "Keys", 
                                                         "Poly & Leads", "Acoustic", "Atmospheres", "Soundscapes"};
 
 bool isShortText(const AIJSONValue& value) {
-  return value.is_string() && qtext(value.get_ref<const std::string&>()).toStdU32String().size() <= 200;
+  return value.is_string() && graphemeCount(qtext(value.get_ref<const std::string&>())) <= 200;
 }
 
 // "generate": a new sound with no base, the generator's own tone values.

@@ -733,7 +733,8 @@ void AstronomyAtlasView::refresh() {
     const QSignalBlocker quiet(timeline_);
     timeline_->setRange(static_cast<int>(std::ceil(range.lower * 100)), static_cast<int>(std::floor(range.upper * 100)));
     timeline_->setValue(static_cast<int>(std::lround(workspace_.offsetDays() * 100)));
-    setAccessibleValue(*timeline_, placeDateText(shown, model_.weatherTimeZoneIdentifier(), QStringLiteral("yyyyMMMMdHHmm")));
+    setAccessibleValue(*timeline_,
+                       placeDateText(shown, model_.weatherTimeZoneIdentifier(), QStringLiteral("yyyyMMMMdHHmm")));
   }
   refreshMars();
   if (!stars) {

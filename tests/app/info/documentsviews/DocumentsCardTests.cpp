@@ -637,8 +637,9 @@ TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterThe
   settle();
   DocumentRecord record = *documents->selectedRecord();
   const fs::path item = fs::path(folder.path().toStdString()) / "Documents" / "Items" / uuidText(record.id);
-  std::ofstream(item / "Draft-A.pdf") << "not a PDF";
-  record.drafts = {QStringLiteral("Draft-A.pdf")};
+  // A draft's name is the user's text: its "&" is shown, not read as a mnemonic.
+  std::ofstream(item / "Draft R&D.pdf") << "not a PDF";
+  record.drafts = {QStringLiteral("Draft R&D.pdf")};
   ASSERT_TRUE(documents->archive()->save(record));
   documents->reload();
   settle();
@@ -655,6 +656,8 @@ TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterThe
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return (open = workspace.findChild<QPushButton*>(QStringLiteral("openDraft"))) != nullptr; },
                       5'000));
+  EXPECT_TRUE(QKeySequence::mnemonic(open->text()).isEmpty());
+  EXPECT_EQ(QString(open->text()).replace("&&", "&"), "Draft R&D.pdf");
   open->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return documents->draftPreviewPath().has_value(); }, 5'000));
   auto* preview = workspace.findChild<QDialog*>(QStringLiteral("documentDraftPreview"));
@@ -678,7 +681,7 @@ TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterThe
   checked->click();
   reveal->click();
   ASSERT_EQ(revealed.size(), 2u);
-  EXPECT_EQ(revealed.back().filename(), "Draft-A.pdf");
+  EXPECT_EQ(revealed.back().filename(), "Draft R&D.pdf");
   EXPECT_TRUE(preview->isVisible());  // revealing keeps it open
   checked->click();
   EXPECT_FALSE(reveal->isEnabled());

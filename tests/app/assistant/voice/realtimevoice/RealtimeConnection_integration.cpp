@@ -146,6 +146,37 @@ TEST_F(RealtimeConnection, AToolsOutputKeepsItsFirst60000WholeCharacters) {
   connection->close();
 }
 
+// The live session's transcripts keep their last 16000 and 8000 characters
+// as the user sees them, never half of an accented letter.
+TEST_F(RealtimeConnection, LiveTranscriptsKeepTheirLastWholeCharacters) {
+  XAIRealtimeVoiceConnection::Dependencies dependencies;
+  dependencies.selection = AIRealtimeVoiceSelection::openAILive;
+  dependencies.clock = clock;
+  dependencies.eventHandler = [this](const XAIRealtimeVoiceEvent& event) { events.append(event); };
+  QStringList asked;
+  dependencies.liveDelegation = [&](QString transcript, std::stop_token) -> QCoro::Task<std::expected<QString, QString>> {
+    asked.append(transcript);
+    co_return QStringLiteral("done");
+  };
+  auto live = XAIRealtimeVoiceConnection::make(std::move(dependencies));
+  auto connecting = live->connectWithAPIKey(QStringLiteral("key"), QStringLiteral("Live."));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.latest() && !server.latest()->received.isEmpty(); }, 10'000));
+  auto peer = server.latest();
+  peer->say(R"({"type":"session.started"})");
+  const QString accented = QStringLiteral("e\u0301");
+  peer->say(QStringLiteral(R"({"type":"session.output_transcript.delta","delta":"%1"})").arg(accented.repeated(16'001)));
+  peer->say(R"({"type":"session.input_transcript.delta","delta":"x"})");
+  peer->say(R"({"type":"session.delegation.created","delegation":{"target":"client","id":"d1"}})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 10'000));
+  EXPECT_EQ(asked.first(), accented.repeated(15'992) + QStringLiteral("\nUser: x"));
+  const auto finished = std::ranges::find_if(events, [](const XAIRealtimeVoiceEvent& event) {
+    return event.kind == Kind::assistantTranscript && event.isFinal;
+  });
+  ASSERT_NE(finished, events.end());
+  EXPECT_EQ(finished->text, accented.repeated(8'000));
+  live->close();
+}
+
 TEST_F(RealtimeConnection, HandshakeFailsOnTimeoutAndOnAnEarlyProviderError) {
   {
     auto connection = make(AIRealtimeVoiceSelection::openAI);

@@ -75,6 +75,13 @@ TEST(Song, RefusalsInTheirOrder) {
   for (const auto& c : cases) {
     EXPECT_EQ(songRefusalOf(c.song), std::string("Invalid app action: ") + c.answer) << c.song.dump();
   }
+  // The 200 characters are what a reader sees: 101 flags are 202 code points.
+  std::string flags;
+  for (int i = 0; i < 101; ++i) flags += "\U0001F1EB\U0001F1F7";
+  EXPECT_EQ(songRefusalOf({{"tracks", {{{"notes", notes}, {"drum_style", flags}}}}}),
+            "Invalid app action: Unknown drum_style");
+  EXPECT_EQ(songRefusalOf({{"tracks", {{{"notes", notes}, {"drum_style", std::string(201, 'a')}}}}}),
+            "Invalid app action: drum_style must be text of at most 200 characters");
   EXPECT_EQ(songRefusalOf({{"tracks", {{{"notes", noteList(1024)}}}}, {"bpm", 180}}), "made");
   EXPECT_EQ(songRefusalOf({{"tracks", {{{"notes", notes}}}}, {"length_beats", 7200}}), "made");
   EXPECT_EQ(songRefusalOf({{"tracks", {{{"notes", notes}, {"instrument", "drumKit"}, {"drum_seed", 4294967295LL}}}}}), "made");

@@ -232,6 +232,15 @@ TEST_F(SoundPatchTest, RefusalsAtAnyDepth) {
       {R"({"synthesis": {"cutoff": 2}})", "Invalid app action: Invalid patch or changed sample asset; use native sample import/record"},
   };
   for (const auto& c : cases) EXPECT_EQ(refusal(c.patch), c.answer) << c.patch;
+  // A kind's 200 characters are what a reader sees: 101 flags are 202 code points.
+  std::string flags;
+  for (int i = 0; i < 101; ++i) flags += "\U0001F1EB\U0001F1F7";
+  for (const auto& [kind, answer] :
+       {std::pair{flags, "Invalid app action: Effect requires a valid kind"},
+        std::pair{std::string(201, 'a'), "Invalid app action: kind must be text of at most 200 characters"}}) {
+    const AIJSONValue patch{{"effects", {{{"kind", kind}}}}};
+    EXPECT_EQ(refusal(patch.dump().c_str()), answer) << kind.size();
+  }
 }
 
 TEST_F(SoundPatchTest, ArraysReplaceWholeAndNullClearsWhatIsOptional) {
@@ -338,6 +347,15 @@ TEST(InstrumentSettings, ItsMembersInTheirOrder) {
     const auto result = applyInstrumentSpec(spec, current);
     ASSERT_FALSE(result);
     EXPECT_EQ(message(result.error()), QStringLiteral("Invalid app action: ") + answer) << name.size();
+  }
+  // The generation family counts alike.
+  for (const auto& [family, answer] : std::vector<std::pair<QString, QString>>{
+           {flags, QStringLiteral("Unknown generation family")},
+           {QString(201, u'a'), QStringLiteral("family must be text of at most 200 characters")}}) {
+    const AIJSONValue spec{{"generate", {{"family", family.toStdString()}}}};
+    const auto result = applyInstrumentSpec(spec, current);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(message(result.error()), QStringLiteral("Invalid app action: ") + answer) << family.size();
   }
 
   const auto generated = apply(R"({"generate": {}})", current);
