@@ -19,13 +19,33 @@ QString describe(int error) { return audio::pulseErrorText(error); }
 
 }  // namespace
 
+// The owner's handler as the stream sees it: let go at once when the
+// connection's end outlasts its wait, a block being handed over finishing
+// first.
+struct PulseAudioCapture::HandlerGate {
+  explicit HandlerGate(ChunkHandler handler) : handler(std::move(handler)) {}
+  void hand(std::span<const std::byte> block) {
+    handing.fetch_add(1);
+    if (!gone.load()) handler(block);
+    handing.fetch_sub(1);
+  }
+  void letGo() {
+    gone.store(true);
+    while (handing.load() != 0) std::this_thread::yield();
+  }
+
+  ChunkHandler handler;
+  std::atomic<bool> gone{false};
+  std::atomic<int> handing{0};
+};
+
 // The threaded main loop, its context and the one stream; every pa_* call
 // on them except the loop's start and stop happens under the loop's lock.
 struct PulseAudioCapture::Connection {
   pa_threaded_mainloop* loop = nullptr;
   pa_context* context = nullptr;
   pa_stream* stream = nullptr;
-  ChunkHandler handler;
+  std::shared_ptr<HandlerGate> handler;
   // Made once the format is known, before the stream connects.
   std::optional<CaptureBlockGrouper> blocks;
   bool loopRunning = false;
@@ -94,7 +114,18 @@ PulseAudioCapture::PulseAudioCapture() = default;
 
 PulseAudioCapture::~PulseAudioCapture() { stop(); }
 
-void PulseAudioCapture::stop() { connection_.reset(); }
+// Ended on a thread of its own while this waits, as long as a call to the
+// server, so the take's last block still reaches the handler; past that the
+// handler is let go, and a loop held inside libpulse holds neither the
+// caller nor a quit.
+void PulseAudioCapture::stop() {
+  if (!connection_) return;
+  const std::shared_ptr<HandlerGate> gate = connection_->handler;
+  const bool ended = audio::runOnConnectionThread(
+      [connection = std::shared_ptr<Connection>(std::move(connection_))]() mutable { connection.reset(); },
+      audio::guiThreadCallDeadline);
+  if (!ended) gate->letGo();
+}
 
 bool PulseAudioCapture::isRunning() const { return connection_ != nullptr && !connection_->ended.load(); }
 
@@ -125,7 +156,7 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> Pu
     return fail(step, describe(error), error);
   };
   auto connection = std::make_unique<Connection>();
-  connection->handler = std::move(handler);
+  connection->handler = std::make_shared<HandlerGate>(std::move(handler));
   connection->loop = pulse().pa_threaded_mainloop_new();
   if (connection->loop == nullptr) return fail(Step::server, QStringLiteral("The sound server loop could not start."));
   // The GUI thread never waits longer on a server that does not answer.
@@ -186,7 +217,7 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> Pu
   const QByteArray streamName = options.streamName.toUtf8();
   const std::size_t bytesPerFrame = spec.channels * (options.sampleFormat == SampleFormat::float32 ? 4U : 2U);
   connection->blocks.emplace(static_cast<std::size_t>(options.fragmentFrames), bytesPerFrame,
-                             [handler = &connection->handler](std::span<const std::byte> block) { (*handler)(block); });
+                             [gate = connection->handler.get()](std::span<const std::byte> block) { gate->hand(block); });
   connection->stream = pulse().pa_stream_new_with_proplist(connection->context, streamName.constData(), &spec, nullptr,
                                                            streamProperties.get());
   if (connection->stream == nullptr) return streamFailure(connection->context);

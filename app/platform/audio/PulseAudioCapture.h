@@ -86,6 +86,7 @@ class PulseAudioCapture {
 
  private:
   struct Connection;
+  struct HandlerGate;
   PulseAudioCapture();
 
   std::unique_ptr<Connection> connection_;

@@ -3,6 +3,7 @@
 // the monitor goes quiet; a performance is heard and its wait ends with the
 // music, or with a stop. A restarted server is connected again by the next note.
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,8 @@ TEST_F(SynthServiceOnPrivateSoundServer, TheFirstStartOnAHungServerConnectsOffTh
   ASSERT_TRUE(QTest::qWaitFor([&] { return synth.audioError().has_value(); }, 20'000))
       << "the hung server was never reported";
   EXPECT_EQ(*synth.audioError(), QStringLiteral("The sound server is not available."));
+  // The application's pool, which a quit waits for, holds no connection.
+  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10'000)) << "a connection holds the quit";
 }
 
 // One note of `seconds`, as a rendered score gives it.
