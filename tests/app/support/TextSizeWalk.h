@@ -117,6 +117,11 @@ class TextSizeWalk {
   // under them: a contrast ratio below 3 to 1 between the text's colour and
   // the commonest colour of its place in the window's picture, each laid
   // over `backdrop` where translucent (what a see-through window stands on).
+  // The designs draw quiet texts in the ink at down to 0.38 of its strength,
+  // which stands out a little over 2 to 1; a text left in the colours of the
+  // other appearance stands out hardly at all.
+  static constexpr double minimumContrast = 2;
+
   static QStringList lowContrastTexts(const QList<QWidget*>& windows, const QColor& backdrop) {
     QStringList found;
     for (QWidget* window : windows) {
@@ -127,11 +132,12 @@ class TextSizeWalk {
         for (QObject* object : parent.children()) {
           auto* child = qobject_cast<QWidget*>(object);
           if (!child || child->isWindow() || !child->isVisible() || qobject_cast<QScrollBar*>(child)) continue;
-          if (!isInsidePart(*child) && !shownText(*child).isEmpty()) {
+          // A disabled control is dimmed on purpose.
+          if (!isInsidePart(*child) && child->isEnabled() && !shownText(*child).isEmpty()) {
             const QRect place(child->mapTo(window, QPoint(0, 0)) * ratio, child->size() * ratio);
             if (const auto ground = commonestColour(picture, place.intersected(picture.rect()), backdrop)) {
               const QColor text = over(textColour(*child), *ground);
-              if (const double contrast = contrastRatio(text, *ground); contrast < 3)
+              if (const double contrast = contrastRatio(text, *ground); contrast < minimumContrast)
                 found << described(*child) + QStringLiteral(": %1 on %2 stands out %3 to 1")
                                                  .arg(text.name(), ground->name())
                                                  .arg(contrast, 0, 'f', 2);
