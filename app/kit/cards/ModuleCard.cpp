@@ -65,6 +65,12 @@ class CardExpandToggle final : public QAbstractButton {
     setFont(scaledFont(9, size, QFont::DemiBold));
     setFixedSize(sizeHint());
   }
+  // Never past the title as shown: where the name is cut, the row's other
+  // controls beside it take their own clicks.
+  void keepWithin(int right) {
+    const int width = std::clamp(right, 0, sizeHint().width());
+    if (width != this->width()) setFixedSize(width, sizeHint().height());
+  }
   void setRingColor(QColor colour) { ring_ = colour; }
   QSize sizeHint() const override {
     const QFontMetrics metrics(font());
@@ -160,6 +166,7 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   followViewHeading();
   titleRow_->setFixedHeight(titleRowHeight);
   titleRow_->installEventFilter(this);
+  title_->installEventFilter(this);
   titleRow_->raise();
   expandToggle_->raise();
 
@@ -197,6 +204,7 @@ void ModuleCard::applyAppearance() {
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
   title_->setAppearance(palette, model_.appFontSize());
   expandToggle_->setFontSize(model_.appFontSize());
+  expandToggle_->keepWithin(title_->mapTo(this, QPoint(title_->width(), 0)).x() + 4);
   expandToggle_->setRingColor(palette.ink);
   // Inert while rearranging: the whole card drags.
   expandToggle_->setVisible(!reordering_);
@@ -252,6 +260,9 @@ void ModuleCard::followViewHeading() {
 bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
   // A part of the title row changed its size hint (the text size, a state).
   if (watched == titleRow_ && event->type() == QEvent::LayoutRequest) fitTitleRow();
+  if (watched == title_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    expandToggle_->keepWithin(title_->mapTo(this, QPoint(title_->width(), 0)).x() + 4);
+  }
   if (watched == view_ && event->type() == QEvent::DynamicPropertyChange &&
       static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == moduleViewHeadingProperty) {
     if (auto heading = moduleViewHeading(view_)) title_->setTitle(std::move(heading->title), std::move(heading->systemImage));

@@ -197,8 +197,10 @@ void DesktopExpandedModuleRoot::rebuild() {
   // Without a header row of the view's, the title keeps to the leading edge.
   if (titleBar_ && !barHasAccessory) static_cast<QBoxLayout*>(titleBar_->layout())->addStretch(1);
   attachUsageProbe(model_.usageRecorder(), *module, body_);
-  // The palette's shadow under the content's texts and controls, never over a moving canvas.
-  shadeStillContent(*this, palette.shadow);
+  // The palette's shadow under the title bar's texts and controls. The
+  // modules' own contents are left as they are: an effect on each of their
+  // texts made some of them (the lander's) taller than the panel.
+  if (titleBar_) shadeStillContent(*titleBar_, palette.shadow);
   layout_->addWidget(body_);
   fitContent();
   body_->show();

@@ -707,7 +707,7 @@ TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterThe
       kids += std::to_string(3 + page) + " 0 R ";
       objects += std::to_string(3 + page) + " 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>> endobj\n";
     }
-    std::ofstream(item / "Draft-A.pdf", std::ios::trunc)
+    std::ofstream(item / "Draft R&D.pdf", std::ios::trunc)
         << "%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n2 0 obj <</Type/Pages/Kids[" << kids
         << "]/Count " << pages << ">> endobj\n" << objects << "trailer <</Root 1 0 R>>\n%%EOF\n";
   };

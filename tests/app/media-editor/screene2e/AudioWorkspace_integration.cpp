@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The card's expand button, from a column's top left corner.
-constexpr int cardExpandX = 166, cardExpandY = 62;
+constexpr int cardExpandX = 205, cardExpandY = 62;
 // The header's Audio switch, from the panel's top left corner.
 constexpr int audioSwitchX = 474, audioSwitchY = 38;
 

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 constexpr int rate = 48'000;
 // The card's expand button, from a column's top left corner.
-constexpr int expandX = 166, expandY = 62;
+constexpr int expandX = 205, expandY = 62;
 // Its Play button, the clip face's first control.
 constexpr int playX = 32, playY = 88;
 const QString panelTitle = QStringLiteral("Orvanta media editor");

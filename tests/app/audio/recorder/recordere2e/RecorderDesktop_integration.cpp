@@ -54,7 +54,7 @@ using OrvantaTest::waitFor;
 struct CardSpot {
   int x, y;
 };
-constexpr CardSpot recordButton{238, 61}, systemAudioSwitch{80, 88}, secondInputPicker{150, 141};
+constexpr CardSpot recordButton{176, 61}, systemAudioSwitch{80, 88}, secondInputPicker{150, 141};
 // The newest recording's play button, lower by a track row for each track
 // after the first.
 constexpr CardSpot firstPlayButton{40, 293};

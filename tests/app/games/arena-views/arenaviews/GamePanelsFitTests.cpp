@@ -95,7 +95,7 @@ class GamePanelsFitTest : public OrvantaTest::ModelFixture {
     // content must ask for no more than the panel has.
     EXPECT_TRUE(size.expandedTo(panel_->minimumSizeHint()) == size && panel_->size() == size)
         << state << ": the panel asks for " << panel_->minimumSizeHint().width() << "x"
-        << panel_->minimumSizeHint().height();
+        << panel_->minimumSizeHint().height() << " and stands " << panel_->width() << "x" << panel_->height();
     const QStringList faults = OrvantaTest::layoutFaults(*panel_);
     EXPECT_TRUE(faults.isEmpty()) << state << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
   }

@@ -207,7 +207,7 @@ TEST_F(ExpandedPanelTest, ShowsTheExpandedModuleOnlyWhenItMay) {
 }
 
 // The title bar's symbol is drawn at the title's font and follows the text
-// size; the root's texts and controls stand on the palette's shadow, also
+// size; the title bar's texts and controls stand on the palette's shadow, also
 // after a change of the appearance rebuilds them.
 TEST_F(ExpandedPanelTest, TheRootsSymbolFollowsTheTextSizeAndItsTextsCastTheShadow) {
   auto& m = model();
@@ -237,7 +237,7 @@ TEST_F(ExpandedPanelTest, TheRootsSymbolFollowsTheTextSizeAndItsTextsCastTheShad
       EXPECT_EQ(effect->blurRadius(), 2) << name;
       EXPECT_EQ(effect->offset(), QPointF(0, 1)) << name;
     }
-    const auto buttons = root.findChildren<QAbstractButton*>();
+    const auto buttons = root.findChild<QWidget*>("expandedTitleBar")->findChildren<QAbstractButton*>();
     ASSERT_FALSE(buttons.isEmpty());
     for (const QAbstractButton* button : buttons)
       EXPECT_NE(button->graphicsEffect(), nullptr) << button->objectName().toStdString();

@@ -39,7 +39,7 @@ using OrvantaTest::waitFor;
 struct CardSpot {
   int x, y;
 };
-constexpr CardSpot startButton{81, 61}, volumeSlider{126, 61}, nextButton{313, 95};
+constexpr CardSpot startButton{98, 61}, volumeSlider{155, 61}, nextButton{313, 95};
 constexpr CardSpot nowPlayingTopLeft{60, 71}, nowPlayingSize{170, 36};
 constexpr CardSpot canvasTopLeft{28, 120}, canvasSize{300, 60};
 
