@@ -34,6 +34,7 @@
 #include <map>
 
 #include "app/media-editor/adjust/VideoEditorColorPanel.h"
+#include "app/support/PoolWorkDrain.h"
 #include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
 #include "app/media-editor/adjust/VideoEditorKeyframeGraph.h"
 #include "app/media-editor/adjust/VideoEditorKeyframeSection.h"
@@ -126,6 +127,8 @@ class WorkbenchTest : public OrvantaTest::ClipEditFixture {
   void TearDown() override {
     workbench.reset();
     editor.reset();
+    // A waveform or frame read the workbench started ends with the test.
+    OrvantaTest::finishPoolWork();
   }
   VideoEditorWorkbench& make(bool full = false) {
     VideoEditorWorkbench::Dialogs dialogs;
