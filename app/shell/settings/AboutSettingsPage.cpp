@@ -9,18 +9,17 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/LineLimitedText.h"
 #include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/shell/settings/GeneralSettingsPages.h"
@@ -31,42 +30,6 @@
 namespace Orvanta {
 
 namespace {
-
-// A document card's summary: at most two lines from the top, the second
-// ending in "…" when the summary needs more; text() keeps all of it.
-class DocumentCardSummary final : public QLabel {
- public:
-  using QLabel::QLabel;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setFont(font());
-    // The secondary colour, whatever ink the card around it takes.
-    painter.setPen(palette().color(QPalette::PlaceholderText));
-    const QRect area = contentsRect();
-    const QFontMetrics metrics(font());
-    const QString whole = text();
-    QTextLayout layout(whole, font());
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    if (!first.isValid()) {
-      layout.endLayout();
-      return;
-    }
-    first.setLineWidth(area.width());
-    QTextLine second = layout.createLine();
-    if (second.isValid()) second.setLineWidth(area.width());
-    layout.endLayout();
-    int baseline = area.top() + metrics.ascent();
-    painter.drawText(area.left(), baseline, whole.mid(first.textStart(), first.textLength()).trimmed());
-    if (!second.isValid()) return;
-    const QString rest = whole.mid(second.textStart()).trimmed();
-    const bool cut = second.textStart() + second.textLength() < whole.size();
-    baseline += metrics.lineSpacing();
-    painter.drawText(area.left(), baseline, cut ? metrics.elidedText(rest, Qt::ElideRight, area.width()) : rest);
-  }
-};
 
 void scaleFont(QWidget& widget, double scale, QFont::Weight weight) {
   QFont font = widget.font();
@@ -85,6 +48,44 @@ QLabel* scaledLabel(const QString& text, double scale, QFont::Weight weight, QWi
 // (fainter still for the tertiary style).
 constexpr double calloutScale = 0.92;
 constexpr double captionScale = 0.85;
+
+// A document card's summary in the caption style: at most two lines from
+// the top, the second ending in "…" when the summary needs more; text()
+// keeps all of it. It asks for the height of the lines it draws.
+class DocumentCardSummary final : public QLabel {
+ public:
+  DocumentCardSummary(const QString& summary, QWidget* parent) : QLabel(summary, parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setRelativeTextSize(*this, captionScale);
+  }
+
+  int heightForWidth(int width) const override {
+    const QMargins margins = contentsMargins();
+    const int lines = static_cast<int>(shownLines(width - margins.left() - margins.right()).size());
+    return std::max(lines, 1) * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
+  }
+  QSize sizeHint() const override { return {QLabel::sizeHint().width(), heightForWidth(QLabel::sizeHint().width())}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setFont(font());
+    // The secondary ink its card gives it.
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRect area = contentsRect();
+    const QFontMetrics metrics(font());
+    int baseline = area.top() + metrics.ascent();
+    for (const QString& line : shownLines(area.width())) {
+      painter.drawText(area.left(), baseline, line);
+      baseline += metrics.lineSpacing();
+    }
+  }
+
+ private:
+  static constexpr int lineLimit = 2;
+  QStringList shownLines(int width) const { return lineLimitedText(text(), font(), std::max(width, 1), lineLimit); }
+};
 
 QLabel* secondaryLabel(const QString& text, double scale, QFont::Weight weight, QWidget* parent,
                        bool tertiary = false) {
@@ -118,13 +119,9 @@ class DocumentCard final : public QPushButton {
     title_ = scaledLabel(document.title, 1.0, QFont::DemiBold, this);
     title_->setObjectName(QStringLiteral("documentCardTitle"));
     texts->addWidget(title_);
-    // Styled as a caption, painted as at most two lines.
-    const std::unique_ptr<QLabel> caption(captionLabel(document.summary, nullptr));
-    auto* summary = new DocumentCardSummary(document.summary, this);
-    summary->setFont(caption->font());
-    summary->setWordWrap(true);
-    summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 2 + 2);
-    texts->addWidget(summary);
+    summary_ = new DocumentCardSummary(document.summary, this);
+    summary_->setObjectName(QStringLiteral("documentCardSummary"));
+    texts->addWidget(summary_);
     label->addLayout(texts, 1);
     arrow_ = new QLabel(this);
     arrow_->setObjectName(QStringLiteral("documentCardArrow"));
@@ -168,10 +165,8 @@ class DocumentCard final : public QPushButton {
 
   // Light ink on a dark window, dark ink on a light one: the window's own
   // colours, as the card's style sheet lays its ground over them.
-  bool lightInk() const {
-    const QWidget* ground = parentWidget() != nullptr ? parentWidget() : this;
-    return ground->palette().color(QPalette::Window).lightnessF() < 0.5;
-  }
+  const QPalette& ground() const { return (parentWidget() != nullptr ? parentWidget() : this)->palette(); }
+  bool lightInk() const { return ground().color(QPalette::Window).lightnessF() < 0.5; }
 
   void restyle() {
     if (restyling_) return;
@@ -182,6 +177,9 @@ class DocumentCard final : public QPushButton {
     QPalette colours = title_->palette();
     colours.setColor(QPalette::WindowText, controlForegroundColor(light, hovered_, enabled));
     title_->setPalette(colours);
+    QPalette secondary = summary_->palette();
+    secondary.setColor(QPalette::WindowText, ground().color(QPalette::PlaceholderText));
+    summary_->setPalette(secondary);
     const QColor symbol = hoverForegroundColor(accent_, true, hovered_, enabled, light);
     if (symbol != symbolColor_) {
       symbolColor_ = symbol;
@@ -204,6 +202,7 @@ class DocumentCard final : public QPushButton {
   QColor accent_;
   QLabel* symbol_ = nullptr;
   QLabel* title_ = nullptr;
+  QLabel* summary_ = nullptr;
   QLabel* arrow_ = nullptr;
   QColor symbolColor_;
   QColor arrowColor_;
@@ -529,9 +528,8 @@ ModuleDocumentationSettingsView::ModuleDocumentationSettingsView(std::function<v
   header->addWidget(scaledLabel(settingsText("Module Documentation"), 1.4, QFont::Bold, content));
   auto* subtitle = plainLabel(
       settingsText("Technical details for every Orvanta desktop module. Each document opens in its own window."), content);
-  QPalette subdued = subtitle->palette();
-  subdued.setColor(QPalette::WindowText, subdued.color(QPalette::PlaceholderText));
-  subtitle->setPalette(subdued);
+  // The secondary colour of the window's colours, in either appearance.
+  subtitle->setForegroundRole(QPalette::PlaceholderText);
   header->addWidget(subtitle);
   column->addLayout(header);
   const QColor accent = palette().color(QPalette::Highlight);
@@ -551,6 +549,8 @@ ModuleDocumentationSettingsView::ModuleDocumentationSettingsView(std::function<v
       card->setObjectName(QStringLiteral("documentCard.") + rawValueString(document.module));
       card->setFlat(true);
       card->setMinimumHeight(66);
+      // Taller than a button where its lines need it.
+      card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
       card->setToolTip(settingsText("Open %1 documentation").arg(document.title));
       card->setStyleSheet(QStringLiteral("QPushButton { background: rgba(128,128,128,28); border-radius: 10px; "
                                          "text-align: left; padding: 10px; }"));

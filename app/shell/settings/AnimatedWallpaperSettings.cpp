@@ -2,8 +2,6 @@
 #include "app/kit/controls/TourAnchor.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -63,11 +61,7 @@ QWidget* percentSliderRow(AppModel& model, const QString& title, const QString& 
   slider->setAccessibleName(title);
   slider->setRange(static_cast<int>(std::lround(lowest * sliderScale)), static_cast<int>(std::lround(highest * sliderScale)));
   slider->setFixedWidth(180);
-  auto* percent = new QLabel(content);
-  percent->setTextFormat(Qt::PlainText);
-  percent->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  percent->setFixedWidth(36);
-  percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  auto* percent = percentLabel(content);
   line->addWidget(slider);
   line->addWidget(percent);
   QObject::connect(slider, &QSlider::valueChanged, content,
@@ -76,7 +70,7 @@ QWidget* percentSliderRow(AppModel& model, const QString& title, const QString& 
     const double value = model.desktopAnimatedWallpaper().*field;
     const QSignalBlocker blocker(slider);
     slider->setValue(static_cast<int>(std::lround(value * sliderScale)));
-    percent->setText(wallpaperPercentText(value));
+    percent->setText(wholePercentText(value));
   }, &AppModel::desktopAnimatedWallpaperChanged);
   auto* row = labelledRow(title, symbol, content, parent);
   row->setObjectName(QStringLiteral("percentRow"));
@@ -325,10 +319,6 @@ QStringList animatedWallpaperFooterTexts(DesktopWallpaperAnimation animation) {
                               "focus wave when no audio is available and never records or saves audio."));
   }
   return texts;
-}
-
-QString wallpaperPercentText(double fraction) {
-  return QLocale().toString(std::round(fraction * 100), 'f', 0) + QLocale().percent();
 }
 
 QWidget* animatedWallpaperSection(AppModel& model, QWidget* parent) {

@@ -24,8 +24,6 @@ class AppModel;
 QList<DesktopWallpaperAnimation> animatedWallpaperSceneOptions(const DesktopAnimatedWallpaperConfiguration& configuration);
 // The footer's texts: two, and a third for the audio focus scene.
 QStringList animatedWallpaperFooterTexts(DesktopWallpaperAnimation animation);
-// A fraction as a whole percentage in the current locale ("65%").
-QString wallpaperPercentText(double fraction);
 
 // What the "System audio" row shows: the voice decides only while capture
 // is idle.

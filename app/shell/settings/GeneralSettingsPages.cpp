@@ -8,7 +8,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -50,13 +49,6 @@ QWidget* pageContent(QWidget*& content, QVBoxLayout*& column, QWidget* parent) {
   return scrollingPage(content, parent);
 }
 
-QLabel* valueLabel(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  return label;
-}
-
 template <typename Enum>
 SegmentedPicker* enumPicker(const QString& name, QWidget* parent, std::initializer_list<std::pair<Enum, QString>> options,
                             std::function<void(Enum)> choose) {
@@ -67,10 +59,6 @@ SegmentedPicker* enumPicker(const QString& name, QWidget* parent, std::initializ
 }
 
 // The locale's own percent sign, written as the English "22%".
-QString percentText(double value) {
-  const QLocale locale;
-  return locale.toString(std::round(value * 100), 'f', 0) + locale.percent();
-}
 
 QCoro::Task<void> applyBuiltInWallpaper(QPointer<SettingsViewState> state, DesktopWallpaperAppearance appearance) {
   auto applying = state->model().applyBuiltInWallpaper(appearance, BuiltInWallpaperChoice::user);
@@ -461,10 +449,8 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   slider->setSingleStep(tintOpacitySteps / 100);
   slider->setPageStep(tintOpacitySteps / 10);
   slider->setFixedWidth(180);
-  auto* percent = valueLabel(opacity);
+  auto* percent = percentLabel(opacity);
   percent->setObjectName(QStringLiteral("tintOpacityPercent"));
-  percent->setFixedWidth(36);
-  percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   opacityRow->addWidget(slider);
   opacityRow->addWidget(percent);
   QObject::connect(slider, &QSlider::valueChanged, opacity,
@@ -494,7 +480,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
     opacityLabelled->setVisible(tinted);
     const QSignalBlocker blocker(slider);
     slider->setValue(static_cast<int>(std::lround(model.desktopWallpaperTintOpacity() * tintOpacitySteps)));
-    percent->setText(percentText(model.desktopWallpaperTintOpacity()));
+    percent->setText(wholePercentText(model.desktopWallpaperTintOpacity()));
   }, &AppModel::automaticallyMatchesSystemWallpaperAppearanceChanged, &AppModel::desktopWeatherWallpaperChanged,
          &AppModel::desktopWallpaperTintStyleChanged, &AppModel::desktopWallpaperTintScopeChanged,
          &AppModel::desktopWallpaperTintOpacityChanged);
@@ -584,7 +570,11 @@ QWidget* thermalSettingsPage(SettingsViewState& state, QWidget* parent) {
       [&model](bool on) { model.setStopAtHighTemperature(on); }, &AppModel::stopAtHighTemperatureChanged));
   auto* badge = new QLabel(safety);
   badge->setObjectName(QStringLiteral("cutoffBadge"));
-  badge->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  // The headline style: the body text's size, semibold.
+  QFont headline = badge->font();
+  headline.setWeight(QFont::DemiBold);
+  badge->setFont(headline);
+  setRelativeTextSize(*badge, 1.0);
   safety->add(labelledRow(settingsText("Battery temperature cutoff"), QStringLiteral("thermometer.high"), badge, safety));
   auto* cutoff = new QSlider(Qt::Horizontal, safety);
   keepWheelForScrolling(cutoff);

@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/windows/RelativeTextSize.h"
@@ -17,11 +21,26 @@ namespace {
 // text styles follow the desktop's font, not sizes of points.
 constexpr double captionScale = 0.85;
 
-void setSecondary(QWidget& widget) {
-  QPalette colours = widget.palette();
-  colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
-  widget.setPalette(colours);
-}
+// The window's secondary colour, taken again when its colours change.
+void setSecondary(QWidget& widget) { widget.setForegroundRole(QPalette::PlaceholderText); }
+
+class PercentLabel final : public QLabel {
+ public:
+  explicit PercentLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fitColumn();
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fitColumn();
+  }
+
+ private:
+  void fitColumn() { setFixedWidth(std::max(36, fontMetrics().horizontalAdvance(wholePercentText(1.0)) + 1)); }
+};
 
 QLabel* iconLabel(const QString& symbol, const QColor& color, int sizePx, QWidget* parent) {
   auto* icon = new QLabel(parent);
@@ -52,6 +71,19 @@ void styleAsCaption(QLabel& label, bool primary) {
   setRelativeTextSize(label, captionScale);
   if (!primary) setSecondary(label);
 }
+
+QLabel* valueLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QString wholePercentText(double fraction) {
+  const QLocale locale;
+  return locale.toString(std::round(fraction * 100), 'f', 0) + locale.percent();
+}
+
+QLabel* percentLabel(QWidget* parent) { return new PercentLabel(parent); }
 
 QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color) {
   auto* box = new QWidget(parent);

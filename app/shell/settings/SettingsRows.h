@@ -34,6 +34,14 @@ QLabel* plainLabel(const QString& text, QWidget* parent);
 QLabel* captionLabel(const QString& text, QWidget* parent, bool primary = false);
 // Gives a label of another kind the caption's size and colour.
 void styleAsCaption(QLabel& label, bool primary = false);
+// A reading beside its row's label: one line in the body text, whose digits
+// are all one width, so it follows the window's text size.
+QLabel* valueLabel(QWidget* parent);
+// A fraction as a whole percentage in the current locale ("45%").
+QString wholePercentText(double fraction);
+// A slider's whole percentage in its 36-point column, on the trailing edge;
+// the column widens where the text size needs it for "100%".
+QLabel* percentLabel(QWidget* parent);
 // A symbol and a text side by side; `color` tints both when valid.
 QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color = {});
 // The same with its text at the caption size, in `color` when valid.

@@ -23,6 +23,7 @@
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/RelativeTextSize.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -59,6 +60,13 @@ QWidget* segments(const QString& name, const std::vector<std::pair<int, QString>
   layout->addStretch(1);
   QObject::connect(group, &QButtonGroup::idClicked, row, std::move(choose));
   return row;
+}
+
+// A caption of the settings window, whose text size it follows in place.
+QLabel* settingsCaption(const QString& text, QWidget* parent) {
+  auto* label = weatherSecondaryText(text, parent);
+  setRelativeTextSize(*label, weatherCaptionScale);
+  return label;
 }
 
 QString keychainText(KeychainError error) { return localizedWeatherText(message(error)); }
@@ -197,7 +205,7 @@ QWidget* weatherKitKeySettings(AppModel& model, QWidget* parent) {
   auto* group = new QGroupBox(weatherText("Apple Weather (WeatherKit)"), parent);
   group->setObjectName(QStringLiteral("weatherKitKeySettings"));
   auto* column = new QVBoxLayout(group);
-  column->addWidget(weatherCaption(
+  column->addWidget(settingsCaption(
       weatherText("Outside Japan, forecasts come from WeatherKit with your own key from the Apple Developer site: "
                   "the team ID, a service ID, and a WeatherKit key with its .p8 file. The key stays in the keyring."),
       group));
@@ -228,7 +236,7 @@ QWidget* weatherKitKeySettings(AppModel& model, QWidget* parent) {
   buttons->addWidget(remove);
   buttons->addStretch(1);
   column->addLayout(buttons);
-  auto* status = weatherCaption({}, group);
+  auto* status = settingsCaption({}, group);
   status->setObjectName(QStringLiteral("weatherKitKeyStatus"));
   column->addWidget(status);
 
@@ -270,7 +278,7 @@ QWidget* weatherSettings(AppModel& model, QWidget* parent) {
   rows->addLayout(intervalRow);
 
   rows->addWidget(new WeatherLocationControls(model, body));
-  rows->addWidget(weatherCaption(
+  rows->addWidget(settingsCaption(
       weatherText("WeatherKit supplies worldwide forecasts. In Japan, Orvanta uses JMA-issued forecasts and JMA radar "
                   "instead. The optional Wind view uses a regional NOAA GFS forecast worldwide. Current Location makes "
                   "a one-time Linux request; Orvanta does not continuously track you."),

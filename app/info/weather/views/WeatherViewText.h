@@ -10,8 +10,10 @@ namespace Orvanta {
 inline QString weatherText(const char* english) { return QCoreApplication::translate("Orvanta", english); }
 
 // The caption style against the window's body text.
+inline constexpr double weatherCaptionScale = 0.85;
+
 inline QFont weatherCaptionFont(QFont body) {
-  body.setPointSizeF(body.pointSizeF() * 0.85);
+  body.setPointSizeF(body.pointSizeF() * weatherCaptionScale);
   return body;
 }
 

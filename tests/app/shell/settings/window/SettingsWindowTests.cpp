@@ -708,6 +708,33 @@ TEST(ModuleDocumentationTest, ACardReactsToThePointerLikeTheOtherControls) {
   }
 }
 
+// The secondary texts take the secondary colour of the window's colours
+// again when the appearance changes: a section's footer, the documentation
+// list's subtitle and its cards' summaries under their style sheet.
+TEST_F(SettingsFixture, SecondaryTextsFollowTheAppearanceInPlace) {
+  state().setGeneralPage(QStringLiteral("thermal"));
+  state().setSelectedTab(QStringLiteral("about"));
+  state().setAboutPage(QStringLiteral("documentation"));
+  auto* footer = find<QLabel>(QStringLiteral("sectionFooter"));
+  auto* summary = find<QLabel>(QStringLiteral("documentCardSummary"));
+  QLabel* subtitle = nullptr;
+  for (auto* label : view().findChildren<QLabel*>())
+    if (label->text().startsWith(QStringLiteral("Technical details for every"))) subtitle = label;
+  ASSERT_TRUE(footer && summary && subtitle);
+  const auto ink = [](const QLabel* label) { return label->palette().color(label->foregroundRole()); };
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const QColor secondary = dark ? QColor(170, 170, 170) : QColor(110, 110, 110);
+    QPalette colours = view().palette();
+    colours.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
+    colours.setColor(QPalette::PlaceholderText, secondary);
+    view().setPalette(colours);
+    EXPECT_EQ(ink(footer), secondary);
+    EXPECT_EQ(ink(subtitle), secondary);
+    EXPECT_EQ(summary->palette().color(QPalette::WindowText), secondary);
+  }
+}
+
 TEST_F(SettingsFixture, AnimatedWallpaperRowsFollowTheChosenScene) {
   state().setGeneralPage(QStringLiteral("layout"));
   auto* section = find<QWidget>(QStringLiteral("animatedWallpaperSection"));
@@ -768,8 +795,8 @@ TEST_F(SettingsFixture, AnimatedWallpaperSlidersShowWholePercentagesAndTerrainCh
   EXPECT_DOUBLE_EQ(model().desktopAnimatedWallpaper().opacity, 0.05);
   translucency->setValue(translucency->maximum());
   EXPECT_DOUBLE_EQ(model().desktopAnimatedWallpaper().opacity, 0.65);
-  EXPECT_EQ(wallpaperPercentText(0.65), QStringLiteral("65%"));
-  EXPECT_EQ(wallpaperPercentText(0.05), QStringLiteral("5%"));
+  EXPECT_EQ(wholePercentText(0.65), QStringLiteral("65%"));
+  EXPECT_EQ(wholePercentText(0.05), QStringLiteral("5%"));
 
   auto configuration = model().desktopAnimatedWallpaper();
   configuration.animation = DesktopWallpaperAnimation::fractalTerrain;

@@ -10,9 +10,17 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "SettingsFixture.h"
+#include "app/kit/text/LineLimitedText.h"
 #include "app/kit/windows/AppScenes.h"
+#include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsView.h"
+#include "app/shell/settings/SettingsViewState.h"
+#include "app/support/EventWait.h"
 
 using namespace Orvanta;
 
@@ -79,4 +87,114 @@ TEST_F(WindowTextSize, SearchResultsTakeAndFollowTheTextSize) {
   EXPECT_TRUE(none->text().startsWith(QStringLiteral("No settings found")));
   EXPECT_NEAR(none->font().pointSizeF(), body * 0.88 * 0.85, 0.01);
   model().setAppFontSize(AppFontSize::standard);
+}
+
+// The pages' readings, percentages, badge and notes take the window's text
+// size and follow a change of it in place, each in its own style.
+TEST_F(WindowTextSize, ReadingsPercentagesAndNotesFollowTheTextSizeInTheirStyles) {
+  AppScenes scenes(model());
+  installSettingsWindow(scenes, nullptr);
+  const double body = QApplication::font().pointSizeF();
+  auto* settings = scenes.openWindow(AppScene::settings);
+  ASSERT_NE(settings, nullptr);
+  auto& state = settings->findChild<SettingsView*>()->state();
+  const auto named = [settings](const char* name) {
+    return [settings, name] { return settings->findChild<QLabel*>(QString::fromLatin1(name)); };
+  };
+  const auto beginning = [settings](const char* text) {
+    return [settings, text]() -> QLabel* {
+      for (auto* label : settings->findChildren<QLabel*>())
+        if (label->text().startsWith(QString::fromUtf8(text))) return label;
+      return nullptr;
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    std::function<QLabel*()> label;
+    double style;  // against the body text
+    QFont::Weight weight = QFont::Normal;
+  };
+  const auto thermal = [&] { state.setGeneralPage(QStringLiteral("thermal")); };
+  const auto weather = [&] { state.openModuleSettings(DesktopModule::weather); };
+  const Case cases[] = {
+      {"thermal pressure", thermal, named("thermalPressure"), 1.0},
+      {"CPU temperature", thermal, named("cpuTemperature"), 1.0},
+      {"battery temperature", thermal, named("batteryTemperature"), 1.0},
+      {"cut-off badge", thermal, named("cutoffBadge"), 1.0, QFont::DemiBold},
+      {"wallpaper percentage", [&] { state.setGeneralPage(QStringLiteral("layout")); },
+       [settings] { return settings->findChild<QWidget*>(QStringLiteral("percentRow"))->findChildren<QLabel*>().last(); },
+       1.0},
+      {"key status", weather, named("weatherKitKeyStatus"), 0.85},
+      {"forecast note", weather, beginning("WeatherKit supplies worldwide"), 0.85},
+      {"key note", weather, beginning("Outside Japan, forecasts come from"), 0.85},
+      {"document summary",
+       [&] {
+         state.setSelectedTab(QStringLiteral("about"));
+         state.setAboutPage(QStringLiteral("documentation"));
+       },
+       named("documentCardSummary"), 0.85},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    each.open();
+    QLabel* label = each.label();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->font().weight(), each.weight);
+    for (const auto& [size, factor] : {std::pair{AppFontSize::extraLarge, 1.36}, std::pair{AppFontSize::small, 0.88},
+                                       std::pair{AppFontSize::standard, 1.0}}) {
+      model().setAppFontSize(size);
+      EXPECT_NEAR(label->font().pointSizeF(), body * factor * each.style, 0.01) << rawValueString(size).toStdString();
+    }
+  }
+}
+
+// A card shows its summary in at most two lines, as tall as the lines it
+// draws at every text size; a longer one is cut, its text kept whole.
+TEST_F(WindowTextSize, DocumentCardsShowTheirSummariesInTwoWholeLines) {
+  AppScenes scenes(model());
+  installSettingsWindow(scenes, nullptr);
+  auto* settings = scenes.openWindow(AppScene::settings);
+  ASSERT_NE(settings, nullptr);
+  auto& state = settings->findChild<SettingsView*>()->state();
+  state.setSelectedTab(QStringLiteral("about"));
+  state.setAboutPage(QStringLiteral("documentation"));
+  for (const auto size : {AppFontSize::extraLarge, AppFontSize::small}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model().setAppFontSize(size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    const auto summaries = settings->findChildren<QLabel*>(QStringLiteral("documentCardSummary"));
+    ASSERT_EQ(summaries.size(), 27);
+    int cut = 0;
+    for (const QLabel* summary : summaries) {
+      const QString whole = summary->text();
+      const QStringList lines = lineLimitedText(whole, summary->font(), summary->contentsRect().width(), 2);
+      ASSERT_FALSE(lines.isEmpty()) << whole.toStdString();
+      EXPECT_FALSE(whole.endsWith(QChar(0x2026))) << "the text is the whole summary";
+      if (lines.last().endsWith(QChar(0x2026))) ++cut;
+      EXPECT_EQ(summary->heightForWidth(summary->width()), int(lines.size()) * summary->fontMetrics().lineSpacing());
+      EXPECT_GE(summary->height(), summary->heightForWidth(summary->width())) << whole.toStdString();
+    }
+    // At these widths some summaries need a third line and end in "…".
+    EXPECT_GT(cut, 0);
+  }
+  model().setAppFontSize(AppFontSize::standard);
+}
+
+// A slider's percentage column is 36 points wide, and wider where the text
+// size needs it, so "100%" shows whole.
+TEST_F(WindowTextSize, APercentageColumnHoldsOneHundredPercentAtEveryTextSize) {
+  AppScenes scenes(model());
+  installSettingsWindow(scenes, nullptr);
+  auto* settings = scenes.openWindow(AppScene::settings);
+  ASSERT_NE(settings, nullptr);
+  settings->findChild<SettingsView*>()->state().setGeneralPage(QStringLiteral("layout"));
+  auto* percent = settings->findChild<QWidget*>(QStringLiteral("percentRow"))->findChildren<QLabel*>().last();
+  ASSERT_NE(percent, nullptr);
+  EXPECT_EQ(percent->width(), 36);
+  for (const auto size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    model().setAppFontSize(size);
+    EXPECT_GE(percent->width(), std::max(36, percent->fontMetrics().horizontalAdvance(wholePercentText(1.0))))
+        << rawValueString(size).toStdString();
+  }
 }
