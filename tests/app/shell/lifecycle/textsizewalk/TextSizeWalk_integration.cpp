@@ -619,6 +619,7 @@ TEST_F(FirstUseWithDataWalk, EveryCardAfterAFirstUse) {
   useWithData();
   ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
   walkTextSizes([&] { return columns(); });
+  walkAppearances([&] { return columns(); });
 }
 
 class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<DesktopModule> {};
@@ -630,11 +631,13 @@ TEST_P(FirstUseWithDataPanelWalk, AfterAFirstUse) {
   model().expandModule(GetParam(), false);
   ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
   walkTextSizes([&] { return windowsBesideColumns(); });
+  walkAppearances([&] { return windowsBesideColumns(); });
   if (GetParam() == DesktopModule::synthesizer) {
     SCOPED_TRACE("the studio's tracks, with the track's instrument and note");
     auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
     synth->setShowsTracks(true);
     walkTextSizes([&] { return windowsBesideColumns(); });
+    walkAppearances([&] { return windowsBesideColumns(); });
   }
 }
 
