@@ -523,8 +523,8 @@ INSTANTIATE_TEST_SUITE_P(UsedModules, FirstUsePanelWalk,
                            return rawValueString(info.param).toStdString();
                          });
 
-// A show's feed as its file holds it, served for every feed address;
-// the directory refuses as offline. No artwork, so nothing is fetched.
+// A show's feed, the text of a small feed file, served for every feed
+// address; the directory refuses as offline. No artwork: nothing is fetched.
 class LocalFeedPodcastClient final : public PodcastClientProtocol {
  public:
   QCoro::Task<PodcastResult<std::vector<PodcastSearchResult>>> searchPodcasts(QString, std::stop_token) override {
@@ -567,7 +567,7 @@ class LocalFeedPodcastClient final : public PodcastClientProtocol {
 class FirstUseWithDataWalk : public TextSizeWalkTest {
  protected:
   void SetUp() override {
-    previousCache_ = qgetenv("XDG_CACHE_HOME");
+    if (qEnvironmentVariableIsSet("XDG_CACHE_HOME")) previousCache_ = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", folder_.filePath(QStringLiteral("cache")).toLocal8Bit());
     TextSizeWalkTest::SetUp();
   }
@@ -575,7 +575,11 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
     TextSizeWalkTest::TearDown();
     // The clip's waveform reads end with the test.
     OrvantaTest::finishPoolWork();
-    qputenv("XDG_CACHE_HOME", previousCache_);
+    if (previousCache_) {
+      qputenv("XDG_CACHE_HOME", *previousCache_);
+    } else {
+      qunsetenv("XDG_CACHE_HOME");
+    }
   }
   std::unique_ptr<PodcastCatcherModel> makePodcasts() override {
     return std::make_unique<PodcastCatcherModel>(store(), std::make_unique<LocalFeedPodcastClient>(),
@@ -612,7 +616,7 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
 
  private:
   QTemporaryDir folder_;
-  QByteArray previousCache_;
+  std::optional<QByteArray> previousCache_;
 };
 
 TEST_F(FirstUseWithDataWalk, EveryCardAfterAFirstUse) {
