@@ -1,15 +1,13 @@
 #include "app/media-editor/adjust/VideoEditorEasingHandles.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+
+#include "app/media-editor/adjust/VideoEditorPlotAccessible.h"
 
 namespace Orvanta {
 
@@ -29,63 +27,35 @@ QString handleName(VideoEditorEasingHandle handle) {
                                                      : QObject::tr("Incoming easing handle");
 }
 
-// Each handle is its own element for assistive tools, named for its role.
-class EasingHandleAccessible : public QAccessibleInterface {
+// Each handle is its own element for assistive tools, named for its role:
+// the outgoing one first.
+class EasingHandleAccessible : public VideoEditorPlotPointAccessible<VideoEditorEasingHandles> {
  public:
-  EasingHandleAccessible(VideoEditorEasingHandles* view, VideoEditorEasingHandle handle) : view_(view), handle_(handle) {}
-  bool isValid() const override { return view_; }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? handleName(handle_) : QString(); }
-  void setText(QAccessible::Text, const QString&) override {}
+  using VideoEditorPlotPointAccessible::VideoEditorPlotPointAccessible;
+  QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? handleName(handle()) : QString(); }
   QRect rect() const override {
-    if (!view_) return {};
-    const QPointF centre = view_->mapToGlobal(view_->handleCentre(handle_));
+    if (!plot_) return {};
+    const QPointF centre = plot_->mapToGlobal(plot_->handleCentre(handle()));
     return QRectF(centre.x() - handleBox / 2, centre.y() - handleBox / 2, handleBox, handleBox).toRect();
   }
   QAccessible::Role role() const override { return QAccessible::Graphic; }
-  QAccessible::State state() const override { return {}; }
 
  private:
-  QPointer<VideoEditorEasingHandles> view_;
-  VideoEditorEasingHandle handle_;
+  VideoEditorEasingHandle handle() const {
+    return index_ == 0 ? VideoEditorEasingHandle::outgoing : VideoEditorEasingHandle::incoming;
+  }
 };
 
-class EasingHandlesAccessible : public QAccessibleWidget {
+class EasingHandlesAccessible : public VideoEditorPlotAccessible {
  public:
-  explicit EasingHandlesAccessible(VideoEditorEasingHandles* view)
-      : QAccessibleWidget(view, QAccessible::Graphic),
-        handles_{new EasingHandleAccessible(view, VideoEditorEasingHandle::outgoing),
-                 new EasingHandleAccessible(view, VideoEditorEasingHandle::incoming)} {
-    for (auto* handle : handles_) QAccessible::registerAccessibleInterface(handle);
-  }
-  ~EasingHandlesAccessible() override {
-    for (auto* handle : handles_) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(handle));
-  }
+  explicit EasingHandlesAccessible(VideoEditorEasingHandles* view) : VideoEditorPlotAccessible(view) {}
   int childCount() const override { return 2; }
-  QAccessibleInterface* child(int index) const override {
-    return index >= 0 && index < 2 ? handles_[static_cast<std::size_t>(index)] : nullptr;
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    for (int i = 0; i < 2; ++i) {
-      if (handles_[static_cast<std::size_t>(i)] == child) return i;
-    }
-    return -1;
-  }
 
  private:
-  std::array<QAccessibleInterface*, 2> handles_;
+  QAccessibleInterface* makePoint(std::size_t index) const override {
+    return new EasingHandleAccessible(static_cast<VideoEditorEasingHandles*>(widget()), index);
+  }
 };
-
-QAccessibleInterface* easingHandlesAccessible(const QString& className, QObject* object) {
-  if (className != QLatin1String("Orvanta::VideoEditorEasingHandles")) return nullptr;
-  return new EasingHandlesAccessible(static_cast<VideoEditorEasingHandles*>(object));
-}
 
 }  // namespace
 
@@ -111,11 +81,7 @@ VideoEditorKeyframe easingHandleDragged(const VideoEditorKeyframe& point, VideoE
 }
 
 VideoEditorEasingHandles::VideoEditorEasingHandles(QWidget* parent) : QWidget(parent) {
-  static const bool installed = [] {
-    QAccessible::installFactory(easingHandlesAccessible);
-    return true;
-  }();
-  (void)installed;
+  installVideoEditorPlotAccessible<VideoEditorEasingHandles, EasingHandlesAccessible>();
   setObjectName(QStringLiteral("keyframeEasingHandles"));
   setFixedHeight(64);
   setToolTip(tr("Drag the handles to shape easing toward the next keyframe."));

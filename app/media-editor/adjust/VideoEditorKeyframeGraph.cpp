@@ -1,7 +1,5 @@
 #include "app/media-editor/adjust/VideoEditorKeyframeGraph.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
@@ -19,6 +17,7 @@
 #include "app/media-editor/adjust/VideoEditorEasingHandles.h"
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
+#include "app/media-editor/adjust/VideoEditorPlotAccessible.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/VideoEditorTimelineKeyframes.h"
 #include "app/kit/hover/ControlHover.h"
@@ -468,22 +467,14 @@ void VideoEditorKeyframeGraph::endDiamondDrag() {
 namespace {
 
 // One diamond for assistive tools, read by its place among the diamonds.
-class DiamondAccessible final : public QAccessibleInterface {
+class DiamondAccessible final : public VideoEditorPlotPointAccessible<VideoEditorKeyframePlot> {
  public:
-  DiamondAccessible(VideoEditorKeyframePlot* plot, std::size_t index) : plot_(plot), index_(index) {}
+  using VideoEditorPlotPointAccessible::VideoEditorPlotPointAccessible;
   bool isValid() const override { return plot_ && index_ < plot_->diamonds().size(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return plot_ ? plot_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(plot_); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !isValid()) return {};
     return plot_->diamondLabel(plot_->diamonds()[index_]);
   }
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
     if (!isValid()) return {};
     const auto centre = plot_->diamondCentre(plot_->diamonds()[index_].id);
@@ -492,55 +483,24 @@ class DiamondAccessible final : public QAccessibleInterface {
     return QRectF(global.x() - diamondHitBox / 2, global.y() - diamondHitBox / 2, diamondHitBox, diamondHitBox).toRect();
   }
   QAccessible::Role role() const override { return QAccessible::Graphic; }
-  QAccessible::State state() const override { return {}; }
-
- private:
-  QPointer<VideoEditorKeyframePlot> plot_;
-  std::size_t index_;
 };
 
-class KeyframePlotAccessible final : public QAccessibleWidget {
+class KeyframePlotAccessible final : public VideoEditorPlotAccessible {
  public:
-  explicit KeyframePlotAccessible(VideoEditorKeyframePlot* plot) : QAccessibleWidget(plot, QAccessible::Graphic) {}
-  ~KeyframePlotAccessible() override {
-    for (auto* diamond : diamonds_) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(diamond));
-  }
+  explicit KeyframePlotAccessible(VideoEditorKeyframePlot* plot) : VideoEditorPlotAccessible(plot) {}
   int childCount() const override { return static_cast<int>(plot()->diamonds().size()); }
-  QAccessibleInterface* child(int index) const override {
-    if (index < 0 || index >= childCount()) return nullptr;
-    // Made when first asked for and kept: an entry reads its diamond by place.
-    while (diamonds_.size() <= std::size_t(index)) {
-      auto* diamond = new DiamondAccessible(plot(), diamonds_.size());
-      QAccessible::registerAccessibleInterface(diamond);
-      diamonds_.push_back(diamond);
-    }
-    return diamonds_[std::size_t(index)];
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    const auto at = std::find(diamonds_.begin(), diamonds_.end(), child);
-    return at == diamonds_.end() || at - diamonds_.begin() >= childCount() ? -1 : static_cast<int>(at - diamonds_.begin());
-  }
 
  private:
+  QAccessibleInterface* makePoint(std::size_t index) const override { return new DiamondAccessible(plot(), index); }
   VideoEditorKeyframePlot* plot() const { return static_cast<VideoEditorKeyframePlot*>(widget()); }
-  mutable std::vector<DiamondAccessible*> diamonds_;
 };
-
-QAccessibleInterface* keyframePlotAccessible(const QString& className, QObject* object) {
-  if (className != QLatin1String("Orvanta::VideoEditorKeyframePlot")) return nullptr;
-  return new KeyframePlotAccessible(static_cast<VideoEditorKeyframePlot*>(object));
-}
 
 }  // namespace
 
 VideoEditorKeyframePlot::VideoEditorKeyframePlot(VideoEditorKeyframeGraph& graph, VideoEditorModel& editor,
                                                  QWidget* parent)
     : QWidget(parent), graph_(graph), editor_(editor) {
-  static const bool installed = [] {
-    QAccessible::installFactory(keyframePlotAccessible);
-    return true;
-  }();
-  (void)installed;
+  installVideoEditorPlotAccessible<VideoEditorKeyframePlot, KeyframePlotAccessible>();
   setObjectName(QStringLiteral("keyframePlot"));
   setFixedHeight(92);
   setMinimumWidth(60);

@@ -1,8 +1,6 @@
 #include "app/media-editor/adjust/VideoEditorLevelAutomation.h"
 
-#include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QAccessibleWidget>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/media-editor/adjust/VideoEditorPlotAccessible.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 
@@ -26,100 +25,65 @@ double gainY(double gain, double height) { return height * (1 - gain / maxGain);
 
 // One automation point for assistive tools: its clip time as the label, its
 // level as the value, and a press that selects it.
-class LevelPointAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class LevelPointAccessible : public VideoEditorPlotPointAccessible<VideoEditorLevelAutomationGraph>,
+                             public QAccessibleActionInterface {
  public:
-  LevelPointAccessible(VideoEditorLevelAutomationGraph* graph, std::size_t index) : graph_(graph), index_(index) {}
-  bool isValid() const override { return graph_ != nullptr && point() != nullptr; }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return graph_->window()->windowHandle(); }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(graph_); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  using VideoEditorPlotPointAccessible::VideoEditorPlotPointAccessible;
+  bool isValid() const override { return point() != nullptr; }
   QString text(QAccessible::Text t) const override {
     const VideoEditorVolumePoint* at = point();
     if (at == nullptr) return {};
     if (t == QAccessible::Name) {
       return QObject::tr("Level point at %1 seconds")
-          .arg(QLocale().toString(automationPointTime(graph_->clip(), *at), 'f', 2));
+          .arg(QLocale().toString(automationPointTime(plot_->clip(), *at), 'f', 2));
     }
     if (t == QAccessible::Value) {
       return QObject::tr("%1 percent").arg(static_cast<qlonglong>(std::trunc(at->gain * 100)));
     }
     return {};
   }
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
     const VideoEditorVolumePoint* at = point();
     if (at == nullptr) return {};
-    const QRectF area = graph_->plotArea();
-    const double length = automationClipLength(graph_->clip());
-    const QPointF centre(area.left() + area.width() * automationPointTime(graph_->clip(), *at) / std::max(length, 0.001),
+    const QRectF area = plot_->plotArea();
+    const double length = automationClipLength(plot_->clip());
+    const QPointF centre(area.left() + area.width() * automationPointTime(plot_->clip(), *at) / std::max(length, 0.001),
                          area.top() + gainY(at->gain, area.height()));
-    return QRect(graph_->mapToGlobal(centre.toPoint()) - QPoint(3, 3), QSize(7, 7));
+    return QRect(plot_->mapToGlobal(centre.toPoint()) - QPoint(3, 3), QSize(7, 7));
   }
   QAccessible::Role role() const override { return QAccessible::Button; }
-  QAccessible::State state() const override { return {}; }
   void* interface_cast(QAccessible::InterfaceType type) override {
     return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
   }
   QStringList actionNames() const override { return {pressAction()}; }
   void doAction(const QString& name) override {
     if (const VideoEditorVolumePoint* at = point(); at != nullptr && name == pressAction()) {
-      emit graph_->pointPicked(at->id);
+      emit plot_->pointPicked(at->id);
     }
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
  private:
   const VideoEditorVolumePoint* point() const {
-    const auto& points = graph_->clip().sound.volumePoints;
+    if (!plot_) return nullptr;
+    const auto& points = plot_->clip().sound.volumePoints;
     return index_ < points.size() ? &points[index_] : nullptr;
   }
-
-  VideoEditorLevelAutomationGraph* graph_;
-  std::size_t index_;
 };
 
-class LevelGraphAccessible : public QAccessibleWidget {
+class LevelGraphAccessible : public VideoEditorPlotAccessible {
  public:
-  explicit LevelGraphAccessible(VideoEditorLevelAutomationGraph* graph)
-      : QAccessibleWidget(graph, QAccessible::Graphic) {}
-  ~LevelGraphAccessible() override {
-    for (auto* point : points_) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(point));
-  }
+  explicit LevelGraphAccessible(VideoEditorLevelAutomationGraph* graph) : VideoEditorPlotAccessible(graph) {}
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return QObject::tr("Level automation");
     return QAccessibleWidget::text(t);
   }
   int childCount() const override { return static_cast<int>(graph()->clip().sound.volumePoints.size()); }
-  QAccessibleInterface* child(int index) const override {
-    if (index < 0 || index >= childCount()) return nullptr;
-    // Made when first asked for and kept: an entry reads its point by place.
-    while (points_.size() <= std::size_t(index)) {
-      auto* point = new LevelPointAccessible(graph(), points_.size());
-      QAccessible::registerAccessibleInterface(point);
-      points_.push_back(point);
-    }
-    return points_[std::size_t(index)];
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    const auto at = std::find(points_.begin(), points_.end(), child);
-    return at == points_.end() || at - points_.begin() >= childCount() ? -1 : static_cast<int>(at - points_.begin());
-  }
 
  private:
+  QAccessibleInterface* makePoint(std::size_t index) const override { return new LevelPointAccessible(graph(), index); }
   VideoEditorLevelAutomationGraph* graph() const { return static_cast<VideoEditorLevelAutomationGraph*>(widget()); }
-  mutable std::vector<LevelPointAccessible*> points_;
 };
-
-QAccessibleInterface* levelGraphAccessible(const QString& className, QObject* object) {
-  if (className == QLatin1String("Orvanta::VideoEditorLevelAutomationGraph")) {
-    return new LevelGraphAccessible(static_cast<VideoEditorLevelAutomationGraph*>(object));
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -179,11 +143,7 @@ std::optional<double> automationCursorX(double localTime, double length, double 
 }
 
 VideoEditorLevelAutomationGraph::VideoEditorLevelAutomationGraph(QWidget* parent) : QWidget(parent) {
-  static const bool installed = [] {
-    QAccessible::installFactory(levelGraphAccessible);
-    return true;
-  }();
-  (void)installed;
+  installVideoEditorPlotAccessible<VideoEditorLevelAutomationGraph, LevelGraphAccessible>();
   setFixedHeight(static_cast<int>(plotHeight + 2 * padding));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -1,8 +1,6 @@
 #include "app/media-editor/adjust/VideoEditorToneCurves.h"
 
-#include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/media-editor/adjust/VideoEditorPlotAccessible.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/rendering/VideoEditorColorPass.h"
 
@@ -31,91 +30,60 @@ QString channelName(int channel) {
 
 // One point of the plot for assistive tools: its input as the label, its
 // output as the value, and a step up or down.
-class CurvePointAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class CurvePointAccessible : public VideoEditorPlotPointAccessible<VideoEditorToneCurvePlot>,
+                             public QAccessibleActionInterface {
  public:
-  CurvePointAccessible(VideoEditorToneCurvePlot* plot, int point) : plot_(plot), point_(point) {}
-  bool isValid() const override { return plot_ != nullptr; }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return plot_->window()->windowHandle(); }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(plot_); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  using VideoEditorPlotPointAccessible::VideoEditorPlotPointAccessible;
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return QObject::tr("Input %1 percent").arg(point_ * 25);
+    if (!plot_) return {};
+    if (t == QAccessible::Name) return QObject::tr("Input %1 percent").arg(point() * 25);
     if (t == QAccessible::Value) {
-      return QObject::tr("Output %1 percent").arg(static_cast<int>(std::trunc(plot_->output(point_) * 100)));
+      return QObject::tr("Output %1 percent").arg(static_cast<int>(std::trunc(plot_->output(point()) * 100)));
     }
     return {};
   }
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
+    if (!plot_) return {};
     const QRectF area = plot_->plotArea();
-    const QPointF centre(area.left() + area.width() * point_ / 4, area.top() + area.height() * (1 - plot_->output(point_)));
+    const QPointF centre(area.left() + area.width() * point() / 4,
+                         area.top() + area.height() * (1 - plot_->output(point())));
     return QRect(plot_->mapToGlobal(centre.toPoint()) - QPoint(3, 3), QSize(6, 6));
   }
   QAccessible::Role role() const override { return QAccessible::Slider; }
-  QAccessible::State state() const override { return {}; }
   void* interface_cast(QAccessible::InterfaceType type) override {
     return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
   }
   QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
   void doAction(const QString& name) override {
-    if (name == increaseAction()) emit plot_->pointStepped(point_, pointStep);
-    if (name == decreaseAction()) emit plot_->pointStepped(point_, -pointStep);
+    if (!plot_) return;
+    if (name == increaseAction()) emit plot_->pointStepped(point(), pointStep);
+    if (name == decreaseAction()) emit plot_->pointStepped(point(), -pointStep);
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
  private:
-  VideoEditorToneCurvePlot* plot_;
-  int point_;
+  int point() const { return static_cast<int>(index_); }
 };
 
-class CurvePlotAccessible : public QAccessibleWidget {
+class CurvePlotAccessible : public VideoEditorPlotAccessible {
  public:
-  explicit CurvePlotAccessible(VideoEditorToneCurvePlot* plot) : QAccessibleWidget(plot, QAccessible::Graphic) {
-    for (int i = 0; i < 5; ++i) points_[i] = new CurvePointAccessible(plot, i);
-    for (auto* point : points_) QAccessible::registerAccessibleInterface(point);
-  }
-  ~CurvePlotAccessible() override {
-    for (auto* point : points_) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(point));
-  }
+  explicit CurvePlotAccessible(VideoEditorToneCurvePlot* plot) : VideoEditorPlotAccessible(plot) {}
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) {
-      return channelName(static_cast<VideoEditorToneCurvePlot*>(widget())->channel()) + QObject::tr(" tone curve");
-    }
+    if (t == QAccessible::Name) return channelName(plot()->channel()) + QObject::tr(" tone curve");
     return QAccessibleWidget::text(t);
   }
   int childCount() const override { return 5; }
-  QAccessibleInterface* child(int index) const override {
-    return index >= 0 && index < 5 ? points_[std::size_t(index)] : nullptr;
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    const auto at = std::find(points_.begin(), points_.end(), child);
-    return at == points_.end() ? -1 : static_cast<int>(at - points_.begin());
-  }
 
  private:
-  std::array<CurvePointAccessible*, 5> points_{};
+  QAccessibleInterface* makePoint(std::size_t index) const override { return new CurvePointAccessible(plot(), index); }
+  VideoEditorToneCurvePlot* plot() const { return static_cast<VideoEditorToneCurvePlot*>(widget()); }
 };
-
-QAccessibleInterface* curvePlotAccessible(const QString& className, QObject* object) {
-  if (className == QLatin1String("Orvanta::VideoEditorToneCurvePlot")) {
-    return new CurvePlotAccessible(static_cast<VideoEditorToneCurvePlot*>(object));
-  }
-  return nullptr;
-}
 
 }  // namespace
 
 VideoEditorToneCurvePlot::VideoEditorToneCurvePlot(QWidget* parent)
     : QWidget(parent), curves_(neutralColor().curves) {
-  static const bool installed = [] {
-    QAccessible::installFactory(curvePlotAccessible);
-    return true;
-  }();
-  (void)installed;
+  installVideoEditorPlotAccessible<VideoEditorToneCurvePlot, CurvePlotAccessible>();
   setFixedHeight(105 + 2 * static_cast<int>(padding));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

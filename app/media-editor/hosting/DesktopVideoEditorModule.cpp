@@ -350,6 +350,8 @@ void DesktopVideoEditorModule::refresh() {
   progress_->setAccent(videoEditorAccent(model_));
   exportBar_->setTint(videoEditorAccent(model_));
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
+  // The title row holds the add button now, outside this view's children.
+  add_->setLightInk(dark);
   const QColor tint = videoEditorInk(model_, 0.56);
   // As large as the card's 21-point text would be.
   const int dropSide = std::max(1, int(std::lround(21 * scale(model_.appFontSize()))));

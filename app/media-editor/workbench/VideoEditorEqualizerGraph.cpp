@@ -207,10 +207,10 @@ void VideoEditorFiveBandEqualizer::setGains(const std::vector<double>& gains) {
   }
 }
 
-void VideoEditorFiveBandEqualizer::setColors(const QColor& ink) {
+void VideoEditorFiveBandEqualizer::setColors(const QColor& ink, double fontScale) {
   for (std::size_t offset = 0; offset < bands.size(); ++offset) {
-    stylePanelText(titles_[offset], 7.5, QFont::Bold, panelInk(ink, 0.48));
-    stylePanelText(gains_[offset], 7.5, QFont::Bold, panelInk(ink, 0.48));
+    stylePanelText(titles_[offset], 7.5 * fontScale, QFont::Bold, panelInk(ink, 0.48));
+    stylePanelText(gains_[offset], 7.5 * fontScale, QFont::Bold, panelInk(ink, 0.48));
   }
 }
 

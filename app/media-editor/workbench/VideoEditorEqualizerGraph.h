@@ -85,7 +85,8 @@ class VideoEditorFiveBandEqualizer : public QWidget {
 
   explicit VideoEditorFiveBandEqualizer(QWidget* parent = nullptr);
   void setGains(const std::vector<double>& gains);
-  void setColors(const QColor& ink);
+  // The band texts at the text size's factor `fontScale`.
+  void setColors(const QColor& ink, double fontScale = 1);
   VideoEditorInspectorSlider* slider(int offset) const { return sliders_[std::size_t(offset)]; }
   QString gainText(int offset) const;
 

@@ -484,7 +484,7 @@ void VideoEditorInspectorColumn::applyAppearance() {
   keyframePanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
   compression_->setColors(ink, palette().color(QPalette::Highlight));
   compression_->setFontScale(fontScale);
-  fiveBand_->setColors(ink);
+  fiveBand_->setColors(ink, fontScale);
   stylePanelText(equalizerDetail_, 11 * fontScale, QFont::Bold, panelInk(ink, 0.72));
   shapingInk_ = ink;
   if (equalizerGraph_) equalizerGraph_->setColors(ink, palette().color(QPalette::Highlight));

@@ -122,6 +122,18 @@ class TextSizeWalk {
   // other appearance stands out hardly at all.
   static constexpr double minimumContrast = 2;
 
+  // The part of `widget`, in its own coordinates, that its parents up to
+  // `window` leave uncut.
+  static QRect partInsideParents(const QWidget& widget, const QWidget& window) {
+    QRect part = widget.rect();
+    QPoint origin;
+    for (const QWidget* at = &widget; at != &window && at->parentWidget(); at = at->parentWidget()) {
+      origin += at->pos();
+      part &= at->parentWidget()->rect().translated(-origin);
+    }
+    return part;
+  }
+
   static QStringList lowContrastTexts(const QList<QWidget*>& windows, const QColor& backdrop) {
     QStringList found;
     for (QWidget* window : windows) {
@@ -133,8 +145,11 @@ class TextSizeWalk {
           auto* child = qobject_cast<QWidget*>(object);
           if (!child || child->isWindow() || !child->isVisible() || qobject_cast<QScrollBar*>(child)) continue;
           // A disabled control is dimmed on purpose.
+          // Only its part inside its parents: a scroll view's hidden rows lie over other grounds.
+          const QRect shown = partInsideParents(*child, *window);
+          if (shown.isEmpty()) continue;
           if (!isInsidePart(*child) && child->isEnabled() && !shownText(*child).isEmpty()) {
-            const QRect place(child->mapTo(window, QPoint(0, 0)) * ratio, child->size() * ratio);
+            const QRect place(child->mapTo(window, shown.topLeft()) * ratio, shown.size() * ratio);
             if (const auto ground = commonestColour(picture, place.intersected(picture.rect()), backdrop)) {
               const QColor text = over(textColour(*child), *ground);
               if (const double contrast = contrastRatio(text, *ground); contrast < minimumContrast)

@@ -161,9 +161,10 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   viewport_ = viewport;
   viewport_->setObjectName(QStringLiteral("modelViewerViewport"));
   // The card is as tall as its content: the well keeps its 150 points there,
-  // with the info line and a wrapped error beneath it.
+  // with the info line and a wrapped error beneath it. Expanded, it asks for
+  // 400 and grows with the room, never below 160.
   viewport_->setMinimumHeight(expanded_ ? 160 : 150);
-  if (!expanded_) viewport->setIdealHeight(150);
+  viewport->setIdealHeight(expanded_ ? 400 : 150);
   viewport_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   viewportLayout_ = new QVBoxLayout(viewport_);
   viewportLayout_->setContentsMargins(1, 1, 1, 1);

@@ -225,13 +225,13 @@ void DesktopPodcastModule::build() {
   top->addWidget(artwork_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  title_ = plainTextLabel({}, moduleTextFont(11, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.82), playerCard_);
+  // Their fonts and inks follow in applyAppearance.
+  title_ = plainTextLabel({}, font(), palette_.ink, playerCard_);
   title_->setObjectName(QStringLiteral("podcastPlayerTitle"));
   title_->setWordWrap(true);
-  description_ = plainTextLabel({}, moduleTextFont(8, QFont::Normal, fontScale_), withAlpha(palette_.ink, 0.5), playerCard_);
+  description_ = plainTextLabel({}, font(), palette_.ink, playerCard_);
   description_->setObjectName(QStringLiteral("podcastPlayerDescription"));
   description_->setWordWrap(true);
-  description_->setMaximumHeight(description_->fontMetrics().lineSpacing() * 2);
   texts->addWidget(title_);
   texts->addWidget(description_);
   texts->addStretch(1);
@@ -243,11 +243,9 @@ void DesktopPodcastModule::build() {
   // The card sits in a scrolling column: a scroll past it must not seek.
   keepWheelForScrolling(position_);
   card->addWidget(position_);
-  QFont timeFont = moduleTextFont(7, QFont::Medium, fontScale_);
-  timeFont.setStyleHint(QFont::Monospace);
-  elapsed_ = plainTextLabel({}, timeFont, withAlpha(palette_.ink, 0.42), playerCard_);
+  elapsed_ = plainTextLabel({}, font(), palette_.ink, playerCard_);
   elapsed_->setObjectName(QStringLiteral("podcastElapsed"));
-  total_ = plainTextLabel({}, timeFont, withAlpha(palette_.ink, 0.42), playerCard_);
+  total_ = plainTextLabel({}, font(), palette_.ink, playerCard_);
   total_->setObjectName(QStringLiteral("podcastTotal"));
   auto* transport = new QHBoxLayout;
   transport->setSpacing(18);
@@ -324,6 +322,18 @@ void DesktopPodcastModule::applyAppearance() {
   styleAddPodcast();
   pickerTitle_->setFont(moduleTextFont(10, QFont::DemiBold, fontScale_));
   inkPickerLabel();
+  title_->setFont(moduleTextFont(11, QFont::DemiBold, fontScale_));
+  setInkColour(*title_, withAlpha(palette_.ink, 0.82));
+  description_->setFont(moduleTextFont(8, QFont::Normal, fontScale_));
+  setInkColour(*description_, withAlpha(palette_.ink, 0.5));
+  description_->setMaximumHeight(description_->fontMetrics().lineSpacing() * 2);
+  fitPlayerTitle();
+  QFont timeFont = moduleTextFont(7, QFont::Medium, fontScale_);
+  timeFont.setStyleHint(QFont::Monospace);
+  for (QLabel* time : {elapsed_, total_}) {
+    time->setFont(timeFont);
+    setInkColour(*time, withAlpha(palette_.ink, 0.42));
+  }
   const int chevron = moduleTextFont(8, QFont::Bold, fontScale_).pixelSize();
   chooserChevron_->setPixmap(symbolIcon(QStringLiteral("chevron.down"), withAlpha(palette_.ink, 0.82), chevron)
                                  .pixmap(chevron, chevron));
@@ -406,6 +416,11 @@ void DesktopPodcastModule::refreshPicker() {
   }
 }
 
+// Three lines of the title, two beside a description.
+void DesktopPodcastModule::fitPlayerTitle() {
+  title_->setMaximumHeight(title_->fontMetrics().lineSpacing() * (description_->isHidden() ? 3 : 2));
+}
+
 void DesktopPodcastModule::refreshPlayer() {
   if (!catcher_) return;
   const auto current = catcher_->currentEpisode();
@@ -414,7 +429,7 @@ void DesktopPodcastModule::refreshPlayer() {
   const bool describes = current && current->descriptionText;
   description_->setVisible(describes);
   description_->setText(describes ? *current->descriptionText : QString());
-  title_->setMaximumHeight(title_->fontMetrics().lineSpacing() * (describes ? 2 : 3));
+  fitPlayerTitle();
   artwork_->setURL(catcher_->displayArtworkURL());
   const double duration = catcher_->duration();
   position_->setProperty("refreshing", true);

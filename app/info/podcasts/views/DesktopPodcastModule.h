@@ -68,6 +68,7 @@ class DesktopPodcastModule final : public QWidget {
   // The mark of the chosen show or episode in its menu.
   QIcon checkmarkIcon() const;
   void refreshPlayer();
+  void fitPlayerTitle();
   void restartSearchTask();
   void runSearch();
 

@@ -28,6 +28,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/imaging/modelviewerviews/ViewerModelFixture.h"
 
 namespace {
@@ -256,6 +257,36 @@ TEST_F(ModelViewerModuleView, TheCardsBodyHoldsTheInfoLineAndTheError) {
     }
   }
   EXPECT_GE(viewport->height(), 150) << "the error takes the card's room, not the well's";
+}
+
+// In the expanded panel the well asks for 400 points: the panel at the
+// height it asks for gives it exactly that, a taller one more, a short one
+// no less than 160, at each text size (the panel rebuilds on a change).
+TEST_F(ModelViewerModuleView, TheExpandedWellIsIdeallyFourHundredHighAndGrows) {
+  installModelViewerViews();
+  DesktopExpandedModuleRoot root(model());
+  model().expandModule(DesktopModule::modelViewer, false);
+  root.show();
+  const auto wellAt = [&](int height) {
+    root.resize(720, height);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    DesktopModelViewerModule* shown = nullptr;
+    for (auto* view : root.findChildren<DesktopModelViewerModule*>()) {
+      if (view->isVisibleTo(&root)) shown = view;
+    }
+    EXPECT_TRUE(shown && shown->expanded());
+    if (!shown) return 0;
+    return shown->findChild<QWidget*>("modelViewerViewport")->height();
+  };
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model().setAppFontSize(size);
+    EXPECT_EQ(wellAt(root.sizeHint().height()), 400);
+    EXPECT_GT(wellAt(root.sizeHint().height() + 200), 400) << "it grows with the panel";
+    EXPECT_EQ(wellAt(root.minimumSizeHint().height()), 160);
+  }
+  viewer().loadExample();
+  EXPECT_EQ(wellAt(root.sizeHint().height()), 400) << "with the info line and the orbit row";
 }
 
 TEST_F(ModelViewerModuleView, InstalledViewsAndTheOpenDialogComeWhenAsked) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/media-editor/adjust/VideoEditorEasingHandles.h"
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
 #include "app/media-editor/adjust/VideoEditorKeyframeGraph.h"
@@ -235,6 +237,18 @@ TEST_F(KeyframeInspectorTest, AddDragClickAndInterpolationAreOneUndoStepEach) {
   refresh(0);
   EXPECT_TRUE(clip(*editor, 0).animation.pan.front().curve.eased);
   EXPECT_TRUE(pan().easingHandles()->isVisible());
+  // Each handle is an element of its own for assistive tools, outgoing first.
+  VideoEditorEasingHandles* handles = pan().easingHandles();
+  QAccessibleInterface* handlesAccess = QAccessible::queryAccessibleInterface(handles);
+  ASSERT_EQ(handlesAccess->childCount(), 2);
+  for (const auto& [index, handle, name] : {std::tuple{0, VideoEditorEasingHandle::outgoing, "Outgoing easing handle"},
+                                            std::tuple{1, VideoEditorEasingHandle::incoming, "Incoming easing handle"}}) {
+    QAccessibleInterface* element = handlesAccess->child(index);
+    EXPECT_EQ(element->text(QAccessible::Name), name);
+    EXPECT_EQ(handlesAccess->indexOfChild(element), index);
+    EXPECT_EQ(element->parent(), handlesAccess);
+    EXPECT_TRUE(element->rect().contains(handles->mapToGlobal(handles->handleCentre(handle).toPoint())));
+  }
   pan().linearButton()->click();
   refresh(0);
   EXPECT_EQ(editor->undoDepth(), depth + 4);

@@ -36,6 +36,8 @@
 #include "app/info/astronomy/views/AstronomyModuleViews.h"
 #include "app/info/flights/AviationstackFlightTracker.h"
 #include "app/info/podcasts/PodcastCatcherInstallation.h"
+#include "app/info/podcasts/PodcastFeedParser.h"
+#include "app/info/podcasts/PodcastPlayer.h"
 #include "app/info/tides-quakes/RegionalEarthquakeClient.h"
 #include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/platform/clocks/Clock.h"
@@ -67,9 +69,12 @@
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/shell/status-item/MenuPopover.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
+#include "app/audio/visualizer/ToneWave.h"
 #include "app/support/EventWait.h"
+#include "app/support/LoadedVideoEditor.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/PoolWorkDrain.h"
 #include "app/support/QuietGameSessions.h"
 #include "app/support/TextSizeWalk.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -273,11 +278,14 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     services.synthesizer = std::make_unique<SynthesizerService>(store(), false, false);
     services.videoEditor = std::make_unique<VideoEditorModel>(std::nullopt);
     services.workServices.vocabularyStudy = VocabularyStudyModel::standard(store(), TessarineBillingClient{});
-    services.workServices.podcasts = makePodcastCatcher(store());
+    services.workServices.podcasts = makePodcasts();
     services.keychain = std::make_shared<EmptyKeychain>();
     OrvantaTest::installQuietGameSessions(services);
     return std::make_unique<AppModel>(store(), std::move(services));
   }
+
+  // The catcher over the network, every service refused as offline.
+  virtual std::unique_ptr<PodcastCatcherModel> makePodcasts() { return makePodcastCatcher(store()); }
 
   AppDelegate& delegate() {
     if (!delegate_) {
@@ -500,6 +508,135 @@ TEST_P(FirstUsePanelWalk, AfterAFirstUse) {
 INSTANTIATE_TEST_SUITE_P(UsedModules, FirstUsePanelWalk,
                          testing::Values(DesktopModule::todoList, DesktopModule::notepad, DesktopModule::weather,
                                          DesktopModule::moon, DesktopModule::tides, DesktopModule::earthquakes),
+                         [](const testing::TestParamInfo<DesktopModule>& info) {
+                           return rawValueString(info.param).toStdString();
+                         });
+
+// A show's feed, the text of a small feed file, served for every feed
+// address; the directory refuses as offline. No artwork: nothing is fetched.
+class LocalFeedPodcastClient final : public PodcastClientProtocol {
+ public:
+  QCoro::Task<PodcastResult<std::vector<PodcastSearchResult>>> searchPodcasts(QString, std::stop_token) override {
+    co_return std::unexpected(PodcastFailure::transport(QStringLiteral("Could not connect to the server.")));
+  }
+  QCoro::Task<PodcastResult<ParsedPodcastFeed>> fetchFeed(QUrl, PodcastFeedAddress, std::stop_token) override {
+    auto parsed = parsePodcastFeed(feed);
+    if (!parsed) co_return std::unexpected(PodcastFailure::of(parsed.error()));
+    co_return *parsed;
+  }
+
+  static inline const QByteArray feed = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rss version="2.0" xmlns:itunes="http://www.itunes.com/dtds/podcast-1.0.dtd">
+<channel>
+<title>Tides &amp; Tales from the Northern Harbour</title>
+<itunes:author>Harbour Radio</itunes:author>
+<item>
+<title>Episode 12: The lighthouse keeper who counted every ship that passed in forty years</title>
+<description>A keeper's logbooks, read aloud &amp; explained.</description>
+<enclosure url="https://feeds.example.invalid/tides/12.mp3" type="audio/mpeg" length="1000"/>
+<guid>tides-12</guid>
+<pubDate>Mon, 07 Dec 2026 06:00:00 +0000</pubDate>
+<itunes:duration>1:02:15</itunes:duration>
+</item>
+<item>
+<title>Episode 11: Fog</title>
+<enclosure url="https://feeds.example.invalid/tides/11.mp3" type="audio/mpeg" length="1000"/>
+<guid>tides-11</guid>
+<pubDate>Mon, 30 Nov 2026 06:00:00 +0000</pubDate>
+<itunes:duration>845</itunes:duration>
+</item>
+</channel>
+</rss>
+)";
+};
+
+// The walk after a first use that leaves data behind: a show followed in
+// the podcasts, a clip in the media editor, and an instrument with a note
+// on a track of the synthesizer's studio.
+class FirstUseWithDataWalk : public TextSizeWalkTest {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariableIsSet("XDG_CACHE_HOME")) previousCache_ = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", folder_.filePath(QStringLiteral("cache")).toLocal8Bit());
+    TextSizeWalkTest::SetUp();
+  }
+  void TearDown() override {
+    TextSizeWalkTest::TearDown();
+    // The clip's waveform reads end with the test.
+    OrvantaTest::finishPoolWork();
+    if (previousCache_) {
+      qputenv("XDG_CACHE_HOME", *previousCache_);
+    } else {
+      qunsetenv("XDG_CACHE_HOME");
+    }
+  }
+  std::unique_ptr<PodcastCatcherModel> makePodcasts() override {
+    return std::make_unique<PodcastCatcherModel>(store(), std::make_unique<LocalFeedPodcastClient>(),
+                                                 std::make_unique<PodcastMediaPlayer>());
+  }
+
+  void useWithData() {
+    useOnce();
+    auto* podcasts = model().podcastCatcher();
+    ASSERT_NE(podcasts, nullptr);
+    QCoro::waitFor(podcasts->addFeed(QStringLiteral("https://feeds.example.invalid/tides.xml")));
+    ASSERT_EQ(podcasts->subscriptions().size(), 1u) << podcasts->errorMessage().value_or(QString()).toStdString();
+    ASSERT_FALSE(podcasts->episodes().empty()) << "the show's episodes";
+
+    auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
+    ASSERT_NE(editor, nullptr);
+    OrvantaTest::waitForProjectsLoad(*editor);
+    const QString tone = folder_.filePath(QStringLiteral("Harbour bells & gulls.wav"));
+    OrvantaTest::writeToneWave(tone, 1, [](quint32) { return 440.0; });
+    editor->importMedia({QUrl::fromLocalFile(tone)});
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isImporting() && !editor->clips().empty(); }))
+        << "the clip imported";
+
+    auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
+    ASSERT_NE(synth, nullptr);
+    synth->setSelectedTrack(1);
+    synth->selectInstrument(1, QStringLiteral("marimba"));
+    synth->updateEditorNote(SynthTrackNote{0, 1, 0, 7, 60, 90, 0, 0}, std::nullopt);
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] {
+      const auto& tracks = synth->studioStatus().tracks;
+      return !synth->studioBusy() && tracks.size() > 1 && tracks[1].noteCount == 1;
+    })) << "the track's note";
+  }
+
+ private:
+  QTemporaryDir folder_;
+  std::optional<QByteArray> previousCache_;
+};
+
+TEST_F(FirstUseWithDataWalk, EveryCardAfterAFirstUse) {
+  useWithData();
+  ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
+  walkTextSizes([&] { return columns(); });
+  walkAppearances([&] { return columns(); });
+}
+
+class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<DesktopModule> {};
+
+TEST_P(FirstUseWithDataPanelWalk, AfterAFirstUse) {
+  useWithData();
+  showOnDesktop({GetParam()});
+  delegate();
+  model().expandModule(GetParam(), false);
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
+  walkTextSizes([&] { return windowsBesideColumns(); });
+  walkAppearances([&] { return windowsBesideColumns(); });
+  if (GetParam() == DesktopModule::synthesizer) {
+    SCOPED_TRACE("the studio's tracks, with the track's instrument and note");
+    auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
+    synth->setShowsTracks(true);
+    walkTextSizes([&] { return windowsBesideColumns(); });
+    walkAppearances([&] { return windowsBesideColumns(); });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModulesWithData, FirstUseWithDataPanelWalk,
+                         testing::Values(DesktopModule::podcasts, DesktopModule::videoEditor,
+                                         DesktopModule::synthesizer),
                          [](const testing::TestParamInfo<DesktopModule>& info) {
                            return rawValueString(info.param).toStdString();
                          });
