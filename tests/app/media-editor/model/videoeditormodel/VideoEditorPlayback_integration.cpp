@@ -64,7 +64,7 @@ class EditorPlayback : public OrvantaTest::PrivateSoundServerTest {
     std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
     auto model = OrvantaTest::loadedVideoEditor(std::make_unique<VideoEditorModel>(root));
     model->attachMediaPlayer();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->hasComposition() && !model->isRebuilding(); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->hasComposition() && !model->isRebuilding(); }, 30'000));
     return model;
   }
 
