@@ -97,6 +97,9 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
   screens_ = &screens;
   for (const auto& screen : screens.screens()) onboardingScreenFrames_.append(screen.frame);
   weatherWallpaper_ = std::make_unique<DesktopWeatherWallpaperController>(*desktopBackdrop_);
+  backdropShadeSettled_.setSingleShot(true);
+  backdropShadeSettled_.setInterval(750);
+  QObject::connect(&backdropShadeSettled_, &QTimer::timeout, this, &AppDelegate::updateBackdropShade);
   QObject::connect(desktopTemperaturePanel_.get(), &DesktopTemperaturePanelController::columnsLowered,
                    desktopBackdrop_.get(), [backdrop = desktopBackdrop_.get()] { backdrop->restack(); });
   occlusion_ = std::make_unique<WindowOcclusion>([this] {
@@ -290,6 +293,10 @@ void AppDelegate::connectBehindColumns(AppModel& model) {
 
 void AppDelegate::scheduleBackdropShade() {
   QTimer::singleShot(0, this, &AppDelegate::updateBackdropShade);
+  // Under a compositor the screen shows a change of ours (a new tint, a
+  // backdrop window just mapped and not yet painted) only once it has drawn
+  // its next frame: the screen is read again after that.
+  if (desktopIsComposited()) backdropShadeSettled_.start();
 }
 
 void AppDelegate::updateBackdropShade() {
@@ -590,6 +597,7 @@ void AppDelegate::applicationDidChangeScreenParameters() {
 
 void AppDelegate::applicationWillTerminate() {
   terminating_ = true;
+  backdropShadeSettled_.stop();
   // A quit between the launch's turns: the panels' teardown below expects
   // the connection the columns' first frame began.
   if (std::exchange(behindColumnsPending_, false) && connectedModel_) connectBehindColumns(*connectedModel_);

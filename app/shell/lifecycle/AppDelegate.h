@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QRectF>
+#include <QTimer>
 #include <QPointer>
 
 #include <functional>
@@ -147,6 +148,7 @@ class AppDelegate : public QObject {
   bool launchFramePending_ = false;
   // The launch's later turns do nothing once the application terminates.
   bool terminating_ = false;
+  QTimer backdropShadeSettled_;
   // The other columns are made; the rest of the connection comes next turn.
   bool behindColumnsPending_ = false;
   // The connected model's connection behind the columns has run; services

@@ -33,6 +33,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/reminders/ReminderFixture.h"
 #include "app/support/ManualClock.h"
+#include "app/support/SteppedAnimations.h"
 #include "app/support/PopupPlacement.h"
 #include "app/support/UtilityModuleFixture.h"
 #include "app/system/ReminderDatePicker.h"
@@ -288,14 +289,18 @@ TEST_F(TodoListTest, TickedItemLeavesAfterTwoSecondsUnlessUnticked) {
 // A row added to the shown list fades in; a dismissed row goes at once and
 // the rows below ease up into its place, without motion when it is reduced.
 TEST_F(TodoListTest, InsertedRowsFadeInAndADismissalMovesTheRowsBelow) {
+  OrvantaTest::SteppedAnimations animations;
   view().setReduceMotion(false);
   const auto first = addItems({"first"});
   view().show();
   settle();
   const auto later = addItems({"middle", "last"});
   settle();
+  animations.step(200);
   EXPECT_TRUE(view().isFadingIn(later[0]));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view().isFadingIn(later[0]) && !view().isFadingIn(later[1]); }, 5000));
+  animations.step(200);
+  EXPECT_FALSE(view().isFadingIn(later[0]));
+  EXPECT_FALSE(view().isFadingIn(later[1]));
   EXPECT_FALSE(view().isFadingIn(first[0]));  // came with the list
 
   struct Case {
@@ -315,13 +320,19 @@ TEST_F(TodoListTest, InsertedRowsFadeInAndADismissalMovesTheRowsBelow) {
     EXPECT_EQ(view().rowTop(leaving), std::nullopt) << c.reduceMotion;  // no removal transition
     EXPECT_EQ(view().isMovingRows(), c.moves) << c.reduceMotion;
     if (c.moves) {
+      animations.step(100);
+      settle();
       EXPECT_GT(view().rowTop(next).value_or(-1), (before + place) / 2);  // still near where it was
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !view().isMovingRows(); }, 5000));
+      for (int tick = 0; tick < 20 && view().isMovingRows(); ++tick) {
+        animations.step(50);
+        settle();
+      }
+      EXPECT_FALSE(view().isMovingRows());
     }
     EXPECT_EQ(view().rowTop(next), place) << c.reduceMotion;
     addItems({"refill"});
     settle();
-    QTest::qWaitFor([&] { return !view().isFadingIn(model().todoItems().back().id); }, 5000);
+    animations.step(400);
   }
 }
 
