@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -240,9 +241,9 @@ QPalette darkColours() {
 }  // namespace
 
 // Switching the appearance while Settings is open recolours its symbols and
-// secondary texts in place: a section header's symbol, the weather's
-// "Use Current Location", the scratch sensitivity's value and the About
-// card's texts, links and their symbols.
+// secondary texts in place: a tab's and a section header's symbol, the
+// weather's "Use Current Location", the scratch sensitivity's value and the
+// About card's texts, links and their symbols.
 TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
   AppScenes scenes(model());
   installSettingsWindow(scenes, nullptr);
@@ -287,6 +288,9 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
          return header ? header->findChild<QLabel*>(QStringLiteral("symbol")) : nullptr;
        },
        picture, QPalette::WindowText},
+      {"a tab's symbol", [] {}, named("settingsTabs"),
+       [](const QWidget& tabs) { return inkOf(static_cast<const QTabWidget&>(tabs).tabIcon(2).pixmap(16, 16)); },
+       QPalette::WindowText},
       {"Use Current Location", [&] { state.openModuleSettings(DesktopModule::weather); },
        named("useCurrentWeatherLocation"), icon, QPalette::ButtonText},
       {"scratch sensitivity", [&] { state.openModuleSettings(DesktopModule::djDeck); },
