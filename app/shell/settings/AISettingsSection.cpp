@@ -644,8 +644,8 @@ QWidget* AISettingsSection::chatLayoutSettings(QWidget* parent) {
   slider->setSingleStep(10);
   slider->setPageStep(10);
   slider->setAccessibleName(settingsText("Drag to resize AI Chat"));
-  auto* points = new QLabel(body);
-  points->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  auto* points = valueLabel(body);
+  points->setObjectName(QStringLiteral("aiChatStackHeightValue"));
   auto* heightRow = new QWidget(body);
   auto* heightLayout = new QHBoxLayout(heightRow);
   heightLayout->setContentsMargins(0, 0, 0, 0);

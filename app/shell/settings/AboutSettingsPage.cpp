@@ -90,11 +90,18 @@ class DocumentCardSummary final : public QLabel {
 QLabel* secondaryLabel(const QString& text, double scale, QFont::Weight weight, QWidget* parent,
                        bool tertiary = false) {
   auto* label = scaledLabel(text, scale, weight, parent);
-  QPalette colours = label->palette();
-  QColor ink = colours.color(QPalette::PlaceholderText);
-  if (tertiary) ink.setAlphaF(ink.alphaF() * 0.6f);
-  colours.setColor(QPalette::WindowText, ink);
-  label->setPalette(colours);
+  if (!tertiary) {
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+  }
+  // Fainter than the secondary colour, taken again in the other appearance.
+  followColours(*label, [label] {
+    QPalette colours = label->palette();
+    QColor ink = colours.color(QPalette::PlaceholderText);
+    ink.setAlphaF(ink.alphaF() * 0.6f);
+    colours.setColor(QPalette::WindowText, ink);
+    label->setPalette(colours);
+  });
   return label;
 }
 
@@ -210,11 +217,16 @@ class DocumentCard final : public QPushButton {
   bool restyling_ = false;
 };
 
-// The card's links in the secondary colour, like its texts.
-void secondaryButtonText(QWidget& button) {
-  QPalette colours = button.palette();
-  colours.setColor(QPalette::ButtonText, colours.color(QPalette::PlaceholderText));
-  button.setPalette(colours);
+// The card's links and their symbols in the secondary colour, like its
+// texts, in either appearance.
+void secondaryLink(QToolButton& button, const QString& symbol) {
+  followColours(button, [&button, symbol] {
+    QPalette colours = button.palette();
+    const QColor ink = colours.color(QPalette::PlaceholderText);
+    colours.setColor(QPalette::ButtonText, ink);
+    button.setPalette(colours);
+    button.setIcon(symbolIcon(symbol, ink, 14));
+  });
 }
 
 QString joined(std::initializer_list<QString> parts) {
@@ -358,11 +370,14 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
   column->setContentsMargins(28, 28, 28, 28);
   column->setSpacing(16);
   column->setAlignment(Qt::AlignHCenter);
-  const QColor secondary = card->palette().color(QPalette::PlaceholderText);
   auto* icon = new QLabel(card);
-  const QIcon brand = QApplication::windowIcon().isNull() ? symbolIcon(QStringLiteral("thermometer.medium"), secondary, 52)
-                                                          : QApplication::windowIcon();
-  icon->setPixmap(brand.pixmap(52, 52));
+  followColours(*icon, [icon] {
+    const QIcon brand = QApplication::windowIcon().isNull()
+                            ? symbolIcon(QStringLiteral("thermometer.medium"),
+                                         icon->palette().color(QPalette::PlaceholderText), 52)
+                            : QApplication::windowIcon();
+    icon->setPixmap(brand.pixmap(52, 52));
+  });
   icon->setAlignment(Qt::AlignCenter);
   column->addWidget(icon);
   auto* name = secondaryLabel(QStringLiteral("ORVANTA"), 1.6, QFont::Bold, card);
@@ -384,10 +399,9 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
     auto* link = new QToolButton(card);
     link->setAutoRaise(true);
     link->setText(productHost());
-    link->setIcon(symbolIcon(QStringLiteral("globe"), secondary, 14));
     link->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     scaleFont(*link, calloutScale, QFont::Medium);
-    secondaryButtonText(*link);
+    secondaryLink(*link, QStringLiteral("globe"));
     QObject::connect(link, &QToolButton::clicked, card,
                      [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + productHost())); });
     column->addWidget(link, 0, Qt::AlignHCenter);
@@ -396,9 +410,8 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
   sources->setObjectName(QStringLiteral("dataSourcesButton"));
   sources->setAutoRaise(true);
   sources->setText(literalMnemonicText(settingsText("Data Sources & API Usage…")));
-  sources->setIcon(symbolIcon(QStringLiteral("network"), secondary, 14));
   sources->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  secondaryButtonText(*sources);
+  secondaryLink(*sources, QStringLiteral("network"));
   QObject::connect(sources, &QToolButton::clicked, card, [&state] { state.setShowingAPIUsage(true); });
   column->addWidget(sources, 0, Qt::AlignHCenter);
   auto* version = secondaryLabel(currentVersionText(), captionScale, QFont::Normal, card, true);
@@ -610,9 +623,7 @@ ModuleDocumentationView::ModuleDocumentationView(DesktopModule module, QWidget* 
   titles->setSpacing(5);
   titles->addWidget(scaledLabel(document.title, 1.8, QFont::Bold, content));
   auto* summary = scaledLabel(document.summary, 1.15, QFont::Normal, content);
-  QPalette secondary = summary->palette();
-  secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-  summary->setPalette(secondary);
+  summary->setForegroundRole(QPalette::PlaceholderText);
   titles->addWidget(summary);
   header->addLayout(titles, 1);
   column->addLayout(header);

@@ -1,7 +1,6 @@
 #include "app/shell/settings/ModuleSettingsContent.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -216,9 +215,8 @@ QWidget* djDeckSettings(SettingsViewState& state, QWidget* parent) {
   headerRow->setContentsMargins(0, 0, 0, 0);
   headerRow->addWidget(symbolLabel(settingsText("Scratch sensitivity"), QStringLiteral("hand.draw"), header));
   headerRow->addStretch(1);
-  auto* percentage = captionLabel({}, header);
+  auto* percentage = calloutValueLabel(header);
   percentage->setObjectName(QStringLiteral("djScratchSensitivityValue"));
-  percentage->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   headerRow->addWidget(percentage);
   rows->addWidget(header);
   // Whole percent in steps of 5, from 35 % to 140 %.

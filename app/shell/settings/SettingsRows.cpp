@@ -1,6 +1,7 @@
 #include "app/shell/settings/SettingsRows.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QLocale>
 #include <QPainter>
@@ -42,11 +43,37 @@ class PercentLabel final : public QLabel {
   void fitColumn() { setFixedWidth(std::max(36, fontMetrics().horizontalAdvance(wholePercentText(1.0)) + 1)); }
 };
 
+// Calls its function at each change of its widget's colours.
+class ColourFollower final : public QObject {
+ public:
+  ColourFollower(QWidget& widget, std::function<void()> apply) : QObject(&widget), apply_(std::move(apply)) {
+    widget.installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // What `apply` sets changes the colours again: once is enough.
+    if (watched == parent() && event->type() == QEvent::PaletteChange && !applying_) {
+      applying_ = true;
+      apply_();
+      applying_ = false;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> apply_;
+  bool applying_ = false;
+};
+
+// Without a colour of its own, the symbol takes the text's colour again
+// when the appearance changes.
 QLabel* iconLabel(const QString& symbol, const QColor& color, int sizePx, QWidget* parent) {
   auto* icon = new QLabel(parent);
-  const QColor tint = color.isValid() ? color : parent->palette().color(QPalette::WindowText);
-  icon->setPixmap(symbolIcon(symbol, tint, sizePx).pixmap(sizePx, sizePx));
+  icon->setObjectName(QStringLiteral("symbol"));
   icon->setFixedSize(sizePx + 2, sizePx + 2);
+  followColours(*icon, [icon, symbol, color, sizePx] {
+    const QColor tint = color.isValid() ? color : icon->palette().color(QPalette::WindowText);
+    icon->setPixmap(symbolIcon(symbol, tint, sizePx).pixmap(sizePx, sizePx));
+  });
   return icon;
 }
 
@@ -76,6 +103,18 @@ QLabel* valueLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
   return label;
+}
+
+QLabel* calloutValueLabel(QWidget* parent) {
+  auto* label = valueLabel(parent);
+  setRelativeTextSize(*label, settingsCalloutScale);
+  setSecondary(*label);
+  return label;
+}
+
+void followColours(QWidget& widget, std::function<void()> apply) {
+  apply();
+  new ColourFollower(widget, std::move(apply));
 }
 
 QString wholePercentText(double fraction) {

@@ -11,6 +11,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include <iterator>
+
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/hosted/TessarineBillingConfiguration.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
@@ -145,10 +147,16 @@ SettingsView::SettingsView(AppModel& model, SettingsViewServices services, QWidg
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("settingsTabs"));
-  const QColor ink = palette().color(QPalette::WindowText);
-  tabs_->addTab(generalTab(), symbolIcon(QStringLiteral("gear"), ink), settingsText("General"));
-  tabs_->addTab(modulesTab(), symbolIcon(QStringLiteral("square.grid.2x2"), ink), settingsText("Modules"));
-  tabs_->addTab(aboutTab(), symbolIcon(QStringLiteral("info.circle"), ink), settingsText("About"));
+  tabs_->addTab(generalTab(), settingsText("General"));
+  tabs_->addTab(modulesTab(), settingsText("Modules"));
+  tabs_->addTab(aboutTab(), settingsText("About"));
+  // The tabs' symbols in the text's colour of either appearance.
+  followColours(*tabs_, [tabs = tabs_] {
+    const QColor ink = tabs->palette().color(QPalette::WindowText);
+    constexpr const char* symbols[] = {"gear", "square.grid.2x2", "info.circle"};
+    for (int index = 0; index < std::ssize(symbols); ++index)
+      tabs->setTabIcon(index, symbolIcon(QString::fromLatin1(symbols[index]), ink));
+  });
   column->addWidget(tabs_, 1);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index >= 0 && index < tabTags.size()) state_->setSelectedTab(tabTags[index]);

@@ -1,6 +1,7 @@
 #include "app/info/weather/views/WeatherLocationControls.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +40,7 @@ WeatherLocationControls::WeatherLocationControls(AppModel& model, QWidget* paren
   column->addLayout(searchRow);
 
   useCurrent_ = new QPushButton(weatherText("Use Current Location"), this);
-  useCurrent_->setIcon(symbolIcon(QStringLiteral("location.fill"), useCurrent_->palette().color(QPalette::ButtonText)));
+  showSymbol();
   useCurrent_->setObjectName(QStringLiteral("useCurrentWeatherLocation"));
   column->addWidget(useCurrent_, 0, Qt::AlignLeft);
 
@@ -52,11 +53,15 @@ WeatherLocationControls::WeatherLocationControls(AppModel& model, QWidget* paren
   spinner->setMaximumWidth(60);
   spinner->setTextVisible(false);
   progressRow->addWidget(spinner);
-  progressRow->addWidget(weatherCaption(weatherText("Updating weather location…"), progress_), 1);
+  auto* updating = weatherSecondaryText(weatherText("Updating weather location…"), progress_);
+  updating->setObjectName(QStringLiteral("weatherLocationProgress"));
+  progressRow->addWidget(updating, 1);
   column->addWidget(progress_);
-  feedback_ = weatherCaption({}, this);
+  feedback_ = weatherSecondaryText({}, this);
   feedback_->setObjectName(QStringLiteral("weatherLocationFeedback"));
   column->addWidget(feedback_);
+  captions_ = {updating, feedback_};
+  sizeCaptions();
 
   connect(query_, &QLineEdit::returnPressed, this, &WeatherLocationControls::setPlace);
   connect(set_, &QPushButton::clicked, this, &WeatherLocationControls::setPlace);
@@ -70,6 +75,24 @@ WeatherLocationControls::WeatherLocationControls(AppModel& model, QWidget* paren
   connect(&model, &AppModel::isUpdatingWeatherLocationChanged, this, &WeatherLocationControls::refresh);
   connect(&model, &AppModel::weatherLocationFeedbackChanged, this, &WeatherLocationControls::refresh);
   refresh();
+}
+
+void WeatherLocationControls::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) showSymbol();
+  if (event->type() == QEvent::FontChange) sizeCaptions();
+}
+
+// The controls' colours: they reach the button only after this change.
+void WeatherLocationControls::showSymbol() {
+  useCurrent_->setIcon(symbolIcon(QStringLiteral("location.fill"), palette().color(QPalette::ButtonText)));
+}
+
+// The caption style against the text around the controls: the settings
+// window's, which follows its text size, or the popover's.
+void WeatherLocationControls::sizeCaptions() {
+  const QFont caption = weatherCaptionFont(font());
+  for (QLabel* label : captions_) label->setFont(caption);
 }
 
 void WeatherLocationControls::setPlace() {

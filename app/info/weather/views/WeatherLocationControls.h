@@ -2,11 +2,15 @@
 // The weather location's controls: the current place, a field to type a
 // city or place with Set, Use Current Location, and the progress or outcome
 // line. They search and locate through the model, which stores the place
-// for every module that follows it; the typed text is not kept.
+// for every module that follows it; the typed text is not kept. Its
+// captions keep their size against the text around them and its symbol
+// the button's colour, when either changes.
 //
 // Owner: the parent widget. Thread: main thread.
 #include <QPointer>
 #include <QWidget>
+
+#include <QList>
 
 class QLabel;
 class QLineEdit;
@@ -22,9 +26,14 @@ class WeatherLocationControls final : public QWidget {
  public:
   explicit WeatherLocationControls(AppModel& model, QWidget* parent = nullptr);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void setPlace();
   void refresh();
+  void showSymbol();
+  void sizeCaptions();
 
   QPointer<AppModel> model_;
   QLabel* current_;
@@ -33,6 +42,7 @@ class WeatherLocationControls final : public QWidget {
   QPushButton* useCurrent_;
   QWidget* progress_;
   QLabel* feedback_;
+  QList<QLabel*> captions_;
 };
 
 }  // namespace Orvanta

@@ -675,6 +675,12 @@ TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
         {"General, Layout", [&] { state.setGeneralPage(QStringLiteral("layout")); }},
         {"General, Thermal", [&] { state.setGeneralPage(QStringLiteral("thermal")); }},
         {"Modules, a module's settings", [&] { state.openModuleSettings(DesktopModule::weather); }},
+        // The weather's place lines, each shown in its own state.
+        {"Modules, the weather's place being looked up", [&] { model().setIsUpdatingWeatherLocation(true); }},
+        {"Modules, the weather's place not found", [&] {
+           model().setIsUpdatingWeatherLocation(false);
+           model().setWeatherLocationFeedback(QStringLiteral("No place matches “Atlantis”."));
+         }},
         {"Modules, the store", [&] {
            state.setSelectedTab(QStringLiteral("modules"));
            state.setModulesPage(QStringLiteral("store"));

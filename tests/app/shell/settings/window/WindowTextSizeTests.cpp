@@ -1,6 +1,7 @@
 // The settings window and a module's documentation window take the text
 // size as the scenes open them: the body text, the text styles relative to
-// it and the documentation's symbols, and they follow a change of it.
+// it and the documentation's symbols, and they follow a change of it; the
+// settings window's symbols and secondary texts follow the appearance too.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,7 +9,10 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <functional>
@@ -17,6 +21,8 @@
 #include "SettingsFixture.h"
 #include "app/kit/text/LineLimitedText.h"
 #include "app/kit/windows/AppScenes.h"
+#include "app/shell/settings/AISettingsSection.h"
+#include "app/shell/settings/GeneralSettingsPages.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/SettingsViewState.h"
@@ -126,6 +132,18 @@ TEST_F(WindowTextSize, ReadingsPercentagesAndNotesFollowTheTextSizeInTheirStyles
        [settings] { return settings->findChild<QWidget*>(QStringLiteral("percentRow"))->findChildren<QLabel*>().last(); },
        1.0},
       {"key status", weather, named("weatherKitKeyStatus"), 0.85},
+      // The place's progress and outcome lines, shown while it is looked up
+      // and after.
+      {"place progress", weather, named("weatherLocationProgress"), 0.85},
+      {"place feedback", weather, named("weatherLocationFeedback"), 0.85},
+      {"scratch sensitivity", [&] { state.openModuleSettings(DesktopModule::djDeck); },
+       named("djScratchSensitivityValue"), 0.92},
+      {"stack height",
+       [&] {
+         state.openModuleSettings(DesktopModule::aiChat);
+         state.setAISettingsExpanded(QString::fromLatin1(AISettingsTitle::chatLayout), true);
+       },
+       named("aiChatStackHeightValue"), 1.0},
       {"forecast note", weather, beginning("WeatherKit supplies worldwide"), 0.85},
       {"key note", weather, beginning("Outside Japan, forecasts come from"), 0.85},
       {"document summary",
@@ -196,5 +214,106 @@ TEST_F(WindowTextSize, APercentageColumnHoldsOneHundredPercentAtEveryTextSize) {
     model().setAppFontSize(size);
     EXPECT_GE(percent->width(), std::max(36, percent->fontMetrics().horizontalAdvance(wholePercentText(1.0))))
         << rawValueString(size).toStdString();
+  }
+}
+
+namespace {
+
+// The colour of a symbol's most opaque pixels.
+QColor inkOf(const QPixmap& picture) {
+  const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+  QRgb ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
+  return QColor::fromRgba(ink);
+}
+
+QPalette darkColours() {
+  QPalette colours = QApplication::palette();
+  colours.setColor(QPalette::Window, QColor(30, 30, 30));
+  colours.setColor(QPalette::WindowText, QColor(236, 236, 236));
+  colours.setColor(QPalette::ButtonText, QColor(226, 226, 226));
+  colours.setColor(QPalette::PlaceholderText, QColor(170, 170, 170));
+  return colours;
+}
+
+}  // namespace
+
+// Switching the appearance while Settings is open recolours its symbols and
+// secondary texts in place: a tab's and a section header's symbol, the
+// weather's "Use Current Location", the scratch sensitivity's value and the
+// About card's texts, links and their symbols.
+TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
+  AppScenes scenes(model());
+  installSettingsWindow(scenes, nullptr);
+  auto* settings = scenes.openWindow(AppScene::settings);
+  ASSERT_NE(settings, nullptr);
+  auto& state = settings->findChild<SettingsView*>()->state();
+  const QPalette light = QApplication::palette();
+  const auto restore = qScopeGuard([light] { QApplication::setPalette(light); });
+  const auto labelled = [settings](const QString& text) -> QLabel* {
+    for (auto* label : settings->findChildren<QLabel*>())
+      if (label->isVisible() && label->text() == text) return label;
+    return nullptr;
+  };
+  const auto named = [settings](const char* name) {
+    return [settings, name] { return settings->findChild<QWidget*>(QString::fromLatin1(name)); };
+  };
+  // What a widget shows: its text's colour, its picture's, its icon's, its
+  // button text's.
+  const auto text = [](const QWidget& widget) { return widget.palette().color(widget.foregroundRole()); };
+  const auto picture = [](const QWidget& widget) { return inkOf(static_cast<const QLabel&>(widget).pixmap()); };
+  const auto icon = [](const QWidget& widget) {
+    return inkOf(static_cast<const QAbstractButton&>(widget).icon().pixmap(14, 14));
+  };
+  const auto buttonText = [](const QWidget& widget) { return widget.palette().color(QPalette::ButtonText); };
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    std::function<QWidget*()> find;
+    std::function<QColor(const QWidget&)> shown;
+    // The window's colour it should show, and at what strength.
+    QPalette::ColorRole role;
+    double strength = 1.0;
+  };
+  const auto about = [&] {
+    state.setSelectedTab(QStringLiteral("about"));
+    state.setAboutPage(QStringLiteral("about"));
+  };
+  const Case cases[] = {
+      {"section header's symbol", [&] { state.setGeneralPage(QStringLiteral("thermal")); },
+       [settings]() -> QWidget* {
+         auto* header = settings->findChild<QWidget*>(QStringLiteral("sectionHeader"));
+         return header ? header->findChild<QLabel*>(QStringLiteral("symbol")) : nullptr;
+       },
+       picture, QPalette::WindowText},
+      {"a tab's symbol", [] {}, named("settingsTabs"),
+       [](const QWidget& tabs) { return inkOf(static_cast<const QTabWidget&>(tabs).tabIcon(2).pixmap(16, 16)); },
+       QPalette::WindowText},
+      {"Use Current Location", [&] { state.openModuleSettings(DesktopModule::weather); },
+       named("useCurrentWeatherLocation"), icon, QPalette::ButtonText},
+      {"scratch sensitivity", [&] { state.openModuleSettings(DesktopModule::djDeck); },
+       named("djScratchSensitivityValue"), text, QPalette::PlaceholderText},
+      {"About's tagline", about, [&] { return labelled(QStringLiteral("Free desktop system and thermal monitor")); },
+       text, QPalette::PlaceholderText},
+      {"About's version, fainter", about, [&] { return labelled(currentVersionText()); }, text,
+       QPalette::PlaceholderText, 0.6},
+      {"About's link", about, named("dataSourcesButton"), buttonText, QPalette::PlaceholderText},
+      {"About's link symbol", about, named("dataSourcesButton"), icon, QPalette::PlaceholderText},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    each.open();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    QWidget* widget = each.find();
+    ASSERT_NE(widget, nullptr);
+    for (const bool dark : {true, false}) {
+      QApplication::setPalette(dark ? darkColours() : light);
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+      QColor wanted = settings->palette().color(each.role);
+      wanted.setAlphaF(wanted.alphaF() * static_cast<float>(each.strength));
+      EXPECT_EQ(each.shown(*widget), wanted) << (dark ? "dark" : "light");
+    }
   }
 }
