@@ -26,6 +26,7 @@
 #include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
@@ -35,12 +36,14 @@ using Arena::DivaderaHero;
 using Arena::DivaderaMove;
 using Arena::DivaderaStage;
 
-// `points` are layout points, as the kit's fonts count them.
+// `points` are layout points, as the kit's fonts count them, at the
+// Standard text size; the window's text size scales them in place.
 QLabel* text(const QString& value, double points, QFont::Weight weight, QWidget* parent, double tracking = 0,
              FontDesign design = FontDesign::standard) {
   auto* label = new QLabel(value, parent);
   label->setTextFormat(Qt::PlainText);
   label->setFont(withTracking(fixedFont(points, weight, design), tracking));
+  setScaledTextSize(*label, points);
   return label;
 }
 
@@ -55,15 +58,13 @@ void colour(QWidget* widget, const QColor& ink) {
   widget->setPalette(palette);
 }
 
+// The popups' quiet texts, on their own dark plate.
 QColor secondary() { return QColor(255, 255, 255, 150); }
 
-// A picker's name: white of its own, since a style sheet above the card's
-// lobby keeps the card's palette from reaching its labels.
-QLabel* pickerLabel(const QString& value, QWidget* parent) {
-  auto* label = text(value, 10, QFont::Normal, parent);
-  colour(label, Qt::white);
-  return label;
-}
+// The workspace's own texts take the ink of the view that holds it (the
+// panel's in the expanded card, white on Rado Redozuz's night); the quiet
+// ones take it at the secondary strength.
+constexpr double secondaryInk = 150.0 / 255;
 
 // `text` for a button, which has a `text` of its own.
 constexpr QLabel* (*labelText)(const QString&, double, QFont::Weight, QWidget*, double, FontDesign) = text;
@@ -89,15 +90,17 @@ class FighterCard final : public QAbstractButton {
     words->addStretch(1);
     auto* name = labelText(heroName(hero).toUpper(), 13, QFont::Black, this, 1.5, FontDesign::rounded);
     name->setObjectName(QStringLiteral("divaderaFighterName"));
-    colour(name, Qt::white);
     words->addWidget(name);
     blurb_ = labelText(heroBlurb(hero), 10, QFont::Normal, this, 0, FontDesign::standard);
     blurb_->setObjectName(QStringLiteral("divaderaBlurb"));
     blurb_->setWordWrap(true);
-    colour(blurb_, secondary());
+    setWindowTextOpacity(*blurb_, secondaryInk);
     words->addWidget(blurb_);
     words->addStretch(1);
     for (QLabel* label : {name, blurb_}) {
+      // In the workspace's ink, not the button face's text colour a label
+      // inside a button would take.
+      label->setForegroundRole(QPalette::WindowText);
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
       hideFromAccessibility(*label);
     }
@@ -184,7 +187,7 @@ DivaderaWorkspace::DivaderaWorkspace(DivaderaSession& session, std::shared_ptr<C
   column->addWidget(rosterRow());
   legend_ = text({}, 10, QFont::Normal, this);
   legend_->setObjectName(QStringLiteral("divaderaLegend"));
-  colour(legend_, secondary());
+  setWindowTextOpacity(*legend_, secondaryInk);
   legend_->setWordWrap(true);
   column->addWidget(legend_);
   for (auto signal : {&DivaderaSession::modeChanged, &DivaderaSession::stageChanged, &DivaderaSession::heroChanged,
@@ -208,16 +211,16 @@ QWidget* DivaderaWorkspace::header() {
   star->setPixmap(symbolIcon(QStringLiteral("sparkle"), divaderaAccent(), 28).pixmap(24, 24));
   art->addWidget(star);
   auto* name = text(QStringLiteral("DIVADERA"), 30, QFont::Black, row, 4);
-  colour(name, Qt::white);
   art->addWidget(name);
   auto* arenaWord = text(QStringLiteral("ARENA"), 11, QFont::ExtraBold, row, 3);
+  arenaWord->setObjectName(QStringLiteral("divaderaArenaWord"));
   colour(arenaWord, divaderaAccent());
   arenaWord->setContentsMargins(0, 5, 0, 0);
   art->addWidget(arenaWord);
   art->addStretch(1);
   title->addLayout(art);
   auto* tagline = text(QStringLiteral("Small heroes. Sky-high battles."), 11, QFont::Medium, row, 0.6);
-  colour(tagline, secondary());
+  setWindowTextOpacity(*tagline, secondaryInk);
   title->addWidget(tagline);
   layout->addLayout(title);
   layout->addStretch(1);
@@ -253,7 +256,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
-  auto* stageLabel = pickerLabel(QStringLiteral("Stage"), row);
+  auto* stageLabel = text(QStringLiteral("Stage"), 10, QFont::Normal, row);
   layout->addWidget(stageLabel);
   stage_ = new QComboBox(row);
   stage_->setAccessibleName(stageLabel->text());
@@ -278,7 +281,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   leave_ = new QPushButton(QStringLiteral("Leave"), row);
   connect(leave_, &QPushButton::clicked, this, [this] { session_.leaveOnline(); });
   layout->addWidget(leave_);
-  playLabel_ = pickerLabel(QStringLiteral("Play"), row);
+  playLabel_ = text(QStringLiteral("Play"), 10, QFont::Normal, row);
   layout->addWidget(playLabel_);
   mode_ = new QComboBox(row);
   keepWheelForScrolling(mode_);
@@ -314,6 +317,8 @@ QWidget* DivaderaWorkspace::matchRow() {
     }
   });
   layout->addWidget(end_);
+  for (QWidget* control : std::initializer_list<QWidget*>{stage_, leave_, mode_, computers_, end_})
+    setSmallControlSize(*control);
   return row;
 }
 
@@ -333,7 +338,7 @@ QWidget* DivaderaWorkspace::rosterRow() {
 QLayout* DivaderaWorkspace::secondPicker(QWidget* parent) {
   auto* picker = new QHBoxLayout;
   picker->setSpacing(8);
-  secondLabel_ = pickerLabel(QStringLiteral("Rival"), parent);
+  secondLabel_ = text(QStringLiteral("Rival"), 10, QFont::Normal, parent);
   secondLabel_->setObjectName(QStringLiteral("divaderaSecondLabel"));
   picker->addWidget(secondLabel_);
   second_ = new QComboBox(parent);
@@ -416,6 +421,8 @@ void DivaderaWorkspace::openPopup(QWidget* content, QWidget* anchor) {
   popup->setObjectName(QStringLiteral("divaderaPopup"));
   popup->setStyleSheet(QStringLiteral("#divaderaPopup { background: rgb(24,28,40); border: 1px solid rgba(255,255,255,40); }"
                                      "#divaderaPopup QLabel { color: white; }"));
+  // A window of its own: its controls take the workspace's text size here.
+  popup->setFont(font());
   auto* layout = new QVBoxLayout(popup);
   layout->setContentsMargins(0, 0, 0, 0);
   content->setParent(popup);
