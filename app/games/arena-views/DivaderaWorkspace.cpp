@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
@@ -24,6 +26,7 @@
 #include "app/games/arena-views/DivaderaArenaView.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
 #include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleTextStyle.h"
@@ -156,6 +159,25 @@ constexpr DivaderaMove specialMoves[] = {DivaderaMove::neutralSpecial, DivaderaM
 
 // Looked up as the guide's other texts are, under the workspace's own context.
 QString guideText(const char* key) { return QCoreApplication::translate("Orvanta::DivaderaWorkspace", key); }
+
+// The popup holding `content` (its scroll area's widget) as tall as the
+// content at its fixed width, up to its screen's height; beyond that the
+// content scrolls, as a larger text size can make the help.
+void fitPopup(QWidget& content) {
+  QWidget* viewport = content.parentWidget();
+  auto* scroll = qobject_cast<QScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+  QWidget* popup = content.window();
+  if (!scroll || popup == &content) return;
+  popup->ensurePolished();
+  const QMargins frame = popup->contentsMargins();
+  const int whole = (content.hasHeightForWidth() ? content.heightForWidth(content.width()) : content.sizeHint().height()) +
+                    frame.top() + frame.bottom();
+  const QScreen* screen = popup->screen();
+  const int room = screen ? screen->availableGeometry().height() : whole;
+  scroll->setVerticalScrollBarPolicy(whole > room ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  const int bar = whole > room ? scroll->verticalScrollBar()->sizeHint().width() : 0;
+  popup->resize(content.width() + bar + frame.left() + frame.right(), std::min(whole, room));
+}
 
 QString fighterCaption(DivaderaHero hero) {
   switch (hero) {
@@ -425,9 +447,14 @@ void DivaderaWorkspace::openPopup(QWidget* content, QWidget* anchor) {
   popup->setFont(font());
   auto* layout = new QVBoxLayout(popup);
   layout->setContentsMargins(0, 0, 0, 0);
-  content->setParent(popup);
-  layout->addWidget(content);
-  popup->adjustSize();
+  auto* scroll = new QScrollArea(popup);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  makeSeeThrough(*scroll);
+  layout->addWidget(scroll);
+  fitPopup(*content);
   // Kept inside the screen that shows the anchor.
   QPoint at = anchor->mapToGlobal(QPoint(anchor->width() - popup->width(), anchor->height() + 4));
   if (const QScreen* screen = anchor->screen()) {
@@ -440,7 +467,7 @@ void DivaderaWorkspace::openPopup(QWidget* content, QWidget* anchor) {
 }
 
 QWidget* DivaderaWorkspace::moveGuide() {
-  auto* box = new QWidget;
+  auto* box = new QWidget(this);
   box->setFixedWidth(370);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(20, 20, 20, 20);
@@ -501,6 +528,7 @@ QWidget* DivaderaWorkspace::moveGuide() {
                               : tr("Hold S to crouch; S + J attacks low. W + J attacks overhead. Down + Space drops "
                                    "through raised platforms. Specials work on the ground and in the air."));
     box->adjustSize();
+    fitPopup(*box);
   };
   const QString names[] = {tr("Ground"), tr("Air"), tr("Specials")};
   for (int i = 0; i < 3; ++i) {
@@ -523,7 +551,7 @@ QWidget* DivaderaWorkspace::moveGuide() {
 }
 
 QWidget* DivaderaWorkspace::howToPlay() {
-  auto* box = new QWidget;
+  auto* box = new QWidget(this);
   box->setFixedWidth(390);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(22, 22, 22, 22);
@@ -555,7 +583,7 @@ QWidget* DivaderaWorkspace::howToPlay() {
 }
 
 QWidget* DivaderaWorkspace::inviteView() {
-  auto* box = new QWidget;
+  auto* box = new QWidget(this);
   box->setObjectName(QStringLiteral("divaderaInvite"));
   box->setFixedWidth(340);
   auto* column = new QVBoxLayout(box);
@@ -606,7 +634,7 @@ QWidget* DivaderaWorkspace::inviteView() {
     guidance->setVisible(hosting);
     leave->setVisible(room);
     box->adjustSize();
-    if (box->window() != box) box->window()->adjustSize();
+    fitPopup(*box);
   };
   connect(field, &QLineEdit::textChanged, box, follow);
   connect(&session_, &DivaderaSession::teamChanged, box, follow);

@@ -402,6 +402,20 @@ TEST_F(GamePanelsFitTest, TheWorkspacesWordsFollowTheTextSizeInPlace) {
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(menu->size(), menu->sizeHint().expandedTo(QSize(360, 0)));
       }
+      // A popup opened now is laid out at the new size: no paragraph cut.
+      if (auto* help = root.findChild<QPushButton*>(QStringLiteral("divaderaHowtoplay"))) {
+        help->click();
+        settle();
+        auto* popup = root.findChild<QWidget*>(QStringLiteral("divaderaPopup"));
+        ASSERT_TRUE(popup && popup->isVisible());
+        for (auto* paragraph : popup->findChildren<QLabel*>()) {
+          if (paragraph->wordWrap())
+            EXPECT_LE(paragraph->heightForWidth(paragraph->width()), paragraph->height())
+                << paragraph->text().left(40).toStdString();
+        }
+        EXPECT_NEAR(popup->findChild<QLabel*>()->font().pointSizeF(), scaledFont(12, size, QFont::Bold).pointSizeF(), 0.01);
+        popup->close();
+      }
     }
     model().exitFullDesktop();
   }
