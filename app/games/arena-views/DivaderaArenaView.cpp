@@ -21,6 +21,7 @@
 #include "app/games/arena-views/DivaderaPresentation.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
@@ -306,6 +307,9 @@ class DivaderaHud final : public QWidget {
   QTimer frames_;
 };
 
+// The callout text style in layout points.
+constexpr double calloutPoints = 12;
+
 const QString breatherSubtitle = QStringLiteral("Launch rivals beyond the arena. Keep your last stock.");
 
 }  // namespace
@@ -322,9 +326,17 @@ DivaderaMatchPanel::DivaderaMatchPanel(DivaderaSession& session, QWidget* parent
   for (auto* label : {icon_, title_, subtitle_}) label->setTextFormat(Qt::PlainText);
   // The icon stands 4 points further from the title than the column's spacing.
   icon_->setContentsMargins(0, 0, 0, 4);
+  // The plate's words follow the window's text size; their white stays on
+  // the plate in either appearance.
   title_->setFont(heavyFont(22, QFont::Black, 1));
-  title_->setStyleSheet(QStringLiteral("color: white;"));
-  subtitle_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,204);"));
+  setScaledTextSize(*title_, 22);
+  subtitle_->setFont(fixedFont(calloutPoints, QFont::Normal));
+  setScaledTextSize(*subtitle_, calloutPoints);
+  setInkColour(*title_, Qt::white);
+  setInkColour(*subtitle_, QColor(255, 255, 255, 204));
+  // Its own style sheet keeps the plate's font from reaching it: the body
+  // text of the window instead.
+  setRelativeTextSize(*button_, 1);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(30, 30, 30, 30);
   column->setSpacing(10);

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -23,6 +22,7 @@
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
@@ -30,16 +30,13 @@
 namespace Orvanta {
 namespace {
 
-// The arena's own night: its workspace is drawn light on dark everywhere.
-void paintArenaNight(QWidget& widget, double radius) {
+// Rado Redozuz's night behind the arena, whatever the desktop's appearance.
+void paintArenaNight(QWidget& widget) {
   QPainter p(&widget);
-  p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient night(widget.rect().topLeft(), widget.rect().bottomRight());
   night.setColorAt(0, QColor::fromRgbF(0.025f, 0.045f, 0.085f));
   night.setColorAt(1, QColor::fromRgbF(0.09f, 0.10f, 0.17f));
-  QPainterPath shape;
-  shape.addRoundedRect(widget.rect(), radius, radius);
-  p.fillPath(shape, night);
+  p.fillRect(widget.rect(), night);
 }
 
 void darkText(QWidget& widget) {
@@ -82,14 +79,18 @@ DivaderaSession* arenaSession(AppModel& model) { return dynamic_cast<DivaderaSes
 
 DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& session, bool expanded,
                                              std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
-    : QWidget(parent), expanded_(expanded) {
+    : QWidget(parent) {
   setObjectName(QStringLiteral("desktopDivaderaModule"));
   auto* column = new QVBoxLayout(this);
   column->setSpacing(10);
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
   if (expanded) {
     column->setContentsMargins(14, 14, 14, 14);
-    darkText(*this);
+    // On the panel's own fill: the workspace's words take its ink, which the
+    // panel rebuilds with at a new appearance; the arena keeps its white.
+    QPalette ink = this->palette();
+    ink.setColor(QPalette::WindowText, palette.ink);
+    setPalette(ink);
     // The arena keeps its least height; below it the lobby scrolls into view
     // where the panel is shorter than the whole workspace, which is never
     // wider than the panel.
@@ -101,10 +102,12 @@ DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& s
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // As in every expanded panel: the wheel scrolls, no bar covers the header's buttons.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     // The same workspace as Rado Redozuz shows.
     auto* workspace = new DivaderaWorkspace(session, model.clock(), std::move(environment), scroll);
     scroll->setWidget(workspace);
+    // No style sheet: one would keep the window's text size and the ink
+    // from reaching the workspace's controls.
+    makeSeeThrough(*scroll);
     for (auto* control : workspace->findChildren<QAbstractSpinBox*>()) keepWheelForScrolling(control);
     for (auto* control : workspace->findChildren<QComboBox*>()) keepWheelForScrolling(control);
     for (auto* control : workspace->findChildren<QAbstractSlider*>()) keepWheelForScrolling(control);
@@ -142,10 +145,6 @@ DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& s
   column->addWidget(line(QStringLiteral("Solo · Local versus · Online duel"), 10, 0.6));
 }
 
-void DesktopDivaderaModule::paintEvent(QPaintEvent*) {
-  if (expanded_) paintArenaNight(*this, 16);
-}
-
 FullDesktopDivaderaView::FullDesktopDivaderaView(AppModel& model, DivaderaSession& session,
                                                  std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
     : QWidget(parent) {
@@ -164,7 +163,7 @@ FullDesktopDivaderaView::FullDesktopDivaderaView(AppModel& model, DivaderaSessio
   column->addWidget(new DivaderaWorkspace(session, model.clock(), std::move(environment), this), 1);
 }
 
-void FullDesktopDivaderaView::paintEvent(QPaintEvent*) { paintArenaNight(*this, 0); }
+void FullDesktopDivaderaView::paintEvent(QPaintEvent*) { paintArenaNight(*this); }
 
 void installDivaderaViews() {
   const auto card = [](bool expanded) {

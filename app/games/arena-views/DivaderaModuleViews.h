@@ -22,12 +22,6 @@ class DesktopDivaderaModule final : public QWidget {
  public:
   DesktopDivaderaModule(AppModel& model, DivaderaSession& session, bool expanded,
                         std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  bool expanded_;
 };
 
 class FullDesktopDivaderaView final : public QWidget {

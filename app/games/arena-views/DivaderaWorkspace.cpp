@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
@@ -24,8 +26,10 @@
 #include "app/games/arena-views/DivaderaArenaView.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
 #include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
@@ -35,12 +39,14 @@ using Arena::DivaderaHero;
 using Arena::DivaderaMove;
 using Arena::DivaderaStage;
 
-// `points` are layout points, as the kit's fonts count them.
+// `points` are layout points, as the kit's fonts count them, at the
+// Standard text size; the window's text size scales them in place.
 QLabel* text(const QString& value, double points, QFont::Weight weight, QWidget* parent, double tracking = 0,
              FontDesign design = FontDesign::standard) {
   auto* label = new QLabel(value, parent);
   label->setTextFormat(Qt::PlainText);
   label->setFont(withTracking(fixedFont(points, weight, design), tracking));
+  setScaledTextSize(*label, points);
   return label;
 }
 
@@ -55,15 +61,13 @@ void colour(QWidget* widget, const QColor& ink) {
   widget->setPalette(palette);
 }
 
+// The popups' quiet texts, on their own dark plate.
 QColor secondary() { return QColor(255, 255, 255, 150); }
 
-// A picker's name: white of its own, since a style sheet above the card's
-// lobby keeps the card's palette from reaching its labels.
-QLabel* pickerLabel(const QString& value, QWidget* parent) {
-  auto* label = text(value, 10, QFont::Normal, parent);
-  colour(label, Qt::white);
-  return label;
-}
+// The workspace's own texts take the ink of the view that holds it (the
+// panel's in the expanded card, white on Rado Redozuz's night); the quiet
+// ones take it at the secondary strength.
+constexpr double secondaryInk = 150.0 / 255;
 
 // `text` for a button, which has a `text` of its own.
 constexpr QLabel* (*labelText)(const QString&, double, QFont::Weight, QWidget*, double, FontDesign) = text;
@@ -89,15 +93,17 @@ class FighterCard final : public QAbstractButton {
     words->addStretch(1);
     auto* name = labelText(heroName(hero).toUpper(), 13, QFont::Black, this, 1.5, FontDesign::rounded);
     name->setObjectName(QStringLiteral("divaderaFighterName"));
-    colour(name, Qt::white);
     words->addWidget(name);
     blurb_ = labelText(heroBlurb(hero), 10, QFont::Normal, this, 0, FontDesign::standard);
     blurb_->setObjectName(QStringLiteral("divaderaBlurb"));
     blurb_->setWordWrap(true);
-    colour(blurb_, secondary());
+    setWindowTextOpacity(*blurb_, secondaryInk);
     words->addWidget(blurb_);
     words->addStretch(1);
     for (QLabel* label : {name, blurb_}) {
+      // In the workspace's ink, not the button face's text colour a label
+      // inside a button would take.
+      label->setForegroundRole(QPalette::WindowText);
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
       hideFromAccessibility(*label);
     }
@@ -154,6 +160,25 @@ constexpr DivaderaMove specialMoves[] = {DivaderaMove::neutralSpecial, DivaderaM
 // Looked up as the guide's other texts are, under the workspace's own context.
 QString guideText(const char* key) { return QCoreApplication::translate("Orvanta::DivaderaWorkspace", key); }
 
+// The popup holding `content` (its scroll area's widget) as tall as the
+// content at its fixed width, up to its screen's height; beyond that the
+// content scrolls, as a larger text size can make the help.
+void fitPopup(QWidget& content) {
+  QWidget* viewport = content.parentWidget();
+  auto* scroll = qobject_cast<QScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+  QWidget* popup = content.window();
+  if (!scroll || popup == &content) return;
+  popup->ensurePolished();
+  const QMargins frame = popup->contentsMargins();
+  const int whole = (content.hasHeightForWidth() ? content.heightForWidth(content.width()) : content.sizeHint().height()) +
+                    frame.top() + frame.bottom();
+  const QScreen* screen = popup->screen();
+  const int room = screen ? screen->availableGeometry().height() : whole;
+  scroll->setVerticalScrollBarPolicy(whole > room ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  const int bar = whole > room ? scroll->verticalScrollBar()->sizeHint().width() : 0;
+  popup->resize(content.width() + bar + frame.left() + frame.right(), std::min(whole, room));
+}
+
 QString fighterCaption(DivaderaHero hero) {
   switch (hero) {
     case DivaderaHero::fox:
@@ -184,7 +209,7 @@ DivaderaWorkspace::DivaderaWorkspace(DivaderaSession& session, std::shared_ptr<C
   column->addWidget(rosterRow());
   legend_ = text({}, 10, QFont::Normal, this);
   legend_->setObjectName(QStringLiteral("divaderaLegend"));
-  colour(legend_, secondary());
+  setWindowTextOpacity(*legend_, secondaryInk);
   legend_->setWordWrap(true);
   column->addWidget(legend_);
   for (auto signal : {&DivaderaSession::modeChanged, &DivaderaSession::stageChanged, &DivaderaSession::heroChanged,
@@ -208,16 +233,16 @@ QWidget* DivaderaWorkspace::header() {
   star->setPixmap(symbolIcon(QStringLiteral("sparkle"), divaderaAccent(), 28).pixmap(24, 24));
   art->addWidget(star);
   auto* name = text(QStringLiteral("DIVADERA"), 30, QFont::Black, row, 4);
-  colour(name, Qt::white);
   art->addWidget(name);
   auto* arenaWord = text(QStringLiteral("ARENA"), 11, QFont::ExtraBold, row, 3);
+  arenaWord->setObjectName(QStringLiteral("divaderaArenaWord"));
   colour(arenaWord, divaderaAccent());
   arenaWord->setContentsMargins(0, 5, 0, 0);
   art->addWidget(arenaWord);
   art->addStretch(1);
   title->addLayout(art);
   auto* tagline = text(QStringLiteral("Small heroes. Sky-high battles."), 11, QFont::Medium, row, 0.6);
-  colour(tagline, secondary());
+  setWindowTextOpacity(*tagline, secondaryInk);
   title->addWidget(tagline);
   layout->addLayout(title);
   layout->addStretch(1);
@@ -253,7 +278,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
-  auto* stageLabel = pickerLabel(QStringLiteral("Stage"), row);
+  auto* stageLabel = text(QStringLiteral("Stage"), 10, QFont::Normal, row);
   layout->addWidget(stageLabel);
   stage_ = new QComboBox(row);
   stage_->setAccessibleName(stageLabel->text());
@@ -278,7 +303,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   leave_ = new QPushButton(QStringLiteral("Leave"), row);
   connect(leave_, &QPushButton::clicked, this, [this] { session_.leaveOnline(); });
   layout->addWidget(leave_);
-  playLabel_ = pickerLabel(QStringLiteral("Play"), row);
+  playLabel_ = text(QStringLiteral("Play"), 10, QFont::Normal, row);
   layout->addWidget(playLabel_);
   mode_ = new QComboBox(row);
   keepWheelForScrolling(mode_);
@@ -314,6 +339,8 @@ QWidget* DivaderaWorkspace::matchRow() {
     }
   });
   layout->addWidget(end_);
+  for (QWidget* control : std::initializer_list<QWidget*>{stage_, leave_, mode_, computers_, end_})
+    setSmallControlSize(*control);
   return row;
 }
 
@@ -333,7 +360,7 @@ QWidget* DivaderaWorkspace::rosterRow() {
 QLayout* DivaderaWorkspace::secondPicker(QWidget* parent) {
   auto* picker = new QHBoxLayout;
   picker->setSpacing(8);
-  secondLabel_ = pickerLabel(QStringLiteral("Rival"), parent);
+  secondLabel_ = text(QStringLiteral("Rival"), 10, QFont::Normal, parent);
   secondLabel_->setObjectName(QStringLiteral("divaderaSecondLabel"));
   picker->addWidget(secondLabel_);
   second_ = new QComboBox(parent);
@@ -416,11 +443,18 @@ void DivaderaWorkspace::openPopup(QWidget* content, QWidget* anchor) {
   popup->setObjectName(QStringLiteral("divaderaPopup"));
   popup->setStyleSheet(QStringLiteral("#divaderaPopup { background: rgb(24,28,40); border: 1px solid rgba(255,255,255,40); }"
                                      "#divaderaPopup QLabel { color: white; }"));
+  // A window of its own: its controls take the workspace's text size here.
+  popup->setFont(font());
   auto* layout = new QVBoxLayout(popup);
   layout->setContentsMargins(0, 0, 0, 0);
-  content->setParent(popup);
-  layout->addWidget(content);
-  popup->adjustSize();
+  auto* scroll = new QScrollArea(popup);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  makeSeeThrough(*scroll);
+  layout->addWidget(scroll);
+  fitPopup(*content);
   // Kept inside the screen that shows the anchor.
   QPoint at = anchor->mapToGlobal(QPoint(anchor->width() - popup->width(), anchor->height() + 4));
   if (const QScreen* screen = anchor->screen()) {
@@ -433,7 +467,7 @@ void DivaderaWorkspace::openPopup(QWidget* content, QWidget* anchor) {
 }
 
 QWidget* DivaderaWorkspace::moveGuide() {
-  auto* box = new QWidget;
+  auto* box = new QWidget(this);
   box->setFixedWidth(370);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(20, 20, 20, 20);
@@ -494,6 +528,7 @@ QWidget* DivaderaWorkspace::moveGuide() {
                               : tr("Hold S to crouch; S + J attacks low. W + J attacks overhead. Down + Space drops "
                                    "through raised platforms. Specials work on the ground and in the air."));
     box->adjustSize();
+    fitPopup(*box);
   };
   const QString names[] = {tr("Ground"), tr("Air"), tr("Specials")};
   for (int i = 0; i < 3; ++i) {
@@ -516,7 +551,7 @@ QWidget* DivaderaWorkspace::moveGuide() {
 }
 
 QWidget* DivaderaWorkspace::howToPlay() {
-  auto* box = new QWidget;
+  auto* box = new QWidget(this);
   box->setFixedWidth(390);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(22, 22, 22, 22);
@@ -548,7 +583,7 @@ QWidget* DivaderaWorkspace::howToPlay() {
 }
 
 QWidget* DivaderaWorkspace::inviteView() {
-  auto* box = new QWidget;
+  auto* box = new QWidget(this);
   box->setObjectName(QStringLiteral("divaderaInvite"));
   box->setFixedWidth(340);
   auto* column = new QVBoxLayout(box);
@@ -599,7 +634,7 @@ QWidget* DivaderaWorkspace::inviteView() {
     guidance->setVisible(hosting);
     leave->setVisible(room);
     box->adjustSize();
-    if (box->window() != box) box->window()->adjustSize();
+    fitPopup(*box);
   };
   connect(field, &QLineEdit::textChanged, box, follow);
   connect(&session_, &DivaderaSession::teamChanged, box, follow);

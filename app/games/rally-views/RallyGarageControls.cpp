@@ -74,21 +74,25 @@ void RallyFineSlider::setFineValue(double value) {
 
 QString rallyText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-QLabel* rallyCaption(QWidget* parent, const QString& text, bool secondary) {
+namespace {
+
+// At `points` layout points, following the window's text size in place.
+QLabel* rallyLabel(QWidget* parent, const QString& text, double points, bool secondary) {
   auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  setLayoutPointSize(font, rallyCaptionPoints);
-  label->setFont(font);
+  setScaledTextSize(*label, points);
   label->setTextFormat(Qt::PlainText);
   if (secondary) setWindowTextOpacity(*label, 0.6);
   return label;
 }
 
+}  // namespace
+
+QLabel* rallyCaption(QWidget* parent, const QString& text, bool secondary) {
+  return rallyLabel(parent, text, rallyCaptionPoints, secondary);
+}
+
 QLabel* rallyCallout(QWidget* parent, const QString& text) {
-  auto* label = rallyCaption(parent, text);
-  QFont font = label->font();
-  setLayoutPointSize(font, rallyCalloutPoints);
-  label->setFont(font);
+  auto* label = rallyLabel(parent, text, rallyCalloutPoints, true);
   label->setWordWrap(true);
   return label;
 }

@@ -51,7 +51,8 @@ class RallyFineSlider : public QSlider {
 
 QString rallyText(std::string_view text);
 // Labels in the platform's caption style (10 points), optionally in the
-// secondary colour, and in its callout style (12 points, secondary, wrapping).
+// secondary colour, and in its callout style (12 points, secondary, wrapping),
+// at those sizes times the window's text size, following it in place.
 inline constexpr double rallyCaptionPoints = 10, rallyCalloutPoints = 12;
 QLabel* rallyCaption(QWidget* parent, const QString& text = {}, bool secondary = true);
 QLabel* rallyCallout(QWidget* parent, const QString& text);

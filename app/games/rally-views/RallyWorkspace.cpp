@@ -138,19 +138,17 @@ QWidget* RallyWorkspace::makeHeader(const QString& title) {
   }
   flag->setPixmap(pixmap);
   line->addWidget(flag);
-  auto* name = new QLabel(title, header);
-  name->setObjectName(QStringLiteral("rallyTitle"));
-  QFont font = name->font();
-  setLayoutPointSize(font, 22);
-  font.setWeight(QFont::Black);
-  font = withTracking(font, 3);
-  name->setFont(font);
+  title_ = new QLabel(title, header);
+  title_->setObjectName(QStringLiteral("rallyTitle"));
+  title_->setFont(withTracking(fixedFont(22, QFont::Black, FontDesign::rounded), 3));
+  setScaledTextSize(*title_, 22);
   // A created race's name may be long: it wraps, and a word wider than the
   // room gives way, so the workspace stays within its window.
-  name->setWordWrap(true);
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QStringLiteral("RADA ROZEV")) + 30);
-  line->addWidget(name, 1);
+  title_->setWordWrap(true);
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  keepTitleWidth();
+  title_->installEventFilter(this);
+  line->addWidget(title_, 1);
   titles->addLayout(line);
   raceType_ = rallyCaption(header);
   raceType_->setObjectName(QStringLiteral("rallyRaceType"));
@@ -170,6 +168,11 @@ QWidget* RallyWorkspace::makeHeader(const QString& title) {
   connect(friendsButton_, &QPushButton::clicked, this, &RallyWorkspace::openInvitations);
   header_ = header;
   return header;
+}
+
+// The module's own name on one line at the title's current size.
+void RallyWorkspace::keepTitleWidth() {
+  title_->setMinimumWidth(title_->fontMetrics().horizontalAdvance(QStringLiteral("RADA ROZEV")) + 30);
 }
 
 void RallyWorkspace::addHeaderButton(QWidget* button) {
@@ -206,14 +209,16 @@ QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_
     return button;
   };
   bar->addWidget(arrow(QStringLiteral("chevron.left"), QStringLiteral("Previous vehicle"), -1));
-  spectatingLabel_ = new QLabel(spectating_);
-  QFont bold = spectatingLabel_->font();
-  setLayoutPointSize(bold, rallyCaptionPoints);
-  bold.setBold(true);
-  spectatingLabel_->setFont(bold);
-  QPalette white = spectatingLabel_->palette();
-  white.setColor(QPalette::WindowText, Qt::white);
-  spectatingLabel_->setPalette(white);
+  // The bold caption, white on the capsules over the race.
+  const auto boldCaption = [](const QString& text, QWidget* parent) {
+    auto* label = rallyCaption(parent, text, false);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    setInkColour(*label, Qt::white);
+    return label;
+  };
+  spectatingLabel_ = boldCaption({}, spectating_);
   bar->addWidget(spectatingLabel_);
   bar->addWidget(arrow(QStringLiteral("chevron.right"), QStringLiteral("Next vehicle"), 1));
   pausedSign_ = new Capsule(QColor::fromRgbF(0.06f, 0.12f, 0.15f, 0.9f), raceArea_);
@@ -225,10 +230,7 @@ QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_
   auto* pauseGlyph = new QLabel(pausedSign_);
   pauseGlyph->setPixmap(symbolIcon(QStringLiteral("pause.circle"), Qt::white, 36).pixmap(22, 22));
   sign->addWidget(pauseGlyph);
-  auto* pausedWord = new QLabel(QStringLiteral("Paused"), pausedSign_);
-  pausedWord->setFont(bold);
-  pausedWord->setPalette(white);
-  sign->addWidget(pausedWord);
+  sign->addWidget(boldCaption(QStringLiteral("Paused"), pausedSign_));
   pausedSign_->hide();
   outline_ = new AreaOutline(raceArea_);
   return raceArea_;
@@ -631,6 +633,7 @@ void RallyWorkspace::resizeEvent(QResizeEvent* event) {
 
 bool RallyWorkspace::eventFilter(QObject* watched, QEvent* event) {
   if (watched == raceArea_ && event->type() == QEvent::Resize) placeOverlays();
+  if (watched == title_ && event->type() == QEvent::FontChange) keepTitleWidth();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -71,6 +71,7 @@ class RallyWorkspace : public QWidget {
   QWidget* makeStageRow();
   QWidget* makeSettingsRow();
   QWidget* makeControls();
+  void keepTitleWidth();
 
   QPointer<RallySession> session_;
   RallyCanvas* canvas_ = nullptr;
@@ -83,6 +84,7 @@ class RallyWorkspace : public QWidget {
   QWidget* pausedSign_ = nullptr;
   QLabel* spectatingLabel_ = nullptr;
   QWidget* outline_ = nullptr;
+  QLabel* title_ = nullptr;
   QLabel* raceType_ = nullptr;
   QPushButton* garageButton_ = nullptr;
   QPushButton* friendsButton_ = nullptr;

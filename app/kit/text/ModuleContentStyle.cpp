@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/kit/windows/RelativeTextSize.h"
 #include "app/model/AppModel.h"
 
@@ -35,6 +36,17 @@ QFont fixedFont(double size, QFont::Weight weight, FontDesign design, bool monos
 }
 
 void setLayoutPointSize(QFont& font, double size) { font.setPointSizeF(size * layoutPointInQtPoints); }
+
+void setScaledTextSize(QWidget& widget, double size) {
+  // The window's text size reaches its relative styles in place.
+  if (const double body = QGuiApplication::font().pointSizeF(); body > 0) {
+    setRelativeTextSize(widget, size * layoutPointInQtPoints / body);
+    return;
+  }
+  QFont font = widget.font();
+  setLayoutPointSize(font, size * appFontScale(widget));
+  widget.setFont(font);
+}
 
 QFont scaledFont(double size, AppFontSize fontSize, QFont::Weight weight, FontDesign design, bool monospacedDigits) {
   return fixedFont(size * scale(fontSize), weight, design, monospacedDigits);

@@ -37,6 +37,11 @@ QFont fixedFont(double size, QFont::Weight weight, FontDesign design = FontDesig
                 bool monospacedDigits = false);
 // Sizes `font` (a widget's or a painter's own) at `size` layout points.
 void setLayoutPointSize(QFont& font, double size);
+// Sizes `widget`'s own font (its weight, design and tracking stay) at `size`
+// layout points times the text size of the window it is shown in, now and
+// at each change there, as scaledFont would make it. Once for a widget:
+// over a relative text style (RelativeTextSize.h) the factors multiply.
+void setScaledTextSize(QWidget& widget, double size);
 
 // `font` with `tracking` points (pixels at 96 dpi) between its letters.
 QFont withTracking(QFont font, double tracking);

@@ -115,8 +115,9 @@ class TextSizeWalk {
 
   // The shown texts of `windows` that do not stand out from what is drawn
   // under them: a contrast ratio below 3 to 1 between the text's colour and
-  // the commonest colour of its place in the window's picture, each laid
-  // over `backdrop` where translucent (what a see-through window stands on).
+  // the commonest colour of its place in the window's picture (over a
+  // shaded ground, the middle one of its other pixels), each laid over
+  // `backdrop` where translucent (what a see-through window stands on).
   // The designs draw quiet texts in the ink at down to 0.38 of its strength,
   // which stands out a little over 2 to 1; a text left in the colours of the
   // other appearance stands out hardly at all.
@@ -150,7 +151,12 @@ class TextSizeWalk {
           if (shown.isEmpty()) continue;
           if (!isInsidePart(*child) && child->isEnabled() && !shownText(*child).isEmpty()) {
             const QRect place(child->mapTo(window, shown.topLeft()) * ratio, shown.size() * ratio);
-            if (const auto ground = commonestColour(picture, place.intersected(picture.rect()), backdrop)) {
+            const QRect inside = place.intersected(picture.rect());
+            if (auto ground = commonestColour(picture, inside, backdrop)) {
+              // Over a shaded ground (a gradient) no colour of the ground
+              // repeats as often as the text's own: read the ground there.
+              if (over(textColour(*child), *ground) == *ground)
+                ground = shadedGround(picture, inside, backdrop, *ground).value_or(*ground);
               const QColor text = over(textColour(*child), *ground);
               if (const double contrast = contrastRatio(text, *ground); contrast < minimumContrast)
                 found << described(*child) + QStringLiteral(": %1 on %2 stands out %3 to 1")
@@ -294,6 +300,21 @@ class TextSizeWalk {
       for (int x = place.left(); x <= place.right(); ++x) ++counts[picture.pixel(x, y)];
     const auto commonest = std::ranges::max_element(counts, {}, [](const auto& each) { return each.second; });
     return over(QColor::fromRgba(commonest->first), backdrop);
+  }
+
+  // The colour of middle luminance of `place` but for `ink`'s own pixels;
+  // none where all of it is that ink (a text drawn in its ground's colour).
+  static std::optional<QColor> shadedGround(const QImage& picture, const QRect& place, const QColor& backdrop,
+                                            const QColor& ink) {
+    std::vector<QColor> ground;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+      for (int x = place.left(); x <= place.right(); ++x)
+        if (const QColor colour = over(QColor::fromRgba(picture.pixel(x, y)), backdrop); colour != ink)
+          ground.push_back(colour);
+    if (ground.empty()) return std::nullopt;
+    const auto middle = ground.begin() + std::ptrdiff_t(ground.size() / 2);
+    std::ranges::nth_element(ground, middle, {}, [](const QColor& colour) { return luminance(colour); });
+    return *middle;
   }
 
   static double luminance(const QColor& colour) {

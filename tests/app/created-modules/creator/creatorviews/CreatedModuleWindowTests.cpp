@@ -318,12 +318,7 @@ TEST_F(CreatedModuleWindowTest, EveryTextOfTheCardAndTheWindowFollowsTheTextSize
     QWidget* window = ModuleCreatorWindows::shared().window();
     ASSERT_NE(window, nullptr);
     settle();
-    // A racing engine's workspace is the rally's, whose own texts are system fonts at their sizes.
-    OrvantaTest::TextSizeWalk walk({{[](const QWidget& widget) {
-                                       return qobject_cast<const QLabel*>(&widget) && widget.testAttribute(Qt::WA_SetFont) &&
-                                              OrvantaTest::ofClassOrInside("Orvanta::RallyWorkspace")(widget);
-                                     },
-                                     "the rally workspace's own texts are system fonts at fixed sizes"}});
+    OrvantaTest::TextSizeWalk walk;
     for (const auto size : {AppFontSize::standard, AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
       model().setAppFontSize(size);
       settle();

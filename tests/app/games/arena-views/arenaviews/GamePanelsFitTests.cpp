@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/games/arena-session/DivaderaSession.h"
@@ -29,6 +30,7 @@
 #include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/UtilityModuleStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
@@ -160,15 +162,6 @@ TEST_F(GamePanelsFitTest, TheArenasLobbyShowsItsWordsBlurbsAndSymbols) {
   };
   EXPECT_TRUE(shownLabel(QStringLiteral("Play")));
   EXPECT_TRUE(shownLabel(QStringLiteral("Rival")));
-  // The pickers' names read light on the card's night.
-  for (auto* label : panel_->findChildren<QLabel*>()) {
-    if (!QStringList{"Stage", "Play", "Rival"}.contains(label->text())) continue;
-    const QImage drawn = label->grab().toImage();
-    int lightest = 0;
-    for (int y = 0; y < drawn.height(); ++y)
-      for (int x = 0; x < drawn.width(); ++x) lightest = std::max(lightest, qGray(drawn.pixel(x, y)));
-    EXPECT_GT(lightest, 200) << label->text().toStdString();
-  }
   session.choose(DivaderaMode::local);
   settle();
   EXPECT_TRUE(shownLabel(QStringLiteral("P2")));
@@ -331,6 +324,100 @@ TEST_F(GamePanelsFitTest, TheRallysWordsTakeThePanelsInk) {
       const QColor shown = label->palette().color(QPalette::WindowText);
       EXPECT_EQ(shown.rgb(), ink.rgb()) << name << (dark ? " dark" : " light");
     }
+  }
+}
+
+// In the expanded panel the arena's own words take the panel's ink in both
+// looks, the quiet ones at the secondary strength; the match panel's stay
+// white on its plate over the arena.
+TEST_F(GamePanelsFitTest, TheArenasWordsTakeThePanelsInk) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    show(DesktopModule::divaderaArena);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    const auto inkOf = [&](const QString& text) -> std::optional<QColor> {
+      for (auto* label : panel_->findChildren<QLabel*>())
+        if (label->text() == text) return label->palette().color(label->foregroundRole());
+      return std::nullopt;
+    };
+    const struct {
+      const char* text;
+      QColor ink;
+    } words[] = {
+        {"DIVADERA", ink},
+        {"Stage", ink},
+        {"Play", ink},
+        {"Rival", ink},
+        {"KITSU", ink},
+        {"Quick paws \u00b7 balanced", withOpacity(ink, 150.0 / 255)},
+        {"Small heroes. Sky-high battles.", withOpacity(ink, 150.0 / 255)},
+        {"THE SKY IS YOUR ARENA", Qt::white},
+    };
+    for (const auto& word : words) {
+      const auto shown = inkOf(QString::fromUtf8(word.text));
+      ASSERT_TRUE(shown) << word.text;
+      EXPECT_EQ(shown->rgba(), word.ink.rgba()) << word.text;
+    }
+  }
+}
+
+// On Rado Redozuz, which no text size rebuilds, both games' words and
+// controls follow a change of it in place, at their layout sizes.
+TEST_F(GamePanelsFitTest, TheWorkspacesWordsFollowTheTextSizeInPlace) {
+  for (const DesktopModule module : {DesktopModule::divaderaArena, DesktopModule::radaRozev}) {
+    SCOPED_TRACE(rawValueString(module).toStdString());
+    model().setAppFontSize(AppFontSize::standard);
+    model().showFullDesktop(module);
+    DesktopFullDesktopRoot root(model());
+    root.resize(1400, 900);
+    root.show();
+    settle();
+    const auto named = [&](const char* text) -> QWidget* {
+      for (auto* label : root.findChildren<QLabel*>())
+        if (label->text() == QString::fromUtf8(text) || label->objectName() == QLatin1String(text)) return label;
+      return root.findChild<QWidget*>(QLatin1String(text));
+    };
+    const std::vector<std::pair<const char*, double>> words =
+        module == DesktopModule::radaRozev
+            ? std::vector<std::pair<const char*, double>>{{"rallyTitle", 22}, {"rallyRaceType", 10}, {"rallyKeyHelp", 10}}
+            : std::vector<std::pair<const char*, double>>{
+                  {"DIVADERA", 30}, {"Stage", 10}, {"KITSU", 13}, {"divaderaLegend", 10}, {"THE SKY IS YOUR ARENA", 22}};
+    const char* control = module == DesktopModule::radaRozev ? "rallyStage" : "divaderaStage";
+    QWidget* picker = named(control);
+    ASSERT_TRUE(picker);
+    const double pickerAtStandard = picker->font().pointSizeF();
+    for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small}) {
+      model().setAppFontSize(size);
+      settle();
+      for (const auto& [text, points] : words) {
+        QWidget* shown = named(text);
+        ASSERT_TRUE(shown) << text;
+        EXPECT_NEAR(shown->font().pointSizeF(), scaledFont(points, size, QFont::Normal).pointSizeF(), 0.01) << text;
+      }
+      EXPECT_NEAR(picker->font().pointSizeF(), pickerAtStandard * scale(size), 0.01) << control;
+      // The match panel takes the room its words need at the new size.
+      if (auto* menu = root.findChild<DivaderaMatchPanel*>()) {
+        const QStringList faults = OrvantaTest::layoutFaults(*menu);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(menu->size(), menu->sizeHint().expandedTo(QSize(360, 0)));
+      }
+      // A popup opened now is laid out at the new size: no paragraph cut.
+      if (auto* help = root.findChild<QPushButton*>(QStringLiteral("divaderaHowtoplay"))) {
+        help->click();
+        settle();
+        auto* popup = root.findChild<QWidget*>(QStringLiteral("divaderaPopup"));
+        ASSERT_TRUE(popup && popup->isVisible());
+        for (auto* paragraph : popup->findChildren<QLabel*>()) {
+          if (paragraph->wordWrap())
+            EXPECT_LE(paragraph->heightForWidth(paragraph->width()), paragraph->height())
+                << paragraph->text().left(40).toStdString();
+        }
+        EXPECT_NEAR(popup->findChild<QLabel*>()->font().pointSizeF(), scaledFont(12, size, QFont::Bold).pointSizeF(), 0.01);
+        popup->close();
+      }
+    }
+    model().exitFullDesktop();
   }
 }
 

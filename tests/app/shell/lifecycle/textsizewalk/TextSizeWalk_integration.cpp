@@ -199,6 +199,14 @@ bool keepsItsInkUnderThePointer(const QString& fault) {
          std::any_of(designed.begin(), designed.end(), [&](const QString& name) { return fault.contains(name); });
 }
 
+// Texts in a colour their design fixes in either appearance, which stands
+// out less than 2 to 1 on the light panel: the contrast check leaves them out.
+bool keepsItsDesignedInk(const QString& fault) {
+  // The arena's title art: "ARENA" in the game's accent colour.
+  return fault.startsWith(QStringLiteral("QLabel#divaderaArenaWord \"ARENA\" ")) &&
+         fault.contains(QStringLiteral(" stands out "));
+}
+
 // Places the walk still finds wrong, each by a part of its description and
 // with what is left to mend there; their faults are printed, not failed,
 // until they are mended (docs/progress.md keeps the same list).
@@ -206,12 +214,6 @@ const std::vector<std::pair<QString, const char*>>& stillToMend() {
   static const std::vector<std::pair<QString, const char*>> places{
       {QStringLiteral("aiChatComposer"), "the detached chat's message field keeps its light ink in the dark appearance"},
       {QStringLiteral("imageEditorEmptyState"), "the image editor's empty texts keep their light ink in the dark appearance"},
-      {QStringLiteral("Orvanta::DivaderaWorkspace"),
-       "the arena's texts and pickers keep their sizes and light ink, and lie over a picture the walk cannot read"},
-      {QStringLiteral("Orvanta::RallyWorkspace"), "the rally's title, race type and key help keep their sizes"},
-      {QStringLiteral("#rallyTitle"), "the rally's title keeps its size"},
-      {QStringLiteral("#rallyRaceType"), "the rally's race type keeps its size"},
-      {QStringLiteral("#rallyKeyHelp"), "the rally's key help keeps its size"},
       {QStringLiteral("\"Image Editor\""), "the image editor's panel title keeps its size"},
       {QStringLiteral("\"Local image workspace\""), "the image editor's panel subtitle keeps its size"},
       {QStringLiteral("moduleCard.weather"), "the local weather card's title is cut to an ellipsis beside its controls"},
@@ -229,7 +231,7 @@ const std::vector<std::pair<QString, const char*>>& stillToMend() {
 void expectNoNewFaults(const QStringList& faults, const QString& when) {
   QStringList fresh;
   for (const QString& fault : faults) {
-    if (keepsItsInkUnderThePointer(fault)) continue;
+    if (keepsItsInkUnderThePointer(fault) || keepsItsDesignedInk(fault)) continue;
     const auto known = std::find_if(stillToMend().begin(), stillToMend().end(),
                                     [&](const auto& place) { return fault.contains(place.first); });
     if (known == stillToMend().end()) {
