@@ -199,8 +199,6 @@ bool keepsItsInkUnderThePointer(const QString& fault) {
 // until they are mended (docs/progress.md keeps the same list).
 const std::vector<std::pair<QString, const char*>>& stillToMend() {
   static const std::vector<std::pair<QString, const char*>> places{
-      {QStringLiteral("aiChatComposer"), "the detached chat's message field keeps its light ink in the dark appearance"},
-      {QStringLiteral("imageEditorEmptyState"), "the image editor's empty texts keep their light ink in the dark appearance"},
       {QStringLiteral("Orvanta::DivaderaWorkspace"),
        "the arena's texts and pickers keep their sizes and light ink, and lie over a picture the walk cannot read"},
       {QStringLiteral("Orvanta::RallyWorkspace"), "the rally's title, race type and key help keep their sizes"},
@@ -217,17 +215,11 @@ const std::vector<std::pair<QString, const char*>>& stillToMend() {
       {QStringLiteral("#weatherKitKeyStatus"), "the weather settings' key status keeps its size"},
       {QStringLiteral("\"WeatherKit supplies worldwide"), "the weather settings' note keeps its size"},
       {QStringLiteral("\"Outside Japan, forecasts come from"), "the weather settings' note keeps its size"},
-      {QStringLiteral("\"Image Editor\""), "the image editor's panel title keeps its size"},
-      {QStringLiteral("\"Local image workspace\""), "the image editor's panel subtitle keeps its size"},
       {QStringLiteral("moduleCard.weather"), "the local weather card's title is cut to an ellipsis beside its controls"},
       {QStringLiteral("DesktopModuleTitle"), "a card's title is cut to an ellipsis beside its controls at some sizes"},
       {QStringLiteral("#vocabularyLevelButton"), "the vocabulary level button is squeezed in the card at Extra Large"},
       {QStringLiteral("#retryEarthquakes"), "the earthquakes' retry text is cut at Extra Large"},
-      {QStringLiteral("#presetNameButton"), "the column header's preset name keeps its ink under the pointer"},
-      {QStringLiteral("#videoEditorDropZone"), "the media editor's drop zone keeps its ink under the pointer"},
-      {QStringLiteral("#synthExpandedPresetButton"), "the expanded synthesizer's preset button keeps its ink under the pointer"},
       {QStringLiteral("#percentRow"), "the animated wallpaper's percentages keep their size"},
-      {QStringLiteral("#trackName"), "the media editor's track name in the theme colour stands out under 2 to 1"},
   };
   return places;
 }
