@@ -167,6 +167,9 @@ void DesktopDashboardView::refreshHeader() {
     // The plain button's hover look: the header's ink, full under the pointer.
     presetNameButton_->setLightInk(dark);
     presetNameButton_->setTitleColor(ink);
+    // A space's room each side, as a tool button leaves: the name field's
+    // text then opens a little left of the title's.
+    presetNameButton_->setContentPadding(QFontMetrics(font).horizontalAdvance(QLatin1Char(' ')) + 2, 1);
     presetNameButton_->setText(literalMnemonicText(model_.desktopPresetTitle(displayContext_)));
     presetNameButton_->setVisible(!isEditingPresetName_);
   }
