@@ -16,6 +16,9 @@ PersistentAIChatComposer::PersistentAIChatComposer(QWidget* parent) : QPlainText
   setBackgroundVisible(false);
   viewport()->setAutoFillBackground(false);
   setAttribute(Qt::WA_TranslucentBackground);
+  // Its text is drawn in the Text role: that is its foreground, wherever
+  // the window's own WindowText stands.
+  setForegroundRole(QPalette::Text);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -329,17 +329,20 @@ void HoverButton::enterEvent(QEnterEvent* event) {
   QAbstractButton::enterEvent(event);
   hovered_ = true;
   update();
+  hoverChanged();
 }
 
 void HoverButton::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
   hovered_ = false;
   update();
+  hoverChanged();
 }
 
 void HoverButton::hideEvent(QHideEvent* event) {
   QAbstractButton::hideEvent(event);
   hovered_ = false;
+  hoverChanged();
 }
 
 void HoverButton::changeEvent(QEvent* event) {
@@ -348,6 +351,7 @@ void HoverButton::changeEvent(QEvent* event) {
     updateGeometry();
     update();
   }
+  if (event->type() == QEvent::EnabledChange) hoverChanged();
 }
 
 }  // namespace Orvanta

@@ -118,6 +118,9 @@ class HoverButton : public QAbstractButton {
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  // After the hover flag or the enabled state changed: a button that tints
+  // widgets of its own (labels stacked inside it) follows here.
+  virtual void hoverChanged() {}
   // A colour of this button's own drawing, dimmed as its ink and ground are
   // while it is disabled.
   QColor dimmedWhenDisabled(QColor colour) const;

@@ -1,6 +1,7 @@
 #include "app/kit/palette/DesktopDashboardPalette.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Orvanta {
 
@@ -10,6 +11,21 @@ constexpr double restingOpacity = 0.86;
 constexpr double darkGrey = 0.18;
 
 QColor grey(double white, double alpha = 1.0) { return QColor::fromRgbF(white, white, white, alpha); }
+
+// Relative luminance of an opaque sRGB colour, and the contrast of two.
+double luminance(const QColor& colour) {
+  const auto linear = [](double value) {
+    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+  const double first = luminance(a), second = luminance(b);
+  return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+constexpr double textAccentContrast = 3;
 }  // namespace
 
 const DesktopDashboardPalette& DesktopDashboardPalette::darkWallpaper() {
@@ -26,6 +42,17 @@ const DesktopDashboardPalette& DesktopDashboardPalette::lightWallpaper() {
 
 const DesktopDashboardPalette& DesktopDashboardPalette::forDarkAppearance(bool usesDarkDesktopAppearance) {
   return usesDarkDesktopAppearance ? darkWallpaper() : lightWallpaper();
+}
+
+QColor DesktopDashboardPalette::textAccent(const QColor& accent) const {
+  const QColor ground = QColor(surface.rgb());
+  const QColor opaque = QColor(accent.rgb());
+  // Twentieths of the way to the ink: the ink itself always stands out.
+  for (int step = 0; step < 20; ++step) {
+    const QColor mixed = inkOver(opaque, ink, step / 20.0);
+    if (contrast(mixed, ground) >= textAccentContrast) return withAlpha(mixed, accent.alphaF());
+  }
+  return withAlpha(ink, accent.alphaF());
 }
 
 QColor withAlpha(QColor colour, double alpha) {

@@ -19,6 +19,11 @@ struct DesktopDashboardPalette {
   static const DesktopDashboardPalette& darkWallpaper();
   static const DesktopDashboardPalette& lightWallpaper();
   static const DesktopDashboardPalette& forDarkAppearance(bool usesDarkDesktopAppearance);
+
+  // `accent` (the theme colour) as a text colour on this palette's surface:
+  // itself where it stands out 3 to 1, else mixed toward the ink just far
+  // enough that it does (a light theme colour deepens on white).
+  QColor textAccent(const QColor& accent) const;
 };
 
 // `colour` with its alpha set to `alpha` (0 to 1).

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -46,6 +47,47 @@ void tone(QWidget* widget, const QColor& colour) {
 }
 
 QFont sized(const QFont&, double points, QFont::Weight weight) { return fixedFont(points, weight); }
+
+// The empty face: a plain hover button whose stacked symbol and texts, each
+// in the ink at its own opacity, turn to the hover colour under the pointer.
+class VideoEditorDropZone final : public HoverButton {
+ public:
+  using HoverButton::HoverButton;
+
+  void addText(QLabel* label, double opacity) { texts_.push_back({label, opacity}); }
+  void setSymbol(QLabel* label, QString name) {
+    symbol_ = label;
+    symbolName_ = std::move(name);
+  }
+  void setInk(const QColor& ink, int symbolSide) {
+    ink_ = ink;
+    symbolSide_ = symbolSide;
+    hoverChanged();
+  }
+
+ protected:
+  void hoverChanged() override {
+    // Each label by itself: under the dashboard's style sheet a label does
+    // not take its colours from the button it sits in.
+    for (const auto& [label, opacity] : texts_) tone(label, drawn(opacity));
+    if (!symbol_) return;
+    symbol_->setProperty("symbol", symbolName_);
+    symbol_->setPixmap(symbolIcon(symbolName_, drawn(stackOpacity), symbolSide_, QFont::Light)
+                           .pixmap(QSize(symbolSide_, symbolSide_), devicePixelRatioF()));
+  }
+
+ private:
+  QColor drawn(double opacity) const {
+    return hoverForegroundColor(withAlpha(ink_, opacity), true, isHovered(), isEnabled(), lightInk());
+  }
+
+  static constexpr double stackOpacity = 0.68;
+  std::vector<std::pair<QLabel*, double>> texts_;
+  QLabel* symbol_ = nullptr;
+  QString symbolName_;
+  QColor ink_ = Qt::white;
+  int symbolSide_ = 21;
+};
 
 // The lanes' sketch: one bar per clip, all of a lane sharing its width.
 class VideoEditorCardLanes final : public QWidget {
@@ -195,7 +237,8 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   faces_ = new QStackedWidget(this);
   faces_->setObjectName(QStringLiteral("videoEditorCardFaces"));
 
-  dropZone_ = new HoverButton(QString(), faces_);
+  auto* dropZone = new VideoEditorDropZone(QString(), faces_);
+  dropZone_ = dropZone;
   dropZone_->setObjectName(QStringLiteral("videoEditorDropZone"));
   dropZone_->setMinimumHeight(120);
   auto* dropColumn = new QVBoxLayout(dropZone_);
@@ -203,11 +246,13 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   dropColumn->setAlignment(Qt::AlignCenter);
   auto* symbol = new QLabel(dropZone_);
   symbol->setObjectName(QStringLiteral("videoEditorDropSymbol"));
-  dropSymbol_ = symbol;
+  dropZone->setSymbol(symbol, QStringLiteral("rectangle.stack.badge.plus"));
   dropTitle_ = new QLabel(dropZone_);
   sizedTexts_.push_back({dropTitle_, 11, QFont::DemiBold});
+  dropZone->addText(dropTitle_, 0.68);
   auto* dropNote = new QLabel(tr("Multiple files · up to four tracks"), dropZone_);
   sizedTexts_.push_back({dropNote, 8, QFont::Medium});
+  dropZone->addText(dropNote, 0.42);
   for (auto* label : {symbol, dropTitle_, dropNote}) {
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -338,9 +383,6 @@ void DesktopVideoEditorModule::pressPlay() {
 void DesktopVideoEditorModule::refresh() {
   const bool dark = model_.usesDarkDesktopAppearance();
   tone(this, videoEditorInk(model_, 0.82));
-  // Each label by itself: under the dashboard's style sheet a label does not
-  // take its colours from the button it sits in.
-  for (auto* label : dropZone_->findChildren<QLabel*>()) tone(label, videoEditorInk(model_, 0.68));
   tone(playhead_, videoEditorInk(model_, 0.42));
   tone(mediaCounts_, videoEditorInk(model_, 0.42));
   tone(status_, videoEditorInk(model_, 0.58));
@@ -355,10 +397,7 @@ void DesktopVideoEditorModule::refresh() {
   const QColor tint = videoEditorInk(model_, 0.56);
   // As large as the card's 21-point text would be.
   const int dropSide = std::max(1, int(std::lround(21 * scale(model_.appFontSize()))));
-  dropSymbol_->setProperty("symbol", QStringLiteral("rectangle.stack.badge.plus"));
-  dropSymbol_->setPixmap(symbolIcon(QStringLiteral("rectangle.stack.badge.plus"), videoEditorInk(model_, 0.68), dropSide,
-                                    QFont::Light)
-                             .pixmap(QSize(dropSide, dropSide), devicePixelRatioF()));
+  static_cast<VideoEditorDropZone*>(dropZone_)->setInk(videoEditorInk(model_, 1), dropSide);
   const bool clips = showsClipFace();
   const bool audio = editor_.isAudioMode();
   // The card's title row shows the mode: a waveform for sound alone.

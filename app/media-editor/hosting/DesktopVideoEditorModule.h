@@ -82,7 +82,6 @@ class DesktopVideoEditorModule : public QWidget {
   DesktopIconButton* fullDesktop_;
   QStackedWidget* faces_;
   HoverButton* dropZone_;
-  QLabel* dropSymbol_;
   QLabel* dropTitle_;
   QWidget* clipFace_;
   HoverButton* play_;

@@ -84,11 +84,11 @@ constexpr int progressTop = 33;
 constexpr int lanesTop = 52;
 constexpr int trailingPadding = 8;
 
-// A selected track's or the text lane's header: the accent, a touch faded.
+// A selected track's or the text lane's header: the accent, a touch faded,
+// in the palette's form that reads on a light surface as on a dark one.
 QColor selectedHeaderColor(const AppModel& model) {
-  QColor accent = videoEditorAccent(model);
-  accent.setAlphaF(0.9F);
-  return accent;
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+  return withAlpha(palette.textAccent(videoEditorAccent(model)), 0.9);
 }
 
 // The mark beside the caption lane: its symbol at 10 points.

@@ -19,6 +19,7 @@
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/DesktopModuleSearchField.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -85,12 +86,11 @@ void DesktopDashboardView::buildHeader() {
     headerTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(headerTitle_);
   } else {
-    presetNameButton_ = new DesktopPaintedButton(header_);
+    presetNameButton_ = new HoverButton(QString(), header_);
     presetNameButton_->setObjectName(QStringLiteral("presetNameButton"));
-    presetNameButton_->setAutoRaise(true);
     presetNameButton_->setToolTip(tr("Rename this preset"));
     presetNameButton_->setAccessibleName(tr("Rename this preset"));
-    connect(presetNameButton_, &QToolButton::clicked, this, [this] { beginPresetRename(); });
+    connect(presetNameButton_, &QAbstractButton::clicked, this, [this] { beginPresetRename(); });
     row->addWidget(presetNameButton_);
     // Its editor is made at the first rename.
   }
@@ -164,7 +164,12 @@ void DesktopDashboardView::refreshHeader() {
   if (headerTitle_) applyInk(headerTitle_);
   if (presetNameButton_) {
     applyInk(presetNameButton_);
-    presetNameButton_->setLook({.text = ink});
+    // The plain button's hover look: the header's ink, full under the pointer.
+    presetNameButton_->setLightInk(dark);
+    presetNameButton_->setTitleColor(ink);
+    // A space's room each side, as a tool button leaves: the name field's
+    // text then opens a little left of the title's.
+    presetNameButton_->setContentPadding(QFontMetrics(font).horizontalAdvance(QLatin1Char(' ')) + 2, 1);
     presetNameButton_->setText(literalMnemonicText(model_.desktopPresetTitle(displayContext_)));
     presetNameButton_->setVisible(!isEditingPresetName_);
   }

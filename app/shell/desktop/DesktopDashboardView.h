@@ -50,6 +50,7 @@ namespace Orvanta {
 
 class AppModel;
 class DesktopPaintedButton;
+class HoverButton;
 class DesktopDropMarker;
 class DesktopIconButton;
 class DesktopStackLane;
@@ -219,7 +220,7 @@ class DesktopDashboardView : public QWidget {
   DesktopIconButton* trailingArrangeButton_ = nullptr;
   QLabel* brandIcon_ = nullptr;
   QLabel* headerTitle_ = nullptr;
-  DesktopPaintedButton* presetNameButton_ = nullptr;
+  HoverButton* presetNameButton_ = nullptr;
   QLineEdit* presetNameEditor_ = nullptr;
   QWidget* presetDots_ = nullptr;
   QList<DesktopPaintedButton*> presetDotButtons_;

@@ -309,7 +309,8 @@ void ExpandedSynthesizerRoot::refreshAppearance() {
 void ExpandedSynthesizerRoot::refreshSound() {
   SynthPresetButton::Appearance look;
   look.title = synthPresetTitle(synthesizer_);
-  look.ink = withAlpha(modulePalette(model_).ink, 0.82);
+  // The button rests at 82 % of the ink and shows it whole under the pointer.
+  look.ink = modulePalette(model_).ink;
   look.dark = model_.usesDarkDesktopAppearance();
   // The menu has the large control size here.
   look.fontSize = 15 * scale(model_.appFontSize());

@@ -242,7 +242,8 @@ void FullDesktopSynthesizerView::refreshAppearance() {
 void FullDesktopSynthesizerView::refreshSound() {
   SynthPresetButton::Appearance look;
   look.title = synthPresetTitle(synthesizer_);
-  look.ink = withAlpha(fullDesktopPalette(model_).ink, 0.82);
+  // The button rests at 82 % of the ink and shows it whole under the pointer.
+  look.ink = fullDesktopPalette(model_).ink;
   look.dark = model_.usesDarkDesktopAppearance();
   // The menu has the large control size here.
   look.fontSize = 15 * scale(model_.appFontSize());

@@ -148,7 +148,9 @@ void SynthPresetButton::apply(const Appearance& appearance) {
 }
 
 void SynthPresetButton::refreshTint() {
-  const bool inside = window() != nullptr && rect().contains(mapFromGlobal(QCursor::pos()));
+  // Only a shown button lies under the pointer: one not yet shown still
+  // stands at the screen's origin.
+  const bool inside = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
   setTint(inside && isEnabled() ? hoverInk_ : restingInk_);
 }
 

@@ -90,7 +90,6 @@ DesktopImageEditorModule::~DesktopImageEditorModule() {
 }
 
 void DesktopImageEditorModule::makeCard() {
-  const DesktopDashboardPalette& palette = editorPalette(model_);
   auto* column = new QVBoxLayout(this);
   // The card's title row, with its expand and Rado Redozuz buttons, lies over the top.
   column->setContentsMargins(4, cardTitleInset, 4, 4);
@@ -98,7 +97,6 @@ void DesktopImageEditorModule::makeCard() {
   // The card's own way into the workspace, beside its title.
   auto* expand = new QToolButton(this);
   expand->setObjectName(QStringLiteral("imageEditorExpandButton"));
-  expand->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), withAlpha(palette.ink, 0.8)));
   expand->setToolTip(editorText("Expand Image Editor"));
   expand->setAccessibleName(editorText("Expand Image Editor"));
   expand->setAutoRaise(true);
@@ -127,7 +125,6 @@ void DesktopImageEditorModule::makeCard() {
   actions->addWidget(progress);
   auto* menu = new QToolButton(cardActions_);
   menu->setObjectName(QStringLiteral("Image actions"));
-  menu->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), withAlpha(palette.ink, 0.8)));
   menu->setToolTip(editorText("Image actions"));
   menu->setAccessibleName(editorText("Image actions"));
   menu->setAutoRaise(true);
@@ -145,9 +142,6 @@ void DesktopImageEditorModule::makeCard() {
   sizeRow->setContentsMargins(0, 0, 0, 0);
   sizeText_ = new QLabel(sizeLine_);
   sizeText_->setObjectName(QStringLiteral("cardSize"));
-  QPalette faint = sizeText_->palette();
-  faint.setColor(QPalette::WindowText, withAlpha(palette.ink, 0.6));
-  sizeText_->setPalette(faint);
   sizeRow->addWidget(sizeText_);
   sizeRow->addStretch(1);
   auto* edit = new QToolButton(sizeLine_);
@@ -168,6 +162,15 @@ void DesktopImageEditorModule::makeCard() {
   connect(paste, &QPushButton::clicked, this, [this] { if (editor_) editor_->pasteImage(); });
   connect(edit, &QToolButton::clicked, this, &DesktopImageEditorModule::expandEditor);
   connect(canvas_, &ImageEditorCanvas::tapped, this, &DesktopImageEditorModule::expandEditor);
+  // The card stays while the appearance changes; its inks follow.
+  const auto applyAppearance = [this, expand, menu] {
+    const QColor ink = editorPalette(model_).ink;
+    expand->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), withAlpha(ink, 0.8)));
+    menu->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), withAlpha(ink, 0.8)));
+    setInkColour(*sizeText_, withAlpha(ink, 0.6));
+  };
+  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, applyAppearance);
+  applyAppearance();
 }
 
 void DesktopImageEditorModule::makeWorkspace() {

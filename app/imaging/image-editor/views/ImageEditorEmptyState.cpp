@@ -16,14 +16,11 @@ namespace Orvanta {
 
 namespace {
 
-QLabel* emptyStateLabel(const QString& text, const QColor& colour, QWidget* parent) {
+QLabel* emptyStateLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, colour);
-  label->setPalette(colours);
   return label;
 }
 
@@ -39,18 +36,16 @@ void setPixelFont(QWidget* widget, int size, QFont::Weight weight = QFont::Norma
 ImageEditorEmptyState::ImageEditorEmptyState(AppModel& model, ImageEditorModel* editor, bool expanded, QWidget* parent)
     : QWidget(parent), model_(model), editor_(editor), expanded_(expanded) {
   setObjectName(QStringLiteral("imageEditorEmptyState"));
-  const DesktopDashboardPalette& palette = editorPalette(model);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->addStretch();
   icon_ = new QLabel(this);
   icon_->setAlignment(Qt::AlignCenter);
   column_->addWidget(icon_, 0, Qt::AlignHCenter);
-  title_ = emptyStateLabel(expanded ? editorText("Your next image starts here") : editorText("Drop an image here"),
-                           withAlpha(palette.ink, 0.9), this);
+  title_ = emptyStateLabel(expanded ? editorText("Your next image starts here") : editorText("Drop an image here"), this);
   title_->setObjectName(QStringLiteral("emptyTitle"));
   column_->addWidget(title_);
-  hint_ = emptyStateLabel(editorText("Drop an image, open a file, or paste"), withAlpha(palette.ink, 0.5), this);
+  hint_ = emptyStateLabel(editorText("Drop an image, open a file, or paste"), this);
   column_->addWidget(hint_);
   if (expanded) {
     actions_ = new QWidget(this);
@@ -60,25 +55,34 @@ ImageEditorEmptyState::ImageEditorEmptyState(AppModel& model, ImageEditorModel* 
     auto* open = new QPushButton(symbolIcon(QStringLiteral("folder"), Qt::white), editorText("Open image…"), actions_);
     open->setObjectName(QStringLiteral("Open image…"));
     tintProminent(open, editorThemeColor(model));
-    auto* paste = new QPushButton(symbolIcon(QStringLiteral("doc.on.clipboard"), withAlpha(palette.ink, 0.8)),
-                                  editorText("Paste image"), actions_);
-    paste->setObjectName(QStringLiteral("Paste image"));
+    paste_ = new QPushButton(editorText("Paste image"), actions_);
+    paste_->setObjectName(QStringLiteral("Paste image"));
     row->addWidget(open);
-    row->addWidget(paste);
+    row->addWidget(paste_);
     column_->addWidget(actions_, 0, Qt::AlignHCenter);
     connect(open, &QPushButton::clicked, this, [this] { if (editor_) editor_->openImage(); });
-    connect(paste, &QPushButton::clicked, this, [this] { if (editor_) editor_->pasteImage(); });
+    connect(paste_, &QPushButton::clicked, this, [this] { if (editor_) editor_->pasteImage(); });
     if (editor_) {
       const auto follow = [this] { actions_->setEnabled(editor_ && !editor_->busy()); };
       connect(editor_, &ImageEditorModel::busyChanged, actions_, follow);
       follow();
     }
-    note_ = emptyStateLabel(editorText("Edit locally. Export when you're ready."), withAlpha(palette.ink, 0.4), this);
+    note_ = emptyStateLabel(editorText("Edit locally. Export when you're ready."), this);
     note_->setObjectName(QStringLiteral("emptyNote"));
     column_->addWidget(note_);
   }
   column_->addStretch();
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ImageEditorEmptyState::applyAppearance);
+  applyAppearance();
   applySizes();
+}
+
+void ImageEditorEmptyState::applyAppearance() {
+  const QColor ink = editorPalette(model_).ink;
+  setLabelColor(title_, withAlpha(ink, 0.9));
+  setLabelColor(hint_, withAlpha(ink, 0.5));
+  if (note_) setLabelColor(note_, withAlpha(ink, 0.4));
+  if (paste_) paste_->setIcon(symbolIcon(QStringLiteral("doc.on.clipboard"), withAlpha(ink, 0.8)));
 }
 
 void ImageEditorEmptyState::setRoomy(bool roomy) {

@@ -24,6 +24,8 @@ class ImageEditorEmptyState : public QWidget {
 
  private:
   void applySizes();
+  // The texts in the ink of the current appearance.
+  void applyAppearance();
 
   AppModel& model_;
   QPointer<ImageEditorModel> editor_;
@@ -35,6 +37,7 @@ class ImageEditorEmptyState : public QWidget {
   QLabel* title_ = nullptr;
   QLabel* hint_ = nullptr;
   QWidget* actions_ = nullptr;
+  QPushButton* paste_ = nullptr;
   QLabel* note_ = nullptr;
 };
 

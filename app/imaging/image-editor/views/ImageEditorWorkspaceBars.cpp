@@ -42,11 +42,9 @@ QLabel* footerLabel(const QColor& colour, QWidget* parent) {
 }
 
 // A footer text's symbol, as tall as the text.
-QLabel* footerSymbol(const char* name, const QColor& colour, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  const int side = QFontMetrics(label->font()).ascent();
-  label->setPixmap(symbolIcon(QString::fromLatin1(name), colour, side).pixmap(QSize(side, side), label->devicePixelRatioF()));
-  return label;
+void drawFooterSymbol(QLabel& label, const char* name, const QColor& colour) {
+  const int side = QFontMetrics(label.font()).ascent();
+  label.setPixmap(symbolIcon(QString::fromLatin1(name), colour, side).pixmap(QSize(side, side), label.devicePixelRatioF()));
 }
 
 }  // namespace
@@ -57,17 +55,13 @@ ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget
   const QColor ink = editorPalette(module.appModel()).ink;
   row_ = new QHBoxLayout(this);
   row_->setContentsMargins(12, 0, 12, 0);
-  auto* title = new QLabel(this);
-  title->setTextFormat(Qt::PlainText);
-  title->setText(editorText("Image Editor"));
-  QFont bold = title->font();
-  setLayoutPointSize(bold, 13);
-  bold.setWeight(QFont::DemiBold);
-  title->setFont(bold);
+  title_ = new QLabel(this);
+  title_->setTextFormat(Qt::PlainText);
+  title_->setText(editorText("Image Editor"));
   auto* glyph = new QLabel(this);
   glyph->setPixmap(symbolIcon(QStringLiteral("photo.stack"), withAlpha(ink, 0.9), 16).pixmap(16, 16));
   row_->addWidget(glyph);
-  row_->addWidget(title);
+  row_->addWidget(title_);
   row_->addStretch(1);
   row_->addSpacing(4);
   open_ = barButton("folder", "Open…", ink, this);
@@ -127,7 +121,13 @@ ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget
                         &ImageEditorModel::originalChanged})
       connect(editor, signal, this, &ImageEditorToolbar::refresh);
   }
+  connect(&module.appModel(), &AppModel::appFontSizeChanged, this, &ImageEditorToolbar::applyTextSize);
+  applyTextSize();
   setWidthClass(false, false);
+}
+
+void ImageEditorToolbar::applyTextSize() {
+  title_->setFont(scaledFont(13, module_.appModel().appFontSize(), QFont::DemiBold));
 }
 
 void ImageEditorToolbar::setWidthClass(bool compact, bool narrow) {
@@ -187,9 +187,6 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
     : QWidget(parent), module_(module) {
   setObjectName(QStringLiteral("imageEditorFooter"));
   const QColor ink = editorPalette(module.appModel()).ink;
-  QFont small = font();
-  setLayoutPointSize(small, 10);
-  setFont(small);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 0, 12, 0);
   row->setSpacing(8);
@@ -199,7 +196,7 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
   progress_->setFixedSize(60, 8);
   progress_->hide();
   row->addWidget(progress_);
-  emptySymbol_ = footerSymbol("photo", withAlpha(ink, 0.45), this);
+  emptySymbol_ = new QLabel(this);
   row->addWidget(emptySymbol_);
   empty_ = footerLabel(withAlpha(ink, 0.45), this);
   empty_->setText(editorText("Local image workspace"));
@@ -209,7 +206,8 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
   auto* noticeRow = new QHBoxLayout(notice_);
   noticeRow->setContentsMargins(0, 0, 0, 0);
   noticeRow->setSpacing(8);
-  noticeRow->addWidget(footerSymbol("checkmark.circle.fill", editorThemeColor(module.appModel()), notice_));
+  noticeSymbol_ = new QLabel(notice_);
+  noticeRow->addWidget(noticeSymbol_);
   auto* exported = footerLabel(editorThemeColor(module.appModel()), notice_);
   exported->setText(editorText("Exported"));
   noticeRow->addWidget(exported);
@@ -273,7 +271,17 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
                         &ImageEditorModel::sourceSizeChanged, &ImageEditorModel::lastExportURLChanged})
       connect(editor, signal, this, &ImageEditorFooter::refresh);
   }
+  connect(&module.appModel(), &AppModel::appFontSizeChanged, this, &ImageEditorFooter::applyTextSize);
+  applyTextSize();
   refresh();
+}
+
+// The bar's font is every footer text's; the symbols stand as tall as it.
+void ImageEditorFooter::applyTextSize() {
+  const AppModel& model = module_.appModel();
+  setFont(scaledFont(10, model.appFontSize(), QFont::Normal));
+  drawFooterSymbol(*emptySymbol_, "photo", withAlpha(editorPalette(model).ink, 0.45));
+  drawFooterSymbol(*noticeSymbol_, "checkmark.circle.fill", editorThemeColor(model));
 }
 
 void ImageEditorFooter::setCompact(bool compact) {

@@ -30,8 +30,11 @@ class ImageEditorToolbar : public QWidget {
   void refresh();
 
  private:
+  void applyTextSize();
+
   DesktopImageEditorModule& module_;
   QBoxLayout* row_ = nullptr;
+  QLabel* title_ = nullptr;
   QToolButton* open_ = nullptr;
   QToolButton* paste_ = nullptr;
   QToolButton* undo_ = nullptr;
@@ -62,12 +65,15 @@ class ImageEditorFooter : public QWidget {
   void refresh();
 
  private:
+  void applyTextSize();
+
   DesktopImageEditorModule& module_;
   bool compact_ = false;
   QProgressBar* progress_ = nullptr;
   QLabel* emptySymbol_ = nullptr;
   QLabel* empty_ = nullptr;
   QWidget* notice_ = nullptr;
+  QLabel* noticeSymbol_ = nullptr;
   QLabel* size_ = nullptr;
   QLabel* hint_ = nullptr;
   QWidget* zoom_ = nullptr;

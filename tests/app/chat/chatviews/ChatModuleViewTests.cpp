@@ -28,7 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <coroutine>
 #include <memory>
 #include <mutex>
@@ -332,6 +334,20 @@ class ChatModuleViewTest : public ModelFixture {
     return view;
   }
 
+  // The detached panel's root in `panel`, shown: the panel holds its chat
+  // while it can be seen, detached over the shown desktop.
+  DetachedAIChatModuleRoot* showDetachedPanel(QWidget& panel) {
+    model().setShowsDesktopTemperaturePanel(true);
+    model().setModule(DesktopModule::aiChat, true);
+    model().setAIChatIsDetached(true);
+    auto* root = new DetachedAIChatModuleRoot(model(), &panel);
+    root->resize(420, 500);
+    panel.resize(420, 500);
+    panel.show();
+    settle();
+    return root;
+  }
+
   // The view, built on first use and kept for the rest of the test.
   DesktopAIChatModuleView* makeViewOnce() {
     if (!view_) view_ = makeView();
@@ -519,16 +535,8 @@ TEST_F(ChatModuleViewTest, TheHeaderIsOneRowWithTheNameOnTheCardAndInTheDetached
   auto* history = moduleCard->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"));
   EXPECT_GT(left(detach), left(history) + 100);
 
-  // The panel holds its chat while it can be seen: detached, over the shown desktop.
-  model().setShowsDesktopTemperaturePanel(true);
-  model().setModule(DesktopModule::aiChat, true);
-  model().setAIChatIsDetached(true);
   QWidget panel;
-  auto* root = new DetachedAIChatModuleRoot(model(), &panel);
-  root->resize(420, 500);
-  panel.resize(420, 500);
-  panel.show();
-  settle();
+  auto* root = showDetachedPanel(panel);
   EXPECT_FALSE(root->findChild<QToolButton*>(QStringLiteral("aiChatDetachButton")));
   auto* compact = root->findChild<ModulePresentationControls*>(QStringLiteral("detachedChatCompactOptions"));
   ASSERT_TRUE(compact);
@@ -539,6 +547,51 @@ TEST_F(ChatModuleViewTest, TheHeaderIsOneRowWithTheNameOnTheCardAndInTheDetached
   settle();
   EXPECT_TRUE(compact->isVisible());
   check(root, root->titleRow(), compact);
+}
+
+// The detached panel's message field follows the appearance while it is
+// open: its placeholder and its typed text are drawn light on the dark
+// surface and dark on the light one, and its foreground says the same.
+TEST_F(ChatModuleViewTest, TheDetachedMessageFieldFollowsTheAppearanceInPlace) {
+  makeView();
+  QWidget panel;
+  auto* root = showDetachedPanel(panel);
+  auto* field = root->findChild<PersistentAIChatComposer*>(QStringLiteral("aiChatComposer"));
+  ASSERT_NE(field, nullptr);
+  // The lightness of the drawn pixel farthest from the field's ground, and
+  // of the ground.
+  const auto inkAndGround = [&] {
+    const QImage drawn = panel.grab(QRect(field->mapTo(&panel, QPoint()), field->size())).toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) ++counts[drawn.pixel(x, y)];
+    const QColor ground = QColor(std::ranges::max_element(counts, {}, [](const auto& c) { return c.second; })->first);
+    QColor ink = ground;
+    for (const auto& [pixel, count] : counts)
+      if (std::abs(QColor(pixel).lightness() - ground.lightness()) > std::abs(ink.lightness() - ground.lightness()))
+        ink = QColor(pixel);
+    return std::pair{ink.lightness(), ground.lightness()};
+  };
+  panel.setAutoFillBackground(true);
+  for (const bool dark : {false, true, false}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    // What the see-through panel stands on: a dark or a light desktop.
+    QPalette desktop = panel.palette();
+    desktop.setColor(QPalette::Window, dark ? Qt::black : Qt::white);
+    panel.setPalette(desktop);
+    settle();
+    for (const QString& text : {QString(), QStringLiteral("Hello there")}) {
+      SCOPED_TRACE((dark ? "dark, " : "light, ") + text.toStdString());
+      field->setComposerText(text);
+      const auto [ink, ground] = inkAndGround();
+      if (dark)
+        EXPECT_GT(ink, ground + 60);
+      else
+        EXPECT_LT(ink, ground - 60);
+      const QColor foreground = field->palette().color(field->foregroundRole());
+      EXPECT_EQ(foreground.lightness() > 128, dark) << foreground.name(QColor::HexArgb).toStdString();
+    }
+  }
 }
 
 TEST_F(ChatModuleViewTest, ANarrowModuleTightensTheHeaderToItsNarrowLine) {

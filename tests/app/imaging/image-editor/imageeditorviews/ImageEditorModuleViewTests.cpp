@@ -19,6 +19,8 @@
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/model/AppModel.h"
 #include "tests/app/imaging/image-editor/imageeditorviews/ImageEditorViewFixture.h"
 #include "app/support/WheelOverControl.h"
 #include "app/support/WidgetLayoutFaults.h"
@@ -580,6 +582,43 @@ TEST_F(ImageEditorModuleControls, TheCardsHeadingAndItsExpandButton) {
   EXPECT_FALSE(model().fullDesktopModule().has_value());
   EXPECT_EQ(model().expandedDesktopModule(), DesktopModule::imageEditor);
   EXPECT_FALSE(model().isModuleExpanded(DesktopModule::calculator)) << "the others are not kept";
+}
+
+// The card stays while the appearance changes, and the workspace while the
+// text size does: the card's empty texts take the new ink, the workspace's
+// title and footer the new size, each in place.
+TEST_F(ImageEditorModuleControls, TheEmptyCardAndTheWorkspaceBarsFollowTheAppearanceAndTheTextSize) {
+  DesktopImageEditorModule card(model(), &editor(), false);
+  card.resize(320, 260);
+  card.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+  auto* title = card.findChild<QLabel*>(QStringLiteral("emptyTitle"));
+  auto* size = card.findChild<QLabel*>(QStringLiteral("cardSize"));
+  ASSERT_TRUE(title && size);
+  for (const bool dark : {true, false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), withAlpha(ink, 0.9));
+    EXPECT_EQ(size->palette().color(QPalette::WindowText), withAlpha(ink, 0.6));
+  }
+
+  auto view = workspace(QSize(720, 520));
+  const auto labelReading = [&](const QString& text) -> QLabel* {
+    for (auto* label : view->findChildren<QLabel*>())
+      if (label->text() == text) return label;
+    ADD_FAILURE() << text.toStdString() << " is not shown";
+    return nullptr;
+  };
+  QLabel* heading = labelReading(QStringLiteral("Image Editor"));
+  QLabel* empty = labelReading(QStringLiteral("Local image workspace"));
+  ASSERT_TRUE(heading && empty);
+  for (const AppFontSize fontSize : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    SCOPED_TRACE(rawValueString(fontSize).toStdString());
+    model().setAppFontSize(fontSize);
+    EXPECT_EQ(heading->font(), scaledFont(13, fontSize, QFont::DemiBold));
+    EXPECT_DOUBLE_EQ(empty->font().pointSizeF(), scaledFont(10, fontSize, QFont::Normal).pointSizeF());
+  }
 }
 
 // Under the tab row a lighter rule than the pages' own; the rotate buttons

@@ -3,6 +3,7 @@
 // frame with injected screens, the shared expanded window leaving the
 // editor alone, file drops, and the card's export block over a real export.
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -16,6 +17,7 @@
 
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/hosting/DesktopVideoEditorModule.h"
@@ -385,6 +387,43 @@ TEST_F(HostingTest, TheCardsHeightFacesAndPlay) {
 
 // The card's texts are sized at the application's text size, and follow it;
 // its export block draws the export's own bar in the theme colour.
+// The empty face is a plain hover button: its texts and symbol rest in the
+// ink at their own strengths and turn to the full ink under the pointer,
+// in either appearance.
+TEST_F(HostingTest, TheCardsDropZoneTurnsToTheFullInkUnderThePointer) {
+  app(false);
+  card = std::make_unique<DesktopVideoEditorModule>(app(), *editor, nullptr);
+  card->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+  HoverButton* zone = card->dropZone();
+  QLabel* title = nullptr;
+  QLabel* note = nullptr;
+  QLabel* symbol = zone->findChild<QLabel*>(QStringLiteral("videoEditorDropSymbol"));
+  for (auto* label : zone->findChildren<QLabel*>()) {
+    if (label->text() == QStringLiteral("Drop video + audio")) title = label;
+    if (label->text() == QStringLiteral("Multiple files · up to four tracks")) note = label;
+  }
+  ASSERT_TRUE(title && note && symbol);
+  const auto ink = [](QLabel* label) { return label->palette().color(QPalette::WindowText); };
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    app().setUsesDarkDesktopAppearance(dark);
+    const QColor full = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    EXPECT_EQ(ink(title), withAlpha(full, 0.68));
+    EXPECT_EQ(ink(note), withAlpha(full, 0.42));
+    const QImage resting = symbol->pixmap().toImage();
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(zone, &enter);
+    EXPECT_EQ(ink(title), full);
+    EXPECT_EQ(ink(note), full);
+    EXPECT_NE(symbol->pixmap().toImage(), resting);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(zone, &leave);
+    EXPECT_EQ(ink(title), withAlpha(full, 0.68));
+    EXPECT_EQ(symbol->pixmap().toImage(), resting);
+  }
+}
+
 TEST_F(HostingTest, TheCardsTextsFollowTheApplicationsTextSize) {
   app(true);
   app().setAppFontSize(AppFontSize::standard);

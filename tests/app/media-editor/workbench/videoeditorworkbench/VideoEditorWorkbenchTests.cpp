@@ -1872,14 +1872,25 @@ TEST_F(TimelineTest, TheHeadersMarkCaptionsAndTheSelectionInTheAccent) {
                               .toImage();
   EXPECT_EQ(mark->pixmap().toImage(), expected);
 
-  QColor selected = videoEditorAccent(app());
-  selected.setAlphaF(0.9F);
+  // The accent in the palette's form that reads on either surface.
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(app().usesDarkDesktopAppearance());
+  const QColor selected = withAlpha(palette.textAccent(videoEditorAccent(app())), 0.9);
   buildEmptyTimeline(*editor, 10);
   editor->selectTrack(v1);
   QCoreApplication::processEvents();
   auto* name = area->trackHeader(v1)->findChild<HoverButton*>(QStringLiteral("trackName"));
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->titleColor(), selected);
+  {
+    // On the light surface the default theme colour deepens to be read.
+    const bool dark = app().usesDarkDesktopAppearance();
+    app().setUsesDarkDesktopAppearance(false);
+    const QColor accent = videoEditorAccent(app());
+    EXPECT_LT(name->titleColor().valueF(), accent.valueF());
+    EXPECT_NEAR(name->titleColor().hsvHueF(), accent.hsvHueF(), 0.02);
+    app().setUsesDarkDesktopAppearance(dark);
+    EXPECT_EQ(name->titleColor(), selected);
+  }
   EXPECT_EQ(area->trackHeader(v2)->findChild<HoverButton*>(QStringLiteral("trackName"))->titleColor(),
             videoEditorInk(app(), 0.5));
   auto* text = bench.findChild<HoverButton*>(QStringLiteral("videoEditorTextLaneHeader"));

@@ -4,12 +4,14 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QTest>
-#include <QToolButton>
+#include <QAbstractButton>
 
 #include <gtest/gtest.h>
 
 #include "app/shell/desktop/arrangement/ArrangementFixture.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;
@@ -46,7 +48,7 @@ TEST(ArrangementDropDelegate, TakesOnlyTheRecordedDragAndClearsItWithTheDrop) {
 
 class ColumnHeader : public ArrangementFixture {
  protected:
-  QToolButton* button(DesktopDashboardView& view, const char* name) { return view.findChild<QToolButton*>(name); }
+  QAbstractButton* button(DesktopDashboardView& view, const char* name) { return view.findChild<QAbstractButton*>(name); }
 };
 
 TEST_F(ColumnHeader, TheControlsStayInTheColumnWhereArrangingBegan) {
@@ -136,6 +138,28 @@ TEST_F(ColumnHeader, PresetNamesAreRenamedCutAndFallBack) {
   EXPECT_EQ(button(*right, "presetDot1")->toolTip(), "Select Focus");
 }
 
+// The preset name is a plain hover button: the header's ink at rest, the
+// full ink under the pointer, in either appearance.
+TEST_F(ColumnHeader, ThePresetNameTakesTheFullInkUnderThePointer) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  auto right = column(DesktopSide::right);
+  right->show();
+  auto* title = qobject_cast<HoverButton*>(button(*right, "presetNameButton"));
+  ASSERT_NE(title, nullptr);
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(model().desktopChromeIsOnDark()).ink;
+    EXPECT_EQ(title->titleColor(), withAlpha(ink, 0.62));
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(title, &enter);
+    EXPECT_EQ(title->titleColor(), ink);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(title, &leave);
+    EXPECT_EQ(title->titleColor(), withAlpha(ink, 0.62));
+  }
+}
+
 // The first click on the title of a column that is not the active window:
 // the press activates it, and the activation's focus comes to the title
 // (its first Tab stop) while the button is still held. The click renames
@@ -169,7 +193,7 @@ TEST_F(ColumnHeader, TabReachesThePresetNameAndDotsAndSpaceUsesThem) {
   QApplication::setActiveWindow(right.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(right.get()));
   auto* title = button(*right, "presetNameButton");
-  const QList<QToolButton*> order{title, button(*right, "presetDot0"), button(*right, "presetDot1"),
+  const QList<QAbstractButton*> order{title, button(*right, "presetDot0"), button(*right, "presetDot1"),
                                   button(*right, "presetDot2"), button(*right, "arrangeButton")};
   title->setFocus(Qt::TabFocusReason);
   ASSERT_EQ(QApplication::focusWidget(), title);

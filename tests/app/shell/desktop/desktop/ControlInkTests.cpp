@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <utility>
 
 #include "app/shell/desktop/DesktopBackdropShade.h"
@@ -54,6 +55,47 @@ TEST(ControlInk, LabelsRestGreyAndBrightenOnlyWhenHoveredAndEnabled) {
   EXPECT_EQ(controlForegroundColor(true, true, true, Qt::red), QColor(Qt::red));
   EXPECT_EQ(DesktopDashboardPalette::forDarkAppearance(true).ink, QColor(Qt::white));
   EXPECT_EQ(DesktopDashboardPalette::forDarkAppearance(false).ink, QColor(Qt::black));
+}
+
+// The theme colour drawn as text: where it would not stand out 3 to 1 on
+// the palette's surface it deepens toward the ink, no further than that,
+// keeping its hue and its opacity.
+TEST(ControlInk, TheThemeColourAsTextStandsOutOnEitherSurface) {
+  const auto contrast = [](const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+      const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+      return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+  };
+  const auto& light = DesktopDashboardPalette::lightWallpaper();
+  const auto& dark = DesktopDashboardPalette::darkWallpaper();
+  const struct {
+    QColor theme;
+    const DesktopDashboardPalette& palette;
+    bool changes;
+  } cases[] = {
+      {QColor(61, 185, 220), light, true},   // the default theme colour on white
+      {QColor(255, 204, 0), light, true},    // yellow
+      {QColor(0, 64, 160), light, false},    // already deep
+      {QColor(61, 185, 220), dark, false},
+      {QColor(0, 64, 160), dark, true},      // lightens on black
+      {withAlpha(QColor(61, 185, 220), 0.5), light, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.theme.name().toStdString() + (c.palette.isForDarkWallpaper ? " on dark" : " on light"));
+    const QColor shown = c.palette.textAccent(c.theme);
+    const QColor surface = c.palette.surface;
+    EXPECT_NEAR(shown.alphaF(), c.theme.alphaF(), 0.002);
+    EXPECT_GE(contrast(QColor(shown.rgb()), surface), 3);
+    EXPECT_EQ(QColor(shown.rgb()) != QColor(c.theme.rgb()), c.changes);
+    if (!c.changes) continue;
+    EXPECT_NEAR(shown.hsvHueF(), c.theme.hsvHueF(), 0.02);
+    EXPECT_LT(contrast(QColor(c.theme.rgb()), surface), 3);
+    // Only as far as it must: not much past the line.
+    EXPECT_LT(contrast(QColor(shown.rgb()), surface), 3.5);
+  }
 }
 
 TEST(BackdropShade, PicturesAndColoursAreDarkBelowHalfTheirLuminance) {

@@ -212,18 +212,10 @@ bool keepsItsDesignedInk(const QString& fault) {
 // until they are mended (docs/progress.md keeps the same list).
 const std::vector<std::pair<QString, const char*>>& stillToMend() {
   static const std::vector<std::pair<QString, const char*>> places{
-      {QStringLiteral("aiChatComposer"), "the detached chat's message field keeps its light ink in the dark appearance"},
-      {QStringLiteral("imageEditorEmptyState"), "the image editor's empty texts keep their light ink in the dark appearance"},
-      {QStringLiteral("\"Image Editor\""), "the image editor's panel title keeps its size"},
-      {QStringLiteral("\"Local image workspace\""), "the image editor's panel subtitle keeps its size"},
       {QStringLiteral("moduleCard.weather"), "the local weather card's title is cut to an ellipsis beside its controls"},
       {QStringLiteral("DesktopModuleTitle"), "a card's title is cut to an ellipsis beside its controls at some sizes"},
       {QStringLiteral("#vocabularyLevelButton"), "the vocabulary level button is squeezed in the card at Extra Large"},
       {QStringLiteral("#retryEarthquakes"), "the earthquakes' retry text is cut at Extra Large"},
-      {QStringLiteral("#presetNameButton"), "the column header's preset name keeps its ink under the pointer"},
-      {QStringLiteral("#videoEditorDropZone"), "the media editor's drop zone keeps its ink under the pointer"},
-      {QStringLiteral("#synthExpandedPresetButton"), "the expanded synthesizer's preset button keeps its ink under the pointer"},
-      {QStringLiteral("#trackName"), "the media editor's track name in the theme colour stands out under 2 to 1"},
   };
   return places;
 }

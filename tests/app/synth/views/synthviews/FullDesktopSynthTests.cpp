@@ -17,6 +17,7 @@
 #include "app/synth/views/FullDesktopSynthesizerView.h"
 #include "app/synth/views/SynthBackdropLayer.h"
 #include "app/synth/views/SynthKeyboard.h"
+#include "app/synth/views/ExpandedSynthesizerRoot.h"
 #include "app/synth/views/SynthPresetButton.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
@@ -57,6 +58,27 @@ TEST_F(FullDesktopSynthTest, RadoRedozuzShowsTheSynthesizerAndNothingForRorirEvi
   EXPECT_TRUE(retired->children().isEmpty());
   EXPECT_NE(qobject_cast<GenericFullDesktopModuleView*>(fullDesktopModuleView(DesktopModule::djDeck, *model, &parent)),
             nullptr);
+}
+
+// The large preset button of the expanded view and of Rado Redozuz rests at
+// 82 % of the ink and shows the whole ink under the pointer.
+TEST_F(FullDesktopSynthTest, TheLargePresetButtonsTakeTheWholeInkUnderThePointer) {
+  QWidget parent;
+  ExpandedSynthesizerRoot expanded(*model, *synth, &parent);
+  QWidget* full = fullDesktopModuleView(DesktopModule::synthesizer, *model, &parent);
+  for (QWidget* view : {static_cast<QWidget*>(&expanded), full}) {
+    SCOPED_TRACE(view->metaObject()->className());
+    auto* button = view->findChild<SynthPresetButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_NEAR(button->tint().alphaF(), 0.82, 0.005);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(button->tint(), button->appearance().ink);
+    EXPECT_DOUBLE_EQ(button->tint().alphaF(), 1.0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_NEAR(button->tint().alphaF(), 0.82, 0.005);
+  }
 }
 
 TEST_F(FullDesktopSynthTest, FourOctavesFromTheClampedOctaveAndTheMIDIStatus) {
