@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -18,11 +19,48 @@ using audio::pulse;
 
 void outputStreamSignal(pa_threaded_mainloop* loop) { pulse().pa_threaded_mainloop_signal(loop, 0); }
 
-// Off the GUI thread, a connection the server has not made in this time
-// reads as not available: a worker someone waits on (a quit) is let go.
-constexpr std::chrono::milliseconds workerConnectDeadline{5'000};
-// Past the connection's own deadline, for its answer to come back.
-constexpr std::chrono::milliseconds connectAnswerGrace{250};
+// The server's latest timing report as the stream's callback left it, read
+// without the loop's lock (a sequence lock): one writer, the loop's thread;
+// any number of readers, which never wait for the loop.
+class TimingReport {
+ public:
+  struct Values {
+    // What had been heard when the report was made.
+    std::int64_t heardUsec = 0;
+    bool playing = false;
+    std::chrono::steady_clock::time_point arrived;
+  };
+
+  void publish(const Values& values) {
+    const auto at = sequence_.load(std::memory_order_relaxed);
+    sequence_.store(at + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    heardUsec_.store(values.heardUsec, std::memory_order_relaxed);
+    playing_.store(values.playing, std::memory_order_relaxed);
+    arrived_.store(values.arrived.time_since_epoch().count(), std::memory_order_relaxed);
+    sequence_.store(at + 2, std::memory_order_release);
+  }
+
+  // Empty until the first report.
+  std::optional<Values> read() const {
+    for (;;) {
+      const auto before = sequence_.load(std::memory_order_acquire);
+      if (before == 0) return std::nullopt;
+      if ((before & 1U) != 0) continue;
+      const Values values{heardUsec_.load(std::memory_order_relaxed), playing_.load(std::memory_order_relaxed),
+                          std::chrono::steady_clock::time_point(
+                              std::chrono::steady_clock::duration(arrived_.load(std::memory_order_relaxed)))};
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (sequence_.load(std::memory_order_relaxed) == before) return values;
+    }
+  }
+
+ private:
+  std::atomic<std::uint64_t> sequence_{0};
+  std::atomic<std::int64_t> heardUsec_{0};
+  std::atomic<bool> playing_{false};
+  std::atomic<std::chrono::steady_clock::rep> arrived_{0};
+};
 
 }  // namespace
 
@@ -60,10 +98,16 @@ struct AudioOutputStream::Connection {
   pa_context* context = nullptr;
   pa_stream* stream = nullptr;
   bool loopRunning = false;
-  // The context or the stream failed (the server went away or restarted).
+  // The context or the stream failed (the server went away or restarted),
+  // or the server or the loop did not answer a call in time.
   std::atomic<bool> lost{false};
-  // When the server's latest timing report arrived; under the loop's lock.
-  std::optional<std::chrono::steady_clock::time_point> timingArrived;
+  // The loop did not come back to a call in time: no later call waits for it.
+  std::atomic<bool> hung{false};
+  // Whether the owner wants it uncorked; each cork applies the latest.
+  std::atomic<bool> running{false};
+  // The stream's write index at the last flush.
+  std::atomic<std::int64_t> flushUsec{0};
+  TimingReport timing;
 
   // No callback starts the engine again; one already running it may still
   // be, until waitEngineOut() (the engine never waits, so not for long).
@@ -171,8 +215,24 @@ struct AudioOutputStream::Connection {
     outputStreamSignal(static_cast<pa_threaded_mainloop*>(loop));
   }
   static void writeRequested(pa_stream*, size_t, void* self) { static_cast<Connection*>(self)->fillStream(); }
-  static void timingReported(pa_stream*, void* self) {
-    static_cast<Connection*>(self)->timingArrived = std::chrono::steady_clock::now();
+  static void timingReported(pa_stream* stream, void* self) {
+    auto* connection = static_cast<Connection*>(self);
+    const pa_timing_info* timing = pulse().pa_stream_get_timing_info(stream);
+    if (timing == nullptr) return;
+    TimingReport::Values heard;
+    heard.arrived = std::chrono::steady_clock::now();
+    heard.playing = timing->playing != 0;
+    heard.heardUsec = connection->usecAt(timing->read_index);
+    if (heard.playing) {
+      if (timing->read_index_corrupt == 0) heard.heardUsec += static_cast<std::int64_t>(timing->transport_usec);
+      heard.heardUsec -= static_cast<std::int64_t>(timing->sink_usec);
+    }
+    connection->timing.publish(heard);
+  }
+
+  std::int64_t usecAt(std::int64_t index) const {
+    return static_cast<std::int64_t>(
+        pulse().pa_bytes_to_usec(static_cast<uint64_t>(std::max<std::int64_t>(index, 0)), &spec));
   }
 
   // The stream's thread, or fill() under the loop's lock. No allocation, no
@@ -218,17 +278,43 @@ struct AudioOutputStream::Connection {
     }
   }
 
-  // Under the loop's lock; on the GUI thread a second at most.
-  void waitFor(pa_operation* operation) {
-    audio::PulseWaitDeadline deadline(loop, audio::callDeadline());
-    (void)deadline.finish(operation);
-  }
-
-  void cork(bool corked) {
+  // Under the loop's lock: corked unless the owner wants it running now, so
+  // calls that end in another order still leave the latest wish.
+  static bool corkAsWanted(Connection& c, std::chrono::milliseconds) {
     const auto& pa = pulse();
-    if (pa_operation* corking = pa.pa_stream_cork(stream, corked ? 1 : 0, nullptr, nullptr)) {
+    if (pa_operation* corking = pa.pa_stream_cork(c.stream, c.running.load() ? 0 : 1, nullptr, nullptr)) {
       pa.pa_operation_unref(corking);
     }
+    return true;
+  }
+
+  // Under the loop's lock, with the callback kept out.
+  void resetEngine() {
+    inside.fetch_add(1);
+    if (AudioEngine* running = engine.load()) running->reset();
+    inside.fetch_sub(1);
+  }
+
+  // Runs `work` under the loop's lock on a thread of its own and waits for
+  // it by the steady clock, as the connection is made: the loop's own
+  // deadline is a timer that cannot fire while its thread is held. False
+  // when `work` failed or did not end in time; the stream then reads as lost.
+  static bool call(const std::shared_ptr<Connection>& connection,
+                   std::function<bool(Connection&, std::chrono::milliseconds)> work) {
+    if (connection->hung.load()) return false;
+    const auto within = audio::boundedCallDeadline();
+    const auto worked = audio::callOnConnectionThread<bool>(
+        [connection, work = std::move(work), within] {
+          const auto& pa = pulse();
+          pa.pa_threaded_mainloop_lock(connection->loop);
+          const bool done = work(*connection, within);
+          pa.pa_threaded_mainloop_unlock(connection->loop);
+          return done;
+        },
+        within + audio::callAnswerGrace);
+    if (!worked) connection->hung.store(true);
+    if (!worked.value_or(false)) connection->lost.store(true, std::memory_order_release);
+    return worked.value_or(false);
   }
 };
 
@@ -251,9 +337,6 @@ struct AudioOutputStream::State {
   std::atomic<bool> connected{false};
   std::atomic<bool> running{false};
   std::mutex connectMutex;
-
-  // The stream's write index at the last flush.
-  std::atomic<std::int64_t> flushUsec{0};
   // Without a server: a stopwatch that runs while running.
   mutable std::mutex stopwatchMutex;
   std::chrono::steady_clock::duration ranBefore{};
@@ -285,13 +368,13 @@ std::expected<void, QString> AudioOutputStream::connect() {
   // The connection is made on a thread of its own and waited for by the
   // steady clock: its own deadline is a timer of its loop, which cannot fire
   // while the loop's thread is held.
-  const auto within = audio::callDeadline().value_or(workerConnectDeadline);
+  const auto within = audio::boundedCallDeadline();
   // A connection given up earlier may still run a block of the engine.
   if (s.givenUp) s.givenUp->waitEngineOut();
   auto connection = std::make_shared<Connection>(s.engine, s.options);
   auto failure = std::make_shared<QString>();
   const bool answered = audio::runOnConnectionThread(
-      [connection, failure, within] { *failure = connection->connectStream(within); }, within + connectAnswerGrace);
+      [connection, failure, within] { *failure = connection->connectStream(within); }, within + audio::callAnswerGrace);
   if (!answered) {
     // Its loop's thread may be held, even inside a block of the engine: let
     // go without waiting for it here.
@@ -303,14 +386,14 @@ std::expected<void, QString> AudioOutputStream::connect() {
     State::end(std::move(connection));
     return std::unexpected(*failure);
   }
-  std::lock_guard lock(s.connectMutex);
-  const auto& pa = pulse();
-  s.connection = std::move(connection);
-  pa.pa_threaded_mainloop_lock(s.connection->loop);
-  s.connected.store(true);
+  {
+    std::lock_guard lock(s.connectMutex);
+    connection->running.store(s.running.load());
+    s.connection = connection;
+    s.connected.store(true);
+  }
   // Started corked: a start that came while connecting uncorks it now.
-  if (s.running.load()) s.connection->cork(false);
-  pa.pa_threaded_mainloop_unlock(s.connection->loop);
+  if (connection->running.load()) (void)Connection::call(connection, Connection::corkAsWanted);
   return {};
 }
 
@@ -322,64 +405,63 @@ bool AudioOutputStream::serverLost() const {
 
 const AudioFormat& AudioOutputStream::format() const { return state_->options.format; }
 
-void AudioOutputStream::setRunning(bool running) {
+bool AudioOutputStream::setRunning(bool running) {
   State& s = *state_;
-  std::lock_guard connecting(s.connectMutex);
-  if (!s.connected.load()) {
-    std::lock_guard lock(s.stopwatchMutex);
-    if (running == s.running.load()) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (running) {
-      s.runningSince = now;
-    } else {
-      s.ranBefore += now - s.runningSince;
+  std::shared_ptr<Connection> connection;
+  {
+    std::lock_guard connecting(s.connectMutex);
+    if (!s.connected.load()) {
+      std::lock_guard lock(s.stopwatchMutex);
+      if (running == s.running.load()) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (running) {
+        s.runningSince = now;
+      } else {
+        s.ranBefore += now - s.runningSince;
+      }
+      s.running.store(running);
+      return true;
     }
-    s.running.store(running);
-    return;
+    connection = s.connection;
+    s.running.store(running, std::memory_order_release);
+    connection->running.store(running);
   }
-  const auto& pa = pulse();
-  Connection& c = *s.connection;
-  pa.pa_threaded_mainloop_lock(c.loop);
-  s.running.store(running, std::memory_order_release);
-  c.cork(!running);
-  pa.pa_threaded_mainloop_unlock(c.loop);
+  return Connection::call(connection, Connection::corkAsWanted);
 }
 
-void AudioOutputStream::flush() {
+bool AudioOutputStream::flush() {
   State& s = *state_;
   if (!s.connected.load()) {
     s.engine.reset();
     std::lock_guard lock(s.stopwatchMutex);
     s.ranBefore = {};
     s.runningSince = std::chrono::steady_clock::now();
-    return;
+    return true;
   }
-  const auto& pa = pulse();
-  Connection& c = *s.connection;
-  pa.pa_threaded_mainloop_lock(c.loop);
-  // The callback cannot run while the lock is held; while the waits below
-  // let it, the engine has just been reset.
-  s.engine.reset();
-  c.waitFor(pa.pa_stream_flush(c.stream, Connection::operationDone, c.loop));
-  c.waitFor(pa.pa_stream_update_timing_info(c.stream, Connection::operationDone, c.loop));
-  // The first frame written from now on is at the stream's write index.
-  std::int64_t writeUsec = 0;
-  if (const pa_timing_info* timing = pa.pa_stream_get_timing_info(c.stream)) {
-    writeUsec = static_cast<std::int64_t>(
-        pa.pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(timing->write_index, 0)), &c.spec));
-  }
-  s.flushUsec.store(writeUsec);
-  pa.pa_threaded_mainloop_unlock(c.loop);
+  return Connection::call(s.connection, [](Connection& c, std::chrono::milliseconds within) {
+    const auto& pa = pulse();
+    // The callback cannot run while the lock is held; while the waits below
+    // let it, the engine has just been reset.
+    c.resetEngine();
+    audio::PulseWaitDeadline deadline(c.loop, within);
+    if (!deadline.finish(pa.pa_stream_flush(c.stream, Connection::operationDone, c.loop)) ||
+        !deadline.finish(pa.pa_stream_update_timing_info(c.stream, Connection::operationDone, c.loop))) {
+      return false;
+    }
+    // The first frame written from now on is at the stream's write index.
+    const pa_timing_info* timing = pa.pa_stream_get_timing_info(c.stream);
+    c.flushUsec.store(timing != nullptr ? c.usecAt(timing->write_index) : 0);
+    return true;
+  });
 }
 
 void AudioOutputStream::fill() {
   State& s = *state_;
   if (!s.connected.load()) return;
-  const auto& pa = pulse();
-  Connection& c = *s.connection;
-  pa.pa_threaded_mainloop_lock(c.loop);
-  c.fillStream();
-  pa.pa_threaded_mainloop_unlock(c.loop);
+  (void)Connection::call(s.connection, [](Connection& c, std::chrono::milliseconds) {
+    c.fillStream();
+    return true;
+  });
 }
 
 std::optional<std::chrono::microseconds> AudioOutputStream::playedTime() const {
@@ -390,30 +472,19 @@ std::optional<std::chrono::microseconds> AudioOutputStream::playedTime() const {
     if (s.running.load()) ran += std::chrono::steady_clock::now() - s.runningSince;
     return std::chrono::duration_cast<std::chrono::microseconds>(ran);
   }
-  const auto& pa = pulse();
-  Connection& c = *s.connection;
-  pa.pa_threaded_mainloop_lock(c.loop);
-  const pa_timing_info* timing = pa.pa_stream_get_timing_info(c.stream);
-  if (timing == nullptr || !c.timingArrived) {
-    pa.pa_threaded_mainloop_unlock(c.loop);
-    return std::nullopt;
+  // What the stream's callback left: no wait for the loop, whatever it does.
+  const Connection& c = *s.connection;
+  const auto report = c.timing.read();
+  if (!report) return std::nullopt;
+  auto heardUsec = report->heardUsec;
+  // On from the report only while uncorked: a report from before a cork
+  // still says playing.
+  if (report->playing && s.running.load(std::memory_order_acquire)) {
+    heardUsec +=
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - report->arrived)
+            .count();
   }
-  auto heardUsec = static_cast<std::int64_t>(
-      pa.pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(timing->read_index, 0)), &c.spec));
-  if (timing->playing != 0) {
-    if (timing->read_index_corrupt == 0) heardUsec += static_cast<std::int64_t>(timing->transport_usec);
-    heardUsec -= static_cast<std::int64_t>(timing->sink_usec);
-    // On from the report only while uncorked: a report from before a cork
-    // still says playing.
-    if (s.running.load(std::memory_order_acquire)) {
-      heardUsec += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                         *c.timingArrived)
-                       .count();
-    }
-  }
-  const std::int64_t flushedAt = s.flushUsec.load();
-  pa.pa_threaded_mainloop_unlock(c.loop);
-  return std::chrono::microseconds(std::max<std::int64_t>(heardUsec - flushedAt, 0));
+  return std::chrono::microseconds(std::max<std::int64_t>(heardUsec - c.flushUsec.load(), 0));
 }
 
 }  // namespace Orvanta

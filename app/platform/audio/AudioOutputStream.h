@@ -6,14 +6,16 @@
 // its played time is the monotonic clock while it runs.
 //
 // Owner: whoever plays; the engine outlives the stream. Thread: connect,
-// setRunning, flush, fill and playedTime from threads of the owner's (the
-// stream's own loop is locked only for them, never from its callback); the
-// engine's process() on the stream's thread, or in fill() on the caller's.
+// setRunning, flush, fill and playedTime from threads of the owner's; the
+// engine's process() on the stream's thread, or in fill(). The stream's loop
+// is locked for connect, setRunning, flush and fill on a thread of their own
+// that nobody waits for past a deadline; playedTime reads what the stream's
+// callback left and never waits.
 // Failures: connect() returns the reason the server could not be reached,
 // or the sound layer's "not available" text once it has not answered for a
-// second (on the GUI thread) or five (elsewhere), whatever its loop does: the
-// connection is made on a thread of its own that nobody waits for, so a
-// quit never waits on a server. Nothing fails later.
+// second (on the GUI thread) or five (elsewhere), whatever its loop does, so
+// a quit never waits on a server. setRunning and flush give up after the
+// same time and return false; the stream then reads as lost.
 #include <QString>
 
 #include <chrono>
@@ -48,15 +50,18 @@ class AudioOutputStream {
   // True once connect() has made the stream.
   bool hasServer() const;
   // True once the server of a connected stream has gone away (stopped or
-  // restarted): the stream plays nothing again, and its owner makes a new one.
+  // restarted) or did not answer a call in time: the stream plays nothing
+  // again, and its owner makes a new one.
   bool serverLost() const;
   const AudioFormat& format() const;
 
   // Corks or uncorks the stream; the played time runs only while running.
-  void setRunning(bool running);
+  // False when the server's loop did not take it in time.
+  bool setRunning(bool running);
   // Drops what the stream holds and resets the engine, with the callback
-  // kept out; the played time starts again at zero.
-  void flush();
+  // kept out; the played time starts again at zero. False when the server
+  // or its loop did not answer in time: the engine may be reset later.
+  bool flush();
   // Writes what the engine makes now, as far as the server takes it: for a
   // producer that has just given the engine sound after it ran short.
   void fill();

@@ -138,14 +138,37 @@ std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::st
 
 std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> PulseAudioCapture::open(
     const Options& options, ChunkHandler handler) {
+  QString missing;
+  if (!audio::loadPulse(&missing)) {
+    return std::unexpected(
+        Failure{Failure::Step::library, QStringLiteral("The sound server's library could not be loaded: ") + missing});
+  }
+  // The GUI thread never waits longer on a server that does not answer, and
+  // a worker no longer than a connection's deadline where none was asked.
+  const auto callBound = audio::callDeadline();
+  const bool ownDeadline = options.readyWithin && !(callBound && *callBound < *options.readyWithin);
+  const auto within = ownDeadline ? *options.readyWithin : audio::boundedCallDeadline();
+  auto gate = std::make_shared<HandlerGate>(std::move(handler));
+  // Opened on a thread of its own and waited for by the steady clock: the
+  // stream's own deadline is a timer of its loop, which cannot fire while
+  // the loop's thread is held.
+  auto opened = audio::callOnConnectionThread<Opened>(
+      [options, gate, within, ownDeadline] { return openHere(options, gate, within, ownDeadline); },
+      within + audio::callAnswerGrace);
+  if (opened) return std::move(*opened);
+  // What that thread still makes never reaches the caller's handler.
+  gate->letGo();
+  Failure failure{Failure::Step::server, audio::soundServerNotAvailableText(), 0};
+  failure.timedOut = true;
+  return std::unexpected(std::move(failure));
+}
+
+PulseAudioCapture::Opened PulseAudioCapture::openHere(const Options& options, std::shared_ptr<HandlerGate> gate,
+                                                      std::chrono::milliseconds within, bool ownDeadline) {
   using Step = Failure::Step;
   const auto fail = [](Step step, QString text, int serverError = 0) {
     return std::unexpected(Failure{step, std::move(text), serverError});
   };
-  QString missing;
-  if (!audio::loadPulse(&missing)) {
-    return fail(Step::library, QStringLiteral("The sound server's library could not be loaded: ") + missing);
-  }
   const QByteArray device = options.device.toUtf8();
   // A chosen source that is missing shows as "no such entity" while the
   // stream connects, and one taken down meanwhile as "entity killed".
@@ -156,17 +179,14 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> Pu
     return fail(step, describe(error), error);
   };
   auto connection = std::make_unique<Connection>();
-  connection->handler = std::make_shared<HandlerGate>(std::move(handler));
+  connection->handler = std::move(gate);
   connection->loop = pulse().pa_threaded_mainloop_new();
   if (connection->loop == nullptr) return fail(Step::server, QStringLiteral("The sound server loop could not start."));
-  // The GUI thread never waits longer on a server that does not answer.
-  const auto guiDeadline = audio::callDeadline();
-  const bool guiBound = guiDeadline && (!options.readyWithin || *guiDeadline < *options.readyWithin);
-  connection->deadline.emplace(connection->loop, guiBound ? guiDeadline : options.readyWithin);
-  const auto timedOut = [guiBound](Step step) {
+  connection->deadline.emplace(connection->loop, within);
+  const auto timedOut = [ownDeadline](Step step) {
     Failure failure{step,
-                    guiBound ? audio::soundServerNotAvailableText()
-                             : QStringLiteral("The sound server did not make the stream ready in time."),
+                    ownDeadline ? QStringLiteral("The sound server did not make the stream ready in time.")
+                                : audio::soundServerNotAvailableText(),
                     0};
     failure.timedOut = true;
     return std::unexpected(std::move(failure));

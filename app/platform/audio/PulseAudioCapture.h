@@ -10,7 +10,9 @@
 // Thread: start and stop from one thread; the handler runs on the sound
 // server connection's own thread, so it must not block; the last, shorter
 // block reaches it on the stopping thread, inside stop().
-// Failures: start returns the sound server's reason as text.
+// Failures: start returns the sound server's reason as text; a server (or
+// its loop) that does not answer in time reads as not available, and the
+// stream then made late is ended without reaching the handler.
 #include <QByteArray>
 #include <QString>
 
@@ -49,9 +51,9 @@ class PulseAudioCapture {
     // Keeps the stream on `device`: when that source goes away the stream
     // ends instead of moving to another one.
     bool staysOnDevice = false;
-    // How long the server may take to make the stream ready; empty: as long
-    // as it takes. On the GUI thread never more than a second, after which
-    // the server reads as not available.
+    // How long the server may take to make the stream ready; empty: five
+    // seconds, after which the server reads as not available. On the GUI
+    // thread (or under BoundedSoundServerCalls) never more than a second.
     std::optional<std::chrono::milliseconds> readyWithin;
   };
 
@@ -87,7 +89,12 @@ class PulseAudioCapture {
  private:
   struct Connection;
   struct HandlerGate;
+  using Opened = std::expected<std::unique_ptr<PulseAudioCapture>, Failure>;
   PulseAudioCapture();
+  // open()'s work, on the thread it runs on; `ownDeadline`: `within` is the
+  // caller's readyWithin.
+  static Opened openHere(const Options& options, std::shared_ptr<HandlerGate> gate, std::chrono::milliseconds within,
+                         bool ownDeadline);
 
   std::unique_ptr<Connection> connection_;
   bool echoCancelling_ = false;

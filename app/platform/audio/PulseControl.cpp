@@ -51,8 +51,8 @@ QString soundServerNotAvailableText() {
 }
 
 // Every pa_* call on the loop's objects, except its start and stop, runs
-// under the loop's lock; the cached volume has a lock of its own, so a read
-// never waits for the loop.
+// under the loop's lock, on a thread of its own (boundedQuery); the cached
+// volume has a lock of its own, so a read never waits for the loop.
 struct PulseControl::Connection {
   pa_threaded_mainloop* loop = nullptr;
   pa_context* context = nullptr;
@@ -63,21 +63,27 @@ struct PulseControl::Connection {
   // A query ran past its deadline: the server is stopped or hung, and the
   // next shared() tries a fresh connection.
   std::atomic<bool> stalled{false};
+  // The server ended the context (it went away or restarted).
+  std::atomic<bool> ended{false};
 
   ~Connection() { endPulseConnection(loop, loopRunning, context); }
 
   void signal() const { pulse().pa_threaded_mainloop_signal(loop, 0); }
 
-  // Under the loop's lock: waits until the operation is over, on the GUI
-  // thread for a second at most; false when it was given up.
-  bool finish(pa_operation* operation) {
-    PulseWaitDeadline deadline(loop, callDeadline());
+  // Under the loop's lock: waits until the operation is over, `within` at
+  // most; false when it was given up.
+  bool finish(pa_operation* operation, std::chrono::milliseconds within) {
+    PulseWaitDeadline deadline(loop, within);
     if (deadline.finish(operation)) return true;
     stalled.store(true);
     return false;
   }
 
-  static void contextChanged(pa_context*, void* self) { static_cast<Connection*>(self)->signal(); }
+  static void contextChanged(pa_context* context, void* self) {
+    auto* connection = static_cast<Connection*>(self);
+    if (!PA_CONTEXT_IS_GOOD(pulse().pa_context_get_state(context))) connection->ended.store(true);
+    connection->signal();
+  }
 
   static void sinkHeard(pa_context*, const pa_sink_info* info, int eol, void* self) {
     auto* connection = static_cast<Connection*>(self);
@@ -107,6 +113,23 @@ struct PulseControl::Connection {
     if (pa_operation* asking = static_cast<Connection*>(self)->askForVolume()) pulse().pa_operation_unref(asking);
   }
 
+  // Under the loop's lock: the sources the operation `ask` starts (given
+  // the callback and its data) tells of; nothing when it was given up.
+  template <typename Ask>
+  std::optional<std::vector<PulseSourceRecord>> heardSources(Ask ask, std::chrono::milliseconds within) {
+    struct Listing {
+      Connection* connection;
+      std::vector<PulseSourceRecord> sources;
+    } listing{this, {}};
+    const auto heard = [](pa_context*, const pa_source_info* info, int eol, void* self) {
+      auto* listing = static_cast<Listing*>(self);
+      if (eol == 0 && info != nullptr) listing->sources.push_back(sourceRecord(*info));
+      listing->connection->signal();
+    };
+    if (!finish(ask(heard, &listing), within)) return std::nullopt;
+    return std::move(listing.sources);
+  }
+
   static void succeeded(pa_context*, int success, void* result) {
     auto* answer = static_cast<std::pair<Connection*, bool>*>(result);
     answer->second = success != 0;
@@ -128,11 +151,23 @@ class ControlLoopLock {
   pa_threaded_mainloop* loop_;
 };
 
-// Off the GUI thread, a connection the server has not made in this time
-// reads as not available: a worker someone waits on (a quit) is let go.
-constexpr std::chrono::milliseconds workerConnectDeadline{5'000};
-// Past the connection's own deadline, for its answer to come back.
-constexpr std::chrono::milliseconds connectAnswerGrace{250};
+// Runs `ask` under the loop's lock on a thread of its own and waits for it
+// by the steady clock, as a connection is made: the loop's own deadline is a
+// timer that cannot fire while its thread is held. Nothing when it did not
+// answer in time; the connection then reads as stalled.
+template <typename Connection, typename Ask>
+auto boundedQuery(const std::shared_ptr<Connection>& connection, Ask ask) {
+  const auto within = boundedCallDeadline();
+  using Result = decltype(ask(*connection, within));
+  auto answer = callOnConnectionThread<Result>(
+      [connection, ask = std::move(ask), within] {
+        const ControlLoopLock lock(connection->loop);
+        return ask(*connection, within);
+      },
+      within + callAnswerGrace);
+  if (!answer) connection->stalled.store(true);
+  return answer;
+}
 
 std::mutex sharedControlLock;
 std::shared_ptr<PulseControl> sharedControl;
@@ -167,12 +202,15 @@ std::optional<QString> PulseControl::connect(Connection& connection) {
       }
     }
     pulse().pa_context_set_subscribe_callback(connection.context, Connection::serverChanged, &connection);
-    const bool subscribed = connection.finish(pulse().pa_context_subscribe(
-        connection.context,
-        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
-        [](pa_context*, int, void* self) { static_cast<Connection*>(self)->signal(); }, &connection));
+    const auto within = boundedCallDeadline();
+    const bool subscribed = connection.finish(
+        pulse().pa_context_subscribe(
+            connection.context,
+            static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+            [](pa_context*, int, void* self) { static_cast<Connection*>(self)->signal(); }, &connection),
+        within);
     // The first value is there before anyone reads it.
-    if (!subscribed || !connection.finish(connection.askForVolume())) {
+    if (!subscribed || !connection.finish(connection.askForVolume(), within)) {
       return soundServerNotAvailableText();
     }
   }
@@ -189,10 +227,11 @@ void PulseControl::end(std::shared_ptr<Connection> connection) {
                               guiThreadCallDeadline);
 }
 
+// Read from what the loop's callbacks and the queries left, never under
+// the loop's lock: a held loop holds no one here.
 bool PulseControl::isUsable() const {
-  if (connection_->server != controlServerAddress() || connection_->stalled.load()) return false;
-  const ControlLoopLock lock(connection_->loop);
-  return pulse().pa_context_get_state(connection_->context) == PA_CONTEXT_READY;
+  return connection_->server == controlServerAddress() && !connection_->stalled.load() &&
+         !connection_->ended.load();
 }
 
 std::expected<std::shared_ptr<PulseControl>, QString> PulseControl::shared() {
@@ -207,13 +246,13 @@ std::expected<std::shared_ptr<PulseControl>, QString> PulseControl::shared() {
   // while the loop's thread is held.
   auto connection = std::make_shared<Connection>();
   auto failure = std::make_shared<std::optional<QString>>();
-  const auto within = callDeadline().value_or(workerConnectDeadline);
+  const auto within = boundedCallDeadline();
   const bool answered = runOnConnectionThread(
       [connection, failure] {
         const BoundedSoundServerCalls bounded;
         *failure = connect(*connection);
       },
-      within + connectAnswerGrace);
+      within + callAnswerGrace);
   if (!answered || *failure) {
     end(std::move(connection));
     return std::unexpected(answered ? **failure : soundServerNotAvailableText());
@@ -223,42 +262,29 @@ std::expected<std::shared_ptr<PulseControl>, QString> PulseControl::shared() {
 }
 
 std::expected<std::vector<PulseSourceRecord>, QString> PulseControl::sources() {
-  struct Listing {
-    Connection* connection;
-    std::vector<PulseSourceRecord> sources;
-  } listing{connection_.get(), {}};
-  const ControlLoopLock lock(connection_->loop);
-  if (!connection_->finish(pulse().pa_context_get_source_info_list(
-          connection_->context,
-          [](pa_context*, const pa_source_info* info, int eol, void* self) {
-            auto* listing = static_cast<Listing*>(self);
-            if (eol == 0 && info != nullptr) listing->sources.push_back(sourceRecord(*info));
-            listing->connection->signal();
-          },
-          &listing))) {
-    return std::unexpected(soundServerNotAvailableText());
-  }
-  return std::move(listing.sources);
+  auto answer = boundedQuery(connection_, [](Connection& connection, std::chrono::milliseconds within) {
+    return connection.heardSources(
+        [&](pa_source_info_cb_t heard, void* listing) {
+          return pulse().pa_context_get_source_info_list(connection.context, heard, listing);
+        },
+        within);
+  });
+  if (!answer || !*answer) return std::unexpected(soundServerNotAvailableText());
+  return std::move(**answer);
 }
 
 std::expected<std::optional<PulseSourceRecord>, QString> PulseControl::source(const QString& name) {
-  struct Lookup {
-    Connection* connection;
-    std::optional<PulseSourceRecord> source;
-  } lookup{connection_.get(), {}};
-  const QByteArray wanted = name.toUtf8();
-  const ControlLoopLock lock(connection_->loop);
-  if (!connection_->finish(pulse().pa_context_get_source_info_by_name(
-          connection_->context, wanted.constData(),
-          [](pa_context*, const pa_source_info* info, int eol, void* self) {
-            auto* lookup = static_cast<Lookup*>(self);
-            if (eol == 0 && info != nullptr) lookup->source = sourceRecord(*info);
-            lookup->connection->signal();
-          },
-          &lookup))) {
-    return std::unexpected(soundServerNotAvailableText());
-  }
-  return lookup.source;
+  auto answer = boundedQuery(connection_, [wanted = name.toUtf8()](Connection& connection,
+                                                                   std::chrono::milliseconds within) {
+    return connection.heardSources(
+        [&](pa_source_info_cb_t heard, void* listing) {
+          return pulse().pa_context_get_source_info_by_name(connection.context, wanted.constData(), heard, listing);
+        },
+        within);
+  });
+  if (!answer || !*answer) return std::unexpected(soundServerNotAvailableText());
+  if ((*answer)->empty()) return std::optional<PulseSourceRecord>();
+  return std::optional((*answer)->front());
 }
 
 std::optional<PulseOutputVolume> PulseControl::outputVolume() const {
@@ -271,13 +297,16 @@ bool PulseControl::setOutputVolume(const std::vector<std::uint32_t>& channels) {
   pa_cvolume volume{};
   volume.channels = static_cast<std::uint8_t>(channels.size());
   for (std::size_t channel = 0; channel < channels.size(); ++channel) volume.values[channel] = channels[channel];
-  std::pair<Connection*, bool> answer{connection_.get(), false};
-  const ControlLoopLock lock(connection_->loop);
-  connection_->finish(pulse().pa_context_set_sink_volume_by_name(connection_->context, defaultSinkName, &volume,
-                                                                 Connection::succeeded, &answer));
-  // Readers see the written value without waiting for the server's event.
-  if (answer.second) connection_->finish(connection_->askForVolume());
-  return answer.second;
+  const auto taken = boundedQuery(connection_, [volume](Connection& connection, std::chrono::milliseconds within) {
+    std::pair<Connection*, bool> answer{&connection, false};
+    connection.finish(pulse().pa_context_set_sink_volume_by_name(connection.context, defaultSinkName, &volume,
+                                                                 Connection::succeeded, &answer),
+                      within);
+    // Readers see the written value without waiting for the server's event.
+    if (answer.second) connection.finish(connection.askForVolume(), within);
+    return answer.second;
+  });
+  return taken.value_or(false);
 }
 
 }  // namespace Orvanta::audio

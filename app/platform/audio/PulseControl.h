@@ -6,9 +6,11 @@
 // for another server address) is replaced by the next use.
 //
 // Owner: the sound layer; lives until the process ends.
-// Thread: any thread; the queries wait on the server (on the GUI thread a
-// second at most), outputVolume() reads the value the subscription keeps and
-// never waits.
+// Thread: any thread; the queries wait on the server a second at most on
+// the GUI thread (or under BoundedSoundServerCalls) and five elsewhere,
+// whatever its loop does: they run on a thread of their own that nobody
+// waits for past that. outputVolume() reads the value the subscription keeps
+// and never waits.
 // Failures: shared() gives the server's reason as text; a query past its
 // deadline gives the sound layer's "not available" text (and the next
 // shared() connects afresh); otherwise queries answer nothing for what the

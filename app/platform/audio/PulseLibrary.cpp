@@ -63,6 +63,8 @@ std::optional<std::chrono::milliseconds> callDeadline() {
   return std::nullopt;
 }
 
+std::chrono::milliseconds boundedCallDeadline() { return callDeadline().value_or(workerCallDeadline); }
+
 bool runOnConnectionThread(std::function<void()> task, std::chrono::milliseconds within) {
   struct Done {
     std::mutex mutex;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "app/platform/runtime/RuntimeLibrary.h"
@@ -120,6 +121,14 @@ inline constexpr std::chrono::milliseconds guiThreadCallDeadline{1'000};
 // (PulseControl.h) lives on the calling thread; elsewhere none.
 std::optional<std::chrono::milliseconds> callDeadline();
 
+// Off the GUI thread, a server that has not answered in this time reads as
+// not available: a worker someone waits on (a quit) is let go.
+inline constexpr std::chrono::milliseconds workerCallDeadline{5'000};
+// Past a call's own deadline on its loop, for its answer to come back.
+inline constexpr std::chrono::milliseconds callAnswerGrace{250};
+// callDeadline(), or workerCallDeadline where that has none.
+std::chrono::milliseconds boundedCallDeadline();
+
 // Runs `task` on a thread of its own and waits for it until `within` has
 // passed, by the steady clock rather than by any sound-server loop; false
 // when it had not ended by then. The thread is never joined: a task whose
@@ -127,6 +136,30 @@ std::optional<std::chrono::milliseconds> callDeadline();
 // holds only that thread, never the caller or a quit. `task` owns what it
 // uses, since it may outlive the caller.
 bool runOnConnectionThread(std::function<void()> task, std::chrono::milliseconds within);
+
+// As runOnConnectionThread, for a call with a result: the result when it
+// came within `within`; otherwise nothing, and one that comes later is
+// dropped on the call's own thread.
+template <typename Result>
+std::optional<Result> callOnConnectionThread(std::function<Result()> call, std::chrono::milliseconds within) {
+  struct Answer {
+    std::mutex mutex;
+    std::optional<Result> result;
+    bool abandoned = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  (void)runOnConnectionThread(
+      [answer, call = std::move(call)]() mutable {
+        std::optional<Result> result(call());
+        call = nullptr;
+        std::lock_guard lock(answer->mutex);
+        if (!answer->abandoned) answer->result = std::move(result);
+      },
+      within);
+  std::lock_guard lock(answer->mutex);
+  answer->abandoned = true;
+  return std::move(answer->result);
+}
 
 // A deadline for waits on a threaded loop: a time event on the loop marks
 // it passed and wakes the waiter. Made and destroyed under the loop's lock,

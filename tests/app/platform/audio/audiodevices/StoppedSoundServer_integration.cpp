@@ -18,6 +18,7 @@
 #include "app/platform/audio/AudioOutputStream.h"
 #include "app/platform/audio/PulseAudioCapture.h"
 #include "app/platform/audio/PulseControl.h"
+#include "app/support/EventWait.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/QtPrinters.h"
 
@@ -35,19 +36,19 @@ class SilentEngine final : public AudioEngine {
   }
 };
 
-// Holds the stream's first block until released, and with it the loop's
-// thread and lock, as a loop held inside libpulse does.
+// Holds the stream's first block (once armed) until released, and with it
+// the loop's thread and lock, as a loop held inside libpulse does.
 class HeldEngine final : public AudioEngine {
  public:
+  explicit HeldEngine(bool armed = true) : armed_(armed) {}
   std::size_t process(const AudioBlock& block) noexcept override {
-    entered_.store(true);
-    std::unique_lock lock(mutex_);
-    (void)released_.wait_for(lock, std::chrono::seconds(30), [&] { return free_; });
+    if (armed_.load()) hold();
     for (int channel = 0; channel < block.channels(); ++channel) {
       for (std::size_t frame = 0; frame < block.frames(); ++frame) block.at(channel, frame) = 0;
     }
     return block.frames();
   }
+  void arm() { armed_.store(true); }
   void release() {
     std::lock_guard lock(mutex_);
     free_ = true;
@@ -56,6 +57,13 @@ class HeldEngine final : public AudioEngine {
   bool entered() const { return entered_.load(); }
 
  private:
+  void hold() {
+    entered_.store(true);
+    std::unique_lock lock(mutex_);
+    (void)released_.wait_for(lock, std::chrono::seconds(30), [&] { return free_; });
+  }
+
+  std::atomic<bool> armed_;
   std::atomic<bool> entered_{false};
   std::mutex mutex_;
   std::condition_variable released_;
@@ -153,6 +161,77 @@ TEST_F(StoppedSoundServer, AConnectionWhoseLoopIsHeldGivesUpAtItsDeadline) {
   ASSERT_FALSE(connected);
   EXPECT_EQ(connected.error(), audio::soundServerNotAvailableText());
   EXPECT_LT(waited, 5'000) << "the connection waited for its held loop";
+}
+
+// A loop held once the stream plays (inside libpulse, as when the server
+// goes away): the calls a player makes give up at their deadline with a
+// failure and the stream reads as lost, while its played time never waits.
+TEST_F(StoppedSoundServer, APlayingStreamWhoseLoopIsHeldGivesUpItsCallsAtTheirDeadline) {
+  struct Case {
+    const char* name;
+    bool (*call)(AudioOutputStream&);
+  };
+  const Case cases[] = {
+      {"stop", [](AudioOutputStream& stream) { return stream.setRunning(false); }},
+      {"flush", [](AudioOutputStream& stream) { return stream.flush(); }},
+  };
+  for (const Case& tried : cases) {
+    HeldEngine engine(false);
+    AudioOutputStream stream(engine, AudioOutputStream::Options{AudioFormat{48'000, 2}});
+    const auto connected = stream.connect();
+    ASSERT_TRUE(connected) << connected.error().toStdString();
+    engine.arm();
+    ASSERT_TRUE(stream.setRunning(true)) << tried.name;
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return engine.entered(); })) << "the playing stream never asked for sound";
+    QElapsedTimer timer;
+    timer.start();
+    (void)stream.playedTime();
+    const qint64 readIn = timer.elapsed();
+    timer.restart();
+    const bool done = tried.call(stream);
+    const qint64 waited = timer.elapsed();
+    engine.release();
+    EXPECT_LT(readIn, 900) << "the played time waited for the held loop";
+    EXPECT_FALSE(done) << tried.name << " reported success on a loop that never took it";
+    EXPECT_TRUE(stream.serverLost()) << tried.name;
+    EXPECT_GE(waited, 900) << tried.name << " gave up before its deadline";
+    EXPECT_LT(waited, 5'000) << tried.name << " waited for its held loop";
+  }
+}
+
+// A server that stops once connected holds no worker's call past its
+// deadline: the control connection's query, a record stream's start, an
+// output stream's flush.
+TEST_F(StoppedSoundServer, AWorkersCallsToAServerThatStoppedOnceConnectedLetItsPoolGo) {
+  SilentEngine engine;
+  AudioOutputStream stream(engine, AudioOutputStream::Options{AudioFormat{48'000, 2}});
+  const auto connected = stream.connect();
+  ASSERT_TRUE(connected) << connected.error().toStdString();
+  const auto control = audio::PulseControl::shared();
+  ASSERT_TRUE(control) << control.error().toStdString();
+  pause();
+  QString sourcesError;
+  QString captureError;
+  bool flushed = true;
+  QThreadPool pool;
+  pool.start([&] {
+    const auto sources = (*control)->sources();
+    sourcesError = sources ? QString() : sources.error();
+  });
+  pool.start([&] {
+    PulseAudioCapture::Options options;
+    options.streamName = QStringLiteral("Test");
+    const auto opened = PulseAudioCapture::open(options, [](auto) {});
+    captureError = opened ? QString() : opened.error().text;
+  });
+  pool.start([&] { flushed = stream.flush(); });
+  const bool ended = pool.waitForDone(30'000);
+  if (!ended) resume();
+  ASSERT_TRUE(ended) << "a call held its worker";
+  EXPECT_EQ(sourcesError, audio::soundServerNotAvailableText());
+  EXPECT_EQ(captureError, audio::soundServerNotAvailableText());
+  EXPECT_FALSE(flushed);
+  EXPECT_TRUE(stream.serverLost());
 }
 
 // A worker's connections (an output stream, the control connection) to a
