@@ -124,6 +124,11 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   titleRow_ = new QWidget(this);
   auto* row = new QHBoxLayout(titleRow_);
   row->setContentsMargins(12, 4, 6, 0);
+  accessoryRow_ = new QWidget(this);
+  accessoryRow_->setObjectName(QStringLiteral("titleAccessoryRow"));
+  auto* accessoryLine = new QHBoxLayout(accessoryRow_);
+  accessoryLine->setContentsMargins(12, 0, 6, 0);
+  accessoryRow_->hide();
   // The row shows the module's own heading; menus and help use its name.
   ModuleHeading heading = moduleHeading(module);
   title_ = new DesktopModuleTitle(std::move(heading.title), std::move(heading.systemImage), module, titleRow_);
@@ -166,8 +171,10 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   followViewHeading();
   titleRow_->setFixedHeight(titleRowHeight);
   titleRow_->installEventFilter(this);
+  accessoryRow_->installEventFilter(this);
   title_->installEventFilter(this);
   titleRow_->raise();
+  accessoryRow_->raise();
   expandToggle_->raise();
 
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleCard::applyAppearance);
@@ -187,6 +194,7 @@ void ModuleCard::makeView() {
   takeTitleAccessory();
   followViewHeading();
   titleRow_->raise();
+  accessoryRow_->raise();
   expandToggle_->raise();
   applyAppearance();
   view_->show();
@@ -259,7 +267,7 @@ void ModuleCard::followViewHeading() {
 
 bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
   // A part of the title row changed its size hint (the text size, a state).
-  if (watched == titleRow_ && event->type() == QEvent::LayoutRequest) fitTitleRow();
+  if ((watched == titleRow_ || watched == accessoryRow_) && event->type() == QEvent::LayoutRequest) fitTitleRow();
   if (watched == title_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
     expandToggle_->keepWithin(title_->mapTo(this, QPoint(title_->width(), 0)).x() + 4);
   }
@@ -279,7 +287,7 @@ void ModuleCard::takeTitleAccessory() {
     row->insertWidget(0, leading);
   }
   QWidget* accessory = moduleTitleAccessory(view_);
-  if (!accessory || accessory->parentWidget() == titleRow_) return;
+  if (!accessory || accessory->parentWidget() == titleRow_ || accessory->parentWidget() == accessoryRow_) return;
   if (moduleTitleAccessoryHoldsPresentation(view_)) {
     controls_->setOffersPresentation(false);
     controls_->setOffersCollapse(false);
@@ -290,33 +298,66 @@ void ModuleCard::takeTitleAccessory() {
   }
   // What the title and the accessory leave is the gap: the spacer of an
   // accessory that spreads to the row's end, else the room after the title.
-  const bool spreads = accessory->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
-  if (spreads) row->setStretchFactor(title_, 0);
-  row->insertWidget(row->indexOf(title_) + 1, accessory, spreads ? 1 : 0);
+  accessory_ = accessory;
+  accessorySpreads_ = accessory->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+  if (accessorySpreads_) row->setStretchFactor(title_, 0);
+  row->insertWidget(row->indexOf(title_) + 1, accessory, accessorySpreads_ ? 1 : 0);
+}
+
+int ModuleCard::roomForTitle(bool withAccessory) const {
+  const QLayout& row = *titleRow_->layout();
+  const QMargins margins = row.contentsMargins();
+  QWidgetList parts;
+  for (int index = 0; index < row.count(); ++index) {
+    if (QWidget* part = row.itemAt(index)->widget(); part && part != title_ && part != accessory_) parts << part;
+  }
+  if (withAccessory && accessory_) parts << accessory_;
+  int left = titleRow_->width() - margins.left() - margins.right();
+  // Measured afresh: the row's own items keep what they last measured.
+  for (QWidget* part : parts) {
+    const QWidgetItem item(part);
+    if (!item.isEmpty()) left -= item.minimumSize().width() + row.spacing();
+  }
+  return controls_->hiddenCloseKeepsPlace() ? left + controls_->hiddenClosePlace() : left;
+}
+
+void ModuleCard::placeTitleAccessory() {
+  if (!accessory_) return;
+  auto* row = static_cast<QHBoxLayout*>(titleRow_->layout());
+  const bool inRow = accessory_->parentWidget() == titleRow_;
+  // Each part keeps its size hint and the name keeps its first character:
+  // where the row cannot hold both, the accessory takes the line below.
+  const bool ownLine = roomForTitle(true) < title_->minimumSizeHint().width();
+  if (ownLine == !inRow) return;
+  auto* line = static_cast<QHBoxLayout*>(accessoryRow_->layout());
+  // A move to another parent hides it until shown again.
+  const bool hidden = accessory_->isHidden();
+  if (ownLine) {
+    row->removeWidget(accessory_);
+    row->setStretchFactor(title_, 1);
+    // Where it stood: a spreading accessory across the line, else at its end.
+    if (!accessorySpreads_) line->addStretch(1);
+    line->addWidget(accessory_, accessorySpreads_ ? 1 : 0);
+  } else {
+    while (QLayoutItem* item = line->takeAt(0)) delete item;
+    if (accessorySpreads_) row->setStretchFactor(title_, 0);
+    row->insertWidget(row->indexOf(title_) + 1, accessory_, accessorySpreads_ ? 1 : 0);
+  }
+  accessory_->setVisible(!hidden);
+  accessoryRow_->setVisible(ownLine);
+  // The view's content moves down by the line the accessory takes.
+  layout()->setContentsMargins(0, ownLine ? titleRowHeight : 0, 0, 0);
 }
 
 void ModuleCard::fitTitleRow() {
+  placeTitleAccessory();
   // The title takes its whole width before an accessory gives up any of
   // its own (a place name that gives way): the title holds at least what
   // the row leaves beside the other parts' least widths, up to its whole.
-  const auto roomForTitle = [this] {
-    const QLayout& row = *titleRow_->layout();
-    const QMargins margins = row.contentsMargins();
-    int left = titleRow_->width() - margins.left() - margins.right();
-    int shown = 0;
-    for (int index = 0; index < row.count(); ++index) {
-      QLayoutItem* item = row.itemAt(index);
-      if (item->isEmpty()) continue;
-      ++shown;
-      if (item->widget() != title_) left -= item->minimumSize().width();
-    }
-    return left - std::max(0, shown - 1) * row.spacing();
-  };
   const int whole = title_->sizeHint().width();
   // The hidden close keeps its place only where the title has room beside it.
   const int place = controls_->hiddenClosePlace();
-  int room = roomForTitle();
-  if (controls_->hiddenCloseKeepsPlace()) room += place;
+  const int room = roomForTitle(accessory_ && accessory_->parentWidget() == titleRow_);
   const bool keeps = closeMayKeepPlace_ && room - place >= whole;
   if (keeps != controls_->hiddenCloseKeepsPlace()) controls_->setHiddenCloseKeepsPlace(keeps);
   const int least = std::clamp(keeps ? room - place : room, title_->minimumSizeHint().width(), whole);
@@ -325,6 +366,7 @@ void ModuleCard::fitTitleRow() {
 
 void ModuleCard::layoutTitleRow() {
   titleRow_->setGeometry(0, 0, width(), titleRowHeight);
+  accessoryRow_->setGeometry(0, titleRowHeight, width(), titleRowHeight);
   fitTitleRow();
 }
 

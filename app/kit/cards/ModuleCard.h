@@ -94,6 +94,11 @@ class ModuleCard : public QFrame {
   void updateExpandHelp();
   void layoutTitleRow();
   void fitTitleRow();
+  // The title row's width left to the title beside its other shown parts'
+  // least widths (the view's accessory's too where `withAccessory`), the
+  // hidden close's kept place counted as free.
+  int roomForTitle(bool withAccessory) const;
+  void placeTitleAccessory();
   void startArrangementDrag();
 
   AppModel& model_;
@@ -101,6 +106,11 @@ class ModuleCard : public QFrame {
   QWidget* view_;
   bool viewIsPlaceholder_ = false;
   QWidget* titleRow_;
+  // The view's accessory on a line of its own under the title row, where
+  // the row cannot hold it beside the name's least.
+  QWidget* accessoryRow_;
+  QWidget* accessory_ = nullptr;
+  bool accessorySpreads_ = false;
   DesktopModuleTitle* title_;
   CardExpandToggle* expandToggle_;
   QWidget* usageProbe_ = nullptr;

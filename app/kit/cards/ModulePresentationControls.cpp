@@ -90,7 +90,10 @@ bool ModulePresentationControls::hiddenCloseKeepsPlace() const {
 }
 
 int ModulePresentationControls::hiddenClosePlace() const {
-  return closeButton_->isHidden() ? closeButton_->sizeHint().width() + layout()->spacing() : 0;
+  if (!closeButton_->isHidden()) return 0;
+  // As the layout measures it: the button's hint within its fixed frame.
+  const int width = std::clamp(closeButton_->sizeHint().width(), closeButton_->minimumWidth(), closeButton_->maximumWidth());
+  return width + layout()->spacing();
 }
 
 void ModulePresentationControls::setOffersPresentation(bool offers) { presentationButton_->setVisible(offers); }

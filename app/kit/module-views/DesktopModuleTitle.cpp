@@ -7,6 +7,7 @@
 
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/platform/text/GraphemeText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,9 @@ QSize DesktopModuleTitle::minimumSizeHint() const {
   QSize hint = QWidget::minimumSizeHint();
   if (!elides_ || title_.isEmpty()) return hint;
   const QMargins margins = contentsMargins();
-  const QString shortest(QChar(0x2026));
+  // Never "…" alone: the first character says which name was cut.
+  const QString shortest =
+      graphemeCount(title_) > 1 ? graphemePrefix(title_, 1) + QChar(0x2026) : title_;
   // A pixel spare for the label's rounding.
   int width = QFontMetrics(fontAt(smallestQuarterPixels()), this).horizontalAdvance(shortest) + margins.left() +
               margins.right() + 1;

@@ -44,8 +44,8 @@ class DesktopModuleTitle : public QWidget {
   // The whole name at its full size, whatever is shown now: a row gives the
   // name its width before what spreads beside it.
   QSize sizeHint() const override;
-  // A cut name keeps at least its "…" at the smallest size: a row too
-  // narrow for everything never squeezes the name to nothing unseen.
+  // A cut name keeps at least its first character and "…" at the smallest
+  // size: a row too narrow for everything never squeezes the name to nothing.
   QSize minimumSizeHint() const override;
 
  protected:

@@ -416,6 +416,12 @@ class TextSizeWalk {
       return;
     }
     if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+      // A button that wraps its text is whole when it is as tall as its width needs.
+      if (button->hasHeightForWidth()) {
+        const int needed = button->heightForWidth(button->width());
+        if (button->height() + 1 < needed) cut(QStringLiteral("wraps to %1 px high but has %2").arg(needed).arg(button->height()));
+        return;
+      }
       QString shown = text;
       shown.remove(QLatin1Char('&'));
       const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;

@@ -476,11 +476,10 @@ TEST_F(WeatherWorkspace, TheCardsHeaderControlsStandInItsTitleRow) {
   for (const QFont& font : segmentFonts()) EXPECT_EQ(font.pointSizeF(), fixedFont(9, QFont::Normal).pointSizeF());
 }
 
-// In a column's card the header's controls share the title row with
-// "WEATHER" at every text size, which is cut at its end where the row is
-// too narrow, never squeezed out unseen, and they come back there,
-// once, when weather returns from the larger workspace.
-TEST_F(WeatherWorkspace, TheCardsTitleRowShowsTheNameBesideTheHeader) {
+// In a column's card the header's controls stand on the line under the
+// title row at every text size, with "WEATHER" whole above them, and they
+// come back there, once, when weather returns from the larger workspace.
+TEST_F(WeatherWorkspace, TheCardShowsTheWholeNameAboveTheHeader) {
   registerModuleView(DesktopModule::weather, [this](AppModel& shown, QWidget* parent) -> QWidget* {
     return new DesktopWeatherModule(shown, script.services(), parent);
   });
@@ -497,14 +496,13 @@ TEST_F(WeatherWorkspace, TheCardsTitleRowShowsTheNameBesideTheHeader) {
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
     const auto* title = card.findChild<DesktopModuleTitle*>();
     ASSERT_NE(title, nullptr);
-    const QString shown = title->shownTitle();
-    EXPECT_TRUE(shown == QStringLiteral("WEATHER") ||
-                (shown.endsWith(QChar(0x2026)) && QStringLiteral("WEATHER").startsWith(shown.chopped(1))))
-        << rawValueString(size).toStdString() << ": " << shown.toStdString();
+    // The header's controls leave the name no room beside the option
+    // buttons: they take the line below, and the name reads whole.
+    EXPECT_EQ(title->shownTitle(), QStringLiteral("WEATHER")) << rawValueString(size).toStdString();
     auto* location = card.findChild<WeatherLocationButton*>();
     ASSERT_NE(location, nullptr);
-    EXPECT_TRUE(title->parentWidget()->isAncestorOf(location)) << "the place is not in the title row";
-    EXPECT_EQ(location->mapTo(&card, QPoint()).y() / 28, 0);
+    EXPECT_TRUE(card.findChild<QWidget*>("titleAccessoryRow")->isAncestorOf(location)) << "the place is not under the title";
+    EXPECT_EQ(location->mapTo(&card, QPoint()).y() / 28, 1);
     EXPECT_EQ(shownLocationButtons(card), 1);
     if (size != AppFontSize::standard) continue;
     model().expandModule(DesktopModule::weather, false);
@@ -514,7 +512,7 @@ TEST_F(WeatherWorkspace, TheCardsTitleRowShowsTheNameBesideTheHeader) {
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
     EXPECT_EQ(shownLocationButtons(card), 1);
     location = card.findChild<WeatherLocationButton*>();
-    EXPECT_TRUE(title->parentWidget()->isAncestorOf(location));
+    EXPECT_TRUE(card.findChild<QWidget*>("titleAccessoryRow")->isAncestorOf(location));
   }
   registerModuleView(DesktopModule::weather, {});
 }

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/shell/desktop/desktop/DesktopFixture.h"
@@ -25,6 +27,8 @@
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/module-views/WeatherWorkspaceRow.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
+#include "app/kit/cards/ModuleCard.h"
+#include "app/support/EventWait.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
 
@@ -180,6 +184,9 @@ TEST(ModuleTitle, ElidesIntoItsWidthAndComesBackWhole) {
   EXPECT_EQ(title.title(), name);
   title.resize(400, 20);
   EXPECT_EQ(title.shownTitle(), name);
+  // At its least the name keeps its first character, never "…" alone.
+  title.resize(title.minimumSizeHint().width(), 20);
+  EXPECT_EQ(title.shownTitle(), QStringLiteral("A") + QChar(0x2026));
   title.setElidesTitle(false);
   title.resize(40, 20);
   EXPECT_EQ(title.shownTitle(), name);
@@ -340,6 +347,58 @@ TEST_F(WeatherCard, KeepsACompactRowWhileWeatherIsOpenElsewhere) {
   model().exitFullDesktop();
   model().collapseModule(std::nullopt);
   EXPECT_EQ(qobject_cast<WeatherWorkspaceRow*>(slot->content()), nullptr);
+}
+
+// A view's header controls that leave no room for the name beside the
+// card's option buttons take the line below, each at its size hint, with
+// the name whole above them and the view moved down by that line; where the
+// row holds them (narrower controls, or the option buttons hidden while
+// rearranging) they stand beside the name.
+TEST_F(WeatherCard, AHeaderTooWideForItsNameTakesTheLineBelow) {
+  int headerWidth = 0;
+  registerModuleView(DesktopModule::xFeed, [&headerWidth](AppModel&, QWidget* parent) {
+    auto* view = new QWidget(parent);
+    view->setObjectName(QStringLiteral("headerView"));
+    view->setFixedHeight(80);
+    auto* header = new QWidget(view);
+    header->setObjectName(QStringLiteral("header"));
+    header->setFixedSize(headerWidth, 20);
+    setModuleTitleAccessory(view, header);
+    return view;
+  });
+  const std::shared_ptr<void> unregister(nullptr, [](void*) { registerModuleView(DesktopModule::xFeed, {}); });
+  const struct {
+    int headerWidth;
+    bool ownLine;
+  } cases[] = {{60, false}, {180, true}};
+  for (const auto& each : cases) {
+    headerWidth = each.headerWidth;
+    const std::string at = std::to_string(each.headerWidth) + " px";
+    ModuleCard card(model(), DesktopModule::xFeed);
+    card.resize(330, card.sizeHint().height());
+    card.show();
+    const auto* header = card.findChild<QWidget*>("header");
+    const auto* view = card.findChild<QWidget*>("headerView");
+    ASSERT_TRUE(header && view) << at;
+    // Sized as a column sizes its cards.
+    const auto onOwnLine = [&] {
+      card.resize(330, card.sizeHint().height());
+      return view->y() == 28 && header->mapTo(&card, QPoint()).y() >= 28;
+    };
+    const auto inTitleRow = [&] {
+      card.resize(330, card.sizeHint().height());
+      return view->y() == 0 && header->mapTo(&card, QPoint()).y() < 28;
+    };
+    EXPECT_TRUE(OrvantaTest::waitUntil(each.ownLine ? std::function<bool()>(onOwnLine) : inTitleRow)) << at;
+    EXPECT_EQ(card.height(), 80 + (each.ownLine ? 28 : 0)) << at;
+    EXPECT_EQ(card.shownTitle(), "X feed") << at;
+    EXPECT_EQ(header->width(), each.headerWidth) << at;
+
+    model().setIsReorderingDesktopModules(true);
+    EXPECT_TRUE(OrvantaTest::waitUntil(inTitleRow)) << at << ": beside the name while rearranging";
+    model().setIsReorderingDesktopModules(false);
+    EXPECT_TRUE(OrvantaTest::waitUntil(each.ownLine ? std::function<bool()>(onOwnLine) : inTitleRow)) << at;
+  }
 }
 
 }  // namespace

@@ -212,10 +212,6 @@ bool keepsItsDesignedInk(const QString& fault) {
 // until they are mended (docs/progress.md keeps the same list).
 const std::vector<std::pair<QString, const char*>>& stillToMend() {
   static const std::vector<std::pair<QString, const char*>> places{
-      {QStringLiteral("moduleCard.weather"), "the local weather card's title is cut to an ellipsis beside its controls"},
-      {QStringLiteral("DesktopModuleTitle"), "a card's title is cut to an ellipsis beside its controls at some sizes"},
-      {QStringLiteral("#vocabularyLevelButton"), "the vocabulary level button is squeezed in the card at Extra Large"},
-      {QStringLiteral("#retryEarthquakes"), "the earthquakes' retry text is cut at Extra Large"},
   };
   return places;
 }

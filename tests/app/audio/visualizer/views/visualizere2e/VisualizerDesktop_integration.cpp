@@ -35,13 +35,14 @@ using OrvantaTest::waitFor;
 
 // Where the card's controls sit in its column (points from the column's
 // top-left corner), on the two-screen server with the card alone: START
-// and the volume slider in the card's title row, beside its name.
+// and the volume slider on the line under the card's title row, where the
+// header stands once the volume shows, as it leaves the name no room.
 struct CardSpot {
   int x, y;
 };
-constexpr CardSpot startButton{98, 61}, volumeSlider{155, 61}, nextButton{313, 95};
-constexpr CardSpot nowPlayingTopLeft{60, 71}, nowPlayingSize{170, 36};
-constexpr CardSpot canvasTopLeft{28, 120}, canvasSize{300, 60};
+constexpr CardSpot startButton{174, 87}, volumeSlider{236, 87}, nextButton{313, 123};
+constexpr CardSpot nowPlayingTopLeft{60, 99}, nowPlayingSize{170, 36};
+constexpr CardSpot canvasTopLeft{28, 148}, canvasSize{300, 60};
 
 class VisualizerOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
  protected:

@@ -270,11 +270,15 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheHeaderControlsStandInTheCardsTitleRo
       ASSERT_NE(view, nullptr);
       QWidget* row = view->detachButton()->parentWidget()->parentWidget();
       ASSERT_NE(row, nullptr);
-      EXPECT_NE(row->findChild<DesktopModuleTitle*>(), nullptr) << "the controls are not in the title row";
+      // Where they leave the name no room, they take the line below, whole.
+      card.resize(card.width(), card.sizeHint().height());
+      const bool ownLine = row->objectName() == QLatin1String("titleAccessoryRow");
+      if (!ownLine) EXPECT_NE(row->findChild<DesktopModuleTitle*>(), nullptr) << "the controls are not in the title row";
+      if (ownLine) EXPECT_EQ(view->detachButton()->parentWidget()->size(), view->detachButton()->parentWidget()->sizeHint());
       for (QWidget* control : std::initializer_list<QWidget*>{view->captureButton(), view->colorModePicker()}) {
         EXPECT_TRUE(row->isAncestorOf(control));
       }
-      EXPECT_EQ(card.height(), static_cast<int>(std::lround(c.base * scale(size))));
+      EXPECT_EQ(card.height(), static_cast<int>(std::lround(c.base * scale(size))) + (ownLine ? 28 : 0));
       const QRect picker(view->presetPicker()->mapTo(&card, QPoint(0, 0)), view->presetPicker()->size());
       EXPECT_TRUE(card.rect().contains(picker)) << "the preset row is cut";
       EXPECT_GE(picker.top(), row->geometry().bottom()) << "the preset row is under the title row";
