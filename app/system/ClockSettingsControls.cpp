@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,9 +49,8 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent, bool caption) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(caption);
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
-  label->setPalette(colours);
+  // The secondary colour, in either appearance.
+  label->setForegroundRole(QPalette::PlaceholderText);
   // The caption style of the settings window's body text.
   if (caption) setRelativeTextSize(*label, 0.85);
   return label;
@@ -182,7 +182,6 @@ void ClockSettingsControls::rebuild() {
       auto* remove = new QToolButton(row);
       remove->setObjectName(QStringLiteral("removeClockZone"));
       remove->setAutoRaise(true);
-      remove->setIcon(symbolIcon(QStringLiteral("minus.circle"), palette().color(QPalette::WindowText), 16));
       remove->setToolTip(tr("Remove time zone"));
       remove->setAccessibleName(tr("Remove time zone"));
       connect(remove, &QToolButton::clicked, this, [&model, index] { model.removeClockTimeZone(index); });
@@ -191,8 +190,7 @@ void ClockSettingsControls::rebuild() {
     form_->addRow(tr("Clock %1").arg(QLocale().toString(index + 1)), row);
   }
 
-  auto* add = new QPushButton(symbolIcon(QStringLiteral("plus.circle"), palette().color(QPalette::ButtonText), 16),
-                              tr("Add Time Zone"), this);
+  auto* add = new QPushButton(tr("Add Time Zone"), this);
   add->setObjectName(QStringLiteral("addClockZone"));
   add->setEnabled(count <= 3);
   connect(add, &QPushButton::clicked, this, [&model] { model.addClockTimeZone(); });
@@ -211,6 +209,20 @@ void ClockSettingsControls::rebuild() {
   form_->addRow(secondaryLabel(tr("With two or more clocks, the converter shifts every clock and date together. Each "
                                   "named time zone applies its own daylight-saving rules for the selected instant."),
                                this, true));
+  tintSymbols();
+}
+
+void ClockSettingsControls::tintSymbols() {
+  for (auto* remove : findChildren<QToolButton*>(QStringLiteral("removeClockZone")))
+    remove->setIcon(symbolIcon(QStringLiteral("minus.circle"), palette().color(QPalette::WindowText), 16));
+  if (auto* add = findChild<QPushButton*>(QStringLiteral("addClockZone")))
+    add->setIcon(symbolIcon(QStringLiteral("plus.circle"), palette().color(QPalette::ButtonText), 16));
+}
+
+void ClockSettingsControls::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The symbols in the other appearance's text colour.
+  if (event->type() == QEvent::PaletteChange) tintSymbols();
 }
 
 }  // namespace Orvanta

@@ -49,7 +49,7 @@ QLabel* selectableText(const QString& text, QWidget* parent) {
 QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
-  button->setIcon(symbolIcon(symbol, parent->palette().color(QPalette::WindowText), 16));
+  followSymbol(*button, symbol, 16);
   button->setToolTip(help);
   button->setAccessibleName(help);
   return button;
@@ -150,8 +150,7 @@ AIMemoryManagerView::AIMemoryManagerView(AIChatSessionModel& session, QWidget* p
   auto* emptySymbol = new QLabel(empty);
   emptySymbol->setObjectName(QStringLiteral("emptyMemoriesSymbol"));
   emptySymbol->setProperty("symbolName", QStringLiteral("brain"));
-  emptySymbol->setPixmap(
-      symbolIcon(QStringLiteral("brain"), palette().color(QPalette::PlaceholderText), 40).pixmap(40, 40));
+  followSymbol(*emptySymbol, QStringLiteral("brain"), 40, QPalette::PlaceholderText);
   emptySymbol->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptySymbol);
   auto* emptyTitle = sectionTitle(settingsText("No Saved Memories"), empty);
@@ -191,7 +190,7 @@ AIMemoryManagerView::AIMemoryManagerView(AIChatSessionModel& session, QWidget* p
   footerRow->setContentsMargins(16, 10, 16, 10);
   footerRow->setSpacing(14);
   const auto footerLabel = [footer, footerRow](const char* name, const QString& symbol) {
-    auto* item = symbolLabel({}, symbol, footer, footer->palette().color(QPalette::PlaceholderText));
+    auto* item = symbolLabel({}, symbol, footer, QPalette::PlaceholderText);
     item->setObjectName(QString::fromLatin1(name));
     footerRow->addWidget(item);
     auto* text = item->findChild<QLabel*>(QStringLiteral("text"));
@@ -295,7 +294,8 @@ QWidget* AIMemoryManagerView::factRow(const AIMemoryItem& item, QWidget* parent)
   line->setContentsMargins(0, 4, 0, 4);
   line->setSpacing(10);
   auto* symbol = new QLabel(row);
-  symbol->setPixmap(symbolIcon(kindSymbol(item.kind), palette().color(QPalette::PlaceholderText), 16).pixmap(16, 16));
+  symbol->setObjectName(QStringLiteral("memoryKindSymbol"));
+  followSymbol(*symbol, kindSymbol(item.kind), 16, QPalette::PlaceholderText);
   symbol->setFixedWidth(18);
   line->addWidget(symbol, 0, Qt::AlignTop);
 

@@ -257,7 +257,7 @@ QWidget* systemAudioResponseStatus(AppModel& model, QWidget* parent) {
   status->setObjectName(QStringLiteral("systemAudioResponseStatus"));
   auto* line = new QHBoxLayout(status);
   line->setContentsMargins(0, 0, 0, 0);
-  const QColor secondary = status->palette().color(QPalette::PlaceholderText);
+  constexpr auto secondary = QPalette::PlaceholderText;
 
   auto* enable = systemAudioButton(model, settingsText("Enable audio response"),
                                    QStringLiteral("enableAudioResponseButton"), status);
@@ -329,7 +329,7 @@ QWidget* animatedWallpaperSection(AppModel& model, QWidget* parent) {
       [&model](bool on) { writeField(model, &Configuration::isEnabled, on); }, &AppModel::desktopAnimatedWallpaperChanged));
   enabled->setObjectName(QStringLiteral("animatedWallpaperToggle"));
   if (auto* box = qobject_cast<QAbstractButton*>(enabled)) {
-    box->setIcon(symbolIcon(QStringLiteral("sparkles.rectangle.stack"), box->palette().color(QPalette::WindowText), 14));
+    followSymbol(*box, QStringLiteral("sparkles.rectangle.stack"), 14);
   }
   // The guided tour's animation step points at this switch.
   new TourAnchor(DesktopTourStep::animation, *enabled);
@@ -342,6 +342,14 @@ QWidget* animatedWallpaperSection(AppModel& model, QWidget* parent) {
     writeField(model, &Configuration::animation, static_cast<DesktopWallpaperAnimation>(scene->itemData(index).toInt()));
   });
   section->add(labelledRow(settingsText("Animation"), QStringLiteral("switch.2"), scene, section));
+  const auto sceneIcon = [scene](DesktopWallpaperAnimation animation) {
+    return symbolIcon(sceneSymbol(animation), scene->palette().color(QPalette::WindowText), 14);
+  };
+  // The scenes' symbols in the text's colour of either appearance.
+  followColours(*scene, [scene, sceneIcon] {
+    for (int index = 0; index < scene->count(); ++index)
+      scene->setItemIcon(index, sceneIcon(static_cast<DesktopWallpaperAnimation>(scene->itemData(index).toInt())));
+  });
   section->add(percentSliderRow(model, settingsText("Translucency"), QStringLiteral("circle.dotted.circle"),
                                 &Configuration::opacity, 0.05, 0.65, section));
   section->add(percentSliderRow(model, settingsText("Motion"), QStringLiteral("gauge.with.dots.needle.33percent"),
@@ -361,14 +369,13 @@ QWidget* animatedWallpaperSection(AppModel& model, QWidget* parent) {
   section->add(footer);
 
   auto shown = std::make_shared<std::optional<DesktopWallpaperAnimation>>();
-  follow(&model, section, [&model, scene, block, blockRows, footer, footerRows, shown] {
+  follow(&model, section, [&model, scene, sceneIcon, block, blockRows, footer, footerRows, shown] {
     const auto& configuration = model.desktopAnimatedWallpaper();
     {
       const QSignalBlocker blocker(scene);
       scene->clear();
       for (const auto animation : animatedWallpaperSceneOptions(configuration)) {
-        scene->addItem(symbolIcon(sceneSymbol(animation), scene->palette().color(QPalette::WindowText), 14),
-                       title(animation), static_cast<int>(animation));
+        scene->addItem(sceneIcon(animation), title(animation), static_cast<int>(animation));
       }
       scene->setCurrentIndex(scene->findData(static_cast<int>(configuration.animation)));
     }

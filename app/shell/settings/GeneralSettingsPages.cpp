@@ -33,7 +33,6 @@
 #include "app/system/thermal/FanBoostController.h"
 #include "app/system/thermal/FanBoostSettingsSection.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
-#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/controls/TourAnchor.h"
 
 namespace Orvanta {
@@ -260,7 +259,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       [&model] { return model.showsDesktopTemperaturePanel(); },
       [&model](bool on) { model.setShowsDesktopTemperaturePanel(on); }, &AppModel::showsDesktopTemperaturePanelChanged);
   shown->setObjectName(QStringLiteral("showsDashboard"));
-  shown->setIcon(symbolIcon(QStringLiteral("eye"), shown->palette().color(QPalette::WindowText), 14));
+  followSymbol(*shown, QStringLiteral("eye"), 14);
   dashboard->add(shown);
   auto* vertical = new SegmentedPicker(settingsText("Vertical position"), dashboard);
   vertical->setObjectName(QStringLiteral("verticalPositionPicker"));
@@ -282,7 +281,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       settingsText("Snap columns to grid"), dashboard, &model, [&model] { return model.snapsDesktopColumnsToGrid(); },
       [&model](bool on) { model.setSnapsDesktopColumnsToGrid(on); }, &AppModel::snapsDesktopColumnsToGridChanged);
   snaps->setObjectName(QStringLiteral("snapsToGrid"));
-  snaps->setIcon(symbolIcon(QStringLiteral("grid"), snaps->palette().color(QPalette::WindowText), 14));
+  followSymbol(*snaps, QStringLiteral("grid"), 14);
   dashboard->add(snaps);
   dashboard->addFooter(settingsText("Orvanta stays on the desktop behind normal app windows. Drag either column by its "
                                     "header to position it; the alignment grid appears while dragging."));
@@ -340,7 +339,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
     auto* line = captionSymbolLabel(connectedDisplaysText(count),
                                     count > 0 ? QStringLiteral("display.and.arrow.down")
                                               : QStringLiteral("display.trianglebadge.exclamationmark"),
-                                    connectedRow, connectedRow->palette().color(QPalette::PlaceholderText));
+                                    connectedRow, QPalette::PlaceholderText);
     line->setObjectName(QStringLiteral("connectedDisplays"));
     connected->addWidget(line);
   }, &AppModel::desktopDisplayModeChanged, &AppModel::desktopPresetNamesChanged,
@@ -374,7 +373,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       [&model](bool on) { model.setAutomaticallyMatchesSystemWallpaperAppearance(on); },
       &AppModel::automaticallyMatchesSystemWallpaperAppearanceChanged);
   followsBox->setObjectName(QStringLiteral("followsSystemAppearance"));
-  followsBox->setIcon(symbolIcon(QStringLiteral("circle.lefthalf.filled"), follows->palette().color(QPalette::WindowText), 14));
+  followSymbol(*followsBox, QStringLiteral("circle.lefthalf.filled"), 14);
   followsRow->addWidget(followsBox);
   auto* autoBadge = captionLabel(QStringLiteral("AUTO"), follows);
   autoBadge->setStyleSheet(QStringLiteral("padding: 2px 6px; border-radius: 8px; background: rgba(128,128,128,31);"));
@@ -395,7 +394,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       },
       &AppModel::usesDarkDesktopAppearanceChanged);
   darkBox->setObjectName(QStringLiteral("darkWallpaperMode"));
-  darkBox->setIcon(symbolIcon(QStringLiteral("moon.fill"), manual->palette().color(QPalette::WindowText), 14));
+  followSymbol(*darkBox, QStringLiteral("moon.fill"), 14);
   manualRows->addWidget(darkBox);
   auto* solid = new QWidget(manual);
   auto* solidRow = new QHBoxLayout(solid);
@@ -459,8 +458,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   manualRows->addWidget(opacityLabelled);
   appearance->add(manual);
   // One symbol for success and failure alike.
-  auto* feedback = symbolLabel({}, QStringLiteral("checkmark.circle"), appearance,
-                               appearance->palette().color(QPalette::PlaceholderText));
+  auto* feedback = symbolLabel({}, QStringLiteral("checkmark.circle"), appearance, QPalette::PlaceholderText);
   feedback->setObjectName(QStringLiteral("wallpaperFeedback"));
   auto* feedbackText = feedback->findChild<QLabel*>(QStringLiteral("text"));
   const std::unique_ptr<QLabel> caption(captionLabel({}, nullptr));

@@ -311,7 +311,7 @@ QWidget* vocabularySettings(SettingsViewState& state, QWidget* parent) {
     // The mode is read again at each change, as the switch is never cached.
     const bool catalogue = VocabularyCatalog::isEnabled();
     QWidget* status = nullptr;
-    const QColor secondary = statusHolder->palette().color(QPalette::PlaceholderText);
+    constexpr auto secondary = QPalette::PlaceholderText;
     if (catalogue) {
       status = symbolLabel(settingsText("via Parallax Digest"), QStringLiteral("waveform"), statusHolder, secondary);
     } else if (!model.effectiveAIProvider()) {

@@ -64,17 +64,51 @@ class ColourFollower final : public QObject {
   bool applying_ = false;
 };
 
-// Without a colour of its own, the symbol takes the text's colour again
-// when the appearance changes.
-QLabel* iconLabel(const QString& symbol, const QColor& color, int sizePx, QWidget* parent) {
+// A disabled symbol is faded as it is drawn: its tint is the enabled one.
+QColor symbolInk(const QWidget& widget, QPalette::ColorRole role) {
+  return widget.palette().color(QPalette::Active, role);
+}
+
+// A fixed colour, or one of the window's colours taken again when the
+// appearance switches.
+struct Ink {
+  QColor color;
+  QPalette::ColorRole role = QPalette::WindowText;
+  QColor of(const QWidget& widget) const { return color.isValid() ? color : symbolInk(widget, role); }
+};
+
+QLabel* iconLabel(const QString& symbol, const Ink& ink, int sizePx, QWidget* parent) {
   auto* icon = new QLabel(parent);
   icon->setObjectName(QStringLiteral("symbol"));
   icon->setFixedSize(sizePx + 2, sizePx + 2);
-  followColours(*icon, [icon, symbol, color, sizePx] {
-    const QColor tint = color.isValid() ? color : icon->palette().color(QPalette::WindowText);
-    icon->setPixmap(symbolIcon(symbol, tint, sizePx).pixmap(sizePx, sizePx));
+  followColours(*icon, [icon, symbol, ink, sizePx] {
+    icon->setPixmap(symbolIcon(symbol, ink.of(*icon), sizePx).pixmap(sizePx, sizePx));
   });
   return icon;
+}
+
+QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, const Ink& ink) {
+  auto* box = new QWidget(parent);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  row->addWidget(iconLabel(symbol, ink, 14, box));
+  auto* label = plainLabel(text, box);
+  label->setObjectName(QStringLiteral("text"));
+  if (ink.color.isValid()) {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, ink.color);
+    label->setPalette(colours);
+  } else {
+    label->setForegroundRole(ink.role);
+  }
+  row->addWidget(label, 1);
+  return box;
+}
+
+QWidget* asCaption(QWidget* line) {
+  if (auto* words = line->findChild<QLabel*>(QStringLiteral("text"))) styleAsCaption(*words, true);
+  return line;
 }
 
 }  // namespace
@@ -125,26 +159,31 @@ QString wholePercentText(double fraction) {
 QLabel* percentLabel(QWidget* parent) { return new PercentLabel(parent); }
 
 QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color) {
-  auto* box = new QWidget(parent);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
-  row->addWidget(iconLabel(symbol, color, 14, box));
-  auto* label = plainLabel(text, box);
-  label->setObjectName(QStringLiteral("text"));
-  if (color.isValid()) {
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, color);
-    label->setPalette(colours);
-  }
-  row->addWidget(label, 1);
-  return box;
+  return symbolLabel(text, symbol, parent, Ink{color});
+}
+
+QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, QPalette::ColorRole role) {
+  return symbolLabel(text, symbol, parent, Ink{{}, role});
 }
 
 QWidget* captionSymbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color) {
-  auto* line = symbolLabel(text, symbol, parent, color);
-  if (auto* words = line->findChild<QLabel*>(QStringLiteral("text"))) styleAsCaption(*words, true);
-  return line;
+  return asCaption(symbolLabel(text, symbol, parent, color));
+}
+
+QWidget* captionSymbolLabel(const QString& text, const QString& symbol, QWidget* parent, QPalette::ColorRole role) {
+  return asCaption(symbolLabel(text, symbol, parent, role));
+}
+
+void followSymbol(QLabel& label, const QString& symbol, int sizePx, QPalette::ColorRole role) {
+  followColours(label, [&label, symbol, sizePx, role] {
+    label.setPixmap(symbolIcon(symbol, symbolInk(label, role), sizePx).pixmap(sizePx, sizePx));
+  });
+}
+
+void followSymbol(QAbstractButton& button, const QString& symbol, int sizePx, QPalette::ColorRole role) {
+  followColours(button, [&button, symbol, sizePx, role] {
+    button.setIcon(symbolIcon(symbol, symbolInk(button, role), sizePx));
+  });
 }
 
 QWidget* sectionHeader(const QString& title, const QString& symbol, QWidget* parent) {

@@ -75,10 +75,8 @@ FanBoostSettingsSection::FanBoostSettingsSection(FanBoostController& controller,
   returnText_->setObjectName(QStringLiteral("returnTemperatures"));
   // The caption style of the settings window's body text.
   setRelativeTextSize(*returnText_, 0.85);
-  // The secondary ink of the settings window's captions.
-  QPalette secondary = returnText_->palette();
-  secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-  returnText_->setPalette(secondary);
+  // The secondary ink of the settings window's captions, in either appearance.
+  returnText_->setForegroundRole(QPalette::PlaceholderText);
   thresholds->addWidget(returnText_);
   column->addLayout(thresholds);
   connect(cpu_, &QSlider::valueChanged, this, [this](int value) { controller_.setCPUThreshold(value); });

@@ -89,7 +89,7 @@ TEST_F(FanBoostControlTest, TheSectionsMessageCarriesTheWarningSymbol) {
   EXPECT_LT(symbol->mapTo(&section, QPoint(0, 0)).x(), message->mapTo(&section, QPoint(0, 0)).x());
   EXPECT_EQ(message->palette().color(QPalette::WindowText), QColor(255, 149, 0));
   auto* returns = named<QLabel>(section, "returnTemperatures");
-  EXPECT_EQ(returns->palette().color(QPalette::WindowText), section.palette().color(QPalette::PlaceholderText));
+  EXPECT_EQ(returns->palette().color(returns->foregroundRole()), section.palette().color(QPalette::PlaceholderText));
 }
 
 }  // namespace

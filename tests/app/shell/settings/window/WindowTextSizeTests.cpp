@@ -5,20 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <functional>
 #include <utility>
 
 #include "SettingsFixture.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/memory/AIMemoryStore.h"
+#include "app/shell/settings/AIMemoryManagerView.h"
+#include "app/support/PoolWorkDrain.h"
 #include "app/kit/text/LineLimitedText.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/shell/settings/AISettingsSection.h"
@@ -242,8 +250,11 @@ QPalette darkColours() {
 
 // Switching the appearance while Settings is open recolours its symbols and
 // secondary texts in place: a tab's and a section header's symbol, the
-// weather's "Use Current Location", the scratch sensitivity's value and the
-// About card's texts, links and their symbols.
+// switches' symbols, the weather's "Use Current Location", the scratch
+// sensitivity's value, Fan Boost's return line, the displays and wallpaper
+// lines, the animation picker's scenes, the clock's and the vocabulary's
+// status lines, the About card's texts, links and their symbols and the
+// memory manager's symbols and counts.
 TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
   AppScenes scenes(model());
   installSettingsWindow(scenes, nullptr);
@@ -252,6 +263,40 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
   auto& state = settings->findChild<SettingsView*>()->state();
   const QPalette light = QApplication::palette();
   const auto restore = qScopeGuard([light] { QApplication::setPalette(light); });
+  // The memory manager over a chat session on a scratch workspace, with one fact.
+  QTemporaryDir workspace;
+  ASSERT_TRUE(workspace.isValid());
+  std::unique_ptr<AIChatSessionModel> session;
+  std::unique_ptr<AIMemoryManagerView> memories;
+  const auto closeMemories = qScopeGuard([&] {
+    memories.reset();
+    OrvantaTest::finishPoolWork();
+    session.reset();
+    OrvantaTest::finishPoolWork();
+  });
+  const auto openMemories = [&] {
+    if (memories) return;
+    const std::filesystem::path root(workspace.path().toStdString());
+    auto store = std::make_shared<AIMemoryStore>(root);
+    ASSERT_TRUE(store->remember({AIMemoryCandidate{AIMemoryKind::preference, QStringLiteral("drink"),
+                                                   QStringLiteral("Tea"), 0.9, std::nullopt}},
+                                std::nullopt, std::nullopt, false)
+                    .has_value());
+    AIChatSessionDependencies dependencies;
+    dependencies.memoryStore = store;
+    session = std::make_unique<AIChatSessionModel>(root, true, std::move(dependencies));
+    memories = std::make_unique<AIMemoryManagerView>(*session);
+    memories->show();
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return memories->findChild<QWidget*>(QStringLiteral("memoryRow")); }));
+  };
+  // A shown one: a rebuild leaves the old widgets hidden until deleted.
+  const auto inMemories = [&memories](const char* name) {
+    return [&memories, name]() -> QWidget* {
+      for (auto* widget : memories->findChildren<QWidget*>(QString::fromLatin1(name)))
+        if (!widget->isHidden()) return widget;
+      return nullptr;
+    };
+  };
   const auto labelled = [settings](const QString& text) -> QLabel* {
     for (auto* label : settings->findChildren<QLabel*>())
       if (label->isVisible() && label->text() == text) return label;
@@ -260,14 +305,25 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
   const auto named = [settings](const char* name) {
     return [settings, name] { return settings->findChild<QWidget*>(QString::fromLatin1(name)); };
   };
+  // A symbol label's symbol or text.
+  const auto part = [](std::function<QWidget*()> line, const char* name) {
+    return [line, name]() -> QWidget* {
+      auto* found = line();
+      return found ? found->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+    };
+  };
   // What a widget shows: its text's colour, its picture's, its icon's, its
   // button text's.
   const auto text = [](const QWidget& widget) { return widget.palette().color(widget.foregroundRole()); };
   const auto picture = [](const QWidget& widget) { return inkOf(static_cast<const QLabel&>(widget).pixmap()); };
   const auto icon = [](const QWidget& widget) {
-    return inkOf(static_cast<const QAbstractButton&>(widget).icon().pixmap(14, 14));
+    const auto& button = static_cast<const QAbstractButton&>(widget);
+    return inkOf(button.icon().pixmap(button.iconSize()));
   };
   const auto buttonText = [](const QWidget& widget) { return widget.palette().color(QPalette::ButtonText); };
+  const auto firstItem = [](const QWidget& widget) {
+    return inkOf(static_cast<const QComboBox&>(widget).itemIcon(0).pixmap(14, 14));
+  };
   struct Case {
     const char* what;
     std::function<void()> open;
@@ -277,6 +333,7 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
     QPalette::ColorRole role;
     double strength = 1.0;
   };
+  const auto layout = [&] { state.setGeneralPage(QStringLiteral("layout")); };
   const auto about = [&] {
     state.setSelectedTab(QStringLiteral("about"));
     state.setAboutPage(QStringLiteral("about"));
@@ -301,6 +358,33 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
        QPalette::PlaceholderText, 0.6},
       {"About's link", about, named("dataSourcesButton"), buttonText, QPalette::PlaceholderText},
       {"About's link symbol", about, named("dataSourcesButton"), icon, QPalette::PlaceholderText},
+      {"Fan Boost's return line", [&] { state.setGeneralPage(QStringLiteral("thermal")); },
+       named("returnTemperatures"), text, QPalette::PlaceholderText},
+      {"dashboard switch's symbol", layout, named("showsDashboard"), icon, QPalette::WindowText},
+      {"grid switch's symbol", layout, named("snapsToGrid"), icon, QPalette::WindowText},
+      {"connected displays' symbol", layout, part(named("connectedDisplays"), "symbol"), picture,
+       QPalette::PlaceholderText},
+      {"connected displays' text", layout, part(named("connectedDisplays"), "text"), text, QPalette::PlaceholderText},
+      {"appearance switch's symbol", layout, named("followsSystemAppearance"), icon, QPalette::WindowText},
+      {"dark wallpaper switch's symbol", layout, named("darkWallpaperMode"), icon, QPalette::WindowText},
+      {"wallpaper feedback's symbol", layout, part(named("wallpaperFeedback"), "symbol"), picture,
+       QPalette::PlaceholderText},
+      {"animated wallpaper switch's symbol", layout, named("animatedWallpaperToggle"), icon, QPalette::WindowText},
+      {"animation picker's scene symbol", layout, named("animationPicker"), firstItem, QPalette::WindowText},
+      {"clock zone count", [&] { state.openModuleSettings(DesktopModule::clock); }, named("clockZoneCount"), text,
+       QPalette::PlaceholderText},
+      {"Add Time Zone's symbol", [&] { state.openModuleSettings(DesktopModule::clock); }, named("addClockZone"), icon,
+       QPalette::ButtonText},
+      {"vocabulary source's symbol", [&] { state.openModuleSettings(DesktopModule::vocabularyStudy); },
+       part(named("vocabularySourceStatus"), "symbol"), picture, QPalette::PlaceholderText},
+      {"vocabulary source's text", [&] { state.openModuleSettings(DesktopModule::vocabularyStudy); },
+       part(named("vocabularySourceStatus"), "text"), text, QPalette::PlaceholderText},
+      {"memories' empty symbol", openMemories, inMemories("emptyMemoriesSymbol"), picture, QPalette::PlaceholderText},
+      {"memories' count symbol", openMemories, part(inMemories("activeCount"), "symbol"), picture,
+       QPalette::PlaceholderText},
+      {"memories' count text", openMemories, part(inMemories("activeCount"), "text"), text, QPalette::PlaceholderText},
+      {"a memory's kind symbol", openMemories, inMemories("memoryKindSymbol"), picture, QPalette::PlaceholderText},
+      {"a memory's edit symbol", openMemories, inMemories("editMemory"), icon, QPalette::WindowText},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.what);
