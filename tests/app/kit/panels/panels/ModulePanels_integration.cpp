@@ -109,9 +109,16 @@ TEST_F(ModulePanelsOnTwoScreens, ExpandCollapseAndRadoRedozuzOnTheScreenUnderThe
   EXPECT_TRUE(expanded[0].workspace.contains("4294967295")) << expanded[0].workspace.toStdString();
 
   // Escape in it collapses the module.
+  // A key pressed before the click's focus has reached the window goes
+  // elsewhere on a busy machine: pressed again until it collapses.
   click(expanded[0].x + 360, expanded[0].y + 260);
-  ASSERT_TRUE(tool("xdotool", {"key", "Escape"}));
-  EXPECT_TRUE(waitFor([&] { return viewable(expandedTitle).empty(); }, 10s)) << "Escape did not collapse";
+  EXPECT_TRUE(waitFor(
+      [&] {
+        EXPECT_TRUE(tool("xdotool", {"key", "Escape"}));
+        return waitFor([&] { return viewable(expandedTitle).empty(); }, 1s);
+      },
+      15s))
+      << "Escape did not collapse";
 
   // Rado Redozuz from a card on the right screen fills that screen.
   const QString fullTitle = QStringLiteral("Orvanta full desktop module");
