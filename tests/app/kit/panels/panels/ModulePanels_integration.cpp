@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,23 +111,39 @@ TEST_F(ModulePanelsOnTwoScreens, ExpandCollapseAndRadoRedozuzOnTheScreenUnderThe
   EXPECT_TRUE(expanded[0].workspace.contains("4294967295")) << expanded[0].workspace.toStdString();
 
   // Escape in it collapses the module.
-  // A key pressed before the click's focus has reached the window goes
-  // elsewhere on a busy machine: pressed again until it collapses.
-  click(expanded[0].x + 360, expanded[0].y + 260);
+  // A click while the window manager still places the window, or a key
+  // pressed before the click's focus has reached it, goes elsewhere on a
+  // busy machine: both are given again until it collapses.
   EXPECT_TRUE(waitFor(
       [&] {
+        click(expanded[0].x + 360, expanded[0].y + 260);
         EXPECT_TRUE(tool("xdotool", {"key", "Escape"}));
         return waitFor([&] { return viewable(expandedTitle).empty(); }, 1s);
       },
-      15s))
+      15s) || (tool("import", {"-window", "root", QDir(ORVANTA_BINARY_DIR).filePath("test-artifacts/expanded-stays.png")}), false))
       << "Escape did not collapse";
 
   // Rado Redozuz from a card on the right screen fills that screen.
   const QString fullTitle = QStringLiteral("Orvanta full desktop module");
-  click(rightScreenRight.x + radoRedozuzButtonX, rightScreenRight.y + radoRedozuzButtonY);
+  // The card's buttons show under the pointer: on a busy machine a click
+  // can come before they do, and is given again. The column may have
+  // followed the keyboard's focus down (the chat's field below the 800-pixel
+  // screen's fold when the expanded window went): the wheel takes it back to
+  // its top first.
   std::vector<Window> full;
-  ASSERT_TRUE(waitFor([&] { return (full = viewable(fullTitle)).size() == 1; }, 10s))
-      << "the Rado Redozuz panel did not appear";
+  const std::filesystem::path artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+  std::filesystem::create_directories(artifacts);
+  const QString missing = QString::fromStdString((artifacts / "rado-redozuz-missing.png").string());
+  ASSERT_TRUE(waitFor(
+      [&] {
+        EXPECT_TRUE(tool("xdotool", {"mousemove", QString::number(rightScreenRight.x + 160),
+                                     QString::number(rightScreenRight.y + 300)}));
+        for (int notch = 0; notch < 5; ++notch) EXPECT_TRUE(tool("xdotool", {"click", "4"}));
+        click(rightScreenRight.x + radoRedozuzButtonX, rightScreenRight.y + radoRedozuzButtonY);
+        return waitFor([&] { return (full = viewable(fullTitle)).size() == 1; }, 4s);
+      },
+      20s) || (tool("import", {"-window", "root", missing}), false))
+      << "the Rado Redozuz panel did not appear: see " << missing.toStdString();
   EXPECT_EQ(full[0].x, 1600);
   EXPECT_EQ(full[0].y, 0);
   EXPECT_EQ(full[0].width, 1280);
@@ -133,15 +151,18 @@ TEST_F(ModulePanelsOnTwoScreens, ExpandCollapseAndRadoRedozuzOnTheScreenUnderThe
   EXPECT_TRUE(full[0].type.contains("_NET_WM_WINDOW_TYPE_DESKTOP")) << full[0].type.toStdString();
   EXPECT_TRUE(waitFor([&] { return viewable(columnTitle).empty(); }, 10s)) << "the columns stayed on screen";
 
-  const std::filesystem::path artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
-  std::filesystem::create_directories(artifacts);
   QThread::msleep(500);
   EXPECT_TRUE(tool("import", {"-window", "root", QString::fromStdString((artifacts / "rado-redozuz.png").string())}));
 
   // Escape ends it, and the columns come back where they stood.
-  click(full[0].x + 640, full[0].y + 400);
-  ASSERT_TRUE(tool("xdotool", {"key", "Escape"}));
-  EXPECT_TRUE(waitFor([&] { return viewable(fullTitle).empty(); }, 10s)) << "Escape did not end Rado Redozuz";
+  EXPECT_TRUE(waitFor(
+      [&] {
+        click(full[0].x + 640, full[0].y + 400);
+        EXPECT_TRUE(tool("xdotool", {"key", "Escape"}));
+        return waitFor([&] { return viewable(fullTitle).empty(); }, 1s);
+      },
+      15s))
+      << "Escape did not end Rado Redozuz";
   std::vector<Window> after;
   EXPECT_TRUE(waitFor([&] { return (after = viewable(columnTitle)).size() == 4; }, 10s));
   EXPECT_EQ(after, columns);
