@@ -24,6 +24,7 @@
 
 #include "app/audio/recorder/recorderservice/RecorderServiceFakes.h"
 #include "app/support/ManualClock.h"
+#include "app/support/PoolWorkDrain.h"
 #include "app/support/QuietSynthesizer.h"
 #include "app/support/TemporaryConfigHome.h"
 
@@ -76,6 +77,8 @@ class RecorderCommandTest : public ::testing::Test {
     installAudioRecorderControl();
   }
   ~RecorderCommandTest() override { installModuleCommandHandler(DesktopModule::audioRecorder, nullptr); }
+  // A listing on the pool reads the fixture's devices: it ends with the test.
+  void TearDown() override { OrvantaTest::finishPoolWork(); }
 
   // The answer and the progress texts it reported.
   std::pair<QString, QStringList> run(const char* command, const char* arguments = "{}") {
