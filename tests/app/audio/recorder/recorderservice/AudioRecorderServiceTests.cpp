@@ -310,8 +310,14 @@ TEST_F(RecorderServiceTest, AStartWaitsForTheScanOnItsWorker) {
   manifest.startedAt = QDateTime::currentDateTimeUtc().addDays(-1);
   ASSERT_TRUE(AudioRecordingStorage::writeManifest(cut, manifest));
   scansOnWorker = true;
+  // Every pool thread held, so that the scan cannot end before the start.
+  auto* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  auto held = std::make_shared<std::counting_semaphore<>>(0);
+  for (int thread = 0; thread < threads; ++thread) pool->start([held] { held->acquire(); });
   [[maybe_unused]] auto starting = service().startRecording(nullptr);
   EXPECT_EQ(service().state().phase, Phase::idle) << "waits for the scan before preparing";
+  held->release(threads);
   ASSERT_TRUE(QTest::qWaitFor([&] { return service().state().phase == Phase::recording; }, 5000));
   EXPECT_FALSE(service().isScanning());
   ASSERT_EQ(service().recordings().size(), 1U);
