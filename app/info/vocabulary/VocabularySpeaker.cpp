@@ -1,6 +1,7 @@
 #include "app/info/vocabulary/VocabularySpeaker.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -16,6 +17,8 @@
 namespace Orvanta {
 
 namespace {
+
+Q_LOGGING_CATEGORY(vocabularySoundLog, "orvanta.vocabulary")
 
 constexpr std::int64_t vocabularyClipDecodedBytes = 64LL * 1024 * 1024;
 
@@ -53,6 +56,8 @@ std::optional<VocabularyClipSound> decodeVocabularyClip(const QByteArray& clip) 
 // one stops the other.
 class StandardVocabularySpeaker final : public QObject, public VocabularySpeaker {
  public:
+  ~StandardVocabularySpeaker() override { stop(); }
+
   void speak(const QString& text, const QString& voice) override {
     stop();
     synthesizer_.speak(text, voice);
@@ -93,7 +98,9 @@ class StandardVocabularySpeaker final : public QObject, public VocabularySpeaker
   void stop() override {
     ++generation_;
     synthesizer_.stopSpeaking();
-    if (playback_) playback_->stop();
+    if (playback_ && playback_->stop() == PulseAudioPlayback::Stopped::letGo) {
+      qCWarning(vocabularySoundLog) << "the sound server did not end the clip in time; its player was let go";
+    }
     playback_.reset();
   }
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/platform/audio/CaptureBlockGrouper.h"
 #include "app/platform/audio/PulseControl.h"
@@ -284,53 +287,87 @@ PulseAudioCapture::Opened PulseAudioCapture::openHere(const Options& options, st
   return capture;
 }
 
+// What the player's thread shares with its owner; that thread holds it too,
+// so a player let go reads nothing freed.
 struct PulseAudioPlayback::State {
   std::atomic<bool> stopping{false};
-  std::thread player;
+  std::mutex mutex;
+  std::condition_variable changed;
+  // Under `mutex`.
+  bool ended = false;
+  std::function<void()> failedToStart;
 };
+
+namespace {
+
+void playOnDefaultOutput(const QByteArray& pcm, int channels, int sampleRate, const QByteArray& name,
+                         const std::atomic<bool>& stopping, const std::function<void()>& refused) {
+  if (!audio::loadPulse()) return refused();
+  const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(sampleRate), static_cast<uint8_t>(channels)};
+  if (pulse().pa_sample_spec_valid(&spec) == 0) return refused();
+  int error = 0;
+  // A short buffer keeps the writes in step with the sound, so neither a
+  // stop nor the final drain waits long.
+  pa_buffer_attr attributes{};
+  attributes.maxlength = static_cast<uint32_t>(-1);
+  attributes.tlength = static_cast<uint32_t>(pulse().pa_usec_to_bytes(100'000, &spec));
+  attributes.prebuf = static_cast<uint32_t>(-1);
+  attributes.minreq = static_cast<uint32_t>(-1);
+  pa_simple* output = pulse().pa_simple_new(nullptr, audio::pulseApplicationName, PA_STREAM_PLAYBACK, nullptr,
+                                            name.constData(), &spec, nullptr, &attributes, &error);
+  if (output == nullptr) return refused();
+  // Small writes, so that a stop cuts the sound off within one of them.
+  const auto step = static_cast<qsizetype>(pulse().pa_usec_to_bytes(20'000, &spec));
+  for (qsizetype offset = 0; offset < pcm.size() && !stopping.load(); offset += step) {
+    const auto length = std::min(step, pcm.size() - offset);
+    if (pulse().pa_simple_write(output, pcm.constData() + offset, static_cast<size_t>(length), &error) < 0) break;
+  }
+  if (stopping.load()) {
+    pulse().pa_simple_flush(output, &error);
+  } else {
+    pulse().pa_simple_drain(output, &error);
+  }
+  pulse().pa_simple_free(output);
+}
+
+}  // namespace
 
 PulseAudioPlayback::PulseAudioPlayback(QByteArray pcm16Interleaved, int channels, int sampleRate, QString streamName,
                                        std::function<void()> failedToStart)
     : state_(std::make_shared<State>()) {
-  state_->player = std::thread([state = state_.get(), pcm = std::move(pcm16Interleaved), channels, sampleRate,
-                                name = streamName.toUtf8(), failed = std::move(failedToStart)] {
-    const auto refused = [&] {
-      if (failed) failed();
-    };
-    if (!audio::loadPulse()) return refused();
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(sampleRate), static_cast<uint8_t>(channels)};
-    if (pulse().pa_sample_spec_valid(&spec) == 0) return refused();
-    int error = 0;
-    // A short buffer keeps the writes in step with the sound, so neither a
-    // stop nor the final drain waits long.
-    pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.tlength = static_cast<uint32_t>(pulse().pa_usec_to_bytes(100'000, &spec));
-    attributes.prebuf = static_cast<uint32_t>(-1);
-    attributes.minreq = static_cast<uint32_t>(-1);
-    pa_simple* output = pulse().pa_simple_new(nullptr, audio::pulseApplicationName, PA_STREAM_PLAYBACK, nullptr, name.constData(),
-                                      &spec, nullptr, &attributes, &error);
-    if (output == nullptr) return refused();
-    // Small writes, so that a stop cuts the sound off within one of them.
-    const auto step = static_cast<qsizetype>(pulse().pa_usec_to_bytes(20'000, &spec));
-    for (qsizetype offset = 0; offset < pcm.size() && !state->stopping.load(); offset += step) {
-      const auto length = std::min(step, pcm.size() - offset);
-      if (pulse().pa_simple_write(output, pcm.constData() + offset, static_cast<size_t>(length), &error) < 0) break;
-    }
-    if (state->stopping.load()) {
-      pulse().pa_simple_flush(output, &error);
-    } else {
-      pulse().pa_simple_drain(output, &error);
-    }
-    pulse().pa_simple_free(output);
+  state_->failedToStart = std::move(failedToStart);
+  player_ = std::thread([state = state_, pcm = std::move(pcm16Interleaved), channels, sampleRate,
+                         name = streamName.toUtf8()] {
+    playOnDefaultOutput(pcm, channels, sampleRate, name, state->stopping, [&] {
+      std::lock_guard lock(state->mutex);
+      if (!state->stopping.load() && state->failedToStart) state->failedToStart();
+    });
+    std::lock_guard lock(state->mutex);
+    state->ended = true;
+    state->changed.notify_all();
   });
 }
 
-PulseAudioPlayback::~PulseAudioPlayback() { stop(); }
+PulseAudioPlayback::~PulseAudioPlayback() { (void)stop(); }
 
-void PulseAudioPlayback::stop() {
-  state_->stopping.store(true);
-  if (state_->player.joinable()) state_->player.join();
+PulseAudioPlayback::Stopped PulseAudioPlayback::stop() {
+  if (!player_.joinable()) return stopped_;
+  // Let go here, on the owner's thread, so it never runs nor ends elsewhere.
+  std::function<void()> failed;
+  bool ended = false;
+  {
+    std::unique_lock lock(state_->mutex);
+    state_->stopping.store(true);
+    failed = std::exchange(state_->failedToStart, nullptr);
+    ended = state_->changed.wait_for(lock, audio::boundedCallDeadline(), [&] { return state_->ended; });
+  }
+  if (ended) {
+    player_.join();
+  } else {
+    player_.detach();
+  }
+  stopped_ = ended ? Stopped::ended : Stopped::letGo;
+  return stopped_;
 }
 
 }  // namespace Orvanta

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 
 namespace Orvanta {
 
@@ -102,9 +103,12 @@ class PulseAudioCapture {
 };
 
 // Plays interleaved 16-bit PCM on the default output, on a thread of its
-// own; stop() cuts it off at once and waits for that thread. `failedToStart`,
-// when given, runs on that thread when the sound server cannot be reached or
-// refuses the stream.
+// own; stop() cuts it off at once and waits for that thread as long as a
+// call to the server (boundedCallDeadline), then lets it go: a thread held
+// inside libpulse by a hung server holds neither the caller nor a quit.
+// `failedToStart`, when given, runs on that thread when the sound server
+// cannot be reached or refuses the stream, never once stop() has begun (so
+// it must not call stop() itself).
 class PulseAudioPlayback {
  public:
   PulseAudioPlayback(QByteArray pcm16Interleaved, int channels, int sampleRate, QString streamName,
@@ -113,11 +117,21 @@ class PulseAudioPlayback {
   PulseAudioPlayback(const PulseAudioPlayback&) = delete;
   PulseAudioPlayback& operator=(const PulseAudioPlayback&) = delete;
 
-  void stop();
+  enum class Stopped {
+    // The player's thread has ended.
+    ended,
+    // The server did not let it end in time; it ends on its own later,
+    // touching nothing of the caller's.
+    letGo,
+  };
+  // Idempotent: a second stop reports what the first one did.
+  Stopped stop();
 
  private:
   struct State;
   std::shared_ptr<State> state_;
+  std::thread player_;
+  Stopped stopped_ = Stopped::ended;
 };
 
 }  // namespace Orvanta

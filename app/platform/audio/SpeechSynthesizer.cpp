@@ -89,7 +89,9 @@ void SpeechSynthesizer::stopSpeaking() {
     renderer->kill();
   }
   if (playback_) {
-    playback_->stop();
+    if (playback_->stop() == PulseAudioPlayback::Stopped::letGo) {
+      qCWarning(speechLog) << "the sound server did not end the phrase in time; its player was let go";
+    }
     playback_.reset();
   }
 }

@@ -3,7 +3,8 @@
 // (default voice, rate and volume), and it plays on the default output
 // through the sound server.
 //
-// Owner: whoever speaks; destroying it stops the sound.
+// Owner: whoever speaks; destroying it stops the sound, waiting no longer
+// than a call to the sound server.
 // Thread: main thread (the rendering process reports through the event loop).
 // Failures: a missing espeak-ng or sound server speaks nothing, with a
 // warning in the log ("orvanta.speech").

@@ -5,6 +5,7 @@
 // microphone would. A second null sink `micsink` feeds the source `mic`, a
 // named microphone that is no monitor, for tests that choose an input.
 // PULSE_SERVER points at it for the fixture's life.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -13,14 +14,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "app/support/EventWait.h"
 #include "app/support/TestProcesses.h"
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -79,6 +87,7 @@ class PrivateSoundServerTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    resumeServer();
     if (previousServer_) {
       ::setenv("PULSE_SERVER", previousServer_->c_str(), 1);
     } else {
@@ -161,6 +170,42 @@ class PrivateSoundServerTest : public ::testing::Test {
            ::listen(silent_.fd, 16) == 0;
   }
 
+  // Stops the server (SIGSTOP), as a hung or suspended one: its clients'
+  // calls wait. It runs again at resumeServer(), at TearDown, or at the
+  // latest after `atMost`, so that a call waiting for ever still lets its
+  // test end, and fail.
+  void pauseServer(std::chrono::seconds atMost = std::chrono::seconds(30)) {
+    resumeServer();
+    const auto pid = static_cast<pid_t>(server_.process.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    paused_ = std::make_unique<PausedServer>();
+    paused_->resumer = std::thread([paused = paused_.get(), pid, atMost] {
+      std::unique_lock lock(paused->mutex);
+      (void)paused->changed.wait_for(lock, atMost, [&] { return paused->resumed; });
+      ::kill(pid, SIGCONT);
+    });
+  }
+  void resumeServer() { paused_.reset(); }
+  // The milliseconds `call` takes with the server paused, for ten seconds
+  // at most; it runs again once `call` returns.
+  template <typename Call>
+  qint64 millisecondsWhilePaused(Call&& call) {
+    pauseServer(std::chrono::seconds(10));
+    QElapsedTimer timer;
+    timer.start();
+    std::forward<Call>(call)();
+    const qint64 taken = timer.elapsed();
+    resumeServer();
+    return taken;
+  }
+
+  // The playback streams the server holds, one line of pactl's short list
+  // each.
+  QStringList playbackStreams() {
+    const auto listed = pactl({"list", "short", "sink-inputs"});
+    return listed ? listed->split(u'\n', Qt::SkipEmptyParts) : QStringList{QStringLiteral("(pactl failed)")};
+  }
+
   bool startServer() {
     server_.process.start(QStandardPaths::findExecutable("pulseaudio"), arguments_);
     bool ready = server_.process.waitForStarted(5000);
@@ -182,6 +227,21 @@ class PrivateSoundServerTest : public ::testing::Test {
     }
   } silent_;
   std::optional<std::string> previousServer_;
+  struct PausedServer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool resumed = false;
+    std::thread resumer;
+    ~PausedServer() {
+      {
+        std::lock_guard lock(mutex);
+        resumed = true;
+      }
+      changed.notify_all();
+      resumer.join();
+    }
+  };
+  std::unique_ptr<PausedServer> paused_;
 };
 
 }  // namespace OrvantaTest

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "app/info/vocabulary/VocabularySpeaker.h"
 #include "app/support/MediaFixtures.h"
@@ -100,6 +101,45 @@ TEST_F(VocabularySound, SpeechAndARecordedClipReachTheSink) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }, 10000)) << "the refused stream was not reported";
   EXPECT_EQ(failure, QStringLiteral("Orvanta could not play the generated audio."));
   watchdog.step("done");
+}
+
+// A clip playing when the sound server stops holds its player inside
+// libpulse: stopping it, or the study's speaker going at a quit, waits no
+// longer than a call to the server, and no failure is reported for it.
+TEST_F(VocabularySound, AClipPlayingWhenTheServerStopsEndsWithinItsDeadline) {
+  MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  const auto clipPath = media.make(QStringLiteral("long.mp3"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=10",
+                                                               "-c:a", "libmp3lame", "-b:a", "64k"});
+  ASSERT_TRUE(clipPath.has_value()) << clipPath.error().toStdString();
+  QFile file(*clipPath);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray clip = file.readAll();
+  startListening();
+  if (HasFatalFailure()) return;
+
+  struct Case {
+    const char* name;
+    void (*end)(std::unique_ptr<VocabularySpeaker>&);
+  };
+  const Case cases[] = {
+      {"stop", [](std::unique_ptr<VocabularySpeaker>& speaker) { speaker->stop(); }},
+      {"quit", [](std::unique_ptr<VocabularySpeaker>& speaker) { speaker.reset(); }},
+  };
+  for (const Case& tried : cases) {
+    auto speaker = makeStandardVocabularySpeaker();
+    QString failure;
+    speaker->play(clip, [&](QString text) { failure = text; });
+    // Heard once its stream is there, so no sound of the last case counts.
+    ASSERT_TRUE(waitUntil([&] { return !playbackStreams().isEmpty(); })) << tried.name << ": the clip never played";
+    listenAfresh();
+    ASSERT_TRUE(heard(0.05f)) << tried.name << ": the clip never reached the sink";
+    const qint64 waited = millisecondsWhilePaused([&] { tried.end(speaker); });
+    EXPECT_LT(waited, 5'000) << tried.name << " waited for the player held by the stopped server";
+    EXPECT_TRUE(waitUntil([&] { return playbackStreams().isEmpty(); }))
+        << tried.name << ": the player let go never ended its stream";
+    EXPECT_TRUE(failure.isEmpty()) << tried.name << ": " << failure.toStdString();
+  }
 }
 
 }  // namespace

@@ -8,16 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
-
-#include <signal.h>
 
 #include "app/platform/audio/AudioInputCapture.h"
 #include "app/platform/audio/AudioOutputStream.h"
 #include "app/platform/audio/PulseAudioCapture.h"
 #include "app/platform/audio/PulseControl.h"
+#include "app/platform/audio/SpeechSynthesizer.h"
 #include "app/support/EventWait.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/QtPrinters.h"
@@ -72,19 +76,6 @@ class HeldEngine final : public AudioEngine {
 
 class StoppedSoundServer : public OrvantaTest::PrivateSoundServerTest {
  protected:
-  void TearDown() override {
-    if (stopped_) resume();
-    PrivateSoundServerTest::TearDown();
-  }
-  void pause() {
-    ASSERT_EQ(::kill(static_cast<pid_t>(server_.process.processId()), SIGSTOP), 0);
-    stopped_ = true;
-  }
-  void resume() {
-    ::kill(static_cast<pid_t>(server_.process.processId()), SIGCONT);
-    stopped_ = false;
-  }
-
   // Runs `call` on this (the GUI) thread: it must give up well within the
   // time a hung call would take, with the "not available" text.
   template <typename Call>
@@ -96,8 +87,6 @@ class StoppedSoundServer : public OrvantaTest::PrivateSoundServerTest {
     EXPECT_GE(timer.elapsed(), 900) << name << " gave up before its deadline";
     EXPECT_LT(timer.elapsed(), 5'000) << name << " waited past its deadline";
   }
-
-  bool stopped_ = false;
 };
 
 TEST_F(StoppedSoundServer, EveryGUIThreadCallGivesUpAfterItsDeadlineAndWorksOnceTheServerRuns) {
@@ -105,7 +94,7 @@ TEST_F(StoppedSoundServer, EveryGUIThreadCallGivesUpAfterItsDeadlineAndWorksOnce
   // it stopped.
   const auto control = audio::PulseControl::shared();
   ASSERT_TRUE(control) << control.error().toStdString();
-  pause();
+  pauseServer();
   expectNotAvailable("sources", [&] {
     const auto sources = (*control)->sources();
     return sources ? QString() : sources.error();
@@ -132,7 +121,7 @@ TEST_F(StoppedSoundServer, EveryGUIThreadCallGivesUpAfterItsDeadlineAndWorksOnce
     return connected ? QString() : connected.error();
   });
 
-  resume();
+  resumeServer();
   const auto again = audio::PulseControl::shared();
   ASSERT_TRUE(again) << again.error().toStdString();
   const auto sources = (*again)->sources();
@@ -209,7 +198,7 @@ TEST_F(StoppedSoundServer, AWorkersCallsToAServerThatStoppedOnceConnectedLetItsP
   ASSERT_TRUE(connected) << connected.error().toStdString();
   const auto control = audio::PulseControl::shared();
   ASSERT_TRUE(control) << control.error().toStdString();
-  pause();
+  pauseServer();
   QString sourcesError;
   QString captureError;
   bool flushed = true;
@@ -226,7 +215,7 @@ TEST_F(StoppedSoundServer, AWorkersCallsToAServerThatStoppedOnceConnectedLetItsP
   });
   pool.start([&] { flushed = stream.flush(); });
   const bool ended = pool.waitForDone(30'000);
-  if (!ended) resume();
+  if (!ended) resumeServer();
   ASSERT_TRUE(ended) << "a call held its worker";
   EXPECT_EQ(sourcesError, audio::soundServerNotAvailableText());
   EXPECT_EQ(captureError, audio::soundServerNotAvailableText());
@@ -238,7 +227,7 @@ TEST_F(StoppedSoundServer, AWorkersCallsToAServerThatStoppedOnceConnectedLetItsP
 // server that stopped mid-connect end on their own, so the pool they run on (the application's, waited for at a quit) is
 // let go.
 TEST_F(StoppedSoundServer, AWorkersConnectionToAStoppedServerLetsItsPoolGo) {
-  pause();
+  pauseServer();
   SilentEngine engine;
   QString streamError;
   QString controlError;
@@ -253,10 +242,67 @@ TEST_F(StoppedSoundServer, AWorkersConnectionToAStoppedServerLetsItsPoolGo) {
     controlError = control ? QString() : control.error();
   });
   const bool ended = pool.waitForDone(30'000);
-  if (!ended) resume();
+  if (!ended) resumeServer();
   ASSERT_TRUE(ended) << "a connection held its worker";
   EXPECT_EQ(streamError, audio::soundServerNotAvailableText());
   EXPECT_EQ(controlError, audio::soundServerNotAvailableText());
+}
+
+// A phrase playing when the server stops holds its player inside libpulse:
+// stopping it, or its owner going at a quit, waits no longer than a call to
+// the server, and the player let go ends on its own once the server runs;
+// the stop says whether it had to let the player go.
+TEST_F(StoppedSoundServer, StoppingAPhraseOnAStoppedServerEndsWithinItsDeadline) {
+  struct Case {
+    const char* name;
+    std::function<void(std::unique_ptr<SpeechSynthesizer>&)> end;
+  };
+  const Case cases[] = {
+      {"stop", [](std::unique_ptr<SpeechSynthesizer>& speech) { speech->stopSpeaking(); }},
+      {"quit", [](std::unique_ptr<SpeechSynthesizer>& speech) { speech.reset(); }},
+  };
+  for (const Case& tried : cases) {
+    auto speech = std::make_unique<SpeechSynthesizer>();
+    speech->speak(QStringLiteral("A long phrase, spoken slowly, so that it still plays when the sound server stops. "
+                                 "It goes on for a good while, sentence after sentence, well past the stop."));
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !playbackStreams().isEmpty(); }))
+        << tried.name << ": the phrase never reached the server";
+    const qint64 waited = millisecondsWhilePaused([&] { tried.end(speech); });
+    EXPECT_LT(waited, 5'000) << tried.name << " waited for the player held by the stopped server";
+    speech.reset();
+    EXPECT_TRUE(OrvantaTest::waitUntil([&] { return playbackStreams().isEmpty(); }))
+        << tried.name << ": the player let go never ended its stream: " << playbackStreams().join(u'|').toStdString();
+  }
+
+  // The stop says which: ended on a server that answers, let go (and then
+  // again at a second stop) on one that stopped. Each stops once the tone
+  // is heard, past the stream's start (the null sink takes its first writes
+  // in one slow block).
+  QByteArray recorded;
+  OrvantaTest::ChildProcess recorder;
+  recordTheSinkMonitor(recorder, recorded, 1);
+  if (HasFatalFailure()) return;
+  constexpr int rate = 22'050;
+  QByteArray tone(10 * rate * 2, Qt::Uninitialized);
+  auto* samples = reinterpret_cast<std::int16_t*>(tone.data());
+  for (int i = 0; i < 10 * rate; ++i) samples[i] = static_cast<std::int16_t>(8'000 * std::sin(i * 2 * M_PI * 440 / rate));
+  for (const bool stopped : {false, true}) {
+    PulseAudioPlayback playback(tone, 1, rate, QStringLiteral("Test"));
+    // Heard once its stream is there, so no sound of the last case counts.
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !playbackStreams().isEmpty(); })) << "the tone never played";
+    const auto heardFrom = static_cast<std::size_t>(recorded.size()) / sizeof(float);
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] {
+      const auto* heard = reinterpret_cast<const float*>(recorded.constData());
+      const auto count = static_cast<std::size_t>(recorded.size()) / sizeof(float);
+      return std::any_of(heard + heardFrom, heard + count, [](float s) { return std::fabs(s) > 0.05f; });
+    })) << "the tone never reached the sink";
+    if (stopped) pauseServer(std::chrono::seconds(10));
+    const auto expected = stopped ? PulseAudioPlayback::Stopped::letGo : PulseAudioPlayback::Stopped::ended;
+    EXPECT_EQ(playback.stop(), expected) << "stopped server: " << stopped;
+    EXPECT_EQ(playback.stop(), expected) << "stopped server: " << stopped;
+    resumeServer();
+    EXPECT_TRUE(OrvantaTest::waitUntil([&] { return playbackStreams().isEmpty(); })) << "stopped server: " << stopped;
+  }
 }
 
 // A server gone with its socket left refuses the connection: the recorder's
