@@ -73,8 +73,16 @@ QLabel* oneLine(QLabel* label) {
 }
 
 // Titles in the primary colour at 0.85 opacity.
+// The ink is the parent's: the label's own is the faded copy, which an
+// appearance switch leaves as it is.
 QLabel* primaryFaded(QLabel* label) {
-  setWindowTextOpacity(*label, 0.85);
+  followPalette(*label, [label] {
+    QPalette colours = label->palette();
+    QColor ink = label->parentWidget()->palette().color(QPalette::WindowText);
+    ink.setAlphaF(0.85f);
+    colours.setColor(QPalette::WindowText, ink);
+    label->setPalette(colours);
+  });
   return label;
 }
 
