@@ -60,9 +60,11 @@ QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& col
   label->setWordWrap(true);
   label->setFont(font);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, colour);
-  label->setPalette(colours);
+  if (colour.isValid()) {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, colour);
+    label->setPalette(colours);
+  }
   if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
 }

@@ -28,7 +28,8 @@ void emptyLayout(QLayout* layout);
 // The application's theme colour, opaque sRGB.
 QColor appThemeColor(const AppModel& app);
 
-// A label that never reads its text as markup, wrapped to full height.
+// A label that never reads its text as markup, wrapped to full height. An
+// invalid `colour` keeps the palette's text colour, which follows the appearance.
 QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
                        bool selectable = false);
 // The kit's one line that ends in "…" where its row is too narrow, so the

@@ -319,7 +319,8 @@ void CreatedModuleWorkspace::setShowingHelp(bool showing) {
   auto* layout = new QVBoxLayout(help_);
   layout->setContentsMargins(20, 20, 20, 20);
   layout->setSpacing(12);
-  const QColor ink = help_->palette().color(QPalette::WindowText);
+  // The window's own text colour, which follows the appearance.
+  const QColor ink;
   QFont headline = font();
   headline.setBold(true);
   layout->addWidget(plainTextLabel(recipe.name, headline, ink, help_));

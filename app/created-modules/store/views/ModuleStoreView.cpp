@@ -32,6 +32,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/windows/RelativeTextSize.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/controls/BusySpinner.h"
@@ -50,11 +51,9 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* role = null
   return label;
 }
 
-// Explanations and states in the secondary colour.
+// Explanations and states in the secondary role, which follows the appearance.
 QLabel* secondary(QLabel* label) {
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
-  label->setPalette(colours);
+  label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }
 
@@ -74,8 +73,16 @@ QLabel* oneLine(QLabel* label) {
 }
 
 // Titles in the primary colour at 0.85 opacity.
+// The ink is the parent's: the label's own is the faded copy, which an
+// appearance switch leaves as it is.
 QLabel* primaryFaded(QLabel* label) {
-  setWindowTextOpacity(*label, 0.85);
+  followPalette(*label, [label] {
+    QPalette colours = label->palette();
+    QColor ink = label->parentWidget()->palette().color(QPalette::WindowText);
+    ink.setAlphaF(0.85f);
+    colours.setColor(QPalette::WindowText, ink);
+    label->setPalette(colours);
+  });
   return label;
 }
 
@@ -261,7 +268,7 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   header->addStretch();
   options_ = new QToolButton(this);
   options_->setObjectName(QStringLiteral("storeOptions"));
-  options_->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), palette().color(QPalette::ButtonText)));
+  showPaletteSymbol(*options_, QStringLiteral("ellipsis.circle"), {QPalette::ButtonText});
   options_->setAutoRaise(true);
   options_->setToolTip(tr("More options"));
   options_->setAccessibleName(tr("More options"));
@@ -276,7 +283,7 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   header->addWidget(options_);
   refresh_ = new QPushButton(this);
   refresh_->setObjectName(QStringLiteral("storeRefresh"));
-  refresh_->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::ButtonText)));
+  showPaletteSymbol(*refresh_, QStringLiteral("arrow.clockwise"), {QPalette::ButtonText});
   refresh_->setFlat(true);
   refresh_->setToolTip(tr("Refresh the store's modules"));
   refresh_->setAccessibleName(tr("Refresh the store's modules"));
@@ -285,8 +292,8 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   column->addLayout(header);
 
   auto* creation = new QHBoxLayout;
-  create_ = new QPushButton(symbolIcon(QStringLiteral("plus"), palette().color(QPalette::ButtonText)),
-                            tr("Create a Module"), this);
+  create_ = new QPushButton(tr("Create a Module"), this);
+  showPaletteSymbol(*create_, QStringLiteral("plus"), {QPalette::ButtonText});
   create_->setObjectName(QStringLiteral("createModule"));
   prominent(create_);
   QObject::connect(create_, &QPushButton::clicked, this, [this] { createModule(); });
@@ -474,8 +481,7 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
     seal->setObjectName(QStringLiteral("officialSeal"));
     seal->setAccessibleName(tr("Official Orvanta module"));
     seal->setToolTip(seal->accessibleName());
-    seal->setPixmap(symbolIcon(QStringLiteral("checkmark.seal.fill"), palette().color(QPalette::PlaceholderText), 12)
-                        .pixmap(12, 12));
+    showPaletteSymbol(*seal, QStringLiteral("checkmark.seal.fill"), {QPalette::PlaceholderText}, 12);
     byline->addWidget(seal);
   }
   byline->addWidget(styled(plainLabel(tr("· v%1").arg(listing.revision), row, "listingRevision"), TextSize::caption, true));
@@ -508,11 +514,13 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   } else if (installed && !updateAvailable) {
     // The tertiary style: fainter than the secondary texts.
     auto* state = styled(plainLabel(tr("Installed"), row, "listingState"), TextSize::caption, false);
-    QPalette colours = state->palette();
-    QColor faint = colours.color(QPalette::PlaceholderText);
-    faint.setAlphaF(faint.alphaF() * 0.6f);
-    colours.setColor(QPalette::WindowText, faint);
-    state->setPalette(colours);
+    followPalette(*state, [state] {
+      QPalette colours = state->palette();
+      QColor faint = colours.color(QPalette::PlaceholderText);
+      faint.setAlphaF(faint.alphaF() * 0.6f);
+      colours.setColor(QPalette::WindowText, faint);
+      state->setPalette(colours);
+    });
     line->addWidget(state);
   } else if (library_ && library_->isSafeMode()) {
     auto* resume = new QPushButton(tr("Resume modules"), row);
@@ -581,7 +589,7 @@ QWidget* ModuleStoreView::installedRow(const CreatedModule& module) {
     line->addWidget(shown);
     auto* options = new QToolButton(row);
     options->setObjectName(QStringLiteral("moduleOptions"));
-    options->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), palette().color(QPalette::ButtonText)));
+    showPaletteSymbol(*options, QStringLiteral("ellipsis.circle"), {QPalette::ButtonText});
     options->setAutoRaise(true);
     options->setToolTip(tr("Module options"));
     options->setAccessibleName(tr("Module options"));
@@ -881,8 +889,7 @@ void ModuleStoreView::addRecoveryNotice(QWidget* sheet, QVBoxLayout* column, boo
   auto* paused = new QHBoxLayout;
   auto* shield = new QLabel(sheet);
   shield->setObjectName(QStringLiteral("recoveryShield"));
-  shield->setPixmap(symbolIcon(QStringLiteral("shield.lefthalf.filled"), palette().color(QPalette::WindowText), 16)
-                        .pixmap(16, 16));
+  showPaletteSymbol(*shield, QStringLiteral("shield.lefthalf.filled"), {QPalette::WindowText}, 16);
   paused->addWidget(shield, 0, Qt::AlignTop);
   paused->addWidget(
       styled(plainLabel(tr("Optional modules are paused for recovery"), sheet, "recoveryLabel"), TextSize::callout,

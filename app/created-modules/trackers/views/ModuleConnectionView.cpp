@@ -263,7 +263,7 @@ void ModuleConnectionView::review(bool audio) {
   headline.setPointSizeF(headline.pointSizeF() * 1.15);
   headline.setWeight(QFont::DemiBold);
   column->addWidget(plainTextLabel(action ? tr("Send this backend action?") : tr("Connect to this service?"), headline,
-                                   palette().color(QPalette::WindowText), dialog));
+                                   QColor(), dialog));
   auto* scroll = new QScrollArea(dialog);
   scroll->setWidgetResizable(true);
   scroll->setMaximumHeight(260);
@@ -271,7 +271,8 @@ void ModuleConnectionView::review(bool audio) {
   auto* lines = new QWidget(scroll);
   auto* linesLayout = new QVBoxLayout(lines);
   linesLayout->setSpacing(8);
-  const QColor text = palette().color(QPalette::WindowText);
+  // The dialog's own text colour, which follows the appearance.
+  const QColor text;
   const auto& connection = component_.connection;
   QString endpoint;
   if (audio) {

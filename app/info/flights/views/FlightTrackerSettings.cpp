@@ -18,7 +18,7 @@
 #include "app/info/flights/views/FlightCard.h"
 #include "app/model/AppModel.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
-#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 
 namespace Orvanta {
 
@@ -131,14 +131,17 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
   const auto showStatus = [&model, stored, symbol, remove] {
     const bool has = model.hasAviationstackAPIKey();
     stored->setText(has ? flightText("Key saved in the keyring") : flightText("No flight API key saved"));
-    QPalette colours = stored->palette();
-    const QColor ink = has ? QColor(52, 199, 89) : colours.color(QPalette::PlaceholderText);
-    colours.setColor(QPalette::WindowText, ink);
-    stored->setPalette(colours);
+    // A saved key's green is its own; the missing key's the secondary role, in both appearances.
+    const QColor saved(52, 199, 89);
+    if (has) {
+      QPalette colours = stored->palette();
+      colours.setColor(QPalette::WindowText, saved);
+      stored->setPalette(colours);
+    }
     stored->setForegroundRole(has ? QPalette::WindowText : QPalette::PlaceholderText);
     const QString name = has ? QStringLiteral("checkmark.shield") : QStringLiteral("key.slash");
-    const int pixels = stored->fontMetrics().height();
-    symbol->setPixmap(symbolIcon(name, ink, pixels).pixmap(pixels, pixels));
+    const SymbolInk ink = has ? SymbolInk{.fixed = saved} : SymbolInk{QPalette::PlaceholderText};
+    showPaletteSymbol(*symbol, name, ink, stored->fontMetrics().height());
     symbol->setProperty("symbol", name);
     remove->setVisible(has);
   };

@@ -45,7 +45,7 @@ PodcastSearchPanel::PodcastSearchPanel(PodcastCatcherModel& catcher, const Deskt
   auto* row = new QHBoxLayout(fieldRow);
   row->setContentsMargins(7, 0, 7, 0);
   row->setSpacing(6);
-  row->addWidget(podcastSymbol(QStringLiteral("magnifyingglass"), withAlpha(palette_.ink, 0.42),
+  row->addWidget(podcastSymbol(QStringLiteral("magnifyingglass"), {.fixed = withAlpha(palette_.ink, 0.42)},
                                static_cast<int>(9 * fontScale_) + 2, fieldRow));
   field_ = new QLineEdit(fieldRow);
   field_->setObjectName(QStringLiteral("podcastSearchField"));
@@ -128,7 +128,7 @@ void PodcastSearchPanel::refresh() {
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     const int side = QFontMetrics(font).height();
-    auto* line = podcastSymbolLine(QStringLiteral("exclamationmark.triangle"), ink, side, label, results_);
+    auto* line = podcastSymbolLine(QStringLiteral("exclamationmark.triangle"), {.fixed = ink}, side, label, results_);
     line->setMinimumHeight(72);
     resultRows_->addWidget(line);
     return;

@@ -21,6 +21,7 @@
 #include "app/info/podcasts/views/PodcastViewStyle.h"
 #include "app/platform/text/GraphemeText.h"
 #include "app/kit/text/ModuleText.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -52,7 +53,7 @@ QLabel* settingsCaption(const QString& text, QWidget* parent, bool oneLine = fal
 // A caption led by a symbol in the caption's colour.
 QWidget* symbolCaption(const QString& systemName, QLabel* caption, QWidget* parent) {
   const int side = QFontMetrics(caption->font()).height();
-  return podcastSymbolLine(systemName, caption->palette().color(QPalette::PlaceholderText), side, caption, parent);
+  return podcastSymbolLine(systemName, {QPalette::PlaceholderText}, side, caption, parent);
 }
 
 // The result rows' ground: the quaternary fill at 0.35 in a rounded
@@ -217,7 +218,8 @@ class PodcastSettingsSearchView final : public QWidget {
           catcher_->subscriptions(), [&](const PodcastSubscription& each) { return each.feedURL == result.feedURL; });
       if (subscribed) {
         auto* mark = new QLabel(row);
-        mark->setPixmap(symbolIcon(QStringLiteral("checkmark.circle.fill"), palette().color(QPalette::Highlight), 16).pixmap(16, 16));
+        mark->setObjectName(QStringLiteral("podcastSettingsResultAdded"));
+        showPaletteSymbol(*mark, QStringLiteral("checkmark.circle.fill"), {QPalette::Highlight}, 16);
         mark->setToolTip(tr("Podcast added."));
         line->addWidget(mark);
       } else if (addingResultID_ == result.id) {

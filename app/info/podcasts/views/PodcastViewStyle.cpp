@@ -4,23 +4,22 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 
-QLabel* podcastSymbol(const QString& systemName, const QColor& tint, int sizePx, QWidget* parent) {
+QLabel* podcastSymbol(const QString& systemName, SymbolInk ink, int sizePx, QWidget* parent) {
   auto* label = new QLabel(parent);
-  label->setPixmap(symbolIcon(systemName, tint, sizePx).pixmap(sizePx, sizePx));
+  showPaletteSymbol(*label, systemName, ink, sizePx);
   label->setFixedSize(sizePx, sizePx);
   return label;
 }
 
-QWidget* podcastSymbolLine(const QString& systemName, const QColor& tint, int sizePx, QLabel* text, QWidget* parent) {
+QWidget* podcastSymbolLine(const QString& systemName, SymbolInk ink, int sizePx, QLabel* text, QWidget* parent) {
   auto* line = new QWidget(parent);
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
-  auto* symbol = podcastSymbol(systemName, tint, sizePx, line);
+  auto* symbol = podcastSymbol(systemName, ink, sizePx, line);
   symbol->setObjectName(QStringLiteral("podcastLineSymbol"));
   symbol->setProperty("symbol", systemName);
   row->addWidget(symbol, 0, Qt::AlignTop);

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/text/ModuleText.h"
 
 class QLabel;
@@ -14,9 +15,10 @@ class QWidget;
 
 namespace Orvanta {
 
-QLabel* podcastSymbol(const QString& systemName, const QColor& tint, int sizePx, QWidget* parent);
+// A palette role's symbol is drawn again when the appearance switches.
+QLabel* podcastSymbol(const QString& systemName, SymbolInk ink, int sizePx, QWidget* parent);
 // A line of a symbol `sizePx` square and then `text`, centred vertically.
-QWidget* podcastSymbolLine(const QString& systemName, const QColor& tint, int sizePx, QLabel* text, QWidget* parent);
+QWidget* podcastSymbolLine(const QString& systemName, SymbolInk ink, int sizePx, QLabel* text, QWidget* parent);
 // Indeterminate and small; hidden until shown.
 QProgressBar* podcastSpinner(QWidget* parent);
 

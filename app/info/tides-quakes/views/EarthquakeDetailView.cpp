@@ -13,7 +13,7 @@
 #include "app/info/tides-quakes/views/OfflineMapView.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/windows/AppScenes.h"
-#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/model/AppModel.h"
 #include "app/system/ClockTexts.h"
 
@@ -60,7 +60,8 @@ QWidget* EarthquakeDetailView::placeholder(const QString& title, const QString& 
   auto* column = new QVBoxLayout(box);
   column->addStretch(1);
   auto* icon = new QLabel(box);
-  icon->setPixmap(symbolIcon(symbol, palette().color(QPalette::PlaceholderText), 32).pixmap(32, 32));
+  icon->setObjectName(QStringLiteral("placeholderSymbol"));
+  showPaletteSymbol(*icon, symbol, {QPalette::PlaceholderText}, 32);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   auto* heading = plainLabel(title, box);
   heading->setObjectName(QStringLiteral("placeholderTitle"));
@@ -110,8 +111,8 @@ QWidget* EarthquakeDetailView::header(const EarthquakeEvent& event) {
   details->addWidget(captionLabel);
   row->addLayout(details, 1);
   if (event.detailURL) {
-    auto* link = new QPushButton(symbolIcon(QStringLiteral("arrow.up.right.square"), palette().color(QPalette::ButtonText)),
-                                 earthquakeText("Official details"), box);
+    auto* link = new QPushButton(earthquakeText("Official details"), box);
+    showPaletteSymbol(*link, QStringLiteral("arrow.up.right.square"), {QPalette::ButtonText});
     link->setObjectName(QStringLiteral("officialDetails"));
     const QUrl url = *event.detailURL;
     connect(link, &QPushButton::clicked, link, [url] { QDesktopServices::openUrl(url); });

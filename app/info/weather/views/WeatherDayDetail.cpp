@@ -20,7 +20,7 @@
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
-#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 
 namespace Orvanta {
 
@@ -48,7 +48,8 @@ QWidget* dayRow(const WeatherDayForecastRow& row, const QTimeZone& zone, QWidget
   auto* timeLabel = detailLabel(time, widget);
   timeLabel->setFixedWidth(62);
   auto* symbol = new QLabel(widget);
-  symbol->setPixmap(symbolIcon(row.symbol, widget->palette().color(QPalette::WindowText), 16).pixmap(16, 16));
+  symbol->setObjectName(QStringLiteral("weatherDayRowSymbol"));
+  showPaletteSymbol(*symbol, row.symbol, {QPalette::WindowText}, 16);
   symbol->setFixedWidth(22);
   auto* condition = detailLabel(row.condition, widget);
   auto* temperature = detailLabel(formattedTemperature(row.temperature), widget);
@@ -212,7 +213,7 @@ HourlyForecastFallbackNotice::HourlyForecastFallbackNotice(std::function<void()>
   retry->setObjectName(QStringLiteral("hourlyForecastRetry"));
   retry->setFont(font);
   retry->setContentPadding(0, 0);
-  retry->setTitleColor(palette().color(QPalette::Highlight));
+  followPalette(*retry, [retry] { retry->setTitleColor(retry->palette().color(QPalette::Highlight)); });
   connect(retry, &QAbstractButton::clicked, this, [onRetry = std::move(onRetry)] {
     if (onRetry) onRetry();
   });

@@ -13,7 +13,7 @@
 #include "app/info/x-feed/XFeedRecords.h"
 #include "app/model/AppModel.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
-#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 
 namespace Orvanta {
 
@@ -146,9 +146,8 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
     const bool saved = guarded->hasXAPIToken();
     status->setText(saved ? xText("Token saved in the keyring") : xText("No X token saved"));
     const QString symbol = saved ? QStringLiteral("checkmark.shield") : QStringLiteral("key.slash");
-    const QColor tint = saved ? QColor(52, 199, 89) : status->palette().color(QPalette::PlaceholderText);
-    const int size = QFontMetrics(status->font()).height();
-    statusMark->setPixmap(symbolIcon(symbol, tint, size).pixmap(size, size));
+    const SymbolInk ink = saved ? SymbolInk{.fixed = QColor(52, 199, 89)} : SymbolInk{QPalette::PlaceholderText};
+    showPaletteSymbol(*statusMark, symbol, ink, QFontMetrics(status->font()).height());
     statusMark->setProperty("symbolName", symbol);
     remove->setVisible(saved);
     feedback->setVisible(draft.xTokenFeedback.has_value());

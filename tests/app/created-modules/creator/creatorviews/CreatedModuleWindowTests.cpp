@@ -39,6 +39,7 @@
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/ModuleMenu.h"
 #include "app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
+#include "app/support/AppearanceSwitch.h"
 #include "app/support/TextSizeWalk.h"
 // The rally engine names a member "emit", which Qt's keyword macro would eat.
 #pragma push_macro("emit")
@@ -756,6 +757,12 @@ TEST_F(CreatedModuleWindowTest, HelpOffersTheModuleSettingsAtTheStorePage) {
   QStringList texts;
   for (auto* label : help->findChildren<QLabel*>()) texts.append(label->text());
   EXPECT_EQ(texts, (QStringList{document.installed[0].recipe.name, document.installed[0].recipe.summary}));
+  // An appearance switch while it is open redraws its words in the new text colour.
+  ASSERT_TRUE(OrvantaTest::walkAppearances([&](bool dark) {
+    for (auto* label : help->findChildren<QLabel*>())
+      EXPECT_EQ(OrvantaTest::textInk(*label), QApplication::palette().color(QPalette::WindowText))
+          << label->text().toStdString() << (dark ? " dark" : " light");
+  }));
   visibleButton(help, QStringLiteral("openModuleSettings"))->click();
   EXPECT_EQ(settingsOpened, 1);
   EXPECT_EQ(model().settingsDestinationRequest(), SettingsSearchDestination::store);

@@ -2,6 +2,7 @@
 // the market's states and plain texts, signing in through the account
 // sheet, adding a listing, and removal that asks first.
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -22,6 +23,7 @@
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
+#include "app/support/AppearanceSwitch.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "tests/app/created-modules/store/modulestore/StoreFixture.h"
 
@@ -159,13 +161,14 @@ TEST_F(StoreView, TheMarketsStatesAreSecondaryAndThePageWearsTheTheme) {
   const auto state = [&] { return named<QLabel>(view.get(), "marketState"); };
   ASSERT_TRUE(state());
   const QColor placeholder = view->palette().color(QPalette::PlaceholderText);
-  EXPECT_EQ(state()->palette().color(QPalette::WindowText), placeholder);
+  const auto drawn = [&] { return state()->palette().color(state()->foregroundRole()); };
+  EXPECT_EQ(drawn(), placeholder);
   reply(200, catalogBody(Json::array()));
   finish(view->store().refresh());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(state());
   EXPECT_EQ(state()->text(), QStringLiteral("New modules will appear here."));
-  EXPECT_EQ(state()->palette().color(QPalette::WindowText), placeholder);
+  EXPECT_EQ(drawn(), placeholder);
 
   app->setTessarineThemeColor(TessarineThemeColor{0.2, 0.4, 0.6});
   const QColor tint = QColor::fromRgbF(0.2f, 0.4f, 0.6f);
@@ -622,6 +625,87 @@ TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view->toolsSheet()->isVisible(); }, 5000));
   EXPECT_TRUE(app->showsAIChatModule());
   EXPECT_EQ(library->document().draft, stored.installed[0].recipe) << "the kept recipe is the draft to repair";
+}
+
+// An installed copy of the official listing after a crash: the market row
+// says Installed and the troubleshooting sheet leads with the recovery notice.
+class StoreViewWithAnInstalledListingAfterACrash : public StoreView {
+ protected:
+  void SetUp() override {
+    CreatedModule copy = installedSample(0);
+    copy.storeOrigin = ModuleStoreOrigin{storeListingID, 3, false};
+    stored.installed = {copy};
+    unclean = true;
+    StoreView::SetUp();
+  }
+};
+
+// Switching the appearance while the page and its sheet are open recolours
+// their symbols and secondary texts in place.
+TEST_F(StoreViewWithAnInstalledListingAfterACrash, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
+  Json listing = listingJSON();
+  listing["official"] = true;
+  reply(200, catalogBody(Json::array({listing}), true));
+  view->show();
+  ASSERT_TRUE(settle());
+  // A shown one: a rebuild leaves the old widgets hidden until deleted.
+  const auto shown = [](QWidget* root, const char* name) -> QWidget* {
+    for (auto* widget : root->findChildren<QWidget*>(QString::fromLatin1(name)))
+      if (widget->isVisible()) return widget;
+    return nullptr;
+  };
+  const auto market = [&] { view->select(QStringLiteral("market")); };
+  // Out of recovery with the saved modules off, the Installed page lists them.
+  const auto installed = [&] {
+    view->select(QStringLiteral("installed"));
+    ASSERT_TRUE(waitForPostedEvents());
+    if (auto* continuing = shown(view.get(), "continueWithModulesOff"))
+      static_cast<QAbstractButton*>(continuing)->click();
+    ASSERT_TRUE(waitUntil([&] { return !library->isSafeMode() && !library->isBusy(); }));
+  };
+  const auto troubleshooting = [&] {
+    view->setShowsTools(true);
+    if (!shown(view->toolsSheet(), "recoveryShield"))
+      static_cast<QAbstractButton*>(shown(view->toolsSheet(), "advancedTroubleshooting"))->click();
+  };
+  const auto onPage = [&](const char* name) { return [&, name] { return shown(view.get(), name); }; };
+  const auto inTools = [&](const char* name) { return [&, name] { return shown(view->toolsSheet(), name); }; };
+  const auto text = [](const QWidget& widget) { return textInk(widget); };
+  const auto picture = [](const QWidget& widget) { return pictureInk(static_cast<const QLabel&>(widget)); };
+  const auto icon = [](const QWidget& widget) { return iconInk(static_cast<const QAbstractButton&>(widget)); };
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    std::function<QWidget*()> find;
+    std::function<QColor(const QWidget&)> shown;
+    QPalette::ColorRole role;
+    double strength = 1.0;
+  };
+  const std::vector<Case> cases{
+      {"options symbol", market, onPage("storeOptions"), icon, QPalette::ButtonText},
+      {"refresh symbol", market, onPage("storeRefresh"), icon, QPalette::ButtonText},
+      {"Create a Module's symbol", market, onPage("createModule"), icon, QPalette::ButtonText},
+      {"the page's title", market, [&] { return labelReading(view.get(), QStringLiteral("Modules")); }, text,
+       QPalette::WindowText, 0.85},
+      {"a listing's name", market, onPage("listingName"), text, QPalette::WindowText, 0.85},
+      {"a listing's creator", market, onPage("listingByline"), text, QPalette::PlaceholderText},
+      {"the official seal", market, onPage("officialSeal"), picture, QPalette::PlaceholderText},
+      {"Installed", market, onPage("listingState"), text, QPalette::PlaceholderText, 0.6},
+      {"the recovery shield", troubleshooting, inTools("recoveryShield"), picture, QPalette::WindowText},
+      {"a module's options symbol", installed, onPage("moduleOptions"), icon, QPalette::ButtonText},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    each.open();
+    ASSERT_TRUE(waitForPostedEvents());
+    QWidget* widget = each.find();
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(walkAppearances([&](bool dark) {
+      QColor wanted = QApplication::palette().color(each.role);
+      wanted.setAlphaF(wanted.alphaF() * static_cast<float>(each.strength));
+      EXPECT_EQ(each.shown(*widget), wanted) << (dark ? "dark" : "light");
+    }));
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/created-modules/trackers/ModuleConnectionTokens.h"
 #include "app/created-modules/trackers/views/ModuleConnectionView.h"
+#include "app/support/AppearanceSwitch.h"
 #include "app/support/WheelOverControl.h"
 #include "tests/app/created-modules/trackers/connections/TransferFixture.h"
 
@@ -108,6 +109,28 @@ TEST_F(ConnectionView, APreviewShowsTheEndpointAndOffersNothing) {
     EXPECT_TRUE(preview->findChildren<QPushButton*>().isEmpty());
   }
   EXPECT_TRUE(server.requests.isEmpty());
+}
+
+// Switching the appearance while a review is open redraws its words in the
+// new appearance's text colour, in place.
+TEST_F(ConnectionView, TheReviewsWordsFollowAnAppearanceSwitch) {
+  auto fetch = view(component("remoteValue", QStringLiteral("/value"), true));
+  ASSERT_TRUE(QCoro::waitFor(
+      tokens->store(QStringLiteral("abc"), *ModuleConnectionTokens::account(moduleID, component("remoteValue", "/value", true)))));
+  press(*fetch, "connectionReview");
+  const QDialog* dialog = fetch->reviewDialog();
+  ASSERT_NE(dialog, nullptr);
+  const char* const parts[] = {"reviewEndpoint", "reviewMethod", "reviewToken"};
+  for (const char* name : parts) {
+    SCOPED_TRACE(name);
+    const auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(walkAppearances([&](bool dark) {
+      EXPECT_EQ(textInk(*label), QApplication::palette().color(QPalette::WindowText))
+          << (dark ? "dark" : "light");
+    }));
+  }
+  press(*fetch->reviewDialog(), "reviewCancel");
 }
 
 TEST_F(ConnectionView, EveryRequestIsReviewedAndOneConfirmationSendsOne) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include <QComboBox>
 #include <QImage>
@@ -23,6 +24,7 @@
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
+#include "app/support/AppearanceSwitch.h"
 #include "app/support/PointerHover.h"
 #include "app/support/WidgetLayoutFaults.h"
 
@@ -443,6 +445,43 @@ TEST_F(FlightSettings, TheKeyStatusKeepsOneLineBesideItsButtons) {
     ASSERT_NE(symbol, nullptr);
     EXPECT_EQ(symbol->property("symbol").toString(), has ? "checkmark.shield" : "key.slash");
     EXPECT_FALSE(symbol->pixmap().isNull());
+  }
+}
+
+// Switching the appearance while the section is open redraws the key's
+// status in place: the missing key's symbol and words in the secondary role
+// of the new appearance, a saved key's in its own green in both.
+TEST_F(FlightSettings, TheKeyStatusFollowsAnAppearanceSwitch) {
+  model->flightTrackerClient = tracker;
+  std::unique_ptr<QWidget> section(flightTrackerSettings(*model, nullptr));
+  section->show();
+  const auto* status = section->findChild<QLabel*>(QStringLiteral("flightKeyStatus"));
+  const auto* symbol = section->findChild<QLabel*>(QStringLiteral("flightKeyStatusSymbol"));
+  ASSERT_TRUE(status && symbol);
+  const QColor saved(52, 199, 89);
+  struct Case {
+    const char* what;
+    bool hasKey;
+    const QLabel* part;
+    bool picture;  // else the words
+    QColor fixed;  // else the secondary role
+  };
+  const std::vector<Case> cases{
+      {"no key's symbol", false, symbol, true, {}},
+      {"no key's words", false, status, false, {}},
+      {"saved key's symbol", true, symbol, true, saved},
+      {"saved key's words", true, status, false, saved},
+      {"no key's symbol after a removal", false, symbol, true, {}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    model->setHasAviationstackAPIKey(each.hasKey);
+    ASSERT_TRUE(OrvantaTest::walkAppearances([&](bool dark) {
+      const QColor drawn = each.picture ? OrvantaTest::pictureInk(*each.part) : OrvantaTest::textInk(*each.part);
+      const QColor wanted =
+          each.fixed.isValid() ? each.fixed : QApplication::palette().color(QPalette::PlaceholderText);
+      EXPECT_EQ(drawn, wanted) << (dark ? "dark" : "light");
+    }));
   }
 }
 

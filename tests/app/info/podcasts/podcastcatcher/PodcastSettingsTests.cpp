@@ -6,11 +6,15 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 #include "PodcastFakes.h"
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/PodcastSettings.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/model/AppModel.h"
+#include "app/support/AppearanceSwitch.h"
 #include "app/support/ModelFixture.h"
 
 namespace Orvanta {
@@ -28,6 +32,13 @@ class PodcastSettingsTest : public OrvantaTest::ModelFixture {
     services.workServices.podcasts =
         std::make_unique<PodcastCatcherModel>(store(), std::move(client), std::make_unique<ScriptedPlayer>());
     return std::make_unique<AppModel>(store(), std::move(services));
+  }
+  // The settings shown at a settings window's width.
+  std::unique_ptr<QWidget> shownSettings(PodcastSettingsDraft& draft) {
+    std::unique_ptr<QWidget> settings(podcastSettings(model(), draft, nullptr));
+    settings->resize(560, 700);
+    settings->show();
+    return settings;
   }
   HeldPodcastClient* client_ = nullptr;
 };
@@ -66,9 +77,7 @@ TEST_F(PodcastSettingsTest, AnRSSAddedAddressEmptiesTheFieldAndAFailedOneKeepsIt
 // each; the error and the added feedback each led by their symbol.
 TEST_F(PodcastSettingsTest, TheSearchShowsItsRowsAndItsStatusLinesWithSymbols) {
   PodcastSettingsDraft draft;
-  std::unique_ptr<QWidget> settings(podcastSettings(model(), draft, nullptr));
-  settings->resize(560, 700);
-  settings->show();
+  const auto settings = shownSettings(draft);
   auto* query = settings->findChild<QLineEdit*>(QStringLiteral("podcastSettingsQuery"));
   ASSERT_NE(query, nullptr);
   QTest::keyClicks(query, QStringLiteral("orbit"));
@@ -108,6 +117,71 @@ TEST_F(PodcastSettingsTest, TheSearchShowsItsRowsAndItsStatusLinesWithSymbols) {
   EXPECT_EQ(error->text(), message(PodcastCatcherError::invalidDirectoryResponse));
   EXPECT_EQ(symbolBeside(error), QStringLiteral("exclamationmark.triangle"));
   EXPECT_FALSE(feedback->isVisible());
+}
+
+// Switching the appearance while the settings are open redraws the status
+// lines' symbols and the added result's checkmark in the new appearance's
+// roles, in place.
+TEST_F(PodcastSettingsTest, TheStatusSymbolsFollowAnAppearanceSwitch) {
+  PodcastSettingsDraft draft;
+  const auto settings = shownSettings(draft);
+  auto* query = settings->findChild<QLineEdit*>(QStringLiteral("podcastSettingsQuery"));
+  ASSERT_NE(query, nullptr);
+  const auto search = [&](const QString& text) {
+    query->clear();
+    const std::size_t before = client_->searches.size();
+    QTest::keyClicks(query, text);
+    return OrvantaTest::waitUntil([&] { return client_->searches.size() > before; });
+  };
+  const auto found = [&] {
+    ASSERT_TRUE(search(QStringLiteral("orbit")));
+    client_->searches.back().second->release(std::vector{resultFor(QStringLiteral("Orbit"))});
+  };
+  const auto added = [&] {
+    found();
+    auto* add = settings->findChild<QPushButton*>(QStringLiteral("podcastSettingsAddResult"));
+    ASSERT_NE(add, nullptr);
+    add->click();
+    ASSERT_FALSE(client_->fetches.empty());
+    client_->fetches.back().second->release(feedWith(QStringLiteral("Orbit"), {episodeNamed(QStringLiteral("one"))}));
+  };
+  const auto failed = [&] {
+    ASSERT_TRUE(search(QStringLiteral("broken")));
+    client_->searches.back().second->release(
+        std::unexpected(PodcastFailure::of(PodcastCatcherError::invalidDirectoryResponse)));
+  };
+  // The symbol that leads a status line.
+  const auto symbolBeside = [&](const char* name) {
+    return [&settings, name]() -> const QLabel* {
+      const auto* text = settings->findChild<QLabel*>(QString::fromLatin1(name));
+      return text && text->isVisible() ? text->parentWidget()->findChild<QLabel*>(QStringLiteral("podcastLineSymbol"))
+                                       : nullptr;
+    };
+  };
+  const auto addedMark = [&settings]() -> const QLabel* {
+    return settings->findChild<QLabel*>(QStringLiteral("podcastSettingsResultAdded"));
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> reach;
+    std::function<const QLabel*()> find;
+    QPalette::ColorRole role;
+  };
+  const std::vector<Case> cases{
+      {"Podcast added.", added, symbolBeside("podcastSettingsFeedback"), QPalette::PlaceholderText},
+      {"a followed podcast's checkmark", found, addedMark, QPalette::Highlight},
+      {"a failed search", failed, symbolBeside("podcastSettingsError"), QPalette::PlaceholderText},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    each.reach();
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return each.find() != nullptr; }));
+    const QLabel* symbol = each.find();
+    ASSERT_TRUE(OrvantaTest::walkAppearances([&](bool dark) {
+      EXPECT_EQ(OrvantaTest::pictureInk(*symbol), QApplication::palette().color(each.role))
+          << (dark ? "dark" : "light");
+    }));
+  }
 }
 
 }  // namespace

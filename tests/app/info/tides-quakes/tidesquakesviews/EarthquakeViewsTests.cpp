@@ -2,6 +2,10 @@
 // refreshes, states and rows) and the map window's content.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
@@ -18,6 +22,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
+#include "app/support/AppearanceSwitch.h"
 #include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 
@@ -246,6 +251,37 @@ TEST_F(EarthquakeMapWindow, FollowsTheSelectionAndKeepsTheCameraForTheSameQuake)
   EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("officialDetails")), nullptr);
 }
 
+// Switching the appearance while the window is open redraws the empty
+// state's symbol and the official details link's symbol in place.
+TEST_F(EarthquakeMapWindow, ItsSymbolsFollowAnAppearanceSwitch) {
+  EarthquakeDetailView view(model());
+  view.resize(640, 500);
+  view.show();
+  EarthquakeEvent linked = quake("E1", 35.7);
+  linked.detailURL = QUrl(QStringLiteral("https://quakes.example/E1"));
+  struct Case {
+    const char* what;
+    std::optional<EarthquakeEvent> selected;
+    const char* name;
+    QPalette::ColorRole role;
+  };
+  const std::vector<Case> cases{
+      {"no earthquake selected", std::nullopt, "placeholderSymbol", QPalette::PlaceholderText},
+      {"official details", linked, "officialDetails", QPalette::ButtonText},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    model().setSelectedEarthquakeEvent(each.selected);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    auto* widget = view.findChild<QWidget*>(QString::fromLatin1(each.name));
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(OrvantaTest::walkAppearances([&](bool dark) {
+      const auto* button = qobject_cast<QAbstractButton*>(widget);
+      const QColor drawn = button ? OrvantaTest::iconInk(*button) : OrvantaTest::pictureInk(*static_cast<QLabel*>(widget));
+      EXPECT_EQ(drawn, QApplication::palette().color(each.role)) << (dark ? "dark" : "light");
+    }));
+  }
+}
 
 // The window's header names the time in the abbreviated date style, and the
 // map turns and tilts under a right-button drag with the epicentre's pin,

@@ -10,9 +10,13 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <functional>
+
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherDayDetail.h"
 #include "app/model/AppModel.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/support/AppearanceSwitch.h"
 #include "app/support/ModelFixture.h"
 
 using namespace Orvanta;
@@ -199,6 +203,34 @@ TEST_F(WeatherDayPanel, TheIntervalPickerAndRetryAct) {
   EXPECT_EQ(storedWeatherForecastInterval(model().defaults()), WeatherForecastInterval::threeHourly);
   EXPECT_EQ(view->findChild<HourlyForecastFallbackNotice*>(), nullptr);
   EXPECT_EQ(view->width(), 360);
+}
+
+// Switching the appearance while the panel is open redraws a row's symbol
+// and Retry's words in the new appearance's roles, in place.
+TEST_F(WeatherDayPanel, ItsSymbolsAndRetryFollowAnAppearanceSwitch) {
+  storeWeatherForecastInterval(model().defaults(), WeatherForecastInterval::hourly);
+  auto view = make(ServerlessWeatherForecast{jmaHours()}, tokyoAt(10, 12));
+  view->setHourly(std::nullopt, true);
+  view->show();
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  auto* symbol = view->findChild<QLabel*>(QStringLiteral("weatherDayRowSymbol"));
+  auto* retry = view->findChild<HoverButton*>(QStringLiteral("hourlyForecastRetry"));
+  ASSERT_TRUE(symbol && retry);
+  struct Case {
+    const char* what;
+    std::function<QColor()> drawn;
+    QPalette::ColorRole role;
+  };
+  const Case cases[] = {
+      {"a row's symbol", [symbol] { return OrvantaTest::pictureInk(*symbol); }, QPalette::WindowText},
+      {"Retry", [retry] { return retry->titleColor(); }, QPalette::Highlight},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    ASSERT_TRUE(OrvantaTest::walkAppearances([&](bool dark) {
+      EXPECT_EQ(each.drawn(), QApplication::palette().color(each.role)) << (dark ? "dark" : "light");
+    }));
+  }
 }
 
 TEST(AppleWeatherAttribution, ShowsItsNameUntilAMarkLoadsAndOpensOnlyHTTPS) {

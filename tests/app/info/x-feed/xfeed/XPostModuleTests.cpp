@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include <vector>
+
 #include "app/info/x-feed/views/DesktopXPostModule.h"
 #include "app/info/x-feed/views/XFeedSettings.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
@@ -22,6 +24,7 @@
 #include "app/model/AppModel.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/AppearanceSwitch.h"
 #include "app/support/PointerHover.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/WidgetLayoutFaults.h"
@@ -391,6 +394,38 @@ TEST_F(XFeedSettingsTest, RemovingTheTokenWithoutAKeyringSaysWhy) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback->text().isEmpty(); }, 5000));
   EXPECT_TRUE(feedback->text().startsWith(QStringLiteral("Keyring error: "))) << feedback->text().toStdString();
   EXPECT_TRUE(model().hasXAPIToken());
+}
+
+// Switching the appearance while the settings are open redraws the token's
+// status symbol in place: the missing token's in the secondary role of the
+// new appearance, a saved one's in its own green in both.
+TEST_F(XFeedSettingsTest, TheTokenStatusSymbolFollowsAnAppearanceSwitch) {
+  XFeedSettingsDraft draft;
+  std::unique_ptr<QWidget> settings(xFeedSettings(model(), draft, nullptr));
+  settings->show();
+  const auto* symbol = settings->findChild<QLabel*>(QStringLiteral("xAPITokenStatusSymbol"));
+  const auto* status = settings->findChild<QLabel*>(QStringLiteral("xAPITokenStatus"));
+  ASSERT_TRUE(symbol && status);
+  struct Case {
+    const char* what;
+    bool saved;
+    QColor fixed;  // else the secondary role
+  };
+  const std::vector<Case> cases{
+      {"no token", false, {}},
+      {"a saved token", true, QColor(52, 199, 89)},
+      {"no token after a removal", false, {}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    model().setHasXAPIToken(each.saved);
+    ASSERT_TRUE(OrvantaTest::walkAppearances([&](bool dark) {
+      const QColor secondary = QApplication::palette().color(QPalette::PlaceholderText);
+      EXPECT_EQ(OrvantaTest::pictureInk(*symbol), each.fixed.isValid() ? each.fixed : secondary)
+          << (dark ? "dark" : "light");
+      EXPECT_EQ(OrvantaTest::textInk(*status), secondary) << (dark ? "dark" : "light");
+    }));
+  }
 }
 
 }  // namespace
