@@ -1,3 +1,4 @@
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/shell/settings/AboutSettingsPage.h"
 
 #include <QApplication>
@@ -95,7 +96,7 @@ QLabel* secondaryLabel(const QString& text, double scale, QFont::Weight weight, 
     return label;
   }
   // Fainter than the secondary colour, taken again in the other appearance.
-  followColours(*label, [label] {
+  followPalette(*label, [label] {
     QPalette colours = label->palette();
     QColor ink = colours.color(QPalette::PlaceholderText);
     ink.setAlphaF(ink.alphaF() * 0.6f);
@@ -220,7 +221,7 @@ class DocumentCard final : public QPushButton {
 // The card's links and their symbols in the secondary colour, like its
 // texts, in either appearance.
 void secondaryLink(QToolButton& button, const QString& symbol) {
-  followColours(button, [&button, symbol] {
+  followPalette(button, [&button, symbol] {
     QPalette colours = button.palette();
     const QColor ink = colours.color(QPalette::PlaceholderText);
     colours.setColor(QPalette::ButtonText, ink);
@@ -371,7 +372,7 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
   column->setSpacing(16);
   column->setAlignment(Qt::AlignHCenter);
   auto* icon = new QLabel(card);
-  followColours(*icon, [icon] {
+  followPalette(*icon, [icon] {
     const QIcon brand = QApplication::windowIcon().isNull()
                             ? symbolIcon(QStringLiteral("thermometer.medium"),
                                          icon->palette().color(QPalette::PlaceholderText), 52)

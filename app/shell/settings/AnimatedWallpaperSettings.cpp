@@ -1,3 +1,4 @@
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/shell/settings/AnimatedWallpaperSettings.h"
 #include "app/kit/controls/TourAnchor.h"
 
@@ -346,7 +347,7 @@ QWidget* animatedWallpaperSection(AppModel& model, QWidget* parent) {
     return symbolIcon(sceneSymbol(animation), scene->palette().color(QPalette::WindowText), 14);
   };
   // The scenes' symbols in the text's colour of either appearance.
-  followColours(*scene, [scene, sceneIcon] {
+  followPalette(*scene, [scene, sceneIcon] {
     for (int index = 0; index < scene->count(); ++index)
       scene->setItemIcon(index, sceneIcon(static_cast<DesktopWallpaperAnimation>(scene->itemData(index).toInt())));
   });

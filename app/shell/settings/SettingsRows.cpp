@@ -1,5 +1,7 @@
 #include "app/shell/settings/SettingsRows.h"
 
+#include "app/kit/symbols/PaletteSymbols.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
@@ -43,27 +45,6 @@ class PercentLabel final : public QLabel {
   void fitColumn() { setFixedWidth(std::max(36, fontMetrics().horizontalAdvance(wholePercentText(1.0)) + 1)); }
 };
 
-// Calls its function at each change of its widget's colours.
-class ColourFollower final : public QObject {
- public:
-  ColourFollower(QWidget& widget, std::function<void()> apply) : QObject(&widget), apply_(std::move(apply)) {
-    widget.installEventFilter(this);
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // What `apply` sets changes the colours again: once is enough.
-    if (watched == parent() && event->type() == QEvent::PaletteChange && !applying_) {
-      applying_ = true;
-      apply_();
-      applying_ = false;
-    }
-    return false;
-  }
-
- private:
-  std::function<void()> apply_;
-  bool applying_ = false;
-};
-
 // A disabled symbol is faded as it is drawn: its tint is the enabled one.
 QColor symbolInk(const QWidget& widget, QPalette::ColorRole role) {
   return widget.palette().color(QPalette::Active, role);
@@ -81,7 +62,7 @@ QLabel* iconLabel(const QString& symbol, const Ink& ink, int sizePx, QWidget* pa
   auto* icon = new QLabel(parent);
   icon->setObjectName(QStringLiteral("symbol"));
   icon->setFixedSize(sizePx + 2, sizePx + 2);
-  followColours(*icon, [icon, symbol, ink, sizePx] {
+  followPalette(*icon, [icon, symbol, ink, sizePx] {
     icon->setPixmap(symbolIcon(symbol, ink.of(*icon), sizePx).pixmap(sizePx, sizePx));
   });
   return icon;
@@ -146,11 +127,6 @@ QLabel* calloutValueLabel(QWidget* parent) {
   return label;
 }
 
-void followColours(QWidget& widget, std::function<void()> apply) {
-  apply();
-  new ColourFollower(widget, std::move(apply));
-}
-
 QString wholePercentText(double fraction) {
   const QLocale locale;
   return locale.toString(std::round(fraction * 100), 'f', 0) + locale.percent();
@@ -175,13 +151,13 @@ QWidget* captionSymbolLabel(const QString& text, const QString& symbol, QWidget*
 }
 
 void followSymbol(QLabel& label, const QString& symbol, int sizePx, QPalette::ColorRole role) {
-  followColours(label, [&label, symbol, sizePx, role] {
+  followPalette(label, [&label, symbol, sizePx, role] {
     label.setPixmap(symbolIcon(symbol, symbolInk(label, role), sizePx).pixmap(sizePx, sizePx));
   });
 }
 
 void followSymbol(QAbstractButton& button, const QString& symbol, int sizePx, QPalette::ColorRole role) {
-  followColours(button, [&button, symbol, sizePx, role] {
+  followPalette(button, [&button, symbol, sizePx, role] {
     button.setIcon(symbolIcon(symbol, symbolInk(button, role), sizePx));
   });
 }

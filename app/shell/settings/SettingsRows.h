@@ -41,9 +41,6 @@ QLabel* valueLabel(QWidget* parent);
 inline constexpr double settingsCalloutScale = 0.92;
 // The same in the callout style and the secondary colour.
 QLabel* calloutValueLabel(QWidget* parent);
-// Calls `apply` now and again at each change of `widget`'s colours (the
-// appearance switched), so colours it takes from them follow in place.
-void followColours(QWidget& widget, std::function<void()> apply);
 // A fraction as a whole percentage in the current locale ("45%").
 QString wholePercentText(double fraction);
 // A slider's whole percentage in its 36-point column, on the trailing edge;

@@ -1,3 +1,4 @@
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/shell/settings/SettingsView.h"
 
 #include <QFrame>
@@ -151,7 +152,7 @@ SettingsView::SettingsView(AppModel& model, SettingsViewServices services, QWidg
   tabs_->addTab(modulesTab(), settingsText("Modules"));
   tabs_->addTab(aboutTab(), settingsText("About"));
   // The tabs' symbols in the text's colour of either appearance.
-  followColours(*tabs_, [tabs = tabs_] {
+  followPalette(*tabs_, [tabs = tabs_] {
     const QColor ink = tabs->palette().color(QPalette::WindowText);
     constexpr const char* symbols[] = {"gear", "square.grid.2x2", "info.circle"};
     for (int index = 0; index < std::ssize(symbols); ++index)

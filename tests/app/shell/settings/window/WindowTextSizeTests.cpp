@@ -26,6 +26,7 @@
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/memory/AIMemoryStore.h"
 #include "app/shell/settings/AIMemoryManagerView.h"
+#include "app/support/AppearanceSwitch.h"
 #include "app/support/PoolWorkDrain.h"
 #include "app/kit/text/LineLimitedText.h"
 #include "app/kit/windows/AppScenes.h"
@@ -225,29 +226,6 @@ TEST_F(WindowTextSize, APercentageColumnHoldsOneHundredPercentAtEveryTextSize) {
   }
 }
 
-namespace {
-
-// The colour of a symbol's most opaque pixels.
-QColor inkOf(const QPixmap& picture) {
-  const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
-  QRgb ink = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
-  return QColor::fromRgba(ink);
-}
-
-QPalette darkColours() {
-  QPalette colours = QApplication::palette();
-  colours.setColor(QPalette::Window, QColor(30, 30, 30));
-  colours.setColor(QPalette::WindowText, QColor(236, 236, 236));
-  colours.setColor(QPalette::ButtonText, QColor(226, 226, 226));
-  colours.setColor(QPalette::PlaceholderText, QColor(170, 170, 170));
-  return colours;
-}
-
-}  // namespace
-
 // Switching the appearance while Settings is open recolours its symbols and
 // secondary texts in place: a tab's and a section header's symbol, the
 // switches' symbols, the weather's "Use Current Location", the scratch
@@ -315,14 +293,14 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
   // What a widget shows: its text's colour, its picture's, its icon's, its
   // button text's.
   const auto text = [](const QWidget& widget) { return widget.palette().color(widget.foregroundRole()); };
-  const auto picture = [](const QWidget& widget) { return inkOf(static_cast<const QLabel&>(widget).pixmap()); };
+  const auto picture = [](const QWidget& widget) { return OrvantaTest::inkOf(static_cast<const QLabel&>(widget).pixmap()); };
   const auto icon = [](const QWidget& widget) {
     const auto& button = static_cast<const QAbstractButton&>(widget);
-    return inkOf(button.icon().pixmap(button.iconSize()));
+    return OrvantaTest::inkOf(button.icon().pixmap(button.iconSize()));
   };
   const auto buttonText = [](const QWidget& widget) { return widget.palette().color(QPalette::ButtonText); };
   const auto firstItem = [](const QWidget& widget) {
-    return inkOf(static_cast<const QComboBox&>(widget).itemIcon(0).pixmap(14, 14));
+    return OrvantaTest::inkOf(static_cast<const QComboBox&>(widget).itemIcon(0).pixmap(14, 14));
   };
   struct Case {
     const char* what;
@@ -346,7 +324,7 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
        },
        picture, QPalette::WindowText},
       {"a tab's symbol", [] {}, named("settingsTabs"),
-       [](const QWidget& tabs) { return inkOf(static_cast<const QTabWidget&>(tabs).tabIcon(2).pixmap(16, 16)); },
+       [](const QWidget& tabs) { return OrvantaTest::inkOf(static_cast<const QTabWidget&>(tabs).tabIcon(2).pixmap(16, 16)); },
        QPalette::WindowText},
       {"Use Current Location", [&] { state.openModuleSettings(DesktopModule::weather); },
        named("useCurrentWeatherLocation"), icon, QPalette::ButtonText},
@@ -393,7 +371,7 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
     QWidget* widget = each.find();
     ASSERT_NE(widget, nullptr);
     for (const bool dark : {true, false}) {
-      QApplication::setPalette(dark ? darkColours() : light);
+      QApplication::setPalette(dark ? OrvantaTest::darkColours(light) : light);
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       QColor wanted = settings->palette().color(each.role);
       wanted.setAlphaF(wanted.alphaF() * static_cast<float>(each.strength));
