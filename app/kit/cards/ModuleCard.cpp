@@ -325,9 +325,12 @@ void ModuleCard::placeTitleAccessory() {
   if (!accessory_) return;
   auto* row = static_cast<QHBoxLayout*>(titleRow_->layout());
   const bool inRow = accessory_->parentWidget() == titleRow_;
-  // Each part keeps its size hint and the name keeps its first character:
-  // where the row cannot hold both, the accessory takes the line below.
-  const bool ownLine = roomForTitle(true) < title_->minimumSizeHint().width();
+  // Each part keeps its size hint and the name keeps its first character
+  // (its whole width where the view asks): where the row cannot hold both,
+  // the accessory takes the line below.
+  const int needed = moduleTitleWholeBeforeAccessory(view_) ? title_->sizeHint().width()
+                                                             : title_->minimumSizeHint().width();
+  const bool ownLine = roomForTitle(true) < needed;
   if (ownLine == !inRow) return;
   auto* line = static_cast<QHBoxLayout*>(accessoryRow_->layout());
   // A move to another parent hides it until shown again.

@@ -57,6 +57,14 @@ bool moduleTitleAccessoryHoldsPresentation(const QWidget* view) {
   return view && view->property("moduleTitleAccessoryHoldsPresentation").toBool();
 }
 
+void setModuleTitleWholeBeforeAccessory(QWidget* view) {
+  if (view) view->setProperty("moduleTitleWholeBeforeAccessory", true);
+}
+
+bool moduleTitleWholeBeforeAccessory(const QWidget* view) {
+  return view && view->property("moduleTitleWholeBeforeAccessory").toBool();
+}
+
 void setModuleTitleMinimumScale(QWidget* view, double scale) {
   if (view) view->setProperty("moduleTitleMinimumScale", scale);
 }

@@ -47,6 +47,11 @@ void setModuleTitleAccessoryHoldsPresentation(QWidget* view);
 void setExpandedTitleAccessory(QWidget* view, QWidget* accessory);
 QWidget* expandedTitleAccessory(const QWidget* view);
 bool moduleTitleAccessoryHoldsPresentation(const QWidget* view);
+// The card's name reads whole before the accessory shares its row: where
+// both do not fit, the accessory takes the line below rather than cut the
+// name (the visualizer's and Vocabulary Study's names).
+void setModuleTitleWholeBeforeAccessory(QWidget* view);
+bool moduleTitleWholeBeforeAccessory(const QWidget* view);
 // How small the card's title may be drawn before it is cut, as a share of
 // its size, where a view's title row holds more than the usual controls.
 void setModuleTitleMinimumScale(QWidget* view, double scale);

@@ -241,6 +241,7 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   detachButton_->setFixedSize(18, 18);
   accessory->add(detachButton_, 0);
   setModuleTitleAccessory(this, accessory);
+  setModuleTitleWholeBeforeAccessory(this);
   accessory->resize(accessory->sizeHint());
 
   nowPlayingRow_ = new QWidget(this);

@@ -117,6 +117,7 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   header->addWidget(nextProgress_);
   header->addWidget(nextButton_);
   setModuleTitleAccessory(this, accessory_);
+  setModuleTitleWholeBeforeAccessory(this);
 
   notice_ = vocabularyLabel(this, 3);
   notice_->setObjectName(QStringLiteral("vocabularyNotice"));
