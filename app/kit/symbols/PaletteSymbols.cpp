@@ -61,8 +61,10 @@ void showPaletteSymbol(QLabel& label, const QString& systemName, SymbolInk ink, 
   });
 }
 
-void showPaletteSymbol(QAbstractButton& button, const QString& systemName, SymbolInk ink) {
-  followOnce(button, [&button, systemName, ink] { button.setIcon(symbolIcon(systemName, tintOf(button, ink))); });
+void showPaletteSymbol(QAbstractButton& button, const QString& systemName, SymbolInk ink, int sizePx) {
+  followOnce(button, [&button, systemName, ink, sizePx] {
+    button.setIcon(symbolIcon(systemName, tintOf(button, ink), sizePx));
+  });
 }
 
 }  // namespace Orvanta

@@ -29,6 +29,6 @@ struct SymbolInk {
 // The symbol in `ink`, drawn again at each palette change. Calling again
 // with another name or ink replaces the first.
 void showPaletteSymbol(QLabel& label, const QString& systemName, SymbolInk ink, int sizePx);
-void showPaletteSymbol(QAbstractButton& button, const QString& systemName, SymbolInk ink);
+void showPaletteSymbol(QAbstractButton& button, const QString& systemName, SymbolInk ink, int sizePx = 16);
 
 }  // namespace Orvanta

@@ -1,3 +1,4 @@
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/shell/settings/AIMemoryManagerView.h"
 
 #include <QLineEdit>
@@ -49,7 +50,7 @@ QLabel* selectableText(const QString& text, QWidget* parent) {
 QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
-  followSymbol(*button, symbol, 16);
+  showPaletteSymbol(*button, symbol, {});
   button->setToolTip(help);
   button->setAccessibleName(help);
   return button;
@@ -150,7 +151,7 @@ AIMemoryManagerView::AIMemoryManagerView(AIChatSessionModel& session, QWidget* p
   auto* emptySymbol = new QLabel(empty);
   emptySymbol->setObjectName(QStringLiteral("emptyMemoriesSymbol"));
   emptySymbol->setProperty("symbolName", QStringLiteral("brain"));
-  followSymbol(*emptySymbol, QStringLiteral("brain"), 40, QPalette::PlaceholderText);
+  showPaletteSymbol(*emptySymbol, QStringLiteral("brain"), {QPalette::PlaceholderText}, 40);
   emptySymbol->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptySymbol);
   auto* emptyTitle = sectionTitle(settingsText("No Saved Memories"), empty);
@@ -295,7 +296,7 @@ QWidget* AIMemoryManagerView::factRow(const AIMemoryItem& item, QWidget* parent)
   line->setSpacing(10);
   auto* symbol = new QLabel(row);
   symbol->setObjectName(QStringLiteral("memoryKindSymbol"));
-  followSymbol(*symbol, kindSymbol(item.kind), 16, QPalette::PlaceholderText);
+  showPaletteSymbol(*symbol, kindSymbol(item.kind), {QPalette::PlaceholderText}, 16);
   symbol->setFixedWidth(18);
   line->addWidget(symbol, 0, Qt::AlignTop);
 

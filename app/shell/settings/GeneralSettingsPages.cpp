@@ -1,3 +1,4 @@
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/shell/settings/GeneralSettingsPages.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/dialogs/SheetOpening.h"
@@ -259,7 +260,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       [&model] { return model.showsDesktopTemperaturePanel(); },
       [&model](bool on) { model.setShowsDesktopTemperaturePanel(on); }, &AppModel::showsDesktopTemperaturePanelChanged);
   shown->setObjectName(QStringLiteral("showsDashboard"));
-  followSymbol(*shown, QStringLiteral("eye"), 14);
+  showPaletteSymbol(*shown, QStringLiteral("eye"), {}, 14);
   dashboard->add(shown);
   auto* vertical = new SegmentedPicker(settingsText("Vertical position"), dashboard);
   vertical->setObjectName(QStringLiteral("verticalPositionPicker"));
@@ -281,7 +282,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       settingsText("Snap columns to grid"), dashboard, &model, [&model] { return model.snapsDesktopColumnsToGrid(); },
       [&model](bool on) { model.setSnapsDesktopColumnsToGrid(on); }, &AppModel::snapsDesktopColumnsToGridChanged);
   snaps->setObjectName(QStringLiteral("snapsToGrid"));
-  followSymbol(*snaps, QStringLiteral("grid"), 14);
+  showPaletteSymbol(*snaps, QStringLiteral("grid"), {}, 14);
   dashboard->add(snaps);
   dashboard->addFooter(settingsText("Orvanta stays on the desktop behind normal app windows. Drag either column by its "
                                     "header to position it; the alignment grid appears while dragging."));
@@ -373,7 +374,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       [&model](bool on) { model.setAutomaticallyMatchesSystemWallpaperAppearance(on); },
       &AppModel::automaticallyMatchesSystemWallpaperAppearanceChanged);
   followsBox->setObjectName(QStringLiteral("followsSystemAppearance"));
-  followSymbol(*followsBox, QStringLiteral("circle.lefthalf.filled"), 14);
+  showPaletteSymbol(*followsBox, QStringLiteral("circle.lefthalf.filled"), {}, 14);
   followsRow->addWidget(followsBox);
   auto* autoBadge = captionLabel(QStringLiteral("AUTO"), follows);
   autoBadge->setStyleSheet(QStringLiteral("padding: 2px 6px; border-radius: 8px; background: rgba(128,128,128,31);"));
@@ -394,7 +395,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       },
       &AppModel::usesDarkDesktopAppearanceChanged);
   darkBox->setObjectName(QStringLiteral("darkWallpaperMode"));
-  followSymbol(*darkBox, QStringLiteral("moon.fill"), 14);
+  showPaletteSymbol(*darkBox, QStringLiteral("moon.fill"), {}, 14);
   manualRows->addWidget(darkBox);
   auto* solid = new QWidget(manual);
   auto* solidRow = new QHBoxLayout(solid);

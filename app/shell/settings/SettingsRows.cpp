@@ -45,30 +45,15 @@ class PercentLabel final : public QLabel {
   void fitColumn() { setFixedWidth(std::max(36, fontMetrics().horizontalAdvance(wholePercentText(1.0)) + 1)); }
 };
 
-// A disabled symbol is faded as it is drawn: its tint is the enabled one.
-QColor symbolInk(const QWidget& widget, QPalette::ColorRole role) {
-  return widget.palette().color(QPalette::Active, role);
-}
-
-// A fixed colour, or one of the window's colours taken again when the
-// appearance switches.
-struct Ink {
-  QColor color;
-  QPalette::ColorRole role = QPalette::WindowText;
-  QColor of(const QWidget& widget) const { return color.isValid() ? color : symbolInk(widget, role); }
-};
-
-QLabel* iconLabel(const QString& symbol, const Ink& ink, int sizePx, QWidget* parent) {
+QLabel* iconLabel(const QString& symbol, const SymbolInk& ink, int sizePx, QWidget* parent) {
   auto* icon = new QLabel(parent);
   icon->setObjectName(QStringLiteral("symbol"));
   icon->setFixedSize(sizePx + 2, sizePx + 2);
-  followPalette(*icon, [icon, symbol, ink, sizePx] {
-    icon->setPixmap(symbolIcon(symbol, ink.of(*icon), sizePx).pixmap(sizePx, sizePx));
-  });
+  showPaletteSymbol(*icon, symbol, ink, sizePx);
   return icon;
 }
 
-QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, const Ink& ink) {
+QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, const SymbolInk& ink) {
   auto* box = new QWidget(parent);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 0, 0, 0);
@@ -76,9 +61,9 @@ QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent
   row->addWidget(iconLabel(symbol, ink, 14, box));
   auto* label = plainLabel(text, box);
   label->setObjectName(QStringLiteral("text"));
-  if (ink.color.isValid()) {
+  if (ink.fixed.isValid()) {
     QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, ink.color);
+    colours.setColor(QPalette::WindowText, ink.fixed);
     label->setPalette(colours);
   } else {
     label->setForegroundRole(ink.role);
@@ -135,11 +120,11 @@ QString wholePercentText(double fraction) {
 QLabel* percentLabel(QWidget* parent) { return new PercentLabel(parent); }
 
 QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color) {
-  return symbolLabel(text, symbol, parent, Ink{color});
+  return symbolLabel(text, symbol, parent, SymbolInk{QPalette::WindowText, color});
 }
 
 QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, QPalette::ColorRole role) {
-  return symbolLabel(text, symbol, parent, Ink{{}, role});
+  return symbolLabel(text, symbol, parent, SymbolInk{role, {}});
 }
 
 QWidget* captionSymbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color) {
@@ -148,18 +133,6 @@ QWidget* captionSymbolLabel(const QString& text, const QString& symbol, QWidget*
 
 QWidget* captionSymbolLabel(const QString& text, const QString& symbol, QWidget* parent, QPalette::ColorRole role) {
   return asCaption(symbolLabel(text, symbol, parent, role));
-}
-
-void followSymbol(QLabel& label, const QString& symbol, int sizePx, QPalette::ColorRole role) {
-  followPalette(label, [&label, symbol, sizePx, role] {
-    label.setPixmap(symbolIcon(symbol, symbolInk(label, role), sizePx).pixmap(sizePx, sizePx));
-  });
-}
-
-void followSymbol(QAbstractButton& button, const QString& symbol, int sizePx, QPalette::ColorRole role) {
-  followPalette(button, [&button, symbol, sizePx, role] {
-    button.setIcon(symbolIcon(symbol, symbolInk(button, role), sizePx));
-  });
 }
 
 QWidget* sectionHeader(const QString& title, const QString& symbol, QWidget* parent) {

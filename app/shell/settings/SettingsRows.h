@@ -53,11 +53,6 @@ QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent
 // The same with its text at the caption size, in `color` when valid.
 QWidget* captionSymbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color = {});
 QWidget* captionSymbolLabel(const QString& text, const QString& symbol, QWidget* parent, QPalette::ColorRole role);
-// A label's picture or a button's icon showing `symbol` in one of the
-// window's colours, drawn again when the appearance switches.
-void followSymbol(QLabel& label, const QString& symbol, int sizePx, QPalette::ColorRole role = QPalette::WindowText);
-void followSymbol(QAbstractButton& button, const QString& symbol, int sizePx,
-                  QPalette::ColorRole role = QPalette::WindowText);
 // The header of a settings section.
 QWidget* sectionHeader(const QString& title, const QString& symbol, QWidget* parent);
 // A row of a label (with a symbol when given) and a control.
