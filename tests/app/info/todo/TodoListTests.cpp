@@ -16,6 +16,7 @@
 
 #include <QAbstractScrollArea>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -483,6 +484,47 @@ TEST_F(TodoReminderEditorTest, CancelClosesWhileASaveRunsWhichStillCompletes) {
     EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return !editor; })) << "the popover waited for the save";
     gate->open();
     EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return model().todoItems()[index].reminderDate == due; }));
+  }
+}
+
+// A press outside the popover closes it at once while the notification
+// check is held, as Cancel does; the save then ends in the model: stored on
+// success, the item untouched and the reason in the model's error message
+// on failure.
+TEST_F(TodoReminderEditorTest, APressOutsideClosesWhileASaveRunsWhichStillEndsInTheModel) {
+  model().reminderNotifications = scheduler_;
+  const auto ids = addItems({"call the bank", "water the plants"});
+  view().show();
+  settle();
+  const QDateTime due(QDate(2031, 5, 1), QTime(10, 0));
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing check" : "answering check");
+    const QUuid id = ids[fails ? 1 : 0];
+    view().openReminderEditor(id);
+    QPointer<TodoReminderEditor> editor = view().reminderEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isVisible(); }, 2000));
+    editor->setReminderDate(due);
+    if (fails) scheduler_->failures.push_back(ReminderNotificationError::notificationServiceDidNotAnswer);
+    auto gate = scheduler_->holdNext();
+    editor->save();
+    ASSERT_TRUE(editor->isSaving());
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(-12, editor->height() / 2));
+    EXPECT_FALSE(editor && editor->isVisible()) << "the popover waited for the save";
+    gate->open();
+    const auto item = [&] {
+      const auto items = model().todoItems();
+      return *std::find_if(items.begin(), items.end(), [&](const auto& each) { return each.id == id; });
+    };
+    if (fails) {
+      EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return model().errorMessage().has_value(); }));
+      EXPECT_EQ(model().errorMessage().value_or(QString()),
+                localizedMessage(ReminderNotificationError::notificationServiceDidNotAnswer));
+      EXPECT_FALSE(item().reminderDate);
+    } else {
+      EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return item().reminderDate == due; }));
+    }
+    EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return !editor; }));
   }
 }
 

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -300,6 +302,37 @@ TEST_F(ClockModule, ThePickerMarksTheSelectedRowAloneAndItsClearButtonWarnsOnHov
   EXPECT_NEAR(clear->tints().resting.alphaF(), 0.4, 0.01);
   clear->click();
   EXPECT_TRUE(picker.searchQuery().isEmpty());
+}
+
+// Under the pointer a zone row's identifier line turns to full ink with its
+// title; at rest it stays faint.
+TEST_F(ClockModule, AZoneRowsIdentifierTurnsToFullInkUnderThePointer) {
+  Orvanta::DesktopClockTimeZonePicker picker(QStringLiteral("Asia/Tokyo"), [](const QString&) {},
+                                             Orvanta::DesktopDashboardPalette::darkWallpaper(),
+                                             Orvanta::AppFontSize::standard);
+  auto* list = picker.findChild<QListWidget*>(QStringLiteral("timeZoneList"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->count(), 0);
+  const QModelIndex index = list->model()->index(0, 0);
+  QStyleOptionViewItem option;
+  option.initFrom(list);
+  option.rect = QRect(QPoint(0, 0), list->itemDelegate()->sizeHint(option, index));
+  // The strongest ink of the row's lower part, where the identifier lies.
+  const auto identifierInk = [&](QStyle::State state) {
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    option.state = state;
+    list->itemDelegate()->paint(&painter, option, index);
+    painter.end();
+    int strongest = 0;
+    for (int y = image.height() * 5 / 8; y < image.height() - 1; ++y) {
+      for (int x = 8; x < image.width() / 2; ++x) strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+    }
+    return strongest;
+  };
+  EXPECT_LT(identifierInk(QStyle::State_Enabled), 130);
+  EXPECT_GT(identifierInk(QStyle::State_Enabled | QStyle::State_MouseOver), 200);
 }
 
 TEST_F(ClockModule, TheSettingsRowsFollowTheStyleAndTheNumberOfClocks) {
