@@ -20,6 +20,7 @@
 #include "app/info/support/RemoteImageLoader.h"
 #include "app/info/support/RemoteImageWebFetch.h"
 #include "app/info/x-feed/views/XFeedViewText.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/platform/text/GraphemeText.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
@@ -720,6 +721,9 @@ void DesktopXPostModule::render() {
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    // After setWidget, which turns the list's ground on: the rows' ink
+    // stands on the card's own surface.
+    makeSeeThrough(*scroll);
     contentLayout_->addWidget(scroll);
   } else if (state_.phase == Phase::expired) {
     status("Cached posts expired", tr("Refresh to retrieve the current versions from X."), true);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
 #include <QLineF>
@@ -35,6 +36,7 @@
 #include "app/model/reminders/ReminderFixture.h"
 #include "app/support/ManualClock.h"
 #include "app/support/SteppedAnimations.h"
+#include "app/support/PointerHover.h"
 #include "app/support/PopupPlacement.h"
 #include "app/support/UtilityModuleFixture.h"
 #include "app/system/ReminderDatePicker.h"
@@ -260,6 +262,40 @@ TEST_F(TodoListTest, ACompletedTextIsStruckInItsOwnInkAndTheEntryCaretIsTheTheme
   entry->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return entry->hasFocus(); }, 2000));
   EXPECT_TRUE(entry->showsCaret());
+}
+
+// In the dark appearance, at start and after a switch, a row lies on its
+// own faint rounded ground and nothing of the list fills a light one
+// behind it.
+TEST_F(TodoListTest, ARowLiesOnItsFaintRoundedGroundInTheDark) {
+  for (const bool switched : {false, true}) {
+    SCOPED_TRACE(switched ? "switched to dark" : "built dark");
+    model().setUsesDarkDesktopAppearance(!switched);
+    view_.reset();
+    if (model().todoItems().isEmpty()) addItems({"Pay the invoice"});
+    view().show();
+    settle();
+    if (switched) {
+      model().setUsesDarkDesktopAppearance(true);
+      settle();
+    }
+    auto* scroll = view().findChild<QScrollArea*>();
+    auto* row = view().findChild<QWidget*>(QStringLiteral("todoRow"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(row, nullptr);
+    // The fixture's new clock makes the row again, fading in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->graphicsEffect() == nullptr; }, 5000));
+    // Drawn without the area's own window background, as over the card.
+    QImage drawn(scroll->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    scroll->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QPoint corner = row->mapTo(scroll, QPoint(0, 0));
+    EXPECT_LT(drawn.pixelColor(corner).alpha(), 3) << "a square ground behind the row";
+    const QColor ground = drawn.pixelColor(row->mapTo(scroll, QPoint(row->width() / 2, 1)));
+    EXPECT_LE(ground.alpha(), 20);
+    EXPECT_GT(ground.alpha(), 0);
+    EXPECT_GT(ground.lightness(), 200) << "the dark appearance's ground is white ink";
+  }
 }
 
 TEST_F(TodoListTest, TickedItemLeavesAfterTwoSecondsUnlessUnticked) {
@@ -572,6 +608,34 @@ TEST_F(TodoReminderEditorTest, AFailureAlertKeepsThePopoverAndTheBellNamesTheRem
   const auto bells = view().findChildren<DesktopIconButton*>(QStringLiteral("todoBellButton"));
   ASSERT_EQ(bells.size(), 1);
   EXPECT_EQ(bells.front()->toolTip(), QStringLiteral("Reminder: ") + abbreviatedDateShortTimeText(due)) << bells.front()->toolTip().toStdString();
+}
+
+// "Remove reminder" is a plain hover button: no panel, its title at the
+// leading edge of the picker's stack and red at rest and under the pointer;
+// pressed, it takes the popover's date away.
+TEST_F(TodoReminderEditorTest, RemoveReminderIsAPlainRedHoverButton) {
+  const auto ids = addItems({"call the bank"});
+  view().show();
+  settle();
+  view().openReminderEditor(ids[0]);
+  QPointer<TodoReminderEditor> editor = view().reminderEditor();
+  ASSERT_TRUE(editor);
+  editor->setReminderDate(QDateTime(QDate(2031, 5, 1), QTime(10, 0)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isVisible(); }, 2000));
+  HoverButton* remove = editor->picker()->removeButton();
+  ASSERT_NE(remove, nullptr);
+  ASSERT_TRUE(remove->isVisible());
+  EXPECT_EQ(remove->mapTo(editor->picker(), QPoint(0, 0)).x(), 0);
+  const QColor red(255, 59, 48);
+  EXPECT_EQ(remove->titleColor(), red);
+  OrvantaTest::pointerEnters(*remove);
+  EXPECT_TRUE(remove->isHovered());
+  EXPECT_EQ(remove->titleColor(), red);
+  EXPECT_FALSE(remove->groundColor().isValid()) << "a panel under the pointer";
+  OrvantaTest::pointerLeaves(*remove);
+  remove->click();
+  EXPECT_FALSE(editor->reminderDate());
+  EXPECT_FALSE(editor->picker()->showsPicker());
 }
 
 // A long item shows on two lines, a word longer than a line broken inside

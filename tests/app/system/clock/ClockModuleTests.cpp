@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/cards/ModuleCard.h"
+#include "app/kit/text/UtilityModuleStyle.h"
 #include "app/system/AnalogClockView.h"
 #include "app/support/UtilityModuleFixture.h"
 #include "app/system/ClockSettingsControls.h"
@@ -201,6 +203,33 @@ TEST_F(ClockModule, EachLayoutShowsItsTexts) {
   EXPECT_EQ(rows[1].city, QStringLiteral("Buenos Aires"));
   EXPECT_EQ(rows[1].time, QStringLiteral("16:00"));
   EXPECT_EQ(rows[2].city, QStringLiteral("New York"));
+}
+
+// Under a single clock the date and the city share one line: where it is
+// short of room both shrink, neither below 0.7, before either is cut.
+TEST_F(ClockModule, TheSingleClocksDateShrinksBeforeItIsCut) {
+  showZones({QStringLiteral("America/Argentina/Buenos_Aires")});
+  setNow(QDateTime(QDate(2025, 9, 10), QTime(15, 0), QTimeZone("America/New_York")));
+  model().setAppFontSize(Orvanta::AppFontSize::extraLarge);
+  DesktopClockModule view(model());
+  const QString date = view.shownClockTexts().at(0).date;
+  Orvanta::FittingLabel* dateLabel = nullptr;
+  Orvanta::FittingLabel* cityLabel = nullptr;
+  for (auto* label : view.findChildren<Orvanta::FittingLabel*>()) {
+    if (label->text() == date) dateLabel = label;
+    if (label->text() == view.shownClockTexts().at(0).city) cityLabel = label;
+  }
+  ASSERT_NE(dateLabel, nullptr);
+  ASSERT_NE(cityLabel, nullptr);
+  const double natural = dateLabel->sizeHint().width() + cityLabel->sizeHint().width();
+  // Room for the caption row at 0.8 of its size, the row's spacing aside.
+  view.setFixedWidth(static_cast<int>(natural * 0.8) + 10);
+  view.show();
+  settle();
+  ASSERT_LT(dateLabel->width() + cityLabel->width(), natural);
+  const QFont shown = dateLabel->fittedFont();
+  EXPECT_LE(QFontMetricsF(shown).horizontalAdvance(date), dateLabel->width() + 0.5) << "the date is cut";
+  EXPECT_GE(dateLabel->width(), dateLabel->sizeHint().width() * 0.7 - 1);
 }
 
 TEST_F(ClockModule, ClickingAClockPicksItsZoneAndEditingClosesThePicker) {

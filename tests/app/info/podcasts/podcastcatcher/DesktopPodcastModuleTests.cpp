@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFrame>
@@ -286,6 +288,11 @@ TEST_F(DesktopPodcastModuleTest, TheArtworkPlaceholderAndThePickerLabelFollowThe
   EXPECT_EQ(artwork->placeholderSymbolSize(), static_cast<int>(std::lround(52 * 0.3 * scale(AppFontSize::extraLarge))));
   PodcastArtworkThumbnail small(12, DesktopDashboardPalette::forDarkAppearance(true));
   EXPECT_EQ(small.placeholderSymbolSize(), 7);  // never under 7
+  // Assistive technology walking the card meets no unnamed picture.
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(artwork);
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->state().invisible);
+  EXPECT_EQ(read->childCount(), 0);
 
   model().setUsesDarkDesktopAppearance(true);
   auto adding = catcher_->addSearchResult(resultFor(QStringLiteral("Orbit Hour")));

@@ -351,6 +351,40 @@ TEST_F(XPostModuleTest, ARowTurnsToTheHoverColourAndItsAuthorLinkHoldsTheUsernam
   QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
+// The post list paints no ground of its own, built in the dark or switched
+// to it: the rows' ink stands on the card's surface.
+TEST_F(XPostModuleTest, ThePostListIsSeeThroughInTheDark) {
+  for (const bool switched : {false, true}) {
+    SCOPED_TRACE(switched ? "switched to dark" : "built dark");
+    model().setUsesDarkDesktopAppearance(!switched);
+    view_ = std::make_unique<DesktopXPostModule>(model(), client_, clock_);
+    view_->resize(320, 300);
+    view_->show();
+    XPost post{QStringLiteral("7"), QStringLiteral("Aurora tonight"), clock_->wallNow(), QStringLiteral("Ada"),
+               QStringLiteral("ada"), std::nullopt};
+    ASSERT_TRUE(showCached({post, post}));
+    if (switched) {
+      model().setUsesDarkDesktopAppearance(true);
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    }
+    auto* list = view_->findChild<QScrollArea*>(QStringLiteral("xFeedPosts"));
+    ASSERT_NE(list, nullptr);
+    const auto rows = list->findChildren<QWidget*>(QStringLiteral("xPostRow"));
+    ASSERT_EQ(rows.size(), 2);
+    // Drawn without the area's own window background, as over the card.
+    QImage drawn(list->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    list->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The gap under the first row and the empty end of the list.
+    const QPoint gap = rows[0]->mapTo(list, QPoint(rows[0]->width() / 2, rows[0]->height() + 2));
+    const QPoint end(list->width() / 2, list->height() - 2);
+    for (const QPoint point : {gap, end}) {
+      ASSERT_TRUE(drawn.rect().contains(point));
+      EXPECT_EQ(drawn.pixelColor(point).alpha(), 0) << point.x() << "," << point.y();
+    }
+  }
+}
+
 // The text size and the appearance change while the card is shown: the
 // header's mark, caption and terms and the loading line follow in place.
 TEST_F(XPostModuleTest, TheHeaderAndTheLoadingLineFollowTheTextSizeAndAppearance) {
