@@ -34,7 +34,9 @@ QStringList lineLimitedText(const QString& text, const QFont& font, double width
 
 FirstLinesLabel::FirstLinesLabel(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
-  setWordWrap(false);
+  // It wraps, to its own limit: whoever asks how tall it must be asks
+  // heightForWidth.
+  setWordWrap(true);
   // Its width comes from the layout; the text only sets the height.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
