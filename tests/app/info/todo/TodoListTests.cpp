@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "app/info/todo/DesktopTodoListModule.h"
@@ -495,64 +496,48 @@ TEST_F(TodoReminderEditorTest, SaveClosesOnSuccessAndStaysOpenOnFailure) {
   EXPECT_EQ(model().todoItems().front().reminderDate, due);
 }
 
-// Cancel and Escape close the popover while a save still runs; the save
-// then completes in the model as usual.
-TEST_F(TodoReminderEditorTest, CancelClosesWhileASaveRunsWhichStillCompletes) {
+// Cancel, Escape and a press outside close the popover at once while the
+// notification check is held; the save then ends in the model: stored, or
+// on a failure the item untouched and the reason in the model's error.
+TEST_F(TodoReminderEditorTest, EveryDismissalClosesWhileASaveRunsWhichStillEndsInTheModel) {
   model().reminderNotifications = scheduler_;
-  const auto ids = addItems({"call the bank", "water the plants"});
   view().show();
-  settle();
   const QDateTime due(QDate(2031, 5, 1), QTime(10, 0));
-  for (int index = 0; index < 2; ++index) {
-    SCOPED_TRACE(index == 0 ? "Cancel" : "Escape");
-    view().openReminderEditor(ids[index]);
-    QPointer<TodoReminderEditor> editor = view().reminderEditor();
-    ASSERT_TRUE(editor);
-    editor->setReminderDate(due);
-    auto gate = scheduler_->holdNext();
-    editor->save();
-    ASSERT_TRUE(editor->isSaving());
-    if (index == 0) {
-      editor->cancelButton()->click();
-    } else {
-      QTest::keyClick(editor, Qt::Key_Escape);
-    }
-    EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return !editor; })) << "the popover waited for the save";
-    gate->open();
-    EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return model().todoItems()[index].reminderDate == due; }));
-  }
-}
-
-// A press outside the popover closes it at once while the notification
-// check is held, as Cancel does; the save then ends in the model: stored on
-// success, the item untouched and the reason in the model's error message
-// on failure.
-TEST_F(TodoReminderEditorTest, APressOutsideClosesWhileASaveRunsWhichStillEndsInTheModel) {
-  model().reminderNotifications = scheduler_;
-  const auto ids = addItems({"call the bank", "water the plants"});
-  view().show();
-  settle();
-  const QDateTime due(QDate(2031, 5, 1), QTime(10, 0));
-  for (const bool fails : {false, true}) {
-    SCOPED_TRACE(fails ? "failing check" : "answering check");
-    const QUuid id = ids[fails ? 1 : 0];
+  const auto pressOutside = [](TodoReminderEditor& editor) {
+    QTest::mouseClick(&editor, Qt::LeftButton, {}, QPoint(-12, editor.height() / 2));
+  };
+  struct Dismissal {
+    const char* name;
+    std::function<void(TodoReminderEditor&)> close;
+    bool fails;
+  };
+  const std::vector<Dismissal> dismissals{
+      {"Cancel", [](TodoReminderEditor& editor) { editor.cancelButton()->click(); }, false},
+      {"Escape", [](TodoReminderEditor& editor) { QTest::keyClick(&editor, Qt::Key_Escape); }, false},
+      {"a press outside", pressOutside, false},
+      {"a press outside, the check failing", pressOutside, true},
+  };
+  for (const Dismissal& dismissal : dismissals) {
+    SCOPED_TRACE(dismissal.name);
+    const QUuid id = addItems({dismissal.name}).front();
+    settle();
     view().openReminderEditor(id);
     QPointer<TodoReminderEditor> editor = view().reminderEditor();
     ASSERT_TRUE(editor);
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isVisible(); }, 2000));
     editor->setReminderDate(due);
-    if (fails) scheduler_->failures.push_back(ReminderNotificationError::notificationServiceDidNotAnswer);
+    if (dismissal.fails) scheduler_->failures.push_back(ReminderNotificationError::notificationServiceDidNotAnswer);
     auto gate = scheduler_->holdNext();
     editor->save();
     ASSERT_TRUE(editor->isSaving());
-    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(-12, editor->height() / 2));
+    dismissal.close(*editor);
     EXPECT_FALSE(editor && editor->isVisible()) << "the popover waited for the save";
     gate->open();
     const auto item = [&] {
       const auto items = model().todoItems();
       return *std::find_if(items.begin(), items.end(), [&](const auto& each) { return each.id == id; });
     };
-    if (fails) {
+    if (dismissal.fails) {
       EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return model().errorMessage().has_value(); }));
       EXPECT_EQ(model().errorMessage().value_or(QString()),
                 localizedMessage(ReminderNotificationError::notificationServiceDidNotAnswer));
