@@ -438,6 +438,25 @@ TEST_F(WeatherWorkspace, TheAppearanceAndTextSizeRestyleTheDashboardWithoutAskin
   EXPECT_TRUE(darkInk);
 }
 
+// The workspace's texts that set no colour of their own (the warnings, the
+// place button) stand in the ink at 0.82, in either appearance and after a
+// switch.
+TEST_F(WeatherWorkspace, ItsPlainTextsTakeTheInkAtEightyTwoPercent) {
+  script.forecasts = {tokyoForecast(script.now)};
+  WeatherWorkspaceView workspace(model(), script.services(), false);
+  workspace.resize(600, 800);
+  workspace.show();
+  for (const bool dark : {false, true, false}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    QCoreApplication::processEvents();
+    ASSERT_NE(workspace.dashboard(), nullptr);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    const QColor drawn = workspace.dashboard()->warnings()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(drawn.rgb(), ink.rgb()) << dark;
+    EXPECT_NEAR(drawn.alphaF(), 0.82, 0.01) << dark;
+  }
+}
+
 // The card's title row holds the header's controls beside "WEATHER": the
 // place, the interval picker at the mini size whatever the text size, the
 // expand button in the control grey with the blue hover, and Rado Redozuz.
