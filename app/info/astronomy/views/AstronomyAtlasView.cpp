@@ -109,14 +109,6 @@ void applyAtlasLooks(QWidget* root, const QColor& ink, AppFontSize size) {
   }
 }
 
-QPushButton* flatButton(const QString& text, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setFlat(true);
-  button->setCursor(Qt::PointingHandCursor);
-  return button;
-}
-
 // A timelapse control: the desktop's plain hover button, its glyph or title
 // resting at ink 0.64 and turning pure white or black under the pointer.
 HoverButton* timelapseButton(const QString& text, const QString& symbol, const QString& name, QWidget* parent) {
@@ -491,8 +483,9 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   speedPicker->setFixedWidth(150);
   for (AstronomySpeed speed : {AstronomySpeed::day, AstronomySpeed::month, AstronomySpeed::year}) {
     auto* button = addSegment(speedPicker, speedLabel(speed), QStringLiteral("speed-") + rawValueString(speed));
-    // A small control's text, so that "MONTH" fits its third of the width.
-    setAtlasLook(button, 10, QFont::Medium);
+    // The control's own small text whatever the text size, so that "MONTH"
+    // fits its third of the width.
+    button->setFont(fixedFont(10, QFont::Medium));
     connect(button, &QAbstractButton::clicked, this, [this, speed] { workspace_.setSpeed(speed); });
     speeds_[static_cast<std::size_t>(speed)] = button;
   }
@@ -527,7 +520,13 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   bottoms_->addWidget(timelapse);
 
   auto* observing = new QWidget(bottoms_);
+  observing->setObjectName(QStringLiteral("observingBar"));
+  // The system's 11-point text for everything in the bar, whatever the
+  // text size.
+  observing->setFont(fixedFont(11, QFont::Normal));
   auto* bar = new QHBoxLayout(observing);
+  bar->setSpacing(16);
+  bar->setContentsMargins(0, 14, 0, 0);
   observingSymbol_ = new QLabel(observing);
   observingSymbol_->setObjectName(QStringLiteral("observingSymbol"));
   bar->addWidget(observingSymbol_);
@@ -550,12 +549,12 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   zoneAbbreviation_ = atlasLabel(observing, QStringLiteral("observingZone"));
   bar->addWidget(zoneAbbreviation_);
   bar->addStretch(1);
-  auto* earlier = flatButton(astronomyText("−1 hour"), QStringLiteral("hourBack"), observing);
-  auto* nowStars = flatButton(astronomyText("Now"), QStringLiteral("observingNow"), observing);
-  auto* later = flatButton(astronomyText("+1 hour"), QStringLiteral("hourForward"), observing);
-  connect(earlier, &QPushButton::clicked, this, [this] { workspace_.setOffsetDays(workspace_.offsetDays() - 1.0 / 24); });
-  connect(later, &QPushButton::clicked, this, [this] { workspace_.setOffsetDays(workspace_.offsetDays() + 1.0 / 24); });
-  connect(nowStars, &QPushButton::clicked, this, [this] { workspace_.followCurrentDate(model_.now()); });
+  auto* earlier = observingButtons_[0] = timelapseButton(astronomyText("−1 hour"), {}, QStringLiteral("hourBack"), observing);
+  auto* nowStars = observingButtons_[1] = timelapseButton(astronomyText("Now"), {}, QStringLiteral("observingNow"), observing);
+  auto* later = observingButtons_[2] = timelapseButton(astronomyText("+1 hour"), {}, QStringLiteral("hourForward"), observing);
+  connect(earlier, &QAbstractButton::clicked, this, [this] { workspace_.setOffsetDays(workspace_.offsetDays() - 1.0 / 24); });
+  connect(later, &QAbstractButton::clicked, this, [this] { workspace_.setOffsetDays(workspace_.offsetDays() + 1.0 / 24); });
+  connect(nowStars, &QAbstractButton::clicked, this, [this] { workspace_.followCurrentDate(model_.now()); });
   bar->addWidget(earlier);
   bar->addWidget(nowStars);
   bar->addWidget(later);
@@ -716,7 +715,18 @@ void AstronomyAtlasView::refresh() {
     observingTime_->setDateTime(QDateTime(wall.date(), wall.time(), Qt::UTC));
     zoneAbbreviation_->setText(zone.isValid() ? zone.abbreviation(qtDateTime(shown)) : QString());
   }
-  observingSymbol_->setPixmap(symbolIcon(QStringLiteral("clock"), withAlpha(ink, 0.45), 12).pixmap(12, 12));
+  const int clockSide = scaledSymbolSide(11, 1);
+  observingSymbol_->setPixmap(symbolIcon(QStringLiteral("clock"), withAlpha(ink, 0.45), clockSide).pixmap(clockSide, clockSide));
+  setAtlasFieldColours(*observingTime_, ink);
+  {
+    QPalette zoneColours = zoneAbbreviation_->palette();
+    zoneColours.setColor(QPalette::WindowText, withAlpha(ink, 0.4));
+    zoneAbbreviation_->setPalette(zoneColours);
+  }
+  for (HoverButton* control : observingButtons_) {
+    control->setLightInk(dashboard.isForDarkWallpaper);
+    control->setTitleColor(withAlpha(ink, atlasTextOpacity));
+  }
   static_cast<TimelineSlider*>(timeline_)->setInk(ink);
   const QColor controlInk = withAlpha(ink, 0.64);
   for (HoverButton* control : {stepBack_, play_, stepForward_, timelapseNow_}) {

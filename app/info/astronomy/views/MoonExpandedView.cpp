@@ -83,10 +83,16 @@ QString moonHeroIlluminationText(const KestrelwoodCore::LunarSnapshot& s) {
       .arg(QLocale().toString(s.illumination * 100, 'f', 1), waning ? astronomyText("Waning") : astronomyText("Waxing"));
 }
 
+// A whole number in the user's digits without grouping, as "%.0f" writes it.
+static QString ungroupedWhole(double value) {
+  QLocale locale;
+  locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+  return locale.toString(value, 'f', 0);
+}
+
 std::vector<MoonFigure> moonWorkspaceFigures(const KestrelwoodCore::LunarSnapshot& s) {
   return {{astronomyText("LUNAR AGE"), fixed("%.2f d", s.ageDays)},
-          {astronomyText("DISTANCE"),
-           astronomyText("%1 km").arg(QLocale().toString(static_cast<qlonglong>(std::llround(s.distanceKilometers))))},
+          {astronomyText("DISTANCE"), astronomyText("%1 km").arg(ungroupedWhole(s.distanceKilometers))},
           {astronomyText("ALTITUDE"), fixed("%+.2f\u00B0", s.altitudeDegrees)},
           {astronomyText("AZIMUTH"), fixed("%.2f\u00B0", s.azimuthDegrees)},
           {astronomyText("RIGHT ASCENSION"), rightAscensionText(s.rightAscensionHours)},
