@@ -18,6 +18,8 @@
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
+#include "app/platform/text/LocalDateText.h"
+
 namespace Orvanta {
 
 namespace {
@@ -27,9 +29,7 @@ QDateTime instant(KestrelwoodCore::Date at, const QTimeZone& zone) {
   return QDateTime::fromMSecsSinceEpoch(milliseconds, zone);
 }
 
-QString shortTime(KestrelwoodCore::Date at) {
-  return QLocale().toString(instant(at, QTimeZone::systemTimeZone()).time(), QLocale::ShortFormat);
-}
+QString shortTime(KestrelwoodCore::Date at) { return shortTimeText(instant(at, QTimeZone::systemTimeZone())); }
 
 // The progress line, its end marks and the airplane, moved on by the minute.
 class RouteProgressTrack : public QWidget {

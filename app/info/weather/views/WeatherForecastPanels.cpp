@@ -59,9 +59,11 @@ class CapsuleBadge : public QLabel {
   QColor fill_;
 };
 
+int panelSymbolSide(double size, double scale) { return std::max(1, static_cast<int>(std::lround(size * scale * 1.2))); }
+
 QLabel* symbolLabel(const QString& symbol, const QColor& colour, double size, double scale, QWidget* parent) {
   auto* label = new QLabel(parent);
-  const int side = std::max(1, static_cast<int>(std::lround(size * scale * 1.2)));
+  const int side = panelSymbolSide(size, scale);
   label->setPixmap(symbolIcon(symbol, colour, side).pixmap(side, side));
   label->setAlignment(Qt::AlignCenter);
   return label;
@@ -186,63 +188,17 @@ QWidget* hourlySection(const AppleWeatherForecast& forecast, const WeatherPanelI
   return section;
 }
 
-// A chip on a capsule of ink at 0.035: a plain hover button whose stacked
-// texts (and, where it is drawn in the ink, the symbol) turn to the hover
-// colour under the pointer.
-class DayChip final : public HoverButton {
- public:
-  DayChip(const WeatherPanelInputs& in, QWidget* parent) : HoverButton(QString(), parent) {
-    setGround(withAlpha(in.palette.ink, 0.035));
-    setLightInk(in.palette.isForDarkWallpaper);
-  }
-
-  void addText(QLabel* label, const QColor& colour) {
-    texts_.push_back({label, colour});
-    hoverChanged();
-  }
-  void setSymbol(QLabel* label, QString name, const QColor& colour, int side, bool followsHover) {
-    symbol_ = {label, std::move(name), colour, side, followsHover};
-    hoverChanged();
-  }
-
-  QSize sizeHint() const override { return layout() ? layout()->sizeHint() : HoverButton::sizeHint(); }
-  QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : HoverButton::minimumSizeHint(); }
-
- protected:
-  void hoverChanged() override {
-    for (const auto& [label, colour] : texts_) {
-      QPalette palette = label->palette();
-      palette.setColor(QPalette::WindowText, drawn(colour));
-      label->setPalette(palette);
-    }
-    if (!symbol_.label) return;
-    const QColor tint = symbol_.followsHover ? drawn(symbol_.colour) : symbol_.colour;
-    symbol_.label->setPixmap(symbolIcon(symbol_.name, tint, symbol_.side).pixmap(symbol_.side, symbol_.side));
-  }
-
- private:
-  QColor drawn(const QColor& colour) const {
-    return hoverForegroundColor(colour, true, isHovered(), isEnabled(), lightInk());
-  }
-
-  struct Symbol {
-    QLabel* label = nullptr;
-    QString name;
-    QColor colour;
-    int side = 0;
-    bool followsHover = false;
-  };
-  std::vector<std::pair<QLabel*, QColor>> texts_;
-  Symbol symbol_;
-};
-
 enum class DayChipKind { jma, appleWeather };
 
 // `meaning` says what the symbol shows, for the chip's one accessible element.
 HoverButton* dayChip(const WeatherPanelInputs& in, DayChipKind kind, const QDateTime& date, const QString& symbol,
                      const QColor& symbolColour, const QString& meaning, const QString& label,
                      const QString& temperatures, QWidget* parent) {
-  auto* chip = new DayChip(in, parent);
+  // A plain hover button on a capsule of ink at 0.035: its ink-coloured
+  // parts take the hover colour under the pointer.
+  auto* chip = new HoverLabelsButton(QString(), parent);
+  chip->setGround(withAlpha(in.palette.ink, 0.035));
+  chip->setLightInk(in.palette.isForDarkWallpaper);
   chip->setObjectName(QStringLiteral("weatherDayChip"));
   chip->setProperty("chipDate", date);
   chip->setCursor(Qt::PointingHandCursor);
@@ -258,7 +214,9 @@ HoverButton* dayChip(const WeatherPanelInputs& in, DayChipKind kind, const QDate
   auto* symbolPart = symbolLabel(symbol, symbolColour, 10, in.scale, chip);
   hideFromAccessibility(*symbolPart);
   row->addWidget(symbolPart);
-  chip->setSymbol(symbolPart, symbol, symbolColour, symbolPart->pixmap().width(), kind == DayChipKind::appleWeather);
+  // JMA's symbol keeps its kind's colour.
+  chip->addSymbol(symbolPart, symbol, symbolColour, panelSymbolSide(10, in.scale), QFont::Normal,
+                  kind == DayChipKind::appleWeather);
   auto* texts = new QWidget(chip);
   texts->setAttribute(Qt::WA_TransparentForMouseEvents);
   hideFromAccessibility(*texts);

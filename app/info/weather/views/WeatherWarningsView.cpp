@@ -163,7 +163,6 @@ void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool 
   column->setSpacing(5);
   column_->addWidget(content_);
   const QColor ink = palette().color(QPalette::WindowText);
-  const QLocale locale;
   switch (state()) {
     case State::unavailable:
       column->addWidget(symbolLine(QStringLiteral("exclamationmark.triangle"), weatherText("Warnings unavailable · retrying"),
@@ -175,7 +174,7 @@ void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool 
     case State::noWarnings: {
       auto* line = warningLabel(weatherText("No active weather warnings or advisories"), content_);
       auto* checked = warningLabel(QStringLiteral(" | ") + weatherText("Checked") + u' ' +
-                                       locale.toString(report_->checkedAt.toLocalTime().time(), QLocale::ShortFormat),
+                                       shortTimeText(report_->checkedAt),
                                    content_);
       checked->setForegroundRole(QPalette::PlaceholderText);
       checked->setWordWrap(false);
@@ -195,7 +194,7 @@ void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool 
         column->addWidget(warningLabel(weatherText("Issued") + u' ' + issuedText(*report_->issuedAt), content_));
       }
       auto* checked = warningLabel(
-          weatherText("Checked") + u' ' + locale.toString(report_->checkedAt.toLocalTime().time(), QLocale::ShortFormat),
+          weatherText("Checked") + u' ' + shortTimeText(report_->checkedAt),
           content_);
       checked->setForegroundRole(QPalette::PlaceholderText);
       column->addWidget(checked);

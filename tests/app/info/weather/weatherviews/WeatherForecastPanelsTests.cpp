@@ -254,10 +254,10 @@ TEST_F(WeatherPanelWidgets, CellsAndChipsReadAsOneElementAndChipsAreCapsules) {
   EXPECT_GT(jmaDay->font().letterSpacing(), 0);
   const QColor jmaSymbol = OrvantaTest::pictureInk(*symbolOf(*jmaChip));
   OrvantaTest::pointerEnters(*jmaChip);
-  EXPECT_EQ(jmaDay->palette().color(QPalette::WindowText), QColor(Qt::white));
+  EXPECT_EQ(OrvantaTest::textInk(*jmaDay), QColor(Qt::white));
   EXPECT_EQ(OrvantaTest::pictureInk(*symbolOf(*jmaChip)).rgb(), jmaSymbol.rgb());
   OrvantaTest::pointerLeaves(*jmaChip);
-  EXPECT_NEAR(jmaDay->palette().color(QPalette::WindowText).alphaF(), 0.62, 0.005);
+  EXPECT_NEAR(OrvantaTest::textInk(*jmaDay).alphaF(), 0.62, 0.005);
 
   AppleWeatherForecast apple;
   apple.currentTemperatureCelsius = 18;
@@ -280,11 +280,11 @@ TEST_F(WeatherPanelWidgets, CellsAndChipsReadAsOneElementAndChipsAreCapsules) {
   // Its symbol and temperatures are the strip's ink: they take the hover too.
   OrvantaTest::pointerEnters(*appleChip);
   for (const QLabel* part : {appleDay, appleFigures}) {
-    EXPECT_EQ(part->palette().color(QPalette::WindowText), QColor(Qt::white)) << part->text().toStdString();
+    EXPECT_EQ(OrvantaTest::textInk(*part), QColor(Qt::white)) << part->text().toStdString();
   }
   EXPECT_EQ(OrvantaTest::pictureInk(*symbolOf(*appleChip)).rgb(), QColor(Qt::white).rgb());
   OrvantaTest::pointerLeaves(*appleChip);
-  EXPECT_NEAR(appleFigures->palette().color(QPalette::WindowText).alphaF(), 0.42, 0.005);
+  EXPECT_NEAR(OrvantaTest::textInk(*appleFigures).alphaF(), 0.42, 0.005);
   const QString current = formattedTemperature(18) + QStringLiteral(" · Drizzle");
   const QLabel* currentLine = nullptr;
   for (auto* label : panel->findChildren<QLabel*>()) {
