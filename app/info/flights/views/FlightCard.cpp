@@ -153,7 +153,8 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
     // One line of at most 92 points, ending in "…" where the name is longer.
     auto* name = elidedModuleTextLabel(airport.airportName.value_or(flightText("Unknown airport")), withAlpha(ink, 0.44),
                                        8, QFont::Medium, scale, this);
-    name->setMaximumWidth(static_cast<int>(std::ceil(92 * scale)));
+    // The frame stays 92 points at every text size; only the font grows.
+    name->setMaximumWidth(92);
     column->addWidget(name, 0, alignment);
     return column;
   };
