@@ -32,6 +32,7 @@
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/windows/AppScenes.h"
+#include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/controls/BusySpinner.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
@@ -429,6 +430,9 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   auto* picker = tabPicker_ = segmentedPicker(QStringLiteral("astronomyViewPicker"), astronomyText("Astronomy view"), side);
   solarTab_ = addSegment(picker, astronomyText("Solar System"), QStringLiteral("solarSystemTab"));
   starTab_ = addSegment(picker, astronomyText("Star Map"), QStringLiteral("starMapTab"));
+  // The body text at every text size: under the picker's style sheet the
+  // tabs would keep the font they were first polished with.
+  for (QWidget* tab : {static_cast<QWidget*>(solarTab_), static_cast<QWidget*>(starTab_)}) setRelativeTextSize(*tab, 1);
   connect(solarTab_, &QAbstractButton::clicked, this, [this] { workspace_.setShowsStarMap(false); });
   connect(starTab_, &QAbstractButton::clicked, this, [this] { workspace_.setShowsStarMap(true); });
   sideLayout->addWidget(picker);
@@ -680,13 +684,9 @@ void AstronomyAtlasView::refresh() {
   title_->setFont(atlasTextFont(9, QFont::Bold, 1.6, textSize));
   subtitle_->setFont(atlasTextFont(7, QFont::Bold, 1.0, textSize));
   date_->setFont(atlasTextFont(9, QFont::Medium, 0, textSize));
-  applyAtlasLooks(bottoms_, ink, textSize);
-  for (const auto& [label, alpha] : {std::pair{subtitle_, 0.34}, std::pair{date_, 0.55}}) {
-    QPalette shade = label->palette();
-    shade.setColor(QPalette::WindowText, withAlpha(ink, alpha));
-    label->setPalette(shade);
-  }
   // The planet and timelapse cards: a faint surface with an ink border.
+  // Before the texts' looks: a new style sheet polishes the texts inside
+  // again, which would put back the colours they had.
   for (const auto& [name, radius, border] :
        {std::tuple{"planetCard", 20, 0.075}, std::tuple{"timelapseCard", 18, 0.065}}) {
     if (auto* card = findChild<QWidget*>(QLatin1String(name))) {
@@ -694,6 +694,12 @@ void AstronomyAtlasView::refresh() {
                               .arg(QLatin1String(name), withAlpha(dashboard.surface, 0.1).name(QColor::HexArgb),
                                    withAlpha(ink, border).name(QColor::HexArgb), QString::number(radius)));
     }
+  }
+  applyAtlasLooks(bottoms_, ink, textSize);
+  for (const auto& [label, alpha] : {std::pair{subtitle_, 0.34}, std::pair{date_, 0.55}}) {
+    QPalette shade = label->palette();
+    shade.setColor(QPalette::WindowText, withAlpha(ink, alpha));
+    label->setPalette(shade);
   }
   title_->setText(astronomyText(stars ? "MOON · STAR ATLAS" : "MOON · ORBITAL ATLAS"));
   subtitle_->setText(astronomyText(stars ? "THE SKY ABOVE YOU" : "J2000 HELIOCENTRIC · 3D"));

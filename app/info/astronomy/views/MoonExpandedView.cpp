@@ -15,6 +15,7 @@
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -131,6 +132,8 @@ MoonExpandedView::MoonExpandedView(AppModel& model, QWidget* parent) : QWidget(p
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   scroll->setWidget(new MoonExpandedCanvas(model, scroll));
+  // After setWidget, which turns the content's fill on: the panel shows through.
+  makeSeeThrough(*scroll);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(scroll);

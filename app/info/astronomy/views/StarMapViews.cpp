@@ -23,6 +23,7 @@
 #include "app/info/astronomy/views/AccessibleActions.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/controls/BusySpinner.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
@@ -601,6 +602,8 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   results_->setContentsMargins(0, 0, 0, 0);
   results_->setSpacing(3);
   scroll->setWidget(resultsBox);
+  // After setWidget, which turns the content's fill on: the panel shows through.
+  makeSeeThrough(*scroll);
   footnote_ = inspectorLabel(astronomyText("Geometric sky · clear horizon") + u'\n' +
                                  astronomyText("Star brightness is relative. Weather, daylight and light pollution "
                                                "affect visibility."),

@@ -44,6 +44,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/support/EventWait.h"
+#include "app/support/FreshViewComparison.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/PointerHover.h"
@@ -1026,6 +1027,33 @@ TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
   // 06:00 in Tokyo is 21:00 UTC the day before.
   EXPECT_EQ(KestrelwoodCore::unixSeconds(workspace.referenceDate()), 1767268800 + 9 * 3600);
   EXPECT_FALSE(workspace.followsCurrentDate());
+}
+
+// Each astronomy view switched while shown draws what one built in that
+// state draws.
+TEST_F(AtlasView, EachViewSwitchedWhileShownLooksAsOneBuiltFresh) {
+  model().setWeatherLocationName(QStringLiteral("Tokyo, Japan"));
+  model().setWeatherTimeZoneIdentifier(QStringLiteral("Asia/Tokyo"));
+  SCOPED_TRACE("moon card");
+  OrvantaTest::expectSwitchedAsBuiltFresh(model(), [&](QWidget& panel) { return new MoonDashboardView(model(), &panel); },
+                                          {340, 190});
+  SCOPED_TRACE("moon expanded");
+  OrvantaTest::expectSwitchedAsBuiltFresh(model(), [&](QWidget& panel) { return new MoonExpandedView(model(), &panel); },
+                                          {700, 700});
+  for (const bool stars : {false, true}) {
+    SCOPED_TRACE(stars ? "star map" : "solar system");
+    AstronomyWorkspaceModel live(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                 [](const StarMapRequest&) { return StarMapSnapshot{}; });
+    AstronomyWorkspaceModel fresh(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                  [](const StarMapRequest&) { return StarMapSnapshot{}; });
+    for (auto* workspace : {&live, &fresh}) workspace->setShowsStarMap(stars);
+    bool first = true;
+    OrvantaTest::expectSwitchedAsBuiltFresh(model(), [&](QWidget& panel) {
+      auto* atlas = new AstronomyAtlasView(model(), first ? live : fresh, &panel);
+      first = false;
+      return atlas;
+    }, {1100, 760});
+  }
 }
 
 // How far `text` over `ground` stands out, 1 to 21, the text's alpha laid
