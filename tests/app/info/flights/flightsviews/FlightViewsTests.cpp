@@ -29,6 +29,7 @@
 #include "app/model/AppModel.h"
 #include "app/support/AppearanceSwitch.h"
 #include "app/support/EventWait.h"
+#include "app/support/FreshViewComparison.h"
 #include "app/support/PointerHover.h"
 #include "app/support/WidgetLayoutFaults.h"
 
@@ -318,6 +319,23 @@ TEST(FlightCardTexts, StatusesTimesDetailsAndTheTrack) {
   QLocale::setDefault(before);
   EXPECT_TRUE(updated.startsWith(u"Updated ")) << updated.toStdString();
   EXPECT_FALSE(updated.contains(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d")))) << updated.toStdString();
+}
+
+// The module with a loaded flight and with a message, switched while shown,
+// draws what one built in that state draws.
+TEST_F(FlightModule, SwitchedWhileShownItLooksAsOneBuiltFresh) {
+  answer(200, activeAnswer());
+  const auto loadedModule = [&](QWidget& panel) {
+    auto* made = new DesktopFlightTrackerModule(*model, tracker, &panel);
+    panel.show();  // it asks once shown and settled
+    clock->advance(0.6);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return made->state() == State::loaded && !made->isRefreshing(); }, 10'000));
+    return made;
+  };
+  OrvantaTest::expectSwitchedAsBuiltFresh(*model, loadedModule, {340, 240});
+  model->setFlightTrackerIdentifier(QString());
+  OrvantaTest::expectSwitchedAsBuiltFresh(
+      *model, [&](QWidget& panel) { return new DesktopFlightTrackerModule(*model, tracker, &panel); }, {340, 240});
 }
 
 // Long airport and airline names keep to the card: each ends in "…" on its

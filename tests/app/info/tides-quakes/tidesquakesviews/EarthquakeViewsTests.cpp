@@ -26,6 +26,7 @@
 #include "app/model/AppModel.h"
 #include "app/support/AppearanceSwitch.h"
 #include "app/support/EventWait.h"
+#include "app/support/FreshViewComparison.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/PointerHover.h"
 
@@ -220,6 +221,32 @@ TEST_F(EarthquakeCard, TheRefreshButtonAndTheRowsTakeTheHoverLook) {
       }
     }
   }
+}
+
+// The card with its rows, and the map window's content, switched while
+// shown, draw what ones built in that state draw.
+TEST_F(EarthquakeCard, SwitchedWhileShownItLooksAsOneBuiltFresh) {
+  routeUSGS(californiaFeatures(3));
+  std::vector<DesktopEarthquakeModule*> cards;
+  OrvantaTest::expectSwitchedAsBuiltFresh(*model, [&](QWidget& panel) {
+    auto* made = new DesktopEarthquakeModule(*model, client, &panel);
+    cards.push_back(made);
+    // Compared once its rows are in: it loads on appearing.
+    panel.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return made->state() == DesktopEarthquakeModule::LoadState::loaded; }, 10'000));
+    return made;
+  }, {320, 400});
+  EarthquakeEvent event;
+  event.id = QStringLiteral("E1");
+  event.place = QStringLiteral("Off the East Coast of Chiba");
+  event.magnitude = 5.4;
+  event.depthKilometers = 30;
+  event.latitude = 35.7;
+  event.longitude = 140.9;
+  event.detailURL = QUrl(QStringLiteral("https://quakes.example/E1"));
+  model->setSelectedEarthquakeEvent(event);
+  OrvantaTest::expectSwitchedAsBuiltFresh(*model, [&](QWidget& panel) { return new EarthquakeDetailView(*model, &panel); },
+                                          {640, 500});
 }
 
 TEST_F(EarthquakeCard, ARowSelectsItsQuakeAndOpensTheMapUnlessTheModulesAreReordered) {
