@@ -458,7 +458,10 @@ QFont inspectorFont(double size, QFont::Weight weight = QFont::Normal, bool mono
 void setAtlasFieldColours(QWidget& field, const QColor& ink) {
   const bool lightInk = ink.lightnessF() > 0.5;
   QPalette colours = field.palette();
-  colours.setColor(QPalette::Base, lightInk ? QColor::fromRgbF(0.16, 0.16, 0.16) : QColor(Qt::white));
+  const QColor ground = lightInk ? QColor::fromRgbF(0.16, 0.16, 0.16) : QColor(Qt::white);
+  colours.setColor(QPalette::Base, ground);
+  // A date field's steppers stand on the same ground.
+  colours.setColor(QPalette::Button, ground);
   colours.setColor(QPalette::Text, withAlpha(ink, 0.9));
   colours.setColor(QPalette::ButtonText, withAlpha(ink, 0.9));
   colours.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.45));

@@ -79,6 +79,9 @@ DesktopFlightTrackerModule::DesktopFlightTrackerModule(AppModel& model,
   header->addWidget(refreshButton_);
   header->addWidget(spinner_);
   setModuleTitleAccessory(this, titleAccessory);
+  // The name reads whole; where the row cannot hold both, the header
+  // takes the line below.
+  setModuleTitleWholeBeforeAccessory(this);
 
   content_ = new QWidget(this);
   contentLayout_ = new QVBoxLayout(content_);
