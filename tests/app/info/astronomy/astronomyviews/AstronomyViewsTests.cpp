@@ -515,6 +515,15 @@ TEST_F(TideCard, APlaceNamesMarksOverCapitalsAreDrawn) {
   }
 }
 
+// The tide card with a forecast, switched while shown, draws what one built
+// in that state draws.
+TEST_F(TideCard, SwitchedWhileShownItLooksAsOneBuiltFresh) {
+  model().cachedTideForecast = std::make_shared<const TideForecast>(forecastAround(clock_->wall, 1));
+  for (int i = 0; i < 8; ++i) outcomes_.push_back(forecastAround(clock_->wall, 1));
+  OrvantaTest::expectSwitchedAsBuiltFresh(
+      model(), [&](QWidget& panel) { return new TideDashboardView(model(), fetch(), clock_, true, &panel); }, {340, 240});
+}
+
 TEST_F(TideCard, KeepsItsForecastThroughFailuresRetriesSoonAndStopsWhereThereIsNoData) {
   const TideForecast cached = forecastAround(clock_->wall, 1);
   model().cachedTideForecast = std::make_shared<const TideForecast>(cached);
