@@ -114,13 +114,12 @@ WeatherWarningResult weatherKitWarningReport(const QByteArray& answer, const QDa
   if (alerts == parsed->end() || !alerts->is_object() || !alerts->contains("alerts")) return report;
   const auto& list = (*alerts)["alerts"];
   if (!list.is_array()) return unreadableWarnings;
-  std::set<QString> seen;
+  // Every alert, in the service's order: one shared by several zones is
+  // listed for each of them.
   for (const auto& alert : list) {
     if (!alert.is_object()) return unreadableWarnings;
     const QUrl details(stringOf(alert, "detailsUrl"));
     const QString id = details.isValid() && !details.isRelative() ? details.toString() : stringOf(alert, "id");
-    // The same alert comes once per zone it covers.
-    if (id.isEmpty() || !seen.insert(id).second) continue;
     report.warnings.push_back(
         {id, stringOf(alert, "description"), stringOf(alert, "areaName"), stringOf(alert, "source"), details});
   }

@@ -3,6 +3,8 @@
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
 #include <QPainter>
 
 #include <algorithm>
@@ -352,6 +354,44 @@ void HoverButton::changeEvent(QEvent* event) {
     update();
   }
   if (event->type() == QEvent::EnabledChange) hoverChanged();
+}
+
+void HoverLabelsButton::addText(QLabel* label, const QColor& colour) {
+  texts_.emplace_back(label, colour);
+  hoverChanged();
+}
+
+void HoverLabelsButton::addSymbol(QLabel* label, QString systemName, const QColor& colour, int sidePx,
+                                  QFont::Weight weight, bool followsHover) {
+  symbols_.push_back({label, std::move(systemName), colour, sidePx, weight, followsHover});
+  hoverChanged();
+}
+
+QSize HoverLabelsButton::sizeHint() const { return layout() ? layout()->sizeHint() : HoverButton::sizeHint(); }
+
+QSize HoverLabelsButton::minimumSizeHint() const {
+  return layout() ? layout()->minimumSize() : HoverButton::minimumSizeHint();
+}
+
+QColor HoverLabelsButton::shown(const QColor& colour) const {
+  return hoverForegroundColor(colour, true, isHovered(), isEnabled(), lightInk());
+}
+
+void HoverLabelsButton::hoverChanged() {
+  // Each label by itself: under a style sheet a label does not take its
+  // colours from the button it sits in. Inside a button a label draws in
+  // the button-text role.
+  for (const auto& [label, colour] : texts_) {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, shown(colour));
+    colours.setColor(QPalette::ButtonText, shown(colour));
+    label->setPalette(colours);
+  }
+  for (const Symbol& symbol : symbols_) {
+    const QColor tint = symbol.followsHover ? shown(symbol.colour) : symbol.colour;
+    symbol.label->setPixmap(symbolIcon(symbol.name, tint, symbol.side, symbol.weight)
+                                .pixmap(QSize(symbol.side, symbol.side), devicePixelRatioF()));
+  }
 }
 
 }  // namespace Orvanta

@@ -13,10 +13,12 @@
 #include <QString>
 
 class QFocusEvent;
+class QLabel;
 class QPainter;
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace Orvanta {
 
@@ -149,6 +151,40 @@ class HoverButton : public QAbstractButton {
   std::optional<double> groundRadius_;
   bool centersContent_ = false;
   bool hovered_ = false;
+};
+
+// A hover button whose content is a layout of labels of its own (a chip,
+// a list row): each text and symbol handed to it is drawn in its colour
+// through hoverForegroundColor, so that it takes the hover colour under the
+// pointer as a title would; a symbol may keep its colour. Its size is its
+// layout's.
+class HoverLabelsButton : public HoverButton {
+  Q_OBJECT
+ public:
+  using HoverButton::HoverButton;
+
+  void addText(QLabel* label, const QColor& colour);
+  void addSymbol(QLabel* label, QString systemName, const QColor& colour, int sidePx,
+                 QFont::Weight weight = QFont::Normal, bool followsHover = true);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void hoverChanged() override;
+
+ private:
+  struct Symbol {
+    QLabel* label;
+    QString name;
+    QColor colour;
+    int side;
+    QFont::Weight weight;
+    bool followsHover;
+  };
+  QColor shown(const QColor& colour) const;
+  std::vector<std::pair<QLabel*, QColor>> texts_;
+  std::vector<Symbol> symbols_;
 };
 
 }  // namespace Orvanta

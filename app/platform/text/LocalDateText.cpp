@@ -33,4 +33,10 @@ QString abbreviatedDateText(const QDateTime& date) {
   return text.isEmpty() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat) : text;
 }
 
+QString shortTimeText(const QDateTime& date) {
+  const QString text =
+      formatted(std::unique_ptr<icu::DateFormat>(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort)), date);
+  return text.isEmpty() ? date.toLocalTime().time().toString(QStringLiteral("HH:mm")) : text;
+}
+
 }  // namespace Orvanta

@@ -10,5 +10,8 @@ namespace Orvanta {
 QString abbreviatedDateShortTimeText(const QDateTime& date);
 // The abbreviated date alone ("Jan 2, 2027").
 QString abbreviatedDateText(const QDateTime& date);
+// The short time in hours and minutes ("9:41 AM", "09:41"), in every
+// locale: Qt's short form carries seconds in the C locale.
+QString shortTimeText(const QDateTime& date);
 
 }  // namespace Orvanta

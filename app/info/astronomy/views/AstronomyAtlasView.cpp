@@ -32,6 +32,7 @@
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/windows/AppScenes.h"
+#include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/controls/BusySpinner.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
@@ -107,14 +108,6 @@ void applyAtlasLooks(QWidget* root, const QColor& ink, AppFontSize size) {
       widget->setPalette(colours);
     }
   }
-}
-
-QPushButton* flatButton(const QString& text, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setFlat(true);
-  button->setCursor(Qt::PointingHandCursor);
-  return button;
 }
 
 // A timelapse control: the desktop's plain hover button, its glyph or title
@@ -437,6 +430,9 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   auto* picker = tabPicker_ = segmentedPicker(QStringLiteral("astronomyViewPicker"), astronomyText("Astronomy view"), side);
   solarTab_ = addSegment(picker, astronomyText("Solar System"), QStringLiteral("solarSystemTab"));
   starTab_ = addSegment(picker, astronomyText("Star Map"), QStringLiteral("starMapTab"));
+  // The body text at every text size: under the picker's style sheet the
+  // tabs would keep the font they were first polished with.
+  for (QWidget* tab : {static_cast<QWidget*>(solarTab_), static_cast<QWidget*>(starTab_)}) setRelativeTextSize(*tab, 1);
   connect(solarTab_, &QAbstractButton::clicked, this, [this] { workspace_.setShowsStarMap(false); });
   connect(starTab_, &QAbstractButton::clicked, this, [this] { workspace_.setShowsStarMap(true); });
   sideLayout->addWidget(picker);
@@ -491,8 +487,9 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   speedPicker->setFixedWidth(150);
   for (AstronomySpeed speed : {AstronomySpeed::day, AstronomySpeed::month, AstronomySpeed::year}) {
     auto* button = addSegment(speedPicker, speedLabel(speed), QStringLiteral("speed-") + rawValueString(speed));
-    // A small control's text, so that "MONTH" fits its third of the width.
-    setAtlasLook(button, 10, QFont::Medium);
+    // The control's own small text whatever the text size, so that "MONTH"
+    // fits its third of the width.
+    button->setFont(fixedFont(10, QFont::Medium));
     connect(button, &QAbstractButton::clicked, this, [this, speed] { workspace_.setSpeed(speed); });
     speeds_[static_cast<std::size_t>(speed)] = button;
   }
@@ -527,7 +524,13 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   bottoms_->addWidget(timelapse);
 
   auto* observing = new QWidget(bottoms_);
+  observing->setObjectName(QStringLiteral("observingBar"));
+  // The system's 11-point text for everything in the bar, whatever the
+  // text size.
+  observing->setFont(fixedFont(11, QFont::Normal));
   auto* bar = new QHBoxLayout(observing);
+  bar->setSpacing(16);
+  bar->setContentsMargins(0, 14, 0, 0);
   observingSymbol_ = new QLabel(observing);
   observingSymbol_->setObjectName(QStringLiteral("observingSymbol"));
   bar->addWidget(observingSymbol_);
@@ -550,12 +553,12 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   zoneAbbreviation_ = atlasLabel(observing, QStringLiteral("observingZone"));
   bar->addWidget(zoneAbbreviation_);
   bar->addStretch(1);
-  auto* earlier = flatButton(astronomyText("−1 hour"), QStringLiteral("hourBack"), observing);
-  auto* nowStars = flatButton(astronomyText("Now"), QStringLiteral("observingNow"), observing);
-  auto* later = flatButton(astronomyText("+1 hour"), QStringLiteral("hourForward"), observing);
-  connect(earlier, &QPushButton::clicked, this, [this] { workspace_.setOffsetDays(workspace_.offsetDays() - 1.0 / 24); });
-  connect(later, &QPushButton::clicked, this, [this] { workspace_.setOffsetDays(workspace_.offsetDays() + 1.0 / 24); });
-  connect(nowStars, &QPushButton::clicked, this, [this] { workspace_.followCurrentDate(model_.now()); });
+  auto* earlier = observingButtons_[0] = timelapseButton(astronomyText("−1 hour"), {}, QStringLiteral("hourBack"), observing);
+  auto* nowStars = observingButtons_[1] = timelapseButton(astronomyText("Now"), {}, QStringLiteral("observingNow"), observing);
+  auto* later = observingButtons_[2] = timelapseButton(astronomyText("+1 hour"), {}, QStringLiteral("hourForward"), observing);
+  connect(earlier, &QAbstractButton::clicked, this, [this] { workspace_.setOffsetDays(workspace_.offsetDays() - 1.0 / 24); });
+  connect(later, &QAbstractButton::clicked, this, [this] { workspace_.setOffsetDays(workspace_.offsetDays() + 1.0 / 24); });
+  connect(nowStars, &QAbstractButton::clicked, this, [this] { workspace_.followCurrentDate(model_.now()); });
   bar->addWidget(earlier);
   bar->addWidget(nowStars);
   bar->addWidget(later);
@@ -681,13 +684,9 @@ void AstronomyAtlasView::refresh() {
   title_->setFont(atlasTextFont(9, QFont::Bold, 1.6, textSize));
   subtitle_->setFont(atlasTextFont(7, QFont::Bold, 1.0, textSize));
   date_->setFont(atlasTextFont(9, QFont::Medium, 0, textSize));
-  applyAtlasLooks(bottoms_, ink, textSize);
-  for (const auto& [label, alpha] : {std::pair{subtitle_, 0.34}, std::pair{date_, 0.55}}) {
-    QPalette shade = label->palette();
-    shade.setColor(QPalette::WindowText, withAlpha(ink, alpha));
-    label->setPalette(shade);
-  }
   // The planet and timelapse cards: a faint surface with an ink border.
+  // Before the texts' looks: a new style sheet polishes the texts inside
+  // again, which would put back the colours they had.
   for (const auto& [name, radius, border] :
        {std::tuple{"planetCard", 20, 0.075}, std::tuple{"timelapseCard", 18, 0.065}}) {
     if (auto* card = findChild<QWidget*>(QLatin1String(name))) {
@@ -695,6 +694,12 @@ void AstronomyAtlasView::refresh() {
                               .arg(QLatin1String(name), withAlpha(dashboard.surface, 0.1).name(QColor::HexArgb),
                                    withAlpha(ink, border).name(QColor::HexArgb), QString::number(radius)));
     }
+  }
+  applyAtlasLooks(bottoms_, ink, textSize);
+  for (const auto& [label, alpha] : {std::pair{subtitle_, 0.34}, std::pair{date_, 0.55}}) {
+    QPalette shade = label->palette();
+    shade.setColor(QPalette::WindowText, withAlpha(ink, alpha));
+    label->setPalette(shade);
   }
   title_->setText(astronomyText(stars ? "MOON · STAR ATLAS" : "MOON · ORBITAL ATLAS"));
   subtitle_->setText(astronomyText(stars ? "THE SKY ABOVE YOU" : "J2000 HELIOCENTRIC · 3D"));
@@ -716,7 +721,18 @@ void AstronomyAtlasView::refresh() {
     observingTime_->setDateTime(QDateTime(wall.date(), wall.time(), Qt::UTC));
     zoneAbbreviation_->setText(zone.isValid() ? zone.abbreviation(qtDateTime(shown)) : QString());
   }
-  observingSymbol_->setPixmap(symbolIcon(QStringLiteral("clock"), withAlpha(ink, 0.45), 12).pixmap(12, 12));
+  const int clockSide = scaledSymbolSide(11, 1);
+  observingSymbol_->setPixmap(symbolIcon(QStringLiteral("clock"), withAlpha(ink, 0.45), clockSide).pixmap(clockSide, clockSide));
+  setAtlasFieldColours(*observingTime_, ink);
+  {
+    QPalette zoneColours = zoneAbbreviation_->palette();
+    zoneColours.setColor(QPalette::WindowText, withAlpha(ink, 0.4));
+    zoneAbbreviation_->setPalette(zoneColours);
+  }
+  for (HoverButton* control : observingButtons_) {
+    control->setLightInk(dashboard.isForDarkWallpaper);
+    control->setTitleColor(withAlpha(ink, atlasTextOpacity));
+  }
   static_cast<TimelineSlider*>(timeline_)->setInk(ink);
   const QColor controlInk = withAlpha(ink, 0.64);
   for (HoverButton* control : {stepBack_, play_, stepForward_, timelapseNow_}) {

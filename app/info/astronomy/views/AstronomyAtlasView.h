@@ -140,6 +140,8 @@ class AstronomyAtlasView final : public QWidget {
   HoverButton* play_;
   HoverButton* stepForward_;
   HoverButton* timelapseNow_;
+  // "−1 hour", "Now" and "+1 hour" of the observing-time bar.
+  std::array<HoverButton*, 3> observingButtons_{};
   QWidget* speedPicker_;
   std::array<DesktopPaintedButton*, 3> speeds_{};
   QLabel* offset_;

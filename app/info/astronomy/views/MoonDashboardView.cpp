@@ -14,6 +14,7 @@
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -69,13 +70,18 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   // Whatever width the title leaves, never more.
   place_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   headerRow->addWidget(place_, 1);
-  expandToggle_ = new DesktopIconButton(QString(), QString(), Qt::white, dark, [this] {
+  // A plain hover button: its symbol rests in the header's ink and takes
+  // the full ink under the pointer.
+  expandToggle_ = new HoverButton(QString(), header);
+  expandToggle_->setSymbolWeight(QFont::DemiBold);
+  expandToggle_->setCentersContent(true);
+  connect(expandToggle_, &QAbstractButton::clicked, this, [this] {
     if (model_.isModuleExpanded(DesktopModule::moon)) {
       model_.collapseModule(DesktopModule::moon);
     } else {
       model_.expandModule(DesktopModule::moon, false);
     }
-  }, header);
+  });
   expandToggle_->setObjectName(QStringLiteral("moonExpandToggle"));
   headerRow->addWidget(expandToggle_, 0, Qt::AlignVCenter);
   fullDesktop_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"),
@@ -200,9 +206,13 @@ void MoonDashboardView::refreshToggle() {
   const bool dark = model_.usesDarkDesktopAppearance();
   const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
   const QString help = expanded ? astronomyText("Close expanded Moon view") : astronomyText("Expand Moon view");
-  expandToggle_->update(expanded ? QStringLiteral("arrow.down.right.and.arrow.up.left")
-                                 : QStringLiteral("arrow.up.left.and.arrow.down.right"),
-                        help, withAlpha(ink, 0.48), dark);
+  expandToggle_->setLeadingSymbol(expanded ? QStringLiteral("arrow.down.right.and.arrow.up.left")
+                                           : QStringLiteral("arrow.up.left.and.arrow.down.right"));
+  expandToggle_->setLeadingSymbolColor(withAlpha(ink, 0.48));
+  expandToggle_->setLightInk(dark);
+  expandToggle_->setSymbolSize(scaledSymbolSide(10, appFontScale(*this)));
+  expandToggle_->setToolTip(help);
+  expandToggle_->setAccessibleName(help);
   fullDesktop_->update(QStringLiteral("rectangle.inset.filled"),
                        astronomyText("Open Moon & Solar System in Rado Redozuz"), withAlpha(ink, 0.56), dark);
 }

@@ -14,6 +14,7 @@ namespace Orvanta {
 
 class AppModel;
 class DesktopIconButton;
+class HoverButton;
 class MoonPhaseGraphic;
 
 // The words the card shows for a snapshot (for the card and its tests).
@@ -49,7 +50,7 @@ class MoonDashboardView final : public QWidget {
   AppModel& model_;
   MoonPhaseGraphic* graphic_;
   QLabel* place_;
-  DesktopIconButton* expandToggle_;
+  HoverButton* expandToggle_;
   DesktopIconButton* fullDesktop_;
   QLabel* phase_;
   QLabel* illumination_;

@@ -15,6 +15,7 @@
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -83,10 +84,16 @@ QString moonHeroIlluminationText(const KestrelwoodCore::LunarSnapshot& s) {
       .arg(QLocale().toString(s.illumination * 100, 'f', 1), waning ? astronomyText("Waning") : astronomyText("Waxing"));
 }
 
+// A whole number in the user's digits without grouping, as "%.0f" writes it.
+static QString ungroupedWhole(double value) {
+  QLocale locale;
+  locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+  return locale.toString(value, 'f', 0);
+}
+
 std::vector<MoonFigure> moonWorkspaceFigures(const KestrelwoodCore::LunarSnapshot& s) {
   return {{astronomyText("LUNAR AGE"), fixed("%.2f d", s.ageDays)},
-          {astronomyText("DISTANCE"),
-           astronomyText("%1 km").arg(QLocale().toString(static_cast<qlonglong>(std::llround(s.distanceKilometers))))},
+          {astronomyText("DISTANCE"), astronomyText("%1 km").arg(ungroupedWhole(s.distanceKilometers))},
           {astronomyText("ALTITUDE"), fixed("%+.2f\u00B0", s.altitudeDegrees)},
           {astronomyText("AZIMUTH"), fixed("%.2f\u00B0", s.azimuthDegrees)},
           {astronomyText("RIGHT ASCENSION"), rightAscensionText(s.rightAscensionHours)},
@@ -125,6 +132,8 @@ MoonExpandedView::MoonExpandedView(AppModel& model, QWidget* parent) : QWidget(p
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   scroll->setWidget(new MoonExpandedCanvas(model, scroll));
+  // After setWidget, which turns the content's fill on: the panel shows through.
+  makeSeeThrough(*scroll);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(scroll);

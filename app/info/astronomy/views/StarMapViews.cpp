@@ -23,6 +23,7 @@
 #include "app/info/astronomy/views/AccessibleActions.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/controls/BusySpinner.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
@@ -452,6 +453,23 @@ QFont inspectorFont(double size, QFont::Weight weight = QFont::Normal, bool mono
   return font;
 }
 
+}  // namespace
+
+void setAtlasFieldColours(QWidget& field, const QColor& ink) {
+  const bool lightInk = ink.lightnessF() > 0.5;
+  QPalette colours = field.palette();
+  const QColor ground = lightInk ? QColor::fromRgbF(0.16, 0.16, 0.16) : QColor(Qt::white);
+  colours.setColor(QPalette::Base, ground);
+  // A date field's steppers stand on the same ground.
+  colours.setColor(QPalette::Button, ground);
+  colours.setColor(QPalette::Text, withAlpha(ink, 0.9));
+  colours.setColor(QPalette::ButtonText, withAlpha(ink, 0.9));
+  colours.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.45));
+  if (colours != field.palette()) field.setPalette(colours);
+}
+
+namespace {
+
 void setTextInk(QWidget* widget, const QColor& colour) {
   QPalette colours = widget->palette();
   colours.setColor(QPalette::WindowText, colour);
@@ -518,26 +536,32 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   switches->addStretch(1);
 
   auto* zoomRow = new QHBoxLayout;
-  zoomOut_ = new QPushButton(this);
+  // Plain hover buttons: title and symbol take the hover colour under the
+  // pointer, as the result rows do.
+  zoomOut_ = new HoverButton(QString(), this);
   zoomOut_->setObjectName(QStringLiteral("starMapZoomOut"));
   zoomOut_->setAccessibleName(astronomyText("Zoom Out"));
-  zoomIn_ = new QPushButton(this);
+  zoomOut_->setLeadingSymbol(QStringLiteral("minus.magnifyingglass"));
+  zoomIn_ = new HoverButton(QString(), this);
   zoomIn_->setObjectName(QStringLiteral("starMapZoomIn"));
   zoomIn_->setAccessibleName(astronomyText("Zoom In"));
-  auto* reset = new QPushButton(astronomyText("Reset View"), this);
-  reset->setObjectName(QStringLiteral("starMapResetView"));
-  for (QPushButton* button : {zoomOut_, zoomIn_, reset}) {
-    button->setFlat(true);
+  zoomIn_->setLeadingSymbol(QStringLiteral("plus.magnifyingglass"));
+  reset_ = new HoverButton(astronomyText("Reset View"), this);
+  reset_->setObjectName(QStringLiteral("starMapResetView"));
+  for (HoverButton* button : {zoomOut_, zoomIn_, reset_}) {
     button->setFont(inspectorFont(11));
+    button->setSymbolSize(14);
+    button->setContentPadding(4, 3);
+    button->setCursor(Qt::PointingHandCursor);
   }
   // The chart's accessibility actions use the same steps.
-  connect(zoomOut_, &QPushButton::clicked, this, [this] { state_.setZoom(std::max(1.0, state_.zoom() / 1.3)); });
-  connect(zoomIn_, &QPushButton::clicked, this, [this] { state_.setZoom(std::min(4.0, state_.zoom() * 1.3)); });
-  connect(reset, &QPushButton::clicked, this, [this] { state_.resetView(); });
+  connect(zoomOut_, &QAbstractButton::clicked, this, [this] { state_.setZoom(std::max(1.0, state_.zoom() / 1.3)); });
+  connect(zoomIn_, &QAbstractButton::clicked, this, [this] { state_.setZoom(std::min(4.0, state_.zoom() * 1.3)); });
+  connect(reset_, &QAbstractButton::clicked, this, [this] { state_.resetView(); });
   zoomRow->addWidget(zoomOut_);
   zoomRow->addWidget(zoomIn_);
   zoomRow->addStretch(1);
-  zoomRow->addWidget(reset);
+  zoomRow->addWidget(reset_);
 
   divider_ = new QWidget(this);
   divider_->setFixedHeight(1);
@@ -581,6 +605,8 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   results_->setContentsMargins(0, 0, 0, 0);
   results_->setSpacing(3);
   scroll->setWidget(resultsBox);
+  // After setWidget, which turns the content's fill on: the panel shows through.
+  makeSeeThrough(*scroll);
   footnote_ = inspectorLabel(astronomyText("Geometric sky · clear horizon") + u'\n' +
                                  astronomyText("Star brightness is relative. Weather, daylight and light pollution "
                                                "affect visibility."),
@@ -630,9 +656,12 @@ void StarMapInspector::render() {
   setTextInk(sky_, withAlpha(ink_, 0.65));
   setTextInk(footnote_, withAlpha(ink_, 0.4));
   divider_->setStyleSheet(QStringLiteral("background: %1;").arg(withAlpha(ink_, 0.08).name(QColor::HexArgb)));
-  const QColor buttonInk = withAlpha(ink_, 0.85);
-  zoomOut_->setIcon(symbolIcon(QStringLiteral("minus.magnifyingglass"), buttonInk, 14));
-  zoomIn_->setIcon(symbolIcon(QStringLiteral("plus.magnifyingglass"), buttonInk, 14));
+  for (HoverButton* button : {zoomOut_, zoomIn_, reset_}) {
+    button->setLightInk(ink_.lightnessF() > 0.5);
+    button->setTitleColor(withAlpha(ink_, 0.85));
+  }
+  // The panel's text colour is the ink; the field keeps a ground it reads on.
+  setAtlasFieldColours(*search_, ink_);
   place_->setText(placeName_);
   coordinates_->setText(starMapCoordinatesText(latitude_, longitude_));
   const StarMapSnapshot* sky = state_.snapshot();

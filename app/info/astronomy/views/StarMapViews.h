@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
+class HoverButton;
+
 struct StarChartFrame {
   double radius = 1;  // the horizon's radius at zoom 1, in points
   double zoom = 1;
@@ -103,6 +105,12 @@ QString starMapSkyCondition(double sunAltitude);
 QString starMapSkySymbol(double sunAltitude);
 QString starMapCoordinatesText(double latitude, double longitude);
 
+// A text field's own colours on the atlas's panels: its text in the ink over
+// a ground of the ink's opposite shade, so that the whole text reads in
+// either appearance (the panels' text colour alone would be white on the
+// field's light ground).
+void setAtlasFieldColours(QWidget& field, const QColor& ink);
+
 class StarMapInspector final : public QWidget {
   Q_OBJECT
  public:
@@ -126,8 +134,9 @@ class StarMapInspector final : public QWidget {
   QLabel* source_;
   QLabel* sky_;
   QLabel* skySymbol_;
-  QPushButton* zoomOut_;
-  QPushButton* zoomIn_;
+  HoverButton* zoomOut_;
+  HoverButton* zoomIn_;
+  HoverButton* reset_;
   QWidget* divider_;
   QLabel* selectionTitle_;
   QLabel* selectionPosition_;

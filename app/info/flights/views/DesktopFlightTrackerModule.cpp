@@ -15,6 +15,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/kit/controls/BusySpinner.h"
 
@@ -43,7 +44,13 @@ DesktopFlightTrackerModule::DesktopFlightTrackerModule(AppModel& model,
   layout->setContentsMargins(12, 28, 12, 10);
   layout->setSpacing(9);
 
-  auto* header = new QHBoxLayout;
+  // The header stands in the card's title row after "FLIGHT TRACKER": the
+  // flight's number, then at the end its status, untrack and refresh.
+  auto* titleAccessory = new QWidget(this);
+  titleAccessory->setObjectName(QStringLiteral("flightTitleAccessory"));
+  titleAccessory->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* header = new QHBoxLayout(titleAccessory);
+  header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(7);
   identifier_ = flightLabel(this);
   identifier_->setObjectName(QStringLiteral("flightIdentifier"));
@@ -65,12 +72,16 @@ DesktopFlightTrackerModule::DesktopFlightTrackerModule(AppModel& model,
   connect(refreshButton_, &QAbstractButton::clicked, this, &DesktopFlightTrackerModule::refresh);
   spinner_ = smallBusySpinner(this);
   header->addWidget(identifier_);
+  header->addSpacing(4);
   header->addStretch(1);
   header->addWidget(badge_);
   header->addWidget(untrackButton_);
   header->addWidget(refreshButton_);
   header->addWidget(spinner_);
-  layout->addLayout(header);
+  setModuleTitleAccessory(this, titleAccessory);
+  // The name reads whole; where the row cannot hold both, the header
+  // takes the line below.
+  setModuleTitleWholeBeforeAccessory(this);
 
   content_ = new QWidget(this);
   contentLayout_ = new QVBoxLayout(content_);
@@ -257,16 +268,15 @@ QWidget* DesktopFlightTrackerModule::statusMessage(const QString& title, const Q
   text->setAlignment(Qt::AlignCenter);
   setModuleTextStyle(text, withAlpha(ink, 0.48), 9, QFont::Normal, scale);
   column->addWidget(text);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  // Both rest in the block's ink and turn to the hover colour under the pointer.
+  // One column, top to bottom: both buttons rest in the block's ink and
+  // turn to the hover colour under the pointer.
   const QColor buttonInk = withAlpha(ink, 0.65);
   const bool lightInk = model_.usesDarkDesktopAppearance();
   auto* settings = ModuleSettingsButton::withHoverTitle(model_, DesktopModule::flightTracker,
                                                         QStringLiteral("Set up flight tracking"), buttonInk, lightInk, box);
   settings->setObjectName(QStringLiteral("flightSettings"));
   setModuleTextStyle(settings->button(), buttonInk, 10, QFont::DemiBold, scale);
-  buttons->addWidget(settings);
+  column->addWidget(settings, 0, Qt::AlignHCenter);
   if (showsRetry) {
     auto* retry = new HoverButton(flightText("Try Again"), box);
     retry->setObjectName(QStringLiteral("retryFlight"));
@@ -274,10 +284,8 @@ QWidget* DesktopFlightTrackerModule::statusMessage(const QString& title, const Q
     retry->setTitleColor(buttonInk);
     setModuleTextStyle(retry, buttonInk, 10, QFont::DemiBold, scale);
     connect(retry, &QAbstractButton::clicked, this, &DesktopFlightTrackerModule::refresh);
-    buttons->addWidget(retry);
+    column->addWidget(retry, 0, Qt::AlignHCenter);
   }
-  buttons->addStretch(1);
-  column->addLayout(buttons);
   column->addStretch(1);
   return box;
 }
@@ -357,7 +365,10 @@ void DesktopFlightTrackerModule::render() {
 
   const QString left = footerLeftText(loaded ? flight_ : std::nullopt, refreshError_);
   footerIcon_->setVisible(refreshError_.has_value());
-  footerIcon_->setPixmap(symbolIcon(QStringLiteral("exclamationmark.circle"), withAlpha(ink, 0.4), 10).pixmap(10, 10));
+  // At the footer's 8-point text size.
+  const int footerSymbol = scaledSymbolSide(8, scale);
+  footerIcon_->setPixmap(symbolIcon(QStringLiteral("exclamationmark.circle"), withAlpha(ink, 0.4), footerSymbol)
+                             .pixmap(footerSymbol, footerSymbol));
   footerText_->setText(left);
   for (QLabel* label : {footerText_, source_}) setModuleTextStyle(label, withAlpha(ink, 0.4), 8, QFont::Medium, scale);
 }

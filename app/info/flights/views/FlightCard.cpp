@@ -18,6 +18,8 @@
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
+#include "app/platform/text/LocalDateText.h"
+
 namespace Orvanta {
 
 namespace {
@@ -27,9 +29,7 @@ QDateTime instant(KestrelwoodCore::Date at, const QTimeZone& zone) {
   return QDateTime::fromMSecsSinceEpoch(milliseconds, zone);
 }
 
-QString shortTime(KestrelwoodCore::Date at) {
-  return QLocale().toString(instant(at, QTimeZone::systemTimeZone()).time(), QLocale::ShortFormat);
-}
+QString shortTime(KestrelwoodCore::Date at) { return shortTimeText(instant(at, QTimeZone::systemTimeZone())); }
 
 // The progress line, its end marks and the airplane, moved on by the minute.
 class RouteProgressTrack : public QWidget {
@@ -153,7 +153,8 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
     // One line of at most 92 points, ending in "…" where the name is longer.
     auto* name = elidedModuleTextLabel(airport.airportName.value_or(flightText("Unknown airport")), withAlpha(ink, 0.44),
                                        8, QFont::Medium, scale, this);
-    name->setMaximumWidth(static_cast<int>(std::ceil(92 * scale)));
+    // The frame stays 92 points at every text size; only the font grows.
+    name->setMaximumWidth(92);
     column->addWidget(name, 0, alignment);
     return column;
   };

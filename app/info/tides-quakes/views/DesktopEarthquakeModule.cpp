@@ -68,27 +68,20 @@ class WrappingRetryButton final : public HoverButton {
   int symbol_;
 };
 
-// A row's whole area is the button; its labels only draw.
-class EarthquakeRowButton : public QAbstractButton {
+// A row's whole area is the button; its labels only draw, their neutral
+// inks taking the hover colour while the pointer is over the row.
+class EarthquakeRowButton final : public HoverLabelsButton {
  public:
-  using QAbstractButton::QAbstractButton;
+  using HoverLabelsButton::HoverLabelsButton;
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (!underMouse() || !isEnabled()) return;
+    if (!isHovered() || !isEnabled()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(withAlpha(palette().color(QPalette::WindowText), 0.06));
     painter.drawRoundedRect(rect(), 6, 6);
-  }
-  void enterEvent(QEnterEvent* event) override {
-    update();
-    QAbstractButton::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    update();
-    QAbstractButton::leaveEvent(event);
   }
 };
 
@@ -122,13 +115,18 @@ DesktopEarthquakeModule::DesktopEarthquakeModule(AppModel& model, std::shared_pt
   header->setSpacing(0);
   spinner_ = smallBusySpinner(accessory);
   spinner_->hide();
-  refreshButton_ = new QToolButton(accessory);
+  // A plain hover button: its symbol rests in the control grey and turns
+  // pure white or black under the pointer.
+  refreshButton_ = new HoverButton(QString(), accessory);
   refreshButton_->setObjectName(QStringLiteral("refreshEarthquakes"));
-  refreshButton_->setAutoRaise(true);
+  refreshButton_->setLeadingSymbol(QStringLiteral("arrow.clockwise"));
+  refreshButton_->setSymbolSize(14);
+  refreshButton_->setCentersContent(true);
+  refreshButton_->setCursor(Qt::PointingHandCursor);
   refreshButton_->setFixedSize(16, 16);
   refreshButton_->setToolTip(earthquakeText("Refresh earthquake data"));
   refreshButton_->setAccessibleName(earthquakeText("Refresh earthquake data"));
-  connect(refreshButton_, &QToolButton::clicked, this, &DesktopEarthquakeModule::refresh);
+  connect(refreshButton_, &QAbstractButton::clicked, this, &DesktopEarthquakeModule::refresh);
   header->addWidget(spinner_);
   header->addWidget(refreshButton_);
   setModuleTitleAccessory(this, accessory);
@@ -268,7 +266,8 @@ QLabel* DesktopEarthquakeModule::message(const QString& text) {
 QWidget* DesktopEarthquakeModule::row(const EarthquakeEvent& event) {
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
   const double scale = appFontScale(*this);
-  auto* button = new EarthquakeRowButton(content_);
+  auto* button = new EarthquakeRowButton(QString(), content_);
+  button->setLightInk(palette.isForDarkWallpaper);
   button->setObjectName(QStringLiteral("earthquakeRow"));
   button->setProperty("eventID", event.id);
   button->setToolTip(earthquakeText("Show earthquake on map"));
@@ -281,29 +280,38 @@ QWidget* DesktopEarthquakeModule::row(const EarthquakeEvent& event) {
   auto* line = new QHBoxLayout(button);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(9);
-  auto* magnitude = inkLabel(magnitudeText(event.magnitude), magnitudeColor(event.magnitude, palette.ink), 11,
-                             QFont::Bold, scale, button);
+  // The orange and yellow magnitudes keep their colour under the pointer.
+  const QColor magnitudeInk = magnitudeColor(event.magnitude, palette.ink);
+  auto* magnitude = inkLabel(magnitudeText(event.magnitude), magnitudeInk, 11, QFont::Bold, scale, button);
   magnitude->setObjectName(QStringLiteral("magnitude"));
   magnitude->setFixedWidth(static_cast<int>(36 * scale));
+  button->addText(magnitude, magnitudeInk);
   line->addWidget(magnitude);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  texts->addWidget(inkLabel(event.place, withAlpha(palette.ink, 0.78), 11, QFont::DemiBold, scale, button));
+  // One line, ending in "…" where the row is too narrow.
+  const QColor placeInk = withAlpha(palette.ink, 0.78);
+  auto* place = elidedModuleTextLabel(event.place, placeInk, 11, QFont::DemiBold, scale, button);
+  place->setObjectName(QStringLiteral("earthquakePlace"));
+  place->setAttribute(Qt::WA_TransparentForMouseEvents);
+  place->setSizePolicy(QSizePolicy::Ignored, place->sizePolicy().verticalPolicy());
+  button->addText(place, placeInk);
+  texts->addWidget(place);
   QStringList details{relativeTimeText(event.occurredAt, model_.clock()->wallNow())};
   if (event.depthKilometers) details << depthText(*event.depthKilometers);
   if (event.maximumIntensity) details << intensityText(displayIntensity(*event.maximumIntensity));
-  auto* detail = inkLabel(details.join(QStringLiteral("   ")), withAlpha(palette.ink, 0.48), 9, QFont::Medium, scale,
-                          button);
+  const QColor detailInk = withAlpha(palette.ink, 0.48);
+  auto* detail = inkLabel(details.join(QStringLiteral("   ")), detailInk, 9, QFont::Medium, scale, button);
   detail->setObjectName(QStringLiteral("detail"));
+  button->addText(detail, detailInk);
   texts->addWidget(detail);
   line->addLayout(texts, 1);
   auto* map = new QLabel(button);
   map->setObjectName(QStringLiteral("earthquakeMapSymbol"));
   // Scaled 9: the icon set's glyphs fill about 0.7 of their square.
   const int mapSide = std::max(1, static_cast<int>(std::lround(9 * 1.4 * scale)));
-  map->setPixmap(symbolIcon(QStringLiteral("map"), withAlpha(palette.ink, 0.35), mapSide, QFont::DemiBold)
-                     .pixmap(mapSide, mapSide));
   map->setAttribute(Qt::WA_TransparentForMouseEvents);
+  button->addSymbol(map, QStringLiteral("map"), withAlpha(palette.ink, 0.35), mapSide, QFont::DemiBold);
   line->addWidget(map);
   connect(button, &QAbstractButton::clicked, this, [this, event] {
     model_.setSelectedEarthquakeEvent(event);
@@ -314,7 +322,7 @@ QWidget* DesktopEarthquakeModule::row(const EarthquakeEvent& event) {
 
 void DesktopEarthquakeModule::renderHeader() {
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
-  refreshButton_->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), withAlpha(palette.ink, 0.58), 14));
+  refreshButton_->setLightInk(palette.isForDarkWallpaper);
   refreshButton_->setVisible(!isRefreshing_);
   refreshButton_->setEnabled(!isRefreshing_);
   spinner_->setVisible(isRefreshing_);

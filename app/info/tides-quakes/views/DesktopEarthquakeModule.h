@@ -27,6 +27,7 @@ class QProgressBar;
 namespace Orvanta {
 
 class AppModel;
+class HoverButton;
 
 class DesktopEarthquakeModule : public QWidget {
   Q_OBJECT
@@ -75,7 +76,7 @@ class DesktopEarthquakeModule : public QWidget {
   LoadState state_ = LoadState::idle;
   std::optional<EarthquakeFeed> feed_;
   bool isRefreshing_ = false;
-  QToolButton* refreshButton_;
+  HoverButton* refreshButton_;
   QProgressBar* spinner_;
   QWidget* content_;
   QVBoxLayout* contentLayout_;

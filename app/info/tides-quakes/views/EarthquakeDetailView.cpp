@@ -15,6 +15,7 @@
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/symbols/PaletteSymbols.h"
 #include "app/model/AppModel.h"
+#include "app/platform/text/LocalDateText.h"
 #include "app/system/ClockTexts.h"
 
 namespace Orvanta {
@@ -32,8 +33,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 QString occurrenceText(KestrelwoodCore::Date at) {
   const auto milliseconds = static_cast<qint64>(std::floor(KestrelwoodCore::unixSeconds(at) * 1000));
   const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds, QTimeZone::systemTimeZone());
-  return formatDateTemplate(local, QTimeZone::systemTimeZone(), QStringLiteral("yMMMd")) + u' ' +
-         QLocale().toString(local.time(), QLocale::ShortFormat);
+  return formatDateTemplate(local, QTimeZone::systemTimeZone(), QStringLiteral("yMMMd")) + u' ' + shortTimeText(local);
 }
 
 }  // namespace
@@ -45,7 +45,21 @@ EarthquakeDetailView::EarthquakeDetailView(AppModel& model, QWidget* parent) : Q
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
   connect(&model_, &AppModel::selectedEarthquakeEventChanged, this, &EarthquakeDetailView::selectionChanged);
+  connect(&model_, &AppModel::appFontSizeChanged, this, &EarthquakeDetailView::styleHeader);
   selectionChanged();
+}
+
+// The badge's and the caption's fixed sizes at the text size, now and at
+// each change of it while the window is open.
+void EarthquakeDetailView::styleHeader() {
+  const double textScale = scale(model_.appFontSize());
+  if (auto* badge = findChild<QLabel*>(QStringLiteral("magnitudeBadge"))) {
+    badge->setFont(fixedFont(22 * textScale, QFont::Bold));
+  }
+  // The caption style.
+  if (auto* caption = findChild<QLabel*>(QStringLiteral("caption"))) {
+    caption->setFont(fixedFont(10 * textScale, QFont::Normal));
+  }
 }
 
 QColor EarthquakeDetailView::magnitudeColor(double magnitude) {
@@ -79,7 +93,6 @@ QWidget* EarthquakeDetailView::placeholder(const QString& title, const QString& 
 }
 
 QWidget* EarthquakeDetailView::header(const EarthquakeEvent& event) {
-  const double scale = appFontScale(*this);
   auto* box = new QWidget(this);
   box->setObjectName(QStringLiteral("earthquakeHeader"));
   auto* row = new QHBoxLayout(box);
@@ -87,18 +100,20 @@ QWidget* EarthquakeDetailView::header(const EarthquakeEvent& event) {
   row->setSpacing(14);
   auto* badge = plainLabel(magnitudeText(event.magnitude), box);
   badge->setObjectName(QStringLiteral("magnitudeBadge"));
-  badge->setFont(fixedFont(22 * scale, QFont::Bold));
   QPalette badgeColours = badge->palette();
   badgeColours.setColor(QPalette::WindowText, magnitudeColor(event.magnitude));
   badge->setPalette(badgeColours);
   row->addWidget(badge, 0, Qt::AlignTop);
   auto* details = new QVBoxLayout;
   details->setSpacing(4);
+  // The headline style, the window's text semibold, on as many lines as a
+  // long epicentre needs.
   auto* place = plainLabel(event.place, box);
   place->setObjectName(QStringLiteral("place"));
-  QFont placeFont = place->font();
-  placeFont.setBold(true);
-  place->setFont(placeFont);
+  place->setWordWrap(true);
+  QFont headline;
+  headline.setWeight(QFont::DemiBold);
+  place->setFont(headline);
   details->addWidget(place);
   QStringList caption{occurrenceText(event.occurredAt)};
   if (event.depthKilometers) caption << depthText(*event.depthKilometers);
@@ -108,6 +123,7 @@ QWidget* EarthquakeDetailView::header(const EarthquakeEvent& event) {
   auto* captionLabel = plainLabel(caption.join(QStringLiteral("    ")), box);
   captionLabel->setObjectName(QStringLiteral("caption"));
   captionLabel->setForegroundRole(QPalette::PlaceholderText);
+  captionLabel->setWordWrap(true);
   details->addWidget(captionLabel);
   row->addLayout(details, 1);
   if (event.detailURL) {
@@ -164,6 +180,7 @@ void EarthquakeDetailView::selectionChanged() {
     }
   }
   layout_->addWidget(content_);
+  styleHeader();
 }
 
 }  // namespace Orvanta

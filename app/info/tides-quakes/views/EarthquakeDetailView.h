@@ -32,6 +32,7 @@ class EarthquakeDetailView : public QWidget {
 
  private:
   void selectionChanged();
+  void styleHeader();
   QWidget* header(const EarthquakeEvent& event);
   QWidget* placeholder(const QString& title, const QString& symbol, const QString& description);
 

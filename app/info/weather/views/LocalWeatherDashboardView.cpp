@@ -303,10 +303,10 @@ void LocalWeatherDashboardView::retryHourlyForecast() {
 // Texts that take no colour of their own (the warnings, the settings
 // button) are drawn in the palette's ink, secondary ones at 0.55.
 void LocalWeatherDashboardView::applyInk() {
-  const QColor ink = inputs_.palette.ink;
+  const QColor ink = withAlpha(inputs_.palette.ink, inputs_.defaultInkOpacity);
   QPalette colours = QWidget::palette();
   for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) colours.setColor(role, ink);
-  colours.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.55));
+  colours.setColor(QPalette::PlaceholderText, withAlpha(inputs_.palette.ink, 0.55));
   if (colours != QWidget::palette()) setPalette(colours);
 }
 

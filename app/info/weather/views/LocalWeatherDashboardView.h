@@ -64,6 +64,9 @@ struct LocalWeatherDashboardInputs {
   // horizontal layout.
   QWidget* titleRow = nullptr;
   DesktopDashboardPalette palette = DesktopDashboardPalette::darkWallpaper();
+  // The ink's opacity for the texts that set no colour of their own (the
+  // workspace's dashboard draws them softer than the card's).
+  double defaultInkOpacity = 1;
   double scale = 1;
 };
 

@@ -4,11 +4,12 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/info/weather/views/WeatherDayDetail.h"
 #include "app/info/weather/views/WeatherViewText.h"
+#include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -58,9 +59,11 @@ class CapsuleBadge : public QLabel {
   QColor fill_;
 };
 
+int panelSymbolSide(double size, double scale) { return std::max(1, static_cast<int>(std::lround(size * scale * 1.2))); }
+
 QLabel* symbolLabel(const QString& symbol, const QColor& colour, double size, double scale, QWidget* parent) {
   auto* label = new QLabel(parent);
-  const int side = std::max(1, static_cast<int>(std::lround(size * scale * 1.2)));
+  const int side = panelSymbolSide(size, scale);
   label->setPixmap(symbolIcon(symbol, colour, side).pixmap(side, side));
   label->setAlignment(Qt::AlignCenter);
   return label;
@@ -91,12 +94,18 @@ QWidget* stripCell(const WeatherPanelInputs& in, const QString& hour, const QStr
   cell->setToolTip(help);
   // One element for all its parts, the chance of precipitation included.
   cell->setAccessibleName(QStringList{hour, help, temperature, chance}.join(QStringLiteral(", ")));
+  // Its parts say nothing beyond that name.
+  const auto part = [](QWidget* widget) {
+    hideFromAccessibility(*widget);
+    return widget;
+  };
   auto* column = columnLayout(cell, 2);
   column->setContentsMargins(0, 3, 0, 3);
   const QColor ink = in.palette.ink;
-  column->addWidget(panelText(hour, withAlpha(ink, 0.76), 7, QFont::DemiBold, in.scale, cell), 0, Qt::AlignHCenter);
-  column->addWidget(symbolLabel(symbol, symbolColour, 14, in.scale, cell), 0, Qt::AlignHCenter);
-  auto* figures = new QWidget(cell);
+  column->addWidget(part(panelText(hour, withAlpha(ink, 0.76), 7, QFont::DemiBold, in.scale, cell)), 0,
+                    Qt::AlignHCenter);
+  column->addWidget(part(symbolLabel(symbol, symbolColour, 14, in.scale, cell)), 0, Qt::AlignHCenter);
+  auto* figures = part(new QWidget(cell));
   auto* row = rowLayout(figures, 3);
   row->addStretch();
   row->addWidget(panelText(temperature, withAlpha(ink, 0.76), 7, QFont::Medium, in.scale, figures));
@@ -179,31 +188,19 @@ QWidget* hourlySection(const AppleWeatherForecast& forecast, const WeatherPanelI
   return section;
 }
 
-// A chip on a capsule of ink at 0.035.
-class DayChip : public QToolButton {
- public:
-  DayChip(const QColor& fill, QWidget* parent) : QToolButton(parent), fill_(fill) {
-    setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    paintCapsule(*this, fill_);
-    QToolButton::paintEvent(event);
-  }
-
- private:
-  QColor fill_;
-};
+enum class DayChipKind { jma, appleWeather };
 
 // `meaning` says what the symbol shows, for the chip's one accessible element.
-QToolButton* dayChip(const WeatherPanelInputs& in, const QDateTime& date, const QString& symbol,
+HoverButton* dayChip(const WeatherPanelInputs& in, DayChipKind kind, const QDateTime& date, const QString& symbol,
                      const QColor& symbolColour, const QString& meaning, const QString& label,
                      const QString& temperatures, QWidget* parent) {
-  auto* chip = new DayChip(withAlpha(in.palette.ink, 0.035), parent);
+  // A plain hover button on a capsule of ink at 0.035: its ink-coloured
+  // parts take the hover colour under the pointer.
+  auto* chip = new HoverLabelsButton(QString(), parent);
+  chip->setGround(withAlpha(in.palette.ink, 0.035));
+  chip->setLightInk(in.palette.isForDarkWallpaper);
   chip->setObjectName(QStringLiteral("weatherDayChip"));
   chip->setProperty("chipDate", date);
-  chip->setAutoRaise(true);
   chip->setCursor(Qt::PointingHandCursor);
   chip->setToolTip(weatherText("Show forecast for this date"));
   QStringList parts{label, meaning};
@@ -214,18 +211,31 @@ QToolButton* dayChip(const WeatherPanelInputs& in, const QDateTime& date, const 
   auto* row = rowLayout(chip, 3);
   row->setContentsMargins(4, 4, 4, 4);
   row->addStretch();
-  row->addWidget(symbolLabel(symbol, symbolColour, 10, in.scale, chip));
+  auto* symbolPart = symbolLabel(symbol, symbolColour, 10, in.scale, chip);
+  hideFromAccessibility(*symbolPart);
+  row->addWidget(symbolPart);
+  // JMA's symbol keeps its kind's colour.
+  chip->addSymbol(symbolPart, symbol, symbolColour, panelSymbolSide(10, in.scale), QFont::Normal,
+                  kind == DayChipKind::appleWeather);
   auto* texts = new QWidget(chip);
   texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+  hideFromAccessibility(*texts);
   auto* column = columnLayout(texts, 0);
-  column->addWidget(panelText(label, withAlpha(in.palette.ink, 0.62), 7, QFont::DemiBold, in.scale, texts, 0.2));
+  // Only JMA's day label is tracked.
+  const QColor labelColour = withAlpha(in.palette.ink, 0.62);
+  auto* day = panelText(label, labelColour, 7, QFont::DemiBold, in.scale, texts, kind == DayChipKind::jma ? 0.2 : 0);
+  column->addWidget(day);
+  chip->addText(day, labelColour);
   if (!temperatures.isEmpty()) {
-    column->addWidget(panelText(temperatures, withAlpha(in.palette.ink, 0.42), 6, QFont::Normal, in.scale, texts));
+    const QColor temperatureColour = withAlpha(in.palette.ink, 0.42);
+    auto* figures = panelText(temperatures, temperatureColour, 6, QFont::Normal, in.scale, texts);
+    column->addWidget(figures);
+    if (kind == DayChipKind::appleWeather) chip->addText(figures, temperatureColour);
   }
   row->addWidget(texts);
   row->addStretch();
   chip->setMinimumHeight(texts->sizeHint().height() + 8);
-  QObject::connect(chip, &QToolButton::clicked, chip, [select = in.selectDay, date] {
+  QObject::connect(chip, &QAbstractButton::clicked, chip, [select = in.selectDay, date] {
     if (select) select(date);
   });
   return chip;
@@ -394,7 +404,7 @@ QWidget* jmaForecastPanel(const JMAForecast& forecast, const WeatherPanelInputs&
   auto* stripRow = rowLayout(strip, 4);
   for (std::size_t i = 0; i < days.size(); ++i) {
     const auto category = jmaDayCategory(days[i]);
-    stripRow->addWidget(dayChip(in, days[i].start, weatherSymbolName(category), weatherSymbolColor(category, in.palette),
+    stripRow->addWidget(dayChip(in, DayChipKind::jma, days[i].start, weatherSymbolName(category), weatherSymbolColor(category, in.palette),
                                 localizedLabel(category), weatherDayLabel(days[i].start, i == 0, jmaForecastTimeZone(), in.now), {}, strip),
                         1);
   }
@@ -454,7 +464,7 @@ QWidget* appleForecastPanel(const AppleWeatherForecast& forecast, const WeatherP
   strip->setObjectName(QStringLiteral("weatherDayStrip"));
   auto* stripRow = rowLayout(strip, 4);
   for (std::size_t i = 0; i < days.size(); ++i) {
-    stripRow->addWidget(dayChip(in, days[i].date, days[i].symbolName, withAlpha(ink, 0.62), days[i].condition,
+    stripRow->addWidget(dayChip(in, DayChipKind::appleWeather, days[i].date, days[i].symbolName, withAlpha(ink, 0.62), days[i].condition,
                                 weatherDayLabel(days[i].date, i == 0, in.placeZone, in.now), highLowText(days[i]), strip),
                         1);
   }

@@ -1,5 +1,7 @@
 #include "app/info/weather/views/WeatherLocationButton.h"
 
+#include <QLayout>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +66,13 @@ void WeatherLocationButton::showEditor() {
 bool WeatherLocationButton::eventFilter(QObject* watched, QEvent* event) {
   // A progress or outcome line that appears needs room: the popover grows
   // with its content instead of squeezing it (and stays whole on its screen).
-  if (watched == popover_ && event->type() == QEvent::LayoutRequest && popover_->isVisible()) popover_->adjustSize();
+  // The height is asked at the popover's own width: its wrapping lines
+  // (the place, the outcome) are as tall as they are at that width.
+  if (watched == popover_ && event->type() == QEvent::LayoutRequest && popover_->isVisible()) {
+    const QLayout* column = popover_->layout();
+    const int width = popover_->width();
+    popover_->resize(width, column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->sizeHint().height());
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -22,10 +22,13 @@ WeatherLocationControls::WeatherLocationControls(AppModel& model, QWidget* paren
   column->setContentsMargins(0, 0, 0, 0);
 
   auto* currentRow = new QHBoxLayout;
-  currentRow->addWidget(new QLabel(weatherText("Current location"), this));
+  currentRow->addWidget(new QLabel(weatherText("Current location"), this), 0, Qt::AlignTop);
   current_ = new QLabel(this);
   current_->setObjectName(QStringLiteral("weatherLocationName"));
   current_->setTextFormat(Qt::PlainText);
+  // A long place name takes more lines rather than running past the edge.
+  current_->setWordWrap(true);
+  current_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   currentRow->addWidget(current_, 1);
   column->addLayout(currentRow);
 

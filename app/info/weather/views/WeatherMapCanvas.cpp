@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/info/weather/views/WeatherLayerButtons.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
@@ -21,29 +22,25 @@ constexpr double mapCornerRadius = 9;
 // their square, so the square is 1.4 times the text size.
 int zoomSymbolSide(double scale) { return std::max(1, static_cast<int>(std::lround(7 * 1.4 * scale))); }
 
-QToolButton* zoomButton(const QString& symbol, const QString& help, double scale, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setProperty("symbolName", symbol);
-  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+HoverButton* zoomButton(const QString& symbol, const QString& help, double scale, bool lightInk, QWidget* parent) {
+  auto* button = new HoverButton(QString(), parent);
+  button->setLeadingSymbol(symbol);
+  button->setSymbolWeight(QFont::Bold);
+  button->setSymbolSize(zoomSymbolSide(scale));
+  button->setCentersContent(true);
+  button->setLightInk(lightInk);
   button->setToolTip(help);
   button->setAccessibleName(help);
-  button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
   button->setFixedSize(static_cast<int>(std::lround(21 * scale)), static_cast<int>(std::lround(18 * scale)));
-  const int side = zoomSymbolSide(scale);
-  button->setIconSize(QSize(side, side));
   return button;
 }
 
-void setButtonInk(QToolButton* button, double opacity) {
-  button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-  const int side = button->iconSize().width();
-  const QIcon icon = symbolIcon(button->property("symbolName").toString(), withAlpha(Qt::white, opacity), side, QFont::Bold);
-  // Both states alike: the dimmed ink is the disabled look.
-  QIcon shown;
-  shown.addPixmap(icon.pixmap(side, side), QIcon::Normal);
-  shown.addPixmap(icon.pixmap(side, side), QIcon::Disabled);
-  button->setIcon(shown);
+// White at 0.9, at a zoom limit 0.3: the disabled button's own dimming is
+// part of that 0.3.
+void setButtonInk(HoverButton* button, bool atLimit) {
+  const double opacity = atLimit ? 0.3 / (button->isEnabled() ? 1 : HoverButton::disabledOpacity) : 0.9;
+  button->setLeadingSymbolColor(withAlpha(Qt::white, opacity));
 }
 
 }  // namespace
@@ -103,8 +100,8 @@ WeatherMapCanvas::WeatherMapCanvas(const DesktopDashboardPalette& palette, doubl
     auto* row = new QHBoxLayout(zoom_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    zoomOut_ = zoomButton(QStringLiteral("minus"), zoomOutHelp, scale, zoom_);
-    zoomIn_ = zoomButton(QStringLiteral("plus"), zoomInHelp, scale, zoom_);
+    zoomOut_ = zoomButton(QStringLiteral("minus"), zoomOutHelp, scale, palette.isForDarkWallpaper, zoom_);
+    zoomIn_ = zoomButton(QStringLiteral("plus"), zoomInHelp, scale, palette.isForDarkWallpaper, zoom_);
     auto* separator = new QWidget(zoom_);
     separator->setFixedSize(1, static_cast<int>(std::lround(11 * scale)));
     separator->setAttribute(Qt::WA_StyledBackground);
@@ -113,10 +110,10 @@ WeatherMapCanvas::WeatherMapCanvas(const DesktopDashboardPalette& palette, doubl
     row->addWidget(separator);
     row->addWidget(zoomIn_);
     zoom_->adjustSize();
-    connect(zoomOut_, &QToolButton::clicked, this, [this] {
+    connect(zoomOut_, &QAbstractButton::clicked, this, [this] {
       if (onZoomOut) onZoomOut();
     });
-    connect(zoomIn_, &QToolButton::clicked, this, [this] {
+    connect(zoomIn_, &QAbstractButton::clicked, this, [this] {
       if (onZoomIn) onZoomIn();
     });
     setZoom(2, true);
@@ -125,6 +122,10 @@ WeatherMapCanvas::WeatherMapCanvas(const DesktopDashboardPalette& palette, doubl
 
 void WeatherMapCanvas::setPalette(const DesktopDashboardPalette& palette) {
   palette_ = palette;
+  if (zoom_) {
+    zoomOut_->setLightInk(palette.isForDarkWallpaper);
+    zoomIn_->setLightInk(palette.isForDarkWallpaper);
+  }
   update();
 }
 
@@ -176,8 +177,8 @@ void WeatherMapCanvas::setZoom(int zoomStep, bool enabled) {
                                                  : withAlpha(Qt::white, 0.3).name(QColor::HexArgb))));
   zoomOut_->setEnabled(enabled && zoomStep != -2);
   zoomIn_->setEnabled(enabled && zoomStep != 2);
-  setButtonInk(zoomOut_, zoomStep == -2 ? 0.3 : 0.9);
-  setButtonInk(zoomIn_, zoomStep == 2 ? 0.3 : 0.9);
+  setButtonInk(zoomOut_, zoomStep == -2);
+  setButtonInk(zoomIn_, zoomStep == 2);
 }
 
 void WeatherMapCanvas::addLayer(QWidget* layer) {

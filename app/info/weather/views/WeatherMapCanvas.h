@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QToolButton>
+
+#include "app/kit/hover/ControlHover.h"
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -66,8 +68,8 @@ class WeatherMapCanvas final : public QWidget {
   std::function<void()> onZoomOut;
   std::function<void()> onZoomIn;
 
-  QToolButton* zoomOutButton() const { return zoomOut_; }
-  QToolButton* zoomInButton() const { return zoomIn_; }
+  HoverButton* zoomOutButton() const { return zoomOut_; }
+  HoverButton* zoomInButton() const { return zoomIn_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -85,8 +87,8 @@ class WeatherMapCanvas final : public QWidget {
   QVariantAnimation* fade_ = nullptr;
   QLabel* attribution_;
   QWidget* zoom_ = nullptr;
-  QToolButton* zoomOut_ = nullptr;
-  QToolButton* zoomIn_ = nullptr;
+  HoverButton* zoomOut_ = nullptr;
+  HoverButton* zoomIn_ = nullptr;
   std::vector<QWidget*> layers_;
 };
 

@@ -30,13 +30,17 @@ QLabel* warningLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
-QWidget* symbolLine(const QString& symbol, const QString& text, const QColor& colour, bool semibold, QWidget* parent) {
+// The symbol at the block's 10-point text, so that it grows with the words.
+QWidget* symbolLine(const QString& symbol, const QString& text, const QColor& colour, bool semibold, double textScale,
+                    QWidget* parent) {
   auto* line = new QWidget(parent);
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
   auto* icon = new QLabel(line);
-  icon->setPixmap(symbolIcon(symbol, colour, 12).pixmap(12, 12));
+  icon->setObjectName(QStringLiteral("weatherWarningSymbol"));
+  const int side = scaledSymbolSide(10, textScale);
+  icon->setPixmap(symbolIcon(symbol, colour, side).pixmap(side, side));
   auto* label = warningLabel(text, line);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, colour);
@@ -159,11 +163,10 @@ void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool 
   column->setSpacing(5);
   column_->addWidget(content_);
   const QColor ink = palette().color(QPalette::WindowText);
-  const QLocale locale;
   switch (state()) {
     case State::unavailable:
       column->addWidget(symbolLine(QStringLiteral("exclamationmark.triangle"), weatherText("Warnings unavailable · retrying"),
-                                   ink, false, content_));
+                                   ink, false, textScale_, content_));
       break;
     case State::checking:
       column->addWidget(warningLabel(weatherText("Checking weather warnings…"), content_));
@@ -171,7 +174,7 @@ void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool 
     case State::noWarnings: {
       auto* line = warningLabel(weatherText("No active weather warnings or advisories"), content_);
       auto* checked = warningLabel(QStringLiteral(" | ") + weatherText("Checked") + u' ' +
-                                       locale.toString(report_->checkedAt.toLocalTime().time(), QLocale::ShortFormat),
+                                       shortTimeText(report_->checkedAt),
                                    content_);
       checked->setForegroundRole(QPalette::PlaceholderText);
       checked->setWordWrap(false);
@@ -185,13 +188,13 @@ void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool 
     }
     case State::warnings: {
       column->addWidget(symbolLine(QStringLiteral("exclamationmark.triangle.fill"), weatherText("Warnings & advisories"),
-                                   QColor(255, 149, 0), true, content_));
+                                   QColor(255, 149, 0), true, textScale_, content_));
       for (const auto& warning : report_->warnings) column->addWidget(new WarningRow(warning, content_));
       if (report_->issuedAt) {
         column->addWidget(warningLabel(weatherText("Issued") + u' ' + issuedText(*report_->issuedAt), content_));
       }
       auto* checked = warningLabel(
-          weatherText("Checked") + u' ' + locale.toString(report_->checkedAt.toLocalTime().time(), QLocale::ShortFormat),
+          weatherText("Checked") + u' ' + shortTimeText(report_->checkedAt),
           content_);
       checked->setForegroundRole(QPalette::PlaceholderText);
       column->addWidget(checked);
@@ -204,7 +207,8 @@ void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool 
 void WeatherWarningsView::setTextScale(double scale) {
   if (scale == textScale_) return;
   textScale_ = scale;
-  applyTextScale();
+  // Built again: the symbols are pictures drawn at the text size.
+  if (content_) show(report_, failed_);
 }
 
 void WeatherWarningsView::applyTextScale() {

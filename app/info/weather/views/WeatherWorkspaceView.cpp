@@ -199,6 +199,7 @@ void WeatherWorkspaceView::resizeEvent(QResizeEvent*) {
 void WeatherWorkspaceView::rebuild() {
   auto inputs = weatherDashboardInputs(model_);
   inputs.showsDetails = true;
+  inputs.defaultInkOpacity = 0.82;
   builtMapSize_ = mapSize(QSizeF(size()), isFullDesktop_);
   inputs.mapSize = builtMapSize_;
   if (!isFullDesktop_) {

@@ -44,6 +44,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/support/EventWait.h"
+#include "app/support/FreshViewComparison.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/PointerHover.h"
@@ -104,11 +105,11 @@ TEST(MoonWorkspace, TheEightFiguresInTheirFixedForms) {
   moon.eclipticLongitudeDegrees = 81.004;
   moon.eclipticLatitudeDegrees = 4.9;
   const QLocale previous;
-  QLocale::setDefault(QLocale(QLocale::German));  // grouping follows the locale; the fixed forms never do
+  QLocale::setDefault(QLocale(QLocale::German));  // the distance has no grouping in any locale
   QStringList shown;
   for (const auto& figure : moonWorkspaceFigures(moon)) shown << figure.title + u'=' + figure.value;
   QLocale::setDefault(previous);
-  EXPECT_EQ(shown, (QStringList{"LUNAR AGE=7.38 d", "DISTANCE=384.400 km", "ALTITUDE=-3.46°", "AZIMUTH=271.50°",
+  EXPECT_EQ(shown, (QStringList{"LUNAR AGE=7.38 d", "DISTANCE=384400 km", "ALTITUDE=-3.46°", "AZIMUTH=271.50°",
                                 "RIGHT ASCENSION=05h 08m", "DECLINATION=+18.25°", "ECLIPTIC LONG.=81.00°",
                                 "ECLIPTIC LAT.=+4.90°"}));
 }
@@ -514,6 +515,15 @@ TEST_F(TideCard, APlaceNamesMarksOverCapitalsAreDrawn) {
   }
 }
 
+// The tide card with a forecast, switched while shown, draws what one built
+// in that state draws.
+TEST_F(TideCard, SwitchedWhileShownItLooksAsOneBuiltFresh) {
+  model().cachedTideForecast = std::make_shared<const TideForecast>(forecastAround(clock_->wall, 1));
+  for (int i = 0; i < 8; ++i) outcomes_.push_back(forecastAround(clock_->wall, 1));
+  OrvantaTest::expectSwitchedAsBuiltFresh(
+      model(), [&](QWidget& panel) { return new TideDashboardView(model(), fetch(), clock_, true, &panel); }, {340, 240});
+}
+
 TEST_F(TideCard, KeepsItsForecastThroughFailuresRetriesSoonAndStopsWhereThereIsNoData) {
   const TideForecast cached = forecastAround(clock_->wall, 1);
   model().cachedTideForecast = std::make_shared<const TideForecast>(cached);
@@ -673,12 +683,12 @@ TEST_F(AtlasView, SwitchingTabsStopsTheTimelapseAndTheHourStepsDetach) {
   EXPECT_FALSE(workspace.isPlaying());
   EXPECT_TRUE(atlas.findChild<QAbstractButton*>(QStringLiteral("starMapTab"))->isChecked());
   EXPECT_FALSE(atlas.findChild<QAbstractButton*>(QStringLiteral("solarSystemTab"))->isChecked());
-  auto* earlier = atlas.findChild<QPushButton*>(QStringLiteral("hourBack"));
+  auto* earlier = atlas.findChild<QAbstractButton*>(QStringLiteral("hourBack"));
   ASSERT_NE(earlier, nullptr);
   for (int i = 0; i < 3; ++i) earlier->click();
   EXPECT_DOUBLE_EQ(workspace.offsetDays(), -0.125);
   EXPECT_FALSE(workspace.followsCurrentDate());
-  atlas.findChild<QPushButton*>(QStringLiteral("observingNow"))->click();
+  atlas.findChild<QAbstractButton*>(QStringLiteral("observingNow"))->click();
   EXPECT_EQ(workspace.offsetDays(), 0);
   EXPECT_TRUE(workspace.followsCurrentDate());
 }
@@ -1026,6 +1036,137 @@ TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
   // 06:00 in Tokyo is 21:00 UTC the day before.
   EXPECT_EQ(KestrelwoodCore::unixSeconds(workspace.referenceDate()), 1767268800 + 9 * 3600);
   EXPECT_FALSE(workspace.followsCurrentDate());
+}
+
+// Each astronomy view switched while shown draws what one built in that
+// state draws.
+TEST_F(AtlasView, EachViewSwitchedWhileShownLooksAsOneBuiltFresh) {
+  model().setWeatherLocationName(QStringLiteral("Tokyo, Japan"));
+  model().setWeatherTimeZoneIdentifier(QStringLiteral("Asia/Tokyo"));
+  SCOPED_TRACE("moon card");
+  OrvantaTest::expectSwitchedAsBuiltFresh(model(), [&](QWidget& panel) { return new MoonDashboardView(model(), &panel); },
+                                          {340, 190});
+  SCOPED_TRACE("moon expanded");
+  OrvantaTest::expectSwitchedAsBuiltFresh(model(), [&](QWidget& panel) { return new MoonExpandedView(model(), &panel); },
+                                          {700, 700});
+  for (const bool stars : {false, true}) {
+    SCOPED_TRACE(stars ? "star map" : "solar system");
+    AstronomyWorkspaceModel live(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                 [](const StarMapRequest&) { return StarMapSnapshot{}; });
+    AstronomyWorkspaceModel fresh(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                  [](const StarMapRequest&) { return StarMapSnapshot{}; });
+    for (auto* workspace : {&live, &fresh}) workspace->setShowsStarMap(stars);
+    bool first = true;
+    OrvantaTest::expectSwitchedAsBuiltFresh(model(), [&](QWidget& panel) {
+      auto* atlas = new AstronomyAtlasView(model(), first ? live : fresh, &panel);
+      first = false;
+      return atlas;
+    }, {1100, 760});
+  }
+}
+
+// How far `text` over `ground` stands out, 1 to 21, the text's alpha laid
+// over the ground first.
+static double contrastOver(const QColor& text, const QColor& ground) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double a = text.alphaF();
+  const QColor laid = QColor::fromRgbF(text.redF() * a + ground.redF() * (1 - a), text.greenF() * a + ground.greenF() * (1 - a),
+                                       text.blueF() * a + ground.blueF() * (1 - a));
+  const double one = luminance(laid), two = luminance(ground);
+  return (std::max(one, two) + 0.05) / (std::min(one, two) + 0.05);
+}
+
+// The observing-time bar keeps the system's 11-point text at every text
+// size; its field and the inspector's search field stay readable with a
+// query typed, light → dark → light; its buttons take the hover colour.
+TEST_F(AtlasView, TheObservingBarAndTheSearchFieldReadInBothAppearances) {
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  workspace.setShowsStarMap(true);
+  AstronomyAtlasView atlas(model(), workspace);
+  auto* edit = atlas.findChild<QDateTimeEdit*>(QStringLiteral("observingTime"));
+  auto* search = atlas.findChild<QLineEdit*>(QStringLiteral("starMapSearch"));
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(search, nullptr);
+  search->setText(QStringLiteral("Sirius"));
+  const QFont eleven = fixedFont(11, QFont::Normal);
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    for (const char* name : {"observingTime", "observingZone", "hourBack", "observingNow", "hourForward"}) {
+      auto* widget = atlas.findChild<QWidget*>(QString::fromLatin1(name));
+      ASSERT_NE(widget, nullptr) << name;
+      EXPECT_EQ(widget->font().pixelSize(), eleven.pixelSize()) << name;
+      EXPECT_EQ(widget->font().pointSizeF(), eleven.pointSizeF()) << name;
+    }
+  }
+  for (const bool dark : {false, true, false}) {
+    SCOPED_TRACE(dark);
+    model().setUsesDarkDesktopAppearance(dark);
+    for (const QWidget* field : {static_cast<QWidget*>(edit), static_cast<QWidget*>(search)}) {
+      const QPalette& colours = field->palette();
+      EXPECT_GE(contrastOver(colours.color(QPalette::Text), colours.color(QPalette::Base)), 4.5)
+          << field->objectName().toStdString();
+    }
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    for (const char* name : {"hourBack", "observingNow", "hourForward"}) {
+      auto* button = atlas.findChild<HoverButton*>(QString::fromLatin1(name));
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_EQ(button->titleColor(), withAlpha(ink, 0.82)) << name;
+      OrvantaTest::pointerEnters(*button);
+      EXPECT_EQ(button->titleColor(), ink) << name;
+      OrvantaTest::pointerLeaves(*button);
+    }
+  }
+}
+
+// DAY, MONTH and YEAR read whole in the 150-point picker at every text size.
+TEST_F(AtlasView, TheSpeedPickerShowsItsLabelsWholeAtEveryTextSize) {
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  AstronomyAtlasView atlas(model(), workspace);
+  atlas.resize(1100, 760);
+  atlas.show();
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::large, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    for (const char* name : {"speed-day", "speed-month", "speed-year"}) {
+      auto* segment = atlas.findChild<DesktopPaintedButton*>(QString::fromLatin1(name));
+      ASSERT_NE(segment, nullptr) << name;
+      const int needed = QFontMetrics(segment->font()).horizontalAdvance(segment->text()) + 4;
+      EXPECT_LE(needed, segment->width()) << name << " at " << static_cast<int>(size);
+    }
+  }
+}
+
+// The zoom row's buttons are plain hover buttons that keep their steps.
+TEST_F(AtlasView, TheInspectorsZoomRowTakesTheHoverLookAndKeepsItsSteps) {
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  workspace.setShowsStarMap(true);
+  AstronomyAtlasView atlas(model(), workspace);
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model().usesDarkDesktopAppearance()).ink;
+  for (const char* name : {"starMapZoomOut", "starMapZoomIn", "starMapResetView"}) {
+    auto* button = atlas.findChild<HoverButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_EQ(button->titleColor(), withAlpha(ink, 0.85)) << name;
+    OrvantaTest::pointerEnters(*button);
+    EXPECT_EQ(button->titleColor(), ink) << name;
+    EXPECT_EQ(button->leadingSymbolColor(), ink) << name;
+    OrvantaTest::pointerLeaves(*button);
+  }
+  auto& stars = workspace.starMap();
+  atlas.findChild<HoverButton*>(QStringLiteral("starMapZoomIn"))->click();
+  EXPECT_DOUBLE_EQ(stars.zoom(), 1.3);
+  atlas.findChild<HoverButton*>(QStringLiteral("starMapZoomOut"))->click();
+  atlas.findChild<HoverButton*>(QStringLiteral("starMapZoomOut"))->click();
+  EXPECT_DOUBLE_EQ(stars.zoom(), 1);
+  for (int i = 0; i < 8; ++i) atlas.findChild<HoverButton*>(QStringLiteral("starMapZoomIn"))->click();
+  EXPECT_DOUBLE_EQ(stars.zoom(), 4);
+  atlas.findChild<HoverButton*>(QStringLiteral("starMapResetView"))->click();
+  EXPECT_DOUBLE_EQ(stars.zoom(), 1);
 }
 
 // The planet panel's and the timelapse's texts at their sizes, trackings and

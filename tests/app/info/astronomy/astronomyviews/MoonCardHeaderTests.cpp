@@ -7,9 +7,13 @@
 
 #include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/PointerHover.h"
 
 namespace {
 
@@ -26,16 +30,15 @@ TEST_F(MoonCardHeader, TheToggleExpandsAndClosesTheModuleAndSaysWhich) {
   auto* place = header->findChild<QLabel*>(QStringLiteral("moonPlace"));
   ASSERT_NE(place, nullptr);
   EXPECT_EQ(place->text(), "TOKYO");
-  auto* toggle = header->findChild<DesktopIconButton*>(QStringLiteral("moonExpandToggle"));
+  auto* toggle = header->findChild<HoverButton*>(QStringLiteral("moonExpandToggle"));
   ASSERT_NE(toggle, nullptr);
-  EXPECT_EQ(toggle->objectName(), "moonExpandToggle");
-  EXPECT_EQ(toggle->systemName(), "arrow.up.left.and.arrow.down.right");
+  EXPECT_EQ(toggle->leadingSymbol(), "arrow.up.left.and.arrow.down.right");
   EXPECT_EQ(toggle->accessibleName(), "Expand Moon view");
   EXPECT_EQ(toggle->toolTip(), "Expand Moon view");
 
   toggle->click();
   EXPECT_TRUE(model().isModuleExpanded(DesktopModule::moon));
-  EXPECT_EQ(toggle->systemName(), "arrow.down.right.and.arrow.up.left");
+  EXPECT_EQ(toggle->leadingSymbol(), "arrow.down.right.and.arrow.up.left");
   EXPECT_EQ(toggle->accessibleName(), "Close expanded Moon view");
 
   toggle->click();
@@ -48,6 +51,31 @@ TEST_F(MoonCardHeader, TheToggleExpandsAndClosesTheModuleAndSaysWhich) {
   EXPECT_EQ(full->toolTip(), "Open Moon & Solar System in Rado Redozuz");
   full->click();
   EXPECT_EQ(model().fullDesktopModule(), DesktopModule::moon);
+}
+
+// The toggle is a plain hover button: its symbol rests in the ink at 0.48
+// and takes the full ink under the pointer, in either appearance, and its
+// size follows the text size in place.
+TEST_F(MoonCardHeader, TheToggleRestsInTheHeadersInkAndTakesTheFullInkUnderThePointer) {
+  QWidget panel;
+  followingAppFontSize(panel, model());
+  MoonDashboardView moon(model(), &panel);
+  auto* toggle = moduleTitleAccessory(&moon)->findChild<HoverButton*>(QStringLiteral("moonExpandToggle"));
+  ASSERT_NE(toggle, nullptr);
+  for (const bool dark : {true, false}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    EXPECT_EQ(toggle->leadingSymbolColor(), withAlpha(ink, 0.48)) << dark;
+    OrvantaTest::pointerEnters(*toggle);
+    EXPECT_EQ(toggle->leadingSymbolColor(), ink) << dark;
+    OrvantaTest::pointerLeaves(*toggle);
+  }
+  const int standard = toggle->symbolSize();
+  model().setAppFontSize(AppFontSize::extraLarge);
+  EXPECT_GT(toggle->symbolSize(), standard);
+  MoonDashboardView fresh(model(), &panel);
+  EXPECT_EQ(moduleTitleAccessory(&fresh)->findChild<HoverButton*>(QStringLiteral("moonExpandToggle"))->symbolSize(),
+            toggle->symbolSize());
 }
 
 }  // namespace

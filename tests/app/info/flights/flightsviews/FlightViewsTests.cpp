@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
 
@@ -22,9 +23,13 @@
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
 #include "app/support/AppearanceSwitch.h"
+#include "app/support/EventWait.h"
+#include "app/support/FreshViewComparison.h"
 #include "app/support/PointerHover.h"
 #include "app/support/WidgetLayoutFaults.h"
 
@@ -306,10 +311,36 @@ TEST(FlightCardTexts, StatusesTimesDetailsAndTheTrack) {
   EXPECT_EQ(trackAirplaneX(0.9, 8), 6);
   EXPECT_EQ(trackAirplaneX(1, 100), 94);
   EXPECT_EQ(footerLeftText(std::nullopt, std::nullopt), "");
+  // The short time has hours and minutes only, in the C locale too.
+  QLocale::setDefault(QLocale::c());
+  TrackedFlight fetched;
+  fetched.fetchedAt = KestrelwoodCore::dateFromUnixSeconds(1'714'522'800);
+  const QString updated = footerLeftText(fetched, std::nullopt);
+  QLocale::setDefault(before);
+  EXPECT_TRUE(updated.startsWith(u"Updated ")) << updated.toStdString();
+  EXPECT_FALSE(updated.contains(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d")))) << updated.toStdString();
+}
+
+// The module with a loaded flight and with a message, switched while shown,
+// draws what one built in that state draws.
+TEST_F(FlightModule, SwitchedWhileShownItLooksAsOneBuiltFresh) {
+  answer(200, activeAnswer());
+  const auto loadedModule = [&](QWidget& panel) {
+    auto* made = new DesktopFlightTrackerModule(*model, tracker, &panel);
+    panel.show();  // it asks once shown and settled
+    clock->advance(0.6);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return made->state() == State::loaded && !made->isRefreshing(); }, 10'000));
+    return made;
+  };
+  OrvantaTest::expectSwitchedAsBuiltFresh(*model, loadedModule, {340, 240});
+  model->setFlightTrackerIdentifier(QString());
+  OrvantaTest::expectSwitchedAsBuiltFresh(
+      *model, [&](QWidget& panel) { return new DesktopFlightTrackerModule(*model, tracker, &panel); }, {340, 240});
 }
 
 // Long airport and airline names keep to the card: each ends in "…" on its
-// one line (an airport's in at most 92 points), nothing is cut at the edge.
+// one line (an airport's in at most 92 points at every text size), nothing
+// is cut at the edge.
 TEST_F(FlightModule, LongNamesEndInAnEllipsisInsideTheCard) {
   TrackedFlight flight;
   flight.flightIATA = QStringLiteral("NH105");
@@ -344,6 +375,62 @@ TEST_F(FlightModule, LongNamesEndInAnEllipsisInsideTheCard) {
   const auto titles = card.findChildren<QLabel*>(QStringLiteral("endpointTitle"));
   ASSERT_EQ(titles.size(), 2);
   for (const QLabel* title : titles) EXPECT_NEAR(title->font().letterSpacing(), 0.7, 1.0 / 64) << title->text().toStdString();
+
+  // At Extra Large only the names' font grows: their frame stays 92 points.
+  QWidget panel;
+  applyingAppFontSize(panel, AppFontSize::extraLarge);
+  FlightCardView large(*model, flight, &panel);
+  large.resize(large.sizeHint());
+  panel.show();
+  QCoreApplication::processEvents();
+  for (const QLabel* label : large.findChildren<QLabel*>()) {
+    if (label->text() == flight.departure.airportName) EXPECT_LE(label->width(), 92);
+  }
+}
+
+// The header stands in the card's title row; a message's title, detail and
+// buttons make one centred column; the footer's symbol is drawn at the
+// footer's text size.
+TEST_F(FlightModule, TheHeaderJoinsTheTitleRowAndTheMessageStacksItsButtons) {
+  answer(200, activeAnswer());
+  QWidget panel;
+  applyingAppFontSize(panel, AppFontSize::extraLarge);
+  DesktopFlightTrackerModule flights(*model, tracker, &panel);
+  auto* accessory = moduleTitleAccessory(&flights);
+  ASSERT_NE(accessory, nullptr);
+  for (const char* name : {"flightIdentifier", "statusBadge", "untrackFlight", "refreshFlight"}) {
+    auto* part = flights.findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(part, nullptr) << name;
+    EXPECT_TRUE(accessory->isAncestorOf(part)) << name;
+  }
+  panel.resize(340, 240);
+  flights.resize(340, 240);
+  panel.show();
+  clock->advance(0.6);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flights.state() == State::loaded && !flights.isRefreshing(); }, 10'000));
+  answer(500, R"({"error":{"code":"usage_limit_reached","message":"Your monthly limit has been reached."}})");
+  flights.refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flights.refreshError().has_value() && !flights.isRefreshing(); }, 10'000));
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  QLabel* footerSymbol = nullptr;
+  for (auto* label : flights.findChildren<QLabel*>()) {
+    if (!label->pixmap().isNull() && label->isVisible() && label->parentWidget() == &flights) footerSymbol = label;
+  }
+  ASSERT_NE(footerSymbol, nullptr);
+  EXPECT_EQ(footerSymbol->pixmap().width(), scaledSymbolSide(8, scale(AppFontSize::extraLarge)));
+
+  keychain->secrets.clear();
+  flights.refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flights.state() == State::failed && !flights.isRefreshing(); }, 10'000));
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  const auto frame = [&](const char* name) {
+    auto* widget = flights.findChild<QWidget*>(QString::fromLatin1(name));
+    return QRect(widget->mapTo(&flights, QPoint()), widget->size());
+  };
+  const QRect detail = frame("flightMessageDetail"), settings = frame("flightSettings"), retry = frame("retryFlight");
+  EXPECT_EQ(settings.top() - detail.bottom() - 1, 6);
+  EXPECT_EQ(retry.top() - settings.bottom() - 1, 6);
+  EXPECT_LE(std::abs(settings.center().x() - retry.center().x()), 1);
 }
 
 // The live row's labels each lead with their symbol: altitude (or on

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QWheelEvent>
 
 #include "app/info/tides-quakes/tidesquakes/EarthquakeFixtures.h"
@@ -20,11 +21,14 @@
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/support/AppearanceSwitch.h"
 #include "app/support/EventWait.h"
+#include "app/support/FreshViewComparison.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/PointerHover.h"
 
 using namespace Orvanta;
 using Json = nlohmann::json;
@@ -159,7 +163,7 @@ TEST_F(EarthquakeCard, TheRefreshControlJoinsTheTitleRowAndTheMapSymbolFollowsTh
   auto* accessory = moduleTitleAccessory(card.get());
   ASSERT_NE(accessory, nullptr);
   EXPECT_EQ(accessory->size(), QSize(16, 16));
-  EXPECT_NE(accessory->findChild<QToolButton*>(QStringLiteral("refreshEarthquakes")), nullptr);
+  EXPECT_NE(accessory->findChild<HoverButton*>(QStringLiteral("refreshEarthquakes")), nullptr);
   applyingAppFontSize(*card, AppFontSize::extraLarge);
   card->resize(320, 400);
   card->show();
@@ -168,6 +172,81 @@ TEST_F(EarthquakeCard, TheRefreshControlJoinsTheTitleRowAndTheMapSymbolFollowsTh
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->pixmap().width(), std::lround(9 * 1.4 * appFontScale(*card)));
   EXPECT_GT(appFontScale(*card), 1);
+}
+
+// Under the pointer the refresh symbol turns from the control grey to pure
+// white or black, and a row's neutral inks (place, detail, magnitude, map
+// symbol) take the hover colour while a yellow magnitude keeps its own; a
+// long place ends in "…" on its one line.
+TEST_F(EarthquakeCard, TheRefreshButtonAndTheRowsTakeTheHoverLook) {
+  Json features = californiaFeatures(3);  // magnitudes 4.0, 4.5 and 5.0
+  features.push_back(OrvantaTest::usgsFeature("long", "120 km WSW of a very long named place near Ridgecrest, CA",
+                                              cardMilliseconds - 1000, 4.2));
+  routeUSGS(features);
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark);
+    model->setUsesDarkDesktopAppearance(dark);
+    show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == 4; }, 10'000));
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());  // the rows laid out
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    const QColor full = dark ? QColor(Qt::white) : QColor(Qt::black);
+    auto* refresh = moduleTitleAccessory(card.get())->findChild<HoverButton*>(QStringLiteral("refreshEarthquakes"));
+    ASSERT_NE(refresh, nullptr);
+    OrvantaTest::pointerLeaves(*refresh);  // shown where the pointer rests
+    EXPECT_EQ(refresh->leadingSymbolColor(), controlForegroundColor(dark, false, true));
+    OrvantaTest::pointerEnters(*refresh);
+    EXPECT_EQ(refresh->leadingSymbolColor(), full);
+    OrvantaTest::pointerLeaves(*refresh);
+
+    for (QAbstractButton* row : rows()) {
+      auto* place = row->findChild<ElidedLineLabel*>(QStringLiteral("earthquakePlace"));
+      auto* detail = row->findChild<QLabel*>(QStringLiteral("detail"));
+      auto* magnitude = row->findChild<QLabel*>(QStringLiteral("magnitude"));
+      auto* map = row->findChild<QLabel*>(QStringLiteral("earthquakeMapSymbol"));
+      ASSERT_TRUE(place && detail && magnitude && map);
+      const QColor restingMagnitude = OrvantaTest::textInk(*magnitude);
+      const bool neutral = restingMagnitude == withAlpha(ink, 0.72);
+      EXPECT_EQ(OrvantaTest::textInk(*place), withAlpha(ink, 0.78));
+      OrvantaTest::pointerEnters(*row);
+      EXPECT_EQ(OrvantaTest::textInk(*place), full);
+      EXPECT_EQ(OrvantaTest::textInk(*detail), full);
+      EXPECT_EQ(OrvantaTest::textInk(*magnitude), neutral ? full : restingMagnitude) << magnitude->text().toStdString();
+      EXPECT_EQ(OrvantaTest::pictureInk(*map).rgb(), full.rgb());
+      OrvantaTest::pointerLeaves(*row);
+      EXPECT_EQ(OrvantaTest::textInk(*detail), withAlpha(ink, 0.48));
+      if (place->text().startsWith(u"120 km")) {
+        EXPECT_TRUE(place->shownText().endsWith(u'…')) << place->shownText().toStdString();
+        EXPECT_LE(place->geometry().right(), map->geometry().left());
+      }
+    }
+  }
+}
+
+// The card with its rows, and the map window's content, switched while
+// shown, draw what ones built in that state draw.
+TEST_F(EarthquakeCard, SwitchedWhileShownItLooksAsOneBuiltFresh) {
+  routeUSGS(californiaFeatures(3));
+  std::vector<DesktopEarthquakeModule*> cards;
+  OrvantaTest::expectSwitchedAsBuiltFresh(*model, [&](QWidget& panel) {
+    auto* made = new DesktopEarthquakeModule(*model, client, &panel);
+    cards.push_back(made);
+    // Compared once its rows are in: it loads on appearing.
+    panel.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return made->state() == DesktopEarthquakeModule::LoadState::loaded; }, 10'000));
+    return made;
+  }, {320, 400});
+  EarthquakeEvent event;
+  event.id = QStringLiteral("E1");
+  event.place = QStringLiteral("Off the East Coast of Chiba");
+  event.magnitude = 5.4;
+  event.depthKilometers = 30;
+  event.latitude = 35.7;
+  event.longitude = 140.9;
+  event.detailURL = QUrl(QStringLiteral("https://quakes.example/E1"));
+  model->setSelectedEarthquakeEvent(event);
+  OrvantaTest::expectSwitchedAsBuiltFresh(*model, [&](QWidget& panel) { return new EarthquakeDetailView(*model, &panel); },
+                                          {640, 500});
 }
 
 TEST_F(EarthquakeCard, ARowSelectsItsQuakeAndOpensTheMapUnlessTheModulesAreReordered) {
@@ -281,6 +360,44 @@ TEST_F(EarthquakeMapWindow, ItsSymbolsFollowAnAppearanceSwitch) {
       EXPECT_EQ(drawn, QApplication::palette().color(each.role)) << (dark ? "dark" : "light");
     }));
   }
+}
+
+// The header's badge and caption follow the text size while the window is
+// open, as a fresh window would show them; a long place wraps; the time
+// has hours and minutes only, even in the C locale.
+TEST_F(EarthquakeMapWindow, TheHeaderFollowsTheTextSizeAndShowsTheWholePlace) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale::c());
+  EarthquakeDetailView view(model());
+  view.resize(480, 500);
+  view.show();
+  EarthquakeEvent event = quake("E1", 35.7);
+  event.place = QStringLiteral("Off the East Coast of Chiba Prefecture, near the Boso Peninsula, Japan");
+  event.depthKilometers = 30;
+  event.occurredAt = KestrelwoodCore::dateFromUnixSeconds(1778414400);
+  model().setSelectedEarthquakeEvent(event);
+  QLocale::setDefault(saved);
+  const auto fonts = [](const EarthquakeDetailView& shown) {
+    return std::pair(shown.findChild<QLabel*>(QStringLiteral("magnitudeBadge"))->font(),
+                     shown.findChild<QLabel*>(QStringLiteral("caption"))->font());
+  };
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small}) {
+    model().setAppFontSize(size);
+    const auto [badge, caption] = fonts(view);
+    EXPECT_EQ(badge, fixedFont(22 * scale(size), QFont::Bold));
+    EXPECT_EQ(caption, fixedFont(10 * scale(size), QFont::Normal));
+    EarthquakeDetailView fresh(model());
+    EXPECT_EQ(fonts(fresh), fonts(view));
+  }
+  auto* caption = view.findChild<QLabel*>(QStringLiteral("caption"));
+  EXPECT_EQ(caption->foregroundRole(), QPalette::PlaceholderText);
+  EXPECT_FALSE(caption->text().contains(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d"))))
+      << caption->text().toStdString();
+  auto* place = view.findChild<QLabel*>(QStringLiteral("place"));
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  EXPECT_TRUE(place->wordWrap());
+  EXPECT_GE(place->height(), place->heightForWidth(place->width()));
+  EXPECT_GT(place->heightForWidth(place->width()), place->fontMetrics().height());  // two lines at least
 }
 
 // The window's header names the time in the abbreviated date style, and the

@@ -87,7 +87,7 @@ TEST(WeatherWarnings, TheAreasActiveWarningsOnceEachInDocumentOrder) {
                                         warnedArea, webOrigin, checked));
 }
 
-TEST(WeatherWarnings, WeatherKitAlertsComeOnceEach) {
+TEST(WeatherWarnings, WeatherKitAlertsAreListedAllInTheirOrder) {
   const Json answer{{"weatherAlerts",
                      {{"alerts",
                        {{{"id", "a"}, {"detailsUrl", "https://alerts.example/1"}, {"description", "Flood Watch"}, {"source", "NWS"}},
@@ -95,9 +95,10 @@ TEST(WeatherWarnings, WeatherKitAlertsComeOnceEach) {
                         {{"id", "c"}, {"detailsUrl", "https://alerts.example/2"}, {"description", "Heat"}, {"areaName", "Paris"}, {"source", "MF"}}}}}}};
   const auto report = weatherKitWarningReport(QByteArray::fromStdString(answer.dump()), checked);
   ASSERT_TRUE(report);
-  EXPECT_EQ(idsOf(report), (QStringList{"https://alerts.example/1", "https://alerts.example/2"}));
+  // A repeated details link is not a reason to drop an alert.
+  EXPECT_EQ(idsOf(report), (QStringList{"https://alerts.example/1", "https://alerts.example/1", "https://alerts.example/2"}));
   EXPECT_EQ(report->warnings[0].area, "");
-  EXPECT_EQ(report->warnings[1].area, "Paris");
+  EXPECT_EQ(report->warnings[2].area, "Paris");
   EXPECT_FALSE(report->issuedAt);
   const auto none = weatherKitWarningReport("{}", checked);
   ASSERT_TRUE(none);

@@ -31,6 +31,7 @@
 #include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 #include "WeatherDashboardScript.h"
+#include "app/support/FreshViewComparison.h"
 
 using namespace Orvanta;
 using State = LocalWeatherDashboardView::LoadState;
@@ -436,6 +437,50 @@ TEST_F(WeatherWorkspace, TheAppearanceAndTextSizeRestyleTheDashboardWithoutAskin
     }
   }
   EXPECT_TRUE(darkInk);
+}
+
+// The card and the workspace with a forecast, switched while shown, draw
+// what ones built in that state draw.
+TEST_F(WeatherWorkspace, SwitchedWhileShownItLooksAsOneBuiltFresh) {
+  for (const bool jma : {true, false}) {
+    SCOPED_TRACE(jma ? "Tokyo" : "Paris");
+    script.forecasts.clear();
+    for (int i = 0; i < 8; ++i) script.forecasts.push_back(jma ? tokyoForecast(script.now) : parisForecast(script.now));
+    const auto loaded = [&](LocalWeatherDashboardView* dashboard) {
+      EXPECT_TRUE(dashboard && QTest::qWaitFor([&] { return dashboard->state() == State::loaded; }, 5000));
+    };
+    OrvantaTest::expectSwitchedAsBuiltFresh(model(), [&](QWidget& panel) {
+      auto* card = new DesktopWeatherModule(model(), script.services(), &panel);
+      panel.show();
+      loaded(card->dashboard());
+      return card;
+    }, {358, 320});
+    OrvantaTest::expectSwitchedAsBuiltFresh(model(), [&](QWidget& panel) {
+      auto* workspace = new WeatherWorkspaceView(model(), script.services(), false, &panel);
+      panel.show();
+      loaded(workspace->dashboard());
+      return workspace;
+    }, {600, 800});
+  }
+}
+
+// The workspace's texts that set no colour of their own (the warnings, the
+// place button) stand in the ink at 0.82, in either appearance and after a
+// switch.
+TEST_F(WeatherWorkspace, ItsPlainTextsTakeTheInkAtEightyTwoPercent) {
+  script.forecasts = {tokyoForecast(script.now)};
+  WeatherWorkspaceView workspace(model(), script.services(), false);
+  workspace.resize(600, 800);
+  workspace.show();
+  for (const bool dark : {false, true, false}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    QCoreApplication::processEvents();
+    ASSERT_NE(workspace.dashboard(), nullptr);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    const QColor drawn = workspace.dashboard()->warnings()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(drawn.rgb(), ink.rgb()) << dark;
+    EXPECT_NEAR(drawn.alphaF(), 0.82, 0.01) << dark;
+  }
 }
 
 // The card's title row holds the header's controls beside "WEATHER": the

@@ -7,6 +7,11 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/support/AppearanceSwitch.h"
+#include "app/support/PointerHover.h"
+
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherDayDetail.h"
 #include "app/info/weather/views/WeatherForecastPanels.h"
@@ -107,7 +112,7 @@ TEST_F(WeatherPanelWidgets, ShowTodayOnlyOnTheFirstChipAndTheirNotices) {
   std::optional<QDateTime> selected;
   inputs.selectDay = [&](QDateTime date) { selected = date; };
   std::unique_ptr<QWidget> panel(jmaForecastPanel(forecast, inputs, nullptr));
-  const auto chips = panel->findChildren<QToolButton*>(QStringLiteral("weatherDayChip"));
+  const auto chips = panel->findChildren<QAbstractButton*>(QStringLiteral("weatherDayChip"));
   ASSERT_EQ(chips.size(), 3);
   EXPECT_TRUE(chips[0]->accessibleName().startsWith("TODAY, "));
   EXPECT_FALSE(chips[1]->accessibleName().startsWith("TODAY"));
@@ -199,6 +204,30 @@ TEST_F(WeatherPanelWidgets, StatusRowsKeepTheSystemCaptionAndTheirFrameAtEveryTe
   EXPECT_EQ(dashboardRow->maximumHeight(), 67);
 }
 
+// Assistive technology reaches the widget and none of its parts.
+static testing::AssertionResult readsAsOneElement(QWidget& widget) {
+  for (auto* part : widget.findChildren<QWidget*>()) {
+    bool hidden = false;
+    for (QWidget* up = part; up && up != &widget; up = up->parentWidget()) hidden = hidden || isHiddenFromAccessibility(*up);
+    if (!hidden) return testing::AssertionFailure() << part->metaObject()->className() << " " << part->objectName().toStdString();
+  }
+  return testing::AssertionSuccess();
+}
+
+static const QLabel* labelReading(const QWidget& widget, const QString& text) {
+  for (auto* label : widget.findChildren<QLabel*>()) {
+    if (label->text() == text) return label;
+  }
+  return nullptr;
+}
+
+static const QLabel* symbolOf(const QWidget& widget) {
+  for (auto* label : widget.findChildren<QLabel*>()) {
+    if (!label->pixmap().isNull()) return label;
+  }
+  return nullptr;
+}
+
 TEST_F(WeatherPanelWidgets, CellsAndChipsReadAsOneElementAndChipsAreCapsules) {
   const QDateTime now(QDate(2026, 5, 10), QTime(9, 0), panelTokyo());
   JMAForecast jma;
@@ -206,15 +235,29 @@ TEST_F(WeatherPanelWidgets, CellsAndChipsReadAsOneElementAndChipsAreCapsules) {
   jma.hourly = {{now.addSecs(3600), QStringLiteral("晴れ"), 21.0, 30}};
   WeatherPanelInputs inputs;
   inputs.now = now;
+  inputs.palette = DesktopDashboardPalette::darkWallpaper();
   std::unique_ptr<QWidget> panel(jmaForecastPanel(jma, inputs, nullptr));
   auto* cell = panel->findChild<QWidget*>(QStringLiteral("weatherStripCell"));
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->accessibleName(), QStringList({weatherHourLabel(now.addSecs(3600), panelTokyo()), "晴れ",
                                                  formattedTemperature(21.0), "30%"})
                                         .join(", "));
-  auto* jmaChip = panel->findChild<QToolButton*>(QStringLiteral("weatherDayChip"));
+  auto* jmaChip = panel->findChild<HoverButton*>(QStringLiteral("weatherDayChip"));
   ASSERT_NE(jmaChip, nullptr);
   EXPECT_EQ(jmaChip->accessibleName(), "TODAY, " + localizedLabel(JMAWeatherCategory::thunderstorms));
+  EXPECT_TRUE(readsAsOneElement(*cell));
+  EXPECT_TRUE(readsAsOneElement(*jmaChip));
+  // Only JMA's day label is tracked; under the pointer it turns pure white
+  // while the symbol keeps its kind's colour.
+  const QLabel* jmaDay = labelReading(*jmaChip, QStringLiteral("TODAY"));
+  ASSERT_NE(jmaDay, nullptr);
+  EXPECT_GT(jmaDay->font().letterSpacing(), 0);
+  const QColor jmaSymbol = OrvantaTest::pictureInk(*symbolOf(*jmaChip));
+  OrvantaTest::pointerEnters(*jmaChip);
+  EXPECT_EQ(OrvantaTest::textInk(*jmaDay), QColor(Qt::white));
+  EXPECT_EQ(OrvantaTest::pictureInk(*symbolOf(*jmaChip)).rgb(), jmaSymbol.rgb());
+  OrvantaTest::pointerLeaves(*jmaChip);
+  EXPECT_NEAR(OrvantaTest::textInk(*jmaDay).alphaF(), 0.62, 0.005);
 
   AppleWeatherForecast apple;
   apple.currentTemperatureCelsius = 18;
@@ -224,10 +267,24 @@ TEST_F(WeatherPanelWidgets, CellsAndChipsReadAsOneElementAndChipsAreCapsules) {
   inputs.showsDetails = true;
   inputs.palette = DesktopDashboardPalette::darkWallpaper();
   panel.reset(appleForecastPanel(apple, inputs, nullptr));
-  auto* appleChip = panel->findChild<QToolButton*>(QStringLiteral("weatherDayChip"));
+  auto* appleChip = panel->findChild<HoverButton*>(QStringLiteral("weatherDayChip"));
   ASSERT_NE(appleChip, nullptr);
   const QString highLow = formattedTemperature(19) + " / " + formattedTemperature(11);
   EXPECT_EQ(appleChip->accessibleName(), "TODAY, Drizzle, " + highLow);
+  EXPECT_TRUE(readsAsOneElement(*appleChip));
+  const QLabel* appleDay = labelReading(*appleChip, QStringLiteral("TODAY"));
+  const QLabel* appleFigures = labelReading(*appleChip, highLow);
+  ASSERT_NE(appleDay, nullptr);
+  ASSERT_NE(appleFigures, nullptr);
+  EXPECT_EQ(appleDay->font().letterSpacing(), 0);
+  // Its symbol and temperatures are the strip's ink: they take the hover too.
+  OrvantaTest::pointerEnters(*appleChip);
+  for (const QLabel* part : {appleDay, appleFigures}) {
+    EXPECT_EQ(OrvantaTest::textInk(*part), QColor(Qt::white)) << part->text().toStdString();
+  }
+  EXPECT_EQ(OrvantaTest::pictureInk(*symbolOf(*appleChip)).rgb(), QColor(Qt::white).rgb());
+  OrvantaTest::pointerLeaves(*appleChip);
+  EXPECT_NEAR(OrvantaTest::textInk(*appleFigures).alphaF(), 0.42, 0.005);
   const QString current = formattedTemperature(18) + QStringLiteral(" · Drizzle");
   const QLabel* currentLine = nullptr;
   for (auto* label : panel->findChildren<QLabel*>()) {
@@ -239,12 +296,12 @@ TEST_F(WeatherPanelWidgets, CellsAndChipsReadAsOneElementAndChipsAreCapsules) {
   // Taller than 18 px the ends stay round: a corner square of a 9 px radius
   // would be filled at (3, 3), a capsule's is clear. Out of its strip, whose
   // layout would set its height back.
-  const std::unique_ptr<QToolButton> chip(appleChip);
+  const std::unique_ptr<HoverButton> chip(appleChip);
   chip->setParent(nullptr);
   chip->resize(80, 40);
   QImage picture(chip->size(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::transparent);
-  chip->render(&picture, {}, {}, QWidget::DrawWindowBackground);
+  chip->render(&picture, {}, {}, QWidget::DrawChildren);
   EXPECT_EQ(qAlpha(picture.pixel(3, 3)), 0);
   EXPECT_GT(qAlpha(picture.pixel(1, 20)), 0);
   EXPECT_GT(qAlpha(picture.pixel(40, 3)), 0);

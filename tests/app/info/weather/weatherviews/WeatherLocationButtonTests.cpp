@@ -55,6 +55,27 @@ TEST_F(WeatherLocationButtonPopover, StaysOpenAfterASetAndDoneClosesIt) {
   model().weatherClient = nullptr;
 }
 
+// A long place name wraps inside the 360-point popover instead of running
+// past its edge.
+TEST_F(WeatherLocationButtonPopover, ALongPlaceNameShowsWhole) {
+  model().setWeatherLocationName(QStringLiteral("Paris, Île-de-France Region, France, Europe, Earth"));
+  WeatherLocationButton button(model(), DesktopDashboardPalette::darkWallpaper());
+  button.show();
+  button.showEditor();
+  QPointer<QWidget> popover = button.popover();
+  ASSERT_TRUE(popover);
+  auto* name = popover->findChild<QLabel*>("weatherLocationName");
+  ASSERT_NE(name, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return name->isVisible() && name->width() > 0; }, 5000));
+  const QRect popoverArea(name->mapTo(popover, QPoint(0, 0)), name->size());
+  EXPECT_LE(popoverArea.right(), popover->width());
+  const QRect needed = name->fontMetrics().boundingRect(QRect(0, 0, name->contentsRect().width(), 10'000),
+                                                        Qt::TextWordWrap, name->text());
+  EXPECT_LE(needed.width(), name->contentsRect().width());
+  EXPECT_LE(needed.height(), name->contentsRect().height());
+  popover->close();
+}
+
 // On the card the set place makes the dashboard, its header and the button
 // again; the popover the user is working in stays open through that, and
 // its texts follow the text size.
@@ -121,7 +142,9 @@ TEST_F(WeatherLocationButtonPopover, GrowsForAnOutcomeLine) {
       QStringLiteral("The computer\u2019s location is currently unavailable. Enter a place manually instead."));
   auto* feedback = popover->findChild<QLabel*>("weatherLocationFeedback");
   ASSERT_NE(feedback, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return popover->height() > before; }, 2000)) << before;
-  EXPECT_GE(feedback->height(), feedback->heightForWidth(feedback->width()));
+  // The wrapping lines settle over a few layout passes.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return popover->height() > before && feedback->height() >= feedback->heightForWidth(feedback->width());
+  }, 2000)) << before << " " << feedback->height();
   popover->close();
 }

@@ -16,6 +16,7 @@
 #include "app/info/weather/views/WeatherMapCanvas.h"
 #include "app/info/weather/views/WindParticleLayer.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/PointerHover.h"
 #include "WeatherDashboardScript.h"
 
 using namespace Orvanta;
@@ -114,7 +115,7 @@ TEST_F(WeatherMaps, RadarMapZoomsInThreeStepsAndKeepsItsPictureOnFailure) {
   // Drawn symbols, not text characters.
   for (auto* button : {map.canvas()->zoomOutButton(), map.canvas()->zoomInButton()}) {
     EXPECT_TRUE(button->text().isEmpty());
-    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_FALSE(button->leadingSymbol().isEmpty());
   }
   map.zoomOut();
   EXPECT_TRUE(map.isRendering());
@@ -140,6 +141,32 @@ TEST_F(WeatherMaps, RadarMapZoomsInThreeStepsAndKeepsItsPictureOnFailure) {
   EXPECT_FALSE(map.canvas()->zoomOutButton()->isEnabled());
   EXPECT_TRUE(map.canvas()->zoomInButton()->isEnabled());
   EXPECT_EQ(ready, 2);
+}
+
+// The zoom buttons' white rests softer and turns pure under the pointer on
+// the light ink, stays as it is on the dark ink, and reads 0.3 at a limit.
+TEST_F(WeatherMaps, TheRadarZoomButtonsTakeTheHoverLook) {
+  struct Case {
+    DesktopDashboardPalette palette;
+    double resting;
+    QColor hovered;
+  };
+  for (const auto& c : {Case{DesktopDashboardPalette::darkWallpaper(), 0.86, QColor(Qt::white)},
+                        Case{DesktopDashboardPalette::lightWallpaper(), 0.9, withAlpha(Qt::white, 0.9)}}) {
+    JapanRadarMap map(script.services(), frameAt(QStringLiteral("20260510010000")), 35.68, 139.77, c.palette, 1);
+    map.resize(302, 108);
+    map.show();
+    script.advance(0.2);
+    ASSERT_EQ(map.zoomStep(), 2);
+    auto* out = map.canvas()->zoomOutButton();
+    auto* in = map.canvas()->zoomInButton();
+    ASSERT_TRUE(out->isEnabled());
+    EXPECT_NEAR(out->leadingSymbolColor().alphaF(), c.resting, 0.005);
+    OrvantaTest::pointerEnters(*out);
+    EXPECT_EQ(out->leadingSymbolColor(), c.hovered);
+    OrvantaTest::pointerLeaves(*out);
+    EXPECT_NEAR(in->leadingSymbolColor().alphaF(), 0.3, 0.005);  // at the limit
+  }
 }
 
 TEST_F(WeatherMaps, AFailedFirstRadarPictureSaysSoWithTheMapSymbolUntilTheNextRender) {

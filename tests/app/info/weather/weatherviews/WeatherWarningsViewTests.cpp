@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/info/weather/views/WeatherWarningsView.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
@@ -101,8 +102,9 @@ TEST(WeatherWarningsView, WalksItsFourStatesOnTheClock) {
   EXPECT_TRUE(view.lines()[1].startsWith(" | Checked "));
 }
 
-// The text size changes while the block is shown: its 10-point text
-// follows in place, each way, and the semibold heading stays semibold.
+// The text size changes while the block is shown: its 10-point text and
+// the symbols beside it follow in place, each way, and the semibold heading
+// stays semibold.
 TEST(WeatherWarningsView, ItsTextFollowsTheTextSizeInPlace) {
   auto clock = std::make_shared<OrvantaTest::ManualClock>();
   ScriptedWarnings script;
@@ -118,6 +120,14 @@ TEST(WeatherWarningsView, ItsTextFollowsTheTextSizeInPlace) {
       if (!label->isVisibleTo(&view) || label->text().isEmpty()) continue;
       if (label->font().pointSizeF() != expected) return testing::AssertionFailure() << label->text().toStdString();
     }
+    const int side = scaledSymbolSide(10, scale);
+    int symbols = 0;
+    for (auto* label : view.findChildren<QLabel*>(QStringLiteral("weatherWarningSymbol"))) {
+      if (!label->isVisibleTo(&view)) continue;
+      ++symbols;
+      if (label->pixmap().width() != side) return testing::AssertionFailure() << "symbol " << label->pixmap().width();
+    }
+    if (symbols != 1) return testing::AssertionFailure() << symbols << " symbols shown";
     return testing::AssertionSuccess();
   };
   const auto heading = [&] {
