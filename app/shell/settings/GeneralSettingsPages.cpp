@@ -260,7 +260,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       [&model] { return model.showsDesktopTemperaturePanel(); },
       [&model](bool on) { model.setShowsDesktopTemperaturePanel(on); }, &AppModel::showsDesktopTemperaturePanelChanged);
   shown->setObjectName(QStringLiteral("showsDashboard"));
-  showPaletteSymbol(*shown, QStringLiteral("eye"), {}, 14);
+  showTextSizedSymbol(*shown, QStringLiteral("eye"));
   dashboard->add(shown);
   auto* vertical = new SegmentedPicker(settingsText("Vertical position"), dashboard);
   vertical->setObjectName(QStringLiteral("verticalPositionPicker"));
@@ -282,7 +282,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       settingsText("Snap columns to grid"), dashboard, &model, [&model] { return model.snapsDesktopColumnsToGrid(); },
       [&model](bool on) { model.setSnapsDesktopColumnsToGrid(on); }, &AppModel::snapsDesktopColumnsToGridChanged);
   snaps->setObjectName(QStringLiteral("snapsToGrid"));
-  showPaletteSymbol(*snaps, QStringLiteral("grid"), {}, 14);
+  showTextSizedSymbol(*snaps, QStringLiteral("grid"));
   dashboard->add(snaps);
   dashboard->addFooter(settingsText("Orvanta stays on the desktop behind normal app windows. Drag either column by its "
                                     "header to position it; the alignment grid appears while dragging."));
@@ -374,9 +374,16 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       [&model](bool on) { model.setAutomaticallyMatchesSystemWallpaperAppearance(on); },
       &AppModel::automaticallyMatchesSystemWallpaperAppearanceChanged);
   followsBox->setObjectName(QStringLiteral("followsSystemAppearance"));
-  showPaletteSymbol(*followsBox, QStringLiteral("circle.lefthalf.filled"), {}, 14);
+  showTextSizedSymbol(*followsBox, QStringLiteral("circle.lefthalf.filled"));
   followsRow->addWidget(followsBox);
   auto* autoBadge = captionLabel(QStringLiteral("AUTO"), follows);
+  autoBadge->setObjectName(QStringLiteral("autoBadge"));
+  autoBadge->setWordWrap(false);
+  // The second caption style, a step below the caption, at semibold.
+  QFont badgeFont = autoBadge->font();
+  badgeFont.setWeight(QFont::DemiBold);
+  autoBadge->setFont(badgeFont);
+  setRelativeTextSize(*autoBadge, 0.9);
   autoBadge->setStyleSheet(QStringLiteral("padding: 2px 6px; border-radius: 8px; background: rgba(128,128,128,31);"));
   followsRow->addWidget(autoBadge);
   followsRow->addStretch(1);
@@ -395,7 +402,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       },
       &AppModel::usesDarkDesktopAppearanceChanged);
   darkBox->setObjectName(QStringLiteral("darkWallpaperMode"));
-  showPaletteSymbol(*darkBox, QStringLiteral("moon.fill"), {}, 14);
+  showTextSizedSymbol(*darkBox, QStringLiteral("moon.fill"));
   manualRows->addWidget(darkBox);
   auto* solid = new QWidget(manual);
   auto* solidRow = new QHBoxLayout(solid);

@@ -1,9 +1,12 @@
 #include "app/shell/status-item/MenuBarContentView.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 
 #include <utility>
 
 #include <QApplication>
 #include <QFrame>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,7 +155,9 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
 
   // The launcher: the search row, then the lists or the results.
   QVBoxLayout* launcherInner = nullptr;
-  cards->addWidget(makeCard(launcherInner, 8));
+  launcherCard_ = makeCard(launcherInner, 8);
+  launcherCard_->setObjectName(QStringLiteral("launcherCard"));
+  cards->addWidget(launcherCard_);
   auto* searchRow = new QFrame(scrollContent_);
   searchRow->setObjectName(QStringLiteral("searchRow"));
   searchRow->setStyleSheet(QStringLiteral("#searchRow { background: rgba(127,127,127,20); border-radius: 8px; }"));
@@ -220,13 +225,7 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   layout->addWidget(menuDivider(this));
   layout->addWidget(makeFooter());
 
-  showGettingStarted = [this](DesktopModule module) {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, title(module), gettingStartedText(module), QMessageBox::Ok,
-                                this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    openOverPopover(*box);
-  };
+  showGettingStarted = [this](DesktopModule module) { presentGettingStarted(module); };
 
   // The launcher follows the modules, the desktop, favourites and the order:
   // the menu order, the favourites and recents, the text size, the desktop
@@ -262,7 +261,10 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   rebuildLauncher();
 }
 
-MenuBarContentView::~MenuBarContentView() = default;
+MenuBarContentView::~MenuBarContentView() {
+  // Its close hands the kind back to this view, while its members still stand.
+  delete helpPopover_.data();
+}
 
 QWidget* MenuBarContentView::makeHeader() {
   auto* header = new QWidget(this);
@@ -316,7 +318,8 @@ QWidget* MenuBarContentView::makeFooter() {
     return button;
   };
   auto* settings = footerButton(tr("Settings"));
-  settings->setIcon(symbolIcon(QStringLiteral("gear"), palette().color(QPalette::WindowText), 14));
+  settings->setObjectName(QStringLiteral("footerSettings"));
+  showTextSizedSymbol(*settings, QStringLiteral("gear"), {.fixed = palette().color(QPalette::WindowText)});
   connect(settings, &QAbstractButton::clicked, this, [] { openSettingsWindowFromMenu(); });
   layout->addWidget(settings);
   layout->addStretch(1);
@@ -401,11 +404,43 @@ void MenuBarContentView::refreshUpdateNotice() {
   updateSlot_->setVisible(available);
 }
 
+void MenuBarContentView::presentGettingStarted(DesktopModule module) {
+  delete helpPopover_.data();
+  helpModule_ = module;
+  // A popup closes on a click outside it, and then the kind is none again.
+  auto* popover = new QFrame(this, Qt::Popup);
+  popover->setObjectName(QStringLiteral("menuGettingStarted"));
+  popover->setAttribute(Qt::WA_DeleteOnClose);
+  // The popover's own colours and text size.
+  popover->setAttribute(Qt::WA_WindowPropagation);
+  popover->setFrameShape(QFrame::StyledPanel);
+  auto* column = new QVBoxLayout(popover);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(new ModuleGettingStartedView(model_, module, popover));
+  connect(popover, &QObject::destroyed, this, [this, popover] {
+    if (helpPopover_ == popover || !helpPopover_) helpModule_.reset();
+  });
+  helpPopover_ = popover;
+  popover->adjustSize();
+  // Anchored to the launcher card: under it, or over it where the screen
+  // has no room below, centred on it and kept on its screen.
+  const QRect card(launcherCard_->mapToGlobal(QPoint(0, 0)), launcherCard_->size());
+  QPoint origin(card.center().x() - popover->width() / 2, card.bottom() + 1);
+  if (const auto* screen = launcherCard_->screen()) {
+    const QRect area = screen->availableGeometry();
+    if (origin.y() + popover->height() > area.bottom() + 1) origin.setY(card.top() - popover->height());
+    origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - popover->width())));
+    origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() + 1 - popover->height())));
+  }
+  popover->move(origin);
+  popover->show();
+}
+
 void MenuBarContentView::refreshFooter() {
   const bool shown = model_.showsDesktopTemperaturePanel();
   monitorButton_->setText(shown ? tr("Hide Monitor") : tr("Show Monitor"));
   const QString symbol = shown ? QStringLiteral("eye.slash") : QStringLiteral("eye");
-  monitorButton_->setIcon(symbolIcon(symbol, palette().color(QPalette::WindowText), 14));
+  showTextSizedSymbol(*monitorButton_, symbol, {.fixed = palette().color(QPalette::WindowText)});
   monitorButton_->setProperty("symbolName", symbol);
 }
 

@@ -197,11 +197,12 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   thermalLayout->setSpacing(12);
   auto* batteryRow = new QHBoxLayout;
   batteryRow->setSpacing(6);
-  batteryRow->addWidget(
-      menuSymbol(QStringLiteral("thermometer.medium"), 12, palette().color(QPalette::PlaceholderText), thermal), 0,
-      Qt::AlignBaseline);
+  const QFont batteryTitleFont = withTracking(menuFont(this, 0.85, QFont::DemiBold), 0.45);
+  batteryRow->addWidget(menuTextSymbol(QStringLiteral("thermometer.medium"), batteryTitleFont,
+                                       palette().color(QPalette::PlaceholderText), thermal),
+                        0, Qt::AlignBaseline);
   auto* batteryTitle = menuLabel(tr("Battery temperature").toUpper(), thermal);
-  batteryTitle->setFont(withTracking(menuFont(this, 0.85, QFont::DemiBold), 0.45));
+  batteryTitle->setFont(batteryTitleFont);
   setMenuLabelColor(batteryTitle, palette().color(QPalette::PlaceholderText));
   batteryRow->addWidget(batteryTitle, 0, Qt::AlignBaseline);
   batteryRow->addStretch(1);
@@ -227,9 +228,8 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   warning_->setWordWrap(true);
   warning_->setFont(menuFont(this, 0.85));
   setMenuLabelColor(warning_, QColor(255, 149, 0));
-  const int warningSize = QFontMetrics(warning_->font()).height();
-  warningLine->addWidget(menuSymbol(QStringLiteral("exclamationmark.triangle.fill"), warningSize, QColor(255, 149, 0),
-                                    warningRow_),
+  warningLine->addWidget(menuTextSymbol(QStringLiteral("exclamationmark.triangle.fill"), warning_->font(),
+                                        QColor(255, 149, 0), warningRow_),
                          0, Qt::AlignTop);
   warningLine->addWidget(warning_, 1);
   thermalLayout->addWidget(warningRow_);
@@ -245,17 +245,19 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
     auto* historyRow = new QHBoxLayout(history);
     historyRow->setContentsMargins(10, 0, 10, 0);
     historyRow->setSpacing(10);
-    auto* chartIcon = new QLabel(history);
-    chartIcon->setPixmap(symbolIcon(QStringLiteral("chart.xyaxis.line"), palette().color(QPalette::WindowText), 16)
-                             .pixmap(16, 16));
+    const QFont historyFont = menuFont(this, 0.95, QFont::Medium);
+    auto* chartIcon = menuTextSymbol(QStringLiteral("chart.xyaxis.line"), historyFont,
+                                     palette().color(QPalette::WindowText), history);
+    chartIcon->setObjectName(QStringLiteral("temperatureHistorySymbol"));
     historyRow->addWidget(chartIcon);
     auto* historyTitle = menuLabel(tr("Temperature History"), history);
-    historyTitle->setFont(menuFont(this, 0.95, QFont::Medium));
+    historyTitle->setFont(historyFont);
     historyRow->addWidget(historyTitle);
     historyRow->addStretch(1);
-    auto* chevron = new QLabel(history);
-    chevron->setPixmap(symbolIcon(QStringLiteral("chevron.right"), palette().color(QPalette::PlaceholderText), 10)
-                           .pixmap(10, 10));
+    // The second caption style, semibold.
+    auto* chevron = menuTextSymbol(QStringLiteral("chevron.right"), menuFont(this, 0.85 * 0.9, QFont::DemiBold),
+                                   palette().color(QPalette::PlaceholderText), history);
+    chevron->setObjectName(QStringLiteral("temperatureHistoryChevron"));
     historyRow->addWidget(chevron);
     connect(history, &QPushButton::clicked, this, [] {
       if (AppScenes* open = sharedScenes()) open->openWindow(AppScene::temperatureHistory);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/SettingsNavigation.h"
@@ -129,6 +131,38 @@ void showMenuSymbol(QLabel& mark, const QString& name, int size, const QColor& c
   mark.setPixmap(symbolIcon(name, color, size).pixmap(size, size));
   mark.setProperty("symbolName", name);
 }
+
+namespace {
+
+class MenuTextSymbol final : public QLabel {
+ public:
+  MenuTextSymbol(const QString& name, const QColor& color, QWidget* parent)
+      : QLabel(parent), name_(name), color_(color) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAlignment(Qt::AlignCenter);
+  }
+  void redraw() { showMenuSymbol(*this, name_, textSymbolSide(font()), color_); }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) redraw();
+  }
+
+ private:
+  QString name_;
+  QColor color_;
+};
+
+}  // namespace
+
+QLabel* menuTextSymbol(const QString& name, const QFont& font, const QColor& color, QWidget* parent) {
+  auto* mark = new MenuTextSymbol(name, color, parent);
+  mark->setFont(font);
+  mark->redraw();
+  return mark;
+}
+
 
 QColor menuTintInk(const QColor& tint) { return tint.lightnessF() > 0.62 ? QColor(Qt::black) : QColor(Qt::white); }
 

@@ -42,6 +42,11 @@ QLabel* menuSymbol(const QString& name, int size, const QColor& color, QWidget* 
 // Shows that symbol on an existing label, in place of the one it had.
 void showMenuSymbol(QLabel& mark, const QString& name, int size, const QColor& color);
 
+// A symbol as large as text in `font`, which it keeps as its own font, so
+// that the text size's rescaling of set fonts (applyTextSize) redraws it
+// beside the words it stands with.
+QLabel* menuTextSymbol(const QString& name, const QFont& font, const QColor& color, QWidget* parent);
+
 class MenuDisclosureGroup : public QWidget {
   Q_OBJECT
  public:
