@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -918,6 +919,32 @@ TEST_F(SettingsFixture, ModuleCardsShowTheirOwnSettingsOrTheSummary) {
     EXPECT_TRUE(std::ranges::any_of(texts, [&](const QString& shown) { return shown.startsWith(text); }))
         << rawValue(module) << ": " << texts.join(QStringLiteral(" / ")).toStdString();
   }
+}
+
+// The flight key as typed and the last key message belong to the window's
+// state: closing and opening the Flight tracker card again keeps both, until
+// the next save clears the typed key.
+TEST_F(SettingsFixture, TheFlightKeyDraftAndItsMessageOutliveTheCard) {
+  const auto field = [this] { return find<QLineEdit>(QStringLiteral("aviationstackKey")); };
+  const auto feedback = [this] { return find<QLabel>(QStringLiteral("flightKeyFeedback")); };
+  state().openModuleSettings(DesktopModule::flightTracker);
+  ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
+  QTest::keyClicks(field(), QStringLiteral("first-key"));
+  find<QPushButton>(QStringLiteral("saveFlightKey"))->click();
+  ASSERT_TRUE(waitUntil([&] { return model().hasAviationstackAPIKey(); }));
+  ASSERT_TRUE(waitUntil([&] { return feedback()->isVisibleTo(&view()); }));
+  const QString saved = feedback()->text();
+  EXPECT_FALSE(saved.isEmpty());
+  QTest::keyClicks(field(), QStringLiteral("second-key"));
+
+  state().setModuleExpanded(DesktopModule::flightTracker, false);
+  ASSERT_TRUE(waitUntil([&] { return field() == nullptr; }));
+  state().openModuleSettings(DesktopModule::flightTracker);
+  ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
+  EXPECT_EQ(field()->text(), QStringLiteral("second-key"));
+  EXPECT_TRUE(find<QPushButton>(QStringLiteral("saveFlightKey"))->isEnabled());
+  EXPECT_EQ(feedback()->text(), saved);
+  EXPECT_TRUE(feedback()->isVisibleTo(&view()));
 }
 
 // The cut-off slider reads out its temperature as its value, following the

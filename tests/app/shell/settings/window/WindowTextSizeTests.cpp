@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "app/shell/settings/AIMemoryManagerView.h"
 #include "app/support/AppearanceSwitch.h"
 #include "app/support/PoolWorkDrain.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/LineLimitedText.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/shell/settings/AISettingsSection.h"
@@ -298,7 +300,6 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
     const auto& button = static_cast<const QAbstractButton&>(widget);
     return OrvantaTest::inkOf(button.icon().pixmap(button.iconSize()));
   };
-  const auto buttonText = [](const QWidget& widget) { return widget.palette().color(QPalette::ButtonText); };
   const auto firstItem = [](const QWidget& widget) {
     return OrvantaTest::inkOf(static_cast<const QComboBox&>(widget).itemIcon(0).pixmap(14, 14));
   };
@@ -334,8 +335,20 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
        text, QPalette::PlaceholderText},
       {"About's version, fainter", about, [&] { return labelled(currentVersionText()); }, text,
        QPalette::PlaceholderText, 0.6},
-      {"About's link", about, named("dataSourcesButton"), buttonText, QPalette::PlaceholderText},
-      {"About's link symbol", about, named("dataSourcesButton"), icon, QPalette::PlaceholderText},
+      {"About's link", about, named("dataSourcesButton"),
+       [](const QWidget& link) { return static_cast<const HoverButton&>(link).titleColor(); }, QPalette::PlaceholderText},
+      {"About's link symbol", about, named("dataSourcesButton"),
+       [](const QWidget& link) { return static_cast<const HoverButton&>(link).leadingSymbolColor(); },
+       QPalette::PlaceholderText},
+      {"About's brand symbol", about, named("brandSymbol"),
+       // Its strokes overlap where they meet: the colour, and about its strength.
+       [picture](const QWidget& symbol) {
+         QColor drawn = picture(symbol);
+         const QColor secondary = symbol.palette().color(QPalette::PlaceholderText);
+         if (std::abs(drawn.alpha() - secondary.alpha()) <= 12) drawn.setAlpha(secondary.alpha());
+         return drawn;
+       },
+       QPalette::PlaceholderText},
       {"Fan Boost's return line", [&] { state.setGeneralPage(QStringLiteral("thermal")); },
        named("returnTemperatures"), text, QPalette::PlaceholderText},
       {"dashboard switch's symbol", layout, named("showsDashboard"), icon, QPalette::WindowText},
