@@ -164,8 +164,7 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   auto* search = new QHBoxLayout(searchRow);
   search->setContentsMargins(9, 9, 9, 9);
   auto* glass = new QLabel(searchRow);
-  glass->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), palette().color(QPalette::PlaceholderText), 14)
-                       .pixmap(14, 14));
+  showMenuSymbol(*glass, QStringLiteral("magnifyingglass"), 14, palette().color(QPalette::PlaceholderText));
   search->addWidget(glass);
   searchField_ = new QLineEdit(searchRow);
   searchField_->setFrame(false);
@@ -249,6 +248,7 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &MenuBarContentView::refreshHeader);
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &MenuBarContentView::applyTint);
   connect(&model_, &AppModel::appFontSizeChanged, this, &MenuBarContentView::applyTextSize);
+  appliedPalette_ = palette();
   applyTint();
   connect(&model_, &AppModel::showsDesktopTemperaturePanelChanged, this, &MenuBarContentView::refreshFooter);
   connect(&model_, &AppModel::errorMessageChanged, this, &MenuBarContentView::presentErrorIfNeeded);
@@ -276,9 +276,12 @@ QWidget* MenuBarContentView::makeHeader() {
   tile->setAlignment(Qt::AlignCenter);
   tile->setObjectName(QStringLiteral("brandTile"));
   tile->setStyleSheet(QStringLiteral("#brandTile { background: rgba(127,127,127,26); border-radius: 11px; }"));
-  QColor ink = palette().color(QPalette::WindowText);
-  ink.setAlphaF(0.82);
-  tile->setPixmap(brandSymbolPixmap(23, ink, tile->devicePixelRatioF()));
+  // The text's colour at 0.82, of either appearance.
+  followPalette(*tile, [tile] {
+    QColor ink = tile->palette().color(QPalette::WindowText);
+    ink.setAlphaF(0.82f);
+    tile->setPixmap(brandSymbolPixmap(23, ink, tile->devicePixelRatioF()));
+  });
   layout->addWidget(tile);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(3);
@@ -319,7 +322,7 @@ QWidget* MenuBarContentView::makeFooter() {
   };
   auto* settings = footerButton(tr("Settings"));
   settings->setObjectName(QStringLiteral("footerSettings"));
-  showTextSizedSymbol(*settings, QStringLiteral("gear"), {.fixed = palette().color(QPalette::WindowText)});
+  showTextSizedSymbol(*settings, QStringLiteral("gear"), {QPalette::WindowText});
   connect(settings, &QAbstractButton::clicked, this, [] { openSettingsWindowFromMenu(); });
   layout->addWidget(settings);
   layout->addStretch(1);
@@ -440,7 +443,7 @@ void MenuBarContentView::refreshFooter() {
   const bool shown = model_.showsDesktopTemperaturePanel();
   monitorButton_->setText(shown ? tr("Hide Monitor") : tr("Show Monitor"));
   const QString symbol = shown ? QStringLiteral("eye.slash") : QStringLiteral("eye");
-  showTextSizedSymbol(*monitorButton_, symbol, {.fixed = palette().color(QPalette::WindowText)});
+  showTextSizedSymbol(*monitorButton_, symbol, {QPalette::WindowText});
   monitorButton_->setProperty("symbolName", symbol);
 }
 
@@ -817,7 +820,17 @@ void MenuBarContentView::showEvent(QShowEvent* event) {
 }
 
 bool MenuBarContentView::event(QEvent* event) {
-  if (event->type() == QEvent::PaletteChange) refreshHeader();
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+    refreshHeader();
+    // Once the new palette has reached the children, which take it after this.
+    QTimer::singleShot(0, this, [this] {
+      if (palette() == appliedPalette_) return;
+      followMenuPalette(*this, appliedPalette_);
+      appliedPalette_ = palette();
+    });
+    // The rows draw their symbols from the palette they are made with.
+    scheduleLauncherRebuild();
+  }
   return QWidget::event(event);
 }
 

@@ -147,6 +147,8 @@ class MenuBarContentView : public QWidget, public MenuLauncherRowHost {
   bool scrollHeightPending_ = false;
   bool fillsWindow_ = false;
   std::optional<double> textScale_;
+  // The palette the widgets were last given, whose colours a change replaces.
+  QPalette appliedPalette_;
 
   QLabel* headerStatus_ = nullptr;
   QWidget* headerDot_ = nullptr;

@@ -55,8 +55,8 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   headingRow->setSpacing(6);
   auto* heading = menuLabel(tr("Keep This Computer Awake"), title);
   heading->setFont(menuFont(this, 1.1, QFont::DemiBold));
-  headingRow->addWidget(menuSymbol(QStringLiteral("moon.stars.fill"), QFontMetrics(heading->font()).height(),
-                                   palette().color(QPalette::WindowText), title));
+  headingRow->addWidget(menuTextSymbol(QStringLiteral("moon.stars.fill"), heading->font(),
+                                       palette().color(QPalette::WindowText), title, true));
   headingRow->addWidget(heading, 1);
   titleLayout->addLayout(headingRow);
   subtitle_ = menuLabel(tr("Prevent system sleep for a chosen amount of time."), title);
@@ -139,6 +139,8 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   // Drawn in the tint's ink by setTint.
   startSymbol_ = menuSymbol(QStringLiteral("moon.stars"), QFontMetrics(startTitle_->font()).height(),
                             startTitle_->palette().color(QPalette::WindowText), startButton_);
+  startSymbol_->setProperty("symbolInk", startTitle_->palette().color(QPalette::WindowText));
+  startTitle_->installEventFilter(this);
   startLayout->addWidget(startSymbol_);
   // The title takes the spare width, so it wraps only where the row is too narrow.
   startLayout->addWidget(startTitle_, 1);
@@ -430,6 +432,9 @@ void MenuKeepAwakeSection::setTint(const QColor& tint) {
   // Its label row in the ink the chosen segment takes on the tint (the
   // sheet's colours: under a sheet a label's own palette does not hold).
   showMenuSymbol(*startSymbol_, QStringLiteral("moon.stars"), QFontMetrics(startTitle_->font()).height(), ink);
+  startSymbol_->setProperty("symbolInk", ink);
+  // The tint's ink, not a role of the palette.
+  startSymbol_->setProperty("menuInkRole", QVariant());
 }
 
 void MenuKeepAwakeSection::refreshHistoryFill() {
@@ -446,6 +451,11 @@ void MenuKeepAwakeSection::refreshHistoryFill() {
 // The start button is at least 30 high and as high as its wrapped title;
 // measured again as its width or its texts change.
 bool MenuKeepAwakeSection::eventFilter(QObject* watched, QEvent* event) {
+  // The symbol stands as high as the title's line at each text size, in the ink it was given.
+  if (watched == startTitle_ && event->type() == QEvent::FontChange) {
+    showMenuSymbol(*startSymbol_, QStringLiteral("moon.stars"), QFontMetrics(startTitle_->font()).height(),
+                   startSymbol_->property("symbolInk").value<QColor>());
+  }
   if (watched == startButton_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
     const int needed = std::max(30, startButton_->layout()->totalHeightForWidth(startButton_->width()));
     if (startButton_->minimumHeight() != needed) startButton_->setMinimumHeight(needed);

@@ -34,6 +34,7 @@
 #include "app/chat/PersistentAIChatComposer.h"
 #include "app/interfaces/created-modules/ModuleCreatorControlling.h"
 #include "app/support/EventWait.h"
+#include "app/support/FreshBuildComparison.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "app/kit/cards/DesktopModuleSearch.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
@@ -333,6 +334,36 @@ TEST_F(MenuContent, ThermalAndFooterSymbolsFollowTheTextSize) {
     }
   }
   model().setAppFontSize(AppFontSize::standard);
+}
+
+// The popover switched while open to the dark appearance at Extra Large,
+// and back to the light one at Small, shows what one made in that state
+// shows: the same words, fonts, inks and symbols, its groups open.
+TEST_F(MenuContent, SwitchedWhileOpenItShowsWhatAFreshOneShows) {
+  const QPalette light = QApplication::palette();
+  const auto restore = qScopeGuard([&] {
+    QApplication::setPalette(light);
+    model().setAppFontSize(AppFontSize::standard);
+  });
+  const auto opened = [this](MenuBarContentView& view) {
+    view.dashGroup()->setExpanded(true);
+    view.keepAwakeSection()->settingsGroup()->setExpanded(true);
+    view.show();
+    settle();
+  };
+  MenuBarContentView live(model(), [] {});
+  opened(live);
+  for (const auto& [size, dark] : {std::pair{AppFontSize::extraLarge, true}, std::pair{AppFontSize::small, false}}) {
+    SCOPED_TRACE(rawValueString(size).toStdString() + (dark ? " dark" : " light"));
+    model().setAppFontSize(size);
+    QApplication::setPalette(dark ? OrvantaTest::darkColours(light) : light);
+    settle();
+    MenuBarContentView fresh(model(), [] {});
+    opened(fresh);
+    const QStringList differences = OrvantaTest::lookDifferences(OrvantaTest::viewLooks(fresh), OrvantaTest::viewLooks(live));
+    EXPECT_TRUE(differences.isEmpty()) << differences.size() << " differences:\n"
+                                       << differences.mid(0, 15).join(u'\n').toStdString();
+  }
 }
 
 // A group's label is padded by the group's inset on every edge (14 for the
