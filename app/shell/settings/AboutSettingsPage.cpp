@@ -114,8 +114,8 @@ QLabel* secondaryLabel(const QString& text, double scale, QFont::Weight weight, 
 // the accent symbol keeps its colour.
 class DocumentCard final : public QPushButton {
  public:
-  DocumentCard(const ModuleDocumentation& document, QColor accent, QWidget* parent)
-      : QPushButton(parent), symbolName_(document.symbol), accent_(std::move(accent)) {
+  DocumentCard(const ModuleDocumentation& document, QWidget* parent)
+      : QPushButton(parent), symbolName_(document.symbol) {
     setAttribute(Qt::WA_Hover);
     auto* label = new QHBoxLayout(this);
     label->setContentsMargins(10, 10, 10, 10);
@@ -187,14 +187,15 @@ class DocumentCard final : public QPushButton {
     restyling_ = true;
     const bool light = lightInk();
     const bool enabled = isEnabled();
-    const QColor tertiary = palette().color(QPalette::PlaceholderText);
+    // The window's colours: the card's style sheet keeps its own palette as it was made.
+    const QColor tertiary = ground().color(QPalette::PlaceholderText);
     QPalette colours = title_->palette();
     colours.setColor(QPalette::WindowText, controlForegroundColor(light, hovered_, enabled));
     title_->setPalette(colours);
     QPalette secondary = summary_->palette();
     secondary.setColor(QPalette::WindowText, ground().color(QPalette::PlaceholderText));
     summary_->setPalette(secondary);
-    const QColor symbol = hoverForegroundColor(accent_, true, hovered_, enabled, light);
+    const QColor symbol = hoverForegroundColor(ground().color(QPalette::Highlight), true, hovered_, enabled, light);
     // The title-3 style over the title's body text, and the summary's caption.
     QFont titleThree = title_->font();
     titleThree.setPointSizeF(titleThree.pointSizeF() * title3Scale);
@@ -222,7 +223,6 @@ class DocumentCard final : public QPushButton {
   }
 
   QString symbolName_;
-  QColor accent_;
   QLabel* symbol_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* summary_ = nullptr;
@@ -571,7 +571,6 @@ ModuleDocumentationSettingsView::ModuleDocumentationSettingsView(std::function<v
   subtitle->setForegroundRole(QPalette::PlaceholderText);
   header->addWidget(subtitle);
   column->addLayout(header);
-  const QColor accent = palette().color(QPalette::Highlight);
   for (const auto category : declaredCases<ModuleDocumentationCategory>()) {
     auto* block = new QWidget(content);
     block->setObjectName(QStringLiteral("category.") + rawValueString(category));
@@ -584,7 +583,7 @@ ModuleDocumentationSettingsView::ModuleDocumentationSettingsView(std::function<v
     int index = 0;
     for (const auto& document : ModuleDocumentation::all()) {
       if (document.category != category) continue;
-      auto* card = new DocumentCard(document, accent, block);
+      auto* card = new DocumentCard(document, block);
       card->setObjectName(QStringLiteral("documentCard.") + rawValueString(document.module));
       card->setFlat(true);
       card->setMinimumHeight(66);
@@ -640,10 +639,7 @@ ModuleDocumentationView::ModuleDocumentationView(DesktopModule module, QWidget* 
   tile->setObjectName(QStringLiteral("documentSymbol"));
   tile->setFixedSize(54, 54);
   tile->setAlignment(Qt::AlignCenter);
-  tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,26); border-radius: 13px;")
-                          .arg(accent.red())
-                          .arg(accent.green())
-                          .arg(accent.blue()));
+
   header->addWidget(tile, 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(5);
@@ -685,11 +681,16 @@ ModuleDocumentationView::ModuleDocumentationView(DesktopModule module, QWidget* 
 
 void ModuleDocumentationView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // The window's text size came with its font.
-  if (event->type() == QEvent::FontChange) drawSymbols();
+  // The window's text size came with its font, the appearance with its palette.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) drawSymbols();
 }
 
 void ModuleDocumentationView::drawSymbols() {
+  accent_ = palette().color(QPalette::Highlight);
+  tile_->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,26); border-radius: 13px;")
+                           .arg(accent_.red())
+                           .arg(accent_.green())
+                           .arg(accent_.blue()));
   const double scale = appFontScale(*this);
   const int tileSide = static_cast<int>(std::lround(32 * scale));
   tile_->setPixmap(symbolIcon(symbol_, accent_, tileSide).pixmap(tileSide, tileSide));

@@ -9,7 +9,9 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -39,6 +41,33 @@
 namespace Orvanta {
 
 namespace {
+
+// A short word on a capsule of the secondary colour at 0.12, padded 6 by 2,
+// drawn from the window's colours at each paint, so that it follows the
+// appearance (a style sheet would keep the colours it was polished with).
+class CapsuleBadge final : public QLabel {
+ public:
+  CapsuleBadge(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setContentsMargins(6, 2, 6, 2);
+    setAlignment(Qt::AlignCenter);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter painter(this);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      QColor fill = palette().color(QPalette::PlaceholderText);
+      fill.setAlphaF(fill.alphaF() * 0.12f);
+      painter.setBrush(fill);
+      const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+      painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    }
+    QLabel::paintEvent(event);
+  }
+};
 
 // The tint opacity slider's positions per unit of opacity.
 constexpr int tintOpacitySteps = 10000;
@@ -376,15 +405,14 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   followsBox->setObjectName(QStringLiteral("followsSystemAppearance"));
   showTextSizedSymbol(*followsBox, QStringLiteral("circle.lefthalf.filled"));
   followsRow->addWidget(followsBox);
-  auto* autoBadge = captionLabel(QStringLiteral("AUTO"), follows);
+  auto* autoBadge = new CapsuleBadge(QStringLiteral("AUTO"), follows);
   autoBadge->setObjectName(QStringLiteral("autoBadge"));
-  autoBadge->setWordWrap(false);
+  styleAsCaption(*autoBadge);
   // The second caption style, a step below the caption, at semibold.
   QFont badgeFont = autoBadge->font();
   badgeFont.setWeight(QFont::DemiBold);
   autoBadge->setFont(badgeFont);
   setRelativeTextSize(*autoBadge, 0.9);
-  autoBadge->setStyleSheet(QStringLiteral("padding: 2px 6px; border-radius: 8px; background: rgba(128,128,128,31);"));
   followsRow->addWidget(autoBadge);
   followsRow->addStretch(1);
   appearance->add(follows);
