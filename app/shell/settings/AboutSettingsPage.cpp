@@ -413,7 +413,7 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
     icon->setPixmap(brandSymbolPixmap(52, icon->palette().color(QPalette::PlaceholderText), icon->devicePixelRatioF()));
   });
   icon->setAlignment(Qt::AlignCenter);
-  column->addWidget(icon);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
   auto* name = secondaryLabel(QStringLiteral("ORVANTA"), 1.6, QFont::Bold, card);
   name->setAlignment(Qt::AlignCenter);
   column->addWidget(name);

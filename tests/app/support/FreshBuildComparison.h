@@ -15,6 +15,7 @@
 #include <map>
 
 #include "AppearanceSwitch.h"
+#include "app/kit/hover/ControlHover.h"
 
 namespace OrvantaTest {
 
@@ -65,6 +66,10 @@ inline QString lookOf(const QWidget& widget) {
   if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
     look << label->text() << font(label->text()) << ink(label->text(), widget.foregroundRole())
          << pictureText(label->pixmap());
+  } else if (const auto* hover = qobject_cast<const Orvanta::HoverButton*>(&widget)) {
+    // It draws in colours of its own, not its palette's.
+    look << hover->shownText() << font(hover->shownText()) << colourText(hover->titleColor())
+         << hover->leadingSymbol() << colourText(hover->leadingSymbolColor());
   } else if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
     look << button->text() << font(button->text()) << ink(button->text(), QPalette::ButtonText);
     if (!button->icon().isNull()) {

@@ -2,6 +2,7 @@
 // finish() restores and stores, the staged desktop and the chooser's
 // placements on a manual clock.
 #include <QEnterEvent>
+#include <QScopeGuard>
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QGraphicsOpacityEffect>
@@ -28,6 +29,8 @@
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/shell/onboarding/DesktopTourView.h"
+#include "app/support/AppearanceSwitch.h"
+#include "app/support/FreshBuildComparison.h"
 #include "app/shell/onboarding/OnboardingUserDesktop.h"
 #include "app/support/ManualClock.h"
 #include "app/support/MemoryModuleLibrary.h"
@@ -817,6 +820,40 @@ TEST_F(OnboardingControllerTest, TheToursHeaderAndBackButtonsArePlainHoverButton
     QApplication::sendEvent(button, &leave);
     EXPECT_EQ(button->titleColor(), resting);
   }
+  controller->finish();
+}
+
+// The tour switched while open to the dark appearance at Extra Large shows
+// what a tour begun in that state shows.
+TEST_F(OnboardingControllerTest, TheTourSwitchedWhileOpenShowsWhatAFreshOneShows) {
+  setTourVersion(1);
+  installDesktopOnboardingViews(*controller);
+  const QPalette light = QApplication::palette();
+  const auto restore = qScopeGuard([&] {
+    QApplication::setPalette(light);
+    model().setAppFontSize(AppFontSize::standard);
+  });
+  const auto looks = [&] {
+    controller->show(DesktopTourStep::animation);
+    EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
+    auto* view = controller->panel()->content();
+    return view ? OrvantaTest::viewLooks(*view) : std::map<QString, QString>{};
+  };
+  controller->begin(model(), false);
+  ASSERT_NE(controller->panel(), nullptr);
+  looks();
+  model().setAppFontSize(AppFontSize::extraLarge);
+  QApplication::setPalette(OrvantaTest::darkColours(light));
+  const auto switched = looks();
+  controller->finish();
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  setTourVersion(1);
+  controller->begin(model(), false);
+  ASSERT_NE(controller->panel(), nullptr);
+  const auto fresh = looks();
+  ASSERT_FALSE(fresh.empty());
+  const QStringList differences = OrvantaTest::lookDifferences(fresh, switched);
+  EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 12).join(u'\n').toStdString();
   controller->finish();
 }
 

@@ -2,10 +2,12 @@
 // size as the scenes open them: the body text, the text styles relative to
 // it and the documentation's symbols, and they follow a change of it; the
 // settings window's symbols and secondary texts follow the appearance too.
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -448,6 +450,11 @@ TEST_F(WindowTextSize, EveryPageSwitchedWhileOpenShowsWhatAFreshOneShows) {
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       const QStringList differences = OrvantaTest::lookDifferences(OrvantaTest::viewLooks(*fresh), OrvantaTest::viewLooks(*live));
       EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 12).join(u'\n').toStdString();
+      const QString folder = QStringLiteral(ORVANTA_BINARY_DIR "/test-artifacts");
+      QDir().mkpath(folder);
+      live->grab().save(QStringLiteral("%1/settings-%2-%3-%4.png")
+                            .arg(folder, QString::fromLatin1(page.page), rawValueString(size),
+                                 dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
   }
 }
