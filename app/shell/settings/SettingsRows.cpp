@@ -52,14 +52,13 @@ class PercentLabel final : public QLabel {
 class ElidingLine final : public QLabel {
  public:
   explicit ElidingLine(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+  QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    const QRect area = contentsRect();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
-    style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(), shown,
-                          foregroundRole());
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(),
+                          shownText(), foregroundRole());
   }
 };
 
@@ -394,5 +393,7 @@ void SettingsDisclosure::setSummary(const QString& summary) {
 }
 
 QString SettingsDisclosure::summary() const { return summary_->text(); }
+
+QString SettingsDisclosure::shownSummary() const { return static_cast<const ElidingLine*>(summary_)->shownText(); }
 
 }  // namespace Orvanta

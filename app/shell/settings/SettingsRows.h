@@ -122,6 +122,8 @@ class SettingsDisclosure : public QWidget {
   bool isExpanded() const { return body_ != nullptr; }
   void setSummary(const QString& summary);
   QString summary() const;
+  // The summary as drawn: one line, ending in "…" where it has no room.
+  QString shownSummary() const;
   QWidget* body() const { return body_; }
   QAbstractButton* header() const { return header_; }
   const QString& symbol() const { return symbol_; }
