@@ -1,6 +1,8 @@
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFrame>
 #include <QLayout>
 #include <QPixmap>
@@ -175,6 +177,11 @@ TEST_F(PodcastSettingsTest, TheSearchRowsTakeTheWindowsAppearanceAndSizes) {
                                          << secondary.name(QColor::HexArgb).toStdString();
     const QColor fill = picture.toImage().pixelColor(artwork->width() / 2, 1);
     EXPECT_TRUE(near(fill, quaternaryFill(dark))) << fill.name(QColor::HexArgb).toStdString();
+    if (dark) {
+      const QString folder = QStringLiteral(ORVANTA_BINARY_DIR "/test-artifacts");
+      QDir().mkpath(folder);
+      settings->grab().save(folder + QStringLiteral("/podcast-settings-search-dark.png"));
+    }
     QColor ground = drawn(*list).toImage().pixelColor(list->width() / 2, 2);
     QColor wanted = quaternaryFill(dark);
     EXPECT_NEAR(ground.alphaF(), wanted.alphaF() * 0.35, 0.01);
