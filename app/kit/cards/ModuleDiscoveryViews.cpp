@@ -1,4 +1,5 @@
 #include "app/kit/cards/ModuleDiscoveryViews.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -134,6 +135,10 @@ ModuleDesktopButton::ModuleDesktopButton(AppModel& model, DesktopModule module, 
     button->setAutoRaise(true);
     connect(button, &QToolButton::clicked, this, &ModuleDesktopButton::press);
     button_ = button;
+    // Its symbol is drawn in the window's button text, of either appearance.
+    followPalette(*button, [this] {
+      if (button_) refresh();
+    });
   }
   layout->addWidget(button_);
   menu_->addAction(discoveryText("Remove from desktop"), this, &ModuleDesktopButton::removeFromDesktop);

@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPixmap>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/kit/symbols/SymbolIcons.h"
@@ -51,7 +53,50 @@ QColor tintOf(const QWidget& widget, const SymbolInk& ink) {
   return ink.fixed.isValid() ? ink.fixed : widget.palette().color(QPalette::Active, ink.role);
 }
 
+// Keeps a button's symbol as large as its title at each change of its font.
+class ButtonSymbolSize final : public QObject {
+ public:
+  ButtonSymbolSize(QAbstractButton& button, const QString& symbol, SymbolInk ink)
+      : QObject(&button), button_(button), symbol_(symbol), ink_(std::move(ink)) {
+    setObjectName(QStringLiteral("buttonSymbolSize"));
+    button.installEventFilter(this);
+    redraw();
+  }
+  void replace(const QString& symbol, SymbolInk ink) {
+    symbol_ = symbol;
+    ink_ = std::move(ink);
+    side_ = 0;
+    redraw();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &button_ && event->type() == QEvent::FontChange) redraw();
+    return false;
+  }
+
+ private:
+  void redraw() {
+    const int side = textSymbolSide(button_.font());
+    if (side == side_) return;
+    side_ = side;
+    button_.setIconSize(QSize(side, side));
+    showPaletteSymbol(button_, symbol_, ink_, side);
+  }
+
+  QAbstractButton& button_;
+  QString symbol_;
+  SymbolInk ink_;
+  int side_ = 0;
+};
+
 }  // namespace
+
+int textSymbolSide(const QFont& font) { return std::max(1, QFontInfo(font).pixelSize()); }
+
+void showTextSizedSymbol(QAbstractButton& button, const QString& systemName, SymbolInk ink) {
+  if (auto* sizing = button.findChild<ButtonSymbolSize*>(QStringLiteral("buttonSymbolSize"), Qt::FindDirectChildrenOnly))
+    return sizing->replace(systemName, std::move(ink));
+  new ButtonSymbolSize(button, systemName, std::move(ink));
+}
 
 void followPalette(QWidget& widget, std::function<void()> apply) { new PaletteFollower(widget, std::move(apply)); }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QFont;
 class QLabel;
 class QWidget;
 
@@ -30,5 +31,12 @@ struct SymbolInk {
 // with another name or ink replaces the first.
 void showPaletteSymbol(QLabel& label, const QString& systemName, SymbolInk ink, int sizePx);
 void showPaletteSymbol(QAbstractButton& button, const QString& systemName, SymbolInk ink, int sizePx = 16);
+
+// The side of a symbol that stands beside text in `font`: the text's size,
+// so that the two grow and shrink together with the text size.
+int textSymbolSide(const QFont& font);
+// A button's symbol as large as its title, drawn again at each change of
+// its font and palette; a second call replaces the symbol.
+void showTextSizedSymbol(QAbstractButton& button, const QString& systemName, SymbolInk ink = {});
 
 }  // namespace Orvanta

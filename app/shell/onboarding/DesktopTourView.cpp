@@ -38,6 +38,7 @@
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -95,6 +96,17 @@ QPushButton* button(const QString& title, bool prominent, QWidget* parent) {
                                   : QStringLiteral("QPushButton { background: rgba(255,255,255,20); color: white;"
                                                    " border-radius: 14px; padding: 8px 20px; }"
                                                    "QPushButton:disabled { color: rgba(255,255,255,90); }"));
+  return result;
+}
+
+// A button in the plain hover style over the dark tour: its title rests in
+// white at 0.86 and turns pure white under the pointer, with no ground.
+HoverButton* plainTourButton(const QString& title, QWidget* parent) {
+  auto* result = new HoverButton(title, parent);
+  result->setLightInk(true);
+  result->setTitleColor(QColor(Qt::white));
+  result->setCursor(Qt::PointingHandCursor);
+  result->setContentPadding(8, 6);
   return result;
 }
 
@@ -388,7 +400,8 @@ void DesktopTourView::rebuild() {
   }
   tourSymbol_ = tourTitle_ = tourText_ = tourHint_ = tourHintSymbol_ = tourDots_ = personalizingTitle_ = sizePill_ = nullptr;
   tourHintPill_ = nullptr;
-  tourBack_ = tourNext_ = tourSkip_ = nullptr;
+  tourNext_ = nullptr;
+  tourBack_ = tourSkip_ = nullptr;
   tourHeader_ = nullptr;
   headerClearance_ = nullptr;
   pageTitle_ = nullptr;
@@ -1042,9 +1055,9 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   word->setWordWrap(false);
   header->addWidget(word);
   header->addStretch(1);
-  tourSkip_ = button({}, false, edgeParent);
+  tourSkip_ = plainTourButton({}, edgeParent);
   tourSkip_->setObjectName(QStringLiteral("tourSkip"));
-  connect(tourSkip_, &QPushButton::clicked, this, [this] { controller_.finish(); });
+  connect(tourSkip_, &QAbstractButton::clicked, this, [this] { controller_.finish(); });
   header->addWidget(tourSkip_);
   headerClearance_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
   header->addItem(headerClearance_);
@@ -1093,7 +1106,8 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(18);
   buttons->addStretch(1);
-  tourBack_ = button(onboardingText("Back"), false, parent);
+  tourBack_ = plainTourButton(onboardingText("Back"), parent);
+  tourBack_->setObjectName(QStringLiteral("tourBack"));
   tourNext_ = new QPushButton(parent);
   tourNext_->setCursor(Qt::PointingHandCursor);
   tourNext_->setFont(fixedFont(13, QFont::DemiBold));
@@ -1117,7 +1131,7 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   connect(backKey, &QShortcut::activated, tourBack_, [this] {
     if (tourBack_->isVisible()) tourBack_->click();
   });
-  connect(tourBack_, &QPushButton::clicked, this, [this] {
+  connect(tourBack_, &QAbstractButton::clicked, this, [this] {
     const int at = static_cast<int>(controller_.step());
     if (const auto previous = desktopTourStep(at - 1)) controller_.show(*previous);
   });
@@ -1157,7 +1171,8 @@ void DesktopTourView::showTourStep() {
                       : step == DesktopTourStep::voice ? onboardingText("Go to my desktop")
                                                        : onboardingText("Next")));
   shapeTourNext();
-  tourSkip_->setText(controller_.didPersonalize() ? onboardingText("Go to my desktop") : onboardingText("Skip tour"));
+  tourSkip_->setText(literalMnemonicText(controller_.didPersonalize() ? onboardingText("Go to my desktop")
+                                                                      : onboardingText("Skip tour")));
   const int number = static_cast<int>(step) + 1;
   tourDots_->setPixmap(tourDotsPicture(number - 1, static_cast<int>(desktopTourSteps.size()), devicePixelRatioF()));
   tourDots_->setAccessibleName(onboardingText("Step %1 of %2").arg(number).arg(desktopTourSteps.size()));

@@ -21,6 +21,10 @@
 class QLabel;
 class QHBoxLayout;
 class QPushButton;
+
+namespace Orvanta {
+class HoverButton;
+}
 class QSpacerItem;
 class QScrollArea;
 class QVBoxLayout;
@@ -104,9 +108,9 @@ class DesktopTourView final : public QWidget {
   QWidget* tourHintPill_ = nullptr;
   QLabel* tourHintSymbol_ = nullptr;
   QLabel* tourDots_ = nullptr;
-  QPushButton* tourBack_ = nullptr;
+  HoverButton* tourBack_ = nullptr;
   QPushButton* tourNext_ = nullptr;
-  QPushButton* tourSkip_ = nullptr;
+  HoverButton* tourSkip_ = nullptr;
   // Room kept after the header's button so that the spotlight's ring, where
   // it comes under the header, leaves the button clear.
   QHBoxLayout* tourHeader_ = nullptr;

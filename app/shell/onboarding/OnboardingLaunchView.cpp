@@ -1,5 +1,7 @@
 #include "app/shell/onboarding/OnboardingLaunchView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -25,6 +27,28 @@ QColor launchCyanAt(double opacity) {
   QColor color = launchCyan;
   color.setAlphaF(static_cast<float>(opacity));
   return color;
+}
+
+// A title that assistive technology reads as a heading, by its role.
+class HeadingAccessible final : public QAccessibleWidget {
+ public:
+  explicit HeadingAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+    return QAccessibleWidget::text(kind);
+  }
+};
+
+constexpr const char* headingProperty = "accessibleHeading";
+
+QAccessibleInterface* headingAccessible(const QString&, QObject* object) {
+  auto* label = qobject_cast<QLabel*>(object);
+  return label && label->property(headingProperty).toBool() ? new HeadingAccessible(label) : nullptr;
+}
+
+void markAsHeading(QLabel& label) {
+  [[maybe_unused]] static const bool installed = (QAccessible::installFactory(headingAccessible), true);
+  label.setProperty(headingProperty, true);
 }
 
 QLabel* launchLabel(const QString& value, int pixelSize, QFont::Weight weight, double opacity, QWidget* parent) {
@@ -167,8 +191,12 @@ OnboardingLaunchView::OnboardingLaunchView(DesktopOnboardingController& controll
   column->setSpacing(26);
   auto* product = launchLabel(onboardingText("ORVANTA"), 11, QFont::Medium, 0.5, this);
   product->setFont(withTracking(product->font(), 6));
-  auto* title = launchLabel(onboardingText("Make this space yours."), 36, QFont::Thin, 1.0, this);
-  title->setAccessibleDescription(onboardingText("Heading"));
+  // Marked before it has words: assistive technology keeps the first
+  // reading of an element it was told about.
+  auto* title = launchLabel({}, 36, QFont::Thin, 1.0, this);
+  title->setObjectName(QStringLiteral("launchTitle"));
+  markAsHeading(*title);
+  title->setText(onboardingText("Make this space yours."));
   column->addWidget(product);
   column->addWidget(title);
   column->addWidget(launchLabel(onboardingText("Two ways in. One personal desktop."), 14, QFont::Normal, 0.6, this));

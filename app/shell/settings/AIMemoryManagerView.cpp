@@ -1,6 +1,7 @@
 #include "app/kit/symbols/PaletteSymbols.h"
 #include "app/shell/settings/AIMemoryManagerView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -8,15 +9,20 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTimeZone>
 #include <QToolButton>
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/memory/AIMemoryEpisodes.h"
 #include "app/assistant/memory/AIMemoryScreening.h"
 #include "app/platform/text/GraphemeText.h"
+#include "app/kit/dialogs/DestructiveMenuEntries.h"
 #include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/shell/settings/SettingsRows.h"
@@ -55,6 +61,34 @@ QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* par
   button->setAccessibleName(help);
   return button;
 }
+
+// The fact's edit field: two lines high at first, growing with its text up
+// to five, then scrolling.
+class GrowingMemoryEditor final : public QPlainTextEdit {
+ public:
+  explicit GrowingMemoryEditor(QWidget* parent) : QPlainTextEdit(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { fitLines(); });
+    fitLines();
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fitLines();
+  }
+
+ private:
+  void fitLines() {
+    // The plain text layout measures the document in lines.
+    const int lines = std::clamp(static_cast<int>(std::ceil(document()->size().height())), 2, 5);
+    const QMargins margins = contentsMargins();
+    const int height = lines * fontMetrics().lineSpacing() + 2 * static_cast<int>(document()->documentMargin()) +
+                       margins.top() + margins.bottom() + 2;
+    if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
+  }
+};
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
   auto* label = plainLabel(text, parent);
@@ -115,6 +149,9 @@ AIMemoryManagerView::AIMemoryManagerView(AIChatSessionModel& session, QWidget* p
   setObjectName(QStringLiteral("aiMemoryManager"));
   setWindowTitle(settingsText("AI Memory"));
   setFixedSize(620, 500);
+  // The body text of the window it opens over, at its text size: the
+  // sheet is a window of its own, which takes no font from its parent.
+  setRelativeTextSize(*this, 1.0);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -323,13 +360,10 @@ QWidget* AIMemoryManagerView::factRow(const AIMemoryItem& item, QWidget* parent)
 
   const bool editing = editingID_ == item.id;
   if (editing) {
-    auto* editor = new QPlainTextEdit(row);
+    auto* editor = new GrowingMemoryEditor(row);
     editor->setObjectName(QStringLiteral("memoryEditor"));
     editor->setPlaceholderText(settingsText("Memory"));
     editor->setPlainText(editDraft_);
-    const int lineHeight = editor->fontMetrics().lineSpacing();
-    editor->setMinimumHeight(lineHeight * 2 + 12);
-    editor->setMaximumHeight(lineHeight * 5 + 12);
     texts->addWidget(editor);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(settingsText("Cancel"), row);
@@ -384,6 +418,8 @@ QWidget* AIMemoryManagerView::factRow(const AIMemoryItem& item, QWidget* parent)
     });
     auto* forget = iconButton(QStringLiteral("trash"), settingsText("Forget memory"), row);
     forget->setObjectName(QStringLiteral("forgetMemory"));
+    markDestructive(*forget);
+    showPaletteSymbol(*forget, QStringLiteral("trash"), {QPalette::ButtonText});
     connect(forget, &QToolButton::clicked, this, [this, id = item.id] {
       if (session_) session_->deleteMemory(id);
     });
@@ -403,6 +439,7 @@ QWidget* AIMemoryManagerView::episodeGroup(const AIMemoryEpisode& episode, QWidg
         rows->addWidget(captionLabel(abbreviatedDate(episode.createdAt), body));
         auto* forget = new QPushButton(settingsText("Forget context"), body);
         forget->setObjectName(QStringLiteral("forgetEpisode"));
+        markDestructive(*forget);
         connect(forget, &QPushButton::clicked, this, [this, id = episode.id] {
           openEpisodes_.erase(id);
           if (session_) session_->deleteMemoryEpisode(id);

@@ -24,6 +24,7 @@
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/shell/settings/RevealAIWorkspace.h"
+#include "app/kit/dialogs/DestructiveMenuEntries.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
@@ -589,6 +590,7 @@ QWidget* AISettingsSection::memoryWorkspaceSettings(QWidget* parent) {
          &AppModel::keepsAILocalHistoryChanged);
 
   auto* reset = new QPushButton(settingsText("Reset AI History…"), body);
+  markDestructive(*reset);
   reset->setObjectName(QStringLiteral("resetAIHistoryButton"));
   connect(reset, &QPushButton::clicked, body, [this] { state_.setConfirmingResetAIHistory(true); });
   auto* spinner = new QProgressBar(body);

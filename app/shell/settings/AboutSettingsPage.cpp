@@ -19,6 +19,7 @@
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/symbols/BrandSymbol.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/LineLimitedText.h"
 #include "app/kit/windows/RelativeTextSize.h"
@@ -49,6 +50,7 @@ QLabel* scaledLabel(const QString& text, double scale, QFont::Weight weight, QWi
 // (fainter still for the tertiary style).
 constexpr double calloutScale = 0.92;
 constexpr double captionScale = 0.85;
+constexpr double title3Scale = 1.15;
 
 // A document card's summary in the caption style: at most two lines from
 // the top, the second ending in "…" when the summary needs more; text()
@@ -112,8 +114,8 @@ QLabel* secondaryLabel(const QString& text, double scale, QFont::Weight weight, 
 // the accent symbol keeps its colour.
 class DocumentCard final : public QPushButton {
  public:
-  DocumentCard(const ModuleDocumentation& document, QColor accent, QWidget* parent)
-      : QPushButton(parent), symbolName_(document.symbol), accent_(std::move(accent)) {
+  DocumentCard(const ModuleDocumentation& document, QWidget* parent)
+      : QPushButton(parent), symbolName_(document.symbol) {
     setAttribute(Qt::WA_Hover);
     auto* label = new QHBoxLayout(this);
     label->setContentsMargins(10, 10, 10, 10);
@@ -138,11 +140,15 @@ class DocumentCard final : public QPushButton {
     // The ink follows the window's colours, which reach the card's parent
     // but not, under its style sheet, the card itself.
     if (parent != nullptr) parent->installEventFilter(this);
+    // The symbols follow the text size with the texts beside them.
+    title_->installEventFilter(this);
+    summary_->installEventFilter(this);
     restyle();
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == parentWidget() && event->type() == QEvent::PaletteChange) restyle();
+    if ((watched == title_ || watched == summary_) && event->type() == QEvent::FontChange) restyle();
     return QPushButton::eventFilter(watched, event);
   }
 
@@ -181,54 +187,82 @@ class DocumentCard final : public QPushButton {
     restyling_ = true;
     const bool light = lightInk();
     const bool enabled = isEnabled();
-    const QColor tertiary = palette().color(QPalette::PlaceholderText);
+    // The window's colours: the card's style sheet keeps its own palette as it was made.
+    const QColor tertiary = ground().color(QPalette::PlaceholderText);
     QPalette colours = title_->palette();
     colours.setColor(QPalette::WindowText, controlForegroundColor(light, hovered_, enabled));
     title_->setPalette(colours);
     QPalette secondary = summary_->palette();
     secondary.setColor(QPalette::WindowText, ground().color(QPalette::PlaceholderText));
     summary_->setPalette(secondary);
-    const QColor symbol = hoverForegroundColor(accent_, true, hovered_, enabled, light);
-    if (symbol != symbolColor_) {
+    const QColor symbol = hoverForegroundColor(ground().color(QPalette::Highlight), true, hovered_, enabled, light);
+    // The title-3 style over the title's body text, and the summary's caption.
+    QFont titleThree = title_->font();
+    titleThree.setPointSizeF(titleThree.pointSizeF() * title3Scale);
+    const int symbolSide = settingsSymbolSide(titleThree);
+    if (symbol != symbolColor_ || symbolSide != symbolSide_) {
       symbolColor_ = symbol;
-      symbol_->setPixmap(symbolIcon(symbolName_, symbolColor_, 22).pixmap(22, 22));
+      symbolSide_ = symbolSide;
+      symbol_->setPixmap(symbolIcon(symbolName_, symbolColor_, symbolSide).pixmap(symbolSide, symbolSide));
+      symbol_->setFixedWidth(std::max(24, symbolSide));
       symbol_->setProperty("tint", symbolColor_);
     }
     // The glyphs keep their tint beside the pixmap it drew.
     // The tertiary style is not a plain colour: it turns to the ink's
     // extreme under the pointer whatever its shade.
     const QColor arrow = hovered_ && enabled ? QColor(light ? Qt::white : Qt::black) : tertiary;
-    if (arrow != arrowColor_) {
+    const int arrowSide = settingsSymbolSide(summary_->font());
+    if (arrow != arrowColor_ || arrowSide != arrowSide_) {
       arrowColor_ = arrow;
-      arrow_->setPixmap(symbolIcon(QStringLiteral("arrow.up.forward.app"), arrowColor_, 12).pixmap(12, 12));
+      arrowSide_ = arrowSide;
+      arrow_->setPixmap(
+          symbolIcon(QStringLiteral("arrow.up.forward.app"), arrowColor_, arrowSide).pixmap(arrowSide, arrowSide));
       arrow_->setProperty("tint", arrowColor_);
     }
     restyling_ = false;
   }
 
   QString symbolName_;
-  QColor accent_;
   QLabel* symbol_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* summary_ = nullptr;
   QLabel* arrow_ = nullptr;
   QColor symbolColor_;
   QColor arrowColor_;
+  int symbolSide_ = 0;
+  int arrowSide_ = 0;
   bool hovered_ = false;
   bool restyling_ = false;
 };
 
-// The card's links and their symbols in the secondary colour, like its
-// texts, in either appearance.
-void secondaryLink(QToolButton& button, const QString& symbol) {
-  followPalette(button, [&button, symbol] {
-    QPalette colours = button.palette();
-    const QColor ink = colours.color(QPalette::PlaceholderText);
-    colours.setColor(QPalette::ButtonText, ink);
-    button.setPalette(colours);
-    button.setIcon(symbolIcon(symbol, ink, 14));
-  });
-}
+// The card's links: a symbol and a title in the secondary colour of either
+// appearance, turning to the hover ink while the pointer is over them.
+class SecondaryLinkButton final : public HoverButton {
+ public:
+  SecondaryLinkButton(const QString& title, const QString& symbol, QWidget* parent) : HoverButton(title, parent) {
+    setLeadingSymbol(symbol);
+    setCursor(Qt::PointingHandCursor);
+    restyle();
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    HoverButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) restyle();
+  }
+  void hoverChanged() override { restyle(); }
+
+ private:
+  void restyle() {
+    setLightInk(palette().color(QPalette::Window).lightnessF() < 0.5);
+    // Under the pointer the label's own colour is the hover ink.
+    if (isHovered() && isEnabled()) {
+      setTitleColor(std::nullopt);
+    } else {
+      setTitleColor(palette().color(QPalette::PlaceholderText));
+    }
+  }
+};
 
 QString joined(std::initializer_list<QString> parts) {
   QStringList list(parts);
@@ -372,15 +406,14 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
   column->setSpacing(16);
   column->setAlignment(Qt::AlignHCenter);
   auto* icon = new QLabel(card);
+  icon->setObjectName(QStringLiteral("brandSymbol"));
+  icon->setFixedSize(52, 52);
+  // The menu's brand symbol in the secondary colour of either appearance.
   followPalette(*icon, [icon] {
-    const QIcon brand = QApplication::windowIcon().isNull()
-                            ? symbolIcon(QStringLiteral("thermometer.medium"),
-                                         icon->palette().color(QPalette::PlaceholderText), 52)
-                            : QApplication::windowIcon();
-    icon->setPixmap(brand.pixmap(52, 52));
+    icon->setPixmap(brandSymbolPixmap(52, icon->palette().color(QPalette::PlaceholderText), icon->devicePixelRatioF()));
   });
   icon->setAlignment(Qt::AlignCenter);
-  column->addWidget(icon);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
   auto* name = secondaryLabel(QStringLiteral("ORVANTA"), 1.6, QFont::Bold, card);
   name->setAlignment(Qt::AlignCenter);
   column->addWidget(name);
@@ -397,23 +430,15 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
   note->setFixedWidth(380);
   column->addWidget(note, 0, Qt::AlignHCenter);
   if (!productHost().isEmpty()) {
-    auto* link = new QToolButton(card);
-    link->setAutoRaise(true);
-    link->setText(productHost());
-    link->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* link = new SecondaryLinkButton(productHost(), QStringLiteral("globe"), card);
     scaleFont(*link, calloutScale, QFont::Medium);
-    secondaryLink(*link, QStringLiteral("globe"));
-    QObject::connect(link, &QToolButton::clicked, card,
+    QObject::connect(link, &QAbstractButton::clicked, card,
                      [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + productHost())); });
     column->addWidget(link, 0, Qt::AlignHCenter);
   }
-  auto* sources = new QToolButton(card);
+  auto* sources = new SecondaryLinkButton(settingsText("Data Sources & API Usage…"), QStringLiteral("network"), card);
   sources->setObjectName(QStringLiteral("dataSourcesButton"));
-  sources->setAutoRaise(true);
-  sources->setText(literalMnemonicText(settingsText("Data Sources & API Usage…")));
-  sources->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  secondaryLink(*sources, QStringLiteral("network"));
-  QObject::connect(sources, &QToolButton::clicked, card, [&state] { state.setShowingAPIUsage(true); });
+  QObject::connect(sources, &QAbstractButton::clicked, card, [&state] { state.setShowingAPIUsage(true); });
   column->addWidget(sources, 0, Qt::AlignHCenter);
   auto* version = secondaryLabel(currentVersionText(), captionScale, QFont::Normal, card, true);
   version->setAlignment(Qt::AlignCenter);
@@ -546,7 +571,6 @@ ModuleDocumentationSettingsView::ModuleDocumentationSettingsView(std::function<v
   subtitle->setForegroundRole(QPalette::PlaceholderText);
   header->addWidget(subtitle);
   column->addLayout(header);
-  const QColor accent = palette().color(QPalette::Highlight);
   for (const auto category : declaredCases<ModuleDocumentationCategory>()) {
     auto* block = new QWidget(content);
     block->setObjectName(QStringLiteral("category.") + rawValueString(category));
@@ -559,7 +583,7 @@ ModuleDocumentationSettingsView::ModuleDocumentationSettingsView(std::function<v
     int index = 0;
     for (const auto& document : ModuleDocumentation::all()) {
       if (document.category != category) continue;
-      auto* card = new DocumentCard(document, accent, block);
+      auto* card = new DocumentCard(document, block);
       card->setObjectName(QStringLiteral("documentCard.") + rawValueString(document.module));
       card->setFlat(true);
       card->setMinimumHeight(66);
@@ -615,10 +639,7 @@ ModuleDocumentationView::ModuleDocumentationView(DesktopModule module, QWidget* 
   tile->setObjectName(QStringLiteral("documentSymbol"));
   tile->setFixedSize(54, 54);
   tile->setAlignment(Qt::AlignCenter);
-  tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,26); border-radius: 13px;")
-                          .arg(accent.red())
-                          .arg(accent.green())
-                          .arg(accent.blue()));
+
   header->addWidget(tile, 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(5);
@@ -660,11 +681,16 @@ ModuleDocumentationView::ModuleDocumentationView(DesktopModule module, QWidget* 
 
 void ModuleDocumentationView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // The window's text size came with its font.
-  if (event->type() == QEvent::FontChange) drawSymbols();
+  // The window's text size came with its font, the appearance with its palette.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) drawSymbols();
 }
 
 void ModuleDocumentationView::drawSymbols() {
+  accent_ = palette().color(QPalette::Highlight);
+  tile_->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,26); border-radius: 13px;")
+                           .arg(accent_.red())
+                           .arg(accent_.green())
+                           .arg(accent_.blue()));
   const double scale = appFontScale(*this);
   const int tileSide = static_cast<int>(std::lround(32 * scale));
   tile_->setPixmap(symbolIcon(symbol_, accent_, tileSide).pixmap(tileSide, tileSide));

@@ -330,7 +330,7 @@ QWidget* animatedWallpaperSection(AppModel& model, QWidget* parent) {
       [&model](bool on) { writeField(model, &Configuration::isEnabled, on); }, &AppModel::desktopAnimatedWallpaperChanged));
   enabled->setObjectName(QStringLiteral("animatedWallpaperToggle"));
   if (auto* box = qobject_cast<QAbstractButton*>(enabled)) {
-    showPaletteSymbol(*box, QStringLiteral("sparkles.rectangle.stack"), {}, 14);
+    showTextSizedSymbol(*box, QStringLiteral("sparkles.rectangle.stack"));
   }
   // The guided tour's animation step points at this switch.
   new TourAnchor(DesktopTourStep::animation, *enabled);

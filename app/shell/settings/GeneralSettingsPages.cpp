@@ -9,7 +9,9 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -39,6 +41,33 @@
 namespace Orvanta {
 
 namespace {
+
+// A short word on a capsule of the secondary colour at 0.12, padded 6 by 2,
+// drawn from the window's colours at each paint, so that it follows the
+// appearance (a style sheet would keep the colours it was polished with).
+class CapsuleBadge final : public QLabel {
+ public:
+  CapsuleBadge(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setContentsMargins(6, 2, 6, 2);
+    setAlignment(Qt::AlignCenter);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter painter(this);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      QColor fill = palette().color(QPalette::PlaceholderText);
+      fill.setAlphaF(fill.alphaF() * 0.12f);
+      painter.setBrush(fill);
+      const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+      painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    }
+    QLabel::paintEvent(event);
+  }
+};
 
 // The tint opacity slider's positions per unit of opacity.
 constexpr int tintOpacitySteps = 10000;
@@ -260,7 +289,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       [&model] { return model.showsDesktopTemperaturePanel(); },
       [&model](bool on) { model.setShowsDesktopTemperaturePanel(on); }, &AppModel::showsDesktopTemperaturePanelChanged);
   shown->setObjectName(QStringLiteral("showsDashboard"));
-  showPaletteSymbol(*shown, QStringLiteral("eye"), {}, 14);
+  showTextSizedSymbol(*shown, QStringLiteral("eye"));
   dashboard->add(shown);
   auto* vertical = new SegmentedPicker(settingsText("Vertical position"), dashboard);
   vertical->setObjectName(QStringLiteral("verticalPositionPicker"));
@@ -282,7 +311,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       settingsText("Snap columns to grid"), dashboard, &model, [&model] { return model.snapsDesktopColumnsToGrid(); },
       [&model](bool on) { model.setSnapsDesktopColumnsToGrid(on); }, &AppModel::snapsDesktopColumnsToGridChanged);
   snaps->setObjectName(QStringLiteral("snapsToGrid"));
-  showPaletteSymbol(*snaps, QStringLiteral("grid"), {}, 14);
+  showTextSizedSymbol(*snaps, QStringLiteral("grid"));
   dashboard->add(snaps);
   dashboard->addFooter(settingsText("Orvanta stays on the desktop behind normal app windows. Drag either column by its "
                                     "header to position it; the alignment grid appears while dragging."));
@@ -374,10 +403,16 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       [&model](bool on) { model.setAutomaticallyMatchesSystemWallpaperAppearance(on); },
       &AppModel::automaticallyMatchesSystemWallpaperAppearanceChanged);
   followsBox->setObjectName(QStringLiteral("followsSystemAppearance"));
-  showPaletteSymbol(*followsBox, QStringLiteral("circle.lefthalf.filled"), {}, 14);
+  showTextSizedSymbol(*followsBox, QStringLiteral("circle.lefthalf.filled"));
   followsRow->addWidget(followsBox);
-  auto* autoBadge = captionLabel(QStringLiteral("AUTO"), follows);
-  autoBadge->setStyleSheet(QStringLiteral("padding: 2px 6px; border-radius: 8px; background: rgba(128,128,128,31);"));
+  auto* autoBadge = new CapsuleBadge(QStringLiteral("AUTO"), follows);
+  autoBadge->setObjectName(QStringLiteral("autoBadge"));
+  styleAsCaption(*autoBadge);
+  // The second caption style, a step below the caption, at semibold.
+  QFont badgeFont = autoBadge->font();
+  badgeFont.setWeight(QFont::DemiBold);
+  autoBadge->setFont(badgeFont);
+  setRelativeTextSize(*autoBadge, 0.9);
   followsRow->addWidget(autoBadge);
   followsRow->addStretch(1);
   appearance->add(follows);
@@ -395,7 +430,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       },
       &AppModel::usesDarkDesktopAppearanceChanged);
   darkBox->setObjectName(QStringLiteral("darkWallpaperMode"));
-  showPaletteSymbol(*darkBox, QStringLiteral("moon.fill"), {}, 14);
+  showTextSizedSymbol(*darkBox, QStringLiteral("moon.fill"));
   manualRows->addWidget(darkBox);
   auto* solid = new QWidget(manual);
   auto* solidRow = new QHBoxLayout(solid);

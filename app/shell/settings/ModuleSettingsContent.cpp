@@ -46,7 +46,7 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
     case DesktopModule::systemMetrics: return systemMetricsSettings(state, parent);
     case DesktopModule::aiChat: return new AISettingsSection(state, parent);
     case DesktopModule::weather: return weatherSettings(state.model(), parent);
-    case DesktopModule::flightTracker: return flightTrackerSettings(state.model(), parent);
+    case DesktopModule::flightTracker: return flightTrackerSettings(state.model(), state.flightTrackerDraft, parent);
     case DesktopModule::earthquakes: return earthquakeSettingsContent(state, parent);
     case DesktopModule::tides: return tideSettingsContent(parent);
     case DesktopModule::moon: return moonSettingsContent(parent);

@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -45,20 +47,68 @@ class PercentLabel final : public QLabel {
   void fitColumn() { setFixedWidth(std::max(36, fontMetrics().horizontalAdvance(wholePercentText(1.0)) + 1)); }
 };
 
-QLabel* iconLabel(const QString& symbol, const SymbolInk& ink, int sizePx, QWidget* parent) {
-  auto* icon = new QLabel(parent);
-  icon->setObjectName(QStringLiteral("symbol"));
-  icon->setFixedSize(sizePx + 2, sizePx + 2);
-  showPaletteSymbol(*icon, symbol, ink, sizePx);
-  return icon;
-}
+// One line that ends in "…" where it has no room, never clipped at its
+// start; text() keeps all of it.
+class ElidingLine final : public QLabel {
+ public:
+  explicit ElidingLine(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+  QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(),
+                          shownText(), foregroundRole());
+  }
+};
+
+// A symbol as large as the text it stands beside, drawn again whenever that
+// text's font changes (the text size, a caption's style), so that the two
+// grow and shrink together.
+class TextSizedSymbol final : public QLabel {
+ public:
+  TextSizedSymbol(const QString& symbol, SymbolInk ink, QWidget* parent)
+      : QLabel(parent), symbol_(symbol), ink_(std::move(ink)) {
+    setObjectName(QStringLiteral("symbol"));
+    setAlignment(Qt::AlignCenter);
+  }
+  // Made before its text, as it stands before it.
+  void follow(QLabel& text) {
+    text_ = &text;
+    watched_ = &text;
+    text.installEventFilter(this);
+    redraw();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Compared as an object: the text may be going away.
+    if (watched == watched_ && event->type() == QEvent::FontChange && text_) redraw();
+    return QLabel::eventFilter(watched, event);
+  }
+
+ private:
+  void redraw() {
+    const int side = settingsSymbolSide(text_->font());
+    if (side == side_) return;
+    side_ = side;
+    setFixedSize(side + 2, side + 2);
+    showPaletteSymbol(*this, symbol_, ink_, side);
+  }
+
+  QString symbol_;
+  SymbolInk ink_;
+  QPointer<QLabel> text_;
+  const QObject* watched_ = nullptr;
+  int side_ = 0;
+};
 
 QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, const SymbolInk& ink) {
   auto* box = new QWidget(parent);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
-  row->addWidget(iconLabel(symbol, ink, 14, box));
+  auto* icon = new TextSizedSymbol(symbol, ink, box);
+  row->addWidget(icon);
   auto* label = plainLabel(text, box);
   label->setObjectName(QStringLiteral("text"));
   if (ink.fixed.isValid()) {
@@ -68,9 +118,11 @@ QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent
   } else {
     label->setForegroundRole(ink.role);
   }
+  icon->follow(*label);
   row->addWidget(label, 1);
   return box;
 }
+
 
 QWidget* asCaption(QWidget* line) {
   if (auto* words = line->findChild<QLabel*>(QStringLiteral("text"))) styleAsCaption(*words, true);
@@ -78,6 +130,8 @@ QWidget* asCaption(QWidget* line) {
 }
 
 }  // namespace
+
+int settingsSymbolSide(const QFont& font) { return textSymbolSide(font); }
 
 QString settingsText(const char* english) { return QCoreApplication::translate("Orvanta::SettingsView", english); }
 
@@ -276,8 +330,9 @@ SettingsDisclosure::SettingsDisclosure(const QString& title, const QString& symb
   showIndicator();
   headerRow->addWidget(header_);
   headerRow->addSpacing(12);
-  summary_ = captionLabel({}, this);
-  summary_->setWordWrap(false);
+  summary_ = new ElidingLine(this);
+  summary_->setObjectName(QStringLiteral("disclosureSummary"));
+  styleAsCaption(*summary_);
   summary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   headerRow->addWidget(summary_, 1);
@@ -338,5 +393,7 @@ void SettingsDisclosure::setSummary(const QString& summary) {
 }
 
 QString SettingsDisclosure::summary() const { return summary_->text(); }
+
+QString SettingsDisclosure::shownSummary() const { return static_cast<const ElidingLine*>(summary_)->shownText(); }
 
 }  // namespace Orvanta

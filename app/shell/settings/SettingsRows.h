@@ -21,6 +21,8 @@
 #include <QWidget>
 
 #include <functional>
+
+#include "app/kit/symbols/PaletteSymbols.h"
 #include <utility>
 #include <vector>
 
@@ -46,7 +48,11 @@ QString wholePercentText(double fraction);
 // A slider's whole percentage in its 36-point column, on the trailing edge;
 // the column widens where the text size needs it for "100%".
 QLabel* percentLabel(QWidget* parent);
-// A symbol and a text side by side; `color` tints both when valid.
+// The side of a symbol that stands beside a text in `font`: its size, so
+// that the symbol follows the text size with the words.
+int settingsSymbolSide(const QFont& font);
+// A symbol and a text side by side, the symbol as large as the text and
+// following its font; `color` tints both when valid.
 QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color = {});
 // The same in one of the window's colours, taken again when the appearance switches.
 QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, QPalette::ColorRole role);
@@ -116,6 +122,8 @@ class SettingsDisclosure : public QWidget {
   bool isExpanded() const { return body_ != nullptr; }
   void setSummary(const QString& summary);
   QString summary() const;
+  // The summary as drawn: one line, ending in "…" where it has no room.
+  QString shownSummary() const;
   QWidget* body() const { return body_; }
   QAbstractButton* header() const { return header_; }
   const QString& symbol() const { return symbol_; }

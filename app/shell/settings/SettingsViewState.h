@@ -16,6 +16,7 @@
 #include <array>
 
 #include "app/common/DesktopModule.h"
+#include "app/info/flights/views/FlightTrackerSettings.h"
 #include "app/info/podcasts/views/PodcastSettings.h"
 #include "app/info/x-feed/views/XFeedSettings.h"
 #include "app/model/ObservableProperty.h"
@@ -96,6 +97,7 @@ class SettingsViewState : public QObject {
   PodcastSettingsDraft podcastDraft;
   // The X bearer token as typed and the line its save or removal left.
   XFeedSettingsDraft xFeedDraft;
+  FlightTrackerSettingsDraft flightTrackerDraft;
 
  private:
   AppModel& model_;

@@ -1,9 +1,12 @@
 #include "app/shell/status-item/MenuBarContentView.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 
 #include <utility>
 
 #include <QApplication>
 #include <QFrame>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,15 +155,16 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
 
   // The launcher: the search row, then the lists or the results.
   QVBoxLayout* launcherInner = nullptr;
-  cards->addWidget(makeCard(launcherInner, 8));
+  launcherCard_ = makeCard(launcherInner, 8);
+  launcherCard_->setObjectName(QStringLiteral("launcherCard"));
+  cards->addWidget(launcherCard_);
   auto* searchRow = new QFrame(scrollContent_);
   searchRow->setObjectName(QStringLiteral("searchRow"));
   searchRow->setStyleSheet(QStringLiteral("#searchRow { background: rgba(127,127,127,20); border-radius: 8px; }"));
   auto* search = new QHBoxLayout(searchRow);
   search->setContentsMargins(9, 9, 9, 9);
   auto* glass = new QLabel(searchRow);
-  glass->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), palette().color(QPalette::PlaceholderText), 14)
-                       .pixmap(14, 14));
+  showMenuSymbol(*glass, QStringLiteral("magnifyingglass"), 14, palette().color(QPalette::PlaceholderText));
   search->addWidget(glass);
   searchField_ = new QLineEdit(searchRow);
   searchField_->setFrame(false);
@@ -220,13 +224,7 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   layout->addWidget(menuDivider(this));
   layout->addWidget(makeFooter());
 
-  showGettingStarted = [this](DesktopModule module) {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, title(module), gettingStartedText(module), QMessageBox::Ok,
-                                this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    openOverPopover(*box);
-  };
+  showGettingStarted = [this](DesktopModule module) { presentGettingStarted(module); };
 
   // The launcher follows the modules, the desktop, favourites and the order:
   // the menu order, the favourites and recents, the text size, the desktop
@@ -250,6 +248,7 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &MenuBarContentView::refreshHeader);
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &MenuBarContentView::applyTint);
   connect(&model_, &AppModel::appFontSizeChanged, this, &MenuBarContentView::applyTextSize);
+  appliedPalette_ = palette();
   applyTint();
   connect(&model_, &AppModel::showsDesktopTemperaturePanelChanged, this, &MenuBarContentView::refreshFooter);
   connect(&model_, &AppModel::errorMessageChanged, this, &MenuBarContentView::presentErrorIfNeeded);
@@ -262,7 +261,10 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   rebuildLauncher();
 }
 
-MenuBarContentView::~MenuBarContentView() = default;
+MenuBarContentView::~MenuBarContentView() {
+  // Its close hands the kind back to this view, while its members still stand.
+  delete helpPopover_.data();
+}
 
 QWidget* MenuBarContentView::makeHeader() {
   auto* header = new QWidget(this);
@@ -274,9 +276,12 @@ QWidget* MenuBarContentView::makeHeader() {
   tile->setAlignment(Qt::AlignCenter);
   tile->setObjectName(QStringLiteral("brandTile"));
   tile->setStyleSheet(QStringLiteral("#brandTile { background: rgba(127,127,127,26); border-radius: 11px; }"));
-  QColor ink = palette().color(QPalette::WindowText);
-  ink.setAlphaF(0.82);
-  tile->setPixmap(brandSymbolPixmap(23, ink, tile->devicePixelRatioF()));
+  // The text's colour at 0.82, of either appearance.
+  followPalette(*tile, [tile] {
+    QColor ink = tile->palette().color(QPalette::WindowText);
+    ink.setAlphaF(0.82f);
+    tile->setPixmap(brandSymbolPixmap(23, ink, tile->devicePixelRatioF()));
+  });
   layout->addWidget(tile);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(3);
@@ -316,7 +321,8 @@ QWidget* MenuBarContentView::makeFooter() {
     return button;
   };
   auto* settings = footerButton(tr("Settings"));
-  settings->setIcon(symbolIcon(QStringLiteral("gear"), palette().color(QPalette::WindowText), 14));
+  settings->setObjectName(QStringLiteral("footerSettings"));
+  showTextSizedSymbol(*settings, QStringLiteral("gear"), {QPalette::WindowText});
   connect(settings, &QAbstractButton::clicked, this, [] { openSettingsWindowFromMenu(); });
   layout->addWidget(settings);
   layout->addStretch(1);
@@ -401,11 +407,43 @@ void MenuBarContentView::refreshUpdateNotice() {
   updateSlot_->setVisible(available);
 }
 
+void MenuBarContentView::presentGettingStarted(DesktopModule module) {
+  delete helpPopover_.data();
+  helpModule_ = module;
+  // A popup closes on a click outside it, and then the kind is none again.
+  auto* popover = new QFrame(this, Qt::Popup);
+  popover->setObjectName(QStringLiteral("menuGettingStarted"));
+  popover->setAttribute(Qt::WA_DeleteOnClose);
+  // The popover's own colours and text size.
+  popover->setAttribute(Qt::WA_WindowPropagation);
+  popover->setFrameShape(QFrame::StyledPanel);
+  auto* column = new QVBoxLayout(popover);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(new ModuleGettingStartedView(model_, module, popover));
+  connect(popover, &QObject::destroyed, this, [this, popover] {
+    if (helpPopover_ == popover || !helpPopover_) helpModule_.reset();
+  });
+  helpPopover_ = popover;
+  popover->adjustSize();
+  // Anchored to the launcher card: under it, or over it where the screen
+  // has no room below, centred on it and kept on its screen.
+  const QRect card(launcherCard_->mapToGlobal(QPoint(0, 0)), launcherCard_->size());
+  QPoint origin(card.center().x() - popover->width() / 2, card.bottom() + 1);
+  if (const auto* screen = launcherCard_->screen()) {
+    const QRect area = screen->availableGeometry();
+    if (origin.y() + popover->height() > area.bottom() + 1) origin.setY(card.top() - popover->height());
+    origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - popover->width())));
+    origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() + 1 - popover->height())));
+  }
+  popover->move(origin);
+  popover->show();
+}
+
 void MenuBarContentView::refreshFooter() {
   const bool shown = model_.showsDesktopTemperaturePanel();
   monitorButton_->setText(shown ? tr("Hide Monitor") : tr("Show Monitor"));
   const QString symbol = shown ? QStringLiteral("eye.slash") : QStringLiteral("eye");
-  monitorButton_->setIcon(symbolIcon(symbol, palette().color(QPalette::WindowText), 14));
+  showTextSizedSymbol(*monitorButton_, symbol, {QPalette::WindowText});
   monitorButton_->setProperty("symbolName", symbol);
 }
 
@@ -782,7 +820,17 @@ void MenuBarContentView::showEvent(QShowEvent* event) {
 }
 
 bool MenuBarContentView::event(QEvent* event) {
-  if (event->type() == QEvent::PaletteChange) refreshHeader();
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+    refreshHeader();
+    // Once the new palette has reached the children, which take it after this.
+    QTimer::singleShot(0, this, [this] {
+      if (palette() == appliedPalette_) return;
+      followMenuPalette(*this, appliedPalette_);
+      appliedPalette_ = palette();
+    });
+    // The rows draw their symbols from the palette they are made with.
+    scheduleLauncherRebuild();
+  }
   return QWidget::event(event);
 }
 

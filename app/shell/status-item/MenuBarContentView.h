@@ -86,6 +86,10 @@ class MenuBarContentView : public QWidget, public MenuLauncherRowHost {
   QPushButton* monitorButton() const { return monitorButton_; }
   QScrollArea* scrollArea() const { return scrollArea_; }
   QMessageBox* errorAlert() const { return errorAlert_; }
+  // The kind whose getting-started popover shows, anchored to the launcher
+  // card; none once it closed.
+  std::optional<DesktopModule> helpModule() const { return helpModule_; }
+  QWidget* gettingStartedPopover() const { return helpPopover_; }
   // The rows shown now, in order, with the list they are in ("Favorites",
   // "Recent tools", "Dash", "Apps" or "Results").
   QList<QPair<QString, QString>> shownRows() const;
@@ -123,6 +127,7 @@ class MenuBarContentView : public QWidget, public MenuLauncherRowHost {
   void refreshFooter();
   void updateScrollHeight();
   void presentErrorIfNeeded();
+  void presentGettingStarted(DesktopModule module);
   void focusSearchField();
   // The text size scales every font of the popover; explicit ones by the
   // ratio of the new factor to the old.
@@ -142,6 +147,8 @@ class MenuBarContentView : public QWidget, public MenuLauncherRowHost {
   bool scrollHeightPending_ = false;
   bool fillsWindow_ = false;
   std::optional<double> textScale_;
+  // The palette the widgets were last given, whose colours a change replaces.
+  QPalette appliedPalette_;
 
   QLabel* headerStatus_ = nullptr;
   QWidget* headerDot_ = nullptr;
@@ -158,6 +165,9 @@ class MenuBarContentView : public QWidget, public MenuLauncherRowHost {
   DesktopAIChatModuleView* composer_ = nullptr;
   QPushButton* monitorButton_ = nullptr;
   QPointer<QMessageBox> errorAlert_;
+  QWidget* launcherCard_ = nullptr;
+  std::optional<DesktopModule> helpModule_;
+  QPointer<QWidget> helpPopover_;
   QList<MenuLauncherRow*> rows_;
   QPointer<MenuLauncherRow> dragSource_;
   bool dragSourceReleased_ = false;

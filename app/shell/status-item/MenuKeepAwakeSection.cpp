@@ -55,8 +55,8 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   headingRow->setSpacing(6);
   auto* heading = menuLabel(tr("Keep This Computer Awake"), title);
   heading->setFont(menuFont(this, 1.1, QFont::DemiBold));
-  headingRow->addWidget(menuSymbol(QStringLiteral("moon.stars.fill"), QFontMetrics(heading->font()).height(),
-                                   palette().color(QPalette::WindowText), title));
+  headingRow->addWidget(menuTextSymbol(QStringLiteral("moon.stars.fill"), heading->font(),
+                                       palette().color(QPalette::WindowText), title, true));
   headingRow->addWidget(heading, 1);
   titleLayout->addLayout(headingRow);
   subtitle_ = menuLabel(tr("Prevent system sleep for a chosen amount of time."), title);
@@ -139,6 +139,8 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   // Drawn in the tint's ink by setTint.
   startSymbol_ = menuSymbol(QStringLiteral("moon.stars"), QFontMetrics(startTitle_->font()).height(),
                             startTitle_->palette().color(QPalette::WindowText), startButton_);
+  startSymbol_->setProperty("symbolInk", startTitle_->palette().color(QPalette::WindowText));
+  startTitle_->installEventFilter(this);
   startLayout->addWidget(startSymbol_);
   // The title takes the spare width, so it wraps only where the row is too narrow.
   startLayout->addWidget(startTitle_, 1);
@@ -197,11 +199,12 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   thermalLayout->setSpacing(12);
   auto* batteryRow = new QHBoxLayout;
   batteryRow->setSpacing(6);
-  batteryRow->addWidget(
-      menuSymbol(QStringLiteral("thermometer.medium"), 12, palette().color(QPalette::PlaceholderText), thermal), 0,
-      Qt::AlignBaseline);
+  const QFont batteryTitleFont = withTracking(menuFont(this, 0.85, QFont::DemiBold), 0.45);
+  batteryRow->addWidget(menuTextSymbol(QStringLiteral("thermometer.medium"), batteryTitleFont,
+                                       palette().color(QPalette::PlaceholderText), thermal),
+                        0, Qt::AlignBaseline);
   auto* batteryTitle = menuLabel(tr("Battery temperature").toUpper(), thermal);
-  batteryTitle->setFont(withTracking(menuFont(this, 0.85, QFont::DemiBold), 0.45));
+  batteryTitle->setFont(batteryTitleFont);
   setMenuLabelColor(batteryTitle, palette().color(QPalette::PlaceholderText));
   batteryRow->addWidget(batteryTitle, 0, Qt::AlignBaseline);
   batteryRow->addStretch(1);
@@ -227,9 +230,8 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   warning_->setWordWrap(true);
   warning_->setFont(menuFont(this, 0.85));
   setMenuLabelColor(warning_, QColor(255, 149, 0));
-  const int warningSize = QFontMetrics(warning_->font()).height();
-  warningLine->addWidget(menuSymbol(QStringLiteral("exclamationmark.triangle.fill"), warningSize, QColor(255, 149, 0),
-                                    warningRow_),
+  warningLine->addWidget(menuTextSymbol(QStringLiteral("exclamationmark.triangle.fill"), warning_->font(),
+                                        QColor(255, 149, 0), warningRow_),
                          0, Qt::AlignTop);
   warningLine->addWidget(warning_, 1);
   thermalLayout->addWidget(warningRow_);
@@ -245,17 +247,19 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
     auto* historyRow = new QHBoxLayout(history);
     historyRow->setContentsMargins(10, 0, 10, 0);
     historyRow->setSpacing(10);
-    auto* chartIcon = new QLabel(history);
-    chartIcon->setPixmap(symbolIcon(QStringLiteral("chart.xyaxis.line"), palette().color(QPalette::WindowText), 16)
-                             .pixmap(16, 16));
+    const QFont historyFont = menuFont(this, 0.95, QFont::Medium);
+    auto* chartIcon = menuTextSymbol(QStringLiteral("chart.xyaxis.line"), historyFont,
+                                     palette().color(QPalette::WindowText), history);
+    chartIcon->setObjectName(QStringLiteral("temperatureHistorySymbol"));
     historyRow->addWidget(chartIcon);
     auto* historyTitle = menuLabel(tr("Temperature History"), history);
-    historyTitle->setFont(menuFont(this, 0.95, QFont::Medium));
+    historyTitle->setFont(historyFont);
     historyRow->addWidget(historyTitle);
     historyRow->addStretch(1);
-    auto* chevron = new QLabel(history);
-    chevron->setPixmap(symbolIcon(QStringLiteral("chevron.right"), palette().color(QPalette::PlaceholderText), 10)
-                           .pixmap(10, 10));
+    // The second caption style, semibold.
+    auto* chevron = menuTextSymbol(QStringLiteral("chevron.right"), menuFont(this, 0.85 * 0.9, QFont::DemiBold),
+                                   palette().color(QPalette::PlaceholderText), history);
+    chevron->setObjectName(QStringLiteral("temperatureHistoryChevron"));
     historyRow->addWidget(chevron);
     connect(history, &QPushButton::clicked, this, [] {
       if (AppScenes* open = sharedScenes()) open->openWindow(AppScene::temperatureHistory);
@@ -428,6 +432,9 @@ void MenuKeepAwakeSection::setTint(const QColor& tint) {
   // Its label row in the ink the chosen segment takes on the tint (the
   // sheet's colours: under a sheet a label's own palette does not hold).
   showMenuSymbol(*startSymbol_, QStringLiteral("moon.stars"), QFontMetrics(startTitle_->font()).height(), ink);
+  startSymbol_->setProperty("symbolInk", ink);
+  // The tint's ink, not a role of the palette.
+  startSymbol_->setProperty("menuInkRole", QVariant());
 }
 
 void MenuKeepAwakeSection::refreshHistoryFill() {
@@ -444,6 +451,11 @@ void MenuKeepAwakeSection::refreshHistoryFill() {
 // The start button is at least 30 high and as high as its wrapped title;
 // measured again as its width or its texts change.
 bool MenuKeepAwakeSection::eventFilter(QObject* watched, QEvent* event) {
+  // The symbol stands as high as the title's line at each text size, in the ink it was given.
+  if (watched == startTitle_ && event->type() == QEvent::FontChange) {
+    showMenuSymbol(*startSymbol_, QStringLiteral("moon.stars"), QFontMetrics(startTitle_->font()).height(),
+                   startSymbol_->property("symbolInk").value<QColor>());
+  }
   if (watched == startButton_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
     const int needed = std::max(30, startButton_->layout()->totalHeightForWidth(startButton_->width()));
     if (startButton_->minimumHeight() != needed) startButton_->setMinimumHeight(needed);

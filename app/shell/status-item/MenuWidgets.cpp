@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/SettingsNavigation.h"
@@ -125,10 +127,106 @@ QLabel* menuSymbol(const QString& name, int size, const QColor& color, QWidget* 
   return mark;
 }
 
+namespace {
+
+constexpr const char* inkRoleProperty = "menuInkRole";
+
+// The role of the widget's colours that `color` is, if one is: a colour
+// taken from the palette is taken again from the next one.
+void rememberInkRole(QWidget& widget, const QColor& color) {
+  const QWidget& source = widget.parentWidget() ? *widget.parentWidget() : widget;
+  for (const auto role : {QPalette::WindowText, QPalette::PlaceholderText, QPalette::ButtonText, QPalette::Highlight,
+                          QPalette::HighlightedText}) {
+    if (source.palette().color(role) == color) {
+      widget.setProperty(inkRoleProperty, static_cast<int>(role));
+      return;
+    }
+  }
+  widget.setProperty(inkRoleProperty, QVariant());
+}
+
+}  // namespace
+
 void showMenuSymbol(QLabel& mark, const QString& name, int size, const QColor& color) {
   mark.setPixmap(symbolIcon(name, color, size).pixmap(size, size));
   mark.setProperty("symbolName", name);
+  mark.setProperty("symbolSide", size);
+  rememberInkRole(mark, color);
 }
+
+void followMenuPalette(QWidget& root, const QPalette& before) {
+  // A style sheet keeps the palette it was polished with in the widgets it
+  // styles and those under it: a colour that is still the popover's former
+  // one for its role takes the new one; colours of their own stay.
+  const QPalette& now = root.palette();
+  for (auto* widget : root.findChildren<QWidget*>()) {
+    if (widget->isWindow()) continue;
+    QPalette colours = widget->palette();
+    bool changed = false;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto which = static_cast<QPalette::ColorRole>(role);
+        if (colours.color(group, which) == before.color(group, which) &&
+            before.color(group, which) != now.color(group, which)) {
+          colours.setColor(group, which, now.color(group, which));
+          changed = true;
+        }
+      }
+    }
+    if (changed) widget->setPalette(colours);
+  }
+  for (auto* label : root.findChildren<QLabel*>()) {
+    const QVariant role = label->property(inkRoleProperty);
+    if (!role.isValid()) continue;
+    const QColor ink = root.palette().color(static_cast<QPalette::ColorRole>(role.toInt()));
+    const QString symbol = label->property("symbolName").toString();
+    if (!symbol.isEmpty() && !label->pixmap().isNull()) {
+      showMenuSymbol(*label, symbol, label->property("symbolSide").toInt(), ink);
+    } else if (symbol.isEmpty()) {
+      setMenuLabelColor(label, ink);
+    }
+  }
+}
+
+namespace {
+
+class MenuTextSymbol final : public QLabel {
+ public:
+  MenuTextSymbol(const QString& name, const QColor& color, bool lineHigh, QWidget* parent)
+      : QLabel(parent), name_(name), color_(color), lineHigh_(lineHigh) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAlignment(Qt::AlignCenter);
+  }
+  void redraw() {
+    // Taken again from the palette where it came from one.
+    const QVariant role = property(inkRoleProperty);
+    const QWidget& source = parentWidget() ? *parentWidget() : *this;
+    const QColor ink = role.isValid() ? source.palette().color(static_cast<QPalette::ColorRole>(role.toInt())) : color_;
+    showMenuSymbol(*this, name_, lineHigh_ ? QFontMetrics(font()).height() : textSymbolSide(font()), ink);
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) redraw();
+  }
+
+ private:
+  QString name_;
+  QColor color_;
+  bool lineHigh_;
+};
+
+}  // namespace
+
+QLabel* menuTextSymbol(const QString& name, const QFont& font, const QColor& color, QWidget* parent,
+                       bool lineHigh) {
+  auto* mark = new MenuTextSymbol(name, color, lineHigh, parent);
+  mark->setFont(font);
+  mark->redraw();
+  return mark;
+}
+
 
 QColor menuTintInk(const QColor& tint) { return tint.lightnessF() > 0.62 ? QColor(Qt::black) : QColor(Qt::white); }
 
@@ -142,6 +240,7 @@ QFont menuFont(const QWidget* widget, double factor, QFont::Weight weight) {
 }
 
 void setMenuLabelColor(QLabel* label, const QColor& color) {
+  rememberInkRole(*label, color);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
@@ -185,6 +284,8 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
   chevron_->setObjectName(QStringLiteral("disclosureChevron"));
   chevron_->setFont(menuFont(this, 0.85, QFont::DemiBold));
   showChevron();
+  // Its side goes with its font, which the text size scales.
+  chevron_->installEventFilter(this);
   label->addWidget(chevron_);
   if (!symbol.isEmpty()) {
     auto* mark = menuSymbol(symbol, 14, palette().color(QPalette::WindowText), toggle_);
@@ -211,6 +312,11 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
 QString MenuDisclosureGroup::symbolName() const {
   const auto* mark = toggle_->findChild<QLabel*>(QStringLiteral("disclosureSymbol"));
   return mark ? mark->property("symbolName").toString() : QString();
+}
+
+bool MenuDisclosureGroup::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == chevron_ && event->type() == QEvent::FontChange) showChevron();
+  return QWidget::eventFilter(watched, event);
 }
 
 void MenuDisclosureGroup::showChevron() {

@@ -6,6 +6,7 @@
 //
 // Owner: the popover content. Thread: main thread only.
 #include <QColor>
+#include <QPalette>
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
@@ -41,6 +42,17 @@ QFrame* menuDivider(QWidget* parent);
 QLabel* menuSymbol(const QString& name, int size, const QColor& color, QWidget* parent);
 // Shows that symbol on an existing label, in place of the one it had.
 void showMenuSymbol(QLabel& mark, const QString& name, int size, const QColor& color);
+// After a change of `root`'s palette from `before`: every widget's colour
+// that was the former one of its role (also under a style sheet, which keeps
+// its widgets' palettes) and every symbol drawn in a role take the new one.
+void followMenuPalette(QWidget& root, const QPalette& before);
+
+// A symbol as large as text in `font`, which it keeps as its own font, so
+// that the text size's rescaling of set fonts (applyTextSize) redraws it
+// beside the words it stands with.
+// With `lineHigh`, as high as a line of that text instead.
+QLabel* menuTextSymbol(const QString& name, const QFont& font, const QColor& color, QWidget* parent,
+                       bool lineHigh = false);
 
 class MenuDisclosureGroup : public QWidget {
   Q_OBJECT
@@ -57,6 +69,9 @@ class MenuDisclosureGroup : public QWidget {
 
  signals:
   void expandedChanged(bool expanded);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void showChevron();

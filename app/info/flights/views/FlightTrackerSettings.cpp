@@ -19,6 +19,7 @@
 #include "app/model/AppModel.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/kit/symbols/PaletteSymbols.h"
+#include "app/kit/windows/RelativeTextSize.h"
 
 namespace Orvanta {
 
@@ -30,9 +31,7 @@ QLabel* settingsCaption(const QString& text, QWidget* parent) {
   label->setWordWrap(true);
   label->setForegroundRole(QPalette::PlaceholderText);
   // The caption style against the settings window's body text.
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  label->setFont(font);
+  setRelativeTextSize(*label, 0.85);
   return label;
 }
 
@@ -47,7 +46,7 @@ AviationstackAPIKeyStore keyStoreOf(AppModel& model) {
 
 }  // namespace
 
-QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
+QWidget* flightTrackerSettings(AppModel& model, FlightTrackerSettingsDraft& state, QWidget* parent) {
   auto* body = new QWidget(parent);
   body->setObjectName(QStringLiteral("flightTrackerSettings"));
   auto* rows = new QVBoxLayout(body);
@@ -90,6 +89,7 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
   draft->setObjectName(QStringLiteral("aviationstackKey"));
   draft->setEchoMode(QLineEdit::Password);
   draft->setPlaceholderText(flightText("Paste aviationstack API key"));
+  draft->setText(state.aviationstackAPIKeyDraft);
   auto* save = new QPushButton(flightText("Save Key"), body);
   save->setObjectName(QStringLiteral("saveFlightKey"));
   save->setEnabled(false);
@@ -118,7 +118,7 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
   QObject::connect(signUp, &QPushButton::clicked, body,
                    [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://aviationstack.com/signup/free"))); });
   // The whole row in the caption size.
-  for (QWidget* control : std::initializer_list<QWidget*>{remove, signUp}) control->setFont(stored->font());
+  for (QWidget* control : std::initializer_list<QWidget*>{remove, signUp}) setRelativeTextSize(*control, 0.85);
   auto* label = new QHBoxLayout;
   label->setSpacing(4);
   label->addWidget(symbol);
@@ -156,10 +156,14 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
     remove->setEnabled(*pending == KeyRequest::none);
   };
   QObject::connect(draft, &QLineEdit::textChanged, save, showRequest);
+  QObject::connect(draft, &QLineEdit::textChanged, body,
+                   [&state](const QString& text) { state.aviationstackAPIKeyDraft = text; });
+  showRequest();
 
   auto* feedback = settingsCaption({}, body);
   feedback->setObjectName(QStringLiteral("flightKeyFeedback"));
-  feedback->hide();
+  feedback->setVisible(state.flightTrackerKeyFeedback.has_value());
+  feedback->setText(state.flightTrackerKeyFeedback.value_or(QString()));
   rows->addWidget(feedback);
   rows->addWidget(settingsCaption(
       flightText("Disabled by default. Orvanta sends the configured flight number directly to aviationstack over "
@@ -167,7 +171,8 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
                  "refresh consumes provider quota; plan limits, charges, licensing, and terms apply."),
       body));
 
-  const auto say = [feedback](const QString& text) {
+  const auto say = [feedback, &state](const QString& text) {
+    state.flightTrackerKeyFeedback = text;
     feedback->setText(text);
     feedback->show();
   };
@@ -176,14 +181,16 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
     showRequest();
     say(text);
   };
+  const auto clearDraft = [&state] { state.aviationstackAPIKeyDraft.clear(); };
   QObject::connect(save, &QPushButton::clicked, body,
-                   [&model, draft, pending, showRequest, finish, body = QPointer<QWidget>(body)] {
+                   [&model, draft, pending, showRequest, finish, clearDraft, body = QPointer<QWidget>(body)] {
     if (*pending != KeyRequest::none) return;
     *pending = KeyRequest::saving;
     showRequest();
     const QString typed = draft->text();
     [[maybe_unused]] auto saving = [](AppModel& model, QString typed, QPointer<QWidget> body, QLineEdit* draft,
-                                      std::function<void(QString)> finish) -> QCoro::Task<void> {
+                                      std::function<void(QString)> finish,
+                                      std::function<void()> clearDraft) -> QCoro::Task<void> {
       const QPointer<AppModel> modelAlive(&model);
       const AviationstackAPIKeyStore store = keyStoreOf(model);
       auto storing = store.setAPIKey(typed);
@@ -196,16 +203,18 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
         co_return;
       }
       draft->clear();
+      clearDraft();
       finish(flightText("Flight API key saved securely in the desktop's keyring."));
-    }(model, typed, body, draft, finish);
+    }(model, typed, body, draft, finish, clearDraft);
   });
   QObject::connect(remove, &QPushButton::clicked, body,
-                   [&model, draft, pending, showRequest, finish, body = QPointer<QWidget>(body)] {
+                   [&model, draft, pending, showRequest, finish, clearDraft, body = QPointer<QWidget>(body)] {
     if (*pending != KeyRequest::none) return;
     *pending = KeyRequest::removing;
     showRequest();
     [[maybe_unused]] auto removing = [](AppModel& model, QPointer<QWidget> body, QLineEdit* draft,
-                                        std::function<void(QString)> finish) -> QCoro::Task<void> {
+                                        std::function<void(QString)> finish,
+                                        std::function<void()> clearDraft) -> QCoro::Task<void> {
       const QPointer<AppModel> modelAlive(&model);
       const AviationstackAPIKeyStore store = keyStoreOf(model);
       auto deleting = store.deleteAPIKey();
@@ -217,8 +226,9 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
         co_return;
       }
       draft->clear();
+      clearDraft();
       finish(flightText("Flight API key removed."));
-    }(model, body, draft, finish);
+    }(model, body, draft, finish, clearDraft);
   });
   return body;
 }

@@ -7,12 +7,24 @@
 //
 // Owner: the settings window. Thread: main thread. Failures: the keyring's
 // text in the key message row; the draft stays for another try.
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace Orvanta {
 
 class AppModel;
 
-QWidget* flightTrackerSettings(AppModel& model, QWidget* parent);
+// What the key row shows while the settings window is open: the key as
+// typed and the last save or removal's message, kept when the group closes
+// and opens again or its cards are remade.
+struct FlightTrackerSettingsDraft {
+  QString aviationstackAPIKeyDraft;
+  std::optional<QString> flightTrackerKeyFeedback;
+};
+
+// `draft` outlives the returned widget (the settings window's state).
+QWidget* flightTrackerSettings(AppModel& model, FlightTrackerSettingsDraft& draft, QWidget* parent);
 
 }  // namespace Orvanta

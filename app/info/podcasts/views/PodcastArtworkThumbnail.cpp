@@ -43,6 +43,17 @@ void PodcastArtworkThumbnail::setFontScale(double scale) {
   update();
 }
 
+QColor quaternaryFill(bool dark) {
+  QColor fill = dark ? QColor(118, 118, 128) : QColor(116, 116, 128);
+  fill.setAlphaF(dark ? 0.18f : 0.08f);
+  return fill;
+}
+
+void PodcastArtworkThumbnail::followWindowColours(double cornerRadius) {
+  windowCornerRadius_ = cornerRadius;
+  update();
+}
+
 int PodcastArtworkThumbnail::placeholderSymbolSize() const {
   return static_cast<int>(std::lround(std::max(size_ * 0.3, 7.0) * fontScale_));
 }
@@ -83,14 +94,19 @@ void PodcastArtworkThumbnail::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QRectF bounds = rect();
   QPainterPath clip;
-  const double radius = std::max(size_ * 0.16, 4.0);
+  const double radius = windowCornerRadius_.value_or(std::max(size_ * 0.16, 4.0));
   clip.addRoundedRect(bounds, radius, radius);
   painter.setClipPath(clip);
   const bool fading = fade_.state() == QAbstractAnimation::Running;
   if (image_.isNull() || fading) {
-    painter.fillRect(bounds, withAlpha(palette_.ink, 0.07));
+    const bool windowLook = windowCornerRadius_.has_value();
+    const QPalette& colours = palette();
+    painter.fillRect(bounds, windowLook ? quaternaryFill(colours.color(QPalette::Window).lightnessF() < 0.5)
+                                        : withAlpha(palette_.ink, 0.07));
     const int symbolSize = placeholderSymbolSize();
-    const QIcon icon = symbolIcon(QStringLiteral("mic.fill"), withAlpha(palette_.ink, 0.42), symbolSize);
+    const QColor symbolInk =
+        windowLook ? colours.color(QPalette::Active, QPalette::PlaceholderText) : withAlpha(palette_.ink, 0.42);
+    const QIcon icon = symbolIcon(QStringLiteral("mic.fill"), symbolInk, symbolSize);
     const QRect symbol(static_cast<int>(bounds.center().x()) - symbolSize / 2,
                        static_cast<int>(bounds.center().y()) - symbolSize / 2, symbolSize, symbolSize);
     icon.paint(&painter, symbol);

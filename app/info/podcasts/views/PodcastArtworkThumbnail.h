@@ -19,6 +19,9 @@
 
 namespace Orvanta {
 
+// The quaternary fill of the light or the dark appearance.
+QColor quaternaryFill(bool dark);
+
 class PodcastArtworkThumbnail final : public QWidget {
   Q_OBJECT
 
@@ -28,6 +31,11 @@ class PodcastArtworkThumbnail final : public QWidget {
 
   void setURL(std::optional<QUrl> url);
   void setPalette(const DesktopDashboardPalette& palette);
+  // Drawn in the colours of the window it stands in (a settings window)
+  // rather than a desktop palette: the placeholder's symbol in the
+  // secondary colour on the quaternary fill of the current appearance,
+  // inside corners of `cornerRadius`.
+  void followWindowColours(double cornerRadius);
   // The text size's factor, which sizes the placeholder's symbol.
   void setFontScale(double scale);
   bool hasImage() const { return !image_.isNull(); }
@@ -41,6 +49,7 @@ class PodcastArtworkThumbnail final : public QWidget {
   double size_;
   DesktopDashboardPalette palette_;
   double fontScale_ = 1;
+  std::optional<double> windowCornerRadius_;
   std::optional<QUrl> url_;
   QImage image_;
   QVariantAnimation fade_;

@@ -23,6 +23,8 @@
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/RelativeTextSize.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -32,20 +34,14 @@ namespace {
 constexpr int settingsSearchDebounceMs = 350;
 constexpr int settingsShownResults = 8;
 
-// The settings window's caption: its own font made smaller (a step of the
-// window's text styles, not a size of the desktop's), in the secondary colour.
-QFont settingsCaptionFont(const QWidget& widget) {
-  QFont font = widget.font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  return font;
-}
-
+// The settings window's caption: a step of the window's text styles, not a
+// size of the desktop's, in the secondary colour.
 QLabel* settingsCaption(const QString& text, QWidget* parent, bool oneLine = false) {
   auto* label = oneLine ? new ElidedLineLabel(parent) : new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
   label->setWordWrap(!oneLine);
-  label->setFont(settingsCaptionFont(*label));
+  setRelativeTextSize(*label, 0.85);
   label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }
@@ -67,8 +63,8 @@ class ResultListGround final : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    QColor fill(116, 116, 128);
-    fill.setAlphaF(0.08f * 0.35f);
+    QColor fill = quaternaryFill(palette().color(QPalette::Window).lightnessF() < 0.5);
+    fill.setAlphaF(fill.alphaF() * 0.35f);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
   }
@@ -185,7 +181,8 @@ class PodcastSettingsSearchView final : public QWidget {
     auto* list = new ResultListGround(status_);
     list->setObjectName(QStringLiteral("podcastSettingsResults"));
     auto* listRows = new QVBoxLayout(list);
-    listRows->setContentsMargins(0, 0, 0, 0);
+    // The rows and the dividers between them stand inside the same margins.
+    listRows->setContentsMargins(10, 0, 10, 0);
     listRows->setSpacing(0);
     statusRows_->addWidget(list);
     const std::size_t shown = std::min(results.size(), static_cast<std::size_t>(settingsShownResults));
@@ -194,9 +191,11 @@ class PodcastSettingsSearchView final : public QWidget {
       auto* row = new QWidget(list);
       row->setObjectName(QStringLiteral("podcastSettingsResult"));
       auto* line = new QHBoxLayout(row);
-      line->setContentsMargins(10, 7, 10, 7);
+      line->setContentsMargins(0, 7, 0, 7);
       line->setSpacing(10);
       auto* artwork = new PodcastArtworkThumbnail(36, DesktopDashboardPalette::forDarkAppearance(false), row);
+      artwork->setObjectName(QStringLiteral("podcastSettingsResultArtwork"));
+      artwork->followWindowColours(7);
       artwork->setURL(result.artworkURL);
       line->addWidget(artwork);
       auto* texts = new QVBoxLayout;
@@ -209,6 +208,8 @@ class PodcastSettingsSearchView final : public QWidget {
       QFont bold = title->font();
       bold.setWeight(QFont::DemiBold);
       title->setFont(bold);
+      // The callout style of the window's body text.
+      setRelativeTextSize(*title, 0.92);
       texts->addWidget(title);
       auto* author = settingsCaption(result.author, row, true);
       author->setObjectName(QStringLiteral("podcastSettingsResultAuthor"));
@@ -229,6 +230,7 @@ class PodcastSettingsSearchView final : public QWidget {
       } else {
         auto* button = new QPushButton(tr("Add Podcast"), row);
         button->setObjectName(QStringLiteral("podcastSettingsAddResult"));
+        setSmallControlSize(*button);
         button->setEnabled(!catcher_->isLoadingFeed());
         connect(button, &QPushButton::clicked, this, [this, result] {
           addingResultID_ = result.id;

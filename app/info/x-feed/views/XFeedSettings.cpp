@@ -13,11 +13,15 @@
 #include "app/info/x-feed/XFeedRecords.h"
 #include "app/model/AppModel.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/dialogs/DestructiveMenuEntries.h"
 #include "app/kit/symbols/PaletteSymbols.h"
+#include "app/kit/windows/RelativeTextSize.h"
 
 namespace Orvanta {
 
 namespace {
+
+constexpr double captionScale = 0.85;
 
 constexpr const char* xDeveloperConsole = "https://developer.x.com/en/portal/dashboard";
 
@@ -27,6 +31,8 @@ QLabel* xSettingsCaption(const QString& text, QWidget* parent) {
   label->setText(text);
   label->setWordWrap(true);
   label->setForegroundRole(QPalette::PlaceholderText);
+  // The caption style against the settings window's body text.
+  setRelativeTextSize(*label, captionScale);
   return label;
 }
 
@@ -124,10 +130,14 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
   statusRow->addLayout(statusLabel);
   auto* remove = new QPushButton(xText("Remove Token"), body);
   remove->setObjectName(QStringLiteral("xAPITokenRemove"));
+  markDestructive(*remove);
   statusRow->addWidget(remove);
   statusRow->addStretch(1);
   auto* console = new QPushButton(xText("Open X Developer Console"), body);
+  console->setObjectName(QStringLiteral("xDeveloperConsole"));
   console->setFlat(true);
+  // The whole status row in the caption size.
+  for (QWidget* control : std::initializer_list<QWidget*>{remove, console}) setRelativeTextSize(*control, captionScale);
   statusRow->addWidget(console);
   rows->addLayout(statusRow);
   auto* feedback = xSettingsCaption({}, body);
@@ -145,8 +155,16 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
     save->setEnabled(!draft.xAPITokenDraft.trimmed().isEmpty());
     const bool saved = guarded->hasXAPIToken();
     status->setText(saved ? xText("Token saved in the keyring") : xText("No X token saved"));
+    // A saved token's green is its own; the missing one's the secondary role, in both appearances.
+    const QColor green(52, 199, 89);
+    if (saved) {
+      QPalette colours = status->palette();
+      colours.setColor(QPalette::WindowText, green);
+      status->setPalette(colours);
+    }
+    status->setForegroundRole(saved ? QPalette::WindowText : QPalette::PlaceholderText);
     const QString symbol = saved ? QStringLiteral("checkmark.shield") : QStringLiteral("key.slash");
-    const SymbolInk ink = saved ? SymbolInk{.fixed = QColor(52, 199, 89)} : SymbolInk{QPalette::PlaceholderText};
+    const SymbolInk ink = saved ? SymbolInk{.fixed = green} : SymbolInk{QPalette::PlaceholderText};
     showPaletteSymbol(*statusMark, symbol, ink, QFontMetrics(status->font()).height());
     statusMark->setProperty("symbolName", symbol);
     remove->setVisible(saved);

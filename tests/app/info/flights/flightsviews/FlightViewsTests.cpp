@@ -466,7 +466,8 @@ TEST_F(FlightSettings, TheNumberAsTypedTheIntervalAndTheKey) {
   keychain->secrets.clear();
   model->setHasAviationstackAPIKey(false);
   model->flightTrackerClient = tracker;
-  std::unique_ptr<QWidget> section(flightTrackerSettings(*model, nullptr));
+  FlightTrackerSettingsDraft keyDraft;
+  std::unique_ptr<QWidget> section(flightTrackerSettings(*model, keyDraft, nullptr));
   auto* number = section->findChild<QLineEdit*>(QStringLiteral("flightNumber"));
   QTest::keyClicks(number, QStringLiteral("jl 1"));
   EXPECT_EQ(model->flightTrackerIdentifier(), "nh 105jl 1");
@@ -512,7 +513,8 @@ TEST_F(FlightSettings, TheNumberAsTypedTheIntervalAndTheKey) {
 // beside its buttons, with a key and without, and overlaps neither.
 TEST_F(FlightSettings, TheKeyStatusKeepsOneLineBesideItsButtons) {
   model->flightTrackerClient = tracker;
-  std::unique_ptr<QWidget> section(flightTrackerSettings(*model, nullptr));
+  FlightTrackerSettingsDraft keyDraft;
+  std::unique_ptr<QWidget> section(flightTrackerSettings(*model, keyDraft, nullptr));
   const auto* status = section->findChild<QLabel*>(QStringLiteral("flightKeyStatus"));
   const auto* remove = section->findChild<QPushButton*>(QStringLiteral("removeFlightKey"));
   const auto* signUp = section->findChild<QPushButton*>(QStringLiteral("flightKeySignUp"));
@@ -540,7 +542,8 @@ TEST_F(FlightSettings, TheKeyStatusKeepsOneLineBesideItsButtons) {
 // of the new appearance, a saved key's in its own green in both.
 TEST_F(FlightSettings, TheKeyStatusFollowsAnAppearanceSwitch) {
   model->flightTrackerClient = tracker;
-  std::unique_ptr<QWidget> section(flightTrackerSettings(*model, nullptr));
+  FlightTrackerSettingsDraft keyDraft;
+  std::unique_ptr<QWidget> section(flightTrackerSettings(*model, keyDraft, nullptr));
   section->show();
   const auto* status = section->findChild<QLabel*>(QStringLiteral("flightKeyStatus"));
   const auto* symbol = section->findChild<QLabel*>(QStringLiteral("flightKeyStatusSymbol"));
@@ -578,7 +581,8 @@ TEST_F(FlightSettings, AKeySaveTheKeyringHoldsShowsItselfAndThenItsOutcome) {
   keychain->secrets.clear();
   model->setHasAviationstackAPIKey(true);
   model->flightTrackerClient = tracker;
-  std::unique_ptr<QWidget> section(flightTrackerSettings(*model, nullptr));
+  FlightTrackerSettingsDraft keyDraft;
+  std::unique_ptr<QWidget> section(flightTrackerSettings(*model, keyDraft, nullptr));
   auto* draft = section->findChild<QLineEdit*>(QStringLiteral("aviationstackKey"));
   auto* save = section->findChild<QPushButton*>(QStringLiteral("saveFlightKey"));
   auto* remove = section->findChild<QPushButton*>(QStringLiteral("removeFlightKey"));

@@ -1,16 +1,23 @@
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QFrame>
+#include <QLayout>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
 #include "PodcastFakes.h"
 #include "app/info/podcasts/PodcastCatcherModel.h"
+#include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
 #include "app/info/podcasts/views/PodcastSettings.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/model/AppModel.h"
@@ -117,6 +124,68 @@ TEST_F(PodcastSettingsTest, TheSearchShowsItsRowsAndItsStatusLinesWithSymbols) {
   EXPECT_EQ(error->text(), message(PodcastCatcherError::invalidDirectoryResponse));
   EXPECT_EQ(symbolBeside(error), QStringLiteral("exclamationmark.triangle"));
   EXPECT_FALSE(feedback->isVisible());
+}
+
+// The search's rows in the window's own appearance: the artwork's
+// placeholder in the secondary colour on the quaternary fill, the list's
+// ground of the same fill; the dividers inside the rows' margins, the title
+// in the callout size at semibold, "Add Podcast" at the small control size.
+TEST_F(PodcastSettingsTest, TheSearchRowsTakeTheWindowsAppearanceAndSizes) {
+  PodcastSettingsDraft draft;
+  const auto settings = shownSettings(draft);
+  auto* query = settings->findChild<QLineEdit*>(QStringLiteral("podcastSettingsQuery"));
+  ASSERT_NE(query, nullptr);
+  QTest::keyClicks(query, QStringLiteral("orbit"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !client_->searches.empty(); }, 3000));
+  client_->searches.back().second->release(
+      std::vector{resultFor(QStringLiteral("Orbit One")), resultFor(QStringLiteral("Orbit Two"))});
+  auto* list = settings->findChild<QWidget*>(QStringLiteral("podcastSettingsResults"));
+  ASSERT_NE(list, nullptr);
+  const double body = QApplication::font().pointSizeF();
+  auto* title = list->findChild<QLabel*>(QStringLiteral("podcastSettingsResultTitle"));
+  EXPECT_NEAR(title->font().pointSizeF(), body * 0.92, 0.01);
+  EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+  auto* add = list->findChild<QPushButton*>(QStringLiteral("podcastSettingsAddResult"));
+  EXPECT_NEAR(add->font().pointSizeF(), body * 11.0 / 13.0, 0.01);
+  auto* divider = list->findChild<QFrame*>(QStringLiteral("podcastSettingsResultDivider"));
+  auto* row = list->findChild<QWidget*>(QStringLiteral("podcastSettingsResult"));
+  list->layout()->activate();
+  EXPECT_EQ(divider->geometry().left(), 10);
+  EXPECT_EQ(divider->geometry().left(), row->geometry().left());
+  EXPECT_EQ(divider->geometry().right(), row->geometry().right());
+  EXPECT_EQ(list->width() - 1 - divider->geometry().right(), 10);
+
+  auto* artwork = list->findChild<QWidget*>(QStringLiteral("podcastSettingsResultArtwork"));
+  ASSERT_NE(artwork, nullptr);
+  const auto drawn = [](QWidget& widget) {
+    QPixmap picture(widget.size());
+    picture.fill(Qt::transparent);
+    widget.render(&picture, {}, {}, QWidget::DrawChildren);
+    return picture;
+  };
+  // Within the rounding of blending and premultiplied pixels.
+  const auto near = [](const QColor& shown, const QColor& wanted) {
+    return std::abs(shown.red() - wanted.red()) <= 10 && std::abs(shown.green() - wanted.green()) <= 10 &&
+           std::abs(shown.blue() - wanted.blue()) <= 10 && std::abs(shown.alpha() - wanted.alpha()) <= 12;
+  };
+  ASSERT_TRUE(OrvantaTest::walkAppearances([&](bool dark) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const QPixmap picture = drawn(*artwork);
+    const QColor symbol = OrvantaTest::inkOf(picture);
+    const QColor secondary = artwork->palette().color(QPalette::PlaceholderText);
+    EXPECT_TRUE(near(symbol, secondary)) << symbol.name(QColor::HexArgb).toStdString() << " for "
+                                         << secondary.name(QColor::HexArgb).toStdString();
+    const QColor fill = picture.toImage().pixelColor(artwork->width() / 2, 1);
+    EXPECT_TRUE(near(fill, quaternaryFill(dark))) << fill.name(QColor::HexArgb).toStdString();
+    if (dark) {
+      const QString folder = QStringLiteral(ORVANTA_BINARY_DIR "/test-artifacts");
+      QDir().mkpath(folder);
+      settings->grab().save(folder + QStringLiteral("/podcast-settings-search-dark.png"));
+    }
+    QColor ground = drawn(*list).toImage().pixelColor(list->width() / 2, 2);
+    QColor wanted = quaternaryFill(dark);
+    EXPECT_NEAR(ground.alphaF(), wanted.alphaF() * 0.35, 0.01);
+  }));
 }
 
 // Switching the appearance while the settings are open redraws the status

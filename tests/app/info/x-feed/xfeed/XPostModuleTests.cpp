@@ -482,9 +482,38 @@ TEST_F(XFeedSettingsTest, RemovingTheTokenWithoutAKeyringSaysWhy) {
   EXPECT_TRUE(model().hasXAPIToken());
 }
 
+// The notes, the token message and the whole token status row are in the
+// caption size of the window's body text; a saved token's line is green and
+// "Remove Token" is drawn as destructive.
+TEST_F(XFeedSettingsTest, NotesAndTheTokenRowAreCaptionsTheSavedLineGreenAndRemovalRed) {
+  model().setHasXAPIToken(true);
+  XFeedSettingsDraft draft;
+  draft.xTokenFeedback = QStringLiteral("X API token saved securely in the desktop's keyring.");
+  std::unique_ptr<QWidget> settings(xFeedSettings(model(), draft, nullptr));
+  const double caption = QApplication::font().pointSizeF() * 0.85;
+  for (const char* name : {"xAPITokenStatus", "xTokenFeedback", "xAPITokenRemove", "xDeveloperConsole"}) {
+    auto* widget = settings->findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(widget, nullptr) << name;
+    EXPECT_NEAR(widget->font().pointSizeF(), caption, 0.01) << name;
+  }
+  int notes = 0;
+  for (auto* label : settings->findChildren<QLabel*>()) {
+    if (!label->text().startsWith(QStringLiteral("Enter a hashtag")) &&
+        !label->text().startsWith(QStringLiteral("Disabled by default")))
+      continue;
+    ++notes;
+    EXPECT_NEAR(label->font().pointSizeF(), caption, 0.01) << label->text().toStdString();
+  }
+  EXPECT_EQ(notes, 2);
+  auto* status = settings->findChild<QLabel*>(QStringLiteral("xAPITokenStatus"));
+  EXPECT_EQ(status->palette().color(status->foregroundRole()), QColor(52, 199, 89));
+  auto* remove = settings->findChild<QPushButton*>(QStringLiteral("xAPITokenRemove"));
+  EXPECT_EQ(remove->palette().color(QPalette::ButtonText), systemRed());
+}
+
 // Switching the appearance while the settings are open redraws the token's
-// status symbol in place: the missing token's in the secondary role of the
-// new appearance, a saved one's in its own green in both.
+// status symbol and line in place: the missing token's in the secondary role
+// of the new appearance, a saved one's in its own green in both.
 TEST_F(XFeedSettingsTest, TheTokenStatusSymbolFollowsAnAppearanceSwitch) {
   XFeedSettingsDraft draft;
   std::unique_ptr<QWidget> settings(xFeedSettings(model(), draft, nullptr));
@@ -509,7 +538,8 @@ TEST_F(XFeedSettingsTest, TheTokenStatusSymbolFollowsAnAppearanceSwitch) {
       const QColor secondary = QApplication::palette().color(QPalette::PlaceholderText);
       EXPECT_EQ(OrvantaTest::pictureInk(*symbol), each.fixed.isValid() ? each.fixed : secondary)
           << (dark ? "dark" : "light");
-      EXPECT_EQ(OrvantaTest::textInk(*status), secondary) << (dark ? "dark" : "light");
+      EXPECT_EQ(OrvantaTest::textInk(*status), each.fixed.isValid() ? each.fixed : secondary)
+          << (dark ? "dark" : "light");
     }));
   }
 }

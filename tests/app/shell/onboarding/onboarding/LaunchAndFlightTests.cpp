@@ -1,5 +1,7 @@
 // The launch cards' pictures and their clock, the flights' geometry and
 // panel, and a desktop card's arrival under the chooser.
+#include <QAccessible>
+#include <QLabel>
 #include <QApplication>
 #include <QImage>
 #include <QPaintEngine>
@@ -226,6 +228,21 @@ TEST_F(LaunchViewTest, CardsTurnWhileShownAndTheGraphicalCardOpensTheSetup) {
   QTest::mouseClick(view.graphicalCard(), Qt::LeftButton, {}, gap);
   EXPECT_EQ(controller->setupStage(), DesktopSetupStage::intro);
   EXPECT_FALSE(controller->voiceError());
+  controller->finish();
+}
+
+// The title is read as a heading by its role, with its words as its name,
+// and carries no spoken hint.
+TEST_F(LaunchViewTest, TheTitleIsAHeading) {
+  controller->begin(model(), false);
+  OnboardingLaunchView view(*controller);
+  auto* title = view.findChild<QLabel*>(QStringLiteral("launchTitle"));
+  ASSERT_NE(title, nullptr);
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(title);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->role(), QAccessible::Heading);
+  EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Make this space yours."));
+  EXPECT_TRUE(read->text(QAccessible::Description).isEmpty());
   controller->finish();
 }
 

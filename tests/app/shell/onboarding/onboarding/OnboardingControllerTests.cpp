@@ -1,6 +1,8 @@
 // The onboarding controller over a real model: which run begin() opens, what
 // finish() restores and stores, the staged desktop and the chooser's
 // placements on a manual clock.
+#include <QEnterEvent>
+#include <QScopeGuard>
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QGraphicsOpacityEffect>
@@ -25,7 +27,10 @@
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/shell/onboarding/DesktopTourView.h"
+#include "app/support/AppearanceSwitch.h"
+#include "app/support/FreshBuildComparison.h"
 #include "app/shell/onboarding/OnboardingUserDesktop.h"
 #include "app/support/ManualClock.h"
 #include "app/support/MemoryModuleLibrary.h"
@@ -719,10 +724,7 @@ TEST_F(OnboardingControllerTest, TheTourCardSpacesItsPartsAndDrawsThePrimaryButt
   ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
   const auto inCard = [card](const QWidget* widget) { return QRect(widget->mapTo(card, QPoint(0, 0)), widget->size()); };
   EXPECT_EQ(inCard(text).top() - inCard(title).bottom() - 1, 14);
-  QPushButton* backButton = nullptr;
-  for (auto* button : card->findChildren<QPushButton*>()) {
-    if (button->text() == QStringLiteral("Back")) backButton = button;
-  }
+  auto* backButton = card->findChild<QAbstractButton*>(QStringLiteral("tourBack"));
   ASSERT_NE(backButton, nullptr);
   EXPECT_EQ(inCard(next).left() - inCard(backButton).right() - 1, 18);
   const QFontMetrics words(next->font());
@@ -771,7 +773,7 @@ TEST_F(OnboardingControllerTest, TheSpotlightRingLeavesTheHeadersButtonClear) {
   controller->begin(model(), false);
   auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
   ASSERT_NE(view, nullptr);
-  auto* skip = view->findChild<QPushButton*>(QStringLiteral("tourSkip"));
+  auto* skip = view->findChild<QAbstractButton*>(QStringLiteral("tourSkip"));
   ASSERT_NE(skip, nullptr);
   const auto skipFrame = [&] {
     view->layout()->activate();
@@ -790,6 +792,68 @@ TEST_F(OnboardingControllerTest, TheSpotlightRingLeavesTheHeadersButtonClear) {
   EXPECT_EQ(shifted.top(), resting.top());
   controller->setTarget(QRect(40, 300, 60, 20));
   EXPECT_EQ(skipFrame(), resting);
+  controller->finish();
+}
+
+// The header button and Back are plain hover buttons over the dark tour:
+// no ground, their titles white at 0.86 at rest and pure white under the
+// pointer.
+TEST_F(OnboardingControllerTest, TheToursHeaderAndBackButtonsArePlainHoverButtons) {
+  setTourVersion(1);
+  installDesktopOnboardingViews(*controller);
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  controller->show(DesktopTourStep::animation);
+  for (const char* name : {"tourSkip", "tourBack"}) {
+    SCOPED_TRACE(name);
+    auto* button = view->findChild<HoverButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->groundColor().isValid());
+    QColor resting(Qt::white);
+    resting.setAlphaF(0.86f);
+    EXPECT_EQ(button->titleColor(), resting);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(button->titleColor(), QColor(Qt::white));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_EQ(button->titleColor(), resting);
+  }
+  controller->finish();
+}
+
+// The tour switched while open to the dark appearance at Extra Large shows
+// what a tour begun in that state shows.
+TEST_F(OnboardingControllerTest, TheTourSwitchedWhileOpenShowsWhatAFreshOneShows) {
+  setTourVersion(1);
+  installDesktopOnboardingViews(*controller);
+  const QPalette light = QApplication::palette();
+  const auto restore = qScopeGuard([&] {
+    QApplication::setPalette(light);
+    model().setAppFontSize(AppFontSize::standard);
+  });
+  const auto looks = [&] {
+    controller->show(DesktopTourStep::animation);
+    EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
+    auto* view = controller->panel()->content();
+    return view ? OrvantaTest::viewLooks(*view) : std::map<QString, QString>{};
+  };
+  controller->begin(model(), false);
+  ASSERT_NE(controller->panel(), nullptr);
+  looks();
+  model().setAppFontSize(AppFontSize::extraLarge);
+  QApplication::setPalette(OrvantaTest::darkColours(light));
+  const auto switched = looks();
+  controller->finish();
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  setTourVersion(1);
+  controller->begin(model(), false);
+  ASSERT_NE(controller->panel(), nullptr);
+  const auto fresh = looks();
+  ASSERT_FALSE(fresh.empty());
+  const QStringList differences = OrvantaTest::lookDifferences(fresh, switched);
+  EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 12).join(u'\n').toStdString();
   controller->finish();
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,10 @@
 #include "app/shell/settings/AIMemoryManagerView.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/support/PoolWorkDrain.h"
+#include "app/support/EventWait.h"
+#include "app/support/AppearanceSwitch.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/AppScenes.h"
 
 using namespace Orvanta;
 
@@ -285,6 +290,51 @@ TEST_F(AIMemoryManagerTest, EpisodesWithoutFactsAndForgettingContext) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->memoryEpisodes().isEmpty(); }, 5000));
   settle();
   EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("emptyMemories"))->isVisible());
+}
+
+// The sheet's body texts take the text size of the window it opens over and
+// follow a change of it, above their captions; forgetting is drawn in red;
+// the edit field is two lines high at first and grows with its text to five.
+TEST_F(AIMemoryManagerTest, BodyTextsFollowTheTextSizeForgettingIsRedAndTheEditorGrows) {
+  remember(AIMemoryKind::profile, QStringLiteral("name"), QStringLiteral("The user's name is Ada"));
+  ASSERT_TRUE(store->openIfNeeded().has_value());
+  ASSERT_TRUE(store->saveEpisode(episode(QStringLiteral("Planning the trip"), QStringLiteral("Flights"))).has_value());
+  QWidget window;
+  applyingAppFontSize(window, AppFontSize::extraLarge);
+  // The sheet goes before the window that would delete it.
+  const auto closeSheet = qScopeGuard([this] { view.reset(); });
+  view = std::make_unique<AIMemoryManagerView>(*session, &window);
+  view->show();
+  settle();
+  const double body = QApplication::font().pointSizeF();
+  const auto sizeOf = [&](const char* name) { return shown<QWidget>(name)->font().pointSizeF(); };
+  ASSERT_EQ(rows().size(), 1);
+  for (const auto& [size, factor] : {std::pair{AppFontSize::extraLarge, 1.36}, std::pair{AppFontSize::small, 0.88}}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    applyingAppFontSize(window, size);
+    EXPECT_NEAR(sizeOf("memoryValue"), body * factor, 0.01);
+    EXPECT_NEAR(sizeOf("memorySearch"), body * factor, 0.01);
+    EXPECT_NEAR(sizeOf("lastRequest"), body * factor * 0.85, 0.01);
+  }
+
+  const QColor red = systemRed();
+  auto* trash = in<QToolButton>(rows()[0], "forgetMemory");
+  EXPECT_EQ(inkOf(trash->icon().pixmap(trash->iconSize())), red);
+  QTest::mouseClick(shown<SettingsDisclosure>("episodeGroup")->header(), Qt::LeftButton);
+  EXPECT_EQ(shown<QPushButton>("forgetEpisode")->palette().color(QPalette::ButtonText), red);
+
+  QTest::mouseClick(in<QToolButton>(rows()[0], "editMemory"), Qt::LeftButton);
+  auto* editor = shown<QPlainTextEdit>("memoryEditor");
+  ASSERT_NE(editor, nullptr);
+  editor->resize(400, editor->height());
+  const int line = editor->fontMetrics().lineSpacing();
+  const int twoLines = editor->height();
+  editor->setPlainText(QStringLiteral("one\ntwo\nthree"));
+  EXPECT_TRUE(waitUntil([&] { return editor->height() == twoLines + line; }));
+  editor->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+  EXPECT_TRUE(waitUntil([&] { return editor->height() == twoLines + 3 * line; }));
+  editor->setPlainText(QStringLiteral("short"));
+  EXPECT_TRUE(waitUntil([&] { return editor->height() == twoLines; }));
 }
 
 }  // namespace

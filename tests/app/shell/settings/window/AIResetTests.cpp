@@ -24,6 +24,7 @@
 #include "app/interfaces/created-modules/ModuleCreatorControlling.h"
 #include "app/model/AppModel.h"
 #include "app/shell/settings/AISettingsSection.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/support/PoolWorkDrain.h"
@@ -83,6 +84,8 @@ class AIResetTest : public ::testing::Test {
     auto* reset = view->findChild<QPushButton*>(QStringLiteral("resetAIHistoryButton"));
     ASSERT_NE(reset, nullptr);
     ASSERT_TRUE(reset->isEnabled());
+    // It deletes: drawn as destructive.
+    EXPECT_EQ(reset->palette().color(QPalette::ButtonText), systemRed());
     reset->click();
     auto* confirmation = view->window()->findChild<QMessageBox*>(QStringLiteral("settingsConfirmation"));
     ASSERT_NE(confirmation, nullptr);

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -38,6 +39,7 @@
 #include "app/shell/settings/GeneralSettingsPages.h"
 #include "app/shell/settings/ModuleDocumentation.h"
 #include "app/shell/settings/ModulesSettingsPage.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "tests/app/shell/settings/window/SettingsFixture.h"
 #include "app/support/EventWait.h"
@@ -918,6 +920,70 @@ TEST_F(SettingsFixture, ModuleCardsShowTheirOwnSettingsOrTheSummary) {
     EXPECT_TRUE(std::ranges::any_of(texts, [&](const QString& shown) { return shown.startsWith(text); }))
         << rawValue(module) << ": " << texts.join(QStringLiteral(" / ")).toStdString();
   }
+}
+
+// The flight key as typed and the last key message belong to the window's
+// state: closing and opening the Flight tracker card again keeps both, until
+// the next save clears the typed key.
+TEST_F(SettingsFixture, TheFlightKeyDraftAndItsMessageOutliveTheCard) {
+  const auto field = [this] { return find<QLineEdit>(QStringLiteral("aviationstackKey")); };
+  const auto feedback = [this] { return find<QLabel>(QStringLiteral("flightKeyFeedback")); };
+  state().openModuleSettings(DesktopModule::flightTracker);
+  ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
+  QTest::keyClicks(field(), QStringLiteral("first-key"));
+  find<QPushButton>(QStringLiteral("saveFlightKey"))->click();
+  ASSERT_TRUE(waitUntil([&] { return model().hasAviationstackAPIKey(); }));
+  ASSERT_TRUE(waitUntil([&] { return feedback()->isVisibleTo(&view()); }));
+  const QString saved = feedback()->text();
+  EXPECT_FALSE(saved.isEmpty());
+  QTest::keyClicks(field(), QStringLiteral("second-key"));
+
+  state().setModuleExpanded(DesktopModule::flightTracker, false);
+  ASSERT_TRUE(waitUntil([&] { return field() == nullptr; }));
+  state().openModuleSettings(DesktopModule::flightTracker);
+  ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
+  EXPECT_EQ(field()->text(), QStringLiteral("second-key"));
+  EXPECT_TRUE(find<QPushButton>(QStringLiteral("saveFlightKey"))->isEnabled());
+  EXPECT_EQ(feedback()->text(), saved);
+  EXPECT_TRUE(feedback()->isVisibleTo(&view()));
+}
+
+// About's "Data Sources & API Usage…" rests in the secondary colour and
+// takes the hover ink under the pointer, its symbol with its words.
+TEST_F(SettingsFixture, TheDataSourcesLinkTakesTheHoverInkUnderThePointer) {
+  state().setSelectedTab(QStringLiteral("about"));
+  state().setAboutPage(QStringLiteral("about"));
+  auto* link = find<HoverButton>(QStringLiteral("dataSourcesButton"));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->leadingSymbol(), QStringLiteral("network"));
+  const QColor secondary = link->palette().color(QPalette::PlaceholderText);
+  EXPECT_EQ(link->titleColor(), secondary);
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(link, &enter);
+  EXPECT_EQ(link->titleColor(), QColor(Qt::black));
+  EXPECT_EQ(link->leadingSymbolColor(), QColor(Qt::black));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(link, &leave);
+  EXPECT_EQ(link->titleColor(), secondary);
+}
+
+// A disclosure's summary keeps one line: where it has no room it ends in
+// "…", never losing its beginning.
+TEST(SettingsDisclosureSummary, EndsInAnEllipsisWhereItHasNoRoom) {
+  SettingsDisclosure group(QStringLiteral("Flight tracker"), QStringLiteral("airplane"),
+                           [](QWidget* owner) { return new QWidget(owner); }, nullptr);
+  const QString summary = QStringLiteral("ChatGPT tunnel running with a very long summary of what is connected");
+  group.setSummary(summary);
+  group.resize(900, 40);
+  group.show();
+  group.layout()->activate();
+  EXPECT_EQ(group.shownSummary(), summary);
+  group.resize(260, 40);
+  group.layout()->activate();
+  const QString shown = group.shownSummary();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(summary.startsWith(shown.chopped(1))) << shown.toStdString();
+  EXPECT_EQ(group.summary(), summary);
 }
 
 // The cut-off slider reads out its temperature as its value, following the

@@ -2,10 +2,13 @@
 // size as the scenes open them: the body text, the text styles relative to
 // it and the documentation's symbols, and they follow a change of it; the
 // settings window's symbols and secondary texts follow the appearance too.
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -17,9 +20,11 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <functional>
+#include <map>
 #include <utility>
 
 #include "SettingsFixture.h"
@@ -28,6 +33,7 @@
 #include "app/shell/settings/AIMemoryManagerView.h"
 #include "app/support/AppearanceSwitch.h"
 #include "app/support/PoolWorkDrain.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/LineLimitedText.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/shell/settings/AISettingsSection.h"
@@ -36,6 +42,7 @@
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/support/EventWait.h"
+#include "app/support/FreshBuildComparison.h"
 
 using namespace Orvanta;
 
@@ -298,7 +305,6 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
     const auto& button = static_cast<const QAbstractButton&>(widget);
     return OrvantaTest::inkOf(button.icon().pixmap(button.iconSize()));
   };
-  const auto buttonText = [](const QWidget& widget) { return widget.palette().color(QPalette::ButtonText); };
   const auto firstItem = [](const QWidget& widget) {
     return OrvantaTest::inkOf(static_cast<const QComboBox&>(widget).itemIcon(0).pixmap(14, 14));
   };
@@ -334,8 +340,20 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
        text, QPalette::PlaceholderText},
       {"About's version, fainter", about, [&] { return labelled(currentVersionText()); }, text,
        QPalette::PlaceholderText, 0.6},
-      {"About's link", about, named("dataSourcesButton"), buttonText, QPalette::PlaceholderText},
-      {"About's link symbol", about, named("dataSourcesButton"), icon, QPalette::PlaceholderText},
+      {"About's link", about, named("dataSourcesButton"),
+       [](const QWidget& link) { return static_cast<const HoverButton&>(link).titleColor(); }, QPalette::PlaceholderText},
+      {"About's link symbol", about, named("dataSourcesButton"),
+       [](const QWidget& link) { return static_cast<const HoverButton&>(link).leadingSymbolColor(); },
+       QPalette::PlaceholderText},
+      {"About's brand symbol", about, named("brandSymbol"),
+       // Its strokes overlap where they meet: the colour, and about its strength.
+       [picture](const QWidget& symbol) {
+         QColor drawn = picture(symbol);
+         const QColor secondary = symbol.palette().color(QPalette::PlaceholderText);
+         if (std::abs(drawn.alpha() - secondary.alpha()) <= 12) drawn.setAlpha(secondary.alpha());
+         return drawn;
+       },
+       QPalette::PlaceholderText},
       {"Fan Boost's return line", [&] { state.setGeneralPage(QStringLiteral("thermal")); },
        named("returnTemperatures"), text, QPalette::PlaceholderText},
       {"dashboard switch's symbol", layout, named("showsDashboard"), icon, QPalette::WindowText},
@@ -376,6 +394,138 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
       QColor wanted = settings->palette().color(each.role);
       wanted.setAlphaF(wanted.alphaF() * static_cast<float>(each.strength));
       EXPECT_EQ(each.shown(*widget), wanted) << (dark ? "dark" : "light");
+    }
+  }
+}
+
+namespace {
+
+// A settings window as the scene opens it, on one page.
+std::unique_ptr<AppSceneWindow> settingsWindowOn(AppModel& model, const QString& tab, const QString& page,
+                                                 std::optional<DesktopModule> openCard) {
+  auto* content = new SettingsView(model, SettingsViewServices{});
+  auto window = std::make_unique<AppSceneWindow>(model, description(AppScene::settings), std::nullopt, content);
+  auto& state = content->state();
+  state.setSelectedTab(tab);
+  if (tab == QLatin1String("general")) state.setGeneralPage(page);
+  if (tab == QLatin1String("modules")) state.setModulesPage(page);
+  if (tab == QLatin1String("about")) state.setAboutPage(page);
+  if (openCard) state.setModuleExpanded(*openCard, true);
+  window->resize(760, 640);
+  window->show();
+  return window;
+}
+
+}  // namespace
+
+// Every page of the window, switched while open to the dark appearance at
+// Extra Large and back to the light one at Small, shows what a window built
+// in that state shows: the same words, fonts, inks and symbols.
+TEST_F(WindowTextSize, EveryPageSwitchedWhileOpenShowsWhatAFreshOneShows) {
+  const QPalette light = QApplication::palette();
+  const auto restore = qScopeGuard([&] {
+    QApplication::setPalette(light);
+    model().setAppFontSize(AppFontSize::standard);
+  });
+  struct Page {
+    const char* tab;
+    const char* page;
+    std::optional<DesktopModule> card;
+  };
+  const Page pages[] = {{"general", "app", {}},     {"general", "layout", {}},
+                        {"general", "thermal", {}}, {"modules", "builtIn", DesktopModule::clock},
+                        {"about", "about", {}},     {"about", "documentation", {}}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(std::string(page.tab) + "/" + page.page);
+    QApplication::setPalette(light);
+    model().setAppFontSize(AppFontSize::standard);
+    const auto live = settingsWindowOn(model(), QString::fromLatin1(page.tab), QString::fromLatin1(page.page), page.card);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    for (const auto& [size, dark] : {std::pair{AppFontSize::extraLarge, true}, std::pair{AppFontSize::small, false}}) {
+      SCOPED_TRACE(rawValueString(size).toStdString() + (dark ? " dark" : " light"));
+      model().setAppFontSize(size);
+      QApplication::setPalette(dark ? OrvantaTest::darkColours(light) : light);
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+      const auto fresh = settingsWindowOn(model(), QString::fromLatin1(page.tab), QString::fromLatin1(page.page), page.card);
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+      const QStringList differences = OrvantaTest::lookDifferences(OrvantaTest::viewLooks(*fresh), OrvantaTest::viewLooks(*live));
+      EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 12).join(u'\n').toStdString();
+      const QString folder = QStringLiteral(ORVANTA_BINARY_DIR "/test-artifacts");
+      QDir().mkpath(folder);
+      live->grab().save(QStringLiteral("%1/settings-%2-%3-%4.png")
+                            .arg(folder, QString::fromLatin1(page.page), rawValueString(size),
+                                 dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+  }
+}
+
+// A symbol beside words is as large as they are at every text size: the
+// section headers', the labelled rows' and the switches' symbols, a
+// documentation card's symbol (title-3) and arrow (caption); the AUTO
+// badge is the second caption at semibold.
+TEST_F(WindowTextSize, SymbolsBesideWordsTakeTheirSizeAtEveryTextSize) {
+  const auto restore = qScopeGuard([&] { model().setAppFontSize(AppFontSize::standard); });
+  const double body = QApplication::font().pointSizeF();
+  std::map<QString, int> standard;
+  for (const auto& [size, factor] : {std::pair{AppFontSize::standard, 1.0}, std::pair{AppFontSize::extraLarge, 1.36},
+                                     std::pair{AppFontSize::small, 0.88}}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model().setAppFontSize(size);
+    for (const char* page : {"layout", "documentation"}) {
+      const auto window = settingsWindowOn(model(), page == std::string("layout") ? QStringLiteral("general")
+                                                                                 : QStringLiteral("about"),
+                                           QString::fromLatin1(page), std::nullopt);
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+      std::map<QString, int> sides;
+      for (const char* line : {"sectionHeader", "connectedDisplays"}) {
+        auto* box = window->findChild<QWidget*>(QString::fromLatin1(line));
+        if (!box) continue;
+        auto* symbol = box->findChild<QLabel*>(QStringLiteral("symbol"));
+        auto* words = box->findChild<QLabel*>(QStringLiteral("text"));
+        ASSERT_TRUE(symbol && words) << line;
+        EXPECT_EQ(symbol->pixmap().deviceIndependentSize().width(), QFontInfo(words->font()).pixelSize()) << line;
+        sides[QString::fromLatin1(line)] = qRound(symbol->pixmap().deviceIndependentSize().width());
+      }
+      // A labelled row's symbol.
+      for (auto* words : window->findChildren<QLabel*>(QStringLiteral("text"))) {
+        if (words->text() != QLatin1String("Orvanta theme color")) continue;
+        auto* symbol = words->parentWidget()->findChild<QLabel*>(QStringLiteral("symbol"));
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_EQ(symbol->pixmap().deviceIndependentSize().width(), QFontInfo(words->font()).pixelSize());
+        sides[QStringLiteral("labelledRow")] = qRound(symbol->pixmap().deviceIndependentSize().width());
+      }
+      for (const char* name : {"showsDashboard", "snapsToGrid", "followsSystemAppearance", "animatedWallpaperToggle"}) {
+        auto* toggle = window->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        if (!toggle) continue;
+        EXPECT_EQ(toggle->iconSize().width(), QFontInfo(toggle->font()).pixelSize()) << name;
+        sides[QString::fromLatin1(name)] = toggle->iconSize().width();
+      }
+      if (auto* card = window->findChild<QWidget*>(QStringLiteral("documentCard.clock"))) {
+        auto* title = card->findChild<QLabel*>(QStringLiteral("documentCardTitle"));
+        QFont titleThree = title->font();
+        titleThree.setPointSizeF(titleThree.pointSizeF() * 1.15);
+        auto* symbol = card->findChild<QLabel*>(QStringLiteral("documentCardSymbol"));
+        EXPECT_EQ(symbol->pixmap().deviceIndependentSize().width(), QFontInfo(titleThree).pixelSize());
+        auto* arrow = card->findChild<QLabel*>(QStringLiteral("documentCardArrow"));
+        EXPECT_EQ(arrow->pixmap().deviceIndependentSize().width(),
+                  QFontInfo(card->findChild<QLabel*>(QStringLiteral("documentCardSummary"))->font()).pixelSize());
+        sides[QStringLiteral("documentCardSymbol")] = qRound(symbol->pixmap().deviceIndependentSize().width());
+        sides[QStringLiteral("documentCardArrow")] = qRound(arrow->pixmap().deviceIndependentSize().width());
+      }
+      if (auto* badge = window->findChild<QLabel*>(QStringLiteral("autoBadge"))) {
+        EXPECT_NEAR(badge->font().pointSizeF(), body * factor * 0.85 * 0.9, 0.01);
+        EXPECT_EQ(badge->font().weight(), QFont::DemiBold);
+      }
+      for (const auto& [name, side] : sides) {
+        if (size == AppFontSize::standard) {
+          standard[name] = side;
+        } else if (factor > 1) {
+          EXPECT_GT(side, standard.at(name)) << name.toStdString();
+        } else {
+          EXPECT_LT(side, standard.at(name)) << name.toStdString();
+        }
+      }
+      if (size == AppFontSize::standard) EXPECT_GE(sides.size(), page == std::string("layout") ? 7U : 2U);
     }
   }
 }

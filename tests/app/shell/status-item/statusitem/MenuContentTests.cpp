@@ -3,6 +3,9 @@
 // search, reordering and the error alert.
 #include "TestPaths.h"
 #include <QAccessible>
+#include <map>
+#include <QFontInfo>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QDir>
 #include <QCheckBox>
@@ -31,8 +34,10 @@
 #include "app/chat/PersistentAIChatComposer.h"
 #include "app/interfaces/created-modules/ModuleCreatorControlling.h"
 #include "app/support/EventWait.h"
+#include "app/support/FreshBuildComparison.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "app/kit/cards/DesktopModuleSearch.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/model/keepawake/KeepAwakeFixture.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/shell/status-item/MenuBarContentView.h"
@@ -279,6 +284,88 @@ TEST_F(MenuContent, TheGroupsRowsAndTheMonitorButtonShowTheirSymbols) {
   EXPECT_EQ(monitor->property("symbolName").toString(), "eye.slash");
 }
 
+// The thermal rows' and the footer's symbols stand at the size of the text
+// beside them: they grow and shrink with a change of the text size, and a
+// popover switched while open shows them as one made at that size.
+TEST_F(MenuContent, ThermalAndFooterSymbolsFollowTheTextSize) {
+  AppScenes scenes(model());
+  scenes.installContent(AppScene::temperatureHistory,
+                        [](AppModel&, std::optional<DesktopModule>) -> QWidget* { return new QWidget; });
+  installSharedScenes(&scenes);
+  const auto uninstall = qScopeGuard([] { installSharedScenes(nullptr); });
+  const auto sides = [](MenuBarContentView& view) {
+    std::map<QString, int> found;
+    auto* section = view.keepAwakeSection();
+    for (const char* symbol : {"thermometer.medium", "exclamationmark.triangle.fill"}) {
+      for (auto* label : section->findChildren<QLabel*>()) {
+        if (label->property("symbolName").toString() == QLatin1String(symbol))
+          found[QString::fromLatin1(symbol)] = qRound(label->pixmap().deviceIndependentSize().width());
+      }
+    }
+    for (const char* name : {"temperatureHistorySymbol", "temperatureHistoryChevron"}) {
+      if (auto* label = section->findChild<QLabel*>(QString::fromLatin1(name)))
+        found[QString::fromLatin1(name)] = qRound(label->pixmap().deviceIndependentSize().width());
+    }
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(view.findChild<QPushButton*>(QStringLiteral("footerSettings"))),
+                                    static_cast<QAbstractButton*>(view.monitorButton())}) {
+      if (button) found[button->objectName() + button->text()] = button->iconSize().width();
+    }
+    return found;
+  };
+  MenuBarContentView live(model(), [] {});
+  const auto standard = sides(live);
+  ASSERT_EQ(standard.size(), 6U);
+  // The gear is as large as the footer's words.
+  auto* gear = live.findChild<QPushButton*>(QStringLiteral("footerSettings"));
+  EXPECT_EQ(gear->iconSize().width(), QFontInfo(gear->font()).pixelSize());
+  for (const auto& [size, grows] : {std::pair{AppFontSize::extraLarge, true}, std::pair{AppFontSize::small, false}}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model().setAppFontSize(size);
+    settle();
+    const auto switched = sides(live);
+    MenuBarContentView fresh(model(), [] {});
+    EXPECT_EQ(switched, sides(fresh));
+    for (const auto& [name, side] : switched) {
+      if (grows) {
+        EXPECT_GT(side, standard.at(name)) << name.toStdString();
+      } else {
+        EXPECT_LT(side, standard.at(name)) << name.toStdString();
+      }
+    }
+  }
+  model().setAppFontSize(AppFontSize::standard);
+}
+
+// The popover switched while open to the dark appearance at Extra Large,
+// and back to the light one at Small, shows what one made in that state
+// shows: the same words, fonts, inks and symbols, its groups open.
+TEST_F(MenuContent, SwitchedWhileOpenItShowsWhatAFreshOneShows) {
+  const QPalette light = QApplication::palette();
+  const auto restore = qScopeGuard([&] {
+    QApplication::setPalette(light);
+    model().setAppFontSize(AppFontSize::standard);
+  });
+  const auto opened = [this](MenuBarContentView& view) {
+    view.dashGroup()->setExpanded(true);
+    view.keepAwakeSection()->settingsGroup()->setExpanded(true);
+    view.show();
+    settle();
+  };
+  MenuBarContentView live(model(), [] {});
+  opened(live);
+  for (const auto& [size, dark] : {std::pair{AppFontSize::extraLarge, true}, std::pair{AppFontSize::small, false}}) {
+    SCOPED_TRACE(rawValueString(size).toStdString() + (dark ? " dark" : " light"));
+    model().setAppFontSize(size);
+    QApplication::setPalette(dark ? OrvantaTest::darkColours(light) : light);
+    settle();
+    MenuBarContentView fresh(model(), [] {});
+    opened(fresh);
+    const QStringList differences = OrvantaTest::lookDifferences(OrvantaTest::viewLooks(fresh), OrvantaTest::viewLooks(live));
+    EXPECT_TRUE(differences.isEmpty()) << differences.size() << " differences:\n"
+                                       << differences.mid(0, 15).join(u'\n').toStdString();
+  }
+}
+
 // A group's label is padded by the group's inset on every edge (14 for the
 // module sections, none for the keep-awake settings) and is at least 22
 // points high inside it, at every text size.
@@ -500,6 +587,43 @@ TEST_F(MenuContent, RowsAddToTheDesktopAndOfferOptions) {
   for (auto* action : row->desktopMenuButton()->menu()->actions()) options.append(action->text());
   EXPECT_EQ(options, (QStringList{"Remove from desktop", "Module settings", "Getting started"}));
   EXPECT_EQ(closes, 0);
+}
+
+// "Getting started" shows the kind's getting-started view in a popover at
+// the launcher card, with its settings button; closing it leaves no kind.
+TEST_F(MenuContent, GettingStartedShowsItsViewInAPopoverAtTheLauncherCard) {
+  content().dashGroup()->setExpanded(true);
+  settle();
+  auto* row = content().row("Dash", "tides");
+  ASSERT_NE(row, nullptr);
+  QAction* gettingStarted = nullptr;
+  for (auto* action : row->desktopMenuButton()->menu()->actions())
+    if (action->text() == "Getting started") gettingStarted = action;
+  ASSERT_NE(gettingStarted, nullptr);
+  gettingStarted->trigger();
+  EXPECT_EQ(content().helpModule(), DesktopModule::tides);
+  QWidget* popover = content().gettingStartedPopover();
+  ASSERT_NE(popover, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return popover->isVisible(); }));
+  auto* view = popover->findChild<ModuleGettingStartedView*>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_NE(view->settingsButton(), nullptr);
+  EXPECT_FALSE(view->bodyText().isEmpty());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no message box";
+  auto* card = content().findChild<QWidget*>(QStringLiteral("launcherCard"));
+  ASSERT_NE(card, nullptr);
+  const QRect cardOnScreen(card->mapToGlobal(QPoint(0, 0)), card->size());
+  const QRect shown = popover->frameGeometry();
+  // Under or over the card, centred on it, within the window frame the platform may add.
+  EXPECT_TRUE(std::abs(shown.top() - cardOnScreen.bottom() - 1) <= 3 ||
+              std::abs(shown.bottom() + 1 - cardOnScreen.top()) <= 3)
+      << shown.y() << " " << shown.height() << " at " << cardOnScreen.y() << " " << cardOnScreen.height();
+  EXPECT_LE(std::abs(shown.center().x() - cardOnScreen.center().x()), 3)
+      << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height() << " at " << cardOnScreen.x()
+      << "," << cardOnScreen.y() << " " << cardOnScreen.width() << "x" << cardOnScreen.height();
+  popover->close();
+  ASSERT_TRUE(waitUntil([&] { return content().gettingStartedPopover() == nullptr; }));
+  EXPECT_EQ(content().helpModule(), std::nullopt);
 }
 
 // A row's desktop menu is borderless: it draws its label ("…", "✓ On
