@@ -476,6 +476,21 @@ TEST_F(ImageEditorModuleView, ChoosingAnAnnotationWritesOnlyAChangedFont) {
   view->selectMark(1);
   EXPECT_EQ(editor().undoStack().size(), steps + 1) << "nothing changes a second time";
   EXPECT_EQ(editor().recipe().marks[0], courier);
+
+  // The same by a press and a release on the canvas with the Select tool.
+  editor().applyRecipe(marked);
+  view->selectMark(0);
+  view->selectTool(ImageEditorTool::select);
+  const std::size_t clickSteps = editor().undoStack().size();
+  auto* canvas = view->canvas();
+  const QPoint dawn = at(canvas, QPointF(0.605, 0.605));
+  QTest::mousePress(canvas, Qt::LeftButton, {}, dawn);
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, dawn);
+  ASSERT_EQ(canvas->selectedMark(), 1u);
+  EXPECT_EQ(view->fontName(), QStringLiteral("Helvetica-Bold"));
+  EXPECT_EQ(editor().recipe().marks[1].fontName, QStringLiteral("Helvetica-Bold"));
+  EXPECT_EQ(editor().recipe().marks[1].points, plain.points) << "a click moves nothing";
+  EXPECT_EQ(editor().undoStack().size(), clickSteps + 1);
 }
 
 // The list of annotations is as tall as its rows (up to its limit), each
