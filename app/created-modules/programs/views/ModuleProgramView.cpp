@@ -172,7 +172,7 @@ void ModuleProgramView::buildWithRuntime() {
   setTextSize(save_, regularControlSize);
   save_->setEnabled(enabled);
   connect(save_, &QPushButton::clicked, this, [this] {
-    if (options_.save && runtime_) options_.save(runtime_->valuesForSaving());
+    if (options_.save && runtime_) options_.save(runtime_->machine().values);
   });
   controls->addWidget(reset_);
   controls->addWidget(save_);
