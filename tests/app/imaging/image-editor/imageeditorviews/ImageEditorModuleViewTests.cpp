@@ -20,6 +20,7 @@
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
 #include "tests/app/imaging/image-editor/imageeditorviews/ImageEditorViewFixture.h"
 #include "app/support/WheelOverControl.h"
@@ -143,6 +144,17 @@ TEST_F(ImageEditorModuleView, TheEmptyWorkspaceInvitesAnImageAndLocksWhatNeedsOn
   EXPECT_FALSE(child<QToolButton>(*view, QStringLiteral("Before"))->isEnabled());
   EXPECT_FALSE(child<QPushButton>(*view, QStringLiteral("Export…"))->isEnabled());
   EXPECT_TRUE(child<QToolButton>(*view, QStringLiteral("Open…"))->isEnabled());
+
+  // The note in the caption style and the buttons at the small control size,
+  // following the window's text size.
+  auto* open = child<QPushButton>(*view, QStringLiteral("Open image…"));
+  auto* paste = child<QPushButton>(*view, QStringLiteral("Paste image"));
+  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    applyingAppFontSize(*view, size);
+    EXPECT_NEAR(note->font().pointSizeF(), scaledFont(10, size, QFont::Normal).pointSizeF(), 0.01);
+    for (auto* button : {open, paste})
+      EXPECT_NEAR(button->font().pointSizeF(), view->font().pointSizeF() * 11 / 13, 0.01) << button->objectName().toStdString();
+  }
 
   // Low: the small sizes and no note.
   view->resize(900, 300);
@@ -560,6 +572,30 @@ TEST_F(ImageEditorModuleControls, TheFooterZoomsInQuarterStepsAndTheMenuFollowsT
   EXPECT_EQ(value->text(), QStringLiteral("400%"));
   view->findChild<QToolButton*>(QStringLiteral("Fit"))->click();
   EXPECT_EQ(view->canvas()->zoom(), 1.0);
+}
+
+// At 100% Zoom out cannot be used: its symbol stands visibly dimmer than
+// the usable Zoom in's, on a light and on a dark desktop.
+TEST_F(ImageEditorModuleControls, ADisabledZoomButtonIsDimmedInBothAppearances) {
+  loadPicture();
+  const auto strongestAlpha = [](QWidget* button) {
+    const QImage drawn = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int strongest = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) strongest = std::max(strongest, qAlpha(drawn.pixel(x, y)));
+    return strongest;
+  };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    auto view = workspace();
+    auto* zoomOut = view->findChild<QToolButton*>(QStringLiteral("Zoom out"));
+    auto* zoomIn = view->findChild<QToolButton*>(QStringLiteral("Zoom in"));
+    ASSERT_TRUE(zoomOut && zoomIn);
+    ASSERT_FALSE(zoomOut->isEnabled());
+    ASSERT_TRUE(zoomIn->isEnabled());
+    EXPECT_LT(strongestAlpha(zoomOut) * 2, strongestAlpha(zoomIn));
+  }
 }
 
 TEST_F(ImageEditorModuleControls, TheCardShowsTheSizeAndExpandsTheEditorWhenItsPreviewIsClicked) {
