@@ -505,6 +505,31 @@ TEST_F(ImageEditorModuleView, ChoosingAnAnnotationWritesOnlyAChangedFont) {
   EXPECT_EQ(editor().undoStack().size(), clickSteps + 1);
 }
 
+// The workspace switched between light and dark while shown (in Rado
+// Redozuz no host makes it anew) looks as one made in that appearance, and
+// its canvas stays, with its tool and zoom.
+TEST_F(ImageEditorModuleView, ASwitchedAppearanceLooksAsAWorkspaceMadeInIt) {
+  loadPicture();
+  model().setUsesDarkDesktopAppearance(false);
+  auto live = workspace();
+  auto* canvas = live->canvas();
+  live->selectTool(ImageEditorTool::pen);
+  canvas->setZoom(2);
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    auto fresh = workspace();
+    fresh->selectTool(ImageEditorTool::pen);
+    fresh->canvas()->setZoom(2);
+    settle();
+    EXPECT_EQ(live->canvas(), canvas);
+    EXPECT_EQ(canvas->tool(), ImageEditorTool::pen);
+    EXPECT_EQ(canvas->zoom(), 2);
+    for (const char* name : {"imageEditorToolbar", "imageEditorFooter", "imageEditorInspector", "imageEditorToolRail"})
+      EXPECT_EQ(child<QWidget>(*live, name)->grab().toImage(), child<QWidget>(*fresh, name)->grab().toImage()) << name;
+  }
+}
+
 // The list of annotations is as tall as its rows (up to its limit), each
 // shown where it can be seen and chosen.
 TEST_F(ImageEditorModuleView, TheAnnotationListShowsARowForEachMark) {
