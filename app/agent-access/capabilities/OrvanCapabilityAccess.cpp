@@ -9,6 +9,7 @@
 
 #include "app/commands/control/AIControlArguments.h"
 #include "app/agent-access/capabilities/OrvanCapabilities.h"
+#include "app/agent-access/capabilities/OrvanCapabilityBridge.h"
 #include "app/agent-access/capabilities/OrvanCapabilityFraming.h"
 #include "app/agent-access/capabilities/OrvanCapabilityPlans.h"
 #include "app/agent-access/capabilities/PrivateEndpointFiles.h"
@@ -30,9 +31,17 @@ const std::string restoreFailureText = "Agent connection could not be restored; 
 
 OrvanCapabilityAccess::OrvanCapabilityAccess(OrvanCapabilityAccessEnvironment environment,
                                              std::shared_ptr<OrvanCapabilityRuntime> runtime)
-    : environment_(std::move(environment)), runtime_(std::move(runtime)), context_(std::make_unique<QObject>()) {}
+    : environment_(std::move(environment)), runtime_(std::move(runtime)), context_(std::make_unique<QObject>()) {
+  runtime_->setOwnerGrantCheck([this](const std::string& owner) {
+    if (owner.starts_with("mcp-")) return mcpOwnerHoldsGrant(owner);
+    return grant_ && grant_->owner == owner;
+  });
+}
 
-OrvanCapabilityAccess::~OrvanCapabilityAccess() { socket_.reset(); }
+OrvanCapabilityAccess::~OrvanCapabilityAccess() {
+  runtime_->setOwnerGrantCheck({});
+  socket_.reset();
+}
 
 void OrvanCapabilityAccess::restoreCapabilityAccess() {
   if (!isCapabilityRuntimeEnabled()) return;

@@ -54,7 +54,7 @@ QCoro::Task<OrvanCapabilityReply> runBridgedCapability(OrvanCapabilityBridgeEnvi
     const bool mcp = invocation.owner.starts_with("mcp-");
     // An MCP job is checked against the MCP grant, so it can run at all.
     const bool holds =
-        mcp ? (mcpOwnerCheck() && mcpOwnerCheck()(invocation.owner))
+        mcp ? mcpOwnerHoldsGrant(invocation.owner)
             : (environment.model && environment.agentGrantOwner && environment.agentGrantOwner() == invocation.owner);
     if (!holds) co_return revoked();
   }
@@ -160,6 +160,8 @@ QCoro::Task<OrvanCapabilityReply> runAndStoreCapability(OrvanCapabilityBridgeEnv
 }  // namespace
 
 void installMCPOwnerCheck(std::function<bool(const std::string& owner)> check) { mcpOwnerCheck() = std::move(check); }
+
+bool mcpOwnerHoldsGrant(const std::string& owner) { return mcpOwnerCheck() && mcpOwnerCheck()(owner); }
 
 AIJSONValue stringInputs(const AIJSONValue& inputs) {
   AIJSONValue strings = AIJSONValue::object();

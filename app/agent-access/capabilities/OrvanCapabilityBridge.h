@@ -33,6 +33,7 @@ struct OrvanCapabilityBridgeEnvironment {
 // Whether an MCP owner ("mcp-" + UUID) still holds the MCP grant; installed
 // by the MCP server. Without one every MCP owner counts as revoked.
 void installMCPOwnerCheck(std::function<bool(const std::string& owner)> check);
+bool mcpOwnerHoldsGrant(const std::string& owner);
 
 // The string-valued entries of the inputs; every other value is dropped.
 AIJSONValue stringInputs(const AIJSONValue& inputs);

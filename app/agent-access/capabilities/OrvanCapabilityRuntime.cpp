@@ -330,12 +330,21 @@ OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::submit(const O
     if (retained.plan.steps == plan.steps) return retained;
     return capabilityFailure("request_conflict", "This request_id already names a different plan.");
   }
-  if (jobs_.size() >= jobLimit) {
+  auto next = jobs_;
+  if (next.size() >= jobLimit && ownerGrantCheck_) {
+    // Oldest first: finished jobs whose owner's grant is gone.
+    for (auto at = next.begin(); at != next.end() && next.size() >= jobLimit;) {
+      const std::string held = jobOwner(*at);
+      const bool orphaned = held != localCapabilityOwner && held != owner && isTerminal(jobState(*at)) &&
+                            !ownerGrantCheck_(held);
+      at = orphaned ? next.erase(at) : at + 1;
+    }
+  }
+  if (next.size() >= jobLimit) {
     return capabilityFailure("capacity",
                              "Eight jobs are retained. Explicitly forget a finished job before submitting another.");
   }
   const auto made = makeCapabilityJob(plan, owner, KestrelwoodCore::dateNow());
-  auto next = jobs_;
   next.push_back(made);
   if (auto saved = checkpoint(std::move(next)); !saved) return std::unexpected(saved.error());
   schedule();

@@ -94,6 +94,13 @@ class OrvanCapabilityRuntime {
   // Cancels the owner's active jobs and removes its subscriptions; the first
   // failure ends it.
   QCoro::Task<OrvanCapabilityResult<void>> revokeWork(std::string owner);
+  // Whether an agent owner still holds a grant. A finished job of an owner
+  // that holds none is set aside when a submit finds the jobs full, so a
+  // grant that is gone never fills the next one's room. None installed:
+  // every owner holds one.
+  void setOwnerGrantCheck(std::function<bool(const std::string& owner)> check) {
+    ownerGrantCheck_ = std::move(check);
+  }
   // The lookup of the status, cancel, resume and forget commands: unknown and
   // foreign jobs look alike.
   OrvanCapabilityResult<OrvanCapabilityJob> authorizedJob(const UUID& id, const std::string& owner,
@@ -156,6 +163,7 @@ class OrvanCapabilityRuntime {
   std::unique_ptr<QObject> context_;  // timers and queued resumptions; outlives the waiters
   OrvanCapabilityJournal journal_;
   Executor executor_;
+  std::function<bool(const std::string&)> ownerGrantCheck_;
   OrvanCapabilityJournal::Control control_;
   UUID epoch_;
   std::map<UUID, Running> watchWork_;

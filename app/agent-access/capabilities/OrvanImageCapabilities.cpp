@@ -89,6 +89,13 @@ QCoro::Task<OrvanCapabilityReply> perform(OrvanCapabilityInvocation invocation, 
   const auto quality = requiredNumberArgument("quality", inputs);
   if (!quality) co_return std::unexpected<OrvanCapabilityError>(quality.error());
   const bool jpeg = *format == QLatin1String("jpeg");
+  // Busy from before the destination is reserved until the receipt seals it.
+  if (!editor.holdForCapabilityExport())
+    co_return capabilityFailure("image_unavailable", "Load an image and wait for the editor to become available.");
+  const struct Release {
+    ImageEditorCapabilityControlling& editor;
+    ~Release() { editor.releaseCapabilityExport(); }
+  } release{editor};
   OrvanArtifactStore store(workspaceRoot);
   auto destination = store.exportURL(invocation, jpeg ? "jpg" : "png");
   if (!destination) co_return std::unexpected(destination.error());

@@ -31,34 +31,6 @@ bool ModuleProgramRuntime::fits(const std::vector<double>& candidate) const {
   return true;
 }
 
-std::vector<double> ModuleProgramRuntime::valuesForSaving() {
-  offeredValues_ = machine_.values;
-  return machine_.values;
-}
-
-bool ModuleProgramRuntime::takesProgram(const nlohmann::json& program) {
-  if (program == programJSON_) return true;
-  // Its own program with the values it gave for saving: the run goes on,
-  // and a reset starts from them.
-  if (!offeredValues_) return false;
-  const auto& values = *offeredValues_;
-  auto& variables = machine_.program.variables;
-  const auto stored = programJSON_.find("variables");
-  if (stored == programJSON_.end() || !stored->is_array() || stored->size() != values.size() ||
-      variables.size() != values.size())
-    return false;
-  nlohmann::json saved = programJSON_;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!saved["variables"][i].is_object()) return false;
-    saved["variables"][i]["value"] = values[i];
-  }
-  if (saved != program) return false;
-  programJSON_ = program;
-  for (std::size_t i = 0; i < values.size(); ++i) variables[i].value = values[i];
-  offeredValues_.reset();
-  return true;
-}
-
 void ModuleProgramRuntime::setRunning(bool running) {
   if (running_ == running) return;
   running_ = running;

@@ -47,10 +47,6 @@ class ModuleProgramRuntime final : public QObject, public ModuleProgramRunning {
   qint64 revision() const { return revision_; }
   // The program's JSON as it was given, which the creator's model compares.
   const nlohmann::json& program() const override { return programJSON_; }
-  bool takesProgram(const nlohmann::json& program) override;
-  // The machine's values, remembered for `takesProgram`: the save's caller
-  // gets them from here.
-  std::vector<double> valuesForSaving();
   // Distinct for every runtime made in this process.
   quint64 serial() const { return serial_; }
   bool running() const override { return running_; }
@@ -90,7 +86,6 @@ class ModuleProgramRuntime final : public QObject, public ModuleProgramRunning {
   std::shared_ptr<const Clock> clock_;
   quint64 serial_;
   nlohmann::json programJSON_;
-  std::optional<std::vector<double>> offeredValues_;
   ModuleProgramMachine machine_;
   qint64 revision_ = 0;
   bool running_ = false;

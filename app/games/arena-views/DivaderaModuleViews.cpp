@@ -130,19 +130,25 @@ DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& s
     label->setFont(scaledFont(points, model.appFontSize(), QFont::Normal));
     connect(&model, &AppModel::appFontSizeChanged, label,
             [label, &model, points] { label->setFont(scaledFont(points, model.appFontSize(), QFont::Normal)); });
-    QColor ink = palette.ink;
-    ink.setAlphaF(float(alpha));
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, ink);
-    label->setPalette(colours);
+    // A new appearance recolours it in place, as a card built in it.
+    const auto recolour = [label, &model, alpha] {
+      setLabelColor(label, withAlpha(DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink,
+                                     alpha));
+    };
+    recolour();
+    connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, label, recolour);
     return label;
   };
-  column->addWidget(line(QStringLiteral("Small heroes. Sky-high battles."), 12, 1));
+  auto* tagline = line(QStringLiteral("Small heroes. Sky-high battles."), 12, 1);
+  tagline->setObjectName(QStringLiteral("divaderaTagline"));
+  column->addWidget(tagline);
   auto* enter = new QPushButton(QStringLiteral("Enter the arena"), this);
   enter->setObjectName(QStringLiteral("divaderaEnter"));
   connect(enter, &QPushButton::clicked, this, [&model] { model.showFullDesktop(DesktopModule::divaderaArena); });
   column->addWidget(enter, 0, Qt::AlignLeft);
-  column->addWidget(line(QStringLiteral("Solo · Local versus · Online duel"), 10, 0.6));
+  auto* modes = line(QStringLiteral("Solo · Local versus · Online duel"), 10, 0.6);
+  modes->setObjectName(QStringLiteral("divaderaModes"));
+  column->addWidget(modes);
 }
 
 FullDesktopDivaderaView::FullDesktopDivaderaView(AppModel& model, DivaderaSession& session,

@@ -52,10 +52,9 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
   auto* column = new QVBoxLayout(this);
   column->setSpacing(10);
-  QColor tint = palette.ink;
-  tint.setAlphaF(0.56f);
+  const auto buttonTint = [](const DesktopDashboardPalette& look) { return withAlpha(look.ink, 0.56); };
   auto* fullDesktop = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"),
-                                            QStringLiteral("Rado Redozuz"), tint, dark,
+                                            QStringLiteral("Rado Redozuz"), buttonTint(palette), dark,
                                             [&model] { model.showFullDesktop(DesktopModule::radaRozev); }, this);
   fullDesktop->setObjectName(QStringLiteral("radaRozevFullDesktop"));
   if (expanded) {
@@ -70,7 +69,9 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
   // Below the card's title row, inside its sides; the title row takes the button.
   column->setContentsMargins(14, 28, 14, 12);
   setModuleTitleAccessory(this, fullDesktop);
-  column->addWidget(scaledLabel(model, QStringLiteral("Build a buggy. Leave your rival in the dust."), 12, palette.ink, this));
+  auto* tagline = scaledLabel(model, QStringLiteral("Build a buggy. Leave your rival in the dust."), 12, palette.ink, this);
+  tagline->setObjectName(QStringLiteral("radaRozevTagline"));
+  column->addWidget(tagline);
   // The preview's place holds until the OpenGL driver is loaded off the GUI thread.
   auto* place = new QWidget(this);
   place->setFixedHeight(145);
@@ -89,9 +90,20 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
   open->setObjectName(QStringLiteral("radaRozevOpen"));
   connect(open, &QPushButton::clicked, this, [&model] { model.showFullDesktop(DesktopModule::radaRozev); });
   column->addWidget(open, 0, Qt::AlignLeft);
-  QColor secondary = palette.ink;
-  secondary.setAlphaF(0.55f);
-  column->addWidget(scaledLabel(model, QStringLiteral("Procedural downhill racing · Solo or up to six racers"), 10, secondary, this));
+  auto* caption = scaledLabel(model, QStringLiteral("Procedural downhill racing · Solo or up to six racers"), 10,
+                              withAlpha(palette.ink, 0.55), this);
+  caption->setObjectName(QStringLiteral("radaRozevCaption"));
+  column->addWidget(caption);
+  // A new appearance recolours the card in place, as one built in it.
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this,
+          [&model, fullDesktop, tagline, caption, buttonTint] {
+            const bool dark = model.usesDarkDesktopAppearance();
+            const auto& look = DesktopDashboardPalette::forDarkAppearance(dark);
+            fullDesktop->update(QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("Rado Redozuz"),
+                                buttonTint(look), dark);
+            setLabelColor(tagline, look.ink);
+            setLabelColor(caption, withAlpha(look.ink, 0.55));
+          });
 }
 
 FullDesktopRallyView::FullDesktopRallyView(AppModel& model, RallySession& session, QWidget* parent) : QWidget(parent) {

@@ -161,6 +161,8 @@ class ImageEditorModel final : public QObject, public ImageEditorControlling, pu
   bool didRestore() const override { return didRestore_; }
   QCoro::Task<ImageEditorCapabilityResult<void>> restoreForCapability() override;
   QCoro::Task<ImageEditorCapabilityResult<void>> saveSessionForCapability() override;
+  bool holdForCapabilityExport() override;
+  void releaseCapabilityExport() override;
   QCoro::Task<ImageEditorCapabilityResult<void>> exportForCapability(std::filesystem::path destination, int width,
                                                                      bool jpeg, double quality) override;
   // The same into the empty file reserved at `destination`, which only this
@@ -217,6 +219,8 @@ class ImageEditorModel final : public QObject, public ImageEditorControlling, pu
   qint64 sourceWidth_ = 0;
   qint64 sourceHeight_ = 0;
   bool busy_ = false;
+  // A capability export holds `busy_` beyond its file's write.
+  bool capabilityExportHeld_ = false;
   std::optional<QString> error_;
   qint64 exportWidth_ = 1600;
   bool jpeg_ = false;

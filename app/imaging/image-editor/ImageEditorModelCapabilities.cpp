@@ -2,6 +2,7 @@
 #include <QPointer>
 
 #include <cerrno>
+#include <utility>
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/platform/threads/ThreadPoolWork.h"
@@ -82,7 +83,9 @@ QCoro::Task<ImageEditorCapabilityResult<void>> ImageEditorModel::exportWithoutPa
                                                                                     double quality,
                                                                                     ImageEditorExistingFile existing,
                                                                                     ImageEditorReservation reservation) {
-  if (busy_ || !hasImage())
+  // Only the capability path takes a hold, and only its export runs in it.
+  const bool held = capabilityExportHeld_ && existing == ImageEditorExistingFile::refuse;
+  if ((busy_ && !held) || !hasImage())
     co_return std::unexpected(ImageEditorCapabilityFailure{ImageEditorCapabilityFailure::Kind::unavailable, {}});
   QPointer<ImageEditorModel> self(this);
   // The recipe as it is now: edits made while the file is written wait for
@@ -97,9 +100,21 @@ QCoro::Task<ImageEditorCapabilityResult<void>> ImageEditorModel::exportWithoutPa
   };
   exported.pool = &worker->queue();
   auto result = co_await exported;
-  if (self) self->setBusy(false);
+  if (self && !held) self->setBusy(false);
   if (!result) co_return std::unexpected(capabilityFailureOf(result.error()));
   co_return ImageEditorCapabilityResult<void>{};
+}
+
+bool ImageEditorModel::holdForCapabilityExport() {
+  if (busy_ || !hasImage()) return false;
+  capabilityExportHeld_ = true;
+  setBusy(true);
+  return true;
+}
+
+void ImageEditorModel::releaseCapabilityExport() {
+  if (!std::exchange(capabilityExportHeld_, false)) return;
+  setBusy(false);
 }
 
 }  // namespace Orvanta

@@ -44,8 +44,14 @@ class ImageEditorCapabilityControlling {
   // Once per start: brings back the saved session (none saved counts as done).
   virtual QCoro::Task<ImageEditorCapabilityResult<void>> restoreForCapability() = 0;
   virtual QCoro::Task<ImageEditorCapabilityResult<void>> saveSessionForCapability() = 0;
+  // Holds the editor busy for a whole capability export, from before its
+  // destination is reserved until its receipt is written; false (nothing
+  // held) when it is busy already or has no image. The holder releases it
+  // once, whatever the outcome.
+  virtual bool holdForCapabilityExport() = 0;
+  virtual void releaseCapabilityExport() = 0;
   // Writes a new file at `destination` (never replacing one); the editor is
-  // busy until it is written.
+  // busy until it is written, or on while a capability export holds it.
   virtual QCoro::Task<ImageEditorCapabilityResult<void>> exportForCapability(std::filesystem::path destination,
                                                                              int width, bool jpeg, double quality) = 0;
 };

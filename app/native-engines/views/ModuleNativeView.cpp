@@ -435,6 +435,8 @@ void ModuleNativeView::buildExpanded(QVBoxLayout* column) {
     program.enabled = options_.enabled;
     program.accent = options_.accent;
     program.paletteInk = options_.ink;
+    // The card's ink is its palette's: light ink is the dark wallpaper's.
+    program.isForDarkWallpaper = options_.ink.lightnessF() >= 0.5;
     program.environment = options_.environment;
     program.save = [this](const std::vector<double>&) {
       if (options_.save) options_.save(runtime_);
@@ -593,7 +595,7 @@ void ModuleNativeView::setColours(const QColor& accent, const QColor& ink) {
   QPalette inked = palette();
   inked.setColor(QPalette::WindowText, ink);
   setPalette(inked);
-  if (auto* program = qobject_cast<ModuleProgramView*>(program_)) program->setColours(accent, ink);
+  if (auto* program = qobject_cast<ModuleProgramView*>(program_)) program->setColours(accent, ink, ink.lightnessF() >= 0.5);
 }
 
 void ModuleNativeView::setFontScale(double scale) {

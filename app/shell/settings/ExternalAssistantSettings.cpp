@@ -481,9 +481,12 @@ QCoro::Task<void> ExternalAssistantSettings::runChatGPTConnection(QString tunnel
   auto connecting = control_->connectChatGPT(tunnelID, client, runtimeKey, bridgeExecutable(), stop);
   auto connected = co_await connecting;
   if (!self) co_return;
-  if (connected && !stop.stop_requested()) {
+  // Only a start that ended cancelled is silent: another failure that came
+  // after a cancel is reported as any failure is.
+  const bool cancelled = connected ? stop.stop_requested() : std::holds_alternative<OrvanCancellation>(connected.error());
+  if (connected && !cancelled) {
     openChatGPT();
-  } else if (stop.stop_requested()) {
+  } else if (cancelled) {
     if (control_) control_->chatGPTConnection().stop();
   } else {
     const QString description = message(connected.error());

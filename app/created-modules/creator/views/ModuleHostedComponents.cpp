@@ -44,6 +44,9 @@ QColor programAccent(const HostedComponentContext& context) {
   return context.app ? appThemeColor(*context.app) : context.accent;
 }
 
+// The card's ink is its palette's: light ink is the dark wallpaper's.
+bool inkIsForDarkWallpaper(const HostedComponentContext& context) { return context.ink.lightnessF() >= 0.5; }
+
 AppFontSize hostedFontSize(const HostedComponentContext& context) {
   return context.app ? context.app->appFontSize() : AppFontSize::standard;
 }
@@ -60,8 +63,8 @@ ModuleProgramRuntime* creatorProgramRuntime(const HostedComponentContext& c) {
   return dynamic_cast<ModuleProgramRuntime*>(c.creator->programRuntime(*c.installedModuleID, *c.component.program).get());
 }
 
-// The creator's runtime outlives a save of its values, and so does its
-// view, a game in play included.
+// A saved program is a new program: the next lookup stops the runtime and
+// starts a fresh one from the saved values, in a new view.
 HostedComponentView programView() {
   return {
       [](const HostedComponentContext& c) {
@@ -83,6 +86,7 @@ HostedComponentView programView() {
         options.enabled = c.interactive;
         options.accent = programAccent(c);
         options.paletteInk = c.ink;
+        options.isForDarkWallpaper = inkIsForDarkWallpaper(c);
         options.fontSize = hostedFontSize(c);
         // The program the runtime runs now: a save takes it as its own.
         options.save = [c = HostedComponentContext(c), id = c.component.id,
@@ -97,7 +101,7 @@ HostedComponentView programView() {
       [](const HostedComponentContext& c, QWidget* made) {
         if (auto* view = qobject_cast<ModuleProgramView*>(made)) {
           view->setInteractive(c.interactive);
-          view->setColours(programAccent(c), c.ink);
+          view->setColours(programAccent(c), c.ink, inkIsForDarkWallpaper(c));
           view->setFontSize(hostedFontSize(c));
         }
       },
@@ -122,6 +126,7 @@ HostedComponentView worldView() {
         options.enabled = c.interactive && c.installed();
         options.accent = c.accent;
         options.paletteInk = c.ink;
+        options.isForDarkWallpaper = inkIsForDarkWallpaper(c);
         options.fontSize = hostedFontSize(c);
         options.save = [c = HostedComponentContext(c), id = c.component.id](const ModuleWorld& tuned) {
           saveHosted(c, [moduleID = *c.installedModuleID, id, json = encodeJSON(tuned)](ModuleCreatorModel& creator) {
@@ -134,7 +139,7 @@ HostedComponentView worldView() {
       [](const HostedComponentContext& c, QWidget* made) {
         if (auto* view = made->findChild<ModuleWorldView*>()) {
           view->setInteractive(c.interactive && c.installed());
-          view->setColours(c.accent, c.ink);
+          view->setColours(c.accent, c.ink, inkIsForDarkWallpaper(c));
           view->setFontSize(hostedFontSize(c));
         }
       },

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
@@ -81,6 +82,7 @@ void ModuleProgramView::buildDescription() {
   auto* kind = plainLabel(this, game ? tr("Custom game · install and expand to play")
                                      : tr("Custom app · install and expand to use"));
   setTextSize(kind, 11);
+  setInkText(kind);
   // Wrapped, so that a narrow card never runs them past its edge.
   kind->setWordWrap(true);
   auto* counts = plainLabel(this, tr("%1 shapes · %2 actions")
@@ -88,7 +90,7 @@ void ModuleProgramView::buildDescription() {
                                       .arg(qlonglong(program_.buttons.size())));
   setTextSize(counts, 10);
   counts->setWordWrap(true);
-  counts->setForegroundRole(QPalette::PlaceholderText);
+  setInkText(counts, true);
   layout->addWidget(kind);
   layout->addWidget(counts);
 }
@@ -116,6 +118,7 @@ void ModuleProgramView::buildWithRuntime() {
     auto* row = new QHBoxLayout;
     auto* label = plainLabel(this, fromUTF8(variable.label));
     setTextSize(label, 11);
+    setInkText(label);
     row->addWidget(label);
     Row entry{i, fromUTF8(variable.id)};
     if (variable.input) {
@@ -135,6 +138,7 @@ void ModuleProgramView::buildWithRuntime() {
       entry.readout = plainLabel(this);
       entry.readout->setObjectName(entry.id);
       setTextSize(entry.readout, 11, true);
+      setInkText(entry.readout);
       row->addWidget(entry.readout);
     }
     row->addStretch();
@@ -172,7 +176,7 @@ void ModuleProgramView::buildWithRuntime() {
   setTextSize(save_, regularControlSize);
   save_->setEnabled(enabled);
   connect(save_, &QPushButton::clicked, this, [this] {
-    if (options_.save && runtime_) options_.save(runtime_->valuesForSaving());
+    if (options_.save && runtime_) options_.save(runtime_->machine().values);
   });
   controls->addWidget(reset_);
   controls->addWidget(save_);
@@ -184,12 +188,13 @@ void ModuleProgramView::buildWithRuntime() {
                                      : tr("Save values to keep your inputs and results after restarting Orvanta."));
   setTextSize(hint, 10);
   hint->setWordWrap(true);
-  hint->setForegroundRole(QPalette::PlaceholderText);
+  setInkText(hint, true);
   layout->addWidget(hint);
 
   notice_ = plainLabel(this);
   setTextSize(notice_, 11);
   notice_->setWordWrap(true);
+  setInkText(notice_);
   fault_ = plainLabel(this);
   setTextSize(fault_, 11);
   fault_->setWordWrap(true);
@@ -197,6 +202,7 @@ void ModuleProgramView::buildWithRuntime() {
   budget_ = plainLabel(this, performancePausedNotice);
   setTextSize(budget_, 11);
   budget_->setWordWrap(true);
+  setInkText(budget_);
   layout->addWidget(notice_);
   layout->addWidget(fault_);
   layout->addWidget(budget_);
@@ -253,11 +259,27 @@ void ModuleProgramView::setInteractive(bool enabled) {
   if (enabled) heldFocus_.release(*this);
 }
 
-void ModuleProgramView::setColours(const QColor& accent, const QColor& paletteInk) {
-  if (options_.accent == accent && options_.paletteInk == paletteInk) return;
+void ModuleProgramView::setColours(const QColor& accent, const QColor& paletteInk, bool isForDarkWallpaper,
+                                   ColorSchemeContrast contrast) {
+  if (options_.accent == accent && options_.paletteInk == paletteInk &&
+      options_.isForDarkWallpaper == isForDarkWallpaper && options_.contrast == contrast)
+    return;
   options_.accent = accent;
   options_.paletteInk = paletteInk;
+  options_.isForDarkWallpaper = isForDarkWallpaper;
+  options_.contrast = contrast;
+  applyInk();
   if (canvas_) canvas_->configure(moduleProgramInk(program_, options_), canvas_->sceneEnabled());
+}
+
+void ModuleProgramView::setInkText(QLabel* text, bool secondary) {
+  inkTexts_.emplace_back(text, secondary);
+  setLabelColor(text, secondary ? withAlpha(options_.paletteInk, moduleSecondaryInkOpacity) : options_.paletteInk);
+}
+
+void ModuleProgramView::applyInk() {
+  const QColor secondary = withAlpha(options_.paletteInk, moduleSecondaryInkOpacity);
+  for (const auto& [text, isSecondary] : inkTexts_) setLabelColor(text, isSecondary ? secondary : options_.paletteInk);
 }
 
 void ModuleProgramView::togglePlay() {

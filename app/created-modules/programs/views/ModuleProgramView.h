@@ -46,6 +46,9 @@ struct ModuleProgramViewOptions {
   std::shared_ptr<const Clock> clock;
 };
 
+// The opacity of secondary texts (hints, counts) in the palette's ink.
+inline constexpr double moduleSecondaryInkOpacity = 0.6;
+
 // `from` moved towards `to` by `fraction`; `from` when either is invalid.
 QColor moduleBlendedColor(const QColor& from, const QColor& to, double fraction);
 
@@ -81,9 +84,11 @@ class ModuleProgramView final : public QWidget {
   // Whether it may be used, changed in place (a busy library). A game in
   // play goes on, and may be paused.
   void setInteractive(bool enabled);
-  // A new accent or palette ink (the desktop's appearance, the theme
-  // colour), in place: a game in play goes on.
-  void setColours(const QColor& accent, const QColor& paletteInk);
+  // A new accent or palette (the desktop's appearance, the theme colour),
+  // in place: the texts take the ink, a 3D scene its blend; a game in play
+  // goes on.
+  void setColours(const QColor& accent, const QColor& paletteInk, bool isForDarkWallpaper,
+                  ColorSchemeContrast contrast = ColorSchemeContrast::standard);
   // Play/Pause as the button does it.
   void togglePlay();
   // The texts at a new text size, in place.
@@ -100,6 +105,10 @@ class ModuleProgramView final : public QWidget {
   QFont font(double size, bool monospacedDigits = false) const;
   // Gives `text` the text size's font at `size`, and again at each change.
   void setTextSize(QWidget* text, double size, bool monospacedDigits = false);
+  // Draws `text` in the palette's ink (secondary: at the secondary opacity),
+  // and again at each change.
+  void setInkText(QLabel* text, bool secondary = false);
+  void applyInk();
 
   ModuleProgram program_;
   QPointer<ModuleProgramRuntime> runtime_;
@@ -125,6 +134,7 @@ class ModuleProgramView final : public QWidget {
     bool monospacedDigits;
   };
   std::vector<SizedText> sizedTexts_;
+  std::vector<std::pair<QLabel*, bool>> inkTexts_;
   ModuleHeldFocus heldFocus_;
 };
 

@@ -8,10 +8,9 @@ ModuleWorldCanvas::ModuleWorldCanvas(ModuleWorldSession* session, QWidget* paren
                                      std::shared_ptr<ModuleSceneEnvironment> environment,
                                      std::shared_ptr<const Clock> clock)
     : ModuleSceneCanvas(parent, std::move(environment), std::move(clock)), session_(session) {
-  // A hot machine, sleeping screens or a switched-out session stop the world.
-  connect(environment_.get(), &ModuleSceneEnvironment::thermalStateChanged, this, [this] {
-    if (environment_->isUnderThermalPressure()) stopTimer();
-  });
+  // Any change of the thermal state, sleeping screens or a switched-out
+  // session stop the world; Play alone checks whether it may start again.
+  connect(environment_.get(), &ModuleSceneEnvironment::thermalStateChanged, this, &ModuleWorldCanvas::stopTimer);
   connect(environment_.get(), &ModuleSceneEnvironment::suspended, this, &ModuleWorldCanvas::stopTimer);
   if (session_) {
     connect(session_, &ModuleWorldSession::runningChanged, this, &ModuleWorldCanvas::updateTimer);

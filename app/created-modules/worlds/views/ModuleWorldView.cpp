@@ -9,8 +9,10 @@
 #include <cmath>
 
 #include "app/created-modules/programs/views/ModuleProgramView.h"
-#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -95,6 +97,7 @@ ModuleWorldView::ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOpt
   setupToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   setupToggle_->setArrowType(Qt::RightArrow);
   setupToggle_->setAutoRaise(true);
+  styleText(setupToggle_, 11);
   layout->addWidget(setupToggle_);
   setup_ = new QWidget(this);
   auto* setupLayout = new QVBoxLayout(setup_);
@@ -160,6 +163,7 @@ ModuleWorldView::ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOpt
   layout->addWidget(notice_);
   layout->addStretch(1);
 
+  applyInk();
   canvas_->configure(moduleWorldInk(options_), options_.enabled);
   for (auto signal : {&ModuleWorldSession::revisionChanged, &ModuleWorldSession::runningChanged,
                       &ModuleWorldSession::noticeChanged, &ModuleWorldSession::performancePausedChanged})
@@ -201,6 +205,8 @@ void ModuleWorldView::refresh() {
     for (std::size_t q = 0; q < ranges.size(); ++q) {
       const QSignalBlocker quiet(sliders_[i][q]);
       sliders_[i][q]->setValue(positionOf(ranges[q], quantityOf(vehicle, q)));
+      // Read out as what it stands for, not as the slider's position.
+      setAccessibleValue(*sliders_[i][q], moduleProgramReadout(quantityOf(vehicle, q)));
     }
   }
   const bool tunable = options_.enabled && engine.elapsed == 0;
@@ -213,11 +219,21 @@ void ModuleWorldView::refresh() {
   notice_->setVisible(!session_->notice().isEmpty());
 }
 
-void ModuleWorldView::setColours(const QColor& accent, const QColor& paletteInk) {
-  if (options_.accent == accent && options_.paletteInk == paletteInk) return;
+void ModuleWorldView::setColours(const QColor& accent, const QColor& paletteInk, bool isForDarkWallpaper) {
+  if (options_.accent == accent && options_.paletteInk == paletteInk &&
+      options_.isForDarkWallpaper == isForDarkWallpaper)
+    return;
   options_.accent = accent;
   options_.paletteInk = paletteInk;
+  options_.isForDarkWallpaper = isForDarkWallpaper;
+  applyInk();
   canvas_->configure(moduleWorldInk(options_), canvas_->sceneEnabled());
+}
+
+void ModuleWorldView::applyInk() {
+  // The styled texts: the lines, the disclosure, the setup's names and
+  // labels, the help and the notice.
+  for (const auto& text : texts_) setInkColour(*text.widget, options_.paletteInk);
 }
 
 void ModuleWorldView::setInteractive(bool enabled) {

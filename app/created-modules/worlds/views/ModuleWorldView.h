@@ -64,9 +64,10 @@ class ModuleWorldView final : public QWidget {
 
   // Whether the module may run, changed in place (a busy library).
   void setInteractive(bool enabled);
-  // A new accent or palette ink (the desktop's appearance, the theme
-  // colour), in place: a world in play goes on.
-  void setColours(const QColor& accent, const QColor& paletteInk);
+  // A new accent or palette (the desktop's appearance, the theme colour),
+  // in place: the texts take the ink, the scene its blend; a world in play
+  // goes on.
+  void setColours(const QColor& accent, const QColor& paletteInk, bool isForDarkWallpaper);
   // The application's text size, in place.
   void setFontSize(AppFontSize fontSize);
   // Play/Pause as the button does it.
@@ -81,6 +82,8 @@ class ModuleWorldView final : public QWidget {
   void refresh();
   // Sets `text` in the scaled font and keeps it there as the text size changes.
   void styleText(QWidget* text, double size, QFont::Weight weight = QFont::Normal, bool monospacedDigits = false);
+  // Every text in the palette's ink; the fault-free view has no other colour.
+  void applyInk();
 
   QPointer<ModuleWorldSession> session_;
   ModuleWorldViewOptions options_;

@@ -28,6 +28,7 @@
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -38,6 +39,12 @@ namespace Orvanta {
 namespace {
 
 constexpr double fullTank = 45;
+
+void setWindowTextColour(QWidget& widget, const QColor& colour) {
+  QPalette colours = widget.palette();
+  colours.setColor(QPalette::WindowText, colour);
+  widget.setPalette(colours);
+}
 
 QString text(std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); }
 
@@ -138,21 +145,22 @@ class FuelGauge : public QWidget {
 // the button) report true, the release false. It never takes the keys.
 class HoldButton : public QWidget {
  public:
-  // `label` is a symbol's name when `symbol` is true, else the text shown.
-  HoldButton(const QString& label, bool symbol, const QString& help, QColor ink, std::function<void(bool)> action,
-             QWidget* parent)
-      : QWidget(parent), label_(label), symbol_(symbol), ink_(ink), action_(std::move(action)) {
+  // `label` is the text shown, in the panel's font.
+  HoldButton(const QString& label, const QString& help, QColor ink, std::function<void(bool)> action, QWidget* parent)
+      : QWidget(parent), label_(label), ink_(ink), action_(std::move(action)) {
     setObjectName(QStringLiteral("landerHold"));
-    if (symbol_) setProperty("symbolName", label_);
+    setProperty("label", label_);
     setToolTip(help);
     setAccessibleName(help);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(fontMetrics().height() + 14);
   }
-  QSize sizeHint() const override {
-    const int line = fontMetrics().height();
-    return {(symbol_ ? line : fontMetrics().horizontalAdvance(label_)) + 12, line + 14};
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(label_) + 12, fontMetrics().height() + 14}; }
+  void setInk(const QColor& ink) {
+    if (ink_ == ink) return;
+    ink_ = ink;
+    update();
   }
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -167,14 +175,6 @@ class HoldButton : public QWidget {
     painter.drawRoundedRect(QRectF(rect()), 5, 5);
     QColor text = ink_;
     if (!isEnabled()) text.setAlphaF(0.35f);
-    if (symbol_) {
-      // The arrow as tall as the text line, centred.
-      const double side = fontMetrics().height();
-      drawSymbol(painter, label_, QRectF(QPointF(0, 0), QSizeF(side, side)).translated(rect().center() -
-                                                                                       QPointF(side, side) / 2),
-                 text);
-      return;
-    }
     painter.setPen(text);
     painter.drawText(rect(), Qt::AlignCenter, label_);
   }
@@ -206,7 +206,6 @@ class HoldButton : public QWidget {
   }
 
   QString label_;
-  bool symbol_;
   QColor ink_;
   std::function<void(bool)> action_;
   bool held_ = false;
@@ -318,8 +317,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   setObjectName(QStringLiteral("desktopMoonLanderModule"));
   setFocusPolicy(Qt::StrongFocus);
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
-  const QColor ink = palette.ink;
-  ink_ = ink;
+  ink_ = palette.ink;
   // The panel's 11-point font, for the texts without a size of their own;
   // the card itself keeps the column's font, which its controls show.
   const QFont font = fixedFont(11, QFont::Normal);
@@ -339,14 +337,18 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   auto* header = new QHBoxLayout(headerRow);
   header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(7);
-  QPalette headerColours = headerRow->palette();
-  headerColours.setColor(QPalette::ButtonText, ink);
-  headerRow->setPalette(headerColours);
+  followInk([headerRow](const QColor& ink) {
+    QPalette headerColours = headerRow->palette();
+    headerColours.setColor(QPalette::ButtonText, ink);
+    headerRow->setPalette(headerColours);
+  });
   title_ = makeLabel("landerTitle", headerRow);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QPalette titleColours = title_->palette();
-  titleColours.setColor(QPalette::WindowText, headerInk());
-  title_->setPalette(titleColours);
+  followInk([this](const QColor&) {
+    QPalette titleColours = title_->palette();
+    titleColours.setColor(QPalette::WindowText, headerInk());
+    title_->setPalette(titleColours);
+  });
   // The header row's text follows the text size, in place.
   const auto titleFont = [this] { return scaledFont(10, model_.appFontSize(), QFont::DemiBold); };
   title_->setFont(titleFont());
@@ -433,13 +435,20 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   fuelLabel->setFont(small);
   fuelRow->addWidget(fuelLabel);
   auto* gauge = new FuelGauge(headsUp_);
-  gauge->setInk(ink);
+  followInk([gauge](const QColor& ink) {
+    gauge->setInk(ink);
+    gauge->update();
+  });
   gauge_ = gauge;
   fuelRow->addWidget(gauge_, 1);
-  sound_ = new QToolButton(headsUp_);
+  // The plain hover style: no frame, the symbol turning to the hover colour.
+  sound_ = new HoverButton(QString(), headsUp_);
   sound_->setObjectName(QStringLiteral("landerSound"));
-  sound_->setAutoRaise(true);
-  connect(sound_, &QToolButton::clicked, this, [this] {
+  sound_->setCentersContent(true);
+  sound_->setSymbolSize(14);
+  sound_->setFixedSize(22, 22);
+  sound_->setLightInk(model.usesDarkDesktopAppearance());
+  connect(sound_, &QAbstractButton::clicked, this, [this] {
     if (game_) game_->setSoundEnabled(!game_->soundEnabled());
   });
   fuelRow->addWidget(sound_);
@@ -456,23 +465,23 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   };
   struct Hold {
     const char* label;
-    bool symbol;
     const char* help;
     std::function<void(bool)> action;
   };
-  // The tilt arrows are the icon set's symbols; the engine's is its word.
+  // Each label a text in the panel's font, the arrows as the engine's word.
   const Hold holds[] = {
-      {"arrow.left", true, "Tilt left", tilt(Axis::roll, 1)},
-      {"arrow.up", true, "Pitch away (up arrow or W)", tilt(Axis::pitch, -1)},
-      {"THRUST", false, "Main engine", [this](bool held) {
+      {"←", "Tilt left", tilt(Axis::roll, 1)},
+      {"↑", "Pitch away (up arrow or W)", tilt(Axis::pitch, -1)},
+      {"THRUST", "Main engine", [this](bool held) {
          if (game_) game_->setThrottle(held);
        }},
-      {"arrow.down", true, "Pitch toward you (down arrow or S)", tilt(Axis::pitch, 1)},
-      {"arrow.right", true, "Tilt right", tilt(Axis::roll, -1)},
+      {"↓", "Pitch toward you (down arrow or S)", tilt(Axis::pitch, 1)},
+      {"→", "Tilt right", tilt(Axis::roll, -1)},
   };
   for (const auto& hold : holds) {
-    pad->addWidget(new HoldButton(QString::fromLatin1(hold.label), hold.symbol, QString::fromUtf8(hold.help), ink,
-                                  hold.action, padRow));
+    auto* button = new HoldButton(QString::fromUtf8(hold.label), QString::fromUtf8(hold.help), ink_, hold.action, padRow);
+    followInk([button](const QColor& ink) { button->setInk(ink); });
+    pad->addWidget(button);
   }
   pad_ = padRow;
   hud->addWidget(padRow);
@@ -511,7 +520,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   auto* cameraRow = new QHBoxLayout;
   auto* orbit = new WrappedCaption(headsUp_);
   orbit->setObjectName(QStringLiteral("landerOrbitHint"));
-  orbit->setPalette(status_->palette());
+  followInk([orbit](const QColor& ink) { setWindowTextColour(*orbit, ink); });
   orbit->setText(QStringLiteral("Drag terrain to orbit"));
   // The caption font: the camera hint, the key hint and the rule line. A
   // text style, it follows the text size in place.
@@ -519,10 +528,12 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   orbit->setFont(caption());
   // A narrow card folds the caption rather than the buttons.
   cameraRow->addWidget(orbit, 1);
-  const auto zoomButton = [this, ink](const char* symbol, const char* tip, double factor) {
+  const auto zoomButton = [this](const char* symbol, const char* tip, double factor) {
     auto* button = new QToolButton(headsUp_);
     button->setAutoRaise(true);
-    button->setIcon(symbolIcon(QString::fromLatin1(symbol), ink, 16));
+    followInk([button, name = QString::fromLatin1(symbol)](const QColor& ink) {
+      button->setIcon(symbolIcon(name, ink, 16));
+    });
     button->setToolTip(QString::fromLatin1(tip));
     button->setAccessibleName(QString::fromLatin1(tip));
     button->setFocusPolicy(Qt::NoFocus);
@@ -550,7 +561,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
 
   auto* hint = new KeyHint(this, headsUp_);
   hint->setObjectName(QStringLiteral("landerKeyHint"));
-  hint->setPalette(status_->palette());
+  followInk([hint](const QColor& ink) { setWindowTextColour(*hint, ink); });
   hint->setText(QStringLiteral("Click for keys: Space thrust · arrows tilt · P pause"));
   hint->setFont(caption());
   hud->addWidget(hint);
@@ -582,11 +593,8 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   connect(&model, &AppModel::appFontSizeChanged, this, [this, caption, orbit, hint] {
     for (QWidget* text : std::initializer_list<QWidget*>{orbit, hint, rule_}) text->setFont(caption());
   });
-  QPalette secondary = rule_->palette();
-  QColor faded = ink;
-  faded.setAlphaF(0.6f);
-  secondary.setColor(QPalette::WindowText, faded);
-  rule_->setPalette(secondary);
+  // The rule line at its secondary opacity.
+  followInk([this](const QColor& ink) { setWindowTextColour(*rule_, withAlpha(ink, 0.6)); });
   column->addWidget(rule_);
 
   connect(&game, &LanderGameSession::vehicleChanged, this, &DesktopMoonLanderModule::refreshHeader);
@@ -607,6 +615,22 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   connect(&game, &LanderGameSession::presentedChanged, this, [this] {
     if (game_ && game_->isPresented() && isVisible()) setFocus(Qt::OtherFocusReason);
   });
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopMoonLanderModule::applyAppearance);
+  refreshHeader();
+  refreshReadouts();
+}
+
+void DesktopMoonLanderModule::followInk(std::function<void(const QColor& ink)> apply) {
+  apply(ink_);
+  inkFollowers_.push_back(std::move(apply));
+}
+
+void DesktopMoonLanderModule::applyAppearance() {
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
+  if (ink == ink_) return;
+  ink_ = ink;
+  for (const auto& apply : inkFollowers_) apply(ink_);
+  sound_->setLightInk(model_.usesDarkDesktopAppearance());
   refreshHeader();
   refreshReadouts();
 }
@@ -653,6 +677,8 @@ void DesktopMoonLanderModule::refreshHeader() {
                            : QStringLiteral("arrow.up.left.and.arrow.down.right"),
                   expanded ? QStringLiteral("Close expanded Lunar Lander") : QStringLiteral("Expand Lunar Lander"), tint,
                   model_.usesDarkDesktopAppearance());
+  fullDesktop_->update(QStringLiteral("rectangle.inset.filled"), QStringLiteral("Open Lunar Lander in Rado Redozuz"), tint,
+                       model_.usesDarkDesktopAppearance());
   expand_->setVisible(ownHeader_ && !inFullDesktop);
   fullDesktop_->setVisible(ownHeader_ && !inFullDesktop);
 }
@@ -669,10 +695,10 @@ void DesktopMoonLanderModule::refreshReadouts() {
   rule_->setText(vehicle == LanderVehicle::starship
                      ? QStringLiteral("Catch: descent ≤ 2 m/s · drift ≤ 1 m/s · tilt ≤ 4°. Fins must meet both arms.")
                      : QStringLiteral("Touchdown: descent ≤ 3.25 m/s · drift ≤ 1.95 m/s · tilt ≤ 12°. Counter-tilt to stop spin."));
-  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
-  sound_->setIcon(symbolIcon(game.soundEnabled() ? QStringLiteral("speaker.wave.2") : QStringLiteral("speaker.slash"),
-                             ink, 14));
-  sound_->setToolTip(game.soundEnabled() ? QStringLiteral("Mute lander sounds") : QStringLiteral("Enable lander sounds"));
+  sound_->setLeadingSymbol(game.soundEnabled() ? QStringLiteral("speaker.wave.2") : QStringLiteral("speaker.slash"));
+  const QString soundTip = game.soundEnabled() ? QStringLiteral("Mute lander sounds") : QStringLiteral("Enable lander sounds");
+  sound_->setToolTip(soundTip);
+  sound_->setAccessibleName(soundTip);
   if (!showsHeadsUp) return;
   const MoonLanderPhysics& flight = game.flight();
   status_->setText(game.statusText());
@@ -707,9 +733,7 @@ QLabel* DesktopMoonLanderModule::makeLabel(const char* name, QWidget* parent, bo
   QLabel* line = wraps ? new WrappedLine(parent) : new QLabel(parent);
   line->setObjectName(QString::fromLatin1(name));
   line->setTextFormat(Qt::PlainText);
-  QPalette colours = line->palette();
-  colours.setColor(QPalette::WindowText, ink_);
-  line->setPalette(colours);
+  followInk([line](const QColor& ink) { setWindowTextColour(*line, ink); });
   return line;
 }
 

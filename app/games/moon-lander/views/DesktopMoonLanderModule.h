@@ -13,6 +13,9 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 #include "app/interfaces/games/LanderVehicle.h"
 
 class QLabel;
@@ -23,6 +26,7 @@ namespace Orvanta {
 
 class AppModel;
 class DesktopIconButton;
+class HoverButton;
 class LanderGameSession;
 class LanderSceneView;
 
@@ -56,6 +60,10 @@ class DesktopMoonLanderModule : public QWidget {
   bool handleKeyEvent(QKeyEvent* event, bool isDown);
   QLabel* makeLabel(const char* name, QWidget* parent, bool wraps = false);
   QColor headerInk() const;
+  // Applies `apply` with the palette's ink now and at each new appearance.
+  void followInk(std::function<void(const QColor& ink)> apply);
+  // A new appearance, in place: everything drawn in the ink takes the new one.
+  void applyAppearance();
 
   AppModel& model_;
   QPointer<LanderGameSession> game_;
@@ -75,12 +83,13 @@ class DesktopMoonLanderModule : public QWidget {
   QLabel* engines_ = nullptr;
   QLabel* fins_ = nullptr;
   QWidget* gauge_ = nullptr;
-  QToolButton* sound_ = nullptr;
+  HoverButton* sound_ = nullptr;
   QPushButton* pause_ = nullptr;
   QWidget* pad_ = nullptr;
   QPushButton* calibrate_ = nullptr;
   QLabel* rule_ = nullptr;
   QColor ink_;
+  std::vector<std::function<void(const QColor&)>> inkFollowers_;
   bool ownHeader_;
 };
 

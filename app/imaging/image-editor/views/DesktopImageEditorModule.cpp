@@ -174,6 +174,30 @@ void DesktopImageEditorModule::makeCard() {
 }
 
 void DesktopImageEditorModule::makeWorkspace() {
+  canvas_ = new ImageEditorCanvas(model_, editor_, true, this);
+  makeWorkspaceChrome();
+  connect(canvas_, &ImageEditorCanvas::localEditChanged, this,
+          [this](bool active) { if (editor_) editor_->setHasActiveCanvasEdit(active); });
+  connect(canvas_, &ImageEditorCanvas::selectionChanged, this, &DesktopImageEditorModule::syncMarkupControls);
+  connect(canvas_, &ImageEditorCanvas::toolRequested, this, &DesktopImageEditorModule::selectTool);
+  connect(canvas_, &ImageEditorCanvas::exportRequested, this, &DesktopImageEditorModule::presentExport);
+  connect(canvas_, &ImageEditorCanvas::toolChanged, this, [this] {
+    toolStrip_->refresh();
+    toolRail_->refresh();
+    footer_->refresh();
+    emit markupControlsChanged();
+  });
+  connect(canvas_, &ImageEditorCanvas::beforeChanged, this, [this] {
+    toolbar_->refresh();
+    refresh();
+  });
+  connect(this, &DesktopImageEditorModule::inspectorVisibleChanged, this, &DesktopImageEditorModule::relayout);
+  // Where no host makes the workspace anew at a new appearance (Rado
+  // Redozuz), it looks as one made in it.
+  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopImageEditorModule::remakeWorkspaceChrome);
+}
+
+void DesktopImageEditorModule::makeWorkspaceChrome() {
   const QColor ink = editorPalette(model_).ink;
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -184,7 +208,6 @@ void DesktopImageEditorModule::makeWorkspace() {
   auto* column = new QVBoxLayout(workspace_);
   column->setContentsMargins(1, 1, 1, 1);
   column->setSpacing(0);
-  canvas_ = new ImageEditorCanvas(model_, editor_, true, workspace_);
   toolbar_ = new ImageEditorToolbar(*this, workspace_);
   toolbar_->setFixedHeight(50);
   column->addWidget(toolbar_);
@@ -221,24 +244,25 @@ void DesktopImageEditorModule::makeWorkspace() {
   footer_->setFixedHeight(34);
   fillWithInk(footer_, ink, 0.025);
   column->addWidget(footer_);
-
-  connect(canvas_, &ImageEditorCanvas::localEditChanged, this,
-          [this](bool active) { if (editor_) editor_->setHasActiveCanvasEdit(active); });
-  connect(canvas_, &ImageEditorCanvas::selectionChanged, this, &DesktopImageEditorModule::syncMarkupControls);
-  connect(canvas_, &ImageEditorCanvas::toolRequested, this, &DesktopImageEditorModule::selectTool);
-  connect(canvas_, &ImageEditorCanvas::exportRequested, this, &DesktopImageEditorModule::presentExport);
-  connect(canvas_, &ImageEditorCanvas::toolChanged, this, [this] {
-    toolStrip_->refresh();
-    toolRail_->refresh();
-    footer_->refresh();
-    emit markupControlsChanged();
-  });
   connect(canvas_, &ImageEditorCanvas::zoomChanged, footer_, &ImageEditorFooter::refresh);
-  connect(canvas_, &ImageEditorCanvas::beforeChanged, this, [this] {
-    toolbar_->refresh();
-    refresh();
-  });
-  connect(this, &DesktopImageEditorModule::inspectorVisibleChanged, this, &DesktopImageEditorModule::relayout);
+}
+
+void DesktopImageEditorModule::remakeWorkspaceChrome() {
+  // The canvas leaves the old chrome before it goes.
+  const bool focused = canvas_->hasFocus();
+  canvas_->setParent(this);
+  delete layout();
+  delete workspace_;
+  makeWorkspaceChrome();
+  // Made after the module was shown, it is shown by hand.
+  workspace_->show();
+  if (focused) canvas_->setFocus();
+  // Laid out at once: the bars and columns take their forms from its width.
+  layout()->activate();
+  refresh();
+  toolbar_->refresh();
+  emit markupControlsChanged();
+  update();
 }
 
 bool DesktopImageEditorModule::editingLocked() const {

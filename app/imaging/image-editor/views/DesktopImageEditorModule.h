@@ -108,6 +108,11 @@ class DesktopImageEditorModule : public QWidget {
  private:
   void makeCard();
   void makeWorkspace();
+  // The workspace's bars, columns and grounds around the canvas; made anew
+  // at a new appearance around the same canvas, which keeps its tool, zoom
+  // and selection.
+  void makeWorkspaceChrome();
+  void remakeWorkspaceChrome();
   void relayout();
   void refresh();
   void showErrorIfAny();

@@ -626,9 +626,11 @@ void ImageEditorCanvas::dragChanged(QPointF startPoint, QPointF currentPoint) {
       if (points_.empty()) {
         editor_->commitGesture();
         selectedMark_ = ImageMarkup::hitIndex(editor_->recipe().marks, s, w, h);
-        movingMark_ = selectedMarkup();
         points_ = {s};
         emit selectionChanged();
+        // Choosing a mark may write its controls' values into it (a font it
+        // lacked): the move starts from the mark as it stands after that.
+        movingMark_ = selectedMarkup();
         if (selectedMark_) editor_->beginGesture();
       }
       if (movingMark_ && selectedMark_ && *selectedMark_ < editor_->recipe().marks.size()) {

@@ -57,6 +57,8 @@ ImageEditorEmptyState::ImageEditorEmptyState(AppModel& model, ImageEditorModel* 
     tintProminent(open, editorThemeColor(model));
     paste_ = new QPushButton(editorText("Paste image"), actions_);
     paste_->setObjectName(QStringLiteral("Paste image"));
+    setSmallControlSize(*open);
+    setSmallControlSize(*paste_);
     row->addWidget(open);
     row->addWidget(paste_);
     column_->addWidget(actions_, 0, Qt::AlignHCenter);
@@ -69,6 +71,8 @@ ImageEditorEmptyState::ImageEditorEmptyState(AppModel& model, ImageEditorModel* 
     }
     note_ = emptyStateLabel(editorText("Edit locally. Export when you're ready."), this);
     note_->setObjectName(QStringLiteral("emptyNote"));
+    // The caption style: 10 points at the window's text size.
+    setScaledTextSize(*note_, 10);
     column_->addWidget(note_);
   }
   column_->addStretch();
@@ -114,7 +118,6 @@ void ImageEditorEmptyState::applySizes() {
   setPixelFont(hint_, roomy_ ? 12 : 10);
   if (actions_) actions_->setContentsMargins(0, roomy_ ? 6 : 0, 0, 0);
   if (note_) {
-    setPixelFont(note_, 11);
     note_->setContentsMargins(0, 4, 0, 0);
     note_->setVisible(roomy_);
   }

@@ -260,13 +260,13 @@ ImageEditorInspectorColumn::ImageEditorInspectorColumn(DesktopImageEditorModule&
   scroll->setFrameShape(QFrame::NoFrame);
   // What still cannot shrink to the column scrolls sideways, never cut.
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->viewport()->setAutoFillBackground(false);
   pages_ = new QStackedWidget(scroll);
-  pages_->setAutoFillBackground(false);
   pages_->addWidget(makeAdjustPage());
   pages_->addWidget(makeCropPage());
   pages_->addWidget(makeMarkupPage());
   scroll->setWidget(pages_);
+  // After setWidget, which turns the content's fill on.
+  makeSeeThrough(*scroll);
   column->addWidget(scroll, 1);
 
   connect(&module, &DesktopImageEditorModule::panelChanged, this, &ImageEditorInspectorColumn::refresh);

@@ -26,7 +26,11 @@ QToolButton* barButton(const char* symbol, const char* text, const QColor& ink, 
   button->setText(editorText(text));
   button->setToolTip(editorText(text));
   button->setAccessibleName(editorText(text));
-  button->setIcon(symbolIcon(QString::fromLatin1(symbol), withAlpha(ink, 0.85), 16));
+  // A disabled form of its own: the style's greying of a light symbol is
+  // nearly as bright as the symbol, so on a dark desktop it would not show.
+  QIcon icon = symbolIcon(QString::fromLatin1(symbol), withAlpha(ink, 0.85), 16);
+  icon.addPixmap(symbolIcon(QString::fromLatin1(symbol), withAlpha(ink, 0.25), 16).pixmap(16, 16), QIcon::Disabled);
+  button->setIcon(icon);
   button->setAutoRaise(true);
   button->setMinimumSize(20, 22);
   return button;

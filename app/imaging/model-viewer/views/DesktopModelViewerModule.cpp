@@ -289,8 +289,9 @@ void DesktopModelViewerModule::applyAppearance() {
   };
   tinted(prompt_, withAlpha(palette.ink, 0.5));
   if (expand_) {
+    // The control foreground, as the Rado Redozuz button: grey at rest,
+    // the hover colour under the pointer.
     expand_->setLightInk(model_.usesDarkDesktopAppearance());
-    expand_->setTitleColor(withAlpha(palette.ink, 0.7));
   }
   tinted(infoLine_, withAlpha(palette.ink, 0.55));
   if (orbitRow_) tinted(orbitRow_, withAlpha(palette.ink, 0.55));

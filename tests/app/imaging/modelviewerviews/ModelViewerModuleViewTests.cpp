@@ -28,6 +28,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/imaging/modelviewerviews/ViewerModelFixture.h"
 
@@ -125,9 +126,18 @@ TEST_F(ModelViewerModuleView, TheCardsTitleRowNamesTheViewerAndExpandsIt) {
   EXPECT_EQ(expand->toolTip(), QStringLiteral("Expanded view"));
   EXPECT_EQ(expand->accessibleName(), QStringLiteral("Expanded view"));
   EXPECT_EQ(expand->leadingSymbol(), QStringLiteral("arrow.up.left.and.arrow.down.right"));
-  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-  QCoreApplication::sendEvent(expand, &enter);
-  EXPECT_EQ(expand->labelColor(), systemBlue());
+  // Drawn in the control foreground in both appearances: the opaque grey
+  // at rest, blue under the pointer.
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(expand, &leave);
+    EXPECT_EQ(expand->leadingSymbolColor(), controlForegroundColor(dark, false, true));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(expand, &enter);
+    EXPECT_EQ(expand->leadingSymbolColor(), systemBlue());
+  }
   expand->click();
   EXPECT_EQ(model().expandedDesktopModule(), DesktopModule::modelViewer);
   EXPECT_EQ(moduleTitleAccessory(make(true).get()), nullptr) << "the panels carry their own";

@@ -381,6 +381,41 @@ TEST_F(MCPEndpointTest, ToolCallsConvertAndRouteAsTheAssistantsDo) {
   EXPECT_TRUE(access_->runtime().watches(std::nullopt)->empty());
 }
 
+// The jobs an earlier MCP grant finished leave the next grant its room.
+TEST_F(MCPEndpointTest, JobsOfAnEarlierGrantDoNotFillTheNextOnesRoom) {
+  const auto runtimeCall = [&](const std::string& command, AIJSONValue arguments) {
+    return callTool("control_tessarine_module",
+                    {{"module", "runtime"}, {"command", command}, {"arguments", std::move(arguments)}});
+  };
+  const auto submitted = [&](const std::string& request) {
+    const AIJSONValue step{{"id", "a"}, {"capability", "workspace.read.v1"},
+                           {"inputs", {{"project", "p"}, {"path", "a.md"}}}};
+    return runtimeCall("submit", {{"request_id", request}, {"steps", AIJSONValue::array({step})}});
+  };
+  const auto finishedJobs = [&] {
+    const auto jobs = access_->runtime().handle("list", AIJSONValue::object(), "local", std::nullopt);
+    const auto listed = QCoro::waitFor(jobs);
+    std::size_t finished = 0;
+    if (listed)
+      for (const auto& job : listed->json["jobs"]) finished += job["state"] != "pending" && job["state"] != "running";
+    return finished;
+  };
+  ASSERT_EQ(describeStart(), "started");
+  for (int index = 0; index < 8; ++index) {
+    const auto answer = submitted("r" + std::to_string(index));
+    ASSERT_EQ(answer["result"]["isError"], false) << answer.dump();
+  }
+  processEventsUntil([&] { return finishedJobs() == 8; });
+  EXPECT_NE(resultText(submitted("r8")).find("Eight jobs are retained"), std::string::npos) << "the grant's own room is full";
+
+  control_->stop();
+  ASSERT_EQ(describeStart(), "started");
+  const auto answer = submitted("r0");
+  ASSERT_EQ(answer["result"]["isError"], false) << answer.dump();
+  const auto listed = AIJSONValue::parse(resultText(runtimeCall("list", AIJSONValue::object())));
+  ASSERT_EQ(listed["jobs"].size(), 1u) << listed.dump();
+}
+
 TEST_F(MCPEndpointTest, OneCallRunsAtATimeAndCancellationEndsIt) {
   ASSERT_EQ(describeStart(), "started");
   const auto events = AIJSONValue{{"module", "runtime"}, {"command", "events"}, {"arguments", {{"timeout", 30}}}};

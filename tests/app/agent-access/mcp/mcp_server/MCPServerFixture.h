@@ -20,6 +20,7 @@
 #include "app/platform/keychain/KeychainStore.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/support/EventWait.h"
+#include "app/support/Gate.h"
 #include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {
@@ -34,6 +35,12 @@ class MemoryKeychain : public Orvanta::KeychainStore {
     co_return found == items.end() ? std::optional<QString>() : std::optional<QString>(found->second);
   }
   QCoro::Task<Done> saveSecretAsync(Orvanta::KeychainItem item, QString secret) override {
+    ++saves;
+    if (heldSave) {
+      Gate gate = *heldSave;
+      co_await gate;
+    }
+    if (saveFailure) co_return std::unexpected(*saveFailure);
     items[item.service + u'/' + item.account] = secret;
     co_return Done{};
   }
@@ -42,6 +49,10 @@ class MemoryKeychain : public Orvanta::KeychainStore {
     co_return Done{};
   }
   std::map<QString, QString> items;
+  // When set, a save waits for the gate, then fails with `saveFailure` if set.
+  std::optional<Gate> heldSave;
+  std::optional<Orvanta::KeychainError> saveFailure;
+  int saves = 0;
 };
 
 class MCPServerFixture : public ModelFixture {

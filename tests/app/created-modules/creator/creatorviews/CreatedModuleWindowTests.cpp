@@ -450,10 +450,10 @@ TEST_F(CreatedModuleWindowTest, EachWorldViewRunsItsOwnSessionAndASavedSetupStar
   EXPECT_EQ(fresh->slider(0, ModuleWorldView::Quantity::rideHeight)->value(), stored);
 }
 
-// Saving a game's values while it plays keeps it playing in the same view
-// and runtime, the keys on the button; a second save is no stale program,
-// and Reset starts from what was saved.
-TEST_F(CreatedModuleWindowTest, SavedProgramValuesKeepTheGameInPlay) {
+// Saving a game's values makes them its program's: the next lookup stops
+// the runtime that ran and shows a fresh one in a new view, starting from
+// the saved values; a second save is no stale program.
+TEST_F(CreatedModuleWindowTest, SavedProgramValuesStartAFreshRuntime) {
   ModuleCreatorModel::Dependencies dependencies;
   installModuleProgramChecks(dependencies.checks);
   dependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
@@ -468,11 +468,6 @@ TEST_F(CreatedModuleWindowTest, SavedProgramValuesKeepTheGameInPlay) {
   ASSERT_TRUE(workspace->showsModule());
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-  QPointer<ModuleProgramView> view = workspace->findChild<ModuleProgramView*>();
-  ASSERT_TRUE(view && view->playButton());
-  ASSERT_EQ(creator.programRuntimes().size(), 1u);
-  const auto running = creator.programRuntimes().begin()->second;
-  auto& runtime = dynamic_cast<ModuleProgramRuntime&>(*running);
 
   ModuleRecipeSectionChecks checks;
   installModuleProgramChecks(checks);
@@ -484,35 +479,35 @@ TEST_F(CreatedModuleWindowTest, SavedProgramValuesKeepTheGameInPlay) {
     for (const auto& variable : (*program)["variables"]) values.push_back(variable["value"].get<double>());
     return values;
   };
-  const auto saveWhilePlaying = [&] {
+  for (int save = 0; save < 2; ++save) {
+    SCOPED_TRACE(save);
+    QPointer<ModuleProgramView> view = workspace->findChild<ModuleProgramView*>();
+    ASSERT_TRUE(view && view->playButton());
+    ASSERT_EQ(creator.programRuntimes().size(), 1u);
+    const auto running = creator.programRuntimes().begin()->second;
+    auto& runtime = dynamic_cast<ModuleProgramRuntime&>(*running);
+    view->playButton()->click();
+    ASSERT_TRUE(runtime.running());
     for (int i = 0; i < 6; ++i) runtime.tick({});
     const auto offered = runtime.machine().values;
-    view->saveButton()->setFocus(Qt::TabFocusReason);
     view->saveButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedValues() == offered; }, 5000)) << libraryText();
     EXPECT_TRUE(QTest::qWaitFor([&] { return creator.isAvailable(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000)) << "the old runtime's view stayed";
     settle();
     EXPECT_FALSE(creator.error()) << creator.error()->toStdString();
-    return offered;
-  };
-
-  view->playButton()->click();
-  ASSERT_TRUE(runtime.running());
-  saveWhilePlaying();
-  ASSERT_TRUE(view) << "the program's view was made anew";
-  EXPECT_EQ(workspace->findChildren<ModuleProgramView*>().size(), 1);
-  ASSERT_EQ(creator.programRuntimes().size(), 1u);
-  EXPECT_EQ(creator.programRuntimes().begin()->second, running);
-  EXPECT_TRUE(runtime.running()) << "the game was stopped";
-  EXPECT_EQ(view->playButton()->text(), QStringLiteral("Pause"));
-  EXPECT_TRUE(view->saveButton()->isEnabled()) << "usable again once the library is";
-  EXPECT_EQ(view->window()->focusWidget(), view->saveButton()) << "the keys stay on the button";
-
-  const auto saved = saveWhilePlaying();
-  EXPECT_EQ(creator.programRuntimes().begin()->second, running);
-  EXPECT_EQ(runtime.program(), *creator.document().installed.front().recipe.components.front().program);
-  view->resetButton()->click();
-  EXPECT_EQ(runtime.machine().values, saved) << "Reset went back past the saved values";
+    EXPECT_FALSE(running->running()) << "the replaced runtime still runs";
+    ASSERT_EQ(creator.programRuntimes().size(), 1u);
+    const auto fresh = creator.programRuntimes().begin()->second;
+    EXPECT_NE(fresh, running);
+    EXPECT_FALSE(fresh->running());
+    EXPECT_EQ(fresh->program(), *creator.document().installed.front().recipe.components.front().program);
+    EXPECT_EQ(dynamic_cast<ModuleProgramRuntime&>(*fresh).machine().values, offered);
+    ASSERT_EQ(workspace->findChildren<ModuleProgramView*>().size(), 1);
+    workspace->findChild<ModuleProgramView*>()->resetButton()->click();
+    EXPECT_EQ(dynamic_cast<ModuleProgramRuntime&>(*fresh).machine().values, offered)
+        << "Reset went back past the saved values";
+  }
 }
 
 // Full screen, the desktop appearance, the text size and the theme colour

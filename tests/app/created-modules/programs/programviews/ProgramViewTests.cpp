@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QTest>
 
@@ -9,6 +10,8 @@
 #include "app/created-modules/programs/views/ModuleProgramCanvas.h"
 #include "app/created-modules/programs/views/ModuleProgramView.h"
 #include "SceneTestDoubles.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 using namespace Orvanta;
 
@@ -248,4 +251,62 @@ TEST(ProgramView, AFaultIsShownInRedAndStopsPlay) {
   EXPECT_EQ(view.faultLabel()->text(), QStringLiteral("Division by zero. Reset to continue."));
   EXPECT_FALSE(view.faultLabel()->isHidden());
   EXPECT_FALSE(view.playButton()->isEnabled());
+}
+
+namespace {
+
+// Each label's drawn colour, in the order the view made them.
+std::vector<QColor> labelColours(const QWidget& view) {
+  std::vector<QColor> colours;
+  for (const auto* label : view.findChildren<QLabel*>()) colours.push_back(label->palette().color(label->foregroundRole()));
+  return colours;
+}
+
+}  // namespace
+
+// The texts stand in the palette's ink (hints in its secondary form, a fault
+// in red); a change of appearance recolours them in place, as a view built
+// in that appearance, and a 3D scene takes the palette's blend.
+TEST(ProgramView, TextsAndSceneFollowThePaletteInPlace) {
+  const QColor lightInk(29, 29, 31), darkInk(Qt::white);
+  const auto environment = std::make_shared<FakeSceneEnvironment>();
+  for (const auto& program : {programOf(interactiveSample(InteractiveSample::priceCalculator)),
+                              programOf(orbitalSurveySample())}) {
+    ModuleProgramRuntime runtime(program, std::nullopt);
+    const auto build = [&](const QColor& ink, bool darkWallpaper, ModuleProgramRuntime* over) {
+      ModuleProgramViewOptions options;
+      options.accent = QColor(10, 132, 255);
+      options.paletteInk = ink;
+      options.isForDarkWallpaper = darkWallpaper;
+      options.environment = environment;
+      auto view = std::make_unique<ModuleProgramView>(program, over, options);
+      view->resize(360, view->sizeHint().height());
+      return view;
+    };
+    for (ModuleProgramRuntime* over : {&runtime, static_cast<ModuleProgramRuntime*>(nullptr)}) {
+      SCOPED_TRACE(over ? "with a runtime" : "the description");
+      auto live = build(lightInk, false, over);
+      const auto before = labelColours(*live);
+      ASSERT_FALSE(before.empty());
+      EXPECT_EQ(before.front(), lightInk);
+      live->setColours(QColor(10, 132, 255), darkInk, true);
+      const auto fresh = build(darkInk, true, over);
+      EXPECT_EQ(labelColours(*live), labelColours(*fresh));
+      std::size_t inked = 0, secondary = 0;
+      for (const QColor& colour : labelColours(*live)) {
+        inked += colour == darkInk;
+        secondary += colour == withAlpha(darkInk, moduleSecondaryInkOpacity);
+      }
+      EXPECT_GE(inked, 1u);
+      EXPECT_EQ(secondary, 1u) << "the hint or the counts";
+      if (over) EXPECT_EQ(live->faultLabel()->palette().color(QPalette::WindowText), systemRed());
+      if (over && !live->canvas()) EXPECT_EQ(live->grab().toImage(), fresh->grab().toImage());
+      if (live->canvas()) {
+        EXPECT_EQ(live->canvas()->ink(), fresh->canvas()->ink());
+        live->setColours(QColor(10, 132, 255), lightInk, false);
+        EXPECT_EQ(live->canvas()->ink(), build(lightInk, false, over)->canvas()->ink());
+        EXPECT_NE(live->canvas()->ink(), fresh->canvas()->ink()) << "the light wallpaper blends the accent";
+      }
+    }
+  }
 }

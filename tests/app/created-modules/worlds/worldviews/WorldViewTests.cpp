@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QScrollArea>
 #include <QSlider>
@@ -10,6 +11,7 @@
 #include "app/created-modules/programs/programviews/SceneTestDoubles.h"
 #include "app/created-modules/worlds/views/ModuleWorldCanvas.h"
 #include "app/created-modules/worlds/views/ModuleWorldView.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/support/WheelOverControl.h"
 
 using namespace Orvanta;
@@ -70,6 +72,15 @@ TEST_F(WorldFixture, SceneRunsOnlyWhileItCanBeSeenAndUsed) {
   environment->changeKey(true);
   EXPECT_FALSE(session.running()) << "Play is pressed again";
 
+  // Every change of the thermal state stops a running world, a cooler one too.
+  for (const auto state : {KestrelwoodCore::SystemThermalState::fair, KestrelwoodCore::SystemThermalState::nominal}) {
+    view.togglePlay();
+    ASSERT_TRUE(session.running());
+    environment->changeThermal(state);
+    EXPECT_FALSE(session.running());
+    EXPECT_FALSE(view.canvas()->isTicking());
+  }
+
   view.togglePlay();
   environment->suspend();
   EXPECT_FALSE(session.running());
@@ -111,8 +122,17 @@ TEST_F(WorldFixture, SetupOnlyBeforeTheRunAndSavedAsTuned) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   view.setupToggle()->click();
   auto* ride = view.slider(0, ModuleWorldView::Quantity::rideHeight);
+  // Each slider reads out the number it stands for, not its position.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(accessibleValue(*ride), QStringLiteral("1"));
+  EXPECT_EQ(accessibleValue(*view.slider(0, ModuleWorldView::Quantity::wheelbase)), QStringLiteral("3"));
+  EXPECT_EQ(accessibleValue(*view.slider(1, ModuleWorldView::Quantity::trackWidth)), QStringLiteral("2"));
   ride->setValue(ride->maximum());
   EXPECT_EQ(session.engine().definition.vehicles[0].rideHeight, 3.0);
+  EXPECT_EQ(accessibleValue(*ride), QStringLiteral("3"));
+  ride->setValue(250);
+  EXPECT_EQ(accessibleValue(*ride), QStringLiteral("1.05"));
+  ride->setValue(ride->maximum());
   view.saveButton()->click();
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->vehicles[0].rideHeight, 3.0);
@@ -128,6 +148,40 @@ TEST_F(WorldFixture, SetupOnlyBeforeTheRunAndSavedAsTuned) {
   EXPECT_TRUE(view.setupGroup()->isEnabled());
   view.tune(0, ModuleWorldView::Quantity::wheelbase, 5);
   EXPECT_EQ(session.engine().definition.vehicles[0].wheelbase, 5);
+  EXPECT_EQ(accessibleValue(*view.slider(0, ModuleWorldView::Quantity::wheelbase)), QStringLiteral("5"));
+}
+
+// The texts stand in the palette's ink; a change of appearance recolours
+// them in place, as a view built in that appearance, and the scene takes
+// the palette's blend.
+TEST_F(WorldFixture, TextsAndSceneFollowThePaletteInPlace) {
+  const auto build = [&](const QColor& ink, bool darkWallpaper) {
+    auto o = options();
+    o.paletteInk = ink;
+    o.isForDarkWallpaper = darkWallpaper;
+    auto view = std::make_unique<ModuleWorldView>(&session, o);
+    view->setupToggle()->setChecked(true);
+    return view;
+  };
+  const auto colours = [](const ModuleWorldView& view) {
+    std::vector<QColor> found{view.setupToggle()->palette().color(QPalette::ButtonText)};
+    for (const auto* label : view.findChildren<QLabel*>()) found.push_back(label->palette().color(label->foregroundRole()));
+    return found;
+  };
+  const QColor lightInk(29, 29, 31);
+  auto live = build(lightInk, false);
+  const auto lightCanvas = live->canvas()->ink();
+  live->setColours(options().accent, Qt::white, true);
+  const auto fresh = build(Qt::white, true);
+  const auto drawn = colours(*live);
+  EXPECT_EQ(drawn, colours(*fresh));
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), QColor(Qt::white)), std::ptrdiff_t(drawn.size()))
+      << "lines, disclosure, names, labels, help and notice";
+  EXPECT_EQ(live->canvas()->ink(), fresh->canvas()->ink());
+  EXPECT_EQ(live->canvas()->ink(), options().accent) << "no blend on a dark wallpaper";
+  EXPECT_NE(lightCanvas, options().accent) << "the light wallpaper blends it";
+  live->setColours(options().accent, lightInk, false);
+  EXPECT_EQ(live->canvas()->ink(), lightCanvas);
 }
 
 // The workspace window scrolls: a wheel passing over a setup slider no click

@@ -241,6 +241,39 @@ TEST_F(GamePanelsFitTest, TheGameCardsWordsFollowTheTextSize) {
   }
 }
 
+// The game cards switched between light and dark while shown take the new
+// palette's ink, as cards built in that appearance: the words, and the
+// rally's Rado Redozuz button.
+TEST_F(GamePanelsFitTest, TheGameCardsFollowTheAppearanceInPlace) {
+  auto& rallySession = *dynamic_cast<RallySession*>(model().radaRozev());
+  auto& arenaSession = *dynamic_cast<DivaderaSession*>(model().divaderaArena());
+  const auto looks = [](QWidget& card) {
+    QStringList seen;
+    for (auto* label : card.findChildren<QLabel*>())
+      seen << label->text() + u' ' + label->palette().color(QPalette::WindowText).name(QColor::HexArgb);
+    for (auto* button : card.findChildren<DesktopIconButton*>()) {
+      const QImage drawn = button->grab().toImage();
+      seen << button->systemName() + u' ' + QString::number(qHashBits(drawn.constBits(), drawn.sizeInBytes()));
+    }
+    return seen;
+  };
+  model().setUsesDarkDesktopAppearance(false);
+  DesktopRadaRozevModule rally(model(), rallySession, false);
+  DesktopDivaderaModule arena(model(), arenaSession, false, systemSceneEnvironment());
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    DesktopRadaRozevModule freshRally(model(), rallySession, false);
+    DesktopDivaderaModule freshArena(model(), arenaSession, false, systemSceneEnvironment());
+    EXPECT_EQ(looks(rally), looks(freshRally));
+    EXPECT_EQ(looks(arena), looks(freshArena));
+    for (QWidget* card : {static_cast<QWidget*>(&rally), static_cast<QWidget*>(&arena)})
+      for (auto* label : card->findChildren<QLabel*>())
+        EXPECT_EQ(label->palette().color(QPalette::WindowText).rgb(), ink.rgb()) << label->text().toStdString();
+  }
+}
+
 // The rally's race area keeps its least height, so the panel opens at its
 // first width and its content's least height, taller than its first size;
 // laid out there it squeezes nothing in any state.

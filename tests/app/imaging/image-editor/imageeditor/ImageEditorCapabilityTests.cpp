@@ -63,12 +63,19 @@ TEST(ImageEditorCapabilities, RestoreOnceThenExportTheRecipeAsRead) {
   invocation.capability = "image.export.v1";
   invocation.inputs = {{"expected_revision", (*state)["revision"]}, {"width", 80}, {"format", "png"}, {"quality", 0.9}};
   const std::filesystem::path workspace = root.filePath(QStringLiteral("workspace")).toStdString();
+  const auto file = workspace / "Exports" / "Capability Jobs" / invocation.jobID.uuidString() / "export.png";
+  // The editor stays busy until the receipt seals the file.
+  std::optional<bool> sealedWhenFree;
+  QObject::connect(&editor, &ImageEditorModel::busyChanged, [&] {
+    if (!editor.busy() && !sealedWhenFree) sealedWhenFree = std::filesystem::exists(file.string() + ".receipt.json");
+  });
   auto exporting = Images::perform(invocation, editor, workspace, {});
+  EXPECT_TRUE(editor.busy());
   // An edit while the file is written does not reach it.
   editor.rotateLeft();
   auto receipt = finished(exporting);
   ASSERT_TRUE(receipt);
-  const auto file = workspace / "Exports" / "Capability Jobs" / invocation.jobID.uuidString() / "export.png";
+  EXPECT_EQ(sealedWhenFree, true);
   EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(80, 45));
   EXPECT_EQ(receipt->json.value("source_revision", std::string()), (*state)["revision"].get<std::string>());
   EXPECT_FALSE(editor.busy());

@@ -20,6 +20,7 @@
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
 #include "tests/app/imaging/image-editor/imageeditorviews/ImageEditorViewFixture.h"
 #include "app/support/WheelOverControl.h"
@@ -143,6 +144,17 @@ TEST_F(ImageEditorModuleView, TheEmptyWorkspaceInvitesAnImageAndLocksWhatNeedsOn
   EXPECT_FALSE(child<QToolButton>(*view, QStringLiteral("Before"))->isEnabled());
   EXPECT_FALSE(child<QPushButton>(*view, QStringLiteral("Export…"))->isEnabled());
   EXPECT_TRUE(child<QToolButton>(*view, QStringLiteral("Open…"))->isEnabled());
+
+  // The note in the caption style and the buttons at the small control size,
+  // following the window's text size.
+  auto* open = child<QPushButton>(*view, QStringLiteral("Open image…"));
+  auto* paste = child<QPushButton>(*view, QStringLiteral("Paste image"));
+  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    applyingAppFontSize(*view, size);
+    EXPECT_NEAR(note->font().pointSizeF(), scaledFont(10, size, QFont::Normal).pointSizeF(), 0.01);
+    for (auto* button : {open, paste})
+      EXPECT_NEAR(button->font().pointSizeF(), view->font().pointSizeF() * 11 / 13, 0.01) << button->objectName().toStdString();
+  }
 
   // Low: the small sizes and no note.
   view->resize(900, 300);
@@ -476,6 +488,46 @@ TEST_F(ImageEditorModuleView, ChoosingAnAnnotationWritesOnlyAChangedFont) {
   view->selectMark(1);
   EXPECT_EQ(editor().undoStack().size(), steps + 1) << "nothing changes a second time";
   EXPECT_EQ(editor().recipe().marks[0], courier);
+
+  // The same by a press and a release on the canvas with the Select tool.
+  editor().applyRecipe(marked);
+  view->selectMark(0);
+  view->selectTool(ImageEditorTool::select);
+  const std::size_t clickSteps = editor().undoStack().size();
+  auto* canvas = view->canvas();
+  const QPoint dawn = at(canvas, QPointF(0.605, 0.605));
+  QTest::mousePress(canvas, Qt::LeftButton, {}, dawn);
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, dawn);
+  ASSERT_EQ(canvas->selectedMark(), 1u);
+  EXPECT_EQ(view->fontName(), QStringLiteral("Helvetica-Bold"));
+  EXPECT_EQ(editor().recipe().marks[1].fontName, QStringLiteral("Helvetica-Bold"));
+  EXPECT_EQ(editor().recipe().marks[1].points, plain.points) << "a click moves nothing";
+  EXPECT_EQ(editor().undoStack().size(), clickSteps + 1);
+}
+
+// The workspace switched between light and dark while shown (in Rado
+// Redozuz no host makes it anew) looks as one made in that appearance, and
+// its canvas stays, with its tool and zoom.
+TEST_F(ImageEditorModuleView, ASwitchedAppearanceLooksAsAWorkspaceMadeInIt) {
+  loadPicture();
+  model().setUsesDarkDesktopAppearance(false);
+  auto live = workspace();
+  auto* canvas = live->canvas();
+  live->selectTool(ImageEditorTool::pen);
+  canvas->setZoom(2);
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    auto fresh = workspace();
+    fresh->selectTool(ImageEditorTool::pen);
+    fresh->canvas()->setZoom(2);
+    settle();
+    EXPECT_EQ(live->canvas(), canvas);
+    EXPECT_EQ(canvas->tool(), ImageEditorTool::pen);
+    EXPECT_EQ(canvas->zoom(), 2);
+    for (const char* name : {"imageEditorToolbar", "imageEditorFooter", "imageEditorInspector", "imageEditorToolRail"})
+      EXPECT_EQ(child<QWidget>(*live, name)->grab().toImage(), child<QWidget>(*fresh, name)->grab().toImage()) << name;
+  }
 }
 
 // The list of annotations is as tall as its rows (up to its limit), each
@@ -545,6 +597,30 @@ TEST_F(ImageEditorModuleControls, TheFooterZoomsInQuarterStepsAndTheMenuFollowsT
   EXPECT_EQ(value->text(), QStringLiteral("400%"));
   view->findChild<QToolButton*>(QStringLiteral("Fit"))->click();
   EXPECT_EQ(view->canvas()->zoom(), 1.0);
+}
+
+// At 100% Zoom out cannot be used: its symbol stands visibly dimmer than
+// the usable Zoom in's, on a light and on a dark desktop.
+TEST_F(ImageEditorModuleControls, ADisabledZoomButtonIsDimmedInBothAppearances) {
+  loadPicture();
+  const auto strongestAlpha = [](QWidget* button) {
+    const QImage drawn = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int strongest = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) strongest = std::max(strongest, qAlpha(drawn.pixel(x, y)));
+    return strongest;
+  };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    auto view = workspace();
+    auto* zoomOut = view->findChild<QToolButton*>(QStringLiteral("Zoom out"));
+    auto* zoomIn = view->findChild<QToolButton*>(QStringLiteral("Zoom in"));
+    ASSERT_TRUE(zoomOut && zoomIn);
+    ASSERT_FALSE(zoomOut->isEnabled());
+    ASSERT_TRUE(zoomIn->isEnabled());
+    EXPECT_LT(strongestAlpha(zoomOut) * 2, strongestAlpha(zoomIn));
+  }
 }
 
 TEST_F(ImageEditorModuleControls, TheCardShowsTheSizeAndExpandsTheEditorWhenItsPreviewIsClicked) {

@@ -221,5 +221,28 @@ TEST_F(ExternalAssistantSettingsTest, TheChatGPTSheetStartsTheTunnelAndHandsOver
   EXPECT_TRUE(section().tunnelID.isEmpty());
 }
 
+// A cancel while the start runs is silent only when the start ends
+// cancelled: a failure that comes after it is reported, with the sheet.
+TEST_F(ExternalAssistantSettingsTest, AFailureAfterACancelIsReportedWithTheSheet) {
+  section().show();
+  keychain_->heldSave.emplace();
+  keychain_->saveFailure = KeychainError::failed;
+  section().tunnelID = QStringLiteral("tunnel_0123456789abcdef0123456789abcdef");
+  section().runtimeKey = QStringLiteral("sk-typed");
+  section().clientPath = QString::fromStdString(fakeTunnelClient("ready").string());
+  section().startFromSetup();
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return keychain_->saves == 1; })) << "the key's save was never reached";
+  ASSERT_TRUE(section().isConnecting());
+  section().closeChatGPTSetup();
+  keychain_->heldSave->open();
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !section().isConnecting(); }));
+  EXPECT_EQ(section().feedback(), message(OrvanMCPTunnelError::keychain));
+  ASSERT_TRUE(section().chatGPTSetup());
+  EXPECT_TRUE(section().chatGPTSetup()->isVisible());
+  EXPECT_TRUE(section().runtimeKey.isEmpty());
+  EXPECT_TRUE(OrvantaTest::waitUntil(
+      [&] { return control_->chatGPTConnection().state() == OrvanMCPChatGPTConnection::State::stopped; }));
+}
+
 }  // namespace
 }  // namespace Orvanta

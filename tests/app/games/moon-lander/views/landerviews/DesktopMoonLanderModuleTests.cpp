@@ -5,6 +5,7 @@
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 
 #include <QAccessible>
+#include <QEnterEvent>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -36,6 +38,7 @@
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
@@ -363,21 +366,25 @@ TEST_F(LanderCardTest, ATiltHoldTakesTheLanderFromTheAssistant) {
   QTest::mouseRelease(left, Qt::LeftButton);
 }
 
-// The tilt buttons show the icon set's arrows, drawn in their centre, and
-// keep their help texts as their names.
-TEST_F(LanderCardTest, TiltButtonsShowTheIconSetsArrows) {
+// The pad's arrows are texts in the panel's font, as THRUST is, drawn in
+// their centre; the buttons keep their help texts as their names.
+TEST_F(LanderCardTest, ThePadLabelsAreArrowTextsInThePanelsFont) {
   card_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(card_.get()));
   game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
-  const std::map<QString, QString> expected{{"Tilt left", "arrow.left"},
-                                            {"Pitch away (up arrow or W)", "arrow.up"},
-                                            {"Pitch toward you (down arrow or S)", "arrow.down"},
-                                            {"Tilt right", "arrow.right"}};
+  const std::map<QString, QString> expected{{"Tilt left", "←"},
+                                            {"Pitch away (up arrow or W)", "↑"},
+                                            {"Main engine", "THRUST"},
+                                            {"Pitch toward you (down arrow or S)", "↓"},
+                                            {"Tilt right", "→"}};
   std::map<QString, QImage> pictures;
+  std::optional<QFont> thrustFont;
   for (auto* hold : card_->findChildren<QWidget*>("landerHold")) {
     const auto named = expected.find(hold->accessibleName());
-    if (named == expected.end()) continue;
-    EXPECT_EQ(hold->property("symbolName").toString(), named->second);
+    ASSERT_NE(named, expected.end()) << hold->accessibleName().toStdString();
+    EXPECT_EQ(hold->property("label").toString(), named->second);
+    if (!thrustFont) thrustFont = hold->font();
+    EXPECT_EQ(hold->font(), *thrustFont);
     const QImage picture = hold->grab().toImage();
     const QPoint centre = picture.rect().center();
     const QRgb ground = picture.pixel(3, centre.y());
@@ -387,9 +394,63 @@ TEST_F(LanderCardTest, TiltButtonsShowTheIconSetsArrows) {
     EXPECT_GT(inked, 10) << named->second.toStdString();
     pictures[named->second] = picture;
   }
-  ASSERT_EQ(pictures.size(), 4u);
-  EXPECT_NE(pictures["arrow.left"], pictures["arrow.right"]);
-  EXPECT_NE(pictures["arrow.up"], pictures["arrow.down"]);
+  ASSERT_EQ(pictures.size(), 5u);
+  EXPECT_NE(pictures["←"], pictures["→"]);
+  EXPECT_NE(pictures["↑"], pictures["↓"]);
+}
+
+// The card and the panel switched between light and dark while shown look
+// as ones built in that appearance, control by control; the sound switch
+// is a plain hover button whose symbol takes the hover colour.
+TEST_F(LanderCardTest, ASwitchedAppearanceLooksAsACardBuiltInIt) {
+  const auto looks = [](QWidget& root) {
+    QStringList seen;
+    for (auto* widget : root.findChildren<QWidget*>()) {
+      bool inScene = false;
+      for (QWidget* at = widget; at && !inScene; at = at->parentWidget()) inScene = qobject_cast<LanderSceneView*>(at);
+      if (inScene) continue;
+      QString look = QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName() + u' ' +
+                     widget->palette().color(QPalette::WindowText).name(QColor::HexArgb) + u' ' +
+                     widget->palette().color(QPalette::ButtonText).name(QColor::HexArgb);
+      if (auto* button = qobject_cast<QToolButton*>(widget); button && !button->icon().isNull())
+        look += u' ' + QString::number(qHashBits(button->icon().pixmap(18, 18).toImage().constBits(),
+                                                 button->icon().pixmap(18, 18).toImage().sizeInBytes()));
+      if (widget->objectName() == "landerHold" || widget->objectName() == "landerFuelGauge" ||
+          widget->objectName() == "landerSound") {
+        const QImage drawn = widget->grab().toImage();
+        look += u' ' + QString::number(qHashBits(drawn.constBits(), drawn.sizeInBytes()));
+      }
+      seen << look;
+    }
+    return seen.join(u'\n').toStdString();
+  };
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  for (const bool ownHeader : {false, true}) {
+    SCOPED_TRACE(ownHeader ? "panel" : "card");
+    model_->setUsesDarkDesktopAppearance(false);
+    DesktopMoonLanderModule live(*model_, *game_, ownHeader);
+    live.resize(330, 520);
+    live.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&live));
+    for (const bool dark : {true, false}) {
+      model_->setUsesDarkDesktopAppearance(dark);
+      settled();
+      DesktopMoonLanderModule fresh(*model_, *game_, ownHeader);
+      fresh.resize(330, 520);
+      fresh.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+      settled();
+      EXPECT_EQ(looks(live), looks(fresh)) << dark;
+      auto* sound = live.findChild<HoverButton*>("landerSound");
+      ASSERT_TRUE(sound);
+      EXPECT_EQ(sound->leadingSymbolColor(), controlForegroundColor(dark, false, true));
+      QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+      QCoreApplication::sendEvent(sound, &enter);
+      EXPECT_EQ(sound->leadingSymbolColor(), controlForegroundColor(dark, true, true));
+      QEvent leave(QEvent::Leave);
+      QCoreApplication::sendEvent(sound, &leave);
+    }
+  }
 }
 
 TEST_F(LanderCardTest, ControlPadFliesWhileHeldAndOnlyInFlight) {
