@@ -15,6 +15,7 @@
 #include "app/assistant/chat/AITurnPrompt.h"
 #include "app/assistant/chat/AITurnVisualAttachments.h"
 #include "app/assistant/providers/OpenAIResponsesFormat.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
@@ -38,13 +39,16 @@ AIChatTurnRoute routeFor(AIMediaRequestKind kind, const QString& model, AIReason
   return {model, reasoning, false, QStringLiteral("chat")};
 }
 
-// What the model sees of the conversation: activity lines and notices stay
-// on screen only.
+// What the model sees of the conversation: everything but the activity
+// lines, which stay on screen only (a generated image's, an updated file's
+// or an inspection's notice is part of what the model knows).
 QList<AIChatMessage> modelHistory(const QList<AIChatMessage>& messages) {
   QList<AIChatMessage> history;
   history.reserve(messages.size());
   for (const auto& message : messages) {
-    if (!message.transcriptOnly) history.append(message);
+    const bool activityLine = message.transcriptOnly && message.role == AIChatMessage::Role::assistant &&
+                              message.text.startsWith(QStringLiteral("Activity \u00b7 "));
+    if (!activityLine) history.append(message);
   }
   return history;
 }
@@ -158,6 +162,8 @@ void AIChatSessionModel::applyFlowOutcome(const TurnInputs& inputs, const AITurn
     setMessages(std::move(messages));
     if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
   }
+  // Nor its activity lines, which would be saved with the conversation now open.
+  if (activeConversationID_ != inputs.conversationID) return;
   for (const QString& line : flow.activityLines) recordActivity(line, QStringLiteral("text"), inputs.turnID);
 }
 
@@ -348,7 +354,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     recordTurnEvent(inputs, AIAgentDiagnosticEventKind::providerRequest,
                     QStringLiteral("messages=%1; context_characters=%2; reasoning=%3")
                         .arg(history.size())
-                        .arg(systemPrompt.size())
+                        .arg(graphemeCount(systemPrompt))
                         .arg(rawValueString(inputs.route.reasoning)),
                     std::nullopt, true);
     const QDateTime requestStart = QDateTime::currentDateTimeUtc();
@@ -484,8 +490,17 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       // cancelled meanwhile; the cancellation then ends the turn.
       if (!self) co_return;
       applyFlowOutcome(inputs, flow);
-      auto afterTool = endedAsStale();
-      if (co_await afterTool) co_return;
+      if (stale()) {
+        // The inspection its tool rendered is still shown; the turn sends no
+        // further request, so the picture goes to no model.
+        auto inspectingCancelled = handOffVisualInspection(workspace, call, flow.outcome, false);
+        const AITurnFlowOutcome shown = co_await inspectingCancelled;
+        if (!self) co_return;
+        applyFlowOutcome(inputs, shown);
+        auto ending = endEarly(true, {});
+        co_await ending;
+        co_return;
+      }
 
       // Every result passes the inspection hand-off, which takes the picture
       // an inspect command names out of the text.
@@ -532,7 +547,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   AIContextUsageSnapshot usage;
   usage.provider = inputs.provider;
   usage.model = inputs.model;
-  usage.usedTokens = AIConversationCompaction::estimatedTokens(lastMessages(modelHistory(messages_), turnHistoryLimit)) +
+  usage.usedTokens = AIConversationCompaction::estimatedTokens(lastMessages(messages_, turnHistoryLimit)) +
                      AIConversationCompaction::estimatedTokens(compactedSummary_);
   usage.contextWindowTokens = contextWindowTokens(inputs.provider, inputs.model);
   usage.isEstimated = true;
