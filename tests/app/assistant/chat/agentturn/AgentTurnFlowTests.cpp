@@ -350,23 +350,28 @@ TEST_F(AgentTurnFlowTest, LateReplyIsDroppedAndLeavesTheRecordingRunning) {
   EXPECT_NE(performer->calls[0], recorderStopCall());
 }
 
-TEST_F(AgentTurnFlowTest, ToolCallThatCannotBeMappedComesBackAsAFailedTool) {
-  provider->replies = {QStringLiteral("native:open_pod_bay_doors:{}"),
-                       QStringLiteral(R"(native:append_user_memory:{"title":"no content"})"),
-                       QStringLiteral("I can't do that.")};
-  auto session = turnSession();
-  ASSERT_TRUE(send(*session, QStringLiteral("open the doors")));
-  waitUntilIdle(*session);
+// A provider's call of a tool that does not exist, or whose arguments do not fit it, fails the request:
+// the turn ends with the mapping's error and nothing is run or handed back to the model.
+TEST_F(AgentTurnFlowTest, AToolCallThatCannotBeMappedEndsTheTurnWithItsError) {
+  for (const QString& reply : {QStringLiteral("native:open_pod_bay_doors:{}"),
+                               QStringLiteral(R"(native:append_user_memory:{"title":"no content"})")}) {
+    provider->replies = {reply, QStringLiteral("never asked")};
+    provider->requests.clear();
+    auto session = turnSession();
+    ASSERT_TRUE(send(*session, QStringLiteral("open the doors")));
+    waitUntilIdle(*session);
 
-  EXPECT_FALSE(session->errorMessage());
-  EXPECT_EQ(texts(session->messages()), (QStringList{"open the doors", "I can't do that."}));
-  ASSERT_EQ(provider->requests.size(), 3);
-  const QString failed = resultPrefix + QStringLiteral("Tool failed: ") + message(AIClientError(AIChatError::invalidResponse));
-  EXPECT_EQ(provider->requests[1].messages.back().text, failed);
-  EXPECT_EQ(provider->requests[2].messages.back().text, failed);
-  EXPECT_TRUE(provider->requests[1].messages[1].text.contains(QStringLiteral("open_pod_bay_doors")));
-  EXPECT_EQ(eventKinds(*session).count(Kind::toolError), 2);
-  EXPECT_EQ(eventKinds(*session).back(), Kind::assistantMessage);
+    EXPECT_EQ(session->errorMessage(), message(AIClientError(AIChatError::invalidResponse))) << reply.toStdString();
+    // The sessions share one AI Workspace: the second opens with the first's conversation.
+    EXPECT_EQ(texts(session->messages()).back(), QStringLiteral("open the doors"));
+    EXPECT_FALSE(std::ranges::any_of(session->messages(), [](const AIChatMessage& message) {
+      return message.role == AIChatMessage::Role::assistant;
+    })) << texts(session->messages()).join(u'|').toStdString();
+    EXPECT_EQ(provider->requests.size(), 1);
+    EXPECT_TRUE(performer->calls.isEmpty());
+    EXPECT_FALSE(eventKinds(*session).contains(Kind::toolError));
+    EXPECT_EQ(eventKinds(*session).back(), Kind::sessionError);
+  }
 }
 
 TEST_F(AgentTurnFlowTest, ImportRequestAsksForTheFileBeforeTheFirstRequest) {
