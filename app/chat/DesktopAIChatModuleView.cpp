@@ -123,9 +123,10 @@ class ChatBubble final : public QWidget {
   QColor fill_;
 };
 
-// A composer button: no focus of its own, the text field keeps it.
-AIChatSymbolButton* composerButton(QWidget* parent, const QString& objectName, const QString& help) {
-  auto* button = new AIChatSymbolButton(parent);
+// A button named by its help, with no focus of its own: the text field
+// keeps it.
+template <typename Button>
+Button* helpedButton(Button* button, const QString& objectName, const QString& help) {
   button->setObjectName(objectName);
   button->setToolTip(help);
   button->setAccessibleName(help);
@@ -134,15 +135,14 @@ AIChatSymbolButton* composerButton(QWidget* parent, const QString& objectName, c
   return button;
 }
 
+AIChatSymbolButton* composerButton(QWidget* parent, const QString& objectName, const QString& help) {
+  return helpedButton(new AIChatSymbolButton(parent), objectName, help);
+}
+
 template <typename Button = QToolButton>
 Button* symbolButton(QWidget* parent, const QString& objectName, const QString& help) {
-  auto* button = new Button(parent);
-  button->setObjectName(objectName);
+  auto* button = helpedButton(new Button(parent), objectName, help);
   button->setAutoRaise(true);
-  button->setToolTip(help);
-  button->setAccessibleName(help);
-  button->setFocusPolicy(Qt::NoFocus);
-  button->setCursor(Qt::PointingHandCursor);
   return button;
 }
 constexpr int headerWideSpacing = 7;
@@ -219,13 +219,7 @@ class AttachmentNameButton final : public HoverButton {
 // the control grey, white or black under the pointer.
 template <typename Button = HoverButton>
 Button* headerButton(QWidget* parent, const QString& objectName, const QString& help) {
-  auto* button = new Button(QString(), parent);
-  button->setObjectName(objectName);
-  button->setToolTip(help);
-  button->setAccessibleName(help);
-  button->setFocusPolicy(Qt::NoFocus);
-  button->setCursor(Qt::PointingHandCursor);
-  return button;
+  return helpedButton(new Button(QString(), parent), objectName, help);
 }
 }  // namespace
 

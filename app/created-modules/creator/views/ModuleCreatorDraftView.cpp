@@ -63,12 +63,12 @@ class FittingComboBox final : public QComboBox {
  public:
   using QComboBox::QComboBox;
   QSize minimumSizeHint() const override {
-    QSize least = QComboBox::minimumSizeHint();
+    // Room for an ellipsis beside the arrow.
     QStyleOptionComboBox option;
     QComboBox::initStyleOption(&option);
-    const int field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width();
-    const int ellipsis = fontMetrics().horizontalAdvance(QStringLiteral("\u2026"));
-    least.setWidth(std::min(least.width(), least.width() - field + ellipsis));
+    const QSize contents(fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2, fontMetrics().height());
+    QSize least = QComboBox::minimumSizeHint();
+    least.setWidth(std::min(least.width(), style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this).width()));
     return least;
   }
 

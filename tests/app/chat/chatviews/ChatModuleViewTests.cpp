@@ -2063,7 +2063,8 @@ TEST_F(ChatModuleViewTest, TheDetachedChatCastsThePalettesShadow) {
 TEST_F(ChatModuleViewTest, TheDraftCardFitsTheDockedListAtEveryTextSize) {
   registerModuleCreatorDraftView(makeModuleCreatorDraftView);
   const auto restore = qScopeGuard([] { registerModuleCreatorDraftView({}); });
-  auto* view = makeView();
+  // The docked card's width on the desktop.
+  auto* view = makeView(330);
   creator().requestCreatorMode();
   creator().acceptBetaWarning();
   ASSERT_TRUE(creator().isCreatorMode());
