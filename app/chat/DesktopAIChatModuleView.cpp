@@ -148,8 +148,9 @@ Button* symbolButton(QWidget* parent, const QString& objectName, const QString& 
 constexpr int headerWideSpacing = 7;
 constexpr int headerNarrowSpacing = 4;
 
-// The history button: the clock, 3 points, then a 6-point bold chevron that
-// says it opens a menu, both in the hover button's colours.
+// The history button: the clock at the header row's font, 3 points, then a
+// 6-point bold chevron that says it opens a menu, both in the hover button's
+// colours.
 class ChatHistoryButton final : public HoverButton {
  public:
   using HoverButton::HoverButton;
@@ -158,22 +159,24 @@ class ChatHistoryButton final : public HoverButton {
     update();
   }
   QColor chevronColor() const { return drawnColor(chevron_, labelColor()); }
-  QSize sizeHint() const override { return {labelWidth + 4, 18}; }
+  QSize sizeHint() const override { return {labelWidth() + 4, std::max(symbolSize(), 14) + 4}; }
   QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double left = (width() - labelWidth) / 2.0;
-    const double top = (height() - 14) / 2.0;
-    drawSymbol(painter, QStringLiteral("clock.arrow.circlepath"), QRectF(left, top, 14, 14), labelColor());
-    drawSymbol(painter, QStringLiteral("chat.chevron.down"), QRectF(left + 17, top + 4, 6, 6), chevronColor(),
-               QFont::Bold);
+    const int side = symbolSize();
+    const double left = (width() - labelWidth()) / 2.0;
+    const double top = (height() - side) / 2.0;
+    drawSymbol(painter, QStringLiteral("clock.arrow.circlepath"), QRectF(left, top, side, side), labelColor(),
+               symbolWeight());
+    drawSymbol(painter, QStringLiteral("chat.chevron.down"), QRectF(left + side + 3, (height() - 6) / 2.0 + 1, 6, 6),
+               chevronColor(), QFont::Bold);
   }
 
  private:
-  static constexpr int labelWidth = 14 + 3 + 6;
+  int labelWidth() const { return symbolSize() + 3 + 6; }
   std::optional<QColor> chevron_;
 };
 
@@ -437,9 +440,7 @@ void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
   connect(historyButton_, &QAbstractButton::clicked, this, &DesktopAIChatModuleView::showConversationMenu);
   deleteButton_ = headerButton(header, QStringLiteral("aiChatDeleteButton"), tr("Delete Current Conversation"));
   deleteButton_->setLeadingSymbol(QStringLiteral("trash"));
-  deleteButton_->setSymbolSize(14);
   deleteButton_->setCentersContent(true);
-  deleteButton_->setFixedSize(18, 18);
   connect(deleteButton_, &QAbstractButton::clicked, this, [this] {
     if (session_) session_->deleteActiveConversation();
   });
@@ -848,7 +849,15 @@ void DesktopAIChatModuleView::applyAppearance() {
   composer_->setPalette(colours);
   paintRoundedBackground(*fieldBox_, sheetRgbaColour(ink(0.07)), 10);
   sendButton_->setProperty("accent", accent);
-  for (HoverButton* button : {historyButton_, deleteButton_}) button->setLightInk(usesLightInk());
+  // The header row's glyphs at its size-11 semibold font.
+  const int headerSymbol = scaledSymbolSide(11, scale(model_.appFontSize()));
+  for (HoverButton* button : {historyButton_, deleteButton_}) {
+    button->setLightInk(usesLightInk());
+    button->setSymbolSize(headerSymbol);
+    button->setSymbolWeight(QFont::DemiBold);
+  }
+  deleteButton_->setFixedSize(std::max(headerSymbol, 14) + 4, std::max(headerSymbol, 14) + 4);
+  historyButton_->updateGeometry();
   static_cast<ChatHistoryButton*>(historyButton_)->setChevronColor(ink(0.56));
   if (detachButton_) {
     detachButton_->update(detachButton_->systemName(), detachButton_->toolTip(), ink(0.56), usesLightInk());

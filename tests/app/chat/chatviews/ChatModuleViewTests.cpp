@@ -472,7 +472,8 @@ TEST_F(ChatModuleViewTest, TheHistoryButtonTogglesItsMenuWhichFollowsTheSession)
   // Its label ends in a chevron that marks it as a menu, drawn right of the clock.
   const QImage label = history->grab().toImage().convertToFormat(QImage::Format_ARGB32);
   ASSERT_GT(label.width(), label.height());
-  const int chevronLeft = (history->width() - 23) / 2 + 17;
+  const int clockSide = scaledSymbolSide(11, scale(model().appFontSize()));
+  const int chevronLeft = (history->width() - (clockSide + 9)) / 2 + clockSide + 3;
   bool chevronDrawn = false;
   for (int x = chevronLeft; x < chevronLeft + 6; ++x)
     for (int y = 0; y < label.height(); ++y) chevronDrawn = chevronDrawn || label.pixel(x, y) != label.pixel(0, 0);
@@ -554,7 +555,11 @@ TEST_F(ChatModuleViewTest, TheHeaderIsOneRowWithTheNameOnTheCardAndInTheDetached
   ASSERT_TRUE(compact);
   EXPECT_FALSE(compact->isVisible());
   check(root, root->titleRow(), root->findChild<ModulePresentationControls*>());
-  // The narrow line folds the options into one menu, still first.
+  // The narrow line folds the options into one menu, still first: with a message the delete button
+  // stands in the row too.
+  AIChatSessionModelTesting::setMessages(
+      session(), {AIChatMessage{QUuid::createUuid(), AIChatMessage::Role::user, QStringLiteral("Hi"), std::nullopt,
+                                std::nullopt}});
   root->resize(320, 500);
   settle();
   EXPECT_TRUE(compact->isVisible());
@@ -1910,6 +1915,15 @@ TEST_F(ChatModuleViewTest, TheHeaderButtonsTakeTheHoverLookInBothAppearances) {
       leave(*button);
       EXPECT_EQ(button->labelColor(), resting) << name;
     }
+    // Their glyphs stand at the row's size-11 font, whatever the text size.
+    for (const auto size : {AppFontSize::extraLarge, AppFontSize::small}) {
+      model().setAppFontSize(size);
+      for (const char* name : {"aiChatDeleteButton", "aiChatHistoryButton"}) {
+        EXPECT_EQ(view->findChild<HoverButton*>(QString::fromLatin1(name))->symbolSize(), scaledSymbolSide(11, scale(size)))
+            << name;
+      }
+    }
+    model().setAppFontSize(AppFontSize::standard);
     auto* detach = view->findChild<DesktopIconButton*>(QStringLiteral("aiChatDetachButton"));
     ASSERT_NE(detach, nullptr);
     EXPECT_EQ(detach->systemName(), QStringLiteral("arrow.up.left.and.arrow.down.right"));
