@@ -142,7 +142,8 @@ AIChatMessageTextView::AIChatMessageTextView(AIChatTextLayoutCache& cache, QStri
   setFont(font);
   setFocusPolicy(Qt::ClickFocus);
   setCursor(Qt::IBeamCursor);
-  setAccessibleName(text_.left(200));
+  // Read out whole: assistive technology gets the message as written.
+  setAccessibleName(text_);
   textHash_ = qHash(text_);
   const QFontMetricsF metrics(font);
   lineSpacing_ = metrics.lineSpacing();

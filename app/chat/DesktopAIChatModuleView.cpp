@@ -42,6 +42,7 @@
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/text/LineLimitedText.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
@@ -122,9 +123,10 @@ class ChatBubble final : public QWidget {
   QColor fill_;
 };
 
-// A composer button: no focus of its own, the text field keeps it.
-AIChatSymbolButton* composerButton(QWidget* parent, const QString& objectName, const QString& help) {
-  auto* button = new AIChatSymbolButton(parent);
+// A button named by its help, with no focus of its own: the text field
+// keeps it.
+template <typename Button>
+Button* helpedButton(Button* button, const QString& objectName, const QString& help) {
   button->setObjectName(objectName);
   button->setToolTip(help);
   button->setAccessibleName(help);
@@ -133,34 +135,94 @@ AIChatSymbolButton* composerButton(QWidget* parent, const QString& objectName, c
   return button;
 }
 
+AIChatSymbolButton* composerButton(QWidget* parent, const QString& objectName, const QString& help) {
+  return helpedButton(new AIChatSymbolButton(parent), objectName, help);
+}
+
 template <typename Button = QToolButton>
 Button* symbolButton(QWidget* parent, const QString& objectName, const QString& help) {
-  auto* button = new Button(parent);
-  button->setObjectName(objectName);
+  auto* button = helpedButton(new Button(parent), objectName, help);
   button->setAutoRaise(true);
-  button->setToolTip(help);
-  button->setAccessibleName(help);
-  button->setFocusPolicy(Qt::NoFocus);
-  button->setCursor(Qt::PointingHandCursor);
   return button;
 }
 constexpr int headerWideSpacing = 7;
 constexpr int headerNarrowSpacing = 4;
 
-// The history button's label: the clock, 3 points, then a 6-point chevron
-// that says it opens a menu.
-const QSize historyButtonIconSize(14 + 3 + 6, 14);
+// The history button: the clock at the header row's font, 3 points, then a
+// 6-point bold chevron that says it opens a menu, both in the hover button's
+// colours.
+class ChatHistoryButton final : public HoverButton {
+ public:
+  using HoverButton::HoverButton;
+  void setChevronColor(QColor colour) {
+    chevron_ = colour;
+    update();
+  }
+  QColor chevronColor() const { return drawnColor(chevron_, labelColor()); }
+  QSize sizeHint() const override { return {labelWidth() + 4, std::max(symbolSize(), 14) + 4}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
-QIcon historyButtonIcon(const QColor& tint) {
-  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-  QPixmap label(historyButtonIconSize * ratio);
-  label.setDevicePixelRatio(ratio);
-  label.fill(Qt::transparent);
-  QPainter painter(&label);
-  painter.drawPixmap(0, 0, symbolIcon(QStringLiteral("clock.arrow.circlepath"), tint, 14).pixmap(14, 14));
-  painter.drawPixmap(17, 4, symbolIcon(QStringLiteral("chat.chevron.down"), tint, 6).pixmap(6, 6));
-  painter.end();
-  return QIcon(label);
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int side = symbolSize();
+    const double left = (width() - labelWidth()) / 2.0;
+    const double top = (height() - side) / 2.0;
+    drawSymbol(painter, QStringLiteral("clock.arrow.circlepath"), QRectF(left, top, side, side), labelColor(),
+               symbolWeight());
+    drawSymbol(painter, QStringLiteral("chat.chevron.down"), QRectF(left + side + 3, (height() - 6) / 2.0 + 1, 6, 6),
+               chevronColor(), QFont::Bold);
+  }
+
+ private:
+  int labelWidth() const { return symbolSize() + 3 + 6; }
+  std::optional<QColor> chevron_;
+};
+
+// An attachment's name and symbol on one line, the name cut once, in its
+// middle, to the width the bubble gives the button.
+class AttachmentNameButton final : public HoverButton {
+ public:
+  static constexpr int symbolSpacing = 4;
+  AttachmentNameButton(QString name, QWidget* parent) : HoverButton(QString(), parent), name_(std::move(name)) {
+    setSpacing(symbolSpacing);
+    // Narrower than its name where the bubble is: the name is cut instead.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+  }
+  void refit() {
+    const int room = std::max(width() - symbolSize() - symbolSpacing, 0);
+    // Cut before the ampersands are doubled, so that none is split.
+    setText(literalMnemonicText(QFontMetrics(font()).elidedText(name_, Qt::ElideMiddle, room)));
+  }
+  QSize sizeHint() const override {
+    return {symbolSize() + symbolSpacing + QFontMetrics(font()).horizontalAdvance(name_) + 1,
+            HoverButton::sizeHint().height()};
+  }
+  QSize minimumSizeHint() const override {
+    return {symbolSize() + symbolSpacing + QFontMetrics(font()).horizontalAdvance(QStringLiteral("\u2026")) + 1,
+            HoverButton::minimumSizeHint().height()};
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    HoverButton::resizeEvent(event);
+    refit();
+  }
+  void changeEvent(QEvent* event) override {
+    HoverButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange) refit();
+  }
+
+ private:
+  QString name_;
+};
+
+// A header button in the desktop's plain hover look: no frame, its glyph in
+// the control grey, white or black under the pointer.
+template <typename Button = HoverButton>
+Button* headerButton(QWidget* parent, const QString& objectName, const QString& help) {
+  return helpedButton(new Button(QString(), parent), objectName, help);
 }
 }  // namespace
 
@@ -232,7 +294,8 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   errorLine->setSpacing(5);
   errorIcon_ = new QLabel(errorRow_);
   errorLabel_ = namedPlainLabel(errorRow_, QStringLiteral("aiChatError"));
-  errorLabel_->setWordWrap(true);
+  // Its lines are laid out to its width: the row never widens for them.
+  errorLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   errorLine->addWidget(errorIcon_, 0, Qt::AlignTop);
   errorLine->addWidget(errorLabel_, 1);
@@ -372,11 +435,13 @@ void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
   row->setSpacing(headerWideSpacing);
   betaLabel_ = namedPlainLabel(header, QStringLiteral("aiChatBetaLabel"));
   betaLabel_->setText(tr("BETA"));
-  historyButton_ = symbolButton(header, QStringLiteral("aiChatHistoryButton"),
-                                tr("Conversation History and AI Workspace"));
-  connect(historyButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::showConversationMenu);
-  deleteButton_ = symbolButton(header, QStringLiteral("aiChatDeleteButton"), tr("Delete Current Conversation"));
-  connect(deleteButton_, &QToolButton::clicked, this, [this] {
+  historyButton_ = headerButton<ChatHistoryButton>(header, QStringLiteral("aiChatHistoryButton"),
+                                                   tr("Conversation History and AI Workspace"));
+  connect(historyButton_, &QAbstractButton::clicked, this, &DesktopAIChatModuleView::showConversationMenu);
+  deleteButton_ = headerButton(header, QStringLiteral("aiChatDeleteButton"), tr("Delete Current Conversation"));
+  deleteButton_->setLeadingSymbol(QStringLiteral("trash"));
+  deleteButton_->setCentersContent(true);
+  connect(deleteButton_, &QAbstractButton::clicked, this, [this] {
     if (session_) session_->deleteActiveConversation();
   });
   row->addWidget(betaLabel_);
@@ -384,15 +449,18 @@ void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
   row->addWidget(deleteButton_);
   row->addStretch(1);
   if (!isDetached()) {
-    detachButton_ = symbolButton(header, QStringLiteral("aiChatDetachButton"), tr("Detach and move chat"));
+    detachButton_ = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                                          tr("Detach and move chat"), ink(0.56), usesLightInk(),
+                                          [this] {
+                                            if (model_.aiChatIsDetached()) {
+                                              model_.collapseModule(DesktopModule::aiChat);
+                                            } else {
+                                              model_.expandModule(DesktopModule::aiChat, false);
+                                            }
+                                          },
+                                          header);
+    detachButton_->setObjectName(QStringLiteral("aiChatDetachButton"));
     detachButton_->setFixedSize(18, 18);
-    connect(detachButton_, &QToolButton::clicked, this, [this] {
-      if (model_.aiChatIsDetached()) {
-        model_.collapseModule(DesktopModule::aiChat);
-      } else {
-        model_.expandModule(DesktopModule::aiChat, false);
-      }
-    });
     row->addWidget(detachButton_);
   }
   layout->addWidget(header);
@@ -781,11 +849,18 @@ void DesktopAIChatModuleView::applyAppearance() {
   composer_->setPalette(colours);
   paintRoundedBackground(*fieldBox_, sheetRgbaColour(ink(0.07)), 10);
   sendButton_->setProperty("accent", accent);
-  historyButton_->setIcon(historyButtonIcon(ink(0.56)));
-  historyButton_->setIconSize(historyButtonIconSize);
-  deleteButton_->setIcon(symbolIcon(QStringLiteral("trash"), ink(0.56), 14));
+  // The header row's glyphs at its size-11 semibold font.
+  const int headerSymbol = scaledSymbolSide(11, scale(model_.appFontSize()));
+  for (HoverButton* button : {historyButton_, deleteButton_}) {
+    button->setLightInk(usesLightInk());
+    button->setSymbolSize(headerSymbol);
+    button->setSymbolWeight(QFont::DemiBold);
+  }
+  deleteButton_->setFixedSize(std::max(headerSymbol, 14) + 4, std::max(headerSymbol, 14) + 4);
+  historyButton_->updateGeometry();
+  static_cast<ChatHistoryButton*>(historyButton_)->setChevronColor(ink(0.56));
   if (detachButton_) {
-    detachButton_->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), ink(0.56), 14));
+    detachButton_->update(detachButton_->systemName(), detachButton_->toolTip(), ink(0.56), usesLightInk());
   }
   betaLabel_->setFont(scaledFont(9, model_.appFontSize(), QFont::DemiBold));
   setInkColour(*betaLabel_, sheetRgbaColour(ink(0.56)));
@@ -817,7 +892,7 @@ void DesktopAIChatModuleView::applyStackHeight() {
   // The pinned strip takes 64 points of the stack unless voice runs.
   const double pinnedRoom = pinsControls() && !isRealtimeVoiceActive() ? pinnedControlsRoom : 0;
   setFixedHeight(static_cast<int>(
-      std::ceil((model_.aiChatStackHeight() - pinnedRoom) * desktopLayoutScale(model_.appFontSize()))));
+      std::ceil((model_.aiChatStackHeight() - pinnedRoom) * scale(model_.appFontSize()))));
 }
 
 void DesktopAIChatModuleView::updateHeader() {
@@ -1016,7 +1091,10 @@ void DesktopAIChatModuleView::updateStatusItems() {
   setFullText(*assistantLabel_, tr("Orvanta AI") + separator);
   setFullText(*reasoningLabel_, tr(qPrintable(title(hosted ? AIReasoningLevel::low : model_.selectedReasoningLevel()))));
   reasoningLabel_->show();
-  capabilityIcon_->setPixmap(symbolIcon(capabilitySymbol(hosted, model_.aiProvider()), ink(0.36), 10).pixmap(10, 10));
+  // At the row's size-9 font, so that it grows and shrinks with the texts beside it.
+  const int capabilitySide = scaledSymbolSide(9, scale(model_.appFontSize()));
+  capabilityIcon_->setPixmap(symbolIcon(capabilitySymbol(hosted, model_.aiProvider()), ink(0.36), capabilitySide)
+                                 .pixmap(capabilitySide, capabilitySide));
   capabilityIcon_->setToolTip(capabilitySummary(hosted, model_.aiProvider()));
   capabilityIcon_->show();
   usageLabel_->setVisible(!hosted && session_);
@@ -1041,9 +1119,16 @@ void DesktopAIChatModuleView::updateError() {
   const auto error =
       session_ && !showsCreatorContent() ? session_->errorMessage() : std::optional<QString>{};
   errorRow_->setVisible(error.has_value());
-  errorLabel_->setText(error.value_or(QString()));
-  const int lines = isDetached() ? 3 : 2;
-  errorLabel_->setMaximumHeight(errorLabel_->fontMetrics().lineSpacing() * lines + 2);
+  errorLabel_->setToolTip(error.value_or(QString()));
+  elideError();
+  // The label has its width once the row is laid out.
+  QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideError);
+}
+
+void DesktopAIChatModuleView::elideError() {
+  if (showsOnlyControls()) return;
+  // At most 2 lines (3 detached), the last cut at its end.
+  showLineLimited(*errorLabel_, errorLabel_->toolTip(), isDetached() ? 3 : 2, 40);
 }
 
 void DesktopAIChatModuleView::rebuildMessages() {
@@ -1105,9 +1190,11 @@ void DesktopAIChatModuleView::rebuildMessages() {
     column->setSpacing(6);
     auto* symbol = new QLabel(empty);
     symbol->setAlignment(Qt::AlignCenter);
+    // At the title-3 size of the text size.
+    const int symbolSide = scaledSymbolSide(20, scale(model_.appFontSize()));
     symbol->setPixmap(symbolIcon(connected ? QStringLiteral("bubble.left.and.bubble.right") : QStringLiteral("key"),
-                                 ink(0.42), 20)
-                          .pixmap(20, 20));
+                                 ink(0.42), symbolSide)
+                          .pixmap(symbolSide, symbolSide));
     auto* heading = namedPlainLabel(empty, QStringLiteral("aiChatEmptyTitle"));
     heading->setText(connected ? tr("Start a conversation") : tr("AI connection unavailable"));
     heading->setFont(smallFont(12, QFont::DemiBold));
@@ -1199,21 +1286,18 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
   const std::optional<QString>& path = found.path;
   const auto revealButton = [&](const QString& symbol, const QString& help, double size, double opacity) {
     // Its title and symbol rest in the ink's grey and turn white or black under the pointer.
-    auto* button = new HoverButton(QString(), parent);
+    auto* button = new AttachmentNameButton(attachment.displayName, parent);
     button->setObjectName(QStringLiteral("aiChatAttachmentButton"));
     button->setToolTip(help);
     button->setAccessibleName(help);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(scaledFont(size, model_.appFontSize(), QFont::Medium));
-    const QFontMetrics metrics(button->font());
-    // Plain text on a button: an ampersand stays an ampersand.
-    button->setText(metrics.elidedText(literalMnemonicText(attachment.displayName),
-                                       Qt::ElideMiddle, isDetached() ? 300 : 210));
     button->setLightInk(usesLightInk());
     button->setLeadingSymbol(symbol);
-    button->setSymbolSize(12);
-    button->setSpacing(4);
+    // At the label's own size.
+    button->setSymbolSize(scaledSymbolSide(size, scale(model_.appFontSize())));
+    button->refit();
     button->setTitleColor(ink(opacity));
     // The file itself, selected in the file manager.
     const std::filesystem::path file = path->toStdString();
@@ -1256,8 +1340,12 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(4);
   auto* icon = new QLabel(missing);
-  icon->setFixedSize(12, 12);
-  if (!looking) icon->setPixmap(symbolIcon(QStringLiteral("questionmark.square.dashed"), ink(0.48), 12).pixmap(12, 12));
+  const int iconSide = scaledSymbolSide(10, scale(model_.appFontSize()));
+  icon->setFixedSize(iconSide, iconSide);
+  if (!looking) {
+    icon->setPixmap(
+        symbolIcon(QStringLiteral("questionmark.square.dashed"), ink(0.48), iconSide).pixmap(iconSide, iconSide));
+  }
   auto* label = namedPlainLabel(missing, looking ? QStringLiteral("aiChatPendingAttachment")
                                             : QStringLiteral("aiChatMissingAttachment"));
   label->setText(attachment.displayName);
@@ -1371,7 +1459,6 @@ void DesktopAIChatModuleView::fillConversationMenu(QScrollArea& menu) {
   if (!session_) return;
   auto* list = new QWidget;
   list->setObjectName(QStringLiteral("aiChatConversationMenuRows"));
-  list->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(list);
   column->setContentsMargins(6, 6, 6, 6);
   column->setSpacing(2);
@@ -1425,6 +1512,8 @@ void DesktopAIChatModuleView::fillConversationMenu(QScrollArea& menu) {
   }
   delete menu.takeWidget();
   menu.setWidget(list);
+  // After setWidget, which turns the rows' fill on.
+  makeSeeThrough(menu);
   // 260 wide; as tall as the rows up to 380, then it scrolls.
   const int rows = list->sizeHint().height();
   menu.setFixedSize(conversationMenuWidth, std::min(rows, conversationMenuMaximumHeight));
@@ -1449,6 +1538,7 @@ void DesktopAIChatModuleView::resizeEvent(QResizeEvent* event) {
   followConversation();
   // The status labels have their new widths once the layout has run.
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideDictationStatus);
+  QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideError);
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideVoiceRow);
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::fitStatusRow);
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::fitHeader);

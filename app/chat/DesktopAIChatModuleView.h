@@ -43,6 +43,8 @@ class PersistentAIChatComposer;
 class XAIRealtimeVoiceModel;
 class AIChatStackResizeHandle;
 class DesktopPaintedButton;
+class DesktopIconButton;
+class HoverButton;
 
 // The pinned controls are the composer bar and its status row that the
 // dashboard shows under the stack holding the chat while the input is
@@ -138,6 +140,7 @@ class DesktopAIChatModuleView : public QWidget {
   void updateDictationButton();
   void updateDictationRow();
   void elideDictationStatus();
+  void elideError();
   void applyAppearance();
   void applyStackHeight();
   void rebuildMessages();
@@ -208,9 +211,9 @@ class DesktopAIChatModuleView : public QWidget {
   bool scrollingToLatest_ = false;
 
   QWidget* header_ = nullptr;
-  QToolButton* historyButton_ = nullptr;
-  QToolButton* deleteButton_ = nullptr;
-  QToolButton* detachButton_ = nullptr;
+  HoverButton* historyButton_ = nullptr;
+  HoverButton* deleteButton_ = nullptr;
+  DesktopIconButton* detachButton_ = nullptr;
   QLabel* betaLabel_ = nullptr;
   QWidget* conversationArea_ = nullptr;
   QWidget* composerBar_ = nullptr;

@@ -29,6 +29,7 @@
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/UtilityModuleStyle.h"
@@ -157,16 +158,19 @@ QWidget* DesktopAIChatModuleView::buildVoicePanel() {
   colorModePicker_ = new AudioVisualizerColorModePicker(panel);
   colorModePicker_->setObjectName(QStringLiteral("aiChatVoiceColorMode"));
   colorModePicker_->onSelect = [this](AudioVisualizerColorMode mode) { model_.setAudioVisualizerColorMode(mode); };
-  auto* stop = new QToolButton(panel);
+  // The plain hover look: no frame or panel under the pointer; its red keeps its colour.
+  auto* stop = new HoverButton(QString(), panel);
   stop->setObjectName(QStringLiteral("aiChatVoiceStopButton"));
-  stop->setAutoRaise(true);
   stop->setFocusPolicy(Qt::NoFocus);
+  stop->setCursor(Qt::PointingHandCursor);
   stop->setToolTip(tr("Stop realtime voice"));
   stop->setAccessibleName(tr("Stop realtime voice"));
-  stop->setIconSize(QSize(18, 18));
-  stop->setIcon(symbolIcon(QStringLiteral("stop.circle.fill"), withAlpha(red, 0.82), 18));
+  stop->setLeadingSymbol(QStringLiteral("stop.circle.fill"));
+  stop->setSymbolSize(18);
+  stop->setLeadingSymbolColor(withAlpha(red, 0.82));
+  stop->setLightInk(usesLightInk());
   // The synthesizer follows when the session has ended.
-  connect(stop, &QToolButton::clicked, this, [this] {
+  connect(stop, &QAbstractButton::clicked, this, [this] {
     if (voice_) voice_->stop();
   });
   statusLine->addWidget(panelDot_, 0, Qt::AlignVCenter);
@@ -379,6 +383,7 @@ void DesktopAIChatModuleView::updateVoicePanel() {
   panelStatus_->setFont(scaledFont(10, model_.appFontSize(), QFont::Medium));
   setInkColour(*panelStatus_, sheetRgbaColour(ink(0.54)));
   panelStatus_->setText(voice_->statusText());
+  voicePanel_->findChild<HoverButton*>(QStringLiteral("aiChatVoiceStopButton"))->setLightInk(usesLightInk());
   colorModePicker_->setSelection(model_.audioVisualizerColorMode());
   colorModePicker_->setColors(ink(1), accent);
   presetPicker_->setSelection(model_.audioVisualizerPreset());

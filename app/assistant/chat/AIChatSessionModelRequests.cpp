@@ -67,7 +67,7 @@ AIChatSessionModel::requestModelReply(ModelRequest request, std::stop_token stop
   auto answered = co_await requesting;
   if (!answered) co_return std::unexpected(ModelRequestFailure{isCancellation(answered.error()),
                                                                message(answered.error())});
-  co_return AIChatReply{answered->text, answered->usage, std::nullopt, std::nullopt, std::nullopt};
+  co_return AIChatReply{answered->text, answered->usage, std::nullopt, std::nullopt};
 }
 
 QCoro::Task<std::expected<QString, QString>> AIChatSessionModel::maintenanceReply(

@@ -15,6 +15,7 @@
 #include "app/assistant/chat/AITurnPrompt.h"
 #include "app/assistant/chat/AITurnVisualAttachments.h"
 #include "app/assistant/providers/OpenAIResponsesFormat.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
@@ -38,13 +39,16 @@ AIChatTurnRoute routeFor(AIMediaRequestKind kind, const QString& model, AIReason
   return {model, reasoning, false, QStringLiteral("chat")};
 }
 
-// What the model sees of the conversation: activity lines and notices stay
-// on screen only.
+// What the model sees of the conversation: everything but the activity
+// lines, which stay on screen only (a generated image's, an updated file's
+// or an inspection's notice is part of what the model knows).
 QList<AIChatMessage> modelHistory(const QList<AIChatMessage>& messages) {
   QList<AIChatMessage> history;
   history.reserve(messages.size());
   for (const auto& message : messages) {
-    if (!message.transcriptOnly) history.append(message);
+    const bool activityLine = message.transcriptOnly && message.role == AIChatMessage::Role::assistant &&
+                              message.text.startsWith(QStringLiteral("Activity \u00b7 "));
+    if (!activityLine) history.append(message);
   }
   return history;
 }
@@ -158,6 +162,8 @@ void AIChatSessionModel::applyFlowOutcome(const TurnInputs& inputs, const AITurn
     setMessages(std::move(messages));
     if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
   }
+  // Nor its activity lines, which would be saved with the conversation now open.
+  if (activeConversationID_ != inputs.conversationID) return;
   for (const QString& line : flow.activityLines) recordActivity(line, QStringLiteral("text"), inputs.turnID);
 }
 
@@ -348,7 +354,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     recordTurnEvent(inputs, AIAgentDiagnosticEventKind::providerRequest,
                     QStringLiteral("messages=%1; context_characters=%2; reasoning=%3")
                         .arg(history.size())
-                        .arg(systemPrompt.size())
+                        .arg(graphemeCount(systemPrompt))
                         .arg(rawValueString(inputs.route.reasoning)),
                     std::nullopt, true);
     const QDateTime requestStart = QDateTime::currentDateTimeUtc();
@@ -404,98 +410,98 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     }
     setContextUsage(usage);
 
-    // A call that cannot be mapped goes back to the model as a failed tool,
-    // like one that fails to run.
-    AITurnFlowOutcome inspected;
-    std::optional<AIWorkspaceToolCall> roundCall;
-    if (reply->unmappedToolCall) {
-      inspected = unmappedToolCallOutcome(reply->unmappedToolCall->toolName, reply->unmappedToolCall->description);
-    } else {
-      auto request = interpretReply(*reply, connection);
-      if (!request) {
-        finalText = reply->text;
+    auto toolRequest = interpretReply(*reply, connection);
+    if (!toolRequest) {
+      finalText = reply->text;
+      break;
+    }
+
+    recordToolEvent(inputs, toolRequest->toolCallEvent, true);
+
+    const AIWorkspaceToolCall& call = toolRequest->call;
+    AITurnFlowOutcome flow;
+    switch (toolRequest->route) {
+      case AIToolRoute::answeredBySession:
+        if (toolRequest->sessionAnswer) {
+          flow.outcome = toolRequest->sessionAnswer->outcome;
+          flow.events.append(toolRequest->sessionAnswer->event);
+        } else {
+          recordFailure(flow, call, QString());
+        }
+        break;
+      case AIToolRoute::workspaceService: {
+        auto performing = runWorkspaceFileAction(
+            workspace, call, [self = AIChatSessionHold(this), &inputs](const AIToolEventFields& fields) {
+              if (self) self->recordToolEvent(inputs, fields, false);
+            });
+        flow = co_await performing;
         break;
       }
-
-      recordToolEvent(inputs, request->toolCallEvent, true);
-
-      const AIWorkspaceToolCall& call = request->call;
-      AITurnFlowOutcome flow;
-      switch (request->route) {
-        case AIToolRoute::answeredBySession:
-          if (request->sessionAnswer) {
-            flow.outcome = request->sessionAnswer->outcome;
-            flow.events.append(request->sessionAnswer->event);
-          } else {
-            recordFailure(flow, call, QString());
-          }
-          break;
-        case AIToolRoute::workspaceService: {
-          auto performing = runWorkspaceFileAction(
-              workspace, call, [self = AIChatSessionHold(this), &inputs](const AIToolEventFields& fields) {
-                if (self) self->recordToolEvent(inputs, fields, false);
-              });
-          flow = co_await performing;
-          break;
-        }
-        case AIToolRoute::imageGeneration: {
-          const AIImageGenerating generate =
-              imageGenerating_ ? imageGenerating_
-                               : AIImageGenerating([client = imageClient_, stop](AIProvider provider, QString apiKey,
-                                                                                  QString prompt) {
-                                   return client.generateImage(provider, std::move(apiKey), std::move(prompt), stop);
-                                 });
-          auto generating = runImageGeneration(workspace, generate, call, inputs.provider, inputs.apiKey);
-          flow = co_await generating;
-          break;
-        }
-        case AIToolRoute::appData:
-        case AIToolRoute::appControl: {
-          if (request->activityLine) {
-            recordActivity(*request->activityLine, QStringLiteral("text"), inputs.turnID);
-            AIChatSessionYield yielding{resumptions_};
-            co_await yielding;
-            auto checking = endedAsStale();
-            if (co_await checking) co_return;
-          }
-          AIAppActionResult performed = std::unexpected(AIToolFailure{QStringLiteral("Orvanta is no longer available.")});
-          if (inputs.performAppAction) {
-            const QUuid turnID = inputs.turnID;
-            AIToolProgress progress = [self, generation, turnID](const QString& text) {
-              if (self && self->isCurrentTurn(generation)) self->recordActivity(text, QStringLiteral("text"), turnID);
-            };
-            // The user's stop ends a waiting command (a game pulse, a landing) at once.
-            auto performing = inputs.performAppAction(call, std::move(progress), stop);
-            performed = co_await performing;
-          }
-          // The flag is kept up to date even for a stale turn, whose ending
-          // still has to stop the recording.
-          flow = appActionOutcome(call, performed, recording);
-          break;
-        }
-        case AIToolRoute::memoryAction: {
-          auto performing = performMemoryAction(call);
-          const AIAppActionResult performed = co_await performing;
-          flow = memoryActionOutcome(call, performed);
-          break;
-        }
+      case AIToolRoute::imageGeneration: {
+        const AIImageGenerating generate =
+            imageGenerating_ ? imageGenerating_
+                             : AIImageGenerating([client = imageClient_, stop](AIProvider provider, QString apiKey,
+                                                                                QString prompt) {
+                                 return client.generateImage(provider, std::move(apiKey), std::move(prompt), stop);
+                               });
+        auto generating = runImageGeneration(workspace, generate, call, inputs.provider, inputs.apiKey);
+        flow = co_await generating;
+        break;
       }
-      // A tool that finished keeps its outcome even when the turn was
-      // cancelled meanwhile; the cancellation then ends the turn.
-      if (!self) co_return;
-      applyFlowOutcome(inputs, flow);
-      auto afterTool = endedAsStale();
-      if (co_await afterTool) co_return;
-
-      // Every result passes the inspection hand-off, which takes the picture
-      // an inspect command names out of the text.
-      const bool imageCapable = isImageCapableTurn(connection, inputs.route.purpose);
-      auto inspecting = handOffVisualInspection(workspace, call, flow.outcome, imageCapable);
-      inspected = co_await inspecting;
-      auto afterInspection = endedAsStale();
-      if (co_await afterInspection) co_return;
-      roundCall = call;
+      case AIToolRoute::appData:
+      case AIToolRoute::appControl: {
+        if (toolRequest->activityLine) {
+          recordActivity(*toolRequest->activityLine, QStringLiteral("text"), inputs.turnID);
+          AIChatSessionYield yielding{resumptions_};
+          co_await yielding;
+          auto checking = endedAsStale();
+          if (co_await checking) co_return;
+        }
+        AIAppActionResult performed = std::unexpected(AIToolFailure{QStringLiteral("Orvanta is no longer available.")});
+        if (inputs.performAppAction) {
+          const QUuid turnID = inputs.turnID;
+          AIToolProgress progress = [self, generation, turnID](const QString& text) {
+            if (self && self->isCurrentTurn(generation)) self->recordActivity(text, QStringLiteral("text"), turnID);
+          };
+          // The user's stop ends a waiting command (a game pulse, a landing) at once.
+          auto performing = inputs.performAppAction(call, std::move(progress), stop);
+          performed = co_await performing;
+        }
+        // The flag is kept up to date even for a stale turn, whose ending
+        // still has to stop the recording.
+        flow = appActionOutcome(call, performed, recording);
+        break;
+      }
+      case AIToolRoute::memoryAction: {
+        auto performing = performMemoryAction(call);
+        const AIAppActionResult performed = co_await performing;
+        flow = memoryActionOutcome(call, performed);
+        break;
+      }
     }
+    // A tool that finished keeps its outcome even when the turn was
+    // cancelled meanwhile; the cancellation then ends the turn.
+    if (!self) co_return;
+    applyFlowOutcome(inputs, flow);
+    if (stale()) {
+      // The inspection its tool rendered is still shown; the turn sends no
+      // further request, so the picture goes to no model.
+      auto inspectingCancelled = handOffVisualInspection(workspace, call, flow.outcome, false);
+      const AITurnFlowOutcome shown = co_await inspectingCancelled;
+      if (!self) co_return;
+      applyFlowOutcome(inputs, shown);
+      auto ending = endEarly(true, {});
+      co_await ending;
+      co_return;
+    }
+
+    // Every result passes the inspection hand-off, which takes the picture
+    // an inspect command names out of the text.
+    const bool imageCapable = isImageCapableTurn(connection, inputs.route.purpose);
+    auto inspecting = handOffVisualInspection(workspace, call, flow.outcome, imageCapable);
+    const AITurnFlowOutcome inspected = co_await inspecting;
+    auto afterInspection = endedAsStale();
+    if (co_await afterInspection) co_return;
     applyFlowOutcome(inputs, inspected);
     appendToolExchange(history, *reply, inspected);
     ++localActions;
@@ -506,7 +512,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       co_await ending;
       co_return;
     }
-    if (roundCall) previousCall = std::move(roundCall);
+    previousCall = call;
   }
 
   // The reply was checked as current above and nothing was awaited since.
@@ -532,7 +538,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   AIContextUsageSnapshot usage;
   usage.provider = inputs.provider;
   usage.model = inputs.model;
-  usage.usedTokens = AIConversationCompaction::estimatedTokens(lastMessages(modelHistory(messages_), turnHistoryLimit)) +
+  usage.usedTokens = AIConversationCompaction::estimatedTokens(lastMessages(messages_, turnHistoryLimit)) +
                      AIConversationCompaction::estimatedTokens(compactedSummary_);
   usage.contextWindowTokens = contextWindowTokens(inputs.provider, inputs.model);
   usage.isEstimated = true;

@@ -176,7 +176,7 @@ QCoro::Task<QString> AIChatSessionModel::verifyVoiceVideoEdit(QString result, st
   if (!self) co_return cleaned;
   if (!reply) co_return cleaned + QStringLiteral(" Visual verification failed: ") + reply.error().description;
   const QString observations = reply->text.trimmed();
-  if (reply->unmappedToolCall || reply->responseCallID || AIWorkspaceToolEnvelope::toolCall(observations)) {
+  if (reply->responseCallID || AIWorkspaceToolEnvelope::toolCall(observations)) {
     co_return cleaned + QStringLiteral(" The visual verifier did not return usable observations.");
   }
   appendAndSave(AIChatMessage{QUuid::createUuid(), AIChatMessage::Role::assistant,

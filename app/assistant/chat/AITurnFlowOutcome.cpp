@@ -24,18 +24,6 @@ void recordFailure(AITurnFlowOutcome& flow, const AIWorkspaceToolCall& call, con
   flow.events.append(toolOutcomeEvent(call, false, description));
 }
 
-AITurnFlowOutcome unmappedToolCallOutcome(const QString& toolName, const QString& description) {
-  AITurnFlowOutcome flow;
-  flow.outcome = AIToolOutcome::failed(description);
-  AIToolEventFields event;
-  event.kind = AIAgentDiagnosticEventKind::toolError;
-  event.action = toolName;
-  event.detail = description;
-  event.success = false;
-  flow.events.append(std::move(event));
-  return flow;
-}
-
 AIChatMessage transcriptNotice(const QString& text, const AIChatAttachment& attachment) {
   AIChatMessage message;
   message.id = QUuid::createUuid();

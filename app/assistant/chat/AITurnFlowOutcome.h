@@ -31,10 +31,6 @@ AIToolEventFields toolOutcomeEvent(const AIWorkspaceToolCall& call, bool success
 // A failed step: "Tool failed: D" for the model and a toolError event with D.
 void recordFailure(AITurnFlowOutcome& flow, const AIWorkspaceToolCall& call, const QString& description);
 
-// A tool call the reply could not map: "Tool failed: D" for the model and a
-// toolError event under the tool's own name.
-AITurnFlowOutcome unmappedToolCallOutcome(const QString& toolName, const QString& description);
-
 // An assistant notice with one attachment, shown and saved but never sent.
 AIChatMessage transcriptNotice(const QString& text, const AIChatAttachment& attachment);
 

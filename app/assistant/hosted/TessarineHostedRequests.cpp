@@ -134,7 +134,7 @@ QCoro::Task<TessarineHostedResult<TessarineManagedVoiceSession>> createVoiceSess
   body["provider"] = utf8(voiceSessionProviderName(selection));
   if (onboarding) body["purpose"] = "onboarding";
   const QString path = QStringLiteral("/api/tessarine/ai/voice/session");
-  auto post = postJSON(client, std::move(body), path, 30.0, stop);
+  auto post = postJSON(client, std::move(body), path, 30.0, stop, voiceSessionReplyBudget);
   auto json = co_await std::move(post);
   if (!json) co_return std::unexpected(json.error());
   auto session = decodeTessarineManagedVoiceSession(json->json);

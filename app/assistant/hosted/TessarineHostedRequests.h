@@ -25,6 +25,8 @@ namespace Orvanta {
 
 inline constexpr qint64 moduleCreatorReplyBudget = 300'000;
 inline constexpr qint64 moduleTrackerReplyBudget = 32'768;
+// A voice session's four fields (a secret, an address, a date, a number) with room to spare.
+inline constexpr qint64 voiceSessionReplyBudget = 16'384;
 inline constexpr int moduleRecipeVersion = 9;
 
 // {"model", "recipe"}, both required strings; personalProvider stays empty.

@@ -1,5 +1,7 @@
 #include "app/assistant/memory/AIMemorySQLite.h"
 
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -171,7 +173,10 @@ std::expected<std::unique_ptr<AIMemorySQLiteConnection>, AIMemoryStoreError> AIM
   return connection;
 }
 
-AIMemorySQLiteConnection::~AIMemorySQLiteConnection() { sqlite().sqlite3_close(handle_); }
+AIMemorySQLiteConnection::~AIMemorySQLiteConnection() {
+  sqlite().sqlite3_close(handle_);
+  for (const int fd : keptDescriptors_) ::close(fd);
+}
 
 AIMemoryStoreError AIMemorySQLiteConnection::failure() {
   lastResult_ = sqlite().sqlite3_errcode(handle_) & 0xff;

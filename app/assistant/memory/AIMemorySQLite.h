@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/assistant/memory/AIMemoryRecords.h"
 
@@ -83,11 +84,16 @@ class AIMemorySQLiteConnection {
   int lastResult() const { return lastResult_; }
   bool lastFailureMeansUnreadableFile() const;
 
+  // A descriptor of one of the database's files, closed only after the
+  // handle: its close would otherwise drop the handle's locks on that file.
+  void keepOpenUntilClosed(int fd) { keptDescriptors_.push_back(fd); }
+
  private:
   explicit AIMemorySQLiteConnection(sqlite3* handle) : handle_(handle) {}
   AIMemoryStoreError failure();
   sqlite3* handle_;
   int lastResult_ = 0;
+  std::vector<int> keptDescriptors_;
 };
 
 template <typename Writes>

@@ -57,12 +57,15 @@ constexpr int setAsideAttempts = 1000;
 
 std::unexpected<AIMemoryStoreError> invalidMemory() { return std::unexpected(AIMemoryStoreError::invalidMemory()); }
 
-// Owner-only, through a descriptor that never follows a link.
-std::expected<void, std::error_code> restrictExistingFile(const std::filesystem::path& file, bool create) {
+// Owner-only, through a descriptor that never follows a link. The descriptor
+// is handed back open (-1 for a file that is not there): closing any
+// descriptor of a file drops every POSIX lock this process holds on it, SQLite's
+// included, so it stays open until the connection has closed.
+std::expected<int, std::error_code> restrictExistingFile(const std::filesystem::path& file, bool create) {
   const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0);
   const int fd = ::open(file.c_str(), flags, 0600);
   if (fd < 0) {
-    if (!create && errno == ENOENT) return {};
+    if (!create && errno == ENOENT) return -1;
     return std::unexpected(KestrelwoodCore::lastErrno());
   }
   struct stat status {};
@@ -74,9 +77,13 @@ std::expected<void, std::error_code> restrictExistingFile(const std::filesystem:
   } else if ((status.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
     failure = KestrelwoodCore::lastErrno();
   }
-  ::close(fd);
-  if (failure) return std::unexpected(failure);
-  return {};
+  if (failure) {
+    // Nothing of SQLite's is open on a file refused here (or, for the log
+    // and index, the connection is dropped with it).
+    ::close(fd);
+    return std::unexpected(failure);
+  }
+  return fd;
 }
 
 }  // namespace
@@ -99,12 +106,15 @@ std::expected<std::unique_ptr<AIMemorySQLiteConnection>, AIMemoryStoreError> AIM
   unreadable = false;
   const auto database = databaseURL();
   // Made owner-only before SQLite sees it; a link or a folder in its place is refused.
-  if (auto restricted = restrictExistingFile(database, true); !restricted) {
-    return std::unexpected(AIMemoryStoreError::fileSystem(restricted.error()));
-  }
+  auto restrictedDatabase = restrictExistingFile(database, true);
+  if (!restrictedDatabase) return std::unexpected(AIMemoryStoreError::fileSystem(restrictedDatabase.error()));
   auto opened = AIMemorySQLiteConnection::open(database);
-  if (!opened) return opened;
+  if (!opened) {
+    ::close(*restrictedDatabase);
+    return opened;
+  }
   auto& connection = **opened;
+  connection.keepOpenUntilClosed(*restrictedDatabase);
   const auto failed = [&](const AIMemoryStoreError& error) {
     unreadable = connection.lastFailureMeansUnreadableFile();
     return std::unexpected(error);
@@ -115,9 +125,9 @@ std::expected<std::unique_ptr<AIMemorySQLiteConnection>, AIMemoryStoreError> AIM
   for (const char* suffix : databaseSuffixes) {
     auto file = database;
     file += suffix;
-    if (auto restricted = restrictExistingFile(file, false); !restricted) {
-      return std::unexpected(AIMemoryStoreError::fileSystem(restricted.error()));
-    }
+    auto restricted = restrictExistingFile(file, false);
+    if (!restricted) return std::unexpected(AIMemoryStoreError::fileSystem(restricted.error()));
+    if (*restricted >= 0) connection.keepOpenUntilClosed(*restricted);
   }
   for (const char* statement : schemaAfterPermissions) {
     if (auto done = connection.execute(statement); !done) return failed(done.error());

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QSet>
 #include <QTimeZone>
 #include <QStringList>
@@ -108,7 +109,12 @@ std::expected<QString, AIUserMemoryFailure> AIUserMemoryStore::readFile() const 
     return std::unexpected(AIUserMemoryFailure(bytes.error()));
   }
   if (static_cast<qsizetype>(bytes->size()) > maximumFileBytes) return failure(AIUserMemoryError::fileTooLarge);
-  return QString::fromStdString(*bytes);
+  // Bytes that are not UTF-8 fail the read: replacement characters would be
+  // written back over them by the next append.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  QString text = decoder.decode(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
+  if (decoder.hasError()) return std::unexpected(AIUserMemoryFailure(std::make_error_code(std::errc::illegal_byte_sequence)));
+  return text;
 }
 
 QList<AIUserMemoryEntry> AIUserMemoryStore::parseEntries(const QString& text) {

@@ -22,7 +22,7 @@ QString roleName(AIChatMessage::Role role) {
 AIClientResult<AIChatReply> finished(QString text, std::optional<AIChatTokenUsage> usage) {
   const QString trimmed = trimmedText(text);
   if (trimmed.isEmpty()) return std::unexpected(AIClientError(AIChatError::emptyResponse));
-  return AIChatReply{trimmed, usage, std::nullopt, std::nullopt, std::nullopt};
+  return AIChatReply{trimmed, usage, std::nullopt, std::nullopt};
 }
 
 AIClientResult<AIChatReply> parseAnthropicReply(const AIJSONValue& body) {
@@ -46,8 +46,9 @@ AIClientResult<AIChatReply> parseAnthropicReply(const AIJSONValue& body) {
   if (toolUses.size() == 1) {
     const auto& block = *toolUses.front();
     if ((stop && *stop != u"tool_use") || !block.name || !block.input) return invalid;
-    AIChatReply reply = toolCallReply(*block.name, *block.input);
-    reply.usage = usage;
+    auto reply = toolCallReply(*block.name, *block.input);
+    if (!reply) return reply;
+    reply->usage = usage;
     return reply;
   }
   if (stop == u"tool_use") return invalid;
@@ -76,8 +77,9 @@ AIClientResult<AIChatReply> parseChatCompletionsReply(const AIJSONValue& body) {
   if (callCount == 1) {
     if (finish && *finish != u"tool_calls") return invalid;
     const auto& call = choice.toolCalls->front();
-    AIChatReply reply = toolCallReply(call.name, call.arguments);
-    reply.usage = usage;
+    auto reply = toolCallReply(call.name, call.arguments);
+    if (!reply) return reply;
+    reply->usage = usage;
     return reply;
   }
   if (finish == u"tool_calls") return invalid;

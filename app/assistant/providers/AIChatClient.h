@@ -2,8 +2,8 @@
 // Sends one turn of a conversation to the chosen provider with the user's
 // own key and turns the answer into one AIChatReply: Messages for
 // Anthropic, Responses for OpenAI, Chat Completions for xAI. Offers the
-// tools whose services are there; accepts one tool call, and hands a call
-// that cannot be mapped back as a reply with `unmappedToolCall`.
+// tools whose services are there; accepts one tool call, and fails with the
+// error of a call that cannot be mapped.
 //
 // Owner: the chat session (a value; the session pointer is not owned).
 // Thread: main thread. Failures: AIClientError; nothing is retried, and

@@ -82,21 +82,11 @@ struct AIChatTokenUsage {
   friend bool operator==(const AIChatTokenUsage&, const AIChatTokenUsage&) = default;
 };
 
-// A provider's tool call that could not be mapped to an action.
-struct AIUnmappedToolCall {
-  QString toolName;
-  QString description;  // why, as the tool result the model gets back
-  friend bool operator==(const AIUnmappedToolCall&, const AIUnmappedToolCall&) = default;
-};
-
 struct AIChatReply {
   QString text;  // the answer, or the envelope text of the one tool call
   std::optional<AIChatTokenUsage> usage;
   std::optional<QList<AIJSONValue>> responseOutput;  // a Responses reply with a function call
   std::optional<QString> responseCallID;
-  // Set when the one tool call could not be mapped; `text` then holds the
-  // call as the model sent it.
-  std::optional<AIUnmappedToolCall> unmappedToolCall;
   friend bool operator==(const AIChatReply&, const AIChatReply&) = default;
 };
 

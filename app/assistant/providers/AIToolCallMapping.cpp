@@ -121,33 +121,18 @@ AIClientResult<QString> toolCallEnvelope(const QString& name, const QString& arg
   return toolCallEnvelope(name, *arguments);
 }
 
-namespace {
-
-AIChatReply unmappedCallReply(const QString& name, const AIJSONValue& arguments, const AIClientError& error) {
-  AIJSONValue sent = AIJSONValue::object();
-  sent["tool"] = utf8(name);
-  sent["arguments"] = arguments;
-  const auto text = encodeWireJSON(sent);
-  AIChatReply reply;
-  reply.text = text ? QString::fromUtf8(*text) : name;
-  reply.unmappedToolCall = AIUnmappedToolCall{name, message(error)};
-  return reply;
-}
-
-}  // namespace
-
-AIChatReply toolCallReply(const QString& name, const AIJSONValue& arguments) {
+AIClientResult<AIChatReply> toolCallReply(const QString& name, const AIJSONValue& arguments) {
   auto envelope = toolCallEnvelope(name, arguments);
-  if (!envelope) return unmappedCallReply(name, arguments, envelope.error());
+  if (!envelope) return std::unexpected(envelope.error());
   AIChatReply reply;
   reply.text = std::move(*envelope);
   return reply;
 }
 
-AIChatReply toolCallReply(const QString& name, const QString& argumentsJSON) {
+AIClientResult<AIChatReply> toolCallReply(const QString& name, const QString& argumentsJSON) {
   const QByteArray bytes = argumentsJSON.toUtf8();
   auto arguments = decodeAIJSONObject(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  if (!arguments) return unmappedCallReply(name, utf8(argumentsJSON), AIClientError(arguments.error()));
+  if (!arguments) return std::unexpected(AIClientError(arguments.error()));
   return toolCallReply(name, *arguments);
 }
 

@@ -22,10 +22,10 @@ AIClientResult<QString> toolCallEnvelope(const QString& name, const AIJSONValue&
 // decoder's error.
 AIClientResult<QString> toolCallEnvelope(const QString& name, const QString& argumentsJSON);
 
-// The reply of a provider's one tool call: the envelope text, or, when the
-// call cannot be mapped, the call as sent with `unmappedToolCall` set, so that
-// the turn hands the failure back to the model instead of ending.
-AIChatReply toolCallReply(const QString& name, const AIJSONValue& arguments);
-AIChatReply toolCallReply(const QString& name, const QString& argumentsJSON);
+// The reply of a provider's one tool call: the envelope text, or the error
+// that kept the call from being mapped (an unknown name, arguments that do
+// not decode or fit the tool), which fails the provider call.
+AIClientResult<AIChatReply> toolCallReply(const QString& name, const AIJSONValue& arguments);
+AIClientResult<AIChatReply> toolCallReply(const QString& name, const QString& argumentsJSON);
 
 }  // namespace Orvanta

@@ -130,17 +130,18 @@ AIClientResult<AIChatReply> parseResponsesReply(const AIJSONValue& body) {
     if (call.contains("status") && stringMember(call, "status") != "completed") return invalid;
     const auto arguments = stringMember(call, "arguments");
     if (!arguments) return invalid;
-    AIChatReply reply = toolCallReply(qtext(*name), qtext(*arguments));
-    reply.usage = usage;
-    reply.responseOutput = QList<AIJSONValue>(items.begin(), items.end());
-    reply.responseCallID = qtext(*callID);
+    auto reply = toolCallReply(qtext(*name), qtext(*arguments));
+    if (!reply) return reply;
+    reply->usage = usage;
+    reply->responseOutput = QList<AIJSONValue>(items.begin(), items.end());
+    reply->responseCallID = qtext(*callID);
     return reply;
   }
   QStringList texts;
   for (const auto& item : items) texts.append(outputTexts(item));
   const QString text = trimmedText(texts.join(u'\n'));
   if (text.isEmpty()) return std::unexpected(AIClientError(AIChatError::emptyResponse));
-  return AIChatReply{text, usage, std::nullopt, std::nullopt, std::nullopt};
+  return AIChatReply{text, usage, std::nullopt, std::nullopt};
 }
 
 QList<AIChatMessage> toolOutputItems(const AIChatReply& reply, const QString& resultText,

@@ -97,7 +97,7 @@ std::unexpected<QString> replyError(PersonalAIReplyError error) { return std::un
 
 // A reply that is text alone, no tool call or call to continue.
 bool isPlainAnswer(const AIChatReply& reply) {
-  return !reply.responseOutput && !reply.unmappedToolCall && !reply.responseCallID;
+  return !reply.responseOutput && !reply.responseCallID;
 }
 
 // A finished chat-endpoint reply read as every chat reply is; a tool call

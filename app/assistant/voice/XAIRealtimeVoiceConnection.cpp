@@ -537,6 +537,9 @@ QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::hand
 }
 
 QCoro::Task<std::expected<bool, QString>> XAIRealtimeVoiceConnection::executeToolCall(RealtimeVoiceToolFlow::Call call) {
+  // A socket renewed while the tool ran belongs to another session, which
+  // knows nothing of this call: its output is dropped.
+  const unsigned long generation = socketGeneration_;
   // A name this session did not offer is never run, whatever it would map to.
   const bool offered = offeredTools_.contains(call.name);
   auto converted = offered ? voiceToolCall(call.name, call.arguments)
@@ -574,6 +577,7 @@ QCoro::Task<std::expected<bool, QString>> XAIRealtimeVoiceConnection::executeToo
       }
     }
   }
+  if (generation != socketGeneration_) co_return outcome.has_value();
   QString text;
   if (outcome) {
     text = *outcome;

@@ -8,6 +8,7 @@
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/controls/ContentShadow.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
@@ -75,8 +76,10 @@ DetachedAIChatModuleRoot::DetachedAIChatModuleRoot(AppModel& model, QWidget* par
 }
 
 void DetachedAIChatModuleRoot::applyAppearance() {
-  title_->setAppearance(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()),
-                        model_.appFontSize());
+  const DesktopDashboardPalette palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  title_->setAppearance(palette, model_.appFontSize());
+  // The chat's texts and controls cast the palette's shadow, as on the docked card.
+  shadeStillContent(*this, palette.shadow);
   update();
 }
 

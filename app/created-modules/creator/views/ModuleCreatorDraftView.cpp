@@ -1,6 +1,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/assistant/providers/AIProvider.h"
@@ -53,6 +56,29 @@ QWidget* draftColumn(QWidget* parent, int spacing, QVBoxLayout** layout) {
   (*layout)->setSpacing(spacing);
   return column;
 }
+
+// A picker as wide as its longest level where its row has room; narrower
+// where the row has none, with the chosen level cut at its end.
+class FittingComboBox final : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  QSize minimumSizeHint() const override {
+    // Room for an ellipsis beside the arrow.
+    QStyleOptionComboBox option;
+    QComboBox::initStyleOption(&option);
+    const QSize contents(fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2, fontMetrics().height());
+    QSize least = QComboBox::minimumSizeHint();
+    least.setWidth(std::min(least.width(), style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this).width()));
+    return least;
+  }
+
+ protected:
+  void initStyleOption(QStyleOptionComboBox* option) const override {
+    QComboBox::initStyleOption(option);
+    const int field = style()->subControlRect(QStyle::CC_ComboBox, option, QStyle::SC_ComboBoxEditField, this).width();
+    option->currentText = fontMetrics().elidedText(option->currentText, Qt::ElideRight, field - 2);
+  }
+};
 
 }  // namespace
 
@@ -120,6 +146,8 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   layout_->addWidget(capabilities_);
 
   auto* controls = new QHBoxLayout;
+  // The row's own default spacing, not the panel's 12 between rows.
+  controls->setSpacing(6);
   examples_ = new QToolButton(this);
   examples_->setObjectName(QStringLiteral("localExamples"));
   examples_->setText(tr("Local examples"));
@@ -127,6 +155,10 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   examples_->setFont(scaledFont(10));
   examples_->setPopupMode(QToolButton::InstantPopup);
   examples_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // Its title in the panel's ink, as the trash and the effort's title beside it.
+  QPalette examplesColours = examples_->palette();
+  for (const auto role : {QPalette::ButtonText, QPalette::WindowText}) examplesColours.setColor(role, ink());
+  examples_->setPalette(examplesColours);
   // Borderless: the style's menu arrow would sit over the label.
   hideMenuArrow(*examples_);
   auto* examplesMenu = new QMenu(examples_);
@@ -152,12 +184,14 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   clear_->setAccessibleName(tr("Clear current module project"));
   connect(clear_, &QToolButton::clicked, this, &ModuleCreatorDraftView::requestClearProject);
   controls->addWidget(clear_);
-  effort_ = new QComboBox(this);
+  effort_ = new FittingComboBox(this);
   effort_->setObjectName(QStringLiteral("moduleCreatorEffort"));
   effort_->setAccessibleName(tr("Module Creator effort"));
   // AI Chat scrolls over the panel.
   keepWheelForScrolling(effort_);
   effort_->setFont(scaledFont(10));
+  // It gives up width before the row leaves the card.
+  effort_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   for (const auto level : offeredEfforts) effort_->addItem(title(level), static_cast<int>(level));
   const auto showEffort = [this] {
     effort_->setCurrentIndex(effort_->findData(static_cast<int>(app_.moduleCreatorReasoningLevel())));
@@ -169,7 +203,9 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   connect(&app_, &AppModel::moduleCreatorReasoningLevelChanged, this, showEffort);
   auto* effortTitle = plainTextLabel(tr("Module Creator effort"), scaledFont(smallControlPoints), ink(), this);
   effortTitle->setObjectName(QStringLiteral("moduleCreatorEffortTitle"));
-  effortTitle->setWordWrap(false);
+  // It wraps, so that the row fits the narrowest card at every text size.
+  effortTitle->setWordWrap(true);
+  effortTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   effortTitle->setBuddy(effort_);
   effortTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   controls->addWidget(effortTitle, 0, Qt::AlignVCenter);

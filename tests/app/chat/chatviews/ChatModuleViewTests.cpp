@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -58,7 +61,12 @@
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/platform/keychain/KeychainStore.h"
 #include "app/platform/stall/StallMonitor.h"
+#include "app/created-modules/creator/views/ModuleCreatorViews.h"
+#include "app/kit/controls/ContentShadow.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -75,6 +83,9 @@ struct AIChatSessionModelTesting {
   static void setSending(AIChatSessionModel& session, bool sending) { session.setIsSending(sending); }
   static void setMessages(AIChatSessionModel& session, QList<AIChatMessage> messages) {
     session.setMessages(std::move(messages));
+  }
+  static void setError(AIChatSessionModel& session, std::optional<QString> error) {
+    session.setErrorMessage(std::move(error));
   }
 };
 }  // namespace Orvanta
@@ -436,7 +447,7 @@ TEST_F(ChatModuleViewTest, ReturnSendsTheDraftAndTheReplyAppearsAsPlainText) {
   EXPECT_TRUE(texts.contains(QStringLiteral("Hello there\nfriend")));
   // Drawn as it stands: the message view never reads markup.
   EXPECT_TRUE(texts.contains(QStringLiteral("<b>Hi</b> from the loopback")));
-  EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatDeleteButton"))->isVisibleTo(view));
+  EXPECT_TRUE(view->findChild<QAbstractButton*>(QStringLiteral("aiChatDeleteButton"))->isVisibleTo(view));
   keep(QStringLiteral("conversation"));
 }
 
@@ -456,14 +467,16 @@ TEST_F(ChatModuleViewTest, TheHistoryButtonTogglesItsMenuWhichFollowsTheSession)
   }
   auto* view = makeView();
   ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
-  auto* history = view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"));
+  auto* history = view->findChild<QAbstractButton*>(QStringLiteral("aiChatHistoryButton"));
   ASSERT_TRUE(history && history->isEnabled());
   // Its label ends in a chevron that marks it as a menu, drawn right of the clock.
-  const QImage label = history->icon().pixmap(history->iconSize()).toImage();
+  const QImage label = history->grab().toImage().convertToFormat(QImage::Format_ARGB32);
   ASSERT_GT(label.width(), label.height());
+  const int clockSide = scaledSymbolSide(11, scale(model().appFontSize()));
+  const int chevronLeft = (history->width() - (clockSide + 9)) / 2 + clockSide + 3;
   bool chevronDrawn = false;
-  for (int x = label.width() * 17 / 23; x < label.width(); ++x)
-    for (int y = 0; y < label.height(); ++y) chevronDrawn = chevronDrawn || qAlpha(label.pixel(x, y)) > 0;
+  for (int x = chevronLeft; x < chevronLeft + 6; ++x)
+    for (int y = 0; y < label.height(); ++y) chevronDrawn = chevronDrawn || label.pixel(x, y) != label.pixel(0, 0);
   EXPECT_TRUE(chevronDrawn);
   const auto openMenu = [] { return QApplication::activePopupWidget(); };
   const auto listed = [](QWidget* menu) {
@@ -512,7 +525,7 @@ TEST_F(ChatModuleViewTest, TheHeaderIsOneRowWithTheNameOnTheCardAndInTheDetached
   const auto left = [](const QWidget* widget) { return widget->mapTo(widget->window(), QPoint()).x(); };
   const auto top = [](const QWidget* widget) { return widget->mapTo(widget->window(), QPoint()).y(); };
   const auto check = [&](QWidget* host, QWidget* title, QWidget* options) {
-    auto* history = host->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"));
+    auto* history = host->findChild<QAbstractButton*>(QStringLiteral("aiChatHistoryButton"));
     ASSERT_TRUE(history && title);
     EXPECT_GT(left(history), left(title) + title->width() - 1);
     EXPECT_LT(std::abs(top(history) + history->height() / 2 - (top(title) + title->height() / 2)), 4);
@@ -532,7 +545,7 @@ TEST_F(ChatModuleViewTest, TheHeaderIsOneRowWithTheNameOnTheCardAndInTheDetached
   auto* detach = moduleCard->findChild<QToolButton*>(QStringLiteral("aiChatDetachButton"));
   ASSERT_TRUE(detach);
   check(moduleCard, moduleCard->findChild<DesktopModuleTitle*>(), nullptr);
-  auto* history = moduleCard->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"));
+  auto* history = moduleCard->findChild<QAbstractButton*>(QStringLiteral("aiChatHistoryButton"));
   EXPECT_GT(left(detach), left(history) + 100);
 
   QWidget panel;
@@ -542,7 +555,11 @@ TEST_F(ChatModuleViewTest, TheHeaderIsOneRowWithTheNameOnTheCardAndInTheDetached
   ASSERT_TRUE(compact);
   EXPECT_FALSE(compact->isVisible());
   check(root, root->titleRow(), root->findChild<ModulePresentationControls*>());
-  // The narrow line folds the options into one menu, still first.
+  // The narrow line folds the options into one menu, still first: with a message the delete button
+  // stands in the row too.
+  AIChatSessionModelTesting::setMessages(
+      session(), {AIChatMessage{QUuid::createUuid(), AIChatMessage::Role::user, QStringLiteral("Hi"), std::nullopt,
+                                std::nullopt}});
   root->resize(320, 500);
   settle();
   EXPECT_TRUE(compact->isVisible());
@@ -617,7 +634,7 @@ TEST_F(ChatModuleViewTest, ARunningTurnShowsItsThinkingRowAndDisablesTheHeader) 
   auto* indicator = view->findChild<AIChatProgressIndicator*>();
   ASSERT_NE(indicator, nullptr);
   EXPECT_TRUE(indicator->isTurning());
-  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"))->isEnabled());
+  EXPECT_FALSE(view->findChild<QAbstractButton*>(QStringLiteral("aiChatHistoryButton"))->isEnabled());
   EXPECT_FALSE(view->canSubmitComposer());
   keep(QStringLiteral("sending"));
   AIChatSessionModelTesting::setSending(session(), false);
@@ -638,9 +655,42 @@ TEST_F(ChatModuleViewTest, AFailedTurnShowsTheSessionsErrorAsPlainText) {
   settle();
   auto* error = view->findChild<QLabel*>(QStringLiteral("aiChatError"));
   EXPECT_TRUE(error->isVisibleTo(view));
-  EXPECT_EQ(error->text(), *session().errorMessage());
+  EXPECT_EQ(error->toolTip(), *session().errorMessage());
+  EXPECT_EQ(error->text().replace(u'\n', u' '), *session().errorMessage());
   EXPECT_EQ(error->textFormat(), Qt::PlainText);
   keep(QStringLiteral("error"));
+}
+
+// A long error shows its first 2 lines in the card and 3 in the detached panel, the last cut at its end
+// with "…", never a line sliced through its glyphs.
+TEST_F(ChatModuleViewTest, ALongErrorShowsAtMostTwoLinesOrThreeDetachedEndingInAnEllipsis) {
+  const QString longError = QStringLiteral("The request failed because ").repeated(20) + QStringLiteral("the end.");
+  for (const bool detached : {false, true}) {
+    SCOPED_TRACE(detached ? "detached" : "docked");
+    QWidget panel;
+    DesktopAIChatModuleView* view = nullptr;
+    if (detached) {
+      showDetachedPanel(panel);
+      view = panel.findChild<DesktopAIChatModuleView*>();
+    } else {
+      view = makeView();
+    }
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+    AIChatSessionModelTesting::setError(session(), longError);
+    auto* error = view->findChild<QLabel*>(QStringLiteral("aiChatError"));
+    const int lines = detached ? 3 : 2;
+    ASSERT_TRUE(waitUntil([&] {
+      return error->isVisible() && error->text().count(u'\n') == lines - 1 &&
+             error->height() >= error->fontMetrics().lineSpacing() * lines;
+    })) << error->text().toStdString() << " at " << error->height();
+    EXPECT_TRUE(error->text().endsWith(QStringLiteral("\u2026")));
+    EXPECT_EQ(error->toolTip(), longError);
+    for (const QString& line : error->text().split(u'\n')) {
+      EXPECT_LE(error->fontMetrics().horizontalAdvance(line), error->width()) << line.toStdString();
+    }
+    AIChatSessionModelTesting::setError(session(), std::nullopt);
+  }
 }
 
 TEST_F(ChatModuleViewTest, NothingIsSentWhileATurnRunsOrTheDraftIsBlank) {
@@ -1089,6 +1139,14 @@ TEST_F(ChatModuleViewTest, TheDockedViewFollowsTheStackHeightAndTheDetachedOneTh
   EXPECT_EQ(view->height(), 400);
   model().setAIChatStackHeight(150, false);
   EXPECT_EQ(view->height(), 200);
+  // The text size scales it both ways: below Standard it is shorter.
+  model().setAIChatStackHeight(400, false);
+  model().setAppFontSize(AppFontSize::small);
+  EXPECT_EQ(view->height(), 352);
+  model().setAppFontSize(AppFontSize::extraLarge);
+  EXPECT_EQ(view->height(), 544);
+  model().setAppFontSize(AppFontSize::standard);
+  model().setAIChatStackHeight(150, false);
   EXPECT_FALSE(view->isDetached());
   auto* handle = view->findChild<QWidget*>(QStringLiteral("aiChatResizeHandle"));
   EXPECT_EQ(handle->accessibleName(), "AI Chat stack height");
@@ -1126,7 +1184,7 @@ TEST_F(ChatModuleViewTest, TheDockedViewFollowsTheStackHeightAndTheDetachedOneTh
   auto* detached = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::detachedPanel, &panel);
   ASSERT_NE(detached, nullptr);
   EXPECT_TRUE(detached->isDetached());
-  EXPECT_EQ(detached->findChild<QToolButton*>(QStringLiteral("aiChatDetachButton")), nullptr);
+  EXPECT_EQ(detached->findChild<QAbstractButton*>(QStringLiteral("aiChatDetachButton")), nullptr);
   EXPECT_EQ(detached->findChild<QWidget*>(QStringLiteral("aiChatResizeHandle")), nullptr);
 }
 
@@ -1229,7 +1287,7 @@ TEST_F(ChatModuleViewTest, ModuleCreatorModeTakesTheComposerAndTheListAfterItsBe
   EXPECT_EQ(toggle->accessibleName(), "Back to Chat");
   EXPECT_EQ(modeValue(), "Module Creator");
   EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatBetaLabel"))->isVisibleTo(view));
-  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"))->isVisibleTo(view));
+  EXPECT_FALSE(view->findChild<QAbstractButton*>(QStringLiteral("aiChatHistoryButton"))->isVisibleTo(view));
   EXPECT_FALSE(view->findChild<QAbstractButton*>(QStringLiteral("aiChatDictationButton"))->isVisibleTo(view));
   EXPECT_EQ(view->composer()->placeholderText(), "Describe or refine your module");
   EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatCreatorStatus"))->isVisibleTo(view));
@@ -1289,7 +1347,7 @@ TEST_F(ChatModuleViewTest, ModuleCreatorModeTakesTheComposerAndTheListAfterItsBe
   settle();
   EXPECT_FALSE(creator().isCreatorMode());
   EXPECT_TRUE(creator().prompt().isEmpty());
-  EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"))->isVisibleTo(view));
+  EXPECT_TRUE(view->findChild<QAbstractButton*>(QStringLiteral("aiChatHistoryButton"))->isVisibleTo(view));
   EXPECT_EQ(view->composer()->toPlainText(), "hi");
 }
 
@@ -1424,7 +1482,7 @@ TEST_F(ChatModuleViewTest, TheVoiceRowAndPanelFollowEachPhase) {
   EXPECT_EQ(model().audioVisualizerPreset(), presets->selection());
   EXPECT_EQ(levels->preset(), presets->selection());
   // The panel's stop button ends the session; idle hides the row.
-  view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceStopButton"))->click();
+  view->findChild<QAbstractButton*>(QStringLiteral("aiChatVoiceStopButton"))->click();
   settle();
   EXPECT_EQ(voice_->stops, 1);
   EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"))->isVisibleTo(view));
@@ -1472,7 +1530,7 @@ TEST_F(ChatModuleViewTest, TheDetachedPanelsChatIsMadeOnlyWhileItMayBeSeen) {
   QWidget* buttons = moduleTitleAccessory(content);
   ASSERT_NE(buttons, nullptr);
   const auto chat = [&] { return content->findChild<DesktopAIChatModuleView*>(); };
-  const auto historyButton = [&] { return buttons->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton")); };
+  const auto historyButton = [&] { return buttons->findChild<QAbstractButton*>(QStringLiteral("aiChatHistoryButton")); };
   ASSERT_NE(chat(), nullptr);
   EXPECT_TRUE(chat()->isDetached());
   EXPECT_NE(historyButton(), nullptr) << "the chat's buttons stand in the title row";
@@ -1828,6 +1886,228 @@ void hoverOver(QWidget& control) {
 void leave(QWidget& control) {
   QEvent left(QEvent::Leave);
   QApplication::sendEvent(&control, &left);
+}
+
+// The header's delete and history buttons and the voice panel's stop are the desktop's plain hover
+// buttons: their glyphs rest in the control grey and turn pure white or black under the pointer, in
+// either appearance and after a switch; the detach button tints as the desktop's icon buttons do.
+TEST_F(ChatModuleViewTest, TheHeaderButtonsTakeTheHoverLookInBothAppearances) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  AIChatSessionModelTesting::setMessages(
+      session(), {AIChatMessage{QUuid::createUuid(), AIChatMessage::Role::user, QStringLiteral("Hi"), std::nullopt,
+                                std::nullopt}});
+  settle();
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    settle();
+    for (const char* name : {"aiChatDeleteButton", "aiChatHistoryButton"}) {
+      auto* button = view->findChild<HoverButton*>(QString::fromLatin1(name));
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_EQ(button->lightInk(), dark) << name;
+      const QColor resting = button->labelColor();
+      HoverButton plain;
+      plain.setLightInk(dark);
+      EXPECT_EQ(resting, plain.labelColor()) << name << ": the control grey";
+      hoverOver(*button);
+      EXPECT_EQ(button->labelColor(), QColor(dark ? Qt::white : Qt::black)) << name;
+      leave(*button);
+      EXPECT_EQ(button->labelColor(), resting) << name;
+    }
+    // Their glyphs stand at the row's size-11 font, whatever the text size.
+    for (const auto size : {AppFontSize::extraLarge, AppFontSize::small}) {
+      model().setAppFontSize(size);
+      for (const char* name : {"aiChatDeleteButton", "aiChatHistoryButton"}) {
+        EXPECT_EQ(view->findChild<HoverButton*>(QString::fromLatin1(name))->symbolSize(), scaledSymbolSide(11, scale(size)))
+            << name;
+      }
+    }
+    model().setAppFontSize(AppFontSize::standard);
+    auto* detach = view->findChild<DesktopIconButton*>(QStringLiteral("aiChatDetachButton"));
+    ASSERT_NE(detach, nullptr);
+    EXPECT_EQ(detach->systemName(), QStringLiteral("arrow.up.left.and.arrow.down.right"));
+    EXPECT_EQ(detach->size(), QSize(18, 18));
+    const QImage resting = detach->grab().toImage();
+    hoverOver(*detach);
+    EXPECT_NE(detach->grab().toImage(), resting) << "the detach symbol does not tint under the pointer";
+    leave(*detach);
+  }
+}
+
+// Assistive technology reads a message whole, however long, with no emoji or accent cut apart.
+TEST(AIChatMessageTextViewTest, TheAccessibleNameIsTheWholeMessage) {
+  AIChatTextLayoutCache cache;
+  const QString text = QStringLiteral("Caf\u00e9 \U0001F98A ").repeated(60) + QStringLiteral("e\u0301nd");
+  AIChatMessageTextView view(cache, text, QFont(), Qt::black);
+  EXPECT_EQ(view.accessibleName(), text);
+}
+
+// The status row's capability symbol, the attachments' symbols and the empty state's symbol follow the
+// text size, switched while the view is open, as a view built at that size draws them.
+TEST_F(ChatModuleViewTest, TheListsAndStatusRowsSymbolsFollowTheTextSize) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  const auto side = [](const QLabel* label) { return label->pixmap().deviceIndependentSize().toSize().width(); };
+  auto* capability = view->findChild<QLabel*>(QStringLiteral("aiChatCapabilityIcon"));
+  ASSERT_NE(capability, nullptr);
+  const auto emptySymbol = [&] {
+    auto* empty = view->findChild<QWidget*>(QStringLiteral("aiChatEmptyState"));
+    for (auto* label : empty ? empty->findChildren<QLabel*>() : QList<QLabel*>{}) {
+      if (!label->pixmap().isNull()) return label;
+    }
+    return static_cast<QLabel*>(nullptr);
+  };
+  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge, AppFontSize::standard}) {
+    SCOPED_TRACE(static_cast<int>(size));
+    model().setAppFontSize(size);
+    settle();
+    const double fontScale = scale(size);
+    EXPECT_EQ(side(capability), scaledSymbolSide(9, fontScale));
+    ASSERT_TRUE(waitUntil([&] { return emptySymbol() != nullptr; }));
+    EXPECT_EQ(side(emptySymbol()), scaledSymbolSide(20, fontScale));
+  }
+  QDir(workspace.path()).mkpath(QStringLiteral("Projects"));
+  QFile file(workspace.filePath(QStringLiteral("Projects/plan.md")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  AIChatSessionModelTesting::setMessages(
+      session(), {AIChatMessage{QUuid::createUuid(), AIChatMessage::Role::assistant, QString(),
+                                QList<AIChatAttachment>{{QUuid::createUuid(), AIChatAttachment::Kind::file,
+                                                         QStringLiteral("Projects/plan.md"), QStringLiteral("plan.md"),
+                                                         QStringLiteral("text/markdown"), std::nullopt},
+                                                        {QUuid::createUuid(), AIChatAttachment::Kind::file,
+                                                         QStringLiteral("Projects/gone.md"), QStringLiteral("gone.md"),
+                                                         QStringLiteral("text/markdown"), std::nullopt}},
+                                std::nullopt}});
+  const auto reveal = [&] { return view->findChild<HoverButton*>(QStringLiteral("aiChatAttachmentButton")); };
+  const auto missingSymbol = [&] {
+    auto* missing = view->findChild<QLabel*>(QStringLiteral("aiChatMissingAttachment"));
+    for (auto* label : missing ? missing->parentWidget()->findChildren<QLabel*>() : QList<QLabel*>{}) {
+      if (!label->pixmap().isNull()) return label;
+    }
+    return static_cast<QLabel*>(nullptr);
+  };
+  for (const auto size : {AppFontSize::extraLarge, AppFontSize::small}) {
+    SCOPED_TRACE(static_cast<int>(size));
+    model().setAppFontSize(size);
+    ASSERT_TRUE(waitUntil([&] { return reveal() && missingSymbol(); }));
+    EXPECT_EQ(reveal()->symbolSize(), scaledSymbolSide(10, scale(size)));
+    EXPECT_EQ(side(missingSymbol()), scaledSymbolSide(10, scale(size)));
+  }
+}
+
+// In the detached panel at its first size every message stays inside the list: a user bubble of a long
+// text and an attachment with a long name leave their side space and never reach under the scroll bar.
+// The name is cut once, in its middle, to the width the bubble gives it.
+TEST_F(ChatModuleViewTest, DetachedMessageRowsAndAttachmentNamesStayInsideTheList) {
+  QWidget panel;
+  auto* root = showDetachedPanel(panel);
+  root->resize(430, 520);
+  panel.resize(430, 520);
+  auto* view = panel.findChild<DesktopAIChatModuleView*>();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  QDir(workspace.path()).mkpath(QStringLiteral("Projects"));
+  const QString longName = QStringLiteral("a-very-long-file-name-").repeated(6) + QStringLiteral("end.md");
+  QFile file(workspace.filePath(QStringLiteral("Projects/") + longName));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const QString longText = QStringLiteral("Please look at this plan and tell me what you think of it. ").repeated(8);
+  QList<AIChatMessage> messages;
+  for (int index = 0; index < 6; ++index) {
+    messages.append({QUuid::createUuid(), index % 2 ? AIChatMessage::Role::assistant : AIChatMessage::Role::user,
+                     longText,
+                     QList<AIChatAttachment>{{QUuid::createUuid(), AIChatAttachment::Kind::file,
+                                              QStringLiteral("Projects/") + longName, longName,
+                                              QStringLiteral("text/markdown"), std::nullopt}},
+                     std::nullopt});
+  }
+  AIChatSessionModelTesting::setMessages(session(), messages);
+  auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("aiChatMessageList"));
+  const auto buttons = [&] { return view->findChildren<HoverButton*>(QStringLiteral("aiChatAttachmentButton")); };
+  ASSERT_TRUE(waitUntil([&] { return buttons().size() == 6; }));
+  settle();
+  QWidget* viewport = scroll->viewport();
+  for (const char* name : {"aiChatUserBubble", "aiChatAssistantBubble"}) {
+    for (auto* bubble : view->findChildren<QWidget*>(QString::fromLatin1(name))) {
+      const QRect shown(bubble->mapTo(viewport, QPoint()), bubble->size());
+      EXPECT_LE(shown.right(), viewport->width() - 1) << name;
+      EXPECT_GE(shown.left(), 0) << name;
+      EXPECT_LE(shown.width(), 330) << name;
+      const int side = std::strcmp(name, "aiChatUserBubble") == 0 ? shown.left() : viewport->width() - shown.right() - 1;
+      EXPECT_GE(side, 70) << name;
+    }
+  }
+  for (auto* button : buttons()) {
+    const QString shownText = button->shownText();
+    EXPECT_FALSE(shownText.contains(u'\n'));
+    const qsizetype cut = shownText.indexOf(QStringLiteral("\u2026"));
+    ASSERT_GT(cut, 0) << shownText.toStdString();
+    EXPECT_TRUE(shownText.endsWith(QStringLiteral("end.md"))) << "cut in the middle, once: " << shownText.toStdString();
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(shownText) + button->symbolSize() + 4, button->width());
+    const QRect inBubble(button->mapTo(button->parentWidget(), QPoint()), button->size());
+    EXPECT_LE(inBubble.right(), button->parentWidget()->width() - 1);
+  }
+}
+
+// The detached chat casts the palette's shadow under its texts and controls, as the docked card does,
+// and takes the new palette's shadow when the appearance switches.
+TEST_F(ChatModuleViewTest, TheDetachedChatCastsThePalettesShadow) {
+  QWidget panel;
+  showDetachedPanel(panel);
+  auto* view = panel.findChild<DesktopAIChatModuleView*>();
+  ASSERT_NE(view, nullptr);
+  for (const bool dark : {false, true}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    settle();
+    // The chat's buttons stand in the panel's title row.
+    auto* history = panel.findChild<QAbstractButton*>(QStringLiteral("aiChatHistoryButton"));
+    ASSERT_NE(history, nullptr);
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(history->graphicsEffect());
+    ASSERT_NE(shadow, nullptr) << (dark ? "dark" : "light");
+    EXPECT_EQ(shadow->color(), DesktopDashboardPalette::forDarkAppearance(dark).shadow);
+    EXPECT_EQ(shadow->offset(), QPointF(0, 1));
+  }
+}
+
+// In the Module Creator the draft card fits the docked list at every text size: its sentences wrap inside
+// it, and the control row (the examples menu, the trash button, the effort picker and its title) stays
+// inside the card, clear of the scroll bar. "Local examples" reads in the panel's ink in both appearances.
+TEST_F(ChatModuleViewTest, TheDraftCardFitsTheDockedListAtEveryTextSize) {
+  registerModuleCreatorDraftView(makeModuleCreatorDraftView);
+  const auto restore = qScopeGuard([] { registerModuleCreatorDraftView({}); });
+  // The docked card's width on the desktop.
+  auto* view = makeView(330);
+  creator().requestCreatorMode();
+  creator().acceptBetaWarning();
+  ASSERT_TRUE(creator().isCreatorMode());
+  auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("aiChatMessageList"));
+  for (const auto size : {AppFontSize::small, AppFontSize::standard, AppFontSize::large, AppFontSize::extraLarge}) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(static_cast<int>(size) * 10 + dark);
+      model().setAppFontSize(size);
+      model().setUsesDarkDesktopAppearance(dark);
+      const auto card = [&] { return view->findChild<QWidget*>(QStringLiteral("moduleCreatorDraftCard")); };
+      ASSERT_TRUE(waitUntil([&] { return card() && card()->isVisible(); }));
+      settle();
+      QWidget* viewport = scroll->viewport();
+      EXPECT_LE(card()->mapTo(viewport, QPoint(card()->width(), 0)).x(), viewport->width());
+      for (const char* name : {"localExamples", "clearProject", "moduleCreatorEffort", "moduleCreatorEffortTitle"}) {
+        auto* control = card()->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_LE(control->mapTo(viewport, QPoint(control->width(), 0)).x(), viewport->width()) << name;
+      }
+      for (auto* label : card()->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(card()) || label->text().isEmpty()) continue;
+        EXPECT_LE(label->mapTo(viewport, QPoint(label->width(), 0)).x(), viewport->width())
+            << label->text().left(30).toStdString();
+      }
+      auto* examples = card()->findChild<QToolButton*>(QStringLiteral("localExamples"));
+      const QColor ink = withAlpha(DesktopDashboardPalette::forDarkAppearance(dark).ink, 0.76);
+      EXPECT_EQ(examples->palette().color(QPalette::ButtonText), ink);
+    }
+  }
 }
 
 TEST_F(ChatModuleViewTest, AWideGeneratedImageFitsItsBubbleWithRoundedCornersAndItsButtonTakesTheHoverLook) {

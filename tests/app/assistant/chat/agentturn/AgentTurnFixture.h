@@ -44,7 +44,7 @@ inline QCoro::Task<AIClientResult<AIChatReply>> scriptedReply(std::shared_ptr<Sc
     const qsizetype colon = text.indexOf(u':', 7);
     co_return toolCallReply(text.mid(7, colon - 7), text.mid(colon + 1));
   }
-  co_return AIChatReply{text, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  co_return AIChatReply{text, std::nullopt, std::nullopt, std::nullopt};
 }
 
 inline QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>> scriptedHostedReply(

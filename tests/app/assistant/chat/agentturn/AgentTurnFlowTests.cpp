@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "AgentTurnFixture.h"
+#include "app/assistant/workspace/AIConversationCompaction.h"
 
 namespace OrvantaTest {
 namespace {
@@ -119,6 +120,84 @@ TEST_F(AgentTurnFlowTest, InspectionPictureGoesToTheVisionModelAndItsSheetToTheC
   ASSERT_EQ(result.attachments->size(), 1);
   EXPECT_EQ(result.attachments->at(0).modelInput, true);
   EXPECT_EQ(result.attachments->at(0).relativePath, QStringLiteral("Inspections/look.jpg"));
+}
+
+// A later turn's working history keeps the first turn's notices (what the model made is part of what it
+// knows) and leaves only the activity lines out; the estimate after the answer counts the conversation
+// as shown, activity lines included.
+TEST_F(AgentTurnFlowTest, LaterTurnsSeeEarlierNoticesButNoActivityLines) {
+  provider->replies = {tempoCall, imageCall, QStringLiteral("Here is your fox."), QStringLiteral("It is a red fox.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("draw a fox")));
+  waitUntilIdle(*session);
+  ASSERT_TRUE(send(*session, QStringLiteral("what did you draw?")));
+  waitUntilIdle(*session);
+  ASSERT_EQ(provider->requests.size(), 4);
+
+  const QStringList sent = texts(provider->requests[3].messages);
+  EXPECT_EQ(sent, (QStringList{"draw a fox", "Generated image: generated-image.png", "Here is your fox.",
+                               "what did you draw?"}));
+  EXPECT_TRUE(std::ranges::any_of(session->messages(), [](const AIChatMessage& message) {
+    return message.text.startsWith(QStringLiteral("Activity \u00b7 "));
+  })) << texts(session->messages()).join(u'|').toStdString();
+  ASSERT_TRUE(session->contextUsage());
+  EXPECT_EQ(session->contextUsage()->usedTokens, AIConversationCompaction::estimatedTokens(session->messages()));
+}
+
+// A command the user stopped that answers after the user opened a new conversation: its outcome is
+// logged, and neither its completion line nor the rest of the turn lands in the new conversation.
+TEST_F(AgentTurnFlowTest, ACancelledCommandsOutcomeLineStaysOutOfTheNewConversation) {
+  provider->replies = {tempoCall, QStringLiteral("Never asked.")};
+  auto gate = std::make_shared<Gate>();
+  performer->gate = gate;
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("set the tempo")));
+  ASSERT_TRUE(waitUntil([&] { return !performer->calls.isEmpty(); })) << "the tool was not called";
+  const QUuid turnConversation = session->activeConversationID();
+  session->cancelRequest();
+  session->startNewConversation();
+  ASSERT_NE(session->activeConversationID(), turnConversation);
+  gate->open();
+  finishPoolWork();
+
+  EXPECT_TRUE(session->messages().isEmpty()) << texts(session->messages()).join(u'|').toStdString();
+  AIChatSessionModelTesting::flushWrites(*session);
+  if (auto opened = store().load(session->activeConversationID())) {
+    EXPECT_TRUE(opened->messages.isEmpty()) << texts(opened->messages).join(u'|').toStdString();
+  }
+  EXPECT_TRUE(waitUntil([&] {
+    const auto logged = session->diagnosticStore().events(std::nullopt);
+    return logged && std::ranges::any_of(*logged, [](const auto& event) { return event.kind == Kind::toolResult; });
+  })) << "the outcome was not logged";
+  EXPECT_EQ(provider->requests.size(), 1);
+}
+
+// An inspection rendered after the user stopped the turn is still shown, before the turn ends as
+// cancelled; nothing says the picture goes to the model, since no further request is made.
+TEST_F(AgentTurnFlowTest, AnInspectionFinishedAfterACancelStillShowsItsSheet) {
+  inspectorSavesPicture();
+  provider->replies = {inspectCall, QStringLiteral("Never asked.")};
+  auto gate = std::make_shared<Gate>();
+  performer->gate = gate;
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("how does my picture look?")));
+  ASSERT_TRUE(waitUntil([&] { return !performer->calls.isEmpty(); })) << "the inspection was not asked for";
+  session->cancelRequest();
+  gate->open();
+  ASSERT_TRUE(waitUntil([&] { return eventKinds(*session).contains(Kind::cancelled); })) << "the turn did not end";
+  finishPoolWork();
+
+  const QStringList shown = texts(session->messages());
+  EXPECT_TRUE(shown.contains(QStringLiteral("Image Editor inspection"))) << shown.join(u'|').toStdString();
+  EXPECT_FALSE(std::ranges::any_of(shown, [](const QString& line) { return line.contains(u"vision model"); }))
+      << shown.join(u'|').toStdString();
+  EXPECT_EQ(provider->requests.size(), 1);
+  EXPECT_FALSE(session->isSending());
+  EXPECT_FALSE(session->errorMessage());
+  AIChatSessionModelTesting::flushWrites(*session);
+  auto saved = store().load(session->activeConversationID());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->messages, session->messages());
 }
 
 TEST_F(AgentTurnFlowTest, FailedModuleCommandIsReportedAndTheTurnGoesOn) {
@@ -271,23 +350,28 @@ TEST_F(AgentTurnFlowTest, LateReplyIsDroppedAndLeavesTheRecordingRunning) {
   EXPECT_NE(performer->calls[0], recorderStopCall());
 }
 
-TEST_F(AgentTurnFlowTest, ToolCallThatCannotBeMappedComesBackAsAFailedTool) {
-  provider->replies = {QStringLiteral("native:open_pod_bay_doors:{}"),
-                       QStringLiteral(R"(native:append_user_memory:{"title":"no content"})"),
-                       QStringLiteral("I can't do that.")};
-  auto session = turnSession();
-  ASSERT_TRUE(send(*session, QStringLiteral("open the doors")));
-  waitUntilIdle(*session);
+// A provider's call of a tool that does not exist, or whose arguments do not fit it, fails the request:
+// the turn ends with the mapping's error and nothing is run or handed back to the model.
+TEST_F(AgentTurnFlowTest, AToolCallThatCannotBeMappedEndsTheTurnWithItsError) {
+  for (const QString& reply : {QStringLiteral("native:open_pod_bay_doors:{}"),
+                               QStringLiteral(R"(native:append_user_memory:{"title":"no content"})")}) {
+    provider->replies = {reply, QStringLiteral("never asked")};
+    provider->requests.clear();
+    auto session = turnSession();
+    ASSERT_TRUE(send(*session, QStringLiteral("open the doors")));
+    waitUntilIdle(*session);
 
-  EXPECT_FALSE(session->errorMessage());
-  EXPECT_EQ(texts(session->messages()), (QStringList{"open the doors", "I can't do that."}));
-  ASSERT_EQ(provider->requests.size(), 3);
-  const QString failed = resultPrefix + QStringLiteral("Tool failed: ") + message(AIClientError(AIChatError::invalidResponse));
-  EXPECT_EQ(provider->requests[1].messages.back().text, failed);
-  EXPECT_EQ(provider->requests[2].messages.back().text, failed);
-  EXPECT_TRUE(provider->requests[1].messages[1].text.contains(QStringLiteral("open_pod_bay_doors")));
-  EXPECT_EQ(eventKinds(*session).count(Kind::toolError), 2);
-  EXPECT_EQ(eventKinds(*session).back(), Kind::assistantMessage);
+    EXPECT_EQ(session->errorMessage(), message(AIClientError(AIChatError::invalidResponse))) << reply.toStdString();
+    // The sessions share one AI Workspace: the second opens with the first's conversation.
+    EXPECT_EQ(texts(session->messages()).back(), QStringLiteral("open the doors"));
+    EXPECT_FALSE(std::ranges::any_of(session->messages(), [](const AIChatMessage& message) {
+      return message.role == AIChatMessage::Role::assistant;
+    })) << texts(session->messages()).join(u'|').toStdString();
+    EXPECT_EQ(provider->requests.size(), 1);
+    EXPECT_TRUE(performer->calls.isEmpty());
+    EXPECT_FALSE(eventKinds(*session).contains(Kind::toolError));
+    EXPECT_EQ(eventKinds(*session).back(), Kind::sessionError);
+  }
 }
 
 TEST_F(AgentTurnFlowTest, ImportRequestAsksForTheFileBeforeTheFirstRequest) {

@@ -5,12 +5,14 @@
 #include "AgentTurnFixture.h"
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 #include "app/assistant/memory/AIMemoryStandardRules.h"
 #include "app/assistant/providers/AIAppControl.h"
 #include "app/assistant/providers/AIToolDependencies.h"
 #include "app/assistant/providers/AIToolCatalogue.h"
+#include "app/platform/text/GraphemeText.h"
 #include "tests/app/assistant/providers/aiformats/TestToolDependencies.h"
 
 namespace OrvantaTest {
@@ -156,6 +158,26 @@ TEST_F(AgentTurnTest, PlainQuestionWritesTheFourEventsInOrder) {
   EXPECT_TRUE(session->contextUsage()->isEstimated);
 }
 
+// The request's log line counts the system prompt in characters as the user sees them: a workspace file
+// named with an emoji and an accented letter (two UTF-16 units each) counts one per character.
+TEST_F(AgentTurnTest, TheRequestLineCountsTheSystemPromptInWholeCharacters) {
+  const QString name = QStringLiteral("Fox \U0001F98A cafe\u0301.md");
+  std::filesystem::create_directories(root() / "Projects");
+  std::ofstream(root() / "Projects" / name.toStdString()) << "notes";
+  provider->replies = {QStringLiteral("Hello.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("hi")));
+  waitUntilIdle(*session);
+  ASSERT_EQ(provider->requests.size(), 1);
+  const QString prompt = provider->requests[0].instructions;
+  ASSERT_TRUE(prompt.contains(name)) << "the listing does not name the file";
+  const auto logged = events(*session);
+  const auto request = std::ranges::find_if(logged, [](const auto& event) { return event.kind == Kind::providerRequest; });
+  ASSERT_NE(request, logged.end());
+  EXPECT_EQ(request->detail, QStringLiteral("messages=1; context_characters=%1; reasoning=low").arg(graphemeCount(prompt)));
+  EXPECT_EQ(graphemeCount(prompt), prompt.size() - 2);
+}
+
 TEST_F(AgentTurnTest, ConsecutiveLocalActionsStopAtTheRoundLimit) {
   for (const int limit : {12, 32}) {
     SCOPED_TRACE(limit);
@@ -276,7 +298,7 @@ TEST_F(AgentTurnTest, AnAppToolThatEndsAfterTheCancelKeepsItsOutcomeAndNothingMo
   }
 }
 
-TEST_F(AgentTurnTest, WorkingHistoryLeavesTranscriptOnlyMessagesOut) {
+TEST_F(AgentTurnTest, WorkingHistoryLeavesActivityLinesOut) {
   provider->replies = {tempoCall, QStringLiteral("Done.")};
   auto session = turnSession();
   ASSERT_TRUE(send(*session, QStringLiteral("set the tempo")));

@@ -34,7 +34,7 @@ enum class Closing { whileTheWorkRuns, afterTheWorkFinished };
 QCoro::Task<AIClientResult<AIChatReply>> closingCompactionReply() {
   co_return AIChatReply{QStringLiteral(R"({"summary":"Tea.","episode":{"title":"Tea","summary":"Tea.",)"
                                        R"("decisions":[],"openLoops":[],"references":[]},"memories":[]})"),
-                        std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+                        std::nullopt, std::nullopt};
 }
 
 class SessionClosingTest : public ChatSessionTest {

@@ -53,7 +53,7 @@ class CompactionTest : public ChatSessionTest {
   QCoro::Task<AIClientResult<AIChatReply>> reply(AIChatTurn turn) {
     turns.append(turn);
     if (atRequest) atRequest();
-    co_return AIChatReply{replyText, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    co_return AIChatReply{replyText, std::nullopt, std::nullopt, std::nullopt};
   }
 
   QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>> hostedReply(AIHostedChatRequest request) {

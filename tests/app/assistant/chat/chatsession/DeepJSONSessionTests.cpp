@@ -13,7 +13,7 @@ namespace {
 
 QCoro::Task<AIClientResult<AIChatReply>> deepCompactionReply() {
   co_return AIChatReply{QString::fromStdString(withDeeplyNestedJSON(R"({"summary":"s","episode":)", "}")),
-                        std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+                        std::nullopt, std::nullopt};
 }
 
 TEST_F(ChatSessionTest, JSONNestedTooDeepIsPassedOverAndTheSessionGoesOn) {

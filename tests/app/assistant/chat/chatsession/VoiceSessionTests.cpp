@@ -27,7 +27,7 @@ class VoiceSessionTest : public ChatSessionTest {
   QCoro::Task<AIClientResult<AIChatReply>> reply(AIChatTurn turn) {
     turns.append(turn);
     if (replyFails) co_return std::unexpected(AIClientError(AIChatError::providerError(500, QString())));
-    co_return AIChatReply{replyText, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    co_return AIChatReply{replyText, std::nullopt, std::nullopt, std::nullopt};
   }
 
   static QList<AIAgentDiagnosticEvent> events(const AIChatSessionModel& session) {

@@ -261,7 +261,7 @@ TEST_F(VisualInspectionHandOff, AThirdPictureInATurnDropsTheOldest) {
     const AITurnFlowOutcome flow = handOff(control("imageEditor", "inspect"),
                                            QString("ok\nTESSARINE_VISUAL_ATTACHMENT:Inspections/") + name, true);
     transcript.append(flow.transcript);
-    appendToolExchange(history, AIChatReply{"{\"tessarine_tool\":{}}", {}, {}, {}, {}}, flow);
+    appendToolExchange(history, AIChatReply{"{\"tessarine_tool\":{}}", {}, {}, {}}, flow);
   }
   QStringList sent;
   for (const AIChatMessage& message : history) {

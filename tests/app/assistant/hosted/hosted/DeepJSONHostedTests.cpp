@@ -31,12 +31,13 @@ TEST_F(HostedFixture, RepliesNestedTooDeepAreRefusedByTheirRoad) {
     std::function<std::string()> asking;
     std::string expected;
   } rows[] = {
+      // The voice session's budget, too, is far below the deep body, answer or error.
       {"voice session", 200, deepAnswer,
        [&] { return failureText(run(createVoiceSession(client(), AIRealtimeVoiceSelection::xAI, false))); },
-       notValidHostedJSON},
+       message(AIClientError(AIChatError::responseTooLarge)).toStdString()},
       {"voice session error", 500, deepError,
        [&] { return failureText(run(createVoiceSession(client(), AIRealtimeVoiceSelection::xAI, false))); },
-       "Orvanta Billing is temporarily unavailable."},
+       message(AIClientError(AIChatError::responseTooLarge)).toStdString()},
       {"creator", 200, deepAnswer,
        [&] { return failureText(run(createModuleRecipe(client(), "a clock", std::nullopt, AIReasoningLevel::low))); },
        notValidHostedJSON},

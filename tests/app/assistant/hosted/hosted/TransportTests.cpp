@@ -91,6 +91,26 @@ TEST_F(HostedFixture, ExtraReplyFieldsAreIgnored) {
   EXPECT_EQ(result->clientSecret, "ek_1");
 }
 
+// A voice session's reply past its budget is dropped as it arrives; one just under it still reads.
+TEST_F(HostedFixture, AVoiceSessionReplyPastItsBudgetIsTooLarge) {
+  const auto padded = [](qint64 total) {
+    QByteArray reply = voiceReply;
+    const QByteArray start = R"("padding":")";
+    reply.insert(1, start + QByteArray(total - reply.size() - start.size() - 2, 'x') + "\",");
+    return reply;
+  };
+  server.responses = {{200, "application/json", padded(voiceSessionReplyBudget + 1)},
+                      {200, "application/json", padded(voiceSessionReplyBudget)}};
+  const auto huge = run(createVoiceSession(client(), AIRealtimeVoiceSelection::xAI, false));
+  ASSERT_FALSE(huge);
+  const auto* tooLarge = std::get_if<AIClientError>(&huge.error());
+  ASSERT_TRUE(tooLarge) << OrvantaTest::failureText(huge);
+  EXPECT_EQ(*tooLarge, AIClientError(AIChatError::responseTooLarge));
+  const auto fitting = run(createVoiceSession(client(), AIRealtimeVoiceSelection::xAI, false));
+  ASSERT_TRUE(fitting) << OrvantaTest::failureText(fitting);
+  EXPECT_EQ(fitting->clientSecret, "ek_1");
+}
+
 TEST_F(HostedFixture, StopWhileWaitingEndsWithCancellation) {
   using Start = std::function<std::optional<TessarineHostedError>(const TessarineBillingClient&, std::stop_token)>;
   const auto failure = [](const auto& result) -> std::optional<TessarineHostedError> {

@@ -438,6 +438,35 @@ TEST_F(MemoryStoreTest, AWriterKilledMidwayLeavesAnIntactDatabase) {
   EXPECT_FALSE(active().isEmpty());
 }
 
+// Another process that opens the database and closes it again (a backup, a second copy of the program)
+// must find the running store's locks: otherwise it takes itself for the last user and deletes the log
+// and index under the open connection, and what is written afterwards never reaches the file.
+TEST_F(MemoryStoreTest, AnotherProcessClosingTheDatabaseLeavesTheLogAndLaterWrites) {
+  remember({fact(AIMemoryKind::preference, QStringLiteral("The user prefers tea."))});
+  const auto database = root() / "Memories.sqlite3";
+  const auto log = root() / "Memories.sqlite3-wal";
+  ASSERT_TRUE(std::filesystem::exists(log));
+  // A process of its own (not a fork, which would share this one's SQLite state) opens the database,
+  // counts the facts, closes it and exits with the count.
+  const auto countedRows = [&] {
+    const std::string script = "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
+                               "n = c.execute('SELECT count(*) FROM memories').fetchone()[0]\nc.close()\nsys.exit(n)\n";
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::execl("/usr/bin/python3", "python3", "-c", script.c_str(), database.c_str(), nullptr);
+      ::_exit(255);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(countedRows(), 1);
+  EXPECT_TRUE(std::filesystem::exists(log)) << "the running store's log was deleted";
+
+  remember({fact(AIMemoryKind::preference, QStringLiteral("The user lives in Lisbon."))});
+  EXPECT_EQ(countedRows(), 2) << "a write after the other process's close is not in the file";
+}
+
 TEST(MemoryFTSQuery, WordsBecomeQuotedPrefixPhrases) {
   EXPECT_EQ(memoryFTSQuery(QStringLiteral("what is the a I")), QString());
   EXPECT_EQ(memoryFTSQuery(QStringLiteral("Tea \"NEAR\" value: -x* ^y (z) tea")),

@@ -110,6 +110,25 @@ TEST_F(UserMemoryFileTest, AWorkspaceThatIsALinkIsRefused) {
   EXPECT_EQ(contents(), memory);
 }
 
+// A file that is not UTF-8 (an editor's Latin-1 save, a stray byte, a sequence cut at the end) fails
+// every read with the decoding error, and an append leaves its bytes as they were.
+TEST_F(UserMemoryFileTest, AFileThatIsNotUTF8FailsAndIsNeverRewritten) {
+  const std::string entry = "## 2026-01-02T00:00:00.000Z\n\n";
+  for (const std::string& body : {std::string("Caf\xe9 au lait\n"), std::string("ok \xff\xfe\n"),
+                                  std::string("cut \xe2\x82")}) {
+    write(entry + body);
+    const auto illegal = std::make_error_code(std::errc::illegal_byte_sequence);
+    const auto appended = store.append(QStringLiteral("Parking spot 42"), std::nullopt, at("2026-01-03T00:00:00.000Z"));
+    ASSERT_FALSE(appended) << body;
+    EXPECT_EQ(std::get<std::error_code>(appended.error()), illegal);
+    EXPECT_EQ(std::get<std::error_code>(store.recentEntries(5).error()), illegal);
+    EXPECT_EQ(std::get<std::error_code>(store.search(QStringLiteral("caf"), 5).error()), illegal);
+    EXPECT_EQ(contents(), entry + body);
+  }
+  write(entry + "Caf\xc3\xa9 \xf0\x9f\x98\x80\n");
+  EXPECT_EQ(store.recentEntries(5)->value(0).content, QString::fromUtf8("Caf\u00e9 \U0001F600"));
+}
+
 TEST(UserMemoryParsing, HeadingsNeedMillisecondsAndTitlesKeepTheirDashes) {
   const auto entries = AIUserMemoryStore::parseEntries(QString::fromUtf8(
       "# Header\n## 2026-01-01T00:00:00Z\nignored\n## 2026-01-01T00:00:00.000Z \u2014 A \u2014 B\n\nfirst\n"

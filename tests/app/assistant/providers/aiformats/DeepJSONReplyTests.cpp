@@ -30,7 +30,6 @@ std::string deepBody(const char* start) { return withDeeplyNestedJSON(start, "}"
 QString chatReplyOutcome(const std::string& body, AIProvider provider) {
   const auto reply = AIChatClient::parseReply(QByteArray::fromStdString(body), provider);
   if (!reply) return message(reply.error());
-  if (reply->unmappedToolCall) return reply->unmappedToolCall->description;
   return QStringLiteral("(accepted)");
 }
 
@@ -68,7 +67,7 @@ TEST(DeepProviderJSON, EveryReplyReaderRefusesItWithItsOwnError) {
       {"tool call mapping",
        [&] {
          const auto reply = toolCallReply(QStringLiteral("list_user_memories"), QString::fromStdString(deepArguments));
-         return reply.unmappedToolCall ? reply.unmappedToolCall->description : QStringLiteral("(mapped)");
+         return reply ? QStringLiteral("(mapped)") : message(reply.error());
        },
        notValidJSON},
       {"tool envelope in a reply text",

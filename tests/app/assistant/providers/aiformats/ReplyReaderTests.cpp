@@ -147,50 +147,38 @@ TEST(ResponsesToolCall, KeepsTheWholeOutputAndTheCallID) {
   EXPECT_EQ(messages[1].responseItems->front()["output"].get<std::string>(), expected.toStdString());
 }
 
-// A call that names a tool but cannot be mapped is a reply, not an error:
-// the turn hands the failure back to the model as the tool's result.
-TEST(UnmappedToolCalls, AreRepliesThatCarryTheFailure) {
+// A call that names a tool but cannot be mapped (an unknown name, arguments that do not fit the tool or
+// do not decode) fails the provider call with the mapping's own error, on every reply reader.
+TEST(UnmappedToolCalls, FailTheReplyWithTheMappingsError) {
   OrvantaTest::installTestToolDependencies();
   const QString unreadable = message(AIClientError(AIChatError::invalidResponse));
   struct Case {
     AIProvider provider;
     const char* body;
-    const char* tool;
     std::optional<QString> description;  // none: the decoder's text
   };
   const Case cases[] = {
-      {AIProvider::anthropic, R"({"content":[{"type":"tool_use","name":"List_user_memories","input":{}}]})",
-       "List_user_memories", unreadable},
-      {AIProvider::anthropic, R"({"content":[{"type":"tool_use","name":"append_user_memory","input":{}}],"stop_reason":"tool_use"})",
-       "append_user_memory", unreadable},
+      {AIProvider::anthropic, R"({"content":[{"type":"tool_use","name":"List_user_memories","input":{}}]})", unreadable},
+      {AIProvider::anthropic,
+       R"({"content":[{"type":"tool_use","name":"append_user_memory","input":{}}],"stop_reason":"tool_use"})",
+       unreadable},
       {AIProvider::xAI,
        R"({"choices":[{"message":{"tool_calls":[{"function":{"name":"list_user_memories","arguments":"not json"}}]}}]})",
-       "list_user_memories", std::nullopt},
+       std::nullopt},
       {AIProvider::openAI,
        R"({"object":"response","status":"completed","output":[{"type":"function_call","call_id":"call_2","name":"open_pod_bay_doors","arguments":"{}"}]})",
-       "open_pod_bay_doors", unreadable},
+       unreadable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     const auto reply = AIChatClient::parseReply(QByteArray(c.body), c.provider);
-    ASSERT_TRUE(reply.has_value()) << message(reply.error()).toStdString();
-    ASSERT_TRUE(reply->unmappedToolCall.has_value());
-    EXPECT_EQ(reply->unmappedToolCall->toolName, QString::fromUtf8(c.tool));
+    ASSERT_FALSE(reply.has_value()) << reply->text.toStdString();
     if (c.description) {
-      EXPECT_EQ(reply->unmappedToolCall->description, *c.description);
+      EXPECT_EQ(message(reply.error()), *c.description);
     } else {
-      EXPECT_FALSE(reply->unmappedToolCall->description.isEmpty());
+      EXPECT_TRUE(std::holds_alternative<KestrelwoodCore::DecodingError>(reply.error())) << message(reply.error()).toStdString();
     }
-    EXPECT_TRUE(reply->text.contains(QString::fromUtf8(c.tool))) << reply->text.toStdString();
-    EXPECT_FALSE(AIWorkspaceToolEnvelope::toolCall(reply->text).has_value());
   }
-  // The Responses call keeps its id, so the failure goes back as its output.
-  const auto replayed = AIChatClient::parseReply(QByteArray(cases[3].body), AIProvider::openAI);
-  ASSERT_TRUE(replayed.has_value());
-  EXPECT_EQ(replayed->responseCallID, QStringLiteral("call_2"));
-  const auto items = toolOutputItems(*replayed, QStringLiteral("Tool failed: x"), std::nullopt);
-  ASSERT_TRUE(items[1].responseItems.has_value());
-  EXPECT_EQ(items[1].responseItems->front()["call_id"], "call_2");
 }
 
 TEST(ProviderErrorText, IsTheErrorObjectsMessageOnly) {

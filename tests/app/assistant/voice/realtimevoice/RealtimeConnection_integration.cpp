@@ -56,6 +56,10 @@ class RealtimeConnection : public OrvantaTest::ScriptedServiceTest {
     };
     dependencies.appToolHandler = [this](AIWorkspaceToolCall call, AIToolProgress, std::stop_token) -> QCoro::Task<AIAppActionResult> {
       toolCalls.append(call);
+      if (toolGate) {
+        OrvantaTest::Gate held = *toolGate;
+        co_await held;
+      }
       co_return QString(toolAnswer);  // a copy: the task takes what it returns
     };
     return XAIRealtimeVoiceConnection::make(std::move(dependencies));
@@ -71,6 +75,7 @@ class RealtimeConnection : public OrvantaTest::ScriptedServiceTest {
   QList<XAIRealtimeVoiceEvent> events;
   QList<AIWorkspaceToolCall> toolCalls;
   QString toolAnswer = QStringLiteral("hidden");
+  std::optional<OrvantaTest::Gate> toolGate;  // holds every tool call until opened
   std::function<void(const XAIRealtimeVoiceEvent&)> onEvent;
 };
 
@@ -299,6 +304,40 @@ TEST_F(RealtimeConnection, HostedSessionSelectsItsProviderAndRenewsAtTheDuration
   second->say(R"({"type":"tessarine.voice.provider","provider":"other"})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return kinds().contains(Kind::disconnected); }, 10'000));
   EXPECT_EQ(events[events.size() - 2].text, "The voice service returned an invalid response.");
+}
+
+// A tool that answers after the session was closed and opened again under it (a restart, a renewal):
+// the new session never heard of the call, so nothing is sent for it there.
+TEST_F(RealtimeConnection, AToolAnsweringAfterTheSessionWasRenewedSendsNothingToTheNewOne) {
+  auto connection = make(AIRealtimeVoiceSelection::openAI);
+  toolGate.emplace();
+  std::optional<XAIRealtimeVoiceConnection::Result> connected;
+  auto connecting = keepResult(connection->connectWithAPIKey(QStringLiteral("key"), QString()), &connected);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.latest() && !server.latest()->received.isEmpty(); }, 10'000));
+  auto first = server.latest();
+  first->say(R"({"type":"session.updated"})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return connected.has_value(); }, 10'000));
+  first->say(R"({"type":"response.done","response":{"id":"r1","output":[{"type":"function_call","call_id":"c1",)"
+             R"("name":"control_tessarine_module","arguments":"{\"module\":\"clock\",\"command\":\"hide\"}"}]}})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toolCalls.size() == 1; }, 10'000));
+
+  connection->close();
+  std::optional<XAIRealtimeVoiceConnection::Result> reconnected;
+  auto reconnecting = keepResult(connection->connectWithAPIKey(QStringLiteral("key"), QString()), &reconnected);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.peers().size() == 2 && !server.latest()->received.isEmpty(); }, 10'000));
+  auto second = server.latest();
+  second->say(R"({"type":"session.updated"})");
+  toolGate->open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reconnected.has_value(); }, 10'000));
+  ASSERT_TRUE(*reconnected) << reconnected->error().toStdString();
+  // Audio sent now arrives after anything the tool's return could have sent.
+  connection->sendAudio(QByteArray(3, '\2'));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !second->received.filter(QStringLiteral("input_audio_buffer")).isEmpty(); },
+                              10'000));
+  EXPECT_TRUE(second->received.filter(QStringLiteral("function_call_output")).isEmpty());
+  EXPECT_TRUE(second->received.filter(QStringLiteral("response.create")).isEmpty());
+  EXPECT_EQ(kinds().count(Kind::failure), 0);
+  connection->close();
 }
 
 TEST_F(RealtimeConnection, CloseInsideTheHandlerStopsEverythingAfterIt) {
