@@ -604,7 +604,7 @@ void RallySession::leaveFriendRace() {
   mode_ = RallyMode::computer;
   connectedMembers_.clear();
   lobbyHeard_.clear();
-  npcCount_ = 1;
+  // The computer racers of the friend lobby stay; the computer race needs one at least.
   refreshLobby();
 }
 

@@ -279,7 +279,7 @@ bool RallyOffer::isValid() const {
   if (std::set<std::string>(members.begin(), members.end()).size() != members.size()) return false;
   if (members.front() != "host") return false;
   for (const auto& member : members) {
-    const auto characters = QString::fromStdString(member).size();
+    const auto characters = graphemeCount(QString::fromStdString(member));
     if (characters < 1 || characters > 36) return false;
   }
   for (const auto& profile : profiles) {

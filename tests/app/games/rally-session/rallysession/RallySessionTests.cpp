@@ -383,6 +383,15 @@ TEST_F(FriendRaceTest, GuestFollowsTheHostsLobbyAndRaceToTheSameResult) {
   EXPECT_EQ(guest->engine().winner, host->engine().winner);
 }
 
+TEST_F(FriendRaceTest, LeavingTheRoomKeepsTheLobbysComputerRacers) {
+  host->setNPCCount(2);
+  host->leaveFriendRace();
+  EXPECT_EQ(host->mode(), RallyMode::computer);
+  EXPECT_EQ(host->members(), (std::vector<std::string>{"host", "npc:0", "npc:1"}));
+  guest->leaveFriendRace();
+  EXPECT_EQ(guest->members(), (std::vector<std::string>{"host", "npc:0"}));
+}
+
 TEST_F(FriendRaceTest, GuestSetupClearsReadyAndKeepsTheSeed) {
   readyBoth();
   const auto seed = host->engine().seed;

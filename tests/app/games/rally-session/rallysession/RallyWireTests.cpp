@@ -37,6 +37,12 @@ QByteArray animatedPng(int width, int height) {
   return still.left(33) + chunk + still.mid(33);
 }
 
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 RallyOffer offer(int racers) {
   RallyOffer o;
   o.race = KestrelwoodCore::UUID::random();
@@ -61,6 +67,9 @@ TEST(RallyWire, OfferRules) {
       {"host not first", [](RallyOffer& o) { std::swap(o.members[0], o.members[1]); }, false},
       {"repeated member", [](RallyOffer& o) { o.members[1] = "host"; }, false},
       {"member of 37 characters", [](RallyOffer& o) { o.members[1] = std::string(37, 'x'); }, false},
+      // Characters as a reader counts them: each "é" here is a letter and its accent.
+      {"member of 36 accented characters", [](RallyOffer& o) { o.members[1] = repeated("e\u0301", 36); }, true},
+      {"member of 37 accented characters", [](RallyOffer& o) { o.members[1] = repeated("e\u0301", 37); }, false},
       {"fewer flags", [](RallyOffer& o) { o.ready.pop_back(); }, false},
       {"seed 0", [](RallyOffer& o) { o.seed = 0; }, false},
       {"seed 2,000,000,001", [](RallyOffer& o) { o.seed = 2'000'000'001; }, false},
