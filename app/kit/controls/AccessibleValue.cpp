@@ -11,6 +11,7 @@ namespace Orvanta {
 namespace {
 
 constexpr const char* valueProperty = "orvantaAccessibleValue";
+constexpr const char* givesValueProperty = "orvantaGivesAccessibleValue";
 constexpr const char* adjusterName = "orvantaAccessibleAdjustment";
 
 // The adjustment, held by the control it adjusts.
@@ -121,6 +122,12 @@ void setAccessibleValue(QWidget& widget, const QString& value) {
 }
 
 QString accessibleValue(const QWidget& widget) { return widget.property(valueProperty).toString(); }
+
+void markGivesAccessibleValue(QWidget& widget) { widget.setProperty(givesValueProperty, true); }
+
+bool givesAccessibleValue(const QWidget& widget) {
+  return widget.property(givesValueProperty).toBool() || widget.property(valueProperty).isValid();
+}
 
 void setAccessibleAdjustment(QWidget& widget, std::function<void(int step)> adjust) {
   delete adjusterOf(&widget);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@
 #include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/platform/clocks/Clock.h"
 #include "app/platform/http/ServiceHosts.h"
+#include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DocumentsModuleViews.h"
 #include "app/info/flights/views/FlightsViews.h"
 #include "app/info/podcasts/views/PodcastModuleViews.h"
@@ -97,9 +99,9 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
          return OrvantaTest::namedOrInside(QStringLiteral("moduleCard.synthesizer"))(widget) &&
                 OrvantaTest::ofClassOrInside("Orvanta::DesktopModuleTitle")(widget);
        },
-       "the synthesizer card's title may shrink to 65% of its size before it is cut", Text::fitsItsRow},
+       "the synthesizer card's title may shrink to 65% of its size before it is cut", Text::fitsItsRow, 0.65},
       {OrvantaTest::namedOrInside(QStringLiteral("memoryPressureTitle")),
-       "the memory pressure title shrinks to 0.7 of its size on its one line, then elides", Text::fitsItsRow},
+       "the memory pressure title shrinks to 0.7 of its size on its one line, then elides", Text::fitsItsRow, 0.7},
       {OrvantaTest::namedOrInside(QStringLiteral("emptyTitle")),
        "the image editor's empty title is the system font at 12 (20 when roomy), not a text style"},
       {[](const QWidget& widget) {
@@ -116,7 +118,7 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
       {[](const QWidget& widget) {
          return widget.parentWidget() && widget.parentWidget()->inherits("Orvanta::AudioVisualizerPresetPicker");
        },
-       "the visualizer's preset title shrinks to 0.72 of its size on its one line, then elides", Text::fitsItsRow},
+       "the visualizer's preset title shrinks to 0.72 of its size on its one line, then elides", Text::fitsItsRow, 0.72},
       {OrvantaTest::namedOrInside(QStringLiteral("calendarMonthTitle")),
        "the calendar's month title is the subheadline at its own size, not scaled by the text size"},
       {OrvantaTest::namedOrInside(QStringLiteral("videoEditorTextLaneHeader")),
@@ -269,6 +271,10 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     services.videoEditor = std::make_unique<VideoEditorModel>(std::nullopt);
     services.workServices.vocabularyStudy = VocabularyStudyModel::standard(store(), TessarineBillingClient{});
     services.workServices.podcasts = makePodcasts();
+    const std::filesystem::path archive = std::filesystem::path(cacheFolder_.path().toStdString()) / "Documents";
+    services.makeDocuments = [archive](UserDefaults& given) -> std::unique_ptr<DocumentsControlling> {
+      return DocumentsModel::standard(given, archive);
+    };
     services.keychain = std::make_shared<EmptyKeychain>();
     OrvantaTest::installQuietGameSessions(services);
     return std::make_unique<AppModel>(store(), std::move(services));
@@ -297,12 +303,14 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
   bool showEveryCard() {
     showOnDesktop(desktopModuleAllCases());
     delegate();
-    return OrvantaTest::waitUntil([&] {
-      QSet<DesktopModule> shown;
-      for (QWidget* column : columns())
-        for (const auto* card : column->findChildren<ModuleCard*>()) shown.insert(card->module());
-      return shown.size() == desktopModuleAllCases().size();
-    });
+    return OrvantaTest::waitUntil([&] { return everyCardShown(); });
+  }
+
+  bool everyCardShown() {
+    QSet<DesktopModule> shown;
+    for (QWidget* column : columns())
+      for (const auto* card : column->findChildren<ModuleCard*>()) shown.insert(card->module());
+    return shown.size() == desktopModuleAllCases().size();
   }
 
   QList<QWidget*> columns() {
@@ -322,58 +330,95 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
   }
 
   // Walks `windows()` at Standard, then after each live change of the size.
-  void walkTextSizes(const std::function<QList<QWidget*>()>& windows,
-                     const std::function<void(AppFontSize, const QString& when)>& alsoCheck = {}) {
+  void walkTextSizes(const std::function<QList<QWidget*>()>& windows) {
     TextSizeWalk walk(fixedSizeTexts());
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
     expectNoNewFaults(walk.faults(windows(), AppFontSize::standard), QStringLiteral("at Standard, before any change"));
-    if (alsoCheck) alsoCheck(AppFontSize::standard, QStringLiteral("at Standard, before any change"));
     ASSERT_GT(walk.textsMet(), 0u) << "no text was shown";
     for (const AppFontSize size : walkedSizes) {
       model().setAppFontSize(size);
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-      const QString when = QStringLiteral("after the change to ") + rawValueString(size);
-      expectNoNewFaults(walk.faults(windows(), size), when);
-      if (alsoCheck) alsoCheck(size, when);
+      expectNoNewFaults(walk.faults(windows(), size), QStringLiteral("after the change to ") + rawValueString(size));
     }
   }
 
-  // Switches the appearance light -> dark -> light with `windows()` open;
-  // after each switch every shown text stands out from its ground.
-  void walkAppearances(const std::function<QList<QWidget*>()>& windows) {
-    for (const bool dark : {false, true, false}) {
-      model().setUsesDarkDesktopAppearance(dark);
+  // The views of `windows` as the comparison reads them: a column's cards
+  // each on its own, any other window whole.
+  static std::vector<OrvantaTest::ViewLook> looksOf(const QList<QWidget*>& windows) {
+    std::vector<OrvantaTest::ViewLook> looks;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      const auto cards = window->findChildren<ModuleCard*>();
+      for (ModuleCard* card : cards)
+        if (card->isVisible()) looks.emplace_back(QStringLiteral("card ") + card->objectName(), *card);
+      if (cards.isEmpty())
+        looks.emplace_back(QString::fromLatin1(window->metaObject()->className()) + QLatin1Char('#') +
+                               window->objectName() + QStringLiteral(" \"") + window->windowTitle() +
+                               QLatin1Char('"'),
+                           *window);
+    }
+    return looks;
+  }
+
+  // From light at Standard, `windows()` is switched live one change at a
+  // time to each appearance and text size; after each change every text
+  // has its size and is whole (TextSizeWalk), stands out from its ground
+  // wherever it lies, and each view looks as a fresh one that `rebuild`
+  // makes in that state.
+  void walkStates(const std::function<QList<QWidget*>()>& windows, const std::function<bool()>& rebuild,
+                  const std::function<void(AppFontSize, const QString& when)>& alsoCheck = {}) {
+    struct State {
+      bool dark;
+      AppFontSize size;
+      const char* name;
+    };
+    static constexpr State states[] = {
+        {true, AppFontSize::standard, "dark"},  {true, AppFontSize::extraLarge, "Extra Large"},
+        {true, AppFontSize::small, "Small"},    {false, AppFontSize::small, "light"},
+        {false, AppFontSize::large, "Large"},   {false, AppFontSize::standard, "Standard"},
+    };
+    TextSizeWalk walk(fixedSizeTexts());
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    const QString start = QStringLiteral("light, at Standard, before any change");
+    expectNoNewFaults(walk.faults(windows(), AppFontSize::standard), start);
+    expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), Qt::white), start);
+    if (alsoCheck) alsoCheck(AppFontSize::standard, start);
+    ASSERT_GT(walk.textsMet(), 0u) << "no text was shown";
+    for (const State& state : states) {
+      model().setUsesDarkDesktopAppearance(state.dark);
+      model().setAppFontSize(state.size);
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-      expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), dark ? Qt::black : Qt::white),
-                                  dark ? QStringLiteral("in the dark appearance") : QStringLiteral("in the light appearance"));
+      const QString when = QStringLiteral("after the live change to ") + QLatin1String(state.name);
+      expectNoNewFaults(walk.faults(windows(), state.size), when);
+      expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), state.dark ? Qt::black : Qt::white), when);
+      if (alsoCheck) alsoCheck(state.size, when);
+      const auto live = looksOf(windows());
+      ASSERT_TRUE(rebuild()) << "a fresh build " << when.toStdString();
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+      expectNoNewFaults(OrvantaTest::ViewLook::differences(live, looksOf(windows())),
+                        when + QStringLiteral(", against a fresh build"));
     }
   }
 
-  // The shown controls of `windows` named in `controls` read their value out
-  // through the accessibility interface's value: one put in the description
-  // reads out as none.
-  struct NamedValue {
-    const char* name;
-    const char* value;  // as a whole-text pattern
-  };
-  static void expectAccessibilityValues(const QList<QWidget*>& windows, std::initializer_list<NamedValue> controls) {
-    for (const auto& control : controls) {
-      QList<QWidget*> found;
-      for (QWidget* window : windows)
-        for (QWidget* widget : window->findChildren<QWidget*>())
-          if (widget->isVisible() && widget->accessibleName() == QLatin1String(control.name)) found << widget;
-      EXPECT_FALSE(found.isEmpty()) << control.name << " is not shown";
-      const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromUtf8(control.value)));
-      for (QWidget* widget : found) {
-        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
-        ASSERT_NE(access, nullptr) << control.name;
-        const QString value = access->text(QAccessible::Value);
-        EXPECT_TRUE(pattern.match(value).hasMatch())
-            << TextSizeWalk::described(*widget).toStdString() << " reads out the value \"" << value.toStdString()
-            << "\" (its description: \"" << access->text(QAccessible::Description).toStdString() << "\")";
-      }
-    }
+  // The checks by class of control: the plain buttons under the pointer,
+  // every element assistive technology reaches named or hidden, and every
+  // control marked as giving a value reading one out.
+  static void expectClassChecks(const QList<QWidget*>& windows) {
+    expectNoNewFaults(TextSizeWalk::unchangedUnderThePointer(windows), QStringLiteral("under the pointer"));
+    expectNoNewFaults(TextSizeWalk::unnamedElements(windows), QStringLiteral("to assistive technology"));
+    expectNoNewFaults(TextSizeWalk::missingAccessibilityValues(windows), QStringLiteral("for their values"));
   }
+
+  // The desktop's windows made anew by a fresh delegate over the same
+  // model, once `shown` holds.
+  bool rebuildDesktop(const std::function<bool()>& shown) {
+    delegate_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delegate();
+    return OrvantaTest::waitUntil(shown);
+  }
+  bool rebuildColumns() { return rebuildDesktop([&] { return everyCardShown(); }); }
+  bool rebuildBesideColumns() { return rebuildDesktop([&] { return !windowsBesideColumns().isEmpty(); }); }
 
   // The state a user meets after a first use, where the model holds it: a
   // todo with a reminder, a note, and a place for the weather.
@@ -416,25 +461,16 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
       }
     return cut;
   };
-  walkTextSizes([&] { return columns(); }, [&](AppFontSize, const QString& when) {
-    expectNoNewFaults(cutTitles(), when);
-  });
-  // The same cards under the pointer and to assistive tools.
-  expectNoNewFaults(TextSizeWalk::unchangedUnderThePointer(columns()), QStringLiteral("under the pointer"));
-  expectAccessibilityValues(columns(), {{"Calculator display", "0"},
-                                       {"Memory pressure", "—|\\d+%, .+"},
-                                       {"AI Chat stack height", "[\\d,]+ points"}});
+  walkStates([&] { return columns(); }, [&] { return rebuildColumns(); },
+             [&](AppFontSize, const QString& when) { expectNoNewFaults(cutTitles(), when); });
+  // The same cards under the pointer and to assistive technology.
+  expectClassChecks(columns());
 }
 
 TEST_F(TextSizeWalkTest, EveryCardAfterAFirstUse) {
   useOnce();
   ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
-  walkTextSizes([&] { return columns(); });
-}
-
-TEST_F(TextSizeWalkTest, EveryCardInBothAppearances) {
-  ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
-  walkAppearances([&] { return columns(); });
+  walkStates([&] { return columns(); }, [&] { return rebuildColumns(); });
 }
 
 class ExpandedPanelWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {
@@ -450,14 +486,8 @@ class ExpandedPanelWalk : public TextSizeWalkTest, public testing::WithParamInte
 
 TEST_P(ExpandedPanelWalk, InTheExpandedPanel) {
   ASSERT_TRUE(openExpanded()) << "the expanded panel";
-  walkTextSizes([&] { return windowsBesideColumns(); });
-  expectNoNewFaults(TextSizeWalk::unchangedUnderThePointer(windowsBesideColumns()),
-                              QStringLiteral("under the pointer"));
-}
-
-TEST_P(ExpandedPanelWalk, InBothAppearances) {
-  ASSERT_TRUE(openExpanded()) << "the expanded panel";
-  walkAppearances([&] { return windowsBesideColumns(); });
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns(); });
+  expectClassChecks(windowsBesideColumns());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModule, ExpandedPanelWalk, testing::ValuesIn(desktopModuleAllCases()),
@@ -465,25 +495,32 @@ INSTANTIATE_TEST_SUITE_P(EveryModule, ExpandedPanelWalk, testing::ValuesIn(deskt
                            return rawValueString(info.param).toStdString();
                          });
 
-// The expanded panels' controls whose design reads out a value.
-TEST_F(TextSizeWalkTest, ExpandedPanelsGiveTheirValuesAsTheirAccessibilityValue) {
-  const struct {
-    DesktopModule module;
-    NamedValue control;
-  } panels[] = {
-      {DesktopModule::synthesizer, {"Generated sound visualizer", ".+, .+"}},
-  };
-  for (const auto& [module, control] : panels) {
-    SCOPED_TRACE(rawValueString(module).toStdString());
-    showOnDesktop({module});
+// The modules' full-desktop views, each shown alone.
+class FullDesktopWalk : public ExpandedPanelWalk {
+ protected:
+  bool openFullDesktop() {
+    showOnDesktop({GetParam()});
     delegate();
-    model().expandModule(module, false);
-    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
-    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-    expectAccessibilityValues(windowsBesideColumns(), {control});
-    model().collapseModule(std::nullopt);
+    model().showFullDesktop(GetParam());
+    return OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); });
   }
+};
+
+TEST_P(FullDesktopWalk, InTheFullDesktopView) {
+  ASSERT_TRUE(openFullDesktop()) << "the full-desktop view";
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns(); });
+  expectClassChecks(windowsBesideColumns());
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFullDesktopView, FullDesktopWalk,
+                         testing::Values(DesktopModule::synthesizer, DesktopModule::videoEditor,
+                                         DesktopModule::imageEditor, DesktopModule::modelViewer,
+                                         DesktopModule::divaderaArena, DesktopModule::radaRozev,
+                                         DesktopModule::moonLander, DesktopModule::weather, DesktopModule::moon,
+                                         DesktopModule::documents, DesktopModule::clock),
+                         [](const testing::TestParamInfo<DesktopModule>& info) {
+                           return rawValueString(info.param).toStdString();
+                         });
 
 // The panels of the modules whose first use the model holds (the place
 // reaches the moon, the tides and the earthquakes too).
@@ -492,7 +529,7 @@ class FirstUsePanelWalk : public ExpandedPanelWalk {};
 TEST_P(FirstUsePanelWalk, AfterAFirstUse) {
   useOnce();
   ASSERT_TRUE(openExpanded()) << "the expanded panel";
-  walkTextSizes([&] { return windowsBesideColumns(); });
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(UsedModules, FirstUsePanelWalk,
@@ -582,6 +619,29 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
     ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isImporting() && !editor->clips().empty(); }))
         << "the clip imported";
 
+    // A document filed, and a fact saved and confirmed.
+    auto* documents = dynamic_cast<DocumentsModel*>(model().documents());
+    ASSERT_NE(documents, nullptr);
+    documents->loadIfNeeded();
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return documents->loaded() && !documents->isBusy(); }));
+    const QString lease = folder_.filePath(QStringLiteral("Lease & deposit.txt"));
+    {
+      QFile file(lease);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("Flat 4, 12 Harbour Road. Deposit returned within 30 days of the lease's end.\n");
+    }
+    documents->fileOriginals({QUrl::fromLocalFile(lease)}, QStringLiteral("Importing"));
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !documents->isBusy() && documents->records().size() == 1; }))
+        << documents->error().value_or(QString()).toStdString();
+    documents->loadFacts();
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !documents->isBusy(); }));
+    documents->saveFact(QStringLiteral("Postal address"), QStringLiteral("Flat 4, 12 Harbour Road"), QString(),
+                        DocumentFactOrigin::assistant);
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !documents->isBusy() && documents->facts().size() == 1; }))
+        << documents->error().value_or(QString()).toStdString();
+    documents->confirmFact(documents->facts().front().id);
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !documents->isBusy() && documents->facts().front().confirmed; }));
+
     auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
     ASSERT_NE(synth, nullptr);
     synth->setSelectedTrack(1);
@@ -601,11 +661,22 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
 TEST_F(FirstUseWithDataWalk, EveryCardAfterAFirstUse) {
   useWithData();
   ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
-  walkTextSizes([&] { return columns(); });
-  walkAppearances([&] { return columns(); });
+  walkStates([&] { return columns(); }, [&] { return rebuildColumns(); });
 }
 
-class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<DesktopModule> {};
+class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<DesktopModule> {
+ protected:
+  // The documents' "Personal information" group open, as the user left it.
+  bool openPersonalInformation() {
+    if (GetParam() != DesktopModule::documents) return true;
+    for (QWidget* window : windowsBesideColumns())
+      if (auto* group = window->findChild<QAbstractButton*>(QStringLiteral("personalInformationGroup"))) {
+        group->click();
+        return OrvantaTest::waitUntil([&] { return !model().documents()->isBusy(); });
+      }
+    return false;
+  }
+};
 
 TEST_P(FirstUseWithDataPanelWalk, AfterAFirstUse) {
   useWithData();
@@ -613,20 +684,20 @@ TEST_P(FirstUseWithDataPanelWalk, AfterAFirstUse) {
   delegate();
   model().expandModule(GetParam(), false);
   ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
-  walkTextSizes([&] { return windowsBesideColumns(); });
-  walkAppearances([&] { return windowsBesideColumns(); });
+  ASSERT_TRUE(openPersonalInformation()) << "the personal information group";
+  const auto rebuild = [&] { return rebuildBesideColumns() && openPersonalInformation(); };
+  walkStates([&] { return windowsBesideColumns(); }, rebuild);
   if (GetParam() == DesktopModule::synthesizer) {
     SCOPED_TRACE("the studio's tracks, with the track's instrument and note");
     auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
     synth->setShowsTracks(true);
-    walkTextSizes([&] { return windowsBesideColumns(); });
-    walkAppearances([&] { return windowsBesideColumns(); });
+    walkStates([&] { return windowsBesideColumns(); }, rebuild);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(ModulesWithData, FirstUseWithDataPanelWalk,
                          testing::Values(DesktopModule::podcasts, DesktopModule::videoEditor,
-                                         DesktopModule::synthesizer),
+                                         DesktopModule::synthesizer, DesktopModule::documents),
                          [](const testing::TestParamInfo<DesktopModule>& info) {
                            return rawValueString(info.param).toStdString();
                          });
@@ -637,80 +708,102 @@ TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
   installDesktopOnboardingControllerMaker(
       [&]() -> std::unique_ptr<DesktopOnboardingControlling> { return std::make_unique<DesktopOnboardingController>(store(), clock); });
   const auto noOnboarding = qScopeGuard([] { installDesktopOnboardingControllerMaker({}); });
-  AppScenes scenes(model());
-  installSettingsWindow(scenes, nullptr);
-  auto* settings = scenes.openSettings();
-  ASSERT_NE(settings, nullptr);
-  // A module's "Getting started" in Settings, and a card's "?" beside it.
-  auto* view = qobject_cast<SettingsView*>(settings->content());
-  ASSERT_NE(view, nullptr);
+  std::unique_ptr<AppScenes> scenes;
+  AppSceneWindow* settings = nullptr;
+  // A Settings window made anew, at its first page.
+  const auto openSettings = [&] {
+    settings = nullptr;
+    scenes.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    scenes = std::make_unique<AppScenes>(model());
+    installSettingsWindow(*scenes, nullptr);
+    settings = scenes->openSettings();
+    return settings != nullptr && qobject_cast<SettingsView*>(settings->content()) != nullptr;
+  };
+  const auto state = [&]() -> SettingsViewState& { return qobject_cast<SettingsView*>(settings->content())->state(); };
   const auto popover = [](const char* name) -> QWidget* {
     for (QWidget* window : QApplication::topLevelWidgets())
       if (window->isVisible() && window->objectName() == QLatin1String(name)) return window;
     return nullptr;
   };
+  ASSERT_TRUE(openSettings());
   {
     SCOPED_TRACE("Settings with its getting-started popover");
     // As a module's "Getting started" button asks.
-    view->state().setHelpModule(DesktopModule::weather);
-    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return popover("gettingStartedPopover"); })) << "Settings' popover";
-    walkTextSizes([&] { return QList<QWidget*>{settings, popover("gettingStartedPopover")}; });
+    const auto openHelp = [&] {
+      if (auto* shown = popover("gettingStartedPopover")) shown->close();
+      if (!openSettings()) return false;
+      state().setHelpModule(DesktopModule::weather);
+      return bool(OrvantaTest::waitUntil([&] { return popover("gettingStartedPopover"); }));
+    };
+    ASSERT_TRUE(openHelp()) << "Settings' popover";
+    walkStates([&] { return QList<QWidget*>{settings, popover("gettingStartedPopover")}; }, openHelp);
+    expectClassChecks({popover("gettingStartedPopover")});
     popover("gettingStartedPopover")->close();
   }
-  {
-    // Every tab and each of its pages, Modules with one module's settings open.
-    auto& state = view->state();
-    const std::pair<const char*, std::function<void()>> pages[] = {
-        {"General, App", [&] { state.setGeneralPage(QStringLiteral("app")); }},
-        {"General, Layout", [&] { state.setGeneralPage(QStringLiteral("layout")); }},
-        {"General, Thermal", [&] { state.setGeneralPage(QStringLiteral("thermal")); }},
-        {"Modules, a module's settings", [&] { state.openModuleSettings(DesktopModule::weather); }},
-        // The weather's place lines, each shown in its own state.
-        {"Modules, the weather's place being looked up", [&] { model().setIsUpdatingWeatherLocation(true); }},
-        {"Modules, the weather's place not found", [&] {
-           model().setIsUpdatingWeatherLocation(false);
-           model().setWeatherLocationFeedback(QStringLiteral("No place matches “Atlantis”."));
-         }},
-        {"Modules, the store", [&] {
-           state.setSelectedTab(QStringLiteral("modules"));
-           state.setModulesPage(QStringLiteral("store"));
-         }},
-        {"About", [&] {
-           state.setSelectedTab(QStringLiteral("about"));
-           state.setAboutPage(QStringLiteral("about"));
-         }},
-        {"About, Documentation", [&] { state.setAboutPage(QStringLiteral("documentation")); }},
-    };
-    for (const auto& [page, open] : pages) {
-      SCOPED_TRACE(page);
-      open();
-      walkTextSizes([&] { return QList<QWidget*>{settings}; });
-    }
-    // The sliders whose design reads out a value.
-    state.setSelectedTab(QStringLiteral("general"));
-    state.setGeneralPage(QStringLiteral("thermal"));
-    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-    expectAccessibilityValues({settings}, {{"Battery temperature cutoff", "\\d+ degrees Celsius"}});
-    state.openModuleSettings(DesktopModule::djDeck);
-    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-    expectAccessibilityValues({settings}, {{"Scratch sensitivity", "\\d+%"}});
+  // Every tab and each of its pages, Modules with one module's settings
+  // open; a fresh window is led through the same steps.
+  const std::pair<const char*, std::function<void()>> pages[] = {
+      {"General, App", [&] { state().setGeneralPage(QStringLiteral("app")); }},
+      {"General, Layout", [&] { state().setGeneralPage(QStringLiteral("layout")); }},
+      {"General, Thermal", [&] { state().setGeneralPage(QStringLiteral("thermal")); }},
+      {"Modules, a module's settings", [&] { state().openModuleSettings(DesktopModule::weather); }},
+      // The weather's place lines, each shown in its own state.
+      {"Modules, the weather's place being looked up", [&] { model().setIsUpdatingWeatherLocation(true); }},
+      {"Modules, the weather's place not found", [&] {
+         model().setIsUpdatingWeatherLocation(false);
+         model().setWeatherLocationFeedback(QStringLiteral("No place matches “Atlantis”."));
+       }},
+      {"Modules, the DJ deck's settings", [&] { state().openModuleSettings(DesktopModule::djDeck); }},
+      {"Modules, the store", [&] {
+         state().setSelectedTab(QStringLiteral("modules"));
+         state().setModulesPage(QStringLiteral("store"));
+       }},
+      {"About", [&] {
+         state().setSelectedTab(QStringLiteral("about"));
+         state().setAboutPage(QStringLiteral("about"));
+       }},
+      {"About, Documentation", [&] { state().setAboutPage(QStringLiteral("documentation")); }},
+  };
+  ASSERT_TRUE(openSettings());
+  for (std::size_t page = 0; page < std::size(pages); ++page) {
+    SCOPED_TRACE(pages[page].first);
+    pages[page].second();
+    walkStates([&] { return QList<QWidget*>{settings}; },
+               [&] {
+                 if (!openSettings()) return false;
+                 for (std::size_t step = 0; step <= page; ++step) pages[step].second();
+                 return true;
+               });
+    expectClassChecks({settings});
   }
   SCOPED_TRACE("a card's getting-started popover");
-  ModuleCard card(model(), DesktopModule::weather, 40, nullptr);
-  card.resize(static_cast<int>(desktopColumnWidth) - 28, 300);
-  card.show();
-  card.findChild<ModulePresentationControls*>()->setShowingHelp(true);
-  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return popover("moduleGettingStarted"); })) << "the card's popover";
-  walkTextSizes([&] { return QList<QWidget*>{popover("moduleGettingStarted")}; });
+  std::unique_ptr<ModuleCard> card;
+  const auto openCardHelp = [&] {
+    card.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    card = std::make_unique<ModuleCard>(model(), DesktopModule::weather, 40, nullptr);
+    card->resize(static_cast<int>(desktopColumnWidth) - 28, 300);
+    card->show();
+    card->findChild<ModulePresentationControls*>()->setShowingHelp(true);
+    return bool(OrvantaTest::waitUntil([&] { return popover("moduleGettingStarted"); }));
+  };
+  ASSERT_TRUE(openCardHelp()) << "the card's popover";
+  walkStates([&] { return QList<QWidget*>{popover("moduleGettingStarted")}; }, openCardHelp);
+  expectClassChecks({popover("moduleGettingStarted")});
 }
 
 TEST_F(TextSizeWalkTest, TheMenuPopover) {
   showOnDesktop({DesktopModule::clock});
-  delegate().statusItemController().showPopover();
-  auto* popover = delegate().statusItemController().popover();
-  ASSERT_NE(popover, nullptr);
-  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return popover->isVisible(); })) << "the menu's popover";
-  walkTextSizes([&] { return QList<QWidget*>{popover}; });
+  const auto openPopover = [&] {
+    delegate().statusItemController().showPopover();
+    auto* popover = delegate().statusItemController().popover();
+    return popover && OrvantaTest::waitUntil([&] { return popover->isVisible(); });
+  };
+  ASSERT_TRUE(openPopover()) << "the menu's popover";
+  walkStates([&] { return QList<QWidget*>{delegate().statusItemController().popover()}; },
+             [&] { return rebuildDesktop([] { return true; }) && openPopover(); });
+  expectClassChecks({delegate().statusItemController().popover()});
 }
 
 TEST_F(TextSizeWalkTest, TheFirstRunWindows) {
