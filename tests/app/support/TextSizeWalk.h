@@ -107,7 +107,11 @@ inline int freeWidthBeside(const QWidget& widget) {
   return free;
 }
 
+class ViewLook;
+
 class TextSizeWalk {
+  friend class ViewLook;
+
  public:
   explicit TextSizeWalk(std::vector<FixedSizeText> fixed = {}) : fixed_(std::move(fixed)) {}
 
@@ -318,6 +322,7 @@ class TextSizeWalk {
     return text;
   }
 
+  // The text `widget` shows, if any.
   static QString shownText(const QWidget& widget) {
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) return label->text();
     if (const auto* tool = qobject_cast<const QToolButton*>(&widget);
@@ -784,13 +789,18 @@ class ViewLook {
     part.described = TextSizeWalk::described(widget);
     part.place = QRect(widget.mapTo(&view, QPoint()), widget.size());
     auto& look = part.look;
-    look.emplace_back("place", QStringLiteral("%1,%2 %3x%4")
-                                   .arg(part.place.x())
-                                   .arg(part.place.y())
-                                   .arg(part.place.width())
-                                   .arg(part.place.height()));
-    look.emplace_back("font", fontName(widget.font()));
-    look.emplace_back("text colour", colourName(widget.palette().color(widget.foregroundRole())));
+    // Its place in its parent: a parent moved or grown is one difference,
+    // not one for each widget inside it.
+    look.emplace_back("place in its parent", QStringLiteral("%1,%2 %3x%4")
+                                                 .arg(widget.x())
+                                                 .arg(widget.y())
+                                                 .arg(widget.width())
+                                                 .arg(widget.height()));
+    // The font and colour of what draws a text: a box's own are only its texts'.
+    if (!TextSizeWalk::shownText(widget).isEmpty() || qobject_cast<const QLineEdit*>(&widget)) {
+      look.emplace_back("font", fontName(widget.font()));
+      look.emplace_back("text colour", colourName(widget.palette().color(widget.foregroundRole())));
+    }
     if (widget.autoFillBackground())
       look.emplace_back("ground", colourName(widget.palette().color(widget.backgroundRole())));
     if (!widget.styleSheet().isEmpty()) look.emplace_back("style sheet", widget.styleSheet());

@@ -60,6 +60,7 @@ class PlantedView : public QWidget {
     below_ = new QLabel(QStringLiteral("Low water at dusk"), content);
     below_->setObjectName(QStringLiteral("belowTheFold"));
     rows->addWidget(below_);
+    area->setWidgetResizable(true);
     area->setWidget(content);
     area->setFixedHeight(60);
     // The scroll area fills its content; the window's ground shows through.
@@ -86,6 +87,7 @@ class PlantedView : public QWidget {
     colours.setColor(QPalette::Window, state.dark ? QColor(30, 30, 30) : QColor(246, 246, 246));
     colours.setColor(QPalette::WindowText, state.dark ? QColor(236, 236, 236) : QColor(20, 20, 20));
     colours.setColor(QPalette::ButtonText, colours.color(QPalette::WindowText));
+    colours.setColor(QPalette::Button, state.dark ? QColor(58, 58, 58) : QColor(232, 232, 232));
     setPalette(colours);
     setFont(textFont(state));
   }
@@ -119,7 +121,8 @@ QStringList walkedFaults(PlantedFault fault) {
 }
 
 TEST(WalkOwnFaults, EachPlantedFaultIsReportedAndAViewWithoutOnePasses) {
-  EXPECT_EQ(walkedFaults(PlantedFault::none), QStringList()) << "the view without a planted fault";
+  const QStringList clean = walkedFaults(PlantedFault::none);
+  EXPECT_TRUE(clean.isEmpty()) << "the view without a planted fault:\n" << clean.join(QLatin1Char('\n')).toStdString();
   const struct {
     PlantedFault fault;
     const char* widget;  // as the faults name it
