@@ -105,6 +105,8 @@ void installAccessibleValueFactory() {
 
 void setAccessibleValue(QWidget& widget, const QString& value) {
   installAccessibleValueFactory();
+  // A choice that reads out "Selected" or nothing has a value only while chosen.
+  if (!value.isEmpty()) markGivesAccessibleValue(widget);
   const QVariant previous = widget.property(valueProperty);
   if (previous.isValid() && previous.toString() == value) return;
   widget.setProperty(valueProperty, value);
@@ -125,9 +127,7 @@ QString accessibleValue(const QWidget& widget) { return widget.property(valuePro
 
 void markGivesAccessibleValue(QWidget& widget) { widget.setProperty(givesValueProperty, true); }
 
-bool givesAccessibleValue(const QWidget& widget) {
-  return widget.property(givesValueProperty).toBool() || widget.property(valueProperty).isValid();
-}
+bool givesAccessibleValue(const QWidget& widget) { return widget.property(givesValueProperty).toBool(); }
 
 void setAccessibleAdjustment(QWidget& widget, std::function<void(int step)> adjust) {
   delete adjusterOf(&widget);

@@ -18,9 +18,9 @@ namespace Orvanta {
 void setAccessibleValue(QWidget& widget, const QString& value);
 QString accessibleValue(const QWidget& widget);
 // Marks a control as one that reads out a value, where it is made: one that
-// gets it through setAccessibleValue is marked by it; one that gets it
-// through an interface of its own is marked here. A marked control reading
-// out no value is a fault the view walk reports.
+// gets a value through setAccessibleValue is marked by it; one whose value
+// comes through an interface of its own, or later, is marked here. A marked
+// control reading out no value is a fault the view walk reports.
 void markGivesAccessibleValue(QWidget& widget);
 bool givesAccessibleValue(const QWidget& widget);
 // Installs the interface factory behind setAccessibleValue now; a control

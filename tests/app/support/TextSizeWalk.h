@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QLabel>
 #include <QLayout>
@@ -320,6 +321,12 @@ class TextSizeWalk {
     QString text = QString::fromLatin1(widget.metaObject()->className());
     if (!widget.objectName().isEmpty()) text += QLatin1Char('#') + widget.objectName();
     return text;
+  }
+
+  static bool isScrolledContent(const QWidget& widget) {
+    const QWidget* viewport = widget.parentWidget();
+    const auto* area = qobject_cast<const QScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+    return area && area->widget() == &widget;
   }
 
   // The text `widget` shows, if any.
@@ -648,10 +655,19 @@ class TextSizeWalk {
 class ViewLook {
  public:
   ViewLook() = default;
-  // `view` as it is now, under `name` (the same for the live and the fresh one).
-  ViewLook(QString name, QWidget& view) : name_(std::move(name)) {
+  // `view` as it is now, under `name` (the same for the live and the fresh
+  // one); the places of the widgets that `moves` names (an animation, a
+  // clock's hand) are left out of its picture.
+  ViewLook(QString name, QWidget& view, const std::function<bool(const QWidget&)>& moves = {})
+      : name_(std::move(name)) {
     picture_ = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     visit(view, view, QString());
+    if (!moves) return;
+    QPainter blank(&picture_);
+    blank.setCompositionMode(QPainter::CompositionMode_Source);
+    for (QWidget* widget : view.findChildren<QWidget*>())
+      if (widget->isVisible() && moves(*widget))
+        blank.fillRect(QRect(widget->mapTo(&view, QPoint()), widget->size()), Qt::transparent);
   }
 
   const QString& name() const { return name_; }
@@ -791,9 +807,11 @@ class ViewLook {
     auto& look = part.look;
     // Its place in its parent: a parent moved or grown is one difference,
     // not one for each widget inside it.
+    // A scroll area's content keeps its size; where it is scrolled to is the user's.
+    const QPoint at = TextSizeWalk::isScrolledContent(widget) ? QPoint() : widget.pos();
     look.emplace_back("place in its parent", QStringLiteral("%1,%2 %3x%4")
-                                                 .arg(widget.x())
-                                                 .arg(widget.y())
+                                                 .arg(at.x())
+                                                 .arg(at.y())
                                                  .arg(widget.width())
                                                  .arg(widget.height()));
     // The font and colour of what draws a text: a box's own are only its texts'.

@@ -342,6 +342,13 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     }
   }
 
+  // What draws itself anew while shown, whatever the state: the comparison
+  // leaves it out of the pictures.
+  static bool movesOnItsOwn(const QWidget& widget) {
+    static const char* const moving[] = {"Orvanta::TemperatureCollectingIndicator"};
+    return std::any_of(std::begin(moving), std::end(moving), [&](const char* name) { return widget.inherits(name); });
+  }
+
   // The views of `windows` as the comparison reads them: a column's cards
   // each on its own, any other window whole.
   static std::vector<OrvantaTest::ViewLook> looksOf(const QList<QWidget*>& windows) {
@@ -350,12 +357,12 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       if (!window || !window->isVisible()) continue;
       const auto cards = window->findChildren<ModuleCard*>();
       for (ModuleCard* card : cards)
-        if (card->isVisible()) looks.emplace_back(QStringLiteral("card ") + card->objectName(), *card);
+        if (card->isVisible()) looks.emplace_back(QStringLiteral("card ") + card->objectName(), *card, movesOnItsOwn);
       if (cards.isEmpty())
         looks.emplace_back(QString::fromLatin1(window->metaObject()->className()) + QLatin1Char('#') +
                                window->objectName() + QStringLiteral(" \"") + window->windowTitle() +
                                QLatin1Char('"'),
-                           *window);
+                           *window, movesOnItsOwn);
     }
     return looks;
   }
