@@ -714,7 +714,8 @@ class ViewLook {
           region |= QRect(x, y, 1, 1);
         }
     }
-    if (count > strayPixels)
+    // A column a caret wide is a text cursor that blinks.
+    if (count > strayPixels && region.width() > caretWidth)
       found << view + QStringLiteral("its picture differs from a fresh build's in %1 px within %2,%3 %4x%5, at %6")
                           .arg(count)
                           .arg(region.x())
@@ -743,6 +744,7 @@ class ViewLook {
   // may differ more (a caret, a rounding of a sub-pixel place).
   static constexpr int antiAliasing = 40;
   static constexpr int strayPixels = 12;
+  static constexpr int caretWidth = 2;
 
  private:
   struct Part {

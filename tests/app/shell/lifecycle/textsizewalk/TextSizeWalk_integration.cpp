@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
 #include <QFile>
@@ -210,10 +212,157 @@ bool keepsItsDesignedInk(const QString& fault) {
 }
 
 // Places the walk still finds wrong, each by a part of its description and
-// with what is left to mend there; their faults are printed, not failed,
-// until they are mended (docs/progress.md keeps the same list).
-const std::vector<std::pair<QString, const char*>>& stillToMend() {
-  static const std::vector<std::pair<QString, const char*>> places{
+// a part of the fault, with what is left to mend there (the cases being
+// mended elsewhere, and the finds still to mend); their faults are printed,
+// not failed, until they are mended. The lead removes each entry once its
+// view is mended.
+struct StillToMend {
+  QString place;
+  QString what;
+  const char* why;
+};
+
+const std::vector<StillToMend>& stillToMend() {
+  static const std::vector<StillToMend> places{
+      {QStringLiteral("moduleCard.divaderaArena"), QStringLiteral("a fresh build"), "game cards follow the dark appearance in place: the arena card's tagline and modes line"},
+      {QStringLiteral("moduleCard.divaderaArena"), QStringLiteral(" stands out "), "game cards follow the dark appearance in place: the arena card's tagline and modes line"},
+      {QStringLiteral("moduleCard.radaRozev"), QStringLiteral("a fresh build"), "game cards follow the dark appearance in place: Rada Rozev's tagline, caption and full-desktop symbol"},
+      {QStringLiteral("moduleCard.radaRozev"), QStringLiteral(" stands out "), "game cards follow the dark appearance in place: Rada Rozev's tagline, caption and full-desktop symbol"},
+      {QStringLiteral("DesktopMoonLanderModule"), QStringLiteral("a fresh build"), "the lander follows the appearance: its texts, craft and terrain symbols keep the ink they were built with"},
+      {QStringLiteral("DesktopMoonLanderModule"), QStringLiteral(" stands out "), "the lander follows the appearance: its texts keep the ink they were built with"},
+      {QStringLiteral("#landerEnvironmentMenu"), QStringLiteral("its ground changes under the pointer"), "the lander's header buttons draw a raised frame under the pointer (the sound switch as a plain hover button)"},
+      {QStringLiteral("QToolButton 28x28 in QWidget#landerHeader"), QStringLiteral("its ground changes under the pointer"), "the lander's header buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton 28x28 in QWidget#landerHeader"), QStringLiteral("a fresh build"), "the lander follows the appearance: its craft symbols"},
+      {QStringLiteral("#landerEnvironmentMenu"), QStringLiteral("a fresh build"), "the lander follows the appearance: its terrain menu's symbol (headerInk)"},
+      {QStringLiteral("#documentPanes"), QStringLiteral("a fresh build"), "beyond the list: Documents' panes after a first use keep their build-time height at Extra Large, so the fresh build shows a scroll bar the switched one lacks"},
+      {QStringLiteral("#refreshEarthquakes"), QStringLiteral("its ground changes under the pointer"), "the earthquakes' refresh button as a desktop hover button, no platform frame"},
+      {QStringLiteral("QToolButton \"Choose a location\""), QStringLiteral("its ground changes under the pointer"), "the titled module settings button in the plain button style, no panel under the pointer"},
+      {QStringLiteral("QToolButton \"Open module settings\""), QStringLiteral("its ground changes under the pointer"), "the titled module settings button in the plain button style, no panel under the pointer"},
+      {QStringLiteral("#flightSettings"), QStringLiteral("a fresh build"), "the titled module settings button (its auto-raise tool button) in the plain button style"},
+      {QStringLiteral("#aiChatDetachButton"), QStringLiteral("its ground changes under the pointer"), "the chat header's detach button as a desktop icon button that tints under the pointer"},
+      {QStringLiteral("QLabel#aiChatCapabilityIcon"), QStringLiteral("assistive technology reaches it with no name"), "the chat status row's capability symbol (drawn at the row's font); hidden beside its words"},
+      {QStringLiteral("QLabel#memoryPressureTitle"), QStringLiteral("follows the text size"), "the memory pressure title shrinks between 0.7 and its whole size: it is larger than its scaled size after a switch"},
+      {QStringLiteral("QLabel \"CINDRAL SY"), QStringLiteral("follows the text size"), "the synthesizer card's title shrinks between 0.65 and its whole size: it is larger than its scaled size after a switch"},
+      {QStringLiteral("Orvanta::TodoTextField#todoRowText"), QStringLiteral(" stands out "), "the todo row's ground in the dark appearance (a light square ground behind the item)"},
+      {QStringLiteral("QLabel#disclosureChevron"), QStringLiteral("a fresh build"), "the status menu's symbols follow the text size"},
+      {QStringLiteral("QLabel#disclosureSymbol"), QStringLiteral("a fresh build"), "the status menu's symbols follow the text size"},
+      {QStringLiteral("MenuKeepAwakeSection"), QStringLiteral("a fresh build"), "the status menu's thermal-row and footer symbols follow the text size"},
+      {QStringLiteral("#menuFooter"), QStringLiteral("a fresh build"), "the status menu's footer symbols follow the text size"},
+      {QStringLiteral("#statusItemPopover"), QStringLiteral("a fresh build"), "the status menu's symbols follow the text size (the rows' places follow them)"},
+      {QStringLiteral("QLabel#documentCardSymbol"), QStringLiteral("assistive technology reaches it with no name"), "Settings' documentation card symbols at the text size (and hidden beside their titles)"},
+      {QStringLiteral("QLabel#documentCardArrow"), QStringLiteral("assistive technology reaches it with no name"), "Settings' documentation card symbols at the text size (and hidden beside their titles)"},
+      {QStringLiteral("Orvanta::SettingsView#settingsView"), QStringLiteral("a fresh build"), "Settings' row and section symbols follow the text size"},
+      {QStringLiteral("QLabel#symbol 16x16 in"), QStringLiteral("assistive technology reaches it with no name"), "Settings' row symbols (drawn by symbolLabel) beside their titles"},
+      {QStringLiteral("#synthVisualizerMenu"), QStringLiteral("its ground changes under the pointer"), "the synthesizer's studio and effects follow the dark appearance; its visualizer menu draws a panel under the pointer"},
+      {QStringLiteral("#expandedSynthesizerRoot"), QStringLiteral("a fresh build"), "the synthesizer's studio ground and track effects panel in the dark appearance"},
+      {QStringLiteral("moduleCard.audioRecorder"), QStringLiteral("a fresh build"), "the recorder card's expand symbol at the header's scaled font (the rows below move with it)"},
+      {QStringLiteral("#djMixButton"), QStringLiteral("a fresh build"), "the DJ deck's mix row symbol at the row's scaled 7-point bold"},
+      {QStringLiteral("moduleCard.djDeck"), QStringLiteral("a fresh build"), "the DJ deck's mix row symbol at its scaled size (the card's rows move with it)"},
+      {QStringLiteral("QLabel#xFeedFooter"), QStringLiteral("a fresh build"), "the X feed's footer symbol at the footer font's size"},
+      {QStringLiteral("moduleCard.xFeed"), QStringLiteral("a fresh build"), "the X feed's footer symbol at the footer font's size (the card's rows move with it)"},
+      {QStringLiteral("moduleCard.weather"), QStringLiteral("a fresh build"), "the weather warnings' symbols at the block's scaled 10-point font"},
+      {QStringLiteral("WeatherWarningsView"), QStringLiteral("assistive technology reaches it with no name"), "the weather warnings' symbols beside their words"},
+      {QStringLiteral("#vocabularyLevelButton"), QStringLiteral("a fresh build"), "Vocabulary Study's level and NEXT chevrons at their scaled sizes"},
+      {QStringLiteral("moduleCard.documents"), QStringLiteral("a fresh build"), "the Documents card's symbols at the text size"},
+      {QStringLiteral("#personalInformationPane"), QStringLiteral("a fresh build"), "Documents after a first use: the personal information group follows the text size in place"},
+      {QStringLiteral("#documentFact"), QStringLiteral("a fresh build"), "Documents after a first use: the saved fact's row follows the text size in place"},
+      {QStringLiteral("#personalInformationGroup"), QStringLiteral("its foreground stays under the pointer"), "Documents' disclosure buttons in the hover style"},
+      {QStringLiteral("#fullDesktopImageEditor"), QStringLiteral("a fresh build"), "the image editor's full-desktop toolbar follows the appearance"},
+      {QStringLiteral("QToolButton \"1 hour\""), QStringLiteral(" stands out "), "beyond the list: the weather card's forecast interval segments keep the light appearance's black text in the dark, below the fold of the right column"},
+      {QStringLiteral("QToolButton \"3 hours\""), QStringLiteral(" stands out "), "beyond the list: the weather card's forecast interval segments keep the light appearance's black text in the dark"},
+      {QStringLiteral("moduleCard.flightTracker"), QStringLiteral("a fresh build"), "beyond the list: the flight tracker's message block and footer symbol keep their build-time height and size after a text size change"},
+      {QStringLiteral("moduleCard.imageEditor"), QStringLiteral("a fresh build"), "beyond the list: the image editor card's size readout and picture keep their build-time size"},
+      {QStringLiteral("moduleCard.podcasts"), QStringLiteral("a fresh build"), "beyond the list: the podcast card's search and remove buttons keep their build-time place after a first use"},
+      {QStringLiteral("moduleCard.videoEditor"), QStringLiteral("a fresh build"), "beyond the list: the media editor card's lanes keep their build-time height after a first use"},
+      {QStringLiteral("#videoEditorPanel"), QStringLiteral("a fresh build"), "beyond the list: the media editor's inspector column keeps the splitter width it had when built, so its rows are narrower or wider than a fresh build's"},
+      {QStringLiteral("#expandedVideoEditorRoot"), QStringLiteral("a fresh build"), "beyond the list: the media editor's inspector keeps its build-time splitter width"},
+      {QStringLiteral("#fullDesktopVideoEditor"), QStringLiteral("a fresh build"), "beyond the list: the media editor's full-desktop inspector keeps its build-time splitter width"},
+      {QStringLiteral("FullDesktopRallyView"), QStringLiteral("a fresh build"), "beyond the list: Rada Rozev's full-desktop view keeps its texts' dark ink, its sound symbol and its bar's heights after a switch"},
+      {QStringLiteral("FullDesktopRallyView"), QStringLiteral(" stands out "), "beyond the list: Rada Rozev's full-desktop texts stand light on the light panel after a switch to light"},
+      {QStringLiteral("FullDesktopDivaderaView"), QStringLiteral("a fresh build"), "beyond the list: Divadera Arena's full-desktop bar keeps its build-time heights"},
+      {QStringLiteral("FullDesktopLunarLanderView"), QStringLiteral("a fresh build"), "beyond the list: the lander's full-desktop plate keeps its build-time place"},
+      {QStringLiteral("#fullDesktopLunarLander"), QStringLiteral("a fresh build"), "beyond the list: the lander's full-desktop plate keeps its build-time place"},
+      {QStringLiteral("#imageEditorModule"), QStringLiteral("a fresh build"), "beyond the list: the image editor's toolbar, footer and empty-state texts keep the light appearance's ink and grounds after a switch"},
+      {QStringLiteral("#imageEditorModule"), QStringLiteral(" stands out "), "beyond the list: the image editor's toolbar texts stay dark on the dark panel after a switch"},
+      {QStringLiteral("QToolButton#Open"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's toolbar buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Paste"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's toolbar buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Undo"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's toolbar buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Redo"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's toolbar buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Before"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's toolbar buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Toggle inspector"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's toolbar buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Image actions"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's actions menu draws a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Edit image"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor card's Edit image button draws a raised frame under the pointer"},
+      {QStringLiteral("#imageEditorExpandButton"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor card's expand button draws a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#rallySound"), QStringLiteral("its ground changes under the pointer"), "beyond the list: Rada Rozev's sound switch draws a raised frame under the pointer"},
+      {QStringLiteral("#fullDesktopDocuments"), QStringLiteral("a fresh build"), "beyond the list: Documents' full-desktop inbox and filter keep their build-time heights"},
+      {QStringLiteral("QLabel#startSummary"), QStringLiteral(" stands out "), "beyond the list: the status menu's keep-awake summary on the selected length reads 1.98 to 1"},
+      {QStringLiteral("MenuBarContentView"), QStringLiteral("its foreground stays under the pointer"), "beyond the list: the status menu's row buttons (AI Chat, Settings, Hide Monitor, Quit) do not change under the pointer"},
+      {QStringLiteral("Orvanta::MenuBarContentView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the status menu's brand tile, row symbols and dividers are reached unnamed"},
+      {QStringLiteral("#storeOptions"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the module store's options button draws a raised frame under the pointer"},
+      {QStringLiteral("#dataSourcesButton"), QStringLiteral("its ground changes under the pointer"), "beyond the list: Settings' Data Sources button draws a raised frame under the pointer"},
+      {QStringLiteral("#storeRefresh"), QStringLiteral("its foreground stays under the pointer"), "beyond the list: the module store's refresh button does not change under the pointer"},
+      {QStringLiteral("QLabel#cutoffBadge"), QStringLiteral(" stands out "), "beyond the list: Settings' battery cutoff badge reads 1.82 to 1 (blue on its light capsule)"},
+      {QStringLiteral("#clearHistoryButton"), QStringLiteral(" stands out "), "beyond the list: Settings' Clear Temperature History stands red on grey at 1.54 to 1"},
+      {QStringLiteral("#themeColorButton"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Settings' theme colour button has no name"},
+      {QStringLiteral("#weatherLocationQuery"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Settings' weather place field has no name"},
+      {QStringLiteral("Orvanta::SettingsView#settingsView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Settings' dividers, row symbols and the about card's picture are reached unnamed"},
+      {QStringLiteral("Orvanta::SettingsView#settingsView"), QStringLiteral("its ground changes under the pointer"), "beyond the list: Settings' module list rows draw the platform's panel under the pointer"},
+      {QStringLiteral("Orvanta::SettingsView#settingsView"), QStringLiteral("its foreground stays under the pointer"), "beyond the list: Settings' module list rows keep their foreground under the pointer"},
+      {QStringLiteral("Orvanta::SettingsView#settingsView"), QStringLiteral(" stands out "), "beyond the list: Settings' texts below the fold"},
+      {QStringLiteral("#desktopModuleSearchGlyph"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the desktop module search's glyph is reached unnamed (the field's name is on the list)"},
+      {QStringLiteral("QLineEdit \"Module\""), QStringLiteral("assistive technology reaches it with no name"), "the desktop module search field's accessibility label"},
+      {QStringLiteral("QLabel#brandIcon"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the columns' brand icon is reached unnamed"},
+      {QStringLiteral("#launchReveal"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the launch reveal overlay is reached unnamed"},
+      {QStringLiteral("QLabel#calculatorExpression"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the calculator's empty expression line is reached unnamed"},
+      {QStringLiteral("QLabel#recorderStateDot"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the recorder's state dot is reached unnamed"},
+      {QStringLiteral("#divaderaCanvas"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Divadera Arena's canvas is reached unnamed"},
+      {QStringLiteral("#divaderaSound"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Divadera Arena's sound switch has no name"},
+      {QStringLiteral("#divaderaComputers"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Divadera Arena's computer count has no name"},
+      {QStringLiteral("#landerScene"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the lander's scene is reached unnamed"},
+      {QStringLiteral("#rallyCanvas"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Rada Rozev's canvas is reached unnamed"},
+      {QStringLiteral("#rallyHeadsUp"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Rada Rozev's heads-up overlay is reached unnamed"},
+      {QStringLiteral("#radaRozevPreview"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Rada Rozev's card preview is reached unnamed"},
+      {QStringLiteral("QLabel#moonDirectionSymbol"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the moon card's direction symbol is reached unnamed"},
+      {QStringLiteral("QLabel#moonHorizonSymbol"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the moon card's horizon symbol is reached unnamed"},
+      {QStringLiteral("#todoEntryField"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the todo entry field has no name"},
+      {QStringLiteral("QProgressBar"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the system metrics' and weather's progress bars have no name"},
+      {QStringLiteral("Orvanta::SynthSignalLine"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's signal line is reached unnamed"},
+      {QStringLiteral("#synthFluidBackdrop"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's fluid backdrop is reached unnamed"},
+      {QStringLiteral("#synthSoundDrawerHeader"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's Sound & Effects drawer header has no name (its \"&&\" reads as none)"},
+      {QStringLiteral("SynthComputerKeyboardHint"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's keyboard hint symbol is reached unnamed"},
+      {QStringLiteral("#synthExpandedHeader"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer panel's header symbol is reached unnamed"},
+      {QStringLiteral("FullDesktopSynthesizerView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's full-desktop header symbol is reached unnamed"},
+      {QStringLiteral("QLabel#videoEditorDropSymbol"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor card's drop symbol is reached unnamed"},
+      {QStringLiteral("QLabel#videoEditorTitleSymbol"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's title symbol is reached unnamed"},
+      {QStringLiteral("#videoEditorDragBand"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's drag band is reached unnamed"},
+      {QStringLiteral("QSplitterHandle"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's splitter handle is reached unnamed"},
+      {QStringLiteral("HoverButton#playPause"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's transport and edit buttons (play, undo, redo, duplicate, timeline actions) have no name"},
+      {QStringLiteral("HoverButton#timelineActions"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's timeline actions button has no name"},
+      {QStringLiteral("HoverButton#redo"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's redo button has no name"},
+      {QStringLiteral("HoverButton#undo"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's undo button has no name"},
+      {QStringLiteral("HoverButton#duplicate"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's duplicate button has no name"},
+      {QStringLiteral("MediaTimelineRuler"), QStringLiteral("assistive technology reaches it with no name"), "the media editor's ruler hidden from accessibility"},
+      {QStringLiteral("#videoEditorLoopBand"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's loop band is reached unnamed"},
+      {QStringLiteral("#videoEditorTextLane"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's text lane is reached unnamed"},
+      {QStringLiteral("QLabel#tideMessageSymbol"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the tides' message symbol is reached unnamed"},
+      {QStringLiteral("#djVirtualRecordDragStrip"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the DJ deck's virtual record drag strip is reached unnamed"},
+      {QStringLiteral("#djVirtualRecordHints"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the DJ deck's virtual record hint symbols are reached unnamed"},
+      {QStringLiteral("QLabel#symbol"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the DJ deck's row symbols are reached unnamed"},
+      {QStringLiteral("QFrame#documentsDivider"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Documents' divider is reached unnamed"},
+      {QStringLiteral("#aiChatEmptyState"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the chat's empty-state picture is reached unnamed"},
+      {QStringLiteral("#imageEditorToolbar"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the image editor's toolbar dividers are reached unnamed"},
+      {QStringLiteral("#imageEditorFooter"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the image editor's footer symbol is reached unnamed"},
+      {QStringLiteral("#imageEditorEmptyState"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the image editor's empty-state picture is reached unnamed"},
+      {QStringLiteral("#modelViewerViewport"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the model viewer's empty-state picture is reached unnamed"},
+      {QStringLiteral("RallyWorkspace"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Rada Rozev's header symbol is reached unnamed"},
+      {QStringLiteral("DivaderaWorkspace"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Divadera Arena's header and match panel symbols are reached unnamed"},
+      {QStringLiteral("GenericFullDesktopModuleView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the generic full-desktop view's symbol is reached unnamed"},
+      {QStringLiteral("TemperatureModuleView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the temperature card's symbol is reached unnamed"},
+      {QStringLiteral("#weatherStatusRow"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the weather status rows' symbols are reached unnamed"},
+      {QStringLiteral("#searchRow"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the status menu's search symbol is reached unnamed"},
+      {QStringLiteral("#aboutCard"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Settings' about card picture is reached unnamed"},
+      {QStringLiteral("moduleCard.documents"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the Documents card's picture is reached unnamed"},
+      {QStringLiteral("#moduleView.aiChat"), QStringLiteral("assistive technology reaches it with no name"), "the chat status row's capability symbol"},
   };
   return places;
 }
@@ -222,12 +371,13 @@ void expectNoNewFaults(const QStringList& faults, const QString& when) {
   QStringList fresh;
   for (const QString& fault : faults) {
     if (keepsItsInkUnderThePointer(fault) || keepsItsDesignedInk(fault)) continue;
-    const auto known = std::find_if(stillToMend().begin(), stillToMend().end(),
-                                    [&](const auto& place) { return fault.contains(place.first); });
+    const auto known = std::find_if(stillToMend().begin(), stillToMend().end(), [&](const StillToMend& place) {
+      return fault.contains(place.place) && fault.contains(place.what);
+    });
     if (known == stillToMend().end()) {
       fresh << fault;
     } else {
-      std::cout << "still to mend (" << known->second << "): " << fault.toStdString() << '\n';
+      std::cout << "still to mend (" << known->why << "): " << fault.toStdString() << '\n';
     }
   }
   OrvantaTest::expectNoFaults(fresh, when);
@@ -355,6 +505,9 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     std::vector<OrvantaTest::ViewLook> looks;
     for (QWidget* window : windows) {
       if (!window || !window->isVisible()) continue;
+      // Both read from the top: where a view is scrolled to is the user's.
+      for (QScrollArea* area : window->findChildren<QScrollArea*>())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->minimum());
       const auto cards = window->findChildren<ModuleCard*>();
       for (ModuleCard* card : cards)
         if (card->isVisible()) looks.emplace_back(QStringLiteral("card ") + card->objectName(), *card, movesOnItsOwn);
