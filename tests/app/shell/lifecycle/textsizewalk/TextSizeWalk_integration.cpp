@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QRegularExpression>
 #include <QApplication>
+#include <QDateTime>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -552,11 +553,20 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       expectNoNewFaults(walk.faults(windows(), state.size), when);
       expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), state.dark ? Qt::black : Qt::white), when);
       if (alsoCheck) alsoCheck(state.size, when);
+      // The clocks and the sky show the current minute: where it turns
+      // between the two builds, their views differ by it, and this change
+      // goes uncompared.
+      const auto minute = [] { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")); };
+      const QString liveMinute = minute();
       const auto live = looksOf(windows());
       ASSERT_TRUE(rebuild()) << "a fresh build " << when.toStdString();
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-      expectNoNewFaults(OrvantaTest::ViewLook::differences(live, looksOf(windows())),
-                        when + QStringLiteral(", against a fresh build"));
+      const auto fresh = looksOf(windows());
+      if (minute() != liveMinute) {
+        std::cout << "the minute turned between the builds " << when.toStdString() << ": not compared\n";
+        continue;
+      }
+      expectNoNewFaults(OrvantaTest::ViewLook::differences(live, fresh), when + QStringLiteral(", against a fresh build"));
     }
   }
 
