@@ -6,8 +6,12 @@
 // as its text at its width, a one-line label fits its text or elides it, a
 // button or field shows its text's whole height and width, and no control
 // lies outside the widgets that clip it (its window, a scroll area's
-// content). Each fault names the widget: its class, object name, text and
-// parents up to its window.
+// content). Beside it: the contrast of every text wherever it lies in a
+// scroll view, the plain buttons' look under the pointer, the elements
+// assistive technology reaches unnamed, the marked controls that read out
+// no value, and ViewLook, which compares a view switched while open with a
+// fresh build in the same state. Each fault names the widget: its class,
+// object name, text and parents up to its window.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>

@@ -1,11 +1,16 @@
-// Every text follows the text size in place: the desktop's columns with
-// every built-in module's card at the column width, each module's expanded
-// panel (720 x 520), the Settings window with a module's getting-started
-// popover, the status menu's popover with its own, and the first-run
-// windows are shown, the text size goes Standard -> Extra Large -> Small ->
-// Standard while they stay open (Settings on each of its pages), and after
-// each step every shown text has the size the step gives it and none is cut
-// (TextSizeWalk.h).
+// Every view switched while open looks as one built in that state: the
+// desktop's columns with every built-in module's card at the column width,
+// each module's expanded panel (720 x 520) and full-desktop view, the
+// Settings window on each of its pages with a module's getting-started
+// popover, a card's popover and the status menu's popover, in the empty
+// state and after a first use, are switched live from light at Standard to
+// each appearance and text size, one change at a time; after each change
+// every shown text has the size the step gives it, is whole and stands out
+// from its ground wherever it lies, and each view is compared widget by
+// widget and by its picture with a fresh build in that state
+// (TextSizeWalk.h). The first-run windows are walked through the text sizes.
+// Then the checks by class: plain buttons under the pointer, unnamed
+// elements, and the marked controls' accessibility values.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QRegularExpression>
