@@ -264,8 +264,7 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("moduleCard.audioRecorder"), QStringLiteral("a fresh build"), "the recorder card's expand symbol at the header's scaled font (the rows below move with it)"},
       {QStringLiteral("#djMixButton"), QStringLiteral("a fresh build"), "the DJ deck's mix row symbol at the row's scaled 7-point bold"},
       {QStringLiteral("moduleCard.djDeck"), QStringLiteral("a fresh build"), "the DJ deck's mix row symbol at its scaled size (the card's rows move with it)"},
-      {QStringLiteral("QLabel#xFeedFooter"), QStringLiteral("a fresh build"), "the X feed's footer symbol at the footer font's size"},
-      {QStringLiteral("moduleCard.xFeed"), QStringLiteral("a fresh build"), "the X feed's footer symbol at the footer font's size (the card's rows move with it)"},
+      {QStringLiteral("moduleCard.xFeed"), QStringLiteral("a fresh build"), "beyond the list: the X feed card's caption, footer and source keep their build-time heights after a text size change, so its rows stand 2 px off"},
       {QStringLiteral("moduleCard.weather"), QStringLiteral("a fresh build"), "the weather warnings' symbols at the block's scaled 10-point font"},
       {QStringLiteral("WeatherWarningsView"), QStringLiteral("assistive technology reaches it with no name"), "the weather warnings' symbols beside their words"},
       {QStringLiteral("#vocabularyLevelButton"), QStringLiteral("a fresh build"), "Vocabulary Study's level and NEXT chevrons at their scaled sizes"},
@@ -276,7 +275,8 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("#fullDesktopImageEditor"), QStringLiteral("a fresh build"), "the image editor's full-desktop toolbar follows the appearance"},
       {QStringLiteral("QToolButton \"1 hour\""), QStringLiteral(" stands out "), "beyond the list: the weather card's forecast interval segments keep the light appearance's black text in the dark, below the fold of the right column"},
       {QStringLiteral("QToolButton \"3 hours\""), QStringLiteral(" stands out "), "beyond the list: the weather card's forecast interval segments keep the light appearance's black text in the dark"},
-      {QStringLiteral("moduleCard.flightTracker"), QStringLiteral("a fresh build"), "beyond the list: the flight tracker's message block and footer symbol keep their build-time height and size after a text size change"},
+      {QStringLiteral("QLabel#flightFooter"), QStringLiteral("a fresh build"), "the flight tracker's footer symbol at the footer font's size"},
+      {QStringLiteral("moduleCard.flightTracker"), QStringLiteral("a fresh build"), "beyond the list: the flight tracker's key-required message block and its source line keep their build-time heights after a text size change"},
       {QStringLiteral("moduleCard.imageEditor"), QStringLiteral("a fresh build"), "beyond the list: the image editor card's size readout and picture keep their build-time size"},
       {QStringLiteral("moduleCard.podcasts"), QStringLiteral("a fresh build"), "beyond the list: the podcast card's search and remove buttons keep their build-time place after a first use"},
       {QStringLiteral("moduleCard.videoEditor"), QStringLiteral("a fresh build"), "beyond the list: the media editor card's lanes keep their build-time height after a first use"},
@@ -501,7 +501,8 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
   // What draws itself anew while shown, whatever the state: the comparison
   // leaves it out of the pictures.
   static bool movesOnItsOwn(const QWidget& widget) {
-    static const char* const moving[] = {"Orvanta::TemperatureCollectingIndicator"};
+    // The collecting indicator's dots; the moon's sky, whose readouts move from second to second.
+    static const char* const moving[] = {"Orvanta::TemperatureCollectingIndicator", "Orvanta::MoonExpandedView"};
     return std::any_of(std::begin(moving), std::end(moving), [&](const char* name) { return widget.inherits(name); });
   }
 
