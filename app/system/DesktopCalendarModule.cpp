@@ -632,7 +632,11 @@ void DesktopCalendarModule::renderDay() {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(5);
     auto* symbol = plainLabel(row);
-    symbol->setPixmap(symbolIcon(QStringLiteral("calendar"), withOpacity(palette.ink, 0.48), 10).pixmap(10, 10));
+    // The symbol grows with the row's text.
+    const int symbolSide = scaledSymbolSide(8, scale(model_.appFontSize()));
+    symbol->setObjectName(QStringLiteral("calendarEventSymbol"));
+    symbol->setPixmap(symbolIcon(QStringLiteral("calendar"), withOpacity(palette.ink, 0.48), symbolSide)
+                          .pixmap(symbolSide, symbolSide));
     auto* time = plainLabel(row, calendarEventTimeText(event, day));
     time->setFont(rowFont);
     setLabelColor(time, withOpacity(palette.ink, 0.58));
@@ -674,7 +678,7 @@ void DesktopCalendarModule::renderDay() {
   setLabelColor(status_, withOpacity(palette.ink, 0.42));
   footerButton_->setText(footerButtonText());
   footerButton_->setEnabled(!isSaving_);
-  QFont buttonFont = fixedFont(9, QFont::DemiBold);
+  QFont buttonFont = fixedFont(10, QFont::DemiBold);
   footerButton_->setFont(buttonFont);
   footerButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0 2px; }")
                                    .arg(withOpacity(palette.ink, 0.82).name(QColor::HexArgb)));

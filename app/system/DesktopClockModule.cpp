@@ -283,7 +283,8 @@ void DesktopClockModule::buildClocks(QVBoxLayout* into) {
     }
     auto* caption = new QHBoxLayout;
     caption->setSpacing(6);
-    clock.date = fittingLabel(clock.tile, captionFont, ink(model_, 0.58), 1.0);
+    // One line: the date shrinks as the city does before either is cut.
+    clock.date = fittingLabel(clock.tile, captionFont, ink(model_, 0.58), 0.7);
     clock.city = fittingLabel(clock.tile, captionFont, ink(model_, 0.58), 0.7, Qt::AlignRight | Qt::AlignVCenter);
     caption->addWidget(clock.date);
     caption->addSpacing(4);

@@ -62,7 +62,8 @@ class ZoneRowDelegate : public QStyledItemDelegate {
     painter->drawText(QRectF(text.left(), top, text.width() - checkWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, text.width() - checkWidth));
     painter->setFont(idFont);
-    painter->setPen(withOpacity(palette_.ink, 0.44));
+    // Under the pointer the whole row turns to full ink, identifier included.
+    painter->setPen(hovered ? palette_.ink : withOpacity(palette_.ink, 0.44));
     const QString identifier = index.data(identifierRole).toString();
     painter->drawText(QRectF(text.left(), top + titleHeight + 1, text.width() - checkWidth, idHeight),
                       Qt::AlignLeft | Qt::AlignVCenter,

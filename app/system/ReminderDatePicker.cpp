@@ -1,5 +1,6 @@
 #include "app/system/ReminderDatePicker.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/hover/ControlHover.h"
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -59,9 +60,11 @@ ReminderDatePicker::ReminderDatePicker(OptionalDateBinding reminderDate, QDateTi
   row->addWidget(label);
   row->addWidget(edit_, 1);
   picker->addLayout(row);
-  removeButton_ = new QPushButton(tr("Remove reminder"), pickerRow_);
-  removeButton_->setFlat(true);
-  removeButton_->setStyleSheet(QStringLiteral("QPushButton { color: rgb(255, 59, 48); text-align: left; }"));
+  // A plain hover button: no panel, its title at the stack's leading edge
+  // and red at rest and under the pointer.
+  removeButton_ = new HoverButton(tr("Remove reminder"), pickerRow_);
+  removeButton_->setObjectName(QStringLiteral("reminderRemoveButton"));
+  removeButton_->setTitleColor(QColor(255, 59, 48));
   picker->addWidget(removeButton_, 0, Qt::AlignLeft);
   stack->addWidget(pickerRow_);
 

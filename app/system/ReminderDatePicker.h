@@ -18,6 +18,8 @@ class QPushButton;
 
 namespace Orvanta {
 
+class HoverButton;
+
 // The start of the hour holding `date`, plus one hour, in local time (a
 // time on the hour gives the following hour).
 QDateTime nextWholeHour(const QDateTime& date);
@@ -47,6 +49,7 @@ class ReminderDatePicker : public QWidget {
   void pressRemoveReminder();
   bool showsPicker() const;
   QDateTimeEdit* dateEdit() const { return edit_; }
+  HoverButton* removeButton() const { return removeButton_; }
 
  private:
   OptionalDateBinding reminderDate_;
@@ -54,7 +57,7 @@ class ReminderDatePicker : public QWidget {
   QPushButton* setButton_;
   QWidget* pickerRow_;
   QDateTimeEdit* edit_;
-  QPushButton* removeButton_;
+  HoverButton* removeButton_;
 };
 
 }  // namespace Orvanta

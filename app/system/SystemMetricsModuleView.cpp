@@ -167,8 +167,8 @@ void SystemMetricsModuleView::refresh() {
     const QFont font = fixedFont(11, QFont::Medium, FontDesign::monospaced);
     row.title->setFont(font);
     row.text->setFont(font);
-    setLabelColor(row.title, withOpacity(ink, 0.72));
-    setLabelColor(row.text, withOpacity(ink, 0.72));
+    setLabelColor(row.title, withOpacity(ink, 0.78));
+    setLabelColor(row.text, withOpacity(ink, 0.78));
     row.text->setText(resourceUsageText(bytes, resourceUsageShare(row.kind, usage, metrics)));
   }
   session_->setVisible(model_.hasActiveSession());

@@ -218,7 +218,7 @@ void TemperatureModuleView::refreshAppearance() {
   trendLabel_->setFont(scaledFont(8, size, QFont::Normal));
   setLabelColor(trendLabel_, inkColor(model_, 0.7));
   placeholderText_->setFont(scaledFont(8, size, QFont::Normal));
-  setLabelColor(placeholderText_, inkColor(model_, 0.6));
+  setLabelColor(placeholderText_, inkColor(model_, 0.78));
   spinner_->setInk(inkColor(model_, 0.7));
   QFont timeFont = scaledFont(7, size, QFont::Medium, FontDesign::standard, true);
   for (auto* label : {timeStart_, timeMiddle_, timeEnd_}) {

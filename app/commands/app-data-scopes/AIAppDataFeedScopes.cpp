@@ -59,10 +59,10 @@ QString xFeedAppDataText(const AppModel& model, const QTimeZone& zone) {
     for (std::size_t index = 0; index < std::min<std::size_t>(feed->posts.size(), count); ++index) {
       const auto& post = feed->posts[index];
       // Everything of a post comes from the service, so each field is bounded.
-      lines.append(QStringLiteral("- id ") + boundedText(post.id, 500) + QStringLiteral("; @") +
-                   boundedText(post.authorUsername, 300) +
+      lines.append(QStringLiteral("- id ") + boundedLineText(post.id, 500) + QStringLiteral("; @") +
+                   boundedLineText(post.authorUsername, 300) +
                    QStringLiteral("; ") + timestampText(post.createdAt, zone) + QStringLiteral("; ") +
-                   boundedText(post.text, 1000));
+                   boundedLineText(post.text, 1000));
     }
     posts = lines.join(u'\n');
   }

@@ -97,12 +97,12 @@ std::optional<QString> podcastsAppDataText(const AppModel& model) {
   const QTimeZone zone = zoneOrSystem(model.weatherTimeZoneIdentifier());
   const QString subscriptions =
       listed(catcher->subscriptions(), 50, QStringLiteral("- none"), [](const PodcastSubscription& subscription) {
-        return QStringLiteral("- id ") + boundedText(subscription.id, 500) + QStringLiteral("; ") +
-               boundedText(subscription.title, 300) + QStringLiteral("; ") + boundedText(subscription.author, 300);
+        return QStringLiteral("- id ") + boundedLineText(subscription.id, 500) + QStringLiteral("; ") +
+               boundedLineText(subscription.title, 300) + QStringLiteral("; ") + boundedLineText(subscription.author, 300);
       });
   const QString episodes = listed(catcher->episodes(), 100, QStringLiteral("- none"), [&](const PodcastEpisode& episode) {
-    return QStringLiteral("- id ") + boundedText(episode.id, 500) + QStringLiteral("; ") +
-           boundedText(episode.title, 500) + QStringLiteral("; published ") +
+    return QStringLiteral("- id ") + boundedLineText(episode.id, 500) + QStringLiteral("; ") +
+           boundedLineText(episode.title, 500) + QStringLiteral("; published ") +
            (episode.publishedAt ? timestampText(*episode.publishedAt, zone) : QStringLiteral("unknown")) +
            QStringLiteral("; duration ") +
            (episode.duration ? fixed(*episode.duration, 2) + QStringLiteral(" seconds") : QStringLiteral("unknown"));
@@ -110,13 +110,13 @@ std::optional<QString> podcastsAppDataText(const AppModel& model) {
   const QString results =
       listed(catcher->searchResults(), 20, QStringLiteral("- none"), [](const PodcastSearchResult& result) {
         return QStringLiteral("- id ") + QString::number(result.id) + QStringLiteral("; ") +
-               boundedText(result.title, 300) + QStringLiteral("; ") + boundedText(result.author, 300);
+               boundedLineText(result.title, 300) + QStringLiteral("; ") + boundedLineText(result.author, 300);
       });
   const auto current = catcher->currentEpisode();
   return QStringLiteral("Selected subscription: ") +
-         (catcher->selectedSubscriptionID() ? boundedText(*catcher->selectedSubscriptionID(), 500)
+         (catcher->selectedSubscriptionID() ? boundedLineText(*catcher->selectedSubscriptionID(), 500)
                                             : QStringLiteral("none")) +
-         QStringLiteral("\nPlayback: ") + (current ? boundedText(current->title, 500) : QStringLiteral("nothing loaded")) +
+         QStringLiteral("\nPlayback: ") + (current ? boundedLineText(current->title, 500) : QStringLiteral("nothing loaded")) +
          QStringLiteral("; ") + fixed(catcher->currentTime(), 2) + u'/' + fixed(catcher->duration(), 2) +
          QStringLiteral(" seconds; playing: ") + yesNo(catcher->isPlaying()) + QStringLiteral("\nSubscriptions:\n") +
          subscriptions + QStringLiteral("\nEpisodes:\n") + episodes + QStringLiteral("\nSearch results:\n") + results;

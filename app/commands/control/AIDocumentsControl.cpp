@@ -180,9 +180,12 @@ Reply prepareReview(AppModel& model, Documents& documents, bool filling, std::st
   if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!connection) co_return std::unexpected(AIAppControlError::unavailable(message(connection.error())));
   documents.prepareRequestReview(*connection, filling);
-  auto finishing = finishOperation(documents, stop);
-  if (const auto finished = co_await finishing; !finished) co_return std::unexpected(finished.error());
+  auto waiting = documents.waitForCurrentOperation(stop);
+  co_await waiting;
   if (!held) co_return std::unexpected(applicationGone());
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
+  // The review is what was asked for: without one the answer says so in its
+  // own words, and a reason the preparation left stays the model's error.
   if (!documents.hasRequestReview()) co_return std::unexpected(unavailable("Document review could not be prepared"));
   presentDocuments(model);
   co_return QStringLiteral(
@@ -203,10 +206,10 @@ Reply createDraft(AppModel& model, Documents& documents, std::stop_token stop) {
   QPointer<AppModel> held(&model);
   documents.createFilledDraft();
   auto waiting = documents.waitForCurrentOperation(stop);
-  const auto finished = co_await waiting;
+  co_await waiting;
   if (!held) co_return std::unexpected(applicationGone());
   if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
-  if (!finished) co_return std::unexpected(AIAppControlError::unavailable(finished.error()));
+  // As for the review: a reason the save left stays the model's error.
   if (drafts() <= before) co_return std::unexpected(unavailable("No new document draft was saved"));
   presentDocuments(model);
   co_return QStringLiteral(

@@ -26,6 +26,7 @@
 #include "app/info/todo/TodoTextField.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/text/LocalDateText.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
@@ -346,6 +347,8 @@ DesktopTodoListModule::DesktopTodoListModule(AppModel& model, QWidget* parent)
   rowsLayout_->addWidget(endLane_);
   rowsLayout_->addStretch(1);
   scroll_->setWidget(rowsHost_);
+  // After setWidget, which turns the rows' ground on.
+  makeSeeThrough(*scroll_);
   stack->addWidget(scroll_);
 
   entryRow_ = new QWidget(this);

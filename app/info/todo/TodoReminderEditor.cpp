@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextLayout>
@@ -166,8 +167,8 @@ void TodoReminderEditor::save() {
   Q_UNUSED(task);
 }
 
-// The user's Cancel closes in both states; a running save completes in the
-// model without the popover.
+// The user's Cancel (or a press outside) closes in both states; a running
+// save completes in the model without the popover.
 void TodoReminderEditor::cancel() {
   cancelled_ = true;
   close();
@@ -183,6 +184,13 @@ void TodoReminderEditor::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QFrame::keyPressEvent(event);
+}
+
+void TodoReminderEditor::mousePressEvent(QMouseEvent* event) {
+  // The popup's own handling closes it for a press outside; that close must
+  // not wait for a running save, or the popup keeps the pointer meanwhile.
+  if (!rect().contains(event->position().toPoint())) cancelled_ = true;
+  QFrame::mousePressEvent(event);
 }
 
 void TodoReminderEditor::closeEvent(QCloseEvent* event) {

@@ -50,9 +50,11 @@ class TodoReminderEditor : public QFrame {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  // Refused while a save runs unless the user cancelled: a window its
-  // failure opens (the status menu's alert) would close the popover and
-  // lose the user's date.
+  // A press outside the popover is the user's dismissal, as Cancel is.
+  void mousePressEvent(QMouseEvent* event) override;
+  // Refused while a save runs unless the user dismissed the popover: a
+  // window its failure opens (the status menu's alert) would close the
+  // popover and lose the user's date.
   void closeEvent(QCloseEvent* event) override;
 
  private:

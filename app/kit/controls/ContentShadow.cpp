@@ -12,10 +12,36 @@
 
 namespace Orvanta {
 
+namespace {
+
+// Qt's own drop shadow keeps every widget's last off-screen picture in the
+// global pixmap cache, which it never reads back for a widget: hundreds of
+// shadowed texts held about a megabyte there. This one draws the widget off
+// screen for each paint and keeps nothing.
+class UncachedDropShadow final : public QGraphicsDropShadowEffect {
+ public:
+  explicit UncachedDropShadow(QWidget& widget) : QGraphicsDropShadowEffect(&widget), widget_(widget) {}
+
+ protected:
+  void draw(QPainter* painter) override {
+    if (widget_.size().isEmpty()) return;
+    paintWithContentShadow(*painter, widget_.size(), painter->device()->devicePixelRatioF(), color(),
+                           [this](QPainter& offscreen) {
+                             // Only the widget and its children: the window's ground stays out of the shape.
+                             widget_.render(&offscreen, QPoint(), QRegion(), QWidget::DrawChildren);
+                           });
+  }
+
+ private:
+  QWidget& widget_;
+};
+
+}  // namespace
+
 void setContentShadow(QWidget& widget, const QColor& colour) {
   auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(widget.graphicsEffect());
   if (!shadow) {
-    shadow = new QGraphicsDropShadowEffect(&widget);
+    shadow = new UncachedDropShadow(widget);
     shadow->setBlurRadius(2);
     shadow->setOffset(0, 1);
     widget.setGraphicsEffect(shadow);

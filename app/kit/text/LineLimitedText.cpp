@@ -1,6 +1,8 @@
 #include "app/kit/text/LineLimitedText.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -28,6 +30,58 @@ QStringList lineLimitedText(const QString& text, const QFont& font, double width
   layout.endLayout();
   if (cut) *cut = goesOn;
   return laid;
+}
+
+FirstLinesLabel::FirstLinesLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  // It wraps, to its own limit: whoever asks how tall it must be asks
+  // heightForWidth.
+  setWordWrap(true);
+  // Its width comes from the layout; the text only sets the height.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void FirstLinesLabel::setLineLimit(int lines) {
+  lines = std::max(lines, 1);
+  if (lines == lineLimit_) return;
+  lineLimit_ = lines;
+  updateGeometry();
+  update();
+}
+
+QStringList FirstLinesLabel::shownLines() const {
+  if (text().isEmpty()) return {};
+  const int margins = contentsMargins().left() + contentsMargins().right();
+  return lineLimitedText(text(), font(), std::max(width() - margins, 1), lineLimit_);
+}
+
+int FirstLinesLabel::heightForWidth(int width) const {
+  const int margins = contentsMargins().left() + contentsMargins().right();
+  const qsizetype lines =
+      text().isEmpty() ? 1 : lineLimitedText(text(), font(), std::max(width - margins, 1), lineLimit_).size();
+  return static_cast<int>(std::max<qsizetype>(lines, 1)) * QFontMetrics(font()).lineSpacing() +
+         contentsMargins().top() + contentsMargins().bottom();
+}
+
+QSize FirstLinesLabel::sizeHint() const {
+  return {QFontMetrics(font()).averageCharWidth() * 12, heightForWidth(std::max(width(), 1))};
+}
+
+QSize FirstLinesLabel::minimumSizeHint() const {
+  return {0, QFontMetrics(font()).lineSpacing() + contentsMargins().top() + contentsMargins().bottom()};
+}
+
+void FirstLinesLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setFont(font());
+  painter.setPen(palette().color(foregroundRole()));
+  const QRect area = contentsRect();
+  const QFontMetrics metrics(font());
+  int baseline = area.top() + metrics.ascent();
+  for (const QString& line : shownLines()) {
+    painter.drawText(area.left(), baseline, line);
+    baseline += metrics.lineSpacing();
+  }
 }
 
 }  // namespace Orvanta

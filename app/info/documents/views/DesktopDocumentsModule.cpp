@@ -143,40 +143,6 @@ QFrame* divider(QWidget* parent, const AppModel& model, double opacity) {
 // The caption style against the card's body text, which follows the text size.
 void useCaptionFont(QLabel* label) { setRelativeTextSize(*label, 0.85); }
 
-// Plain text in at most `lines` lines at the label's width, the last one
-// ending in "…" when more would follow.
-class LineLimitedLabel final : public QLabel {
- public:
-  LineLimitedLabel(int lines, QWidget* parent) : QLabel(parent), lines_(lines) {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-  }
-  void setFullText(const QString& text) {
-    full_ = text;
-    fit();
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    fit();
-  }
-  void changeEvent(QEvent* event) override {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) fit();
-  }
-
- private:
-  void fit() {
-    const QStringList shown = lineLimitedText(full_, font(), std::max(contentsRect().width(), 1), lines_);
-    const QString joined = shown.join(u'\n');
-    if (joined != text()) setText(joined);
-  }
-
-  int lines_;
-  QString full_;
-};
-
 // A document row: a plain hover button as tall as the lines its layout
 // holds, whose name, next step and symbol turn to the hover colour while the
 // pointer is over it.
@@ -349,10 +315,18 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   spinner->setObjectName(QStringLiteral("documentActivitySpinner"));
   activityLine->addWidget(spinner);
   activity_ = wrappedLabel({}, activityRow_);
-  tint(activity_, model_, 0.6);
+  activity_->setObjectName(QStringLiteral("documentActivityText"));
+  // In the card the stack's own ink; the workspace's caption is quieter.
+  tint(activity_, model_, expanded_ ? 0.6 : 0.68);
   activityLine->addWidget(activity_, 1);
   // The card's error line: the caption, two lines at most.
-  error_ = expanded_ ? wrappedLabel({}, this) : new LineLimitedLabel(2, this);
+  if (expanded_) {
+    error_ = wrappedLabel({}, this);
+  } else {
+    auto* limited = new FirstLinesLabel(this);
+    limited->setLineLimit(2);
+    error_ = limited;
+  }
   error_->setObjectName(QStringLiteral("documentError"));
   if (!expanded_) useCaptionFont(error_);
   setLabelColor(error_, systemOrange());
@@ -427,7 +401,14 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   rows_->setSpacing(4);
   layout->addLayout(rows_);
   summary_ = wrappedLabel({}, this);
-  tint(summary_, model_, 0.6);
+  summary_->setObjectName(QStringLiteral("documentsSummary"));
+  if (expanded_) {
+    tint(summary_, model_, 0.6);
+  } else {
+    // The card's count line reads as the rows' next steps do.
+    useCaptionFont(summary_);
+    tint(summary_, model_, 0.48);
+  }
   layout->addWidget(summary_);
   if (expanded_) {
     // The scroll area's panes, in order: the inbox, the review pane of a
@@ -713,21 +694,32 @@ void DesktopDocumentsModule::refresh() {
   }
   const auto& records = documents_->records();
   if (records.empty() && !expanded_) {
-    auto* tray = new QLabel(this);
+    // One stack, centred in the drop area's least height.
+    auto* dropArea = new QWidget(this);
+    dropArea->setObjectName(QStringLiteral("documentsDropArea"));
+    dropArea->setMinimumHeight(116);
+    auto* stack = new QVBoxLayout(dropArea);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    stack->addStretch(1);
+    auto* tray = new QLabel(dropArea);
     tray->setAlignment(Qt::AlignHCenter);
     tray->setPixmap(symbolIcon(QStringLiteral("tray.and.arrow.down"), inkColor(model_, 0.58), 22).pixmap(22, 22));
-    rows_->addWidget(tray);
-    QLabel* prompt = wrappedLabel(tr("Drop documents here"), this);
+    stack->addWidget(tray);
+    QLabel* prompt = wrappedLabel(tr("Drop documents here"), dropArea);
     prompt->setObjectName(QStringLiteral("documentsDropPrompt"));
     prompt->setAlignment(Qt::AlignHCenter);
     // The stack's own ink.
     tint(prompt, model_, 0.68);
-    rows_->addWidget(prompt);
+    stack->addWidget(prompt);
     // The explanation is a caption, quieter than the prompt.
-    QLabel* explanation = captionLabel(tr("Find out what needs action, and what to do next."), model_, 0.48, this);
+    QLabel* explanation =
+        captionLabel(tr("Find out what needs action, and what to do next."), model_, 0.48, dropArea);
     explanation->setObjectName(QStringLiteral("documentsExplanation"));
     explanation->setAlignment(Qt::AlignHCenter);
-    rows_->addWidget(explanation);
+    stack->addWidget(explanation);
+    stack->addStretch(1);
+    rows_->addWidget(dropArea);
     summary_->clear();
   } else if (!expanded_) {
     for (std::size_t index = 0; index < std::min<std::size_t>(records.size(), 3); ++index) {
@@ -807,11 +799,7 @@ void DesktopDocumentsModule::refresh() {
   activityRow_->setVisible(busy);
   activity_->setText(documents_->activity());
   error_->setVisible(documents_->error().has_value());
-  if (auto* limited = dynamic_cast<LineLimitedLabel*>(error_)) {
-    limited->setFullText(documents_->error().value_or(QString()));
-  } else {
-    error_->setText(documents_->error().value_or(QString()));
-  }
+  error_->setText(documents_->error().value_or(QString()));
   if (expanded_) {
     errorRow_->setVisible(documents_->error().has_value());
     for (QPushButton* button : {importButton_, refreshButton_, folderButton_}) button->setEnabled(!busy);

@@ -26,6 +26,7 @@
 #include "app/info/podcasts/views/PodcastViewText.h"
 #include "app/platform/text/GraphemeText.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/LineLimitedText.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleText.h"
@@ -226,12 +227,14 @@ void DesktopPodcastModule::build() {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   // Their fonts and inks follow in applyAppearance.
-  title_ = plainTextLabel({}, font(), palette_.ink, playerCard_);
+  // Each shows its first lines from the top, the last ending in "…".
+  title_ = new FirstLinesLabel(playerCard_);
+  styledPlainTextLabel(title_, {}, font(), palette_.ink);
   title_->setObjectName(QStringLiteral("podcastPlayerTitle"));
-  title_->setWordWrap(true);
-  description_ = plainTextLabel({}, font(), palette_.ink, playerCard_);
+  description_ = new FirstLinesLabel(playerCard_);
+  styledPlainTextLabel(description_, {}, font(), palette_.ink);
   description_->setObjectName(QStringLiteral("podcastPlayerDescription"));
-  description_->setWordWrap(true);
+  description_->setLineLimit(2);
   texts->addWidget(title_);
   texts->addWidget(description_);
   texts->addStretch(1);
@@ -326,7 +329,6 @@ void DesktopPodcastModule::applyAppearance() {
   setInkColour(*title_, withAlpha(palette_.ink, 0.82));
   description_->setFont(moduleTextFont(8, QFont::Normal, fontScale_));
   setInkColour(*description_, withAlpha(palette_.ink, 0.5));
-  description_->setMaximumHeight(description_->fontMetrics().lineSpacing() * 2);
   fitPlayerTitle();
   QFont timeFont = moduleTextFont(7, QFont::Medium, fontScale_);
   timeFont.setStyleHint(QFont::Monospace);
@@ -418,7 +420,7 @@ void DesktopPodcastModule::refreshPicker() {
 
 // Three lines of the title, two beside a description.
 void DesktopPodcastModule::fitPlayerTitle() {
-  title_->setMaximumHeight(title_->fontMetrics().lineSpacing() * (description_->isHidden() ? 3 : 2));
+  title_->setLineLimit(description_->isHidden() ? 3 : 2);
 }
 
 void DesktopPodcastModule::refreshPlayer() {

@@ -32,6 +32,7 @@ namespace Orvanta {
 
 class AppModel;
 class HoverButton;
+class FirstLinesLabel;
 class PodcastArtworkThumbnail;
 class PodcastCatcherModel;
 class PodcastSearchPanel;
@@ -96,8 +97,8 @@ class DesktopPodcastModule final : public QWidget {
   QLabel* pickerChevron_ = nullptr;
   QProgressBar* pickerSpinner_ = nullptr;
   PodcastArtworkThumbnail* artwork_ = nullptr;
-  QLabel* title_ = nullptr;
-  QLabel* description_ = nullptr;
+  FirstLinesLabel* title_ = nullptr;
+  FirstLinesLabel* description_ = nullptr;
   QSlider* position_ = nullptr;
   QLabel* elapsed_ = nullptr;
   QLabel* total_ = nullptr;

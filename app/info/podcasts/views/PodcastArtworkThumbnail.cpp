@@ -9,6 +9,7 @@
 
 #include "app/info/support/RemoteImageLoader.h"
 #include "app/info/support/RemoteImageWebFetch.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
@@ -27,7 +28,8 @@ QCoro::Task<void> loadArtwork(QPointer<PodcastArtworkThumbnail> view, QUrl url, 
 PodcastArtworkThumbnail::PodcastArtworkThumbnail(double size, DesktopDashboardPalette palette, QWidget* parent)
     : QWidget(parent), size_(size), palette_(std::move(palette)) {
   setFixedSize(static_cast<int>(size_), static_cast<int>(size_));
-  setAccessibleName({});
+  // A picture that only decorates: the title beside it says what it shows.
+  hideFromAccessibility(*this);
   fade_.setDuration(180);
   fade_.setEasingCurve(QEasingCurve::OutQuad);
   fade_.setStartValue(0.0);

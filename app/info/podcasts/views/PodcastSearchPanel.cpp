@@ -12,6 +12,7 @@
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/PodcastViewStyle.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleText.h"
 
 namespace Orvanta {
 
@@ -148,8 +149,14 @@ void PodcastSearchPanel::refresh() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     const QColor rowColour = withAlpha(palette_.ink, 0.7);
-    texts->addWidget(plainTextLabel(result.title, moduleTextFont(9, QFont::DemiBold, fontScale_), rowColour, row));
-    texts->addWidget(plainTextLabel(result.author, moduleTextFont(7, QFont::Normal, fontScale_), withAlpha(rowColour, 0.7 * 0.55), row));
+    // One line each, ending in "…" before the ADD button.
+    auto* title = elidedPlainTextLabel(result.title, moduleTextFont(9, QFont::DemiBold, fontScale_), rowColour, row);
+    title->setObjectName(QStringLiteral("podcastSearchResultTitle"));
+    texts->addWidget(title);
+    auto* author = elidedPlainTextLabel(result.author, moduleTextFont(7, QFont::Normal, fontScale_),
+                                        withAlpha(rowColour, 0.7 * 0.55), row);
+    author->setObjectName(QStringLiteral("podcastSearchResultAuthor"));
+    texts->addWidget(author);
     line->addLayout(texts, 1);
     auto* add = new HoverButton(tr("ADD"), row);
     add->setObjectName(QStringLiteral("podcastAddResult"));

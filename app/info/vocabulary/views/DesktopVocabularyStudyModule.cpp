@@ -196,8 +196,10 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   englishWord_->setMinimumScale(0.72);
   termRow(englishCaption_, tr("English"), englishWord_, VocabularySpeechTarget::englishTerm,
           tr("Generate and play the %1 term").arg(tr("English")));
-  japaneseWord_ = vocabularyLabel(cardView_, 1);
+  // A long translation shrinks as the English term does before it is cut.
+  japaneseWord_ = new FittingLabel(cardView_);
   japaneseWord_->setObjectName(QStringLiteral("vocabularyJapaneseWord"));
+  japaneseWord_->setMinimumScale(0.72);
   termRow(japaneseCaption_, tr("Japanese"), japaneseWord_, VocabularySpeechTarget::japaneseTerm,
           tr("Generate and play the %1 term").arg(tr("Japanese")));
   rule_ = new QWidget(cardView_);
@@ -350,6 +352,11 @@ void DesktopVocabularyStudyModule::render() {
   levelButton_->setGround(withOpacity(palette.ink, 0.08));
   nextButton_->setFont(scaledFont(8, size, QFont::Bold));
   nextButton_->setLightInk(dark);
+  // The chevrons are bold symbols at their own scaled sizes, not the kit's
+  // fixed one.
+  levelButton_->setSymbolSize(scaledSymbolSide(4.5, scale(size)));
+  nextButton_->setSymbolSize(scaledSymbolSide(8, scale(size)));
+  for (HoverButton* button : {levelButton_, nextButton_}) button->setSymbolWeight(QFont::Bold);
   // Both rest in ink 0.58, their chevrons too, and turn to the hover colour.
   const QColor headerInk = withOpacity(palette.ink, 0.58);
   for (HoverButton* button : {levelButton_, nextButton_}) {
@@ -384,8 +391,8 @@ void DesktopVocabularyStudyModule::render() {
   rule_->setPalette(ruleColours);
   englishWord_->setTextFont(scaledFont(21, size, QFont::DemiBold, FontDesign::rounded));
   englishWord_->setColor(withOpacity(palette.ink, 0.82));
-  japaneseWord_->setFont(scaledFont(14, size, QFont::Medium, FontDesign::rounded));
-  setLabelColor(japaneseWord_, withOpacity(palette.ink, 0.82));
+  japaneseWord_->setTextFont(scaledFont(14, size, QFont::Medium, FontDesign::rounded));
+  japaneseWord_->setColor(withOpacity(palette.ink, 0.82));
   englishSentence_->setFont(fixedFont(12, QFont::Medium));
   setLabelColor(englishSentence_, palette.ink);
   japaneseSentence_->setFont(fixedFont(12, QFont::Normal));

@@ -86,7 +86,7 @@ class DesktopVocabularyStudyModule : public QWidget {
   QLabel* englishCaption_;
   FittingLabel* englishWord_;
   QLabel* japaneseCaption_;
-  QLabel* japaneseWord_;
+  FittingLabel* japaneseWord_;
   QWidget* rule_;
   QLabel* englishSentence_;
   QLabel* japaneseSentence_;

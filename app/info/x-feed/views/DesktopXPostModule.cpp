@@ -20,6 +20,7 @@
 #include "app/info/support/RemoteImageLoader.h"
 #include "app/info/support/RemoteImageWebFetch.h"
 #include "app/info/x-feed/views/XFeedViewText.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/platform/text/GraphemeText.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
@@ -191,30 +192,26 @@ class XPostAuthorButton final : public QAbstractButton {
   QColor shownUsernameInk() const { return ink(usernameInk_); }
   QSize sizeHint() const override {
     const int height = std::max(QFontMetrics(nameFont_).height(), QFontMetrics(usernameFont_).height());
-    return {nameWidth() + (username_.isEmpty() ? 0 : spacing + usernameWidth()), height};
+    return {xPostAuthorLineWidth(name_, username_, nameFont_, usernameFont_, spacing), height};
   }
   QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    const QFontMetrics nameMetrics(nameFont_);
-    const QString name = nameMetrics.elidedText(name_, Qt::ElideRight, width());
+    const XPostAuthorLine line = xPostAuthorLine(name_, username_, nameFont_, usernameFont_, spacing, width());
     painter.setFont(nameFont_);
     painter.setPen(ink(nameInk_));
-    painter.drawText(QRect(0, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, name);
-    const int left = nameMetrics.horizontalAdvance(name) + spacing;
-    if (username_.isEmpty() || left >= width()) return;
+    painter.drawText(QRect(0, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, line.name);
+    if (line.username.isEmpty()) return;
     painter.setFont(usernameFont_);
     painter.setPen(ink(usernameInk_));
-    painter.drawText(QRect(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(usernameFont_).elidedText(username_, Qt::ElideRight, width() - left));
+    painter.drawText(QRect(line.usernameLeft, 0, width() - line.usernameLeft, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     line.username);
   }
 
  private:
   static constexpr int spacing = 5;
-  int nameWidth() const { return QFontMetrics(nameFont_).horizontalAdvance(name_); }
-  int usernameWidth() const { return QFontMetrics(usernameFont_).horizontalAdvance(username_); }
   QColor ink(const QColor& base) const {
     const QColor shown = hoverForegroundColor(base, true, rowHovered_, true, lightInk_);
     return isEnabled() ? shown : withAlpha(shown, shown.alphaF() * HoverButton::disabledOpacity);
@@ -720,6 +717,9 @@ void DesktopXPostModule::render() {
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    // After setWidget, which turns the list's ground on: the rows' ink
+    // stands on the card's own surface.
+    makeSeeThrough(*scroll);
     contentLayout_->addWidget(scroll);
   } else if (state_.phase == Phase::expired) {
     status("Cached posts expired", tr("Refresh to retrieve the current versions from X."), true);

@@ -1,6 +1,7 @@
 #include "app/info/x-feed/views/XFeedViewText.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 
 #include <unicode/locid.h>
 #include <unicode/datefmt.h>
@@ -49,6 +50,32 @@ QString xFeedModeCaption(const QString& hashtag, const QString& mentionUsername)
 
 QString xFeedSearchTermsTitle(const XFeedSelection& selection) {
   return xFeedSearchTerms(selection).join(QStringLiteral(" \u00B7 "));
+}
+
+namespace {
+
+// Whole pixels that hold the text's fractional advance.
+int advanceWidth(const QString& text, const QFont& font) {
+  return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+}  // namespace
+
+int xPostAuthorLineWidth(const QString& name, const QString& username, const QFont& nameFont,
+                         const QFont& usernameFont, int spacing) {
+  return advanceWidth(name, nameFont) + (username.isEmpty() ? 0 : spacing + advanceWidth(username, usernameFont));
+}
+
+XPostAuthorLine xPostAuthorLine(const QString& name, const QString& username, const QFont& nameFont,
+                                const QFont& usernameFont, int spacing, int width) {
+  XPostAuthorLine line;
+  line.name = advanceWidth(name, nameFont) <= width ? name : QFontMetricsF(nameFont).elidedText(name, Qt::ElideRight, width);
+  line.usernameLeft = advanceWidth(line.name, nameFont) + spacing;
+  const int room = width - line.usernameLeft;
+  if (username.isEmpty() || room <= 0) return line;
+  line.username =
+      advanceWidth(username, usernameFont) <= room ? username : QFontMetricsF(usernameFont).elidedText(username, Qt::ElideRight, room);
+  return line;
 }
 
 }  // namespace Orvanta

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "app/kit/text/LineLimitedText.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include <QScrollArea>
@@ -122,6 +123,9 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   auto* spinner = card.findChild<QProgressBar*>(QStringLiteral("documentActivitySpinner"));
   ASSERT_NE(spinner, nullptr);
   EXPECT_TRUE(spinner->isVisibleTo(&card));
+  // The running operation in the stack's own ink.
+  EXPECT_NEAR(card.findChild<QLabel*>(QStringLiteral("documentActivityText"))->palette().color(QPalette::WindowText).alphaF(),
+              0.68, 0.01);
   settle();
   EXPECT_FALSE(spinner->isVisibleTo(&card));
   const auto rows = card.findChildren<HoverButton*>(QStringLiteral("documentRow"));
@@ -156,9 +160,14 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   EXPECT_EQ(documents->records().size(), 4u);
   EXPECT_FALSE(card.performDrop({}));
 
-  bool counted = false;
-  for (const QLabel* label : card.findChildren<QLabel*>()) counted = counted || label->text() == u"4 documents · 4 to review";
-  EXPECT_TRUE(counted);
+  // The count line reads as the rows' next steps: the caption at ink 0.48.
+  const auto* count = card.findChild<QLabel*>(QStringLiteral("documentsSummary"));
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text(), u"4 documents · 4 to review"_qs);
+  const auto* nextStep = card.findChild<ElidedLineLabel*>(QStringLiteral("documentRowDetail"));
+  ASSERT_NE(nextStep, nullptr);
+  EXPECT_EQ(count->font().pointSizeF(), nextStep->font().pointSizeF());
+  EXPECT_NEAR(count->palette().color(QPalette::WindowText).alphaF(), 0.48, 0.01);
   // The card's title row lies over the view's top; the three controls are
   // its accessory, and nothing else stands there to take the title's click.
   QCoreApplication::sendPostedEvents();
@@ -169,6 +178,34 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
     if (controls->isAncestorOf(button) || button->objectName() == u"documentRow") continue;
     EXPECT_GE(button->mapTo(&card, QPoint(0, 0)).y(), moduleCardTitleRowHeight) << button->text().toStdString();
   }
+}
+
+// Without documents the card shows one stack, the tray over the prompt
+// over the explanation six apart, centred in an area at least 116 high.
+TEST_F(DocumentsCardTest, TheEmptyCardsDropAreaIsOneCentredStack) {
+  AppModel& app = model();
+  DesktopDocumentsModule card(app, documents, false);
+  card.setFixedWidth(330);
+  card.show();
+  settle();
+  auto* area = card.findChild<QWidget*>(QStringLiteral("documentsDropArea"));
+  ASSERT_NE(area, nullptr);
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  ASSERT_TRUE(area->isVisible());
+  EXPECT_GE(area->height(), 116);
+  const auto* prompt = area->findChild<QLabel*>(QStringLiteral("documentsDropPrompt"));
+  const auto* explanation = area->findChild<QLabel*>(QStringLiteral("documentsExplanation"));
+  ASSERT_TRUE(prompt && explanation);
+  QLabel* tray = nullptr;
+  for (auto* label : area->findChildren<QLabel*>()) {
+    if (!label->pixmap().isNull()) tray = label;
+  }
+  ASSERT_NE(tray, nullptr);
+  EXPECT_EQ(prompt->geometry().top() - tray->geometry().bottom() - 1, 6);
+  EXPECT_EQ(explanation->geometry().top() - prompt->geometry().bottom() - 1, 6);
+  const int above = tray->geometry().top();
+  const int below = area->height() - explanation->geometry().bottom() - 1;
+  EXPECT_LE(std::abs(above - below), 1) << above << " above, " << below << " below";
 }
 
 // The card's error line is an orange caption of two lines at most; what
@@ -186,8 +223,12 @@ TEST_F(DocumentsCardTest, TheCardsErrorLineIsACaptionOfTwoLinesAtMost) {
   documents->setError(longText.trimmed());
   ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
   ASSERT_TRUE(error->isVisible());
-  EXPECT_EQ(error->text().count(u'\n'), 1) << error->text().toStdString();
-  EXPECT_TRUE(error->text().endsWith(u'…')) << error->text().toStdString();
+  auto* limited = dynamic_cast<FirstLinesLabel*>(error);
+  ASSERT_NE(limited, nullptr);
+  // Drawn in two lines; read out whole.
+  EXPECT_EQ(limited->shownLines().size(), 2) << limited->shownLines().join(u'|').toStdString();
+  EXPECT_TRUE(limited->shownLines().last().endsWith(u'…')) << limited->shownLines().last().toStdString();
+  EXPECT_EQ(error->text(), longText.trimmed());
   EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "the line is cut";
   EXPECT_LT(error->font().pointSizeF(), QApplication::font().pointSizeF());
   EXPECT_EQ(error->palette().color(QPalette::WindowText), systemOrange());

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
 #include <QLineF>
@@ -16,7 +17,9 @@
 
 #include <QAbstractScrollArea>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "app/info/todo/DesktopTodoListModule.h"
@@ -34,6 +37,7 @@
 #include "app/model/reminders/ReminderFixture.h"
 #include "app/support/ManualClock.h"
 #include "app/support/SteppedAnimations.h"
+#include "app/support/PointerHover.h"
 #include "app/support/PopupPlacement.h"
 #include "app/support/UtilityModuleFixture.h"
 #include "app/system/ReminderDatePicker.h"
@@ -261,6 +265,40 @@ TEST_F(TodoListTest, ACompletedTextIsStruckInItsOwnInkAndTheEntryCaretIsTheTheme
   EXPECT_TRUE(entry->showsCaret());
 }
 
+// In the dark appearance, at start and after a switch, a row lies on its
+// own faint rounded ground and nothing of the list fills a light one
+// behind it.
+TEST_F(TodoListTest, ARowLiesOnItsFaintRoundedGroundInTheDark) {
+  for (const bool switched : {false, true}) {
+    SCOPED_TRACE(switched ? "switched to dark" : "built dark");
+    model().setUsesDarkDesktopAppearance(!switched);
+    view_.reset();
+    if (model().todoItems().isEmpty()) addItems({"Pay the invoice"});
+    view().show();
+    settle();
+    if (switched) {
+      model().setUsesDarkDesktopAppearance(true);
+      settle();
+    }
+    auto* scroll = view().findChild<QScrollArea*>();
+    auto* row = view().findChild<QWidget*>(QStringLiteral("todoRow"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(row, nullptr);
+    // The fixture's new clock makes the row again, fading in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->graphicsEffect() == nullptr; }, 5000));
+    // Drawn without the area's own window background, as over the card.
+    QImage drawn(scroll->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    scroll->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QPoint corner = row->mapTo(scroll, QPoint(0, 0));
+    EXPECT_LT(drawn.pixelColor(corner).alpha(), 3) << "a square ground behind the row";
+    const QColor ground = drawn.pixelColor(row->mapTo(scroll, QPoint(row->width() / 2, 1)));
+    EXPECT_LE(ground.alpha(), 20);
+    EXPECT_GT(ground.alpha(), 0);
+    EXPECT_GT(ground.lightness(), 200) << "the dark appearance's ground is white ink";
+  }
+}
+
 TEST_F(TodoListTest, TickedItemLeavesAfterTwoSecondsUnlessUnticked) {
   view();
   const auto ids = addItems({"stay", "go"});
@@ -458,31 +496,56 @@ TEST_F(TodoReminderEditorTest, SaveClosesOnSuccessAndStaysOpenOnFailure) {
   EXPECT_EQ(model().todoItems().front().reminderDate, due);
 }
 
-// Cancel and Escape close the popover while a save still runs; the save
-// then completes in the model as usual.
-TEST_F(TodoReminderEditorTest, CancelClosesWhileASaveRunsWhichStillCompletes) {
+// Cancel, Escape and a press outside close the popover at once while the
+// notification check is held; the save then ends in the model: stored, or
+// on a failure the item untouched and the reason in the model's error.
+TEST_F(TodoReminderEditorTest, EveryDismissalClosesWhileASaveRunsWhichStillEndsInTheModel) {
   model().reminderNotifications = scheduler_;
-  const auto ids = addItems({"call the bank", "water the plants"});
   view().show();
-  settle();
   const QDateTime due(QDate(2031, 5, 1), QTime(10, 0));
-  for (int index = 0; index < 2; ++index) {
-    SCOPED_TRACE(index == 0 ? "Cancel" : "Escape");
-    view().openReminderEditor(ids[index]);
+  const auto pressOutside = [](TodoReminderEditor& editor) {
+    QTest::mouseClick(&editor, Qt::LeftButton, {}, QPoint(-12, editor.height() / 2));
+  };
+  struct Dismissal {
+    const char* name;
+    std::function<void(TodoReminderEditor&)> close;
+    bool fails;
+  };
+  const std::vector<Dismissal> dismissals{
+      {"Cancel", [](TodoReminderEditor& editor) { editor.cancelButton()->click(); }, false},
+      {"Escape", [](TodoReminderEditor& editor) { QTest::keyClick(&editor, Qt::Key_Escape); }, false},
+      {"a press outside", pressOutside, false},
+      {"a press outside, the check failing", pressOutside, true},
+  };
+  for (const Dismissal& dismissal : dismissals) {
+    SCOPED_TRACE(dismissal.name);
+    const QUuid id = addItems({dismissal.name}).front();
+    settle();
+    view().openReminderEditor(id);
     QPointer<TodoReminderEditor> editor = view().reminderEditor();
     ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isVisible(); }, 2000));
     editor->setReminderDate(due);
+    if (dismissal.fails) scheduler_->failures.push_back(ReminderNotificationError::notificationServiceDidNotAnswer);
     auto gate = scheduler_->holdNext();
     editor->save();
     ASSERT_TRUE(editor->isSaving());
-    if (index == 0) {
-      editor->cancelButton()->click();
-    } else {
-      QTest::keyClick(editor, Qt::Key_Escape);
-    }
-    EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return !editor; })) << "the popover waited for the save";
+    dismissal.close(*editor);
+    EXPECT_FALSE(editor && editor->isVisible()) << "the popover waited for the save";
     gate->open();
-    EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return model().todoItems()[index].reminderDate == due; }));
+    const auto item = [&] {
+      const auto items = model().todoItems();
+      return *std::find_if(items.begin(), items.end(), [&](const auto& each) { return each.id == id; });
+    };
+    if (dismissal.fails) {
+      EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return model().errorMessage().has_value(); }));
+      EXPECT_EQ(model().errorMessage().value_or(QString()),
+                localizedMessage(ReminderNotificationError::notificationServiceDidNotAnswer));
+      EXPECT_FALSE(item().reminderDate);
+    } else {
+      EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return item().reminderDate == due; }));
+    }
+    EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return !editor; }));
   }
 }
 
@@ -530,6 +593,34 @@ TEST_F(TodoReminderEditorTest, AFailureAlertKeepsThePopoverAndTheBellNamesTheRem
   const auto bells = view().findChildren<DesktopIconButton*>(QStringLiteral("todoBellButton"));
   ASSERT_EQ(bells.size(), 1);
   EXPECT_EQ(bells.front()->toolTip(), QStringLiteral("Reminder: ") + abbreviatedDateShortTimeText(due)) << bells.front()->toolTip().toStdString();
+}
+
+// "Remove reminder" is a plain hover button: no panel, its title at the
+// leading edge of the picker's stack and red at rest and under the pointer;
+// pressed, it takes the popover's date away.
+TEST_F(TodoReminderEditorTest, RemoveReminderIsAPlainRedHoverButton) {
+  const auto ids = addItems({"call the bank"});
+  view().show();
+  settle();
+  view().openReminderEditor(ids[0]);
+  QPointer<TodoReminderEditor> editor = view().reminderEditor();
+  ASSERT_TRUE(editor);
+  editor->setReminderDate(QDateTime(QDate(2031, 5, 1), QTime(10, 0)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isVisible(); }, 2000));
+  HoverButton* remove = editor->picker()->removeButton();
+  ASSERT_NE(remove, nullptr);
+  ASSERT_TRUE(remove->isVisible());
+  EXPECT_EQ(remove->mapTo(editor->picker(), QPoint(0, 0)).x(), 0);
+  const QColor red(255, 59, 48);
+  EXPECT_EQ(remove->titleColor(), red);
+  OrvantaTest::pointerEnters(*remove);
+  EXPECT_TRUE(remove->isHovered());
+  EXPECT_EQ(remove->titleColor(), red);
+  EXPECT_FALSE(remove->groundColor().isValid()) << "a panel under the pointer";
+  OrvantaTest::pointerLeaves(*remove);
+  remove->click();
+  EXPECT_FALSE(editor->reminderDate());
+  EXPECT_FALSE(editor->picker()->showsPicker());
 }
 
 // A long item shows on two lines, a word longer than a line broken inside

@@ -1,6 +1,7 @@
 // A column that is built again (a saved key, a docked chat, a moved module)
 // makes a new view of the card: it shows the day's card the study holds
 // without asking the provider, and after a failed request asks again.
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QProgressBar>
 #include <QWidget>
@@ -14,6 +15,9 @@
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/UtilityModuleStyle.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/model/AppModel.h"
 #include "app/support/EventWait.h"
@@ -196,6 +200,35 @@ TEST_F(VocabularyColumnRebuildTest, TheHeaderKeepsItsControlsWholeInTheCardAndTh
   OrvantaTest::pointerEnters(*level);
   EXPECT_EQ(level->titleColor(), QColor(Qt::white));
   EXPECT_EQ(level->trailingSymbolColor(), QColor(Qt::white));
+}
+
+// At every text size, switched while the card is shown, the header's
+// chevrons are bold symbols at their scaled sizes, and a long Japanese term
+// shrinks (down to 0.72) before it is cut, as the English one does.
+TEST_F(VocabularyColumnRebuildTest, TheChevronsAndTheJapaneseTermFollowTheTextSize) {
+  reply = QStringLiteral(R"({"englishWord": "borrow", "japaneseTranslation": "借りる借りる借りる借りる借りる借りる借りる借りる",)"
+                         R"( "japaneseReading": "かりる", "englishSentence": "May I borrow it?", "japaneseSentence": "借りてもいい？"})");
+  model_->setAppFontSize(AppFontSize::small);
+  auto* view = rebuildColumn();
+  settle(view);
+  ASSERT_EQ(view->shownState(), QStringLiteral("card"));
+  auto* level = view->findChild<HoverButton*>(QStringLiteral("vocabularyLevelButton"));
+  auto* japanese = view->findChild<FittingLabel*>(QStringLiteral("vocabularyJapaneseWord"));
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(japanese, nullptr);
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model_->setAppFontSize(size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    EXPECT_EQ(level->symbolSize(), scaledSymbolSide(4.5, scale(size)));
+    EXPECT_EQ(view->nextButton()->symbolSize(), scaledSymbolSide(8, scale(size)));
+    EXPECT_EQ(level->symbolWeight(), QFont::Bold);
+    EXPECT_EQ(view->nextButton()->symbolWeight(), QFont::Bold);
+    const QFont natural = scaledFont(14, size, QFont::Medium, FontDesign::rounded);
+    ASSERT_GT(QFontMetricsF(natural).horizontalAdvance(japanese->text()), japanese->width());
+    EXPECT_LT(japanese->fittedFont().pointSizeF(), natural.pointSizeF());
+    EXPECT_GE(japanese->fittedFont().pointSizeF(), natural.pointSizeF() * 0.72 - 0.01);
+  }
 }
 
 }  // namespace

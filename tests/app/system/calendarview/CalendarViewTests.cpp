@@ -3,13 +3,16 @@
 // commits, over the model and an in-memory shared calendar.
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +21,8 @@
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 
+#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/system/CalendarMonthGrid.h"
 #include "app/system/DesktopCalendarModule.h"
 #include "app/system/ReminderDatePicker.h"
@@ -422,6 +427,37 @@ TEST_F(CalendarModuleTest, MonthViewMarksTodayAndDaysWithContent) {
   module->shiftMonth(-1);
   EXPECT_EQ(module->displayedMonth(), before);
   EXPECT_FALSE(module->selectedDate());
+}
+
+// The event row's symbol grows with the row's text at every text size,
+// also switched while the day is open; the Close button keeps the caption
+// size.
+TEST_F(CalendarModuleTest, TheEventSymbolFollowsTheTextSizeAndCloseIsACaption) {
+  service_->events_[Orvanta::calendarDayKey(QDateTime(day_, QTime(12, 0)))] = {
+      {QStringLiteral("Standup"), QDateTime(day_, QTime(9, 0)), QDateTime(day_, QTime(9, 15)), false,
+       QStringLiteral("Work")}};
+  model().setAppFontSize(Orvanta::AppFontSize::small);
+  auto rendered = OrvantaTest::renderCard(model(), Orvanta::DesktopModule::calendar);
+  auto* module = rendered.view<DesktopCalendarModule>();
+  ASSERT_NE(module, nullptr);
+  settle();
+  module->selectDay(day_);
+  ASSERT_TRUE(module->showsEventsArea());
+  for (const auto size : {Orvanta::AppFontSize::small, Orvanta::AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    settle();
+    auto* symbol = module->findChild<QLabel*>(QStringLiteral("calendarEventSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    const int side = Orvanta::scaledSymbolSide(8, Orvanta::scale(size));
+    EXPECT_EQ(symbol->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+    const auto buttons = module->findChildren<QPushButton*>();
+    const auto close = std::find_if(buttons.begin(), buttons.end(),
+                                    [](const QPushButton* each) { return each->text() == QStringLiteral("Close"); });
+    ASSERT_NE(close, buttons.end());
+    EXPECT_DOUBLE_EQ((*close)->font().pointSizeF(), Orvanta::fixedFont(10, QFont::DemiBold).pointSizeF());
+  }
+  EXPECT_GT(Orvanta::scaledSymbolSide(8, Orvanta::scale(Orvanta::AppFontSize::extraLarge)),
+            Orvanta::scaledSymbolSide(8, Orvanta::scale(Orvanta::AppFontSize::small)));
 }
 
 }  // namespace

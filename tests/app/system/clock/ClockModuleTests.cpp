@@ -7,9 +7,12 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -19,6 +22,7 @@
 
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/cards/ModuleCard.h"
+#include "app/kit/text/UtilityModuleStyle.h"
 #include "app/system/AnalogClockView.h"
 #include "app/support/UtilityModuleFixture.h"
 #include "app/system/ClockSettingsControls.h"
@@ -201,6 +205,33 @@ TEST_F(ClockModule, EachLayoutShowsItsTexts) {
   EXPECT_EQ(rows[2].city, QStringLiteral("New York"));
 }
 
+// Under a single clock the date and the city share one line: where it is
+// short of room both shrink, neither below 0.7, before either is cut.
+TEST_F(ClockModule, TheSingleClocksDateShrinksBeforeItIsCut) {
+  showZones({QStringLiteral("America/Argentina/Buenos_Aires")});
+  setNow(QDateTime(QDate(2025, 9, 10), QTime(15, 0), QTimeZone("America/New_York")));
+  model().setAppFontSize(Orvanta::AppFontSize::extraLarge);
+  DesktopClockModule view(model());
+  const QString date = view.shownClockTexts().at(0).date;
+  Orvanta::FittingLabel* dateLabel = nullptr;
+  Orvanta::FittingLabel* cityLabel = nullptr;
+  for (auto* label : view.findChildren<Orvanta::FittingLabel*>()) {
+    if (label->text() == date) dateLabel = label;
+    if (label->text() == view.shownClockTexts().at(0).city) cityLabel = label;
+  }
+  ASSERT_NE(dateLabel, nullptr);
+  ASSERT_NE(cityLabel, nullptr);
+  const double natural = dateLabel->sizeHint().width() + cityLabel->sizeHint().width();
+  // Room for the caption row at 0.8 of its size, the row's spacing aside.
+  view.setFixedWidth(static_cast<int>(natural * 0.8) + 10);
+  view.show();
+  settle();
+  ASSERT_LT(dateLabel->width() + cityLabel->width(), natural);
+  const QFont shown = dateLabel->fittedFont();
+  EXPECT_LE(QFontMetricsF(shown).horizontalAdvance(date), dateLabel->width() + 0.5) << "the date is cut";
+  EXPECT_GE(dateLabel->width(), dateLabel->sizeHint().width() * 0.7 - 1);
+}
+
 TEST_F(ClockModule, ClickingAClockPicksItsZoneAndEditingClosesThePicker) {
   showZones({QStringLiteral("Europe/London"), QStringLiteral("Asia/Tokyo")});
   DesktopClockModule view(model());
@@ -300,6 +331,37 @@ TEST_F(ClockModule, ThePickerMarksTheSelectedRowAloneAndItsClearButtonWarnsOnHov
   EXPECT_NEAR(clear->tints().resting.alphaF(), 0.4, 0.01);
   clear->click();
   EXPECT_TRUE(picker.searchQuery().isEmpty());
+}
+
+// Under the pointer a zone row's identifier line turns to full ink with its
+// title; at rest it stays faint.
+TEST_F(ClockModule, AZoneRowsIdentifierTurnsToFullInkUnderThePointer) {
+  Orvanta::DesktopClockTimeZonePicker picker(QStringLiteral("Asia/Tokyo"), [](const QString&) {},
+                                             Orvanta::DesktopDashboardPalette::darkWallpaper(),
+                                             Orvanta::AppFontSize::standard);
+  auto* list = picker.findChild<QListWidget*>(QStringLiteral("timeZoneList"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->count(), 0);
+  const QModelIndex index = list->model()->index(0, 0);
+  QStyleOptionViewItem option;
+  option.initFrom(list);
+  option.rect = QRect(QPoint(0, 0), list->itemDelegate()->sizeHint(option, index));
+  // The strongest ink of the row's lower part, where the identifier lies.
+  const auto identifierInk = [&](QStyle::State state) {
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    option.state = state;
+    list->itemDelegate()->paint(&painter, option, index);
+    painter.end();
+    int strongest = 0;
+    for (int y = image.height() * 5 / 8; y < image.height() - 1; ++y) {
+      for (int x = 8; x < image.width() / 2; ++x) strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+    }
+    return strongest;
+  };
+  EXPECT_LT(identifierInk(QStyle::State_Enabled), 130);
+  EXPECT_GT(identifierInk(QStyle::State_Enabled | QStyle::State_MouseOver), 200);
 }
 
 TEST_F(ClockModule, TheSettingsRowsFollowTheStyleAndTheNumberOfClocks) {

@@ -1,6 +1,7 @@
 // The temperature, system metrics and note modules as the desktop draws
 // them, driven through the model; one screenshot of each is kept.
 #include <QAccessible>
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHash>
@@ -15,6 +16,7 @@
 
 #include "app/model/DesktopContentMetrics.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/UtilityModuleStyle.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
@@ -65,6 +67,15 @@ TEST_F(ModuleViewsTest, TemperatureShowsThePlaceholderUntilTwoBatteryReadingsFal
   EXPECT_EQ(view->cpuText(), QStringLiteral("CPU \u2014"));
 
   EXPECT_EQ(view->placeholderText(), QStringLiteral("Collecting temperature history\u2026"));
+  // In the column's resting ink, as the other texts of the card.
+  const QColor ink = Orvanta::DesktopDashboardPalette::forDarkAppearance(model().usesDarkDesktopAppearance()).ink;
+  const auto labelInk = [&](const QString& text) {
+    for (const auto* label : view->findChildren<QLabel*>()) {
+      if (label->text() == text) return label->palette().color(QPalette::WindowText);
+    }
+    return QColor();
+  };
+  EXPECT_EQ(labelInk(QStringLiteral("Collecting temperature history\u2026")), Orvanta::withOpacity(ink, 0.78));
   // Samples that never carry a battery reading: no sensor, nothing to wait for.
   model().setSamples({sampleAt(-600, std::nullopt), sampleAt(-10, std::nullopt)});
   EXPECT_EQ(view->placeholderText(), QStringLiteral("No battery temperature sensor on this computer"));
@@ -117,6 +128,15 @@ TEST_F(ModuleViewsTest, SystemMetricsShowsItsRowsAndTheSessionOnlyWhileSwitchedO
   auto rows = view->shownUsageRows();
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].second, QStringLiteral("0.53%"));
+  // Title and figure in the column's resting ink.
+  const QColor resting = Orvanta::withOpacity(
+      Orvanta::DesktopDashboardPalette::forDarkAppearance(model().usesDarkDesktopAppearance()).ink, 0.78);
+  for (const QString& shown : {QStringLiteral("Orvanta CPU"), QStringLiteral("0.53%")}) {
+    const auto labels = view->findChildren<QLabel*>();
+    const auto label = std::find_if(labels.begin(), labels.end(), [&](const QLabel* each) { return each->text() == shown; });
+    ASSERT_NE(label, labels.end()) << shown.toStdString();
+    EXPECT_EQ((*label)->palette().color(QPalette::WindowText), resting) << shown.toStdString();
+  }
   // No metrics reading yet: the memory row has its bytes but no share.
   EXPECT_TRUE(rows[1].second.endsWith(QStringLiteral(" \u00B7 \u2014")));
 

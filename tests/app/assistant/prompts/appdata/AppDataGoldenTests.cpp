@@ -328,7 +328,15 @@ class FixedPodcasts final : public PodcastRestartControlling, public PodcastCatc
 // counts make numbered copies so that the lists' limits show.
 std::unique_ptr<FixedPodcasts> podcastsOf(const Json& v) {
   auto podcasts = std::make_unique<FixedPodcasts>();
-  for (int index = 1; index <= v.value("subscriptions", 0); ++index) {
+  // A list instead of a count gives each entry's own texts.
+  const Json subscriptions = v.value("subscriptions", Json(0));
+  if (subscriptions.is_array()) {
+    for (const auto& each : subscriptions) {
+      podcasts->subscriptionList.push_back(
+          {qtext(each["id"]), qtext(each["title"]), qtext(each["author"]), QUrl(), std::nullopt});
+    }
+  }
+  for (int index = 1; subscriptions.is_number() && index <= subscriptions.get<int>(); ++index) {
     podcasts->subscriptionList.push_back({QStringLiteral("feed-%1").arg(index), QStringLiteral("Show %1").arg(index),
                                           QStringLiteral("Host %1").arg(index), QUrl(), std::nullopt});
   }
@@ -341,7 +349,14 @@ std::unique_ptr<FixedPodcasts> podcastsOf(const Json& v) {
     if (each.contains("duration")) episode.duration = each["duration"].get<double>();
     podcasts->episodeList.push_back(episode);
   }
-  for (int index = 1; index <= v.value("results", 0); ++index) {
+  const Json results = v.value("results", Json(0));
+  if (results.is_array()) {
+    for (const auto& each : results) {
+      podcasts->results.push_back({each["id"].get<std::int64_t>(), qtext(each["title"]), qtext(each["author"]),
+                                   QUrl(), std::nullopt});
+    }
+  }
+  for (int index = 1; results.is_number() && index <= results.get<int>(); ++index) {
     podcasts->results.push_back({1000 + index, QStringLiteral("Result %1").arg(index), QStringLiteral("Author"),
                                  QUrl(), std::nullopt});
   }

@@ -68,7 +68,11 @@ class FakeDocuments final : public DocumentsControlling, public DocumentsAssista
       fillRecord.reset();
     }
   }
-  QCoro::Task<std::expected<void, QString>> waitForCurrentOperation(std::stop_token) override { co_return {}; }
+  // As the model's: a reason the operation left is its failure.
+  QCoro::Task<std::expected<void, QString>> waitForCurrentOperation(std::stop_token) override {
+    if (errorText) co_return std::unexpected(QString(*errorText));
+    co_return {};
+  }
   void reload() override {
     log.append("Opening local inbox");
     isLoaded = true;
@@ -97,9 +101,17 @@ class FakeDocuments final : public DocumentsControlling, public DocumentsAssista
   }
   void prepareRequestReview(const DocumentAIConnection&, bool withFilling) override {
     log.append(withFilling ? "prepare fill" : "prepare analysis");
+    if (operationFailure) {
+      errorText = operationFailure;
+      return;
+    }
     review = true;
   }
   void createFilledDraft() override {
+    if (operationFailure) {
+      errorText = operationFailure;
+      return;
+    }
     for (DocumentRecord& record : recordList) {
       if (selected == record.id && record.drafts.size() < 20) record.drafts.append("draft");
     }
@@ -123,6 +135,8 @@ class FakeDocuments final : public DocumentsControlling, public DocumentsAssista
   std::optional<QUuid> fillRecord;
   bool filling = false;
   std::optional<QList<QUrl>> chosen;
+  // The reason a review or a draft then fails with, in the model's error.
+  std::optional<QString> operationFailure;
   QStringList log;
 };
 
@@ -281,6 +295,24 @@ TEST_F(DocumentsControl, ProposalsReviewAndDrafts) {
   EXPECT_TRUE(documents->proposals.empty());
   EXPECT_EQ(control("documents", "create_draft"), "error: No reviewed filling suggestions are available");
   EXPECT_EQ(reply("documents", "read_proposals"), "");
+}
+
+// A review or a draft that did not come about is answered in the command's
+// own words; the operation's reason stays the model's error, for the view.
+TEST_F(DocumentsControl, AFailedReviewOrDraftAnswersInItsOwnWords) {
+  reply("documents", "select", R"({"id":"00000000-0000-4000-8000-000000000002"})");
+  documents->operationFailure = QStringLiteral("The document text could not be read.");
+  EXPECT_EQ(control("documents", "prepare_analysis"), "error: Document review could not be prepared");
+  EXPECT_EQ(documents->errorText, documents->operationFailure);
+  EXPECT_FALSE(documents->review);
+
+  documents->errorText.reset();
+  documents->proposals = {{first, std::nullopt, "Name", second, 1, 0.1, 0.2, 0.3, 0.05}};
+  documents->filling = true;
+  documents->fillRecord = second;
+  EXPECT_EQ(control("documents", "create_draft"), "error: No new document draft was saved");
+  EXPECT_EQ(documents->errorText, documents->operationFailure);
+  EXPECT_TRUE(documents->recordList[1].drafts.isEmpty());
 }
 
 // A stop that came while the key was read (a cancel, or the call's

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFrame>
@@ -26,7 +28,9 @@
 #include <QThreadPool>
 
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/LineLimitedText.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/model/AppModel.h"
 #include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
@@ -276,6 +280,65 @@ TEST_F(DesktopPodcastModuleTest, ThePlayersPiecesFitTheCardWithoutOverlapping) {
   EXPECT_LE(player->geometry().bottom(), card_->height()) << "the card leaves the module";
 }
 
+// A result's title and author are one line each, cut with "…" before the
+// ADD button; the player's title shows its first three lines, two beside a
+// description, and the description its first two, each ending in "…".
+TEST_F(DesktopPodcastModuleTest, LongTextsShowTheirFirstLinesEndingInAnEllipsis) {
+  const QString words = QStringLiteral("The longest title that any orbit hour has carried across the dial ").repeated(4);
+  card_->setShowingPodcastSearch(true);
+  card_->setSearchQuery(QStringLiteral("orbit"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !client_->searches.empty(); }, 3000));
+  PodcastSearchResult wide = resultFor(words);
+  wide.author = words;
+  client_->searches.front().second->release(std::vector{wide});
+  QWidget* row = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == QStringLiteral("podcastSearchPopover")) {
+      row = window->findChild<QWidget*>(QStringLiteral("podcastSearchResult"));
+    }
+  }
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  const auto* add = row->findChild<HoverButton*>(QStringLiteral("podcastAddResult"));
+  for (const char* name : {"podcastSearchResultTitle", "podcastSearchResultAuthor"}) {
+    const auto* line = row->findChild<ElidedLineLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(line, nullptr) << name;
+    EXPECT_EQ(line->text(), words);
+    EXPECT_TRUE(line->shownText().endsWith(QChar(0x2026))) << name;
+    EXPECT_LE(line->geometry().right(), add->geometry().left()) << name << " runs under ADD";
+  }
+
+  row->findChild<HoverButton*>(QStringLiteral("podcastAddResult"))->click();
+  ASSERT_EQ(client_->fetches.size(), 1u);
+  PodcastEpisode described = episodeNamed(QStringLiteral("described"));
+  described.title = words;
+  described.descriptionText = words;
+  PodcastEpisode bare = episodeNamed(QStringLiteral("bare"));
+  bare.title = words;
+  client_->fetches.front().second->release(feedWith(QStringLiteral("Orbit Hour"), {described, bare}));
+  auto* player = child<QWidget>("podcastPlayerCard");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isVisible(); }, 2000));
+  auto* title = child<FirstLinesLabel>("podcastPlayerTitle");
+  auto* description = child<FirstLinesLabel>("podcastPlayerDescription");
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(description, nullptr);
+  for (const auto& [episode, titleLines] : {std::pair{described, 2}, std::pair{bare, 3}}) {
+    SCOPED_TRACE(episode.id.toStdString());
+    catcher_->play(episode);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    EXPECT_EQ(title->text(), words);
+    EXPECT_EQ(title->shownLines().size(), titleLines);
+    EXPECT_TRUE(title->shownLines().last().endsWith(QChar(0x2026)));
+    EXPECT_GE(title->height(), titleLines * title->fontMetrics().lineSpacing()) << "lines cut through";
+    EXPECT_EQ(description->isVisible(), episode.descriptionText.has_value());
+    if (episode.descriptionText) {
+      EXPECT_EQ(description->shownLines().size(), 2);
+      EXPECT_TRUE(description->shownLines().last().endsWith(QChar(0x2026)));
+      EXPECT_GE(description->height(), 2 * description->fontMetrics().lineSpacing());
+    }
+  }
+}
+
 // The artwork's microphone grows with the text size; the episode picker's
 // label turns to the hover colour while the pointer is over the picker.
 TEST_F(DesktopPodcastModuleTest, TheArtworkPlaceholderAndThePickerLabelFollowTheirRules) {
@@ -286,6 +349,11 @@ TEST_F(DesktopPodcastModuleTest, TheArtworkPlaceholderAndThePickerLabelFollowThe
   EXPECT_EQ(artwork->placeholderSymbolSize(), static_cast<int>(std::lround(52 * 0.3 * scale(AppFontSize::extraLarge))));
   PodcastArtworkThumbnail small(12, DesktopDashboardPalette::forDarkAppearance(true));
   EXPECT_EQ(small.placeholderSymbolSize(), 7);  // never under 7
+  // Assistive technology walking the card meets no unnamed picture.
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(artwork);
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->state().invisible);
+  EXPECT_EQ(read->childCount(), 0);
 
   model().setUsesDarkDesktopAppearance(true);
   auto adding = catcher_->addSearchResult(resultFor(QStringLiteral("Orbit Hour")));

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEnterEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,10 +19,12 @@
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
 #include "app/info/x-feed/views/XFeedSettings.h"
+#include "app/info/x-feed/views/XFeedViewText.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/model/AppModel.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
@@ -349,6 +353,88 @@ TEST_F(XPostModuleTest, ARowTurnsToTheHoverColourAndItsAuthorLinkHoldsTheUsernam
   QTest::mouseClick(author, Qt::LeftButton, {}, QPoint(author->width() - 3, author->height() / 2));
   EXPECT_EQ(opened.source(), *xPostAuthorURL(post));
   QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+// The author line drawn at the width it asks for shows the name and the
+// username whole, however their fractional advances round; a line narrower
+// than that ends in "…".
+TEST(XPostAuthorLineText, ALineGivenItsWidthIsWholeAndANarrowerOneIsCut) {
+  const QStringList names{QStringLiteral("Ada Lovelace"), QStringLiteral("illiiil fff"), QStringLiteral("Wm. Yeats"),
+                          QStringLiteral("Observatory of the Very Long Name Institute")};
+  bool roundsDown = false;
+  for (const double scale : {0.85, 1.0, 1.3}) {
+    const QFont nameFont = moduleTextFont(10, QFont::DemiBold, scale);
+    const QFont usernameFont = moduleTextFont(10, QFont::Normal, scale);
+    for (const QString& name : names) {
+      const QString username = u'@' + QString(name).remove(u' ').toLower();
+      SCOPED_TRACE((name + u' ' + QString::number(scale)).toStdString());
+      roundsDown = roundsDown || QFontMetrics(usernameFont).horizontalAdvance(username) <
+                                     QFontMetricsF(usernameFont).horizontalAdvance(username);
+      const int width = xPostAuthorLineWidth(name, username, nameFont, usernameFont, 5);
+      const XPostAuthorLine whole = xPostAuthorLine(name, username, nameFont, usernameFont, 5, width);
+      EXPECT_EQ(whole.name, name);
+      EXPECT_EQ(whole.username, username);
+      EXPECT_LE(whole.usernameLeft + QFontMetricsF(usernameFont).horizontalAdvance(username), width);
+      const XPostAuthorLine cut = xPostAuthorLine(name, username, nameFont, usernameFont, 5, width - 3);
+      EXPECT_EQ(cut.name, name);
+      EXPECT_TRUE(cut.username.endsWith(QChar(0x2026))) << cut.username.toStdString();
+    }
+  }
+  EXPECT_TRUE(roundsDown) << "no case whose whole-pixel advance falls short of its fractional one";
+}
+
+// In the card, an author line at the width it asks for draws as it does
+// with room to spare: nothing of it is cut.
+TEST_F(XPostModuleTest, AnAuthorLineThatFitsIsDrawnWhole) {
+  for (const char* name : {"Ada Lovelace", "illiiil fff", "Wm. Yeats"}) {
+    SCOPED_TRACE(name);
+    const QString author = QString::fromUtf8(name);
+    XPost post{QStringLiteral("7"), QStringLiteral("Aurora tonight"), clock_->wallNow(), author,
+               QString(author).remove(u' ').toLower(), std::nullopt};
+    ASSERT_TRUE(showCached({post}));
+    auto* button = view_->findChild<QAbstractButton*>(QStringLiteral("xPostAuthor"));
+    ASSERT_NE(button, nullptr);
+    const QSize asked = button->sizeHint();
+    button->resize(asked);
+    const QImage fitted = button->grab().toImage();
+    button->resize(asked.width() + 60, asked.height());
+    const QImage roomy = button->grab().toImage().copy(QRect(QPoint(0, 0), fitted.size()));
+    EXPECT_EQ(fitted.convertToFormat(QImage::Format_ARGB32), roomy.convertToFormat(QImage::Format_ARGB32));
+  }
+}
+
+// The post list paints no ground of its own, built in the dark or switched
+// to it: the rows' ink stands on the card's surface.
+TEST_F(XPostModuleTest, ThePostListIsSeeThroughInTheDark) {
+  for (const bool switched : {false, true}) {
+    SCOPED_TRACE(switched ? "switched to dark" : "built dark");
+    model().setUsesDarkDesktopAppearance(!switched);
+    view_ = std::make_unique<DesktopXPostModule>(model(), client_, clock_);
+    view_->resize(320, 300);
+    view_->show();
+    XPost post{QStringLiteral("7"), QStringLiteral("Aurora tonight"), clock_->wallNow(), QStringLiteral("Ada"),
+               QStringLiteral("ada"), std::nullopt};
+    ASSERT_TRUE(showCached({post, post}));
+    if (switched) {
+      model().setUsesDarkDesktopAppearance(true);
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    }
+    auto* list = view_->findChild<QScrollArea*>(QStringLiteral("xFeedPosts"));
+    ASSERT_NE(list, nullptr);
+    const auto rows = list->findChildren<QWidget*>(QStringLiteral("xPostRow"));
+    ASSERT_EQ(rows.size(), 2);
+    // Drawn without the area's own window background, as over the card.
+    QImage drawn(list->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    list->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The gap under the first row and the empty end of the list.
+    const QPoint gap = rows[0]->mapTo(list, QPoint(rows[0]->width() / 2, rows[0]->height() + 2));
+    const QPoint end(list->width() / 2, list->height() - 2);
+    for (const QPoint point : {gap, end}) {
+      ASSERT_TRUE(drawn.rect().contains(point));
+      EXPECT_EQ(drawn.pixelColor(point).alpha(), 0) << point.x() << "," << point.y();
+    }
+  }
 }
 
 // The text size and the appearance change while the card is shown: the
