@@ -665,6 +665,7 @@ class ViewLook {
   ViewLook(QString name, QWidget& view, const std::function<bool(const QWidget&)>& moves = {})
       : name_(std::move(name)) {
     picture_ = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    moves_ = moves;
     visit(view, view, QString());
     if (!moves) return;
     QPainter blank(&picture_);
@@ -828,8 +829,10 @@ class ViewLook {
     if (widget.autoFillBackground())
       look.emplace_back("ground", colourName(widget.palette().color(widget.backgroundRole())));
     if (!widget.styleSheet().isEmpty()) look.emplace_back("style sheet", widget.styleSheet());
+    // What moves on its own keeps its place and colours, not its words.
+    const bool moving = moves_ && moves_(widget);
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
-      look.emplace_back("text", label->text());
+      if (!moving) look.emplace_back("text", label->text());
       look.emplace_back("picture", pictureName(label->pixmap()));
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
       look.emplace_back("text", button->text());
@@ -852,6 +855,7 @@ class ViewLook {
 
   QString name_;
   QImage picture_;
+  std::function<bool(const QWidget&)> moves_;
   std::map<QString, Part> parts_;
 };
 

@@ -492,9 +492,11 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
   // What draws itself anew while shown, whatever the state: the comparison
   // leaves it out of the pictures.
   static bool movesOnItsOwn(const QWidget& widget) {
-    // The collecting indicator's dots; the moon's sky, whose readouts move from second to second.
+    // The collecting indicator's dots; the moon's sky and figures, whose
+    // readouts move from second to second.
     static const char* const moving[] = {"Orvanta::TemperatureCollectingIndicator", "Orvanta::MoonExpandedView"};
-    return std::any_of(std::begin(moving), std::end(moving), [&](const char* name) { return widget.inherits(name); });
+    return widget.objectName().startsWith(QLatin1String("moonFigure")) ||
+           std::any_of(std::begin(moving), std::end(moving), [&](const char* name) { return widget.inherits(name); });
   }
 
   // The views of `windows` as the comparison reads them: a column's cards
@@ -542,7 +544,14 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), Qt::white), start);
     if (alsoCheck) alsoCheck(AppFontSize::standard, start);
     ASSERT_GT(walk.textsMet(), 0u) << "no text was shown";
+    // The clocks and the sky show the current minute: where it turns during
+    // a change (or just before it, while a clock's timer runs late), the
+    // views differ by it, and that change goes uncompared.
+    const auto minute = [](int secondsBack) {
+      return QDateTime::currentDateTime().addSecs(-secondsBack).toString(QStringLiteral("yyyyMMddHHmm"));
+    };
     for (const State& state : states) {
+      const QString startMinute = minute(5);
       model().setUsesDarkDesktopAppearance(state.dark);
       model().setAppFontSize(state.size);
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
@@ -550,16 +559,11 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       expectNoNewFaults(walk.faults(windows(), state.size), when);
       expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), state.dark ? Qt::black : Qt::white), when);
       if (alsoCheck) alsoCheck(state.size, when);
-      // The clocks and the sky show the current minute: where it turns
-      // between the two builds, their views differ by it, and this change
-      // goes uncompared.
-      const auto minute = [] { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")); };
-      const QString liveMinute = minute();
       const auto live = looksOf(windows());
       ASSERT_TRUE(rebuild()) << "a fresh build " << when.toStdString();
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       const auto fresh = looksOf(windows());
-      if (minute() != liveMinute) {
+      if (minute(0) != startMinute) {
         std::cout << "the minute turned between the builds " << when.toStdString() << ": not compared\n";
         continue;
       }
