@@ -364,7 +364,8 @@ const std::vector<StillToMend>& stillToMend() {
   return places;
 }
 
-void expectNoNewFaults(const QStringList& faults, const QString& when) {
+// The faults the lists above do not hold; those they hold are printed.
+QStringList unlistedFaults(const QStringList& faults) {
   QStringList fresh;
   for (const QString& fault : faults) {
     if (keepsItsInkUnderThePointer(fault) || keepsItsDesignedInk(fault)) continue;
@@ -377,7 +378,11 @@ void expectNoNewFaults(const QStringList& faults, const QString& when) {
       std::cout << "still to mend (" << known->why << "): " << fault.toStdString() << '\n';
     }
   }
-  OrvantaTest::expectNoFaults(fresh, when);
+  return fresh;
+}
+
+void expectNoNewFaults(const QStringList& faults, const QString& when) {
+  OrvantaTest::expectNoFaults(unlistedFaults(faults), when);
 }
 
 const AppFontSize walkedSizes[] = {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard};
@@ -563,11 +568,12 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       ASSERT_TRUE(rebuild()) << "a fresh build " << when.toStdString();
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       const auto fresh = looksOf(windows());
-      if (minute(0) != startMinute) {
-        std::cout << "the minute turned between the builds " << when.toStdString() << ": not compared\n";
+      const QStringList differences = unlistedFaults(OrvantaTest::ViewLook::differences(live, fresh));
+      if (!differences.isEmpty() && minute(0) != startMinute) {
+        std::cout << "the minute turned during the change " << when.toStdString() << ": not compared\n";
         continue;
       }
-      expectNoNewFaults(OrvantaTest::ViewLook::differences(live, fresh), when + QStringLiteral(", against a fresh build"));
+      OrvantaTest::expectNoFaults(differences, when + QStringLiteral(", against a fresh build"));
     }
   }
 
