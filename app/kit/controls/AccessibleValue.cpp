@@ -11,6 +11,7 @@ namespace Orvanta {
 namespace {
 
 constexpr const char* valueProperty = "orvantaAccessibleValue";
+constexpr const char* givesValueProperty = "orvantaGivesAccessibleValue";
 constexpr const char* adjusterName = "orvantaAccessibleAdjustment";
 
 // The adjustment, held by the control it adjusts.
@@ -104,6 +105,8 @@ void installAccessibleValueFactory() {
 
 void setAccessibleValue(QWidget& widget, const QString& value) {
   installAccessibleValueFactory();
+  // A choice that reads out "Selected" or nothing has a value only while chosen.
+  if (!value.isEmpty()) markGivesAccessibleValue(widget);
   const QVariant previous = widget.property(valueProperty);
   if (previous.isValid() && previous.toString() == value) return;
   widget.setProperty(valueProperty, value);
@@ -121,6 +124,10 @@ void setAccessibleValue(QWidget& widget, const QString& value) {
 }
 
 QString accessibleValue(const QWidget& widget) { return widget.property(valueProperty).toString(); }
+
+void markGivesAccessibleValue(QWidget& widget) { widget.setProperty(givesValueProperty, true); }
+
+bool givesAccessibleValue(const QWidget& widget) { return widget.property(givesValueProperty).toBool(); }
 
 void setAccessibleAdjustment(QWidget& widget, std::function<void(int step)> adjust) {
   delete adjusterOf(&widget);

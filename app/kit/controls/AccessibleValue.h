@@ -17,6 +17,12 @@ namespace Orvanta {
 // assistive technology is told of each change.
 void setAccessibleValue(QWidget& widget, const QString& value);
 QString accessibleValue(const QWidget& widget);
+// Marks a control as one that reads out a value, where it is made: one that
+// gets a value through setAccessibleValue is marked by it; one whose value
+// comes through an interface of its own, or later, is marked here. A marked
+// control reading out no value is a fault the view walk reports.
+void markGivesAccessibleValue(QWidget& widget);
+bool givesAccessibleValue(const QWidget& widget);
 // Installs the interface factory behind setAccessibleValue now; a control
 // with an interface of its own that reads accessibleValue installs its
 // factory after this one, so that its own is asked first.

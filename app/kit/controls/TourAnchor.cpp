@@ -1,5 +1,7 @@
 #include "app/kit/controls/TourAnchor.h"
 
+#include "app/kit/controls/AccessibilityHidden.h"
+
 #include <QEvent>
 
 namespace Orvanta {
@@ -32,6 +34,8 @@ TourAnchor::TourAnchor(DesktopTourStep step, QWidget& control) : QWidget(&contro
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
+  // Only the tour reads where it lies; assistive technology reads the control.
+  hideFromAccessibility(*this);
   setGeometry(control.rect());
   lower();
   control.installEventFilter(this);

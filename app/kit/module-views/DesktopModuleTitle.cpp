@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/platform/text/GraphemeText.h"
@@ -28,6 +29,8 @@ DesktopModuleTitle::DesktopModuleTitle(QString title, std::optional<QString> sys
   if (symbol_) {
     glyph_ = new QLabel(this);
     glyph_->setAlignment(Qt::AlignCenter);
+    // The title beside it names the module.
+    hideFromAccessibility(*glyph_);
     layout->addWidget(glyph_);
   }
   // Titles can come from outside (created modules, recipes): never rich text.

@@ -1,4 +1,5 @@
 #include "app/kit/windows/LeavingEscape.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 
 #include <QGuiApplication>
@@ -128,6 +129,7 @@ void DesktopExpandedModuleRoot::rebuild() {
   // The strip along the top edge drags the window, under the title bar.
   auto* strip = new WindowDragArea(body_);
   strip->setObjectName(QStringLiteral("windowDragStrip"));
+  hideFromAccessibility(*strip);
   strip->setGeometry(0, 0, width(), rootPadding);
   strip->lower();
 
@@ -158,6 +160,7 @@ void DesktopExpandedModuleRoot::rebuild() {
     auto* glyph = new QLabel(bar);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     glyph->setObjectName(QStringLiteral("expandedTitleSymbol"));
+    hideFromAccessibility(*glyph);
     // The symbol at the title's font, so that it follows the text size with it.
     const int side = scaledSymbolSide(10, scale(model_.appFontSize()));
     glyph->setPixmap(symbolIcon(QStringLiteral("rectangle.expand.vertical"), ink, side, QFont::Bold).pixmap(side, side));

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/model/AppModel.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
@@ -66,6 +67,7 @@ DetachedAIChatModuleRoot::DetachedAIChatModuleRoot(AppModel& model, QWidget* par
   // The window has no title bar: this strip is where it is grabbed.
   dragStrip_ = new WindowDragArea(this);
   dragStrip_->setObjectName(QStringLiteral("windowDragStrip"));
+  hideFromAccessibility(*dragStrip_);
 
   // Without a compositor the window takes the card's rounded shape.
   if (auto* panel = qobject_cast<ExpandedModulePanel*>(window())) panel->setCardCornerRadius(desktopCardCornerRadius);

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/kit/desktop-panels/DesktopWindowType.h"
 #include "app/kit/desktop-panels/X11Atoms.h"
@@ -133,6 +134,8 @@ void ExpandedModulePanel::setResizable(bool resizable) {
   if (resizable && !sizeGrip_) {
     sizeGrip_ = new QSizeGrip(this);
     sizeGrip_->resize(16, 16);
+    // The window's edge resizes it; the grip is only its mark.
+    hideFromAccessibility(*sizeGrip_);
   }
   if (sizeGrip_) sizeGrip_->setVisible(resizable);
 }

@@ -246,6 +246,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   dropColumn->setAlignment(Qt::AlignCenter);
   auto* symbol = new QLabel(dropZone_);
   symbol->setObjectName(QStringLiteral("videoEditorDropSymbol"));
+  hideFromAccessibility(*symbol);
   dropZone->setSymbol(symbol, QStringLiteral("rectangle.stack.badge.plus"));
   dropTitle_ = new QLabel(dropZone_);
   sizedTexts_.push_back({dropTitle_, 11, QFont::DemiBold});

@@ -59,6 +59,7 @@
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/model/AppModel.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 
 namespace Orvanta {
 
@@ -134,6 +135,7 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
     // The empty top band moves the panel.
     dragBand_ = new WindowDragArea(this);
     dragBand_->setObjectName(QStringLiteral("videoEditorDragBand"));
+    hideFromAccessibility(*dragBand_);
   }
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(regions.padding, regions.padding, regions.padding, regions.padding);

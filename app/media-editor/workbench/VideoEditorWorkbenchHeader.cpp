@@ -109,6 +109,7 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   titleRow->setSpacing(5);
   titleSymbol_ = new QLabel(titleBox);
   titleSymbol_->setObjectName(QStringLiteral("videoEditorTitleSymbol"));
+  hideFromAccessibility(*titleSymbol_);
   title_ = new QLabel(tr("MEDIA EDITOR"), titleBox);
   title_->setObjectName(QStringLiteral("videoEditorTitle"));
   titleRow->addWidget(titleSymbol_);

@@ -1,5 +1,7 @@
 #include "app/platform/location/GeoClueLocationManager.h"
 
+#include "app/platform/text/GraphemeText.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -62,7 +64,7 @@ QString timeoutDescription() {
 QString describe(const QDBusMessage& error) {
   if (error.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) return timeoutDescription();
   QString detail = (error.errorMessage().isEmpty() ? error.errorName() : error.errorMessage()).simplified();
-  if (detail.size() > longestDetail) detail = detail.left(longestDetail) + QChar(0x2026);
+  if (graphemeCount(detail) > longestDetail) detail = graphemePrefix(detail, longestDetail) + QChar(0x2026);
   if (detail.isEmpty()) return QCoreApplication::translate("Orvanta", "The location service failed.");
   return QCoreApplication::translate("Orvanta", "The location service failed: %1").arg(detail);
 }

@@ -450,7 +450,8 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
                         &SynthesizerService::generatedVisualizerChanged, &SynthesizerService::soundChanged,
                         &SynthesizerService::abstractExpressionChanged})
       QObject::connect(synthesizer, signal, this, [delegate] {
-        if (delegate) delegate->animatedWallpaper_->refreshInstrument();
+        // The synthesizer's panels hide while a delegate goes, after its wallpaper.
+        if (delegate && delegate->animatedWallpaper_) delegate->animatedWallpaper_->refreshInstrument();
       });
   }
   // The lander flies over the wallpaper; the keys it takes there are the

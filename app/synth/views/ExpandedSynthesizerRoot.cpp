@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
@@ -125,6 +126,7 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   // The borderless panel moves by its top edge and by its header.
   dragStrip_ = new WindowDragArea(this);
   dragStrip_->setObjectName(QStringLiteral("windowDragStrip"));
+  hideFromAccessibility(*dragStrip_);
   dragStrip_->setGeometry(0, 0, width(), dragStripHeight);
   dragStrip_->lower();
   header_ = new WindowDragArea(this);

@@ -6,16 +6,22 @@
 // as its text at its width, a one-line label fits its text or elides it, a
 // button or field shows its text's whole height and width, and no control
 // lies outside the widgets that clip it (its window, a scroll area's
-// content). Each fault names the widget: its class, object name, text and
-// parents up to its window.
+// content). Beside it: the contrast of every text wherever it lies in a
+// scroll view, the plain buttons' look under the pointer, the elements
+// assistive technology reaches unnamed, the marked controls that read out
+// no value, and ViewLook, which compares a view switched while open with a
+// fresh build in the same state. Each fault names the widget: its class,
+// object name, text and parents up to its window.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QLabel>
 #include <QLayout>
@@ -26,8 +32,10 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStringList>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTextEdit>
@@ -41,8 +49,11 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/model/settings-store/AppFontSize.h"
 
@@ -56,6 +67,9 @@ struct FixedSizeText {
   std::function<bool(const QWidget&)> matches;
   const char* reason;
   enum Kind { keepsItsSize, fitsItsRow, cutToOneLine } kind = keepsItsSize;
+  // A text that fits its row: the least part of its scaled size it may
+  // shrink to before it elides.
+  double leastScale = 1;
 };
 
 // Matches a widget by its object name, or by that of a parent (the texts
@@ -98,7 +112,11 @@ inline int freeWidthBeside(const QWidget& widget) {
   return free;
 }
 
+class ViewLook;
+
 class TextSizeWalk {
+  friend class ViewLook;
+
  public:
   explicit TextSizeWalk(std::vector<FixedSizeText> fixed = {}) : fixed_(std::move(fixed)) {}
 
@@ -135,48 +153,36 @@ class TextSizeWalk {
     return part;
   }
 
+  // Each scroll view is scrolled through, a page at a time, and its texts
+  // read wherever they lie: a text below the fold is read on what is drawn
+  // under it there.
   static QStringList lowContrastTexts(const QList<QWidget*>& windows, const QColor& backdrop) {
     QStringList found;
     for (QWidget* window : windows) {
       if (!window || !window->isVisible()) continue;
-      const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-      const double ratio = picture.devicePixelRatio();
-      std::function<void(QWidget&)> visitTexts = [&](QWidget& parent) {
-        for (QObject* object : parent.children()) {
-          auto* child = qobject_cast<QWidget*>(object);
-          if (!child || child->isWindow() || !child->isVisible() || qobject_cast<QScrollBar*>(child)) continue;
-          // A disabled control is dimmed on purpose.
-          // Only its part inside its parents: a scroll view's hidden rows lie over other grounds.
-          const QRect shown = partInsideParents(*child, *window);
-          if (shown.isEmpty()) continue;
-          if (!isInsidePart(*child) && child->isEnabled() && !shownText(*child).isEmpty()) {
-            const QRect place(child->mapTo(window, shown.topLeft()) * ratio, shown.size() * ratio);
-            const QRect inside = place.intersected(picture.rect());
-            if (auto ground = commonestColour(picture, inside, backdrop)) {
-              // Over a shaded ground (a gradient) no colour of the ground
-              // repeats as often as the text's own: read the ground there.
-              if (over(textColour(*child), *ground) == *ground)
-                ground = shadedGround(picture, inside, backdrop, *ground).value_or(*ground);
-              const QColor text = over(textColour(*child), *ground);
-              if (const double contrast = contrastRatio(text, *ground); contrast < minimumContrast)
-                found << described(*child) + QStringLiteral(": %1 on %2 stands out %3 to 1")
-                                                 .arg(text.name(), ground->name())
-                                                 .arg(contrast, 0, 'f', 2);
-            }
-          }
-          visitTexts(*child);
+      QSet<const QWidget*> read;
+      readTexts(*window, *window, backdrop, read, found);
+      for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+        QScrollBar* bar = area->verticalScrollBar();
+        if (!area->isVisible() || !area->widget() || bar->maximum() <= bar->minimum()) continue;
+        const int was = bar->value();
+        for (int value = bar->minimum();; value += std::max(1, bar->pageStep())) {
+          bar->setValue(std::min(value, bar->maximum()));
+          readTexts(*window, *area->widget(), backdrop, read, found);
+          if (value >= bar->maximum()) break;
         }
-      };
-      visitTexts(*window);
+        bar->setValue(was);
+      }
     }
     return found;
   }
 
   // The desktop's plain buttons in `windows` (the kit's hover and icon
-  // buttons, flat push buttons, raised-on-hover tool buttons) whose
-  // foreground stays as it is while the pointer is over them: no pixel of
-  // their ink changes. An ink of its own colour keeps it under the pointer,
-  // and is left out.
+  // buttons, flat push buttons, raised-on-hover tool buttons) that do not
+  // take the plain hover look under the pointer: their foreground stays as
+  // it is (no pixel of their ink changes), or their ground changes (a frame
+  // or a panel drawn under them). An ink of its own colour keeps it under
+  // the pointer, and is left out of the first.
   static QStringList unchangedUnderThePointer(const QList<QWidget*>& windows) {
     QStringList found;
     for (QWidget* window : windows) {
@@ -189,11 +195,66 @@ class TextSizeWalk {
         const QPointF centre = QRectF(button->rect()).center();
         QEnterEvent enter(centre, button->mapTo(window, centre), button->mapToGlobal(centre));
         QApplication::sendEvent(button, &enter);
+        // A style that draws a raised frame asks whether the pointer is over the button.
+        button->setAttribute(Qt::WA_UnderMouse, true);
         const QImage hovered = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        button->setAttribute(Qt::WA_UnderMouse, false);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(button, &leave);
-        if (const auto change = inkChange(rest, hovered); change && !*change)
+        const auto change = hoverChange(rest, hovered);
+        if (!change) continue;
+        if (change->ink && !*change->ink)
           found << described(*button) + QStringLiteral(": its foreground stays under the pointer");
+        if (change->ground > (button->width() + button->height()) / 2)
+          found << described(*button) +
+                       QStringLiteral(": its ground changes under the pointer in %1 px (a frame or a panel)")
+                           .arg(change->ground);
+      }
+    }
+    return found;
+  }
+
+  // The shown elements of `windows` that assistive technology reaches with
+  // no name: a leaf of the accessibility tree (a control, a picture, a
+  // drawn view) neither named nor hidden from it. An empty label draws
+  // nothing and a separator is read as one.
+  static QStringList unnamedElements(const QList<QWidget*>& windows) {
+    QStringList found;
+    std::function<void(QAccessibleInterface*)> visitElement = [&](QAccessibleInterface* element) {
+      if (!element || !element->isValid() || element->state().invisible) return;
+      const int count = element->childCount();
+      for (int index = 0; index < count; ++index) visitElement(element->child(index));
+      if (count > 0 || !element->text(QAccessible::Name).trimmed().isEmpty()) return;
+      auto* widget = qobject_cast<QWidget*>(element->object());
+      if (!widget || !widget->isVisible() || widget->width() < 1 || widget->height() < 1) return;
+      if (element->role() == QAccessible::Separator || qobject_cast<QScrollBar*>(widget)) return;
+      if (const auto* label = qobject_cast<const QLabel*>(widget);
+          label && label->text().isEmpty() && label->pixmap().isNull() && !label->movie())
+        return;
+      // A widget that only holds others' places (a layout's box) says nothing.
+      if (element->role() == QAccessible::Client && !widget->testAttribute(Qt::WA_OpaquePaintEvent) &&
+          widget->metaObject() == &QWidget::staticMetaObject)
+        return;
+      found << described(*widget) + QStringLiteral(": assistive technology reaches it with no name");
+    };
+    for (QWidget* window : windows)
+      if (window && window->isVisible()) visitElement(QAccessible::queryAccessibleInterface(window));
+    return found;
+  }
+
+  // The shown controls of `windows` marked as giving a value
+  // (Orvanta::givesAccessibleValue) that read out none: a value put in the
+  // description reads out as none.
+  static QStringList missingAccessibilityValues(const QList<QWidget*>& windows) {
+    QStringList found;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !Orvanta::givesAccessibleValue(*widget)) continue;
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
+        if (access && !access->text(QAccessible::Value).isEmpty()) continue;
+        found << described(*widget) + QStringLiteral(": reads out no value (its description: \"%1\")")
+                                          .arg(access ? access->text(QAccessible::Description) : QString());
       }
     }
     return found;
@@ -222,12 +283,57 @@ class TextSizeWalk {
   }
 
  private:
+  // The texts inside `from` that `window`'s picture shows now, each read
+  // once (`read`), against what is drawn under it.
+  static void readTexts(QWidget& window, QWidget& from, const QColor& backdrop, QSet<const QWidget*>& read,
+                        QStringList& found) {
+    const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const double ratio = picture.devicePixelRatio();
+    std::function<void(QWidget&)> visitTexts = [&](QWidget& parent) {
+      for (QObject* object : parent.children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || !child->isVisible() || qobject_cast<QScrollBar*>(child)) continue;
+        // Only its part inside its parents: a scroll view's hidden rows lie over other grounds.
+        const QRect shown = partInsideParents(*child, window);
+        if (shown.isEmpty()) continue;
+        // A disabled control is dimmed on purpose.
+        // A text the fold cuts through is read where more of it shows.
+        if (!read.contains(child) && shown.height() * 2 >= child->height() && !isInsidePart(*child) &&
+            child->isEnabled() && !shownText(*child).isEmpty()) {
+          read.insert(child);
+          const QRect place(child->mapTo(&window, shown.topLeft()) * ratio, shown.size() * ratio);
+          const QRect inside = place.intersected(picture.rect());
+          if (auto ground = commonestColour(picture, inside, backdrop)) {
+            // Over a shaded ground (a gradient) no colour of the ground
+            // repeats as often as the text's own: read the ground there.
+            if (over(textColour(*child), *ground) == *ground)
+              ground = shadedGround(picture, inside, backdrop, *ground).value_or(*ground);
+            const QColor text = over(textColour(*child), *ground);
+            if (const double contrast = contrastRatio(text, *ground); contrast < minimumContrast)
+              found << described(*child) + QStringLiteral(": %1 on %2 stands out %3 to 1")
+                                               .arg(text.name(), ground->name())
+                                               .arg(contrast, 0, 'f', 2);
+          }
+        }
+        visitTexts(*child);
+      }
+    };
+    visitTexts(from);
+  }
+
   static QString name(const QWidget& widget) {
     QString text = QString::fromLatin1(widget.metaObject()->className());
     if (!widget.objectName().isEmpty()) text += QLatin1Char('#') + widget.objectName();
     return text;
   }
 
+  static bool isScrolledContent(const QWidget& widget) {
+    const QWidget* viewport = widget.parentWidget();
+    const auto* area = qobject_cast<const QScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+    return area && area->widget() == &widget;
+  }
+
+  // The text `widget` shows, if any.
   static QString shownText(const QWidget& widget) {
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) return label->text();
     if (const auto* tool = qobject_cast<const QToolButton*>(&widget);
@@ -245,6 +351,13 @@ class TextSizeWalk {
     return {};
   }
 
+  // The kit's hover button and the status menu's eliding button draw their
+  // titles elided below their size hint.
+  static bool elidesBelowItsHint(const QAbstractButton& button) {
+    return button.inherits("Orvanta::HoverButton") ||
+           std::string_view(typeid(button).name()).find("ElidingMenuButton") != std::string_view::npos;
+  }
+
   static bool isPlainDesktopButton(const QAbstractButton& button) {
     if (button.inherits("Orvanta::HoverButton") || button.inherits("Orvanta::DesktopIconButton")) return true;
     if (const auto* push = qobject_cast<const QPushButton*>(&button)) return push->isFlat();
@@ -252,9 +365,14 @@ class TextSizeWalk {
     return false;
   }
 
-  // Whether an ink pixel of `rest` (one far from its commonest colour)
-  // changes in `hovered`; none where the ink is coloured or there is none.
-  static std::optional<bool> inkChange(const QImage& rest, const QImage& hovered) {
+  // What the pointer changes in a button's picture: whether an ink pixel
+  // of `rest` (one far from its commonest colour) changes (none where the
+  // ink is coloured or there is none), and how many of its ground's pixels do.
+  struct HoverChange {
+    std::optional<bool> ink;
+    int ground = 0;
+  };
+  static std::optional<HoverChange> hoverChange(const QImage& rest, const QImage& hovered) {
     if (rest.size() != hovered.size() || rest.isNull()) return std::nullopt;
     std::map<QRgb, int> counts;
     for (int y = 0; y < rest.height(); ++y)
@@ -265,17 +383,23 @@ class TextSizeWalk {
       return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) +
              std::abs(a.alpha() - b.alpha());
     };
+    HoverChange change;
     int ink = 0, coloured = 0, changed = 0;
     for (int y = 0; y < rest.height(); ++y)
       for (int x = 0; x < rest.width(); ++x) {
         const QColor before = QColor::fromRgba(rest.pixel(x, y));
-        if (distance(before, ground) <= 48) continue;
+        const int moved = distance(before, QColor::fromRgba(hovered.pixel(x, y)));
+        if (distance(before, ground) <= 48) {
+          // A ground pixel at rest: the ink's own soft edge moves a little.
+          if (distance(before, ground) <= 8 && moved > 48) ++change.ground;
+          continue;
+        }
         ++ink;
         if (before.hsvSaturationF() > 0.25 && before.alpha() > 64) ++coloured;
-        if (distance(before, QColor::fromRgba(hovered.pixel(x, y))) > 24) ++changed;
+        if (moved > 24) ++changed;
       }
-    if (ink == 0 || coloured * 3 > ink) return std::nullopt;
-    return changed > 0;
+    if (ink > 0 && coloured * 3 <= ink) change.ink = changed > 0;
+    return change;
   }
 
   static QColor textColour(const QWidget& widget) {
@@ -357,10 +481,12 @@ class TextSizeWalk {
     const QString text = shownText(widget);
     const bool isText = !text.isEmpty() || qobject_cast<QLineEdit*>(&widget);
     const FixedSizeText* kept = exception(widget);
-    if (isText && !(kept && kept->kind == FixedSizeText::fitsItsRow)) {
-      // A text cut to one line follows the text size like any other.
-      checkFont(widget, size, kept && kept->kind == FixedSizeText::keepsItsSize, found);
-      checkWhole(widget, text, kept && kept->kind == FixedSizeText::cutToOneLine, found);
+    if (isText) {
+      // A text cut to one line follows the text size like any other; one
+      // that fits its row lies between its least scale and its whole size.
+      const bool fits = kept && kept->kind == FixedSizeText::fitsItsRow;
+      checkFont(widget, size, kept && kept->kind == FixedSizeText::keepsItsSize, fits ? kept->leastScale : 1, found);
+      checkWhole(widget, text, kept && kept->kind != FixedSizeText::keepsItsSize, found);
     }
     const bool isControl = qobject_cast<QAbstractSlider*>(&widget) || qobject_cast<QAbstractSpinBox*>(&widget) ||
                            qobject_cast<QComboBox*>(&widget);
@@ -370,7 +496,7 @@ class TextSizeWalk {
     if (isText || isControl || qobject_cast<QAbstractButton*>(&widget)) checkInside(widget, isText, found);
   }
 
-  void checkFont(QWidget& widget, Orvanta::AppFontSize size, bool fixed, QStringList& found) {
+  void checkFont(QWidget& widget, Orvanta::AppFontSize size, bool fixed, double leastScale, QStringList& found) {
     const double shown = points(widget.font());
     const double factor = Orvanta::scale(size);
     auto known = base_.find(&widget);
@@ -389,11 +515,13 @@ class TextSizeWalk {
     const double expected = fixed ? known->second.first : known->second.standard * factor;
     // A pixel font rounds to whole pixels.
     const double tolerance = widget.font().pointSizeF() > 0 ? 0.02 : 0.76;
-    if (std::abs(shown - expected) > tolerance) {
+    const double least = expected * leastScale;
+    if (shown > expected + tolerance || shown < least - tolerance) {
       found << described(widget) +
                    QStringLiteral(": its text is %1 pt where %2 pt %3")
                        .arg(shown, 0, 'f', 2)
-                       .arg(expected, 0, 'f', 2)
+                       .arg(leastScale < 1 ? QStringLiteral("%1 to %2").arg(least, 0, 'f', 2).arg(expected, 0, 'f', 2)
+                                           : QString::number(expected, 'f', 2))
                        .arg(fixed ? QStringLiteral("stays") : QStringLiteral("follows the text size"));
     }
   }
@@ -425,12 +553,34 @@ class TextSizeWalk {
       QString shown = text;
       shown.remove(QLatin1Char('&'));
       const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-      // The kit's hover button draws its title elided where it is narrower
-      // than its content: it shows the whole only at its size hint.
-      const int needed = button->inherits("Orvanta::HoverButton") ? button->sizeHint().width()
-                                                                  : metrics.horizontalAdvance(shown) + icon;
-      if (!mayElide && !shown.endsWith(QChar(0x2026)) && needed > button->width() + 1)
-        cut(QStringLiteral("needs %1 px wide but has %2").arg(needed).arg(button->width()));
+      const int advance = metrics.horizontalAdvance(shown) + icon;
+      if (!mayElide && !shown.endsWith(QChar(0x2026))) {
+        if (elidesBelowItsHint(*button)) {
+          // It draws its title elided where it is narrower than its content:
+          // it shows the whole only at its size hint.
+          if (button->sizeHint().width() > button->width() + 1)
+            cut(QStringLiteral("needs %1 px wide but has %2").arg(button->sizeHint().width()).arg(button->width()));
+        } else if (auto* push = qobject_cast<QPushButton*>(button)) {
+          // The label's room: what the style or the style sheet leaves inside
+          // its frame and padding. The style's least width is no part of it.
+          QStyleOptionButton option;
+          option.initFrom(push);
+          option.text = push->text();
+          option.icon = push->icon();
+          option.iconSize = push->iconSize();
+          if (push->isFlat()) option.features |= QStyleOptionButton::Flat;
+          if (push->menu()) option.features |= QStyleOptionButton::HasMenu;
+          int room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).width();
+          if (push->menu()) room -= push->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, push);
+          if (advance > room + 1)
+            cut(QStringLiteral("needs %1 px for its label but its frame and padding leave %2 of %3")
+                    .arg(advance)
+                    .arg(room)
+                    .arg(push->width()));
+        } else if (advance > button->width() + 1) {
+          cut(QStringLiteral("needs %1 px wide but has %2").arg(advance).arg(button->width()));
+        }
+      }
       if (metrics.height() > button->height() + 1)
         cut(QStringLiteral("needs %1 px high but has %2").arg(metrics.height()).arg(button->height()));
       return;
@@ -500,6 +650,213 @@ class TextSizeWalk {
   std::vector<FixedSizeText> fixed_;
   std::map<const QWidget*, Base> base_;
   std::map<QString, Base> places_;
+};
+
+// What a view draws, widget by widget, and its whole picture: a view
+// switched while open is compared with a fresh build in the same state, so
+// that a font, colour, symbol or ground read once at build time shows as a
+// difference without anyone naming it.
+class ViewLook {
+ public:
+  ViewLook() = default;
+  // `view` as it is now, under `name` (the same for the live and the fresh
+  // one); the places of the widgets that `moves` names (an animation, a
+  // clock's hand) are left out of its picture.
+  ViewLook(QString name, QWidget& view, const std::function<bool(const QWidget&)>& moves = {})
+      : name_(std::move(name)) {
+    picture_ = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    moves_ = moves;
+    visit(view, view, QString());
+    if (!moves) return;
+    QPainter blank(&picture_);
+    blank.setCompositionMode(QPainter::CompositionMode_Source);
+    for (QWidget* widget : view.findChildren<QWidget*>())
+      if (widget->isVisible() && moves(*widget))
+        blank.fillRect(QRect(widget->mapTo(&view, QPoint()), widget->size()), Qt::transparent);
+  }
+
+  const QString& name() const { return name_; }
+
+  // How `live` differs from `fresh`: each widget whose look differs, with
+  // what differs; where no widget does, the pictures' difference beyond
+  // anti-aliasing, near the widget it lies in.
+  static QStringList differences(const ViewLook& live, const ViewLook& fresh) {
+    QStringList found;
+    const QString view = live.name_ + QStringLiteral(": ");
+    for (const auto& [path, part] : fresh.parts_) {
+      const auto shown = live.parts_.find(path);
+      if (shown == live.parts_.end()) {
+        found << view + part.described + QStringLiteral(" is missing where a fresh build shows it");
+        continue;
+      }
+      for (const auto& [what, value] : part.look) {
+        const auto was = std::ranges::find(shown->second.look, what, &std::pair<const char*, QString>::first);
+        if (was != shown->second.look.end() && was->second != value)
+          found << view + shown->second.described +
+                       QStringLiteral(": its %1 is %2 where a fresh build's is %3")
+                           .arg(QString::fromLatin1(what), was->second, value);
+      }
+    }
+    for (const auto& [path, part] : live.parts_)
+      if (!fresh.parts_.contains(path)) found << view + part.described + QStringLiteral(" is shown where a fresh build has none");
+    if (!found.isEmpty()) return found;
+    if (live.picture_.size() != fresh.picture_.size()) {
+      found << view + QStringLiteral("its picture is %1x%2 where a fresh build's is %3x%4")
+                          .arg(live.picture_.width())
+                          .arg(live.picture_.height())
+                          .arg(fresh.picture_.width())
+                          .arg(fresh.picture_.height());
+      return found;
+    }
+    QRect region;
+    int count = 0;
+    for (int y = 0; y < live.picture_.height(); ++y) {
+      const auto* a = reinterpret_cast<const QRgb*>(live.picture_.constScanLine(y));
+      const auto* b = reinterpret_cast<const QRgb*>(fresh.picture_.constScanLine(y));
+      for (int x = 0; x < live.picture_.width(); ++x)
+        if (channelDistance(a[x], b[x]) > antiAliasing) {
+          ++count;
+          region |= QRect(x, y, 1, 1);
+        }
+    }
+    // A column a caret wide is a text cursor that blinks.
+    if (count > strayPixels && region.width() > caretWidth)
+      found << view + QStringLiteral("its picture differs from a fresh build's in %1 px within %2,%3 %4x%5, at %6")
+                          .arg(count)
+                          .arg(region.x())
+                          .arg(region.y())
+                          .arg(region.width())
+                          .arg(region.height())
+                          .arg(fresh.widgetAt(region.center() / fresh.picture_.devicePixelRatio()));
+    return found;
+  }
+
+  // The views' differences, each view met in both by its name.
+  static QStringList differences(const std::vector<ViewLook>& live, const std::vector<ViewLook>& fresh) {
+    QStringList found;
+    for (const ViewLook& made : fresh) {
+      const auto shown = std::ranges::find(live, made.name(), &ViewLook::name);
+      if (shown == live.end()) {
+        found << made.name() + QStringLiteral(": a fresh build shows it where the switched one has none");
+        continue;
+      }
+      found << differences(*shown, made);
+    }
+    return found;
+  }
+
+  // A channel may differ this much where an edge is smoothed; a few pixels
+  // may differ more (a caret, a rounding of a sub-pixel place).
+  static constexpr int antiAliasing = 40;
+  static constexpr int strayPixels = 12;
+  static constexpr int caretWidth = 2;
+
+ private:
+  struct Part {
+    QString described;
+    QRect place;  // in the view
+    std::vector<std::pair<const char*, QString>> look;
+  };
+
+  static int channelDistance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                     std::abs(qAlpha(a) - qAlpha(b))});
+  }
+
+  static QString colourName(const QColor& colour) { return colour.name(QColor::HexArgb); }
+
+  static QString fontName(const QFont& font) {
+    return QStringLiteral("%1 %2%3 weight %4%5")
+        .arg(font.family())
+        .arg(font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize(), 0, 'f', 2)
+        .arg(font.pointSizeF() > 0 ? QStringLiteral("pt") : QStringLiteral("px"))
+        .arg(font.weight())
+        .arg(font.italic() ? QStringLiteral(" italic") : QString());
+  }
+
+  // A picture by its size and the colour of its most opaque pixels.
+  static QString pictureName(const QPixmap& picture) {
+    if (picture.isNull()) return QStringLiteral("none");
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
+    return QStringLiteral("%1x%2 in %3")
+        .arg(picture.width())
+        .arg(picture.height())
+        .arg(QColor::fromRgba(ink).name(QColor::HexArgb));
+  }
+
+  void visit(QWidget& widget, QWidget& view, const QString& path) {
+    // Siblings of one kind and name are told apart by their place.
+    std::vector<QWidget*> shown;
+    for (QObject* object : widget.children())
+      if (auto* child = qobject_cast<QWidget*>(object); child && !child->isWindow() && child->isVisible())
+        shown.push_back(child);
+    std::ranges::stable_sort(shown, [](const QWidget* a, const QWidget* b) {
+      return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    std::map<QString, int> seen;
+    for (QWidget* child : shown) {
+      QString key = QString::fromLatin1(child->metaObject()->className()) + QLatin1Char('#') + child->objectName();
+      key += QLatin1Char('[') + QString::number(seen[key]++) + QLatin1Char(']');
+      const QString at = path + QLatin1Char('/') + key;
+      record(*child, view, at);
+      visit(*child, view, at);
+    }
+  }
+
+  void record(QWidget& widget, QWidget& view, const QString& path) {
+    Part part;
+    part.described = TextSizeWalk::described(widget);
+    part.place = QRect(widget.mapTo(&view, QPoint()), widget.size());
+    auto& look = part.look;
+    // Its place in its parent: a parent moved or grown is one difference,
+    // not one for each widget inside it.
+    // A scroll area's content keeps its size; where it is scrolled to is the user's.
+    const QPoint at = TextSizeWalk::isScrolledContent(widget) ? QPoint() : widget.pos();
+    look.emplace_back("place in its parent", QStringLiteral("%1,%2 %3x%4")
+                                                 .arg(at.x())
+                                                 .arg(at.y())
+                                                 .arg(widget.width())
+                                                 .arg(widget.height()));
+    // The font and colour of what draws a text: a box's own are only its texts'.
+    if (!TextSizeWalk::shownText(widget).isEmpty() || qobject_cast<const QLineEdit*>(&widget)) {
+      look.emplace_back("font", fontName(widget.font()));
+      look.emplace_back("text colour", colourName(widget.palette().color(widget.foregroundRole())));
+    }
+    if (widget.autoFillBackground())
+      look.emplace_back("ground", colourName(widget.palette().color(widget.backgroundRole())));
+    if (!widget.styleSheet().isEmpty()) look.emplace_back("style sheet", widget.styleSheet());
+    // What moves on its own keeps its place and colours, not its words.
+    const bool moving = moves_ && moves_(widget);
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+      if (!moving) look.emplace_back("text", label->text());
+      look.emplace_back("picture", pictureName(label->pixmap()));
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+      look.emplace_back("text", button->text());
+      if (!button->icon().isNull()) look.emplace_back("symbol", pictureName(button->icon().pixmap(button->iconSize())));
+      if (const auto* hover = qobject_cast<const Orvanta::HoverButton*>(button))
+        look.emplace_back("title colour", colourName(hover->titleColor()));
+    }
+    parts_.emplace(path, std::move(part));
+  }
+
+  // The smallest recorded widget at `point` of the view.
+  QString widgetAt(const QPoint& point) const {
+    const Part* smallest = nullptr;
+    for (const auto& [path, part] : parts_)
+      if (part.place.contains(point) &&
+          (!smallest || part.place.width() * part.place.height() < smallest->place.width() * smallest->place.height()))
+        smallest = &part;
+    return smallest ? smallest->described : QStringLiteral("the view's own ground");
+  }
+
+  QString name_;
+  QImage picture_;
+  std::function<bool(const QWidget&)> moves_;
+  std::map<QString, Part> parts_;
 };
 
 // One failure listing every fault, a line each.

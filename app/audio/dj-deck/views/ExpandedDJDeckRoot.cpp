@@ -28,6 +28,7 @@
 #include "app/model/AppModel.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleText.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 
 namespace Orvanta {
 
@@ -402,6 +403,7 @@ ExpandedDJDeckRoot::ExpandedDJDeckRoot(AppModel& model, QWidget* parent) : QWidg
   // A strip over the top edge drags the window where no control is.
   dragStrip_ = new WindowDragArea(this);
   dragStrip_->setObjectName(QStringLiteral("djVirtualRecordDragStrip"));
+  hideFromAccessibility(*dragStrip_);
   dragStrip_->raise();
   connect(&model_, &AppModel::djDeckRoleAssignmentChanged, this, &ExpandedDJDeckRoot::followTracks);
   for (std::size_t i = 0; i < 2; ++i) {

@@ -31,6 +31,7 @@
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 
 namespace Orvanta {
 
@@ -247,6 +248,8 @@ void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
   header->setSpacing(7);
   dot_ = new QLabel(this);
   dot_->setObjectName(QStringLiteral("recorderStateDot"));
+  // A mark of the state the elapsed time and the record button beside it give.
+  hideFromAccessibility(*dot_);
   dot_->setFixedSize(recorderDotSize, recorderDotSize);
   // The dot comes before the title, which only a card's row shows.
   if (isExpanded_) {

@@ -19,6 +19,7 @@
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 
 namespace Orvanta {
 
@@ -111,6 +112,8 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   illuminationDot_ = text(QStringLiteral("moonIlluminationDot"));
   direction_ = text(QStringLiteral("moonDirection"));
   directionSymbol_ = text(QStringLiteral("moonDirectionSymbol"));
+  // The direction beside it says what the symbol shows.
+  hideFromAccessibility(*directionSymbol_);
   auto* direction = new QHBoxLayout;
   direction->setSpacing(2);
   direction->addWidget(directionSymbol_);
@@ -132,6 +135,7 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   horizonTitle_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   horizonTime_->setAlignment(Qt::AlignRight);
   horizonSymbol_ = text(QStringLiteral("moonHorizonSymbol"));
+  hideFromAccessibility(*horizonSymbol_);
   auto* horizonTitle = new QHBoxLayout;
   horizonTitle->setSpacing(2);
   horizonTitle->addStretch(1);

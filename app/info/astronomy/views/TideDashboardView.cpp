@@ -20,6 +20,7 @@
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {
@@ -396,6 +397,7 @@ void TideDashboardView::buildBody(const QString& structure, std::size_t eventCou
     row->setSpacing(8);
     auto* symbol = new QLabel(parent);
     symbol->setObjectName(QStringLiteral("tideMessageSymbol"));
+    hideFromAccessibility(*symbol);
     const int symbolSize = static_cast<int>(std::lround(12 * scale));
     symbol->setPixmap(symbolIcon(state_ == LoadState::failed ? QStringLiteral("wifi.slash") : QStringLiteral("water.waves"),
                                  withAlpha(ink, 0.5), symbolSize)

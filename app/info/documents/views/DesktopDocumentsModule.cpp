@@ -44,6 +44,7 @@
 #include "app/kit/controls/BusySpinner.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "core/Date.h"
 
 namespace Orvanta {
@@ -132,6 +133,7 @@ HoverButton* titleRowButton(const QString& symbol, const QString& help, std::opt
 QFrame* divider(QWidget* parent, const AppModel& model, double opacity) {
   auto* line = new QFrame(parent);
   line->setObjectName(QStringLiteral("documentsDivider"));
+  hideFromAccessibility(*line);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Plain);
   tint(line, model, opacity);

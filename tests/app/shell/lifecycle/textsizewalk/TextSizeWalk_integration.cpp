@@ -1,18 +1,27 @@
-// Every text follows the text size in place: the desktop's columns with
-// every built-in module's card at the column width, each module's expanded
-// panel (720 x 520), the Settings window with a module's getting-started
-// popover, the status menu's popover with its own, and the first-run
-// windows are shown, the text size goes Standard -> Extra Large -> Small ->
-// Standard while they stay open (Settings on each of its pages), and after
-// each step every shown text has the size the step gives it and none is cut
-// (TextSizeWalk.h).
+// Every view switched while open looks as one built in that state: the
+// desktop's columns with every built-in module's card at the column width,
+// each module's expanded panel (720 x 520) and full-desktop view, the
+// Settings window on each of its pages with a module's getting-started
+// popover, a card's popover and the status menu's popover, in the empty
+// state and after a first use, are switched live from light at Standard to
+// each appearance and text size, one change at a time; after each change
+// every shown text has the size the step gives it, is whole and stands out
+// from its ground wherever it lies, and each view is compared widget by
+// widget and by its picture with a fresh build in that state
+// (TextSizeWalk.h). The first-run windows are walked through the text sizes.
+// Then the checks by class: plain buttons under the pointer, unnamed
+// elements, and the marked controls' accessibility values.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QRegularExpression>
 #include <QApplication>
+#include <QDateTime>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,6 +51,7 @@
 #include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/platform/clocks/Clock.h"
 #include "app/platform/http/ServiceHosts.h"
+#include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DocumentsModuleViews.h"
 #include "app/info/flights/views/FlightsViews.h"
 #include "app/info/podcasts/views/PodcastModuleViews.h"
@@ -97,9 +107,9 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
          return OrvantaTest::namedOrInside(QStringLiteral("moduleCard.synthesizer"))(widget) &&
                 OrvantaTest::ofClassOrInside("Orvanta::DesktopModuleTitle")(widget);
        },
-       "the synthesizer card's title may shrink to 65% of its size before it is cut", Text::fitsItsRow},
+       "the synthesizer card's title may shrink to 65% of its size before it is cut", Text::fitsItsRow, 0.65},
       {OrvantaTest::namedOrInside(QStringLiteral("memoryPressureTitle")),
-       "the memory pressure title shrinks to 0.7 of its size on its one line, then elides", Text::fitsItsRow},
+       "the memory pressure title shrinks to 0.7 of its size on its one line, then elides", Text::fitsItsRow, 0.7},
       {OrvantaTest::namedOrInside(QStringLiteral("emptyTitle")),
        "the image editor's empty title is the system font at 12 (20 when roomy), not a text style"},
       {[](const QWidget& widget) {
@@ -116,7 +126,7 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
       {[](const QWidget& widget) {
          return widget.parentWidget() && widget.parentWidget()->inherits("Orvanta::AudioVisualizerPresetPicker");
        },
-       "the visualizer's preset title shrinks to 0.72 of its size on its one line, then elides", Text::fitsItsRow},
+       "the visualizer's preset title shrinks to 0.72 of its size on its one line, then elides", Text::fitsItsRow, 0.72},
       {OrvantaTest::namedOrInside(QStringLiteral("calendarMonthTitle")),
        "the calendar's month title is the subheadline at its own size, not scaled by the text size"},
       {OrvantaTest::namedOrInside(QStringLiteral("videoEditorTextLaneHeader")),
@@ -208,27 +218,171 @@ bool keepsItsDesignedInk(const QString& fault) {
 }
 
 // Places the walk still finds wrong, each by a part of its description and
-// with what is left to mend there; their faults are printed, not failed,
-// until they are mended (docs/progress.md keeps the same list).
-const std::vector<std::pair<QString, const char*>>& stillToMend() {
-  static const std::vector<std::pair<QString, const char*>> places{
+// a part of the fault, with what is left to mend there (the cases being
+// mended elsewhere, and the finds still to mend); their faults are printed,
+// not failed, until they are mended. The lead removes each entry once its
+// view is mended.
+struct StillToMend {
+  QString place;
+  QString what;
+  const char* why;
+};
+
+const std::vector<StillToMend>& stillToMend() {
+  static const std::vector<StillToMend> places{
+      {QStringLiteral("moduleCard.divaderaArena"), QStringLiteral("a fresh build"), "game cards follow the dark appearance in place: the arena card's tagline and modes line"},
+      {QStringLiteral("moduleCard.divaderaArena"), QStringLiteral(" stands out "), "game cards follow the dark appearance in place: the arena card's tagline and modes line"},
+      {QStringLiteral("moduleCard.radaRozev"), QStringLiteral("a fresh build"), "game cards follow the dark appearance in place: Rada Rozev's tagline, caption and full-desktop symbol"},
+      {QStringLiteral("moduleCard.radaRozev"), QStringLiteral(" stands out "), "game cards follow the dark appearance in place: Rada Rozev's tagline, caption and full-desktop symbol"},
+      {QStringLiteral("DesktopMoonLanderModule"), QStringLiteral("a fresh build"), "the lander follows the appearance: its texts, craft and terrain symbols keep the ink they were built with"},
+      {QStringLiteral("DesktopMoonLanderModule"), QStringLiteral(" stands out "), "the lander follows the appearance: its texts keep the ink they were built with"},
+      {QStringLiteral("#landerEnvironmentMenu"), QStringLiteral("its ground changes under the pointer"), "the lander's header buttons draw a raised frame under the pointer (the sound switch as a plain hover button)"},
+      {QStringLiteral("QToolButton 28x28 in QWidget#landerHeader"), QStringLiteral("its ground changes under the pointer"), "the lander's header buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton 28x28 in QWidget#landerHeader"), QStringLiteral("a fresh build"), "the lander follows the appearance: its craft symbols"},
+      {QStringLiteral("#landerEnvironmentMenu"), QStringLiteral("a fresh build"), "the lander follows the appearance: its terrain menu's symbol (headerInk)"},
+      {QStringLiteral("#documentPanes"), QStringLiteral("a fresh build"), "beyond the list: Documents' panes after a first use keep their build-time height at Extra Large, so the fresh build shows a scroll bar the switched one lacks"},
+      {QStringLiteral("#refreshEarthquakes"), QStringLiteral("its ground changes under the pointer"), "the earthquakes' refresh button as a desktop hover button, no platform frame"},
+      {QStringLiteral("QToolButton \"Choose a location\""), QStringLiteral("its ground changes under the pointer"), "the titled module settings button in the plain button style, no panel under the pointer"},
+      {QStringLiteral("QToolButton \"Open module settings\""), QStringLiteral("its ground changes under the pointer"), "the titled module settings button in the plain button style, no panel under the pointer"},
+      {QStringLiteral("#flightSettings"), QStringLiteral("a fresh build"), "the titled module settings button (its auto-raise tool button) in the plain button style"},
+      {QStringLiteral("#aiChatDetachButton"), QStringLiteral("its ground changes under the pointer"), "the chat header's detach button as a desktop icon button that tints under the pointer"},
+      {QStringLiteral("QLabel#aiChatCapabilityIcon"), QStringLiteral("assistive technology reaches it with no name"), "the chat status row's capability symbol (drawn at the row's font); hidden beside its words"},
+      {QStringLiteral("QLabel#memoryPressureTitle"), QStringLiteral("follows the text size"), "beyond the list: the memory pressure title keeps a size above its whole scaled size after a switch to Small (5.36 pt where 3.39 to 4.84)"},
+      {QStringLiteral("QLabel \"CINDRAL SY"), QStringLiteral("follows the text size"), "beyond the list: the synthesizer card's title keeps a size above its whole scaled size after a switch to Small (4.88 pt where 3.11 to 4.79)"},
+      {QStringLiteral("Orvanta::TodoTextField#todoRowText"), QStringLiteral(" stands out "), "the todo row's ground in the dark appearance (a light square ground behind the item)"},
+      {QStringLiteral("QLabel#disclosureChevron"), QStringLiteral("a fresh build"), "the status menu's symbols follow the text size"},
+      {QStringLiteral("QLabel#disclosureSymbol"), QStringLiteral("a fresh build"), "the status menu's symbols follow the text size"},
+      {QStringLiteral("MenuKeepAwakeSection"), QStringLiteral("a fresh build"), "the status menu's thermal-row and footer symbols follow the text size"},
+      {QStringLiteral("#menuFooter"), QStringLiteral("a fresh build"), "the status menu's footer symbols follow the text size"},
+      {QStringLiteral("#statusItemPopover"), QStringLiteral("a fresh build"), "the status menu's symbols follow the text size (the rows' places follow them)"},
+      {QStringLiteral("QLabel#documentCardSymbol"), QStringLiteral("assistive technology reaches it with no name"), "Settings' documentation card symbols at the text size (and hidden beside their titles)"},
+      {QStringLiteral("QLabel#documentCardArrow"), QStringLiteral("assistive technology reaches it with no name"), "Settings' documentation card symbols at the text size (and hidden beside their titles)"},
+      {QStringLiteral("Orvanta::SettingsView#settingsView"), QStringLiteral("a fresh build"), "Settings' row and section symbols follow the text size"},
+      {QStringLiteral("QLabel#symbol 16x16 in"), QStringLiteral("assistive technology reaches it with no name"), "Settings' row symbols (drawn by symbolLabel) beside their titles"},
+      {QStringLiteral("#synthVisualizerMenu"), QStringLiteral("its ground changes under the pointer"), "the synthesizer's studio and effects follow the dark appearance; its visualizer menu draws a panel under the pointer"},
+      {QStringLiteral("#expandedSynthesizerRoot"), QStringLiteral("a fresh build"), "the synthesizer's studio ground and track effects panel in the dark appearance"},
+      {QStringLiteral("moduleCard.audioRecorder"), QStringLiteral("a fresh build"), "the recorder card's expand symbol at the header's scaled font (the rows below move with it)"},
+      {QStringLiteral("#djMixButton"), QStringLiteral("a fresh build"), "the DJ deck's mix row symbol at the row's scaled 7-point bold"},
+      {QStringLiteral("moduleCard.djDeck"), QStringLiteral("a fresh build"), "the DJ deck's mix row symbol at its scaled size (the card's rows move with it)"},
+      {QStringLiteral("moduleCard.xFeed"), QStringLiteral("a fresh build"), "beyond the list: the X feed card's caption, footer and source keep their build-time heights after a text size change, so its rows stand 2 px off"},
+      {QStringLiteral("moduleCard.weather"), QStringLiteral("a fresh build"), "the weather warnings' symbols at the block's scaled 10-point font"},
+      {QStringLiteral("WeatherWarningsView"), QStringLiteral("assistive technology reaches it with no name"), "the weather warnings' symbols beside their words"},
+      {QStringLiteral("#vocabularyLevelButton"), QStringLiteral("a fresh build"), "Vocabulary Study's level and NEXT chevrons at their scaled sizes"},
+      {QStringLiteral("moduleCard.documents"), QStringLiteral("a fresh build"), "the Documents card's symbols at the text size"},
+      {QStringLiteral("#personalInformationPane"), QStringLiteral("a fresh build"), "beyond the list: Documents after a first use, the personal information group keeps its build-time layout after a text size change"},
+      {QStringLiteral("#documentFact"), QStringLiteral("a fresh build"), "beyond the list: Documents after a first use, the saved fact's row keeps its build-time layout after a text size change"},
+      {QStringLiteral("#personalInformationGroup"), QStringLiteral("its foreground stays under the pointer"), "beyond the list: Documents' Personal information disclosure does not change under the pointer"},
+      {QStringLiteral("#fullDesktopImageEditor"), QStringLiteral("a fresh build"), "beyond the list: the image editor's full-desktop toolbar keeps the appearance it was built in"},
+      {QStringLiteral("QToolButton \"1 hour\""), QStringLiteral(" stands out "), "beyond the list: the weather card's forecast interval segments keep the light appearance's black text in the dark, below the fold of the right column"},
+      {QStringLiteral("QToolButton \"3 hours\""), QStringLiteral(" stands out "), "beyond the list: the weather card's forecast interval segments keep the light appearance's black text in the dark"},
+      {QStringLiteral("QLabel#flightFooter"), QStringLiteral("a fresh build"), "the flight tracker's footer symbol at the footer font's size"},
+      {QStringLiteral("moduleCard.flightTracker"), QStringLiteral("a fresh build"), "beyond the list: the flight tracker's key-required message block and its source line keep their build-time heights after a text size change"},
+      {QStringLiteral("moduleCard.imageEditor"), QStringLiteral("a fresh build"), "beyond the list: the image editor card's size readout and picture keep their build-time size"},
+      {QStringLiteral("moduleCard.podcasts"), QStringLiteral("a fresh build"), "beyond the list: the podcast card's search and remove buttons keep their build-time place after a first use"},
+      {QStringLiteral("moduleCard.videoEditor"), QStringLiteral("a fresh build"), "beyond the list: the media editor card's lanes keep their build-time height after a first use"},
+      {QStringLiteral("#videoEditorPanel"), QStringLiteral("a fresh build"), "beyond the list: the media editor's inspector column keeps the splitter width it had when built, so its rows are narrower or wider than a fresh build's"},
+      {QStringLiteral("#expandedVideoEditorRoot"), QStringLiteral("a fresh build"), "beyond the list: the media editor's inspector keeps its build-time splitter width"},
+      {QStringLiteral("#fullDesktopVideoEditor"), QStringLiteral("a fresh build"), "beyond the list: the media editor's full-desktop inspector keeps its build-time splitter width"},
+      {QStringLiteral("FullDesktopRallyView"), QStringLiteral("a fresh build"), "beyond the list: Rada Rozev's full-desktop view keeps its texts' dark ink, its sound symbol and its bar's heights after a switch"},
+      {QStringLiteral("FullDesktopRallyView"), QStringLiteral(" stands out "), "beyond the list: Rada Rozev's full-desktop texts stand light on the light panel after a switch to light"},
+      {QStringLiteral("FullDesktopDivaderaView"), QStringLiteral("a fresh build"), "beyond the list: Divadera Arena's full-desktop bar keeps its build-time heights"},
+      {QStringLiteral("FullDesktopLunarLanderView"), QStringLiteral("a fresh build"), "beyond the list: the lander's full-desktop plate keeps its build-time place"},
+      {QStringLiteral("#fullDesktopLunarLander"), QStringLiteral("a fresh build"), "beyond the list: the lander's full-desktop plate keeps its build-time place"},
+      {QStringLiteral("#imageEditorModule"), QStringLiteral("a fresh build"), "beyond the list: the image editor's toolbar, footer and empty-state texts keep the light appearance's ink and grounds after a switch"},
+      {QStringLiteral("#imageEditorModule"), QStringLiteral(" stands out "), "beyond the list: the image editor's toolbar texts stay dark on the dark panel after a switch"},
+      {QStringLiteral("QToolButton#Open"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's toolbar buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Paste"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's toolbar buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Undo"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's toolbar buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Redo"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's toolbar buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Before"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's toolbar buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Toggle inspector"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's toolbar buttons draw a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Image actions"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor's actions menu draws a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#Edit image"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor card's Edit image button draws a raised frame under the pointer"},
+      {QStringLiteral("#imageEditorExpandButton"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor card's expand button draws a raised frame under the pointer"},
+      {QStringLiteral("QToolButton#rallySound"), QStringLiteral("its ground changes under the pointer"), "beyond the list: Rada Rozev's sound switch draws a raised frame under the pointer"},
+      {QStringLiteral("#fullDesktopDocuments"), QStringLiteral("a fresh build"), "beyond the list: Documents' full-desktop inbox and filter keep their build-time heights"},
+      {QStringLiteral("QLabel#startSummary"), QStringLiteral(" stands out "), "beyond the list: the status menu's keep-awake summary on the selected length reads 1.98 to 1"},
+      {QStringLiteral("MenuBarContentView"), QStringLiteral("its foreground stays under the pointer"), "beyond the list: the status menu's row buttons (AI Chat, Settings, Hide Monitor, Quit) do not change under the pointer"},
+      {QStringLiteral("Orvanta::MenuBarContentView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the status menu's brand tile, row symbols and dividers are reached unnamed"},
+      {QStringLiteral("#storeOptions"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the module store's options button draws a raised frame under the pointer"},
+      {QStringLiteral("#dataSourcesButton"), QStringLiteral("its ground changes under the pointer"), "beyond the list: Settings' Data Sources button draws a raised frame under the pointer"},
+      {QStringLiteral("#storeRefresh"), QStringLiteral("its foreground stays under the pointer"), "beyond the list: the module store's refresh button does not change under the pointer"},
+      {QStringLiteral("QLabel#cutoffBadge"), QStringLiteral(" stands out "), "beyond the list: Settings' battery cutoff badge reads 1.82 to 1 (blue on its light capsule)"},
+      {QStringLiteral("#clearHistoryButton"), QStringLiteral(" stands out "), "beyond the list: Settings' Clear Temperature History stands red on grey at 1.54 to 1"},
+      {QStringLiteral("#themeColorButton"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Settings' theme colour button has no name"},
+      {QStringLiteral("#weatherLocationQuery"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Settings' weather place field has no name"},
+      {QStringLiteral("Orvanta::SettingsView#settingsView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Settings' dividers, row symbols and the about card's picture are reached unnamed"},
+      {QStringLiteral("Orvanta::SettingsView#settingsView"), QStringLiteral("its ground changes under the pointer"), "beyond the list: Settings' module list rows draw the platform's panel under the pointer"},
+      {QStringLiteral("Orvanta::SettingsView#settingsView"), QStringLiteral("its foreground stays under the pointer"), "beyond the list: Settings' module list rows keep their foreground under the pointer"},
+      {QStringLiteral("Orvanta::SettingsView#settingsView"), QStringLiteral(" stands out "), "beyond the list: Settings' texts below the fold"},
+      {QStringLiteral("#desktopModuleSearchGlyph"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the desktop module search's glyph is reached unnamed (the field's name is on the list)"},
+      {QStringLiteral("QLineEdit \"Module\""), QStringLiteral("assistive technology reaches it with no name"), "the desktop module search field's accessibility label"},
+      {QStringLiteral("QLabel#brandIcon"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the columns' brand icon is reached unnamed"},
+      {QStringLiteral("#launchReveal"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the launch reveal overlay is reached unnamed"},
+      {QStringLiteral("QLabel#calculatorExpression"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the calculator's empty expression line is reached unnamed"},
+      {QStringLiteral("#divaderaCanvas"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Divadera Arena's canvas is reached unnamed"},
+      {QStringLiteral("#divaderaSound"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Divadera Arena's sound switch has no name"},
+      {QStringLiteral("#divaderaComputers"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Divadera Arena's computer count has no name"},
+      {QStringLiteral("#landerScene"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the lander's scene is reached unnamed"},
+      {QStringLiteral("#rallyCanvas"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Rada Rozev's canvas is reached unnamed"},
+      {QStringLiteral("#rallyHeadsUp"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Rada Rozev's heads-up overlay is reached unnamed"},
+      {QStringLiteral("#radaRozevPreview"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Rada Rozev's card preview is reached unnamed"},
+      {QStringLiteral("#todoEntryField"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the todo entry field has no name"},
+      {QStringLiteral("QProgressBar"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the system metrics' and weather's progress bars have no name"},
+      {QStringLiteral("Orvanta::SynthSignalLine"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's signal line is reached unnamed"},
+      {QStringLiteral("#synthFluidBackdrop"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's fluid backdrop is reached unnamed"},
+      {QStringLiteral("#synthSoundDrawerHeader"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's Sound & Effects drawer header has no name (its \"&&\" reads as none)"},
+      {QStringLiteral("SynthComputerKeyboardHint"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's keyboard hint symbol is reached unnamed"},
+      {QStringLiteral("#synthExpandedHeader"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer panel's header symbol is reached unnamed"},
+      {QStringLiteral("FullDesktopSynthesizerView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's full-desktop header symbol is reached unnamed"},
+      {QStringLiteral("QSplitterHandle"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's splitter handle is reached unnamed"},
+      {QStringLiteral("HoverButton#playPause"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's transport and edit buttons (play, undo, redo, duplicate, timeline actions) have no name"},
+      {QStringLiteral("HoverButton#timelineActions"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's timeline actions button has no name"},
+      {QStringLiteral("HoverButton#redo"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's redo button has no name"},
+      {QStringLiteral("HoverButton#undo"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's undo button has no name"},
+      {QStringLiteral("HoverButton#duplicate"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's duplicate button has no name"},
+      {QStringLiteral("MediaTimelineRuler"), QStringLiteral("assistive technology reaches it with no name"), "the media editor's ruler hidden from accessibility"},
+      {QStringLiteral("#videoEditorLoopBand"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's loop band is reached unnamed"},
+      {QStringLiteral("#videoEditorTextLane"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's text lane is reached unnamed"},
+      {QStringLiteral("#djVirtualRecordHints"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the DJ deck's virtual record hint symbols are reached unnamed"},
+      {QStringLiteral("QLabel#symbol"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the DJ deck's row symbols are reached unnamed"},
+      {QStringLiteral("#aiChatEmptyState"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the chat's empty-state picture is reached unnamed"},
+      {QStringLiteral("#imageEditorToolbar"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the image editor's toolbar dividers are reached unnamed"},
+      {QStringLiteral("#imageEditorFooter"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the image editor's footer symbol is reached unnamed"},
+      {QStringLiteral("#imageEditorEmptyState"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the image editor's empty-state picture is reached unnamed"},
+      {QStringLiteral("#modelViewerViewport"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the model viewer's empty-state picture is reached unnamed"},
+      {QStringLiteral("RallyWorkspace"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Rada Rozev's header symbol is reached unnamed"},
+      {QStringLiteral("DivaderaWorkspace"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Divadera Arena's header and match panel symbols are reached unnamed"},
+      {QStringLiteral("GenericFullDesktopModuleView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the generic full-desktop view's symbol is reached unnamed"},
+      {QStringLiteral("TemperatureModuleView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the temperature card's symbol is reached unnamed"},
+      {QStringLiteral("#weatherStatusRow"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the weather status rows' symbols are reached unnamed"},
+      {QStringLiteral("#searchRow"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the status menu's search symbol is reached unnamed"},
+      {QStringLiteral("#aboutCard"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Settings' about card picture is reached unnamed"},
+      {QStringLiteral("moduleCard.documents"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the Documents card's picture is reached unnamed"},
+      {QStringLiteral("#moduleView.aiChat"), QStringLiteral("assistive technology reaches it with no name"), "the chat status row's capability symbol"},
   };
   return places;
 }
 
-void expectNoNewFaults(const QStringList& faults, const QString& when) {
+// The faults the lists above do not hold; those they hold are printed.
+QStringList unlistedFaults(const QStringList& faults) {
   QStringList fresh;
   for (const QString& fault : faults) {
     if (keepsItsInkUnderThePointer(fault) || keepsItsDesignedInk(fault)) continue;
-    const auto known = std::find_if(stillToMend().begin(), stillToMend().end(),
-                                    [&](const auto& place) { return fault.contains(place.first); });
+    const auto known = std::find_if(stillToMend().begin(), stillToMend().end(), [&](const StillToMend& place) {
+      return fault.contains(place.place) && fault.contains(place.what);
+    });
     if (known == stillToMend().end()) {
       fresh << fault;
     } else {
-      std::cout << "still to mend (" << known->second << "): " << fault.toStdString() << '\n';
+      std::cout << "still to mend (" << known->why << "): " << fault.toStdString() << '\n';
     }
   }
-  OrvantaTest::expectNoFaults(fresh, when);
+  return fresh;
+}
+
+void expectNoNewFaults(const QStringList& faults, const QString& when) {
+  OrvantaTest::expectNoFaults(unlistedFaults(faults), when);
 }
 
 const AppFontSize walkedSizes[] = {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard};
@@ -269,6 +423,10 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     services.videoEditor = std::make_unique<VideoEditorModel>(std::nullopt);
     services.workServices.vocabularyStudy = VocabularyStudyModel::standard(store(), TessarineBillingClient{});
     services.workServices.podcasts = makePodcasts();
+    const std::filesystem::path archive = std::filesystem::path(cacheFolder_.path().toStdString()) / "Documents";
+    services.makeDocuments = [archive](UserDefaults& given) -> std::unique_ptr<DocumentsControlling> {
+      return DocumentsModel::standard(given, archive);
+    };
     services.keychain = std::make_shared<EmptyKeychain>();
     OrvantaTest::installQuietGameSessions(services);
     return std::make_unique<AppModel>(store(), std::move(services));
@@ -297,12 +455,14 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
   bool showEveryCard() {
     showOnDesktop(desktopModuleAllCases());
     delegate();
-    return OrvantaTest::waitUntil([&] {
-      QSet<DesktopModule> shown;
-      for (QWidget* column : columns())
-        for (const auto* card : column->findChildren<ModuleCard*>()) shown.insert(card->module());
-      return shown.size() == desktopModuleAllCases().size();
-    });
+    return OrvantaTest::waitUntil([&] { return everyCardShown(); });
+  }
+
+  bool everyCardShown() {
+    QSet<DesktopModule> shown;
+    for (QWidget* column : columns())
+      for (const auto* card : column->findChildren<ModuleCard*>()) shown.insert(card->module());
+    return shown.size() == desktopModuleAllCases().size();
   }
 
   QList<QWidget*> columns() {
@@ -322,58 +482,120 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
   }
 
   // Walks `windows()` at Standard, then after each live change of the size.
-  void walkTextSizes(const std::function<QList<QWidget*>()>& windows,
-                     const std::function<void(AppFontSize, const QString& when)>& alsoCheck = {}) {
+  void walkTextSizes(const std::function<QList<QWidget*>()>& windows) {
     TextSizeWalk walk(fixedSizeTexts());
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
     expectNoNewFaults(walk.faults(windows(), AppFontSize::standard), QStringLiteral("at Standard, before any change"));
-    if (alsoCheck) alsoCheck(AppFontSize::standard, QStringLiteral("at Standard, before any change"));
     ASSERT_GT(walk.textsMet(), 0u) << "no text was shown";
     for (const AppFontSize size : walkedSizes) {
       model().setAppFontSize(size);
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-      const QString when = QStringLiteral("after the change to ") + rawValueString(size);
-      expectNoNewFaults(walk.faults(windows(), size), when);
-      if (alsoCheck) alsoCheck(size, when);
+      expectNoNewFaults(walk.faults(windows(), size), QStringLiteral("after the change to ") + rawValueString(size));
     }
   }
 
-  // Switches the appearance light -> dark -> light with `windows()` open;
-  // after each switch every shown text stands out from its ground.
-  void walkAppearances(const std::function<QList<QWidget*>()>& windows) {
-    for (const bool dark : {false, true, false}) {
-      model().setUsesDarkDesktopAppearance(dark);
+  // What draws itself anew while shown, whatever the state: the comparison
+  // leaves it out of the pictures.
+  static bool movesOnItsOwn(const QWidget& widget) {
+    // The collecting indicator's dots; the moon's sky and figures, whose
+    // readouts move from second to second.
+    static const char* const moving[] = {"Orvanta::TemperatureCollectingIndicator", "Orvanta::MoonExpandedView"};
+    return widget.objectName().startsWith(QLatin1String("moonFigure")) ||
+           std::any_of(std::begin(moving), std::end(moving), [&](const char* name) { return widget.inherits(name); });
+  }
+
+  // The views of `windows` as the comparison reads them: a column's cards
+  // each on its own, any other window whole.
+  static std::vector<OrvantaTest::ViewLook> looksOf(const QList<QWidget*>& windows) {
+    std::vector<OrvantaTest::ViewLook> looks;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      // Both read from the top: where a view is scrolled to is the user's.
+      for (QScrollArea* area : window->findChildren<QScrollArea*>())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->minimum());
+      const auto cards = window->findChildren<ModuleCard*>();
+      for (ModuleCard* card : cards)
+        if (card->isVisible()) looks.emplace_back(QStringLiteral("card ") + card->objectName(), *card, movesOnItsOwn);
+      if (cards.isEmpty())
+        looks.emplace_back(QString::fromLatin1(window->metaObject()->className()) + QLatin1Char('#') +
+                               window->objectName() + QStringLiteral(" \"") + window->windowTitle() +
+                               QLatin1Char('"'),
+                           *window, movesOnItsOwn);
+    }
+    return looks;
+  }
+
+  // From light at Standard, `windows()` is switched live one change at a
+  // time to each appearance and text size; after each change every text
+  // has its size and is whole (TextSizeWalk), stands out from its ground
+  // wherever it lies, and each view looks as a fresh one that `rebuild`
+  // makes in that state.
+  void walkStates(const std::function<QList<QWidget*>()>& windows, const std::function<bool()>& rebuild,
+                  const std::function<void(AppFontSize, const QString& when)>& alsoCheck = {}) {
+    struct State {
+      bool dark;
+      AppFontSize size;
+      const char* name;
+    };
+    static constexpr State states[] = {
+        {true, AppFontSize::standard, "dark"},  {true, AppFontSize::extraLarge, "Extra Large"},
+        {true, AppFontSize::small, "Small"},    {false, AppFontSize::small, "light"},
+        {false, AppFontSize::large, "Large"},   {false, AppFontSize::standard, "Standard"},
+    };
+    TextSizeWalk walk(fixedSizeTexts());
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    const QString start = QStringLiteral("light, at Standard, before any change");
+    expectNoNewFaults(walk.faults(windows(), AppFontSize::standard), start);
+    expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), Qt::white), start);
+    if (alsoCheck) alsoCheck(AppFontSize::standard, start);
+    ASSERT_GT(walk.textsMet(), 0u) << "no text was shown";
+    // The clocks and the sky show the current minute: where it turns during
+    // a change (or just before it, while a clock's timer runs late), the
+    // views differ by it, and that change goes uncompared.
+    const auto minute = [](int secondsBack) {
+      return QDateTime::currentDateTime().addSecs(-secondsBack).toString(QStringLiteral("yyyyMMddHHmm"));
+    };
+    for (const State& state : states) {
+      const QString startMinute = minute(5);
+      model().setUsesDarkDesktopAppearance(state.dark);
+      model().setAppFontSize(state.size);
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-      expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), dark ? Qt::black : Qt::white),
-                                  dark ? QStringLiteral("in the dark appearance") : QStringLiteral("in the light appearance"));
+      const QString when = QStringLiteral("after the live change to ") + QLatin1String(state.name);
+      expectNoNewFaults(walk.faults(windows(), state.size), when);
+      expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), state.dark ? Qt::black : Qt::white), when);
+      if (alsoCheck) alsoCheck(state.size, when);
+      const auto live = looksOf(windows());
+      ASSERT_TRUE(rebuild()) << "a fresh build " << when.toStdString();
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+      const auto fresh = looksOf(windows());
+      const QStringList differences = unlistedFaults(OrvantaTest::ViewLook::differences(live, fresh));
+      if (!differences.isEmpty() && minute(0) != startMinute) {
+        std::cout << "the minute turned during the change " << when.toStdString() << ": not compared\n";
+        continue;
+      }
+      OrvantaTest::expectNoFaults(differences, when + QStringLiteral(", against a fresh build"));
     }
   }
 
-  // The shown controls of `windows` named in `controls` read their value out
-  // through the accessibility interface's value: one put in the description
-  // reads out as none.
-  struct NamedValue {
-    const char* name;
-    const char* value;  // as a whole-text pattern
-  };
-  static void expectAccessibilityValues(const QList<QWidget*>& windows, std::initializer_list<NamedValue> controls) {
-    for (const auto& control : controls) {
-      QList<QWidget*> found;
-      for (QWidget* window : windows)
-        for (QWidget* widget : window->findChildren<QWidget*>())
-          if (widget->isVisible() && widget->accessibleName() == QLatin1String(control.name)) found << widget;
-      EXPECT_FALSE(found.isEmpty()) << control.name << " is not shown";
-      const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromUtf8(control.value)));
-      for (QWidget* widget : found) {
-        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
-        ASSERT_NE(access, nullptr) << control.name;
-        const QString value = access->text(QAccessible::Value);
-        EXPECT_TRUE(pattern.match(value).hasMatch())
-            << TextSizeWalk::described(*widget).toStdString() << " reads out the value \"" << value.toStdString()
-            << "\" (its description: \"" << access->text(QAccessible::Description).toStdString() << "\")";
-      }
-    }
+  // The checks by class of control: the plain buttons under the pointer,
+  // every element assistive technology reaches named or hidden, and every
+  // control marked as giving a value reading one out.
+  static void expectClassChecks(const QList<QWidget*>& windows) {
+    expectNoNewFaults(TextSizeWalk::unchangedUnderThePointer(windows), QStringLiteral("under the pointer"));
+    expectNoNewFaults(TextSizeWalk::unnamedElements(windows), QStringLiteral("to assistive technology"));
+    expectNoNewFaults(TextSizeWalk::missingAccessibilityValues(windows), QStringLiteral("for their values"));
   }
+
+  // The desktop's windows made anew by a fresh delegate over the same
+  // model, once `shown` holds.
+  bool rebuildDesktop(const std::function<bool()>& shown) {
+    delegate_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delegate();
+    return OrvantaTest::waitUntil(shown);
+  }
+  bool rebuildColumns() { return rebuildDesktop([&] { return everyCardShown(); }); }
+  bool rebuildBesideColumns() { return rebuildDesktop([&] { return !windowsBesideColumns().isEmpty(); }); }
 
   // The state a user meets after a first use, where the model holds it: a
   // todo with a reminder, a note, and a place for the weather.
@@ -416,25 +638,16 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
       }
     return cut;
   };
-  walkTextSizes([&] { return columns(); }, [&](AppFontSize, const QString& when) {
-    expectNoNewFaults(cutTitles(), when);
-  });
-  // The same cards under the pointer and to assistive tools.
-  expectNoNewFaults(TextSizeWalk::unchangedUnderThePointer(columns()), QStringLiteral("under the pointer"));
-  expectAccessibilityValues(columns(), {{"Calculator display", "0"},
-                                       {"Memory pressure", "—|\\d+%, .+"},
-                                       {"AI Chat stack height", "[\\d,]+ points"}});
+  walkStates([&] { return columns(); }, [&] { return rebuildColumns(); },
+             [&](AppFontSize, const QString& when) { expectNoNewFaults(cutTitles(), when); });
+  // The same cards under the pointer and to assistive technology.
+  expectClassChecks(columns());
 }
 
 TEST_F(TextSizeWalkTest, EveryCardAfterAFirstUse) {
   useOnce();
   ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
-  walkTextSizes([&] { return columns(); });
-}
-
-TEST_F(TextSizeWalkTest, EveryCardInBothAppearances) {
-  ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
-  walkAppearances([&] { return columns(); });
+  walkStates([&] { return columns(); }, [&] { return rebuildColumns(); });
 }
 
 class ExpandedPanelWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {
@@ -450,14 +663,8 @@ class ExpandedPanelWalk : public TextSizeWalkTest, public testing::WithParamInte
 
 TEST_P(ExpandedPanelWalk, InTheExpandedPanel) {
   ASSERT_TRUE(openExpanded()) << "the expanded panel";
-  walkTextSizes([&] { return windowsBesideColumns(); });
-  expectNoNewFaults(TextSizeWalk::unchangedUnderThePointer(windowsBesideColumns()),
-                              QStringLiteral("under the pointer"));
-}
-
-TEST_P(ExpandedPanelWalk, InBothAppearances) {
-  ASSERT_TRUE(openExpanded()) << "the expanded panel";
-  walkAppearances([&] { return windowsBesideColumns(); });
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns(); });
+  expectClassChecks(windowsBesideColumns());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModule, ExpandedPanelWalk, testing::ValuesIn(desktopModuleAllCases()),
@@ -465,25 +672,32 @@ INSTANTIATE_TEST_SUITE_P(EveryModule, ExpandedPanelWalk, testing::ValuesIn(deskt
                            return rawValueString(info.param).toStdString();
                          });
 
-// The expanded panels' controls whose design reads out a value.
-TEST_F(TextSizeWalkTest, ExpandedPanelsGiveTheirValuesAsTheirAccessibilityValue) {
-  const struct {
-    DesktopModule module;
-    NamedValue control;
-  } panels[] = {
-      {DesktopModule::synthesizer, {"Generated sound visualizer", ".+, .+"}},
-  };
-  for (const auto& [module, control] : panels) {
-    SCOPED_TRACE(rawValueString(module).toStdString());
-    showOnDesktop({module});
+// The modules' full-desktop views, each shown alone.
+class FullDesktopWalk : public ExpandedPanelWalk {
+ protected:
+  bool openFullDesktop() {
+    showOnDesktop({GetParam()});
     delegate();
-    model().expandModule(module, false);
-    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
-    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-    expectAccessibilityValues(windowsBesideColumns(), {control});
-    model().collapseModule(std::nullopt);
+    model().showFullDesktop(GetParam());
+    return OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); });
   }
+};
+
+TEST_P(FullDesktopWalk, InTheFullDesktopView) {
+  ASSERT_TRUE(openFullDesktop()) << "the full-desktop view";
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns(); });
+  expectClassChecks(windowsBesideColumns());
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFullDesktopView, FullDesktopWalk,
+                         testing::Values(DesktopModule::synthesizer, DesktopModule::videoEditor,
+                                         DesktopModule::imageEditor, DesktopModule::modelViewer,
+                                         DesktopModule::divaderaArena, DesktopModule::radaRozev,
+                                         DesktopModule::moonLander, DesktopModule::weather, DesktopModule::moon,
+                                         DesktopModule::documents, DesktopModule::clock),
+                         [](const testing::TestParamInfo<DesktopModule>& info) {
+                           return rawValueString(info.param).toStdString();
+                         });
 
 // The panels of the modules whose first use the model holds (the place
 // reaches the moon, the tides and the earthquakes too).
@@ -492,7 +706,7 @@ class FirstUsePanelWalk : public ExpandedPanelWalk {};
 TEST_P(FirstUsePanelWalk, AfterAFirstUse) {
   useOnce();
   ASSERT_TRUE(openExpanded()) << "the expanded panel";
-  walkTextSizes([&] { return windowsBesideColumns(); });
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(UsedModules, FirstUsePanelWalk,
@@ -582,6 +796,29 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
     ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isImporting() && !editor->clips().empty(); }))
         << "the clip imported";
 
+    // A document filed, and a fact saved and confirmed.
+    auto* documents = dynamic_cast<DocumentsModel*>(model().documents());
+    ASSERT_NE(documents, nullptr);
+    documents->loadIfNeeded();
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return documents->loaded() && !documents->isBusy(); }));
+    const QString lease = folder_.filePath(QStringLiteral("Lease & deposit.txt"));
+    {
+      QFile file(lease);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("Flat 4, 12 Harbour Road. Deposit returned within 30 days of the lease's end.\n");
+    }
+    documents->fileOriginals({QUrl::fromLocalFile(lease)}, QStringLiteral("Importing"));
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !documents->isBusy() && documents->records().size() == 1; }))
+        << documents->error().value_or(QString()).toStdString();
+    documents->loadFacts();
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !documents->isBusy(); }));
+    documents->saveFact(QStringLiteral("Postal address"), QStringLiteral("Flat 4, 12 Harbour Road"), QString(),
+                        DocumentFactOrigin::assistant);
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !documents->isBusy() && documents->facts().size() == 1; }))
+        << documents->error().value_or(QString()).toStdString();
+    documents->confirmFact(documents->facts().front().id);
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !documents->isBusy() && documents->facts().front().confirmed; }));
+
     auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
     ASSERT_NE(synth, nullptr);
     synth->setSelectedTrack(1);
@@ -601,11 +838,22 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
 TEST_F(FirstUseWithDataWalk, EveryCardAfterAFirstUse) {
   useWithData();
   ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
-  walkTextSizes([&] { return columns(); });
-  walkAppearances([&] { return columns(); });
+  walkStates([&] { return columns(); }, [&] { return rebuildColumns(); });
 }
 
-class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<DesktopModule> {};
+class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<DesktopModule> {
+ protected:
+  // The documents' "Personal information" group open, as the user left it.
+  bool openPersonalInformation() {
+    if (GetParam() != DesktopModule::documents) return true;
+    for (QWidget* window : windowsBesideColumns())
+      if (auto* group = window->findChild<QAbstractButton*>(QStringLiteral("personalInformationGroup"))) {
+        group->click();
+        return OrvantaTest::waitUntil([&] { return !model().documents()->isBusy(); });
+      }
+    return false;
+  }
+};
 
 TEST_P(FirstUseWithDataPanelWalk, AfterAFirstUse) {
   useWithData();
@@ -613,20 +861,20 @@ TEST_P(FirstUseWithDataPanelWalk, AfterAFirstUse) {
   delegate();
   model().expandModule(GetParam(), false);
   ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
-  walkTextSizes([&] { return windowsBesideColumns(); });
-  walkAppearances([&] { return windowsBesideColumns(); });
+  ASSERT_TRUE(openPersonalInformation()) << "the personal information group";
+  const auto rebuild = [&] { return rebuildBesideColumns() && openPersonalInformation(); };
+  walkStates([&] { return windowsBesideColumns(); }, rebuild);
   if (GetParam() == DesktopModule::synthesizer) {
     SCOPED_TRACE("the studio's tracks, with the track's instrument and note");
     auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
     synth->setShowsTracks(true);
-    walkTextSizes([&] { return windowsBesideColumns(); });
-    walkAppearances([&] { return windowsBesideColumns(); });
+    walkStates([&] { return windowsBesideColumns(); }, rebuild);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(ModulesWithData, FirstUseWithDataPanelWalk,
                          testing::Values(DesktopModule::podcasts, DesktopModule::videoEditor,
-                                         DesktopModule::synthesizer),
+                                         DesktopModule::synthesizer, DesktopModule::documents),
                          [](const testing::TestParamInfo<DesktopModule>& info) {
                            return rawValueString(info.param).toStdString();
                          });
@@ -637,80 +885,102 @@ TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
   installDesktopOnboardingControllerMaker(
       [&]() -> std::unique_ptr<DesktopOnboardingControlling> { return std::make_unique<DesktopOnboardingController>(store(), clock); });
   const auto noOnboarding = qScopeGuard([] { installDesktopOnboardingControllerMaker({}); });
-  AppScenes scenes(model());
-  installSettingsWindow(scenes, nullptr);
-  auto* settings = scenes.openSettings();
-  ASSERT_NE(settings, nullptr);
-  // A module's "Getting started" in Settings, and a card's "?" beside it.
-  auto* view = qobject_cast<SettingsView*>(settings->content());
-  ASSERT_NE(view, nullptr);
+  std::unique_ptr<AppScenes> scenes;
+  AppSceneWindow* settings = nullptr;
+  // A Settings window made anew, at its first page.
+  const auto openSettings = [&] {
+    settings = nullptr;
+    scenes.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    scenes = std::make_unique<AppScenes>(model());
+    installSettingsWindow(*scenes, nullptr);
+    settings = scenes->openSettings();
+    return settings != nullptr && qobject_cast<SettingsView*>(settings->content()) != nullptr;
+  };
+  const auto state = [&]() -> SettingsViewState& { return qobject_cast<SettingsView*>(settings->content())->state(); };
   const auto popover = [](const char* name) -> QWidget* {
     for (QWidget* window : QApplication::topLevelWidgets())
       if (window->isVisible() && window->objectName() == QLatin1String(name)) return window;
     return nullptr;
   };
+  ASSERT_TRUE(openSettings());
   {
     SCOPED_TRACE("Settings with its getting-started popover");
     // As a module's "Getting started" button asks.
-    view->state().setHelpModule(DesktopModule::weather);
-    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return popover("gettingStartedPopover"); })) << "Settings' popover";
-    walkTextSizes([&] { return QList<QWidget*>{settings, popover("gettingStartedPopover")}; });
+    const auto openHelp = [&] {
+      if (auto* shown = popover("gettingStartedPopover")) shown->close();
+      if (!openSettings()) return false;
+      state().setHelpModule(DesktopModule::weather);
+      return bool(OrvantaTest::waitUntil([&] { return popover("gettingStartedPopover"); }));
+    };
+    ASSERT_TRUE(openHelp()) << "Settings' popover";
+    walkStates([&] { return QList<QWidget*>{settings, popover("gettingStartedPopover")}; }, openHelp);
+    expectClassChecks({popover("gettingStartedPopover")});
     popover("gettingStartedPopover")->close();
   }
-  {
-    // Every tab and each of its pages, Modules with one module's settings open.
-    auto& state = view->state();
-    const std::pair<const char*, std::function<void()>> pages[] = {
-        {"General, App", [&] { state.setGeneralPage(QStringLiteral("app")); }},
-        {"General, Layout", [&] { state.setGeneralPage(QStringLiteral("layout")); }},
-        {"General, Thermal", [&] { state.setGeneralPage(QStringLiteral("thermal")); }},
-        {"Modules, a module's settings", [&] { state.openModuleSettings(DesktopModule::weather); }},
-        // The weather's place lines, each shown in its own state.
-        {"Modules, the weather's place being looked up", [&] { model().setIsUpdatingWeatherLocation(true); }},
-        {"Modules, the weather's place not found", [&] {
-           model().setIsUpdatingWeatherLocation(false);
-           model().setWeatherLocationFeedback(QStringLiteral("No place matches “Atlantis”."));
-         }},
-        {"Modules, the store", [&] {
-           state.setSelectedTab(QStringLiteral("modules"));
-           state.setModulesPage(QStringLiteral("store"));
-         }},
-        {"About", [&] {
-           state.setSelectedTab(QStringLiteral("about"));
-           state.setAboutPage(QStringLiteral("about"));
-         }},
-        {"About, Documentation", [&] { state.setAboutPage(QStringLiteral("documentation")); }},
-    };
-    for (const auto& [page, open] : pages) {
-      SCOPED_TRACE(page);
-      open();
-      walkTextSizes([&] { return QList<QWidget*>{settings}; });
-    }
-    // The sliders whose design reads out a value.
-    state.setSelectedTab(QStringLiteral("general"));
-    state.setGeneralPage(QStringLiteral("thermal"));
-    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-    expectAccessibilityValues({settings}, {{"Battery temperature cutoff", "\\d+ degrees Celsius"}});
-    state.openModuleSettings(DesktopModule::djDeck);
-    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-    expectAccessibilityValues({settings}, {{"Scratch sensitivity", "\\d+%"}});
+  // Every tab and each of its pages, Modules with one module's settings
+  // open; a fresh window is led through the same steps.
+  const std::pair<const char*, std::function<void()>> pages[] = {
+      {"General, App", [&] { state().setGeneralPage(QStringLiteral("app")); }},
+      {"General, Layout", [&] { state().setGeneralPage(QStringLiteral("layout")); }},
+      {"General, Thermal", [&] { state().setGeneralPage(QStringLiteral("thermal")); }},
+      {"Modules, a module's settings", [&] { state().openModuleSettings(DesktopModule::weather); }},
+      // The weather's place lines, each shown in its own state.
+      {"Modules, the weather's place being looked up", [&] { model().setIsUpdatingWeatherLocation(true); }},
+      {"Modules, the weather's place not found", [&] {
+         model().setIsUpdatingWeatherLocation(false);
+         model().setWeatherLocationFeedback(QStringLiteral("No place matches “Atlantis”."));
+       }},
+      {"Modules, the DJ deck's settings", [&] { state().openModuleSettings(DesktopModule::djDeck); }},
+      {"Modules, the store", [&] {
+         state().setSelectedTab(QStringLiteral("modules"));
+         state().setModulesPage(QStringLiteral("store"));
+       }},
+      {"About", [&] {
+         state().setSelectedTab(QStringLiteral("about"));
+         state().setAboutPage(QStringLiteral("about"));
+       }},
+      {"About, Documentation", [&] { state().setAboutPage(QStringLiteral("documentation")); }},
+  };
+  ASSERT_TRUE(openSettings());
+  for (std::size_t page = 0; page < std::size(pages); ++page) {
+    SCOPED_TRACE(pages[page].first);
+    pages[page].second();
+    walkStates([&] { return QList<QWidget*>{settings}; },
+               [&] {
+                 if (!openSettings()) return false;
+                 for (std::size_t step = 0; step <= page; ++step) pages[step].second();
+                 return true;
+               });
+    expectClassChecks({settings});
   }
   SCOPED_TRACE("a card's getting-started popover");
-  ModuleCard card(model(), DesktopModule::weather, 40, nullptr);
-  card.resize(static_cast<int>(desktopColumnWidth) - 28, 300);
-  card.show();
-  card.findChild<ModulePresentationControls*>()->setShowingHelp(true);
-  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return popover("moduleGettingStarted"); })) << "the card's popover";
-  walkTextSizes([&] { return QList<QWidget*>{popover("moduleGettingStarted")}; });
+  std::unique_ptr<ModuleCard> card;
+  const auto openCardHelp = [&] {
+    card.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    card = std::make_unique<ModuleCard>(model(), DesktopModule::weather, 40, nullptr);
+    card->resize(static_cast<int>(desktopColumnWidth) - 28, 300);
+    card->show();
+    card->findChild<ModulePresentationControls*>()->setShowingHelp(true);
+    return bool(OrvantaTest::waitUntil([&] { return popover("moduleGettingStarted"); }));
+  };
+  ASSERT_TRUE(openCardHelp()) << "the card's popover";
+  walkStates([&] { return QList<QWidget*>{popover("moduleGettingStarted")}; }, openCardHelp);
+  expectClassChecks({popover("moduleGettingStarted")});
 }
 
 TEST_F(TextSizeWalkTest, TheMenuPopover) {
   showOnDesktop({DesktopModule::clock});
-  delegate().statusItemController().showPopover();
-  auto* popover = delegate().statusItemController().popover();
-  ASSERT_NE(popover, nullptr);
-  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return popover->isVisible(); })) << "the menu's popover";
-  walkTextSizes([&] { return QList<QWidget*>{popover}; });
+  const auto openPopover = [&] {
+    delegate().statusItemController().showPopover();
+    auto* popover = delegate().statusItemController().popover();
+    return popover && OrvantaTest::waitUntil([&] { return popover->isVisible(); });
+  };
+  ASSERT_TRUE(openPopover()) << "the menu's popover";
+  walkStates([&] { return QList<QWidget*>{delegate().statusItemController().popover()}; },
+             [&] { return rebuildDesktop([] { return true; }) && openPopover(); });
+  expectClassChecks({delegate().statusItemController().popover()});
 }
 
 TEST_F(TextSizeWalkTest, TheFirstRunWindows) {

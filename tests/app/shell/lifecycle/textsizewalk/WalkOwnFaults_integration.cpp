@@ -1,0 +1,149 @@
+// The walk's own checks on a small view with one planted fault each: a
+// label whose font is set once, a style sheet that fixes a font, a label
+// coloured once and scrolled below a fold, a push button clipped by its
+// padding. Each must be reported after a live switch to the dark
+// appearance at Extra Large, and the same view without a fault must pass,
+// so that a change to the walk that stops seeing one of them fails here.
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/model/settings-store/AppFontSize.h"
+#include "app/support/EventWait.h"
+#include "app/support/TextSizeWalk.h"
+
+using namespace Orvanta;
+using OrvantaTest::TextSizeWalk;
+using OrvantaTest::ViewLook;
+
+namespace {
+
+enum class PlantedFault { none, fontSetOnce, styleSheetFont, colouredOnceBelowFold, buttonClippedByPadding };
+
+struct WalkedState {
+  bool dark;
+  AppFontSize size;
+};
+
+QFont textFont(const WalkedState& state) {
+  QFont font;
+  font.setPointSizeF(11 * scale(state.size));
+  return font;
+}
+
+// A window of texts over a scroll view whose last row lies below the fold;
+// `follow` switches it live, but for its planted fault.
+class PlantedView : public QWidget {
+ public:
+  PlantedView(PlantedFault fault, const WalkedState& state) : fault_(fault) {
+    setObjectName(QStringLiteral("plantedView"));
+    setAutoFillBackground(true);
+    resize(240, 160);
+    auto* layout = new QVBoxLayout(this);
+    title_ = new QLabel(QStringLiteral("Harbour tides"), this);
+    title_->setObjectName(QStringLiteral("title"));
+    layout->addWidget(title_);
+    button_ = new QPushButton(QStringLiteral("Refresh"), this);
+    button_->setObjectName(QStringLiteral("refresh"));
+    layout->addWidget(button_, 0, Qt::AlignLeft);
+    auto* area = new QScrollArea(this);
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    for (int row = 0; row < 12; ++row) rows->addWidget(new QLabel(QStringLiteral("High water %1:00").arg(row), content));
+    below_ = new QLabel(QStringLiteral("Low water at dusk"), content);
+    below_->setObjectName(QStringLiteral("belowTheFold"));
+    rows->addWidget(below_);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    area->setFixedHeight(60);
+    // The scroll area fills its content; the window's ground shows through.
+    content->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    layout->addWidget(area);
+    if (fault_ == PlantedFault::fontSetOnce) title_->setFont(textFont(state));
+    if (fault_ == PlantedFault::styleSheetFont)
+      title_->setStyleSheet(QStringLiteral("font-size: %1pt;").arg(11 * scale(state.size)));
+    if (fault_ == PlantedFault::colouredOnceBelowFold) {
+      QPalette colours = below_->palette();
+      colours.setColor(QPalette::WindowText, state.dark ? Qt::white : Qt::black);
+      below_->setPalette(colours);
+    }
+    if (fault_ == PlantedFault::buttonClippedByPadding) {
+      button_->setStyleSheet(QStringLiteral("padding: 2px 10px;"));
+      button_->setFixedWidth(button_->fontMetrics().horizontalAdvance(button_->text()) + 8);
+    }
+    follow(state);
+  }
+
+  void follow(const WalkedState& state) {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, state.dark ? QColor(30, 30, 30) : QColor(246, 246, 246));
+    colours.setColor(QPalette::WindowText, state.dark ? QColor(236, 236, 236) : QColor(20, 20, 20));
+    colours.setColor(QPalette::ButtonText, colours.color(QPalette::WindowText));
+    colours.setColor(QPalette::Button, state.dark ? QColor(58, 58, 58) : QColor(232, 232, 232));
+    setPalette(colours);
+    setFont(textFont(state));
+  }
+
+ private:
+  PlantedFault fault_;
+  QLabel* title_ = nullptr;
+  QPushButton* button_ = nullptr;
+  QLabel* below_ = nullptr;
+};
+
+// The faults the walk reports once a view built light at Standard is
+// switched live to dark at Extra Large: its text sizes and cuts, its
+// contrast wherever its texts lie, and its difference from a fresh build.
+QStringList walkedFaults(PlantedFault fault) {
+  const WalkedState first{false, AppFontSize::standard}, then{true, AppFontSize::extraLarge};
+  TextSizeWalk walk;
+  PlantedView live(fault, first);
+  live.show();
+  EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
+  QStringList found = walk.faults({&live}, first.size);
+  live.follow(then);
+  EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
+  found << walk.faults({&live}, then.size) << TextSizeWalk::lowContrastTexts({&live}, Qt::black);
+  const ViewLook switched(QStringLiteral("planted"), live);
+  PlantedView fresh(fault, then);
+  fresh.show();
+  EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
+  found << ViewLook::differences(switched, ViewLook(QStringLiteral("planted"), fresh));
+  return found;
+}
+
+TEST(WalkOwnFaults, EachPlantedFaultIsReportedAndAViewWithoutOnePasses) {
+  const QStringList clean = walkedFaults(PlantedFault::none);
+  EXPECT_TRUE(clean.isEmpty()) << "the view without a planted fault:\n" << clean.join(QLatin1Char('\n')).toStdString();
+  const struct {
+    PlantedFault fault;
+    const char* widget;  // as the faults name it
+    const char* what;    // a part of one fault's text
+  } cases[] = {
+      {PlantedFault::fontSetOnce, "QLabel#title", "follows the text size"},
+      {PlantedFault::fontSetOnce, "QLabel#title", "its font is"},
+      {PlantedFault::styleSheetFont, "QLabel#title", "follows the text size"},
+      {PlantedFault::styleSheetFont, "QLabel#title", "its style sheet is"},
+      {PlantedFault::colouredOnceBelowFold, "QLabel#belowTheFold", "stands out"},
+      {PlantedFault::colouredOnceBelowFold, "QLabel#belowTheFold", "its text colour is"},
+      {PlantedFault::buttonClippedByPadding, "QPushButton#refresh", "for its label but its frame and padding leave"},
+  };
+  for (const auto& planted : cases) {
+    SCOPED_TRACE(std::string(planted.widget) + ": " + planted.what);
+    const QStringList found = walkedFaults(planted.fault);
+    const bool reported = std::any_of(found.begin(), found.end(), [&](const QString& fault) {
+      return fault.contains(QLatin1String(planted.widget)) && fault.contains(QLatin1String(planted.what));
+    });
+    EXPECT_TRUE(reported) << "reported instead:\n" << found.join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+}  // namespace
