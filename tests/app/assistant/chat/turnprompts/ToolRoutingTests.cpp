@@ -28,7 +28,7 @@ AIWorkspaceToolCall control(std::optional<QString> module, std::optional<QString
   return result;
 }
 
-AIChatReply reply(const char* text) { return {QString::fromUtf8(text), std::nullopt, std::nullopt, std::nullopt, std::nullopt}; }
+AIChatReply reply(const char* text) { return {QString::fromUtf8(text), std::nullopt, std::nullopt, std::nullopt}; }
 
 TEST(ReplyInterpretation, FinalAnswerOrOneToolCall) {
   struct Row {
@@ -239,7 +239,7 @@ TEST(ToolResultMarking, MarksAndCutsByCharacters) {
        QStringLiteral("Tool failed: Media-file access was not allowed.")},
   };
   const AIChatReply reply{QStringLiteral(R"(Sure. {"tessarine_tool":{"action":"read_file","path":"a.md"}})"),
-                          std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+                          std::nullopt, std::nullopt, std::nullopt};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto exchange = toolOutputItems(reply, row.result, std::nullopt);
