@@ -1,11 +1,13 @@
 #include "app/system/thermal/TemperatureHistoryView.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -21,11 +23,11 @@
 #include "app/platform/threads/ThreadPoolWork.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/dialogs/FileDialogs.h"
-#include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/windows/RelativeTextSize.h"
-#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/model/AppModel.h"
 #include "app/system/DesktopThermalPressureRow.h"
+#include "app/system/thermal/TextSizedSymbol.h"
 #include "core/AtomicFile.h"
 #include "core/TemperatureCSV.h"
 
@@ -60,21 +62,51 @@ QString readingCardText(std::optional<double> celsius) {
 
 namespace {
 
+constexpr float secondaryOpacity = 0.6F;
+
+// A reading card's rounded ground. Painted, not a style sheet: under one
+// the card's texts and symbol would not follow the window's text size and
+// appearance.
+class ReadingCardGround final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(128, 128, 128, 40));
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+  }
+};
+
 QLabel* secondaryLabel(const QString& text, QWidget* parent, double scale = 0.85, bool wraps = true) {
   auto* label = new QLabel(text, parent);
   label->setWordWrap(wraps);
   // Text styles by their factor of the window's body text.
   if (scale != 1.0) setRelativeTextSize(*label, scale);
-  setWindowTextOpacity(*label, 0.6);
+  // The secondary ink of the window's text, taken again when the appearance
+  // changes (an ink set once would keep the other appearance's colour).
+  followPalette(*label, [label] {
+    const QWidget* above = label->parentWidget();
+    QColor ink = (above ? above->palette() : QApplication::palette()).color(QPalette::WindowText);
+    ink.setAlphaF(secondaryOpacity);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, ink);
+    label->setPalette(colours);
+  });
   return label;
 }
 
 // Segments side by side; exactly one is checked.
 template <typename Value, std::size_t N>
 QWidget* segmentedPicker(const Value (&values)[N], Value chosen, QWidget* parent, const char* name,
-                         std::function<void(Value)> choose) {
+                         const QString& label, std::function<void(Value)> choose) {
   auto* picker = new QWidget(parent);
   picker->setObjectName(QString::fromLatin1(name));
+  // The picker's label, which its segments do not show.
+  picker->setAccessibleName(label);
   auto* row = new QHBoxLayout(picker);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -122,8 +154,9 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
   // The subtitle wraps in the room the range picker leaves.
   titles->addWidget(secondaryLabel(tr("Battery and supported CPU/GPU sensors · sampled every minute"), content, 1.0));
   header->addLayout(titles, 1);
-  auto* ranges = segmentedPicker<TemperatureHistoryRange>(allTemperatureHistoryRanges, range_, content, "rangePicker",
-                                                          [this](TemperatureHistoryRange chosen) { setRange(chosen); });
+  auto* ranges =
+      segmentedPicker<TemperatureHistoryRange>(allTemperatureHistoryRanges, range_, content, "rangePicker", tr("Range"),
+                                               [this](TemperatureHistoryRange chosen) { setRange(chosen); });
   ranges->setFixedWidth(400);
   header->addWidget(ranges, 0, Qt::AlignTop);
   column->addLayout(header);
@@ -144,7 +177,7 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
   column->addLayout(secondRow);
 
   auto* sensors = segmentedPicker<TemperatureHistorySensor>(
-      allTemperatureHistorySensors, sensor_, content, "sensorPicker",
+      allTemperatureHistorySensors, sensor_, content, "sensorPicker", tr("Sensor"),
       [this](TemperatureHistorySensor chosen) { setSensor(chosen); });
   sensors->setMaximumWidth(300);
   column->addWidget(sensors);
@@ -163,11 +196,10 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
   empty->setMinimumHeight(260);
   auto* emptyColumn = new QVBoxLayout(empty);
   emptyColumn->addStretch(1);
-  auto* emptyIcon = new QLabel(empty);
-  emptyIcon->setPixmap(symbolIcon(QStringLiteral("thermometer.medium"), palette().color(QPalette::PlaceholderText), 40)
-                           .pixmap(40, 40));
-  emptyIcon->setAlignment(Qt::AlignHCenter);
-  emptyColumn->addWidget(emptyIcon);
+  auto* emptyIcon = new TextSizedSymbol(QStringLiteral("thermometer.medium"), QPalette::WindowText, 40, empty, 0, {},
+                                       secondaryOpacity);
+  emptyIcon->setObjectName(QStringLiteral("noTemperatureDataSymbol"));
+  emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
   auto* emptyTitle = new QLabel(tr("No Temperature Data"), empty);
   QFont emptyFont = emptyTitle->font();
   emptyFont.setBold(true);
@@ -187,8 +219,11 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
   column->addWidget(box, 1);
 
   auto* footer = new QHBoxLayout;
-  auto* lock = new QLabel(content);
-  lock->setPixmap(symbolIcon(QStringLiteral("lock.shield"), palette().color(QPalette::PlaceholderText), 14).pixmap(14, 14));
+  // The caption's symbol, at the caption's size.
+  auto* lock = new TextSizedSymbol(QStringLiteral("lock.shield"), QPalette::WindowText, 14, content, 0, {},
+                                   secondaryOpacity);
+  lock->setObjectName(QStringLiteral("historyStaysLocalSymbol"));
+  setRelativeTextSize(*lock, 0.85);
   footer->addWidget(lock);
   footer->addWidget(secondaryLabel(tr("All history stays on this computer."), content, 0.85, false));
   footer->addStretch(1);
@@ -215,17 +250,16 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
 }
 
 QWidget* TemperatureHistoryView::readingCard(const QString& symbol, const QString& title, QWidget* parent) {
-  auto* card = new QFrame(parent);
+  auto* card = new ReadingCardGround(parent);
   card->setObjectName(QStringLiteral("card.") + title);
-  card->setStyleSheet(QStringLiteral("#card\\.%1 { background: rgba(128, 128, 128, 40); border-radius: 10px; }")
-                          .arg(QString(title).replace(QLatin1Char(' '), QStringLiteral("\\ "))));
   card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(10);
-  auto* icon = new QLabel(card);
-  icon->setFixedWidth(22);
-  icon->setPixmap(symbolIcon(symbol, palette().color(QPalette::Highlight), 18).pixmap(18, 18));
+  // In the window's accent, which follows the theme colour and the
+  // appearance, and sized with the text beside it.
+  auto* icon = new TextSizedSymbol(symbol, QPalette::Highlight, 18, card, 22);
+  icon->setObjectName(QStringLiteral("cardSymbol"));
   row->addWidget(icon);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
