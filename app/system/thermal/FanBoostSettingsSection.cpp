@@ -118,6 +118,7 @@ FanBoostSettingsSection::FanBoostSettingsSection(FanBoostController& controller,
   message_->setObjectName(QStringLiteral("fanBoostMessage"));
   message_->setWordWrap(true);
   message_->setTextFormat(Qt::PlainText);
+  message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QPalette warningInk = message_->palette();
   warningInk.setColor(QPalette::WindowText, orange);
   message_->setPalette(warningInk);

@@ -224,8 +224,11 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
                                    secondaryOpacity);
   lock->setObjectName(QStringLiteral("historyStaysLocalSymbol"));
   setRelativeTextSize(*lock, 0.85);
-  footer->addWidget(lock);
-  footer->addWidget(secondaryLabel(tr("All history stays on this computer."), content, 0.85, false));
+  auto* privacy = new QHBoxLayout;
+  privacy->setSpacing(6);
+  privacy->addWidget(lock);
+  privacy->addWidget(secondaryLabel(tr("All history stays on this computer."), content, 0.85, false));
+  footer->addLayout(privacy);
   footer->addStretch(1);
   export_ = new QPushButton(tr("Export CSV…"), content);
   export_->setObjectName(QStringLiteral("exportCSV"));

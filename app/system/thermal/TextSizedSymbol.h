@@ -11,24 +11,24 @@
 namespace Orvanta {
 
 class TextSizedSymbol final : public QWidget {
-public:
+  Q_OBJECT
+ public:
   // `sidePoints` square, in a frame `framePoints` wide, at the standard
   // body text; both grow and shrink with the font. An invalid `fixed`
   // colour tints with the palette's `role`, at `opacity`.
-  TextSizedSymbol(QString systemName, QPalette::ColorRole role,
-                  double sidePoints, QWidget *parent, double framePoints = 0,
-                  QColor fixed = {}, float opacity = 1);
+  TextSizedSymbol(QString systemName, QPalette::ColorRole role, double sidePoints, QWidget* parent,
+                  double framePoints = 0, QColor fixed = {}, float opacity = 1);
 
   int side() const;
   QColor tint() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
-  void paintEvent(QPaintEvent *event) override;
-  void changeEvent(QEvent *event) override;
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
-private:
+ private:
   double fontScale() const;
 
   QString name_;
@@ -39,4 +39,4 @@ private:
   double framePoints_;
 };
 
-} // namespace Orvanta
+}  // namespace Orvanta
