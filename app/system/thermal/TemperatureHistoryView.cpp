@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -124,6 +125,51 @@ QWidget* segmentedPicker(const Value (&values)[N], Value chosen, QWidget* parent
   return picker;
 }
 
+// The header's row stands on its title's first baseline: the picker moves
+// down until its segments' text stands on the title's, again at each change
+// of either font (the text size).
+class FirstBaselineFollower final : public QObject {
+ public:
+  FirstBaselineFollower(QLabel& title, QWidget& picker) : QObject(&picker), title_(title), picker_(picker) {
+    title.installEventFilter(this);
+    for (auto* segment : picker.findChildren<QToolButton*>()) segment->installEventFilter(this);
+    align();
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    // After the widget has taken its new font: its size hint is stale until then.
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::Polish) && !pending_) {
+      pending_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            pending_ = false;
+            align();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  static int baseline(const QWidget& widget) {
+    // Text centred in the widget's height, as a label and a tool button draw it.
+    const QFontMetrics metrics = widget.fontMetrics();
+    return (widget.sizeHint().height() - metrics.height()) / 2 + metrics.ascent();
+  }
+  void align() {
+    const auto* segment = picker_.findChild<QToolButton*>();
+    if (!segment) return;
+    const int drop = std::max(0, baseline(title_) - baseline(*segment));
+    if (picker_.contentsMargins().top() != drop) picker_.setContentsMargins(0, drop, 0, 0);
+  }
+
+  QLabel& title_;
+  QWidget& picker_;
+  bool pending_ = false;
+};
+
+void alignOnFirstBaseline(QLabel& title, QWidget& picker) { new FirstBaselineFollower(title, picker); }
+
 }  // namespace
 
 TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -159,6 +205,7 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
                                                [this](TemperatureHistoryRange chosen) { setRange(chosen); });
   ranges->setFixedWidth(400);
   header->addWidget(ranges, 0, Qt::AlignTop);
+  alignOnFirstBaseline(*title, *ranges);
   column->addLayout(header);
 
   auto* firstRow = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "app/kit/controls/AccessibilityHidden.h"
@@ -43,7 +44,8 @@ QColor TextSizedSymbol::tint() const {
 
 QSize TextSizedSymbol::sizeHint() const {
   // As tall as a line of its text, so that it stands centred on the line beside it.
-  return {std::max(side(), scaledSymbolSide(framePoints_, fontScale())), std::max(side(), fontMetrics().height())};
+  // Its frame keeps its width while the symbol fits in it.
+  return {std::max(side(), static_cast<int>(std::lround(framePoints_))), std::max(side(), fontMetrics().height())};
 }
 
 void TextSizedSymbol::paintEvent(QPaintEvent*) {

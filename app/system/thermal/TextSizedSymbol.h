@@ -13,8 +13,9 @@ namespace Orvanta {
 class TextSizedSymbol final : public QWidget {
   Q_OBJECT
  public:
-  // `sidePoints` square, in a frame `framePoints` wide, at the standard
-  // body text; both grow and shrink with the font. An invalid `fixed`
+  // `sidePoints` square at the standard body text, growing and shrinking
+  // with the font, in a frame `framePoints` wide or the symbol's width
+  // where that is more. An invalid `fixed`
   // colour tints with the palette's `role`, at `opacity`.
   TextSizedSymbol(QString systemName, QPalette::ColorRole role, double sidePoints, QWidget* parent,
                   double framePoints = 0, QColor fixed = {}, float opacity = 1);

@@ -129,7 +129,8 @@ TEST_F(TemperatureHistoryWindow, TheHoverFollowsThePointerAndASensorChangeDropsI
 }
 
 // The subtitle is shown whole beside the range picker at every text size,
-// wrapping where the row leaves it too little width.
+// wrapping where the row leaves it too little width, and the picker stands
+// on the title's first baseline.
 TEST_F(TemperatureHistoryWindow, TheSubtitleWrapsBesideTheRangePickerAtEveryTextSize) {
   auto& window = shown();
   QLabel* subtitle = nullptr;
@@ -139,6 +140,11 @@ TEST_F(TemperatureHistoryWindow, TheSubtitleWrapsBesideTheRangePickerAtEveryText
   ASSERT_NE(subtitle, nullptr);
   auto* picker = window.findChild<QWidget*>(QStringLiteral("rangePicker"));
   ASSERT_NE(picker, nullptr);
+  QLabel* title = nullptr;
+  for (auto* label : window.findChildren<QLabel*>()) {
+    if (label->text() == QStringLiteral("Temperature History")) title = label;
+  }
+  ASSERT_NE(title, nullptr);
   const auto showsWhole = [&] {
     const int needed = QFontMetrics(subtitle->font())
                            .boundingRect(QRect(0, 0, subtitle->width(), 100000), Qt::TextWordWrap, subtitle->text())
@@ -151,6 +157,14 @@ TEST_F(TemperatureHistoryWindow, TheSubtitleWrapsBesideTheRangePickerAtEveryText
     applyingAppFontSize(window, size);
     EXPECT_TRUE(QTest::qWaitFor(showsWhole, 5000)) << subtitle->width() << " × " << subtitle->height();
     EXPECT_LE(subtitle->mapTo(&window, QPoint(subtitle->width(), 0)).x(), picker->mapTo(&window, QPoint(0, 0)).x());
+    // The row stands on the title's first baseline: the segments' text on the title's.
+    const auto baseline = [&window](const QWidget* widget) {
+      const QFontMetrics metrics = widget->fontMetrics();
+      return widget->mapTo(&window, QPoint(0, 0)).y() + (widget->height() - metrics.height()) / 2 + metrics.ascent();
+    };
+    const auto* segment = picker->findChild<QAbstractButton*>();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(baseline(title) - baseline(segment)) <= 1; }, 5000))
+        << baseline(title) << " vs " << baseline(segment);
   }
 }
 
