@@ -38,7 +38,9 @@ inline const QString fanBoostHelperConfigurationKey = QStringLiteral("fanBoostHe
 
 namespace FanBoostText {
 inline const QString needsInstalledApp = QStringLiteral("Fan Boost requires the installed Orvanta app with its fan helper.");
-inline const QString setupFailed = QStringLiteral("Fan Boost setup needs administrator approval.");
+// The system's name as in every reworded text; the other platform's settings
+// pane it pointed to has no counterpart here.
+inline const QString setupFailed = QStringLiteral("Fan Boost setup needs Linux administrator approval.");
 inline const QString logInAgain = QStringLiteral("Log out and back in to finish setting up Fan Boost.");
 inline const QString removeFailed = QStringLiteral("Fan Boost helper could not be removed.");
 inline const QString lostConnection = QStringLiteral(

@@ -11,8 +11,8 @@
 #include <cmath>
 
 #include "app/kit/windows/RelativeTextSize.h"
-#include "app/kit/symbols/SymbolIcons.h"
 #include "app/system/thermal/FanBoostController.h"
+#include "app/system/thermal/TextSizedSymbol.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {
@@ -109,15 +109,16 @@ FanBoostSettingsSection::FanBoostSettingsSection(FanBoostController& controller,
   auto* messageLine = new QHBoxLayout(messageRow_);
   messageLine->setContentsMargins(0, 0, 0, 0);
   messageLine->setSpacing(6);
-  auto* warning = new QLabel(messageRow_);
+  // Sized with the message's text, which follows the window's text size.
+  auto* warning = new TextSizedSymbol(QStringLiteral("exclamationmark.triangle"), QPalette::WindowText, 14,
+                                      messageRow_, 16, orange);
   warning->setObjectName(QStringLiteral("fanBoostMessageSymbol"));
-  warning->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle"), orange, 14).pixmap(14, 14));
-  warning->setFixedSize(16, 16);
   messageLine->addWidget(warning, 0, Qt::AlignTop);
   message_ = new QLabel(messageRow_);
   message_->setObjectName(QStringLiteral("fanBoostMessage"));
   message_->setWordWrap(true);
   message_->setTextFormat(Qt::PlainText);
+  message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QPalette warningInk = message_->palette();
   warningInk.setColor(QPalette::WindowText, orange);
   message_->setPalette(warningInk);

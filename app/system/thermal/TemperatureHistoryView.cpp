@@ -1,11 +1,13 @@
 #include "app/system/thermal/TemperatureHistoryView.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -13,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -21,11 +24,11 @@
 #include "app/platform/threads/ThreadPoolWork.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/dialogs/FileDialogs.h"
-#include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/windows/RelativeTextSize.h"
-#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/model/AppModel.h"
 #include "app/system/DesktopThermalPressureRow.h"
+#include "app/system/thermal/TextSizedSymbol.h"
 #include "core/AtomicFile.h"
 #include "core/TemperatureCSV.h"
 
@@ -60,21 +63,51 @@ QString readingCardText(std::optional<double> celsius) {
 
 namespace {
 
+constexpr float secondaryOpacity = 0.6F;
+
+// A reading card's rounded ground. Painted, not a style sheet: under one
+// the card's texts and symbol would not follow the window's text size and
+// appearance.
+class ReadingCardGround final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(128, 128, 128, 40));
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+  }
+};
+
 QLabel* secondaryLabel(const QString& text, QWidget* parent, double scale = 0.85, bool wraps = true) {
   auto* label = new QLabel(text, parent);
   label->setWordWrap(wraps);
   // Text styles by their factor of the window's body text.
   if (scale != 1.0) setRelativeTextSize(*label, scale);
-  setWindowTextOpacity(*label, 0.6);
+  // The secondary ink of the window's text, taken again when the appearance
+  // changes (an ink set once would keep the other appearance's colour).
+  followPalette(*label, [label] {
+    const QWidget* above = label->parentWidget();
+    QColor ink = (above ? above->palette() : QApplication::palette()).color(QPalette::WindowText);
+    ink.setAlphaF(secondaryOpacity);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, ink);
+    label->setPalette(colours);
+  });
   return label;
 }
 
 // Segments side by side; exactly one is checked.
 template <typename Value, std::size_t N>
 QWidget* segmentedPicker(const Value (&values)[N], Value chosen, QWidget* parent, const char* name,
-                         std::function<void(Value)> choose) {
+                         const QString& label, std::function<void(Value)> choose) {
   auto* picker = new QWidget(parent);
   picker->setObjectName(QString::fromLatin1(name));
+  // The picker's label, which its segments do not show.
+  picker->setAccessibleName(label);
   auto* row = new QHBoxLayout(picker);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -91,6 +124,51 @@ QWidget* segmentedPicker(const Value (&values)[N], Value chosen, QWidget* parent
   }
   return picker;
 }
+
+// The header's row stands on its title's first baseline: the picker moves
+// down until its segments' text stands on the title's, again at each change
+// of either font (the text size).
+class FirstBaselineFollower final : public QObject {
+ public:
+  FirstBaselineFollower(QLabel& title, QWidget& picker) : QObject(&picker), title_(title), picker_(picker) {
+    title.installEventFilter(this);
+    for (auto* segment : picker.findChildren<QToolButton*>()) segment->installEventFilter(this);
+    align();
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    // After the widget has taken its new font: its size hint is stale until then.
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::Polish) && !pending_) {
+      pending_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            pending_ = false;
+            align();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  static int baseline(const QWidget& widget) {
+    // Text centred in the widget's height, as a label and a tool button draw it.
+    const QFontMetrics metrics = widget.fontMetrics();
+    return (widget.sizeHint().height() - metrics.height()) / 2 + metrics.ascent();
+  }
+  void align() {
+    const auto* segment = picker_.findChild<QToolButton*>();
+    if (!segment) return;
+    const int drop = std::max(0, baseline(title_) - baseline(*segment));
+    if (picker_.contentsMargins().top() != drop) picker_.setContentsMargins(0, drop, 0, 0);
+  }
+
+  QLabel& title_;
+  QWidget& picker_;
+  bool pending_ = false;
+};
+
+void alignOnFirstBaseline(QLabel& title, QWidget& picker) { new FirstBaselineFollower(title, picker); }
 
 }  // namespace
 
@@ -122,10 +200,12 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
   // The subtitle wraps in the room the range picker leaves.
   titles->addWidget(secondaryLabel(tr("Battery and supported CPU/GPU sensors · sampled every minute"), content, 1.0));
   header->addLayout(titles, 1);
-  auto* ranges = segmentedPicker<TemperatureHistoryRange>(allTemperatureHistoryRanges, range_, content, "rangePicker",
-                                                          [this](TemperatureHistoryRange chosen) { setRange(chosen); });
+  auto* ranges =
+      segmentedPicker<TemperatureHistoryRange>(allTemperatureHistoryRanges, range_, content, "rangePicker", tr("Range"),
+                                               [this](TemperatureHistoryRange chosen) { setRange(chosen); });
   ranges->setFixedWidth(400);
   header->addWidget(ranges, 0, Qt::AlignTop);
+  alignOnFirstBaseline(*title, *ranges);
   column->addLayout(header);
 
   auto* firstRow = new QHBoxLayout;
@@ -144,7 +224,7 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
   column->addLayout(secondRow);
 
   auto* sensors = segmentedPicker<TemperatureHistorySensor>(
-      allTemperatureHistorySensors, sensor_, content, "sensorPicker",
+      allTemperatureHistorySensors, sensor_, content, "sensorPicker", tr("Sensor"),
       [this](TemperatureHistorySensor chosen) { setSensor(chosen); });
   sensors->setMaximumWidth(300);
   column->addWidget(sensors);
@@ -163,11 +243,10 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
   empty->setMinimumHeight(260);
   auto* emptyColumn = new QVBoxLayout(empty);
   emptyColumn->addStretch(1);
-  auto* emptyIcon = new QLabel(empty);
-  emptyIcon->setPixmap(symbolIcon(QStringLiteral("thermometer.medium"), palette().color(QPalette::PlaceholderText), 40)
-                           .pixmap(40, 40));
-  emptyIcon->setAlignment(Qt::AlignHCenter);
-  emptyColumn->addWidget(emptyIcon);
+  auto* emptyIcon = new TextSizedSymbol(QStringLiteral("thermometer.medium"), QPalette::WindowText, 40, empty, 0, {},
+                                       secondaryOpacity);
+  emptyIcon->setObjectName(QStringLiteral("noTemperatureDataSymbol"));
+  emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
   auto* emptyTitle = new QLabel(tr("No Temperature Data"), empty);
   QFont emptyFont = emptyTitle->font();
   emptyFont.setBold(true);
@@ -187,10 +266,16 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
   column->addWidget(box, 1);
 
   auto* footer = new QHBoxLayout;
-  auto* lock = new QLabel(content);
-  lock->setPixmap(symbolIcon(QStringLiteral("lock.shield"), palette().color(QPalette::PlaceholderText), 14).pixmap(14, 14));
-  footer->addWidget(lock);
-  footer->addWidget(secondaryLabel(tr("All history stays on this computer."), content, 0.85, false));
+  // The caption's symbol, at the caption's size.
+  auto* lock = new TextSizedSymbol(QStringLiteral("lock.shield"), QPalette::WindowText, 14, content, 0, {},
+                                   secondaryOpacity);
+  lock->setObjectName(QStringLiteral("historyStaysLocalSymbol"));
+  setRelativeTextSize(*lock, 0.85);
+  auto* privacy = new QHBoxLayout;
+  privacy->setSpacing(6);
+  privacy->addWidget(lock);
+  privacy->addWidget(secondaryLabel(tr("All history stays on this computer."), content, 0.85, false));
+  footer->addLayout(privacy);
   footer->addStretch(1);
   export_ = new QPushButton(tr("Export CSV…"), content);
   export_->setObjectName(QStringLiteral("exportCSV"));
@@ -215,17 +300,16 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
 }
 
 QWidget* TemperatureHistoryView::readingCard(const QString& symbol, const QString& title, QWidget* parent) {
-  auto* card = new QFrame(parent);
+  auto* card = new ReadingCardGround(parent);
   card->setObjectName(QStringLiteral("card.") + title);
-  card->setStyleSheet(QStringLiteral("#card\\.%1 { background: rgba(128, 128, 128, 40); border-radius: 10px; }")
-                          .arg(QString(title).replace(QLatin1Char(' '), QStringLiteral("\\ "))));
   card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(10);
-  auto* icon = new QLabel(card);
-  icon->setFixedWidth(22);
-  icon->setPixmap(symbolIcon(symbol, palette().color(QPalette::Highlight), 18).pixmap(18, 18));
+  // In the window's accent, which follows the theme colour and the
+  // appearance, and sized with the text beside it.
+  auto* icon = new TextSizedSymbol(symbol, QPalette::Highlight, 18, card, 22);
+  icon->setObjectName(QStringLiteral("cardSymbol"));
   row->addWidget(icon);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);

@@ -65,7 +65,7 @@ TEST_F(FanBoostControlTest, NothingIsSentUnlessTheFansAndTheSetupAllowIt) {
          registration->state = FanHelperServiceStatus::notRegistered;
          registration->registers = false;
        },
-       FanBoostText::setupFailed, 1},
+       QStringLiteral("Fan Boost setup needs Linux administrator approval."), 1},
       {"set up, not yet in the group",
        [&] {
          registration->state = FanHelperServiceStatus::notRegistered;

@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
+#include "app/kit/windows/AppScenes.h"
 #include "app/system/thermal/FanBoostSettingsSection.h"
+#include "app/system/thermal/TextSizedSymbol.h"
 #include "tests/app/system/fanboostcontrol/FanBoostControlFixture.h"
 
 namespace OrvantaTest {
@@ -77,7 +80,7 @@ TEST_F(FanBoostControlTest, TheSectionsMessageCarriesTheWarningSymbol) {
   FanBoostSettingsSection section(*controller);
   section.show();
   auto* message = named<QLabel>(section, "fanBoostMessage");
-  auto* symbol = named<QLabel>(section, "fanBoostMessageSymbol");
+  auto* symbol = named<TextSizedSymbol>(section, "fanBoostMessageSymbol");
   ASSERT_NE(symbol, nullptr);
   EXPECT_FALSE(message->isVisible());
   EXPECT_FALSE(symbol->isVisible());
@@ -85,8 +88,13 @@ TEST_F(FanBoostControlTest, TheSectionsMessageCarriesTheWarningSymbol) {
   ASSERT_TRUE(settled([&] { return message->isVisible(); }));
   EXPECT_EQ(message->text(), QStringLiteral("The fan helper is not installed."));
   EXPECT_TRUE(symbol->isVisible());
-  EXPECT_FALSE(symbol->pixmap().isNull());
   EXPECT_LT(symbol->mapTo(&section, QPoint(0, 0)).x(), message->mapTo(&section, QPoint(0, 0)).x());
+  EXPECT_EQ(symbol->tint(), QColor(255, 149, 0));
+  // The triangle grows with the message's text at a larger text size.
+  const int standard = symbol->side();
+  applyingAppFontSize(section, AppFontSize::extraLarge);
+  EXPECT_GT(symbol->side(), standard);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return symbol->height() >= symbol->side(); }, 5000));
   EXPECT_EQ(message->palette().color(QPalette::WindowText), QColor(255, 149, 0));
   auto* returns = named<QLabel>(section, "returnTemperatures");
   EXPECT_EQ(returns->palette().color(returns->foregroundRole()), section.palette().color(QPalette::PlaceholderText));

@@ -16,6 +16,7 @@
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "app/system/thermal/TemperatureHistoryView.h"
+#include "app/system/thermal/TextSizedSymbol.h"
 #include "core/TemperatureCSV.h"
 
 namespace {
@@ -128,7 +129,8 @@ TEST_F(TemperatureHistoryWindow, TheHoverFollowsThePointerAndASensorChangeDropsI
 }
 
 // The subtitle is shown whole beside the range picker at every text size,
-// wrapping where the row leaves it too little width.
+// wrapping where the row leaves it too little width, and the picker stands
+// on the title's first baseline.
 TEST_F(TemperatureHistoryWindow, TheSubtitleWrapsBesideTheRangePickerAtEveryTextSize) {
   auto& window = shown();
   QLabel* subtitle = nullptr;
@@ -138,6 +140,11 @@ TEST_F(TemperatureHistoryWindow, TheSubtitleWrapsBesideTheRangePickerAtEveryText
   ASSERT_NE(subtitle, nullptr);
   auto* picker = window.findChild<QWidget*>(QStringLiteral("rangePicker"));
   ASSERT_NE(picker, nullptr);
+  QLabel* title = nullptr;
+  for (auto* label : window.findChildren<QLabel*>()) {
+    if (label->text() == QStringLiteral("Temperature History")) title = label;
+  }
+  ASSERT_NE(title, nullptr);
   const auto showsWhole = [&] {
     const int needed = QFontMetrics(subtitle->font())
                            .boundingRect(QRect(0, 0, subtitle->width(), 100000), Qt::TextWordWrap, subtitle->text())
@@ -150,7 +157,56 @@ TEST_F(TemperatureHistoryWindow, TheSubtitleWrapsBesideTheRangePickerAtEveryText
     applyingAppFontSize(window, size);
     EXPECT_TRUE(QTest::qWaitFor(showsWhole, 5000)) << subtitle->width() << " × " << subtitle->height();
     EXPECT_LE(subtitle->mapTo(&window, QPoint(subtitle->width(), 0)).x(), picker->mapTo(&window, QPoint(0, 0)).x());
+    // The row stands on the title's first baseline: the segments' text on the title's.
+    const auto baseline = [&window](const QWidget* widget) {
+      const QFontMetrics metrics = widget->fontMetrics();
+      return widget->mapTo(&window, QPoint(0, 0)).y() + (widget->height() - metrics.height()) / 2 + metrics.ascent();
+    };
+    const auto* segment = picker->findChild<QAbstractButton*>();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(baseline(title) - baseline(segment)) <= 1; }, 5000))
+        << baseline(title) << " vs " << baseline(segment);
   }
+}
+
+// An open window switched to another text size or appearance shows its
+// symbols and secondary texts as one built in that state: the symbols grow
+// with the text, the cards' take the window's accent, and the secondary
+// texts take the new text colour.
+TEST_F(TemperatureHistoryWindow, SymbolsAndSecondaryTextsFollowTheTextSizeAndTheAppearance) {
+  auto& window = shown();
+  const QStringList names{QStringLiteral("cardSymbol"), QStringLiteral("noTemperatureDataSymbol"),
+                          QStringLiteral("historyStaysLocalSymbol")};
+  std::vector<TextSizedSymbol*> symbols;
+  for (const auto& name : names) {
+    auto* symbol = window.findChild<TextSizedSymbol*>(name);
+    ASSERT_NE(symbol, nullptr) << name.toStdString();
+    symbols.push_back(symbol);
+  }
+  std::vector<int> standard;
+  for (auto* symbol : symbols) standard.push_back(symbol->side());
+  applyingAppFontSize(window, AppFontSize::extraLarge);
+  for (std::size_t at = 0; at < symbols.size(); ++at) {
+    EXPECT_GT(symbols[at]->side(), standard[at]) << names[static_cast<qsizetype>(at)].toStdString();
+    EXPECT_GE(symbols[at]->sizeHint().height(), symbols[at]->side());
+  }
+  applyingAppFontSize(window, AppFontSize::small);
+  for (std::size_t at = 0; at < symbols.size(); ++at) EXPECT_LT(symbols[at]->side(), standard[at]);
+
+  QLabel* subtitle = nullptr;
+  for (auto* label : window.findChildren<QLabel*>()) {
+    if (label->text().startsWith(QStringLiteral("Battery and supported"))) subtitle = label;
+  }
+  ASSERT_NE(subtitle, nullptr);
+  QPalette dark = window.palette();
+  dark.setColor(QPalette::Window, QColor(30, 30, 30));
+  dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
+  dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
+  window.setPalette(dark);
+  const QColor ink = subtitle->palette().color(QPalette::WindowText);
+  EXPECT_EQ(ink.rgb(), QColor(240, 240, 240).rgb());
+  EXPECT_NEAR(ink.alphaF(), 0.6, 0.01);
+  EXPECT_EQ(symbols.front()->tint(), QColor(10, 132, 255));
+  EXPECT_EQ(symbols[1]->tint().rgb(), QColor(240, 240, 240).rgb());
 }
 
 TEST_F(TemperatureHistoryWindow, ExportWritesTheWholeHistoryAndAFailureShowsItsAlert) {

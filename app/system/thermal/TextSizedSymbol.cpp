@@ -1,0 +1,67 @@
+#include "app/system/thermal/TextSizedSymbol.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/symbols/SymbolIcons.h"
+
+namespace Orvanta {
+
+TextSizedSymbol::TextSizedSymbol(QString systemName, QPalette::ColorRole role, double sidePoints, QWidget* parent,
+                                 double framePoints, QColor fixed, float opacity)
+    : QWidget(parent),
+      name_(std::move(systemName)),
+      role_(role),
+      fixed_(std::move(fixed)),
+      opacity_(opacity),
+      sidePoints_(sidePoints),
+      framePoints_(std::max(framePoints, sidePoints)) {
+  hideFromAccessibility(*this);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+double TextSizedSymbol::fontScale() const {
+  // The widget's text against the application's standard body text.
+  const double body = QApplication::font().pointSizeF();
+  const double own = font().pointSizeF();
+  return body > 0 && own > 0 ? own / body : 1.0;
+}
+
+int TextSizedSymbol::side() const { return scaledSymbolSide(sidePoints_, fontScale()); }
+
+QColor TextSizedSymbol::tint() const {
+  QColor ink = fixed_.isValid() ? fixed_ : palette().color(QPalette::Active, role_);
+  ink.setAlphaF(ink.alphaF() * opacity_);
+  return ink;
+}
+
+QSize TextSizedSymbol::sizeHint() const {
+  // As tall as a line of its text, so that it stands centred on the line beside it.
+  // Its frame keeps its width while the symbol fits in it.
+  return {std::max(side(), static_cast<int>(std::lround(framePoints_))), std::max(side(), fontMetrics().height())};
+}
+
+void TextSizedSymbol::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const int edge = side();
+  QColor ink = tint();
+  // A disabled symbol is faded as it is drawn.
+  if (!isEnabled()) ink.setAlphaF(ink.alphaF() * 0.45F);
+  drawSymbol(painter, name_, QRectF((width() - edge) / 2.0, (height() - edge) / 2.0, edge, edge), ink);
+}
+
+void TextSizedSymbol::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) updateGeometry();
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) update();
+}
+
+}  // namespace Orvanta
