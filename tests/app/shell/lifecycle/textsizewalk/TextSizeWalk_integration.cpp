@@ -114,9 +114,9 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
        "the image editor's empty title is the system font at 12 (20 when roomy), not a text style"},
       {[](const QWidget& widget) {
          return widget.parentWidget() && widget.parentWidget()->objectName() == QStringLiteral("imageEditorEmptyState") &&
-                (widget.objectName().isEmpty() || widget.objectName() == QStringLiteral("emptyNote"));
+                widget.objectName().isEmpty();
        },
-       "the image editor's empty hint and note are the system font at fixed sizes"},
+       "the image editor's empty hint is the system font at a fixed size"},
       {[](const QWidget& widget) {
          static const QStringList panelFont{"landerInstruction", "landerStatus", "landerMotion", "landerAltitude",
                                             "landerEngines", "landerFins", "landerFuelLabel"};
