@@ -36,6 +36,7 @@
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/controls/BusySpinner.h"
+#include "app/kit/hover/ControlHover.h"
 
 namespace Orvanta {
 
@@ -110,13 +111,13 @@ QLabel* redCaption(QLabel* label) {
 }
 
 // A page's or sheet's title, in the larger title font.
-QLabel* titleLabel(const QString& text, QWidget* parent) {
+QLabel* titleLabel(const QString& text, QWidget* parent, double factor = 1.4) {
   auto* title = new QLabel(text, parent);
   QFont font;
   font.setWeight(QFont::Medium);
   title->setFont(font);
   // The title style: a factor of the window's body text.
-  setRelativeTextSize(*title, 1.4);
+  setRelativeTextSize(*title, factor);
   return title;
 }
 
@@ -193,14 +194,46 @@ class KeptFocus {
   int cursor_ = 0;
 };
 
-// A row's name: a step above the body text (14 against 13), medium.
+// A row's name: a step above the body text (14 against 13), medium, kept
+// at that step as the text size changes.
 QLabel* withRowNameFont(QLabel* name) {
-  QFont font = name->font();
-  font.setPointSizeF(font.pointSizeF() * 14.0 / 13.0);
+  QFont font;
   font.setWeight(QFont::Medium);
   name->setFont(font);
+  setRelativeTextSize(*name, 14.0 / 13.0);
   return name;
 }
+
+// A symbol standing in a line of text: as large as the text, drawn again
+// when the text size or the appearance changes.
+class TextSizedSymbolLabel final : public QLabel {
+ public:
+  TextSizedSymbolLabel(QString systemName, QPalette::ColorRole role, QWidget* parent)
+      : QLabel(parent), name_(std::move(systemName)), role_(role) {
+    redraw();
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) redraw();
+  }
+
+ private:
+  void redraw() {
+    const int side = textSymbolSide(font());
+    const QColor ink = palette().color(role_);
+    if (side == side_ && ink == ink_) return;
+    side_ = side;
+    ink_ = ink;
+    setPixmap(symbolIcon(name_, ink, side).pixmap(side, side));
+  }
+
+  QString name_;
+  QPalette::ColorRole role_;
+  int side_ = 0;
+  QColor ink_;
+};
 
 void askByMessageBox(QWidget* parent, const QString& title, const QString& message, const QString& action,
                      ModuleStoreView::ConfirmationKind kind, std::function<void(bool)> answered) {
@@ -281,13 +314,18 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
     menu->addAction(store_->isSignedIn() ? tr("Account") : tr("Sign in"), this, [this] { openAccount(); });
   });
   header->addWidget(options_);
-  refresh_ = new QPushButton(this);
+  // A plain symbol button in the hover style: resting grey, the full ink
+  // under the pointer.
+  auto* refresh = new HoverButton(QString(), this);
+  refresh->setLeadingSymbol(QStringLiteral("arrow.clockwise"));
+  refresh->setSymbolSize(16);
+  refresh->setContentPadding(4, 4);
+  followPalette(*refresh, [refresh] { refresh->setLightInk(refresh->palette().color(QPalette::Window).lightnessF() < 0.5); });
+  refresh_ = refresh;
   refresh_->setObjectName(QStringLiteral("storeRefresh"));
-  showPaletteSymbol(*refresh_, QStringLiteral("arrow.clockwise"), {QPalette::ButtonText});
-  refresh_->setFlat(true);
   refresh_->setToolTip(tr("Refresh the store's modules"));
   refresh_->setAccessibleName(tr("Refresh the store's modules"));
-  QObject::connect(refresh_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto refreshing = store_->refresh(); });
+  QObject::connect(refresh_, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto refreshing = store_->refresh(); });
   header->addWidget(refresh_);
   column->addLayout(header);
 
@@ -477,11 +515,12 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   byline->setSpacing(5);
   byline->addWidget(styled(plainLabel(listing.creator, row, "listingByline"), TextSize::caption, true));
   if (listing.official) {
-    auto* seal = new QLabel(row);
+    auto* seal = new TextSizedSymbolLabel(QStringLiteral("checkmark.seal.fill"), QPalette::PlaceholderText, row);
     seal->setObjectName(QStringLiteral("officialSeal"));
     seal->setAccessibleName(tr("Official Orvanta module"));
     seal->setToolTip(seal->accessibleName());
-    showPaletteSymbol(*seal, QStringLiteral("checkmark.seal.fill"), {QPalette::PlaceholderText}, 12);
+    // The byline's caption size, so the seal grows with the creator's name.
+    setRelativeTextSize(*seal, captionFactor);
     byline->addWidget(seal);
   }
   byline->addWidget(styled(plainLabel(tr("· v%1").arg(listing.revision), row, "listingRevision"), TextSize::caption, true));
@@ -992,13 +1031,8 @@ void ModuleStoreView::rebuildPublishing() {
   auto* column = static_cast<QVBoxLayout*>(publishingSheet_->layout());
   clearLayout(column);
   QWidget* sheet = publishingSheet_;
-  auto* title = new QLabel(tr("Publish an update"), sheet);
-  QFont titleFont = title->font();
-  // The sheet's headline style: a factor of the window's body text.
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
-  titleFont.setWeight(QFont::Medium);
-  title->setFont(titleFont);
-  column->addWidget(title);
+  // The sheet's title-3 style: a factor of the window's body text.
+  column->addWidget(titleLabel(tr("Publish an update"), sheet, 1.15));
   column->addWidget(secondary(plainLabel(tr("%1 · Revision %2").arg(publishing_->name).arg(publishing_->revision + 1),
                                          sheet, "publishingListing")));
   if (!library_ || !library_->document().draft) return;

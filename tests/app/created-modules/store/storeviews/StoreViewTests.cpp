@@ -20,6 +20,7 @@
 
 #include "app/created-modules/store/views/ModuleStoreView.h"
 #include "app/kit/dialogs/DestructiveMenuEntries.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
@@ -114,13 +115,13 @@ class StoreView : public StoreFixture {
 TEST_F(StoreView, TheMarketShowsItsStatesAndListingTextsVerbatim) {
   // The header's controls are symbols with their names for assistive tools.
   auto* options = named<QToolButton>(view.get(), "storeOptions");
-  auto* refresh = named<QPushButton>(view.get(), "storeRefresh");
+  auto* refresh = named<HoverButton>(view.get(), "storeRefresh");
   ASSERT_TRUE(options && refresh);
   // A symbol nothing knows draws a bare bullet; the menu's must be its own.
   const QColor ink = options->palette().color(QPalette::ButtonText);
   EXPECT_NE(options->icon().pixmap(16, 16).toImage(), symbolIcon(QStringLiteral("no.such.symbol"), ink).pixmap(16, 16).toImage());
   EXPECT_EQ(options->accessibleName(), QStringLiteral("More options"));
-  EXPECT_FALSE(refresh->icon().isNull());
+  EXPECT_EQ(refresh->leadingSymbol(), QStringLiteral("arrow.clockwise"));
   EXPECT_TRUE(refresh->text().isEmpty());
   EXPECT_EQ(named<QPushButton>(view.get(), "createModule")->text(), QStringLiteral("Create a Module"));
   EXPECT_FALSE(named<QPushButton>(view.get(), "createModule")->icon().isNull());
@@ -480,16 +481,26 @@ TEST_F(StoreView, TheBrowsePickerIsOneNamedElement) {
 
 // A new text size reaches the page's title, subtitle, caption and status
 // lines, and the creator tools' and account sheets' texts, while they are open.
-TEST_F(StoreView, ThePageAndItsSheetsFollowTheTextSize) {
+TEST_F(StoreViewWithDraft, ThePageAndItsSheetsFollowTheTextSize) {
   app->setAppFontSize(AppFontSize::standard);
   followingAppFontSize(*view, *app);
+  Json listing = listingJSON();
+  listing["official"] = true;
+  reply(200, catalogBody(Json::array({listing}), true));
   view->show();
   ASSERT_TRUE(settle());
   view->setShowsTools(true);
   view->openAccount();
+  view->beginPublishingUpdate(view->store().catalog()->listings.front());
   QCoreApplication::processEvents();
   const auto sizes = [&] {
     QList<double> found;
+    // The market's row: the name a step above the body text, the seal as
+    // tall as the byline's caption.
+    found << named<QLabel>(view.get(), "listingName")->font().pointSizeF();
+    found << named<QLabel>(view.get(), "officialSeal")->pixmap().height();
+    if (auto* title = labelReading(view->publishingSheet(), QStringLiteral("Publish an update")))
+      found << title->font().pointSizeF();
     for (const QString& text : {QStringLiteral("Modules"), QStringLiteral("Find something new for your desktop."),
                                 QStringLiteral("Describe your idea in AI Chat."), QStringLiteral("Creator tools"),
                                 QStringLiteral("Module store account")}) {
@@ -506,8 +517,41 @@ TEST_F(StoreView, ThePageAndItsSheetsFollowTheTextSize) {
   app->setAppFontSize(AppFontSize::extraLarge);
   QCoreApplication::processEvents();
   const auto larger = sizes();
-  for (qsizetype i = 0; i < standard.size(); ++i) EXPECT_NEAR(larger[i], standard[i] * 1.36, 0.05) << i;
+  ASSERT_EQ(larger.size(), standard.size());
+  for (qsizetype i = 0; i < standard.size(); ++i) {
+    // A symbol's side is whole pixels.
+    const double slack = i == 1 ? 1.0 : 0.05;
+    EXPECT_NEAR(larger[i], standard[i] * 1.36, slack) << i;
+  }
   app->setAppFontSize(AppFontSize::standard);
+}
+
+// The refresh button is a plain symbol in the hover style: the resting grey
+// of either appearance, the full ink under the pointer, and no hover while
+// a load runs.
+TEST_F(StoreView, TheRefreshButtonRestsGreyAndLightsUnderThePointer) {
+  view->show();
+  ASSERT_TRUE(settle());
+  auto* refresh = named<HoverButton>(view.get(), "storeRefresh");
+  ASSERT_TRUE(refresh);
+  ASSERT_TRUE(walkAppearances([&](bool dark) {
+    const QColor resting = QColor::fromRgbF(dark ? 0.86f : 0.18f, dark ? 0.86f : 0.18f, dark ? 0.86f : 0.18f);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(refresh, &leave);
+    EXPECT_EQ(refresh->labelColor().rgba(), resting.rgba()) << (dark ? "dark" : "light");
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(refresh, &enter);
+    EXPECT_EQ(refresh->labelColor(), dark ? QColor(Qt::white) : QColor(Qt::black)) << (dark ? "dark" : "light");
+    QApplication::sendEvent(refresh, &leave);
+  }));
+  reply(200, catalogBody(Json::array()));
+  auto loading = view->store().refresh();
+  ASSERT_TRUE(view->store().busy());
+  EXPECT_FALSE(refresh->isEnabled());
+  QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+  QApplication::sendEvent(refresh, &enter);
+  EXPECT_NE(refresh->labelColor(), QColor(Qt::black)) << "a disabled button shows no hover";
+  finish(std::move(loading));
 }
 
 // Nothing installed: "Explore the market" is the prominent button at its
@@ -683,7 +727,6 @@ TEST_F(StoreViewWithAnInstalledListingAfterACrash, SymbolsAndSecondaryTextsFollo
   };
   const std::vector<Case> cases{
       {"options symbol", market, onPage("storeOptions"), icon, QPalette::ButtonText},
-      {"refresh symbol", market, onPage("storeRefresh"), icon, QPalette::ButtonText},
       {"Create a Module's symbol", market, onPage("createModule"), icon, QPalette::ButtonText},
       {"the page's title", market, [&] { return labelReading(view.get(), QStringLiteral("Modules")); }, text,
        QPalette::WindowText, 0.85},
