@@ -62,9 +62,10 @@ QLabel* secondary(QLabel* label) {
 // the window's body text (platform text styles, not sizes of the design).
 enum class TextSize { caption, callout };
 constexpr double captionFactor = 0.85;
+constexpr double calloutFactor = 0.92;
 QLabel* styled(QLabel* label, TextSize size, bool secondaryColour) {
   // A factor, not a size of points: the text follows the window's text size.
-  setRelativeTextSize(*label, size == TextSize::caption ? captionFactor : 0.92);
+  setRelativeTextSize(*label, size == TextSize::caption ? captionFactor : calloutFactor);
   return secondaryColour ? secondary(label) : label;
 }
 
@@ -926,9 +927,10 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
 
 void ModuleStoreView::addRecoveryNotice(QWidget* sheet, QVBoxLayout* column, bool busy) {
   auto* paused = new QHBoxLayout;
-  auto* shield = new QLabel(sheet);
+  auto* shield = new TextSizedSymbolLabel(QStringLiteral("shield.lefthalf.filled"), QPalette::WindowText, sheet);
   shield->setObjectName(QStringLiteral("recoveryShield"));
-  showPaletteSymbol(*shield, QStringLiteral("shield.lefthalf.filled"), {QPalette::WindowText}, 16);
+  // The label's callout size, so the symbol grows with its words.
+  setRelativeTextSize(*shield, calloutFactor);
   paused->addWidget(shield, 0, Qt::AlignTop);
   paused->addWidget(
       styled(plainLabel(tr("Optional modules are paused for recovery"), sheet, "recoveryLabel"), TextSize::callout,

@@ -21,6 +21,7 @@
 #include "app/created-modules/store/views/ModuleStoreView.h"
 #include "app/kit/dialogs/DestructiveMenuEntries.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
@@ -651,6 +652,9 @@ TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
   ASSERT_TRUE(pausedLabel && preserved);
   for (QWidget* part : std::initializer_list<QWidget*>{shield, review})
     EXPECT_TRUE(notice->isAncestorOf(part)) << part->objectName().toStdString();
+  // The shield stands as tall as its callout words, at every text size.
+  EXPECT_DOUBLE_EQ(shield->font().pointSizeF(), pausedLabel->font().pointSizeF());
+  EXPECT_EQ(shield->pixmap().height(), textSymbolSide(pausedLabel->font()));
   EXPECT_EQ(gapBetween(pausedLabel, preserved), 8);
   EXPECT_EQ(gapBetween(preserved, review), 8);
   EXPECT_EQ(review->x(), preserved->x()) << "leading-aligned";
