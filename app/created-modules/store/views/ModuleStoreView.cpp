@@ -122,9 +122,20 @@ QLabel* titleLabel(const QString& text, QWidget* parent, double factor = 1.4) {
   return title;
 }
 
-// The page's prominent buttons: bordered and drawn in the theme colour.
-QPushButton* prominent(QPushButton* button) {
-  button->setDefault(true);
+// The page's prominent buttons in the hover style: a ground of the theme
+// colour, the light ink resting grey and turning white under the pointer.
+HoverButton* prominent(const QString& title, AppModel& app, QWidget* parent) {
+  auto* button = new HoverButton(title, parent);
+  button->setLightInk(true);
+  button->setContentPadding(10, 4);
+  const auto tint = [button, &app] {
+    const auto theme = app.tessarineThemeColor();
+    button->setGround(QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                                       static_cast<float>(theme.blue), 1.0f),
+                      6);
+  };
+  tint();
+  QObject::connect(&app, &AppModel::tessarineThemeColorChanged, button, tint);
   return button;
 }
 
@@ -331,11 +342,11 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   column->addLayout(header);
 
   auto* creation = new QHBoxLayout;
-  create_ = new QPushButton(tr("Create a Module"), this);
-  showPaletteSymbol(*create_, QStringLiteral("plus"), {QPalette::ButtonText});
+  auto* create = prominent(tr("Create a Module"), app_, this);
+  create->setLeadingSymbol(QStringLiteral("plus"));
+  create_ = create;
   create_->setObjectName(QStringLiteral("createModule"));
-  prominent(create_);
-  QObject::connect(create_, &QPushButton::clicked, this, [this] { createModule(); });
+  QObject::connect(create_, &QAbstractButton::clicked, this, [this] { createModule(); });
   creation->addWidget(create_);
   creation->addWidget(oneLine(styled(plainLabel(tr("Describe your idea in AI Chat."), this), TextSize::callout, true)));
   creation->addStretch();
@@ -373,6 +384,9 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   listColumn->setContentsMargins(0, 0, 0, 0);
   listColumn->setSpacing(18);
   scroll->setWidget(list_);
+  // The list stands on the page's own ground.
+  scroll->viewport()->setAutoFillBackground(false);
+  list_->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
 
   error_ = styled(plainLabel(QString(), this, "storeError"), TextSize::caption, false);
@@ -585,19 +599,19 @@ void ModuleStoreView::fillInstalled(QVBoxLayout* column) {
                                 tr("A module may have had trouble opening. Continue with your saved modules turned "
                                    "off, then turn them on individually or add something new."),
                                 list_);
-    auto* resume = prominent(new QPushButton(tr("Continue with modules off"), list_));
+    auto* resume = prominent(tr("Continue with modules off"), app_, list_);
     resume->setObjectName(QStringLiteral("continueWithModulesOff"));
     resume->setEnabled(!library_->isBusy());
-    QObject::connect(resume, &QPushButton::clicked, this,
+    QObject::connect(resume, &QAbstractButton::clicked, this,
                      [this] { [[maybe_unused]] auto continuing = library_->continueWithModulesOff(); });
     welcome->addWidget(resume, 0, Qt::AlignLeft);
     column->addLayout(welcome);
   } else if (library_->document().installed.isEmpty()) {
     column->addWidget(headline(plainLabel(tr("Make your desktop yours."), list_)));
     column->addWidget(secondary(plainLabel(tr("Browse the market and add your first module."), list_)));
-    auto* explore = prominent(new QPushButton(tr("Explore the market"), list_));
+    auto* explore = prominent(tr("Explore the market"), app_, list_);
     explore->setObjectName(QStringLiteral("exploreMarket"));
-    QObject::connect(explore, &QPushButton::clicked, this, [this] { select(QStringLiteral("discover")); });
+    QObject::connect(explore, &QAbstractButton::clicked, this, [this] { select(QStringLiteral("discover")); });
     column->addWidget(explore, 0, Qt::AlignLeft);
   }
   for (const auto& module : library_->document().installed) {

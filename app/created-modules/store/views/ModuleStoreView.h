@@ -107,7 +107,7 @@ class ModuleStoreView : public QWidget {
 
   QToolButton* options_ = nullptr;
   QAbstractButton* refresh_ = nullptr;
-  QPushButton* create_ = nullptr;
+  QAbstractButton* create_ = nullptr;
   QPushButton* market_ = nullptr;
   QPushButton* installed_ = nullptr;
   QWidget* list_ = nullptr;

@@ -124,8 +124,8 @@ TEST_F(StoreView, TheMarketShowsItsStatesAndListingTextsVerbatim) {
   EXPECT_EQ(options->accessibleName(), QStringLiteral("More options"));
   EXPECT_EQ(refresh->leadingSymbol(), QStringLiteral("arrow.clockwise"));
   EXPECT_TRUE(refresh->text().isEmpty());
-  EXPECT_EQ(named<QPushButton>(view.get(), "createModule")->text(), QStringLiteral("Create a Module"));
-  EXPECT_FALSE(named<QPushButton>(view.get(), "createModule")->icon().isNull());
+  EXPECT_EQ(named<HoverButton>(view.get(), "createModule")->text(), QStringLiteral("Create a Module"));
+  EXPECT_EQ(named<HoverButton>(view.get(), "createModule")->leadingSymbol(), QStringLiteral("plus"));
   EXPECT_TRUE(texts().contains(QStringLiteral("Refresh to browse the module store.")));
   EXPECT_FALSE(named<QProgressBar>(view.get(), "catalogLoading"));
   // The first load shows a spinner in place of the invitation.
@@ -175,8 +175,14 @@ TEST_F(StoreView, TheMarketsStatesAreSecondaryAndThePageWearsTheTheme) {
   app->setTessarineThemeColor(TessarineThemeColor{0.2, 0.4, 0.6});
   const QColor tint = QColor::fromRgbF(0.2f, 0.4f, 0.6f);
   EXPECT_EQ(view->palette().color(QPalette::Highlight), tint);
-  EXPECT_EQ(named<QPushButton>(view.get(), "createModule")->palette().color(QPalette::Highlight), tint);
-  EXPECT_TRUE(named<QPushButton>(view.get(), "createModule")->isDefault());
+  // "Create a Module" stands on the theme colour, in the light ink that
+  // rests grey and turns white under the pointer.
+  auto* create = named<HoverButton>(view.get(), "createModule");
+  EXPECT_EQ(create->groundColor(), tint);
+  EXPECT_EQ(create->labelColor().rgba(), QColor::fromRgbF(0.86f, 0.86f, 0.86f).rgba());
+  QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+  QApplication::sendEvent(create, &enter);
+  EXPECT_EQ(create->labelColor(), QColor(Qt::white));
 }
 
 TEST_F(StoreView, SignInThroughTheSheetThenAddAndRemoveTheListing) {
@@ -564,9 +570,9 @@ TEST_F(StoreView, TheEmptyInstalledTabOffersTheMarketProminently) {
   const auto requests = server.requests.size();
   view->select(QStringLiteral("installed"));
   QCoreApplication::processEvents();
-  auto* explore = named<QPushButton>(view.get(), "exploreMarket");
+  auto* explore = named<HoverButton>(view.get(), "exploreMarket");
   ASSERT_TRUE(explore);
-  EXPECT_TRUE(explore->isDefault());
+  EXPECT_TRUE(explore->groundColor().isValid()) << "the prominent button";
   EXPECT_EQ(explore->width(), explore->sizeHint().width()) << "stretched across the list";
   explore->click();
   EXPECT_EQ(view->selection(), QStringLiteral("discover"));
@@ -603,11 +609,11 @@ TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
   auto* explanation = labelReading(view.get(), QStringLiteral("A module may have had trouble opening. Continue with "
                                                               "your saved modules turned off, then turn them on "
                                                               "individually or add something new."));
-  auto* continuing = named<QPushButton>(view.get(), "continueWithModulesOff");
+  auto* continuing = named<HoverButton>(view.get(), "continueWithModulesOff");
   ASSERT_TRUE(welcome && explanation && continuing);
   EXPECT_EQ(gapBetween(welcome, explanation), 8);
   EXPECT_EQ(gapBetween(explanation, continuing), 8);
-  EXPECT_TRUE(continuing->isDefault());
+  EXPECT_TRUE(continuing->groundColor().isValid()) << "the prominent button";
   EXPECT_EQ(continuing->width(), continuing->sizeHint().width()) << "stretched across the list";
   // The Installed page's texts wrap at its width.
   for (auto* label : view->findChildren<QLabel*>()) {
@@ -731,7 +737,6 @@ TEST_F(StoreViewWithAnInstalledListingAfterACrash, SymbolsAndSecondaryTextsFollo
   };
   const std::vector<Case> cases{
       {"options symbol", market, onPage("storeOptions"), icon, QPalette::ButtonText},
-      {"Create a Module's symbol", market, onPage("createModule"), icon, QPalette::ButtonText},
       {"the page's title", market, [&] { return labelReading(view.get(), QStringLiteral("Modules")); }, text,
        QPalette::WindowText, 0.85},
       {"a listing's name", market, onPage("listingName"), text, QPalette::WindowText, 0.85},
