@@ -124,8 +124,22 @@ QLabel* titleLabel(const QString& text, QWidget* parent, double factor = 1.4) {
 
 // The page's prominent buttons in the hover style: a ground of the theme
 // colour, the light ink resting grey and turning white under the pointer.
+// Its symbol as large as its title, at every text size.
+class ProminentButton final : public HoverButton {
+ public:
+  ProminentButton(const QString& title, QWidget* parent) : HoverButton(title, parent) {
+    setSymbolSize(textSymbolSide(font()));
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    HoverButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange) setSymbolSize(textSymbolSide(font()));
+  }
+};
+
 HoverButton* prominent(const QString& title, AppModel& app, QWidget* parent) {
-  auto* button = new HoverButton(title, parent);
+  auto* button = new ProminentButton(title, parent);
   button->setLightInk(true);
   button->setContentPadding(10, 4);
   const auto tint = [button, &app] {

@@ -503,9 +503,11 @@ TEST_F(StoreViewWithDraft, ThePageAndItsSheetsFollowTheTextSize) {
   const auto sizes = [&] {
     QList<double> found;
     // The market's row: the name a step above the body text, the seal as
-    // tall as the byline's caption.
+    // tall as the byline's caption; the symbol of "Create a Module" as tall
+    // as its title.
     found << named<QLabel>(view.get(), "listingName")->font().pointSizeF();
     found << named<QLabel>(view.get(), "officialSeal")->pixmap().height();
+    found << named<HoverButton>(view.get(), "createModule")->symbolSize();
     if (auto* title = labelReading(view->publishingSheet(), QStringLiteral("Publish an update")))
       found << title->font().pointSizeF();
     for (const QString& text : {QStringLiteral("Modules"), QStringLiteral("Find something new for your desktop."),
@@ -527,7 +529,7 @@ TEST_F(StoreViewWithDraft, ThePageAndItsSheetsFollowTheTextSize) {
   ASSERT_EQ(larger.size(), standard.size());
   for (qsizetype i = 0; i < standard.size(); ++i) {
     // A symbol's side is whole pixels.
-    const double slack = i == 1 ? 1.0 : 0.05;
+    const double slack = i == 1 || i == 2 ? 1.0 : 0.05;
     EXPECT_NEAR(larger[i], standard[i] * 1.36, slack) << i;
   }
   app->setAppFontSize(AppFontSize::standard);
