@@ -153,13 +153,16 @@ HoverButton* prominent(const QString& title, AppModel& app, QWidget* parent) {
   return button;
 }
 
-// A link: the link colour, no bezel.
-QPushButton* linkStyled(QPushButton* button) {
-  button->setFlat(true);
+// A link: the link colour, no bezel. Drawn by the hover button rather than
+// a style sheet, which would keep the font it was made with when the text
+// size changes.
+HoverButton* linkButton(const QString& title, QWidget* parent) {
+  auto* button = new HoverButton(title, parent);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; "
-                                       "color: palette(link); text-align: left; }"
-                                       "QPushButton:disabled { color: palette(mid); }"));
+  followPalette(*button, [button] {
+    button->setLightInk(button->palette().color(QPalette::Window).lightnessF() < 0.5);
+    button->setTitleColor(button->palette().color(QPalette::Link));
+  });
   return button;
 }
 
@@ -558,15 +561,15 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   details->addWidget(styled(plainLabel(listing.summary, row, "listingSummary"), TextSize::callout, true));
   if (listing.canPublish && showsTools_) {
     auto* actions = new QHBoxLayout;
-    auto* edit = linkStyled(new QPushButton(tr("Edit in AI Chat"), row));
+    auto* edit = linkButton(tr("Edit in AI Chat"), row);
     edit->setObjectName(QStringLiteral("editInAIChat"));
-    QObject::connect(edit, &QPushButton::clicked, this, [this, listing] { editInAIChat(listing); });
-    auto* publish = linkStyled(new QPushButton(tr("Publish update…"), row));
+    QObject::connect(edit, &QAbstractButton::clicked, this, [this, listing] { editInAIChat(listing); });
+    auto* publish = linkButton(tr("Publish update…"), row);
     publish->setObjectName(QStringLiteral("publishUpdate"));
     // The caption size of the labels around them, kept as the text size changes.
     for (auto* action : {edit, publish}) setRelativeTextSize(*action, captionFactor);
     publish->setEnabled(library_ && library_->document().draft.has_value());
-    QObject::connect(publish, &QPushButton::clicked, this, [this, listing] { beginPublishingUpdate(listing); });
+    QObject::connect(publish, &QAbstractButton::clicked, this, [this, listing] { beginPublishingUpdate(listing); });
     actions->addWidget(edit);
     actions->addWidget(publish);
     actions->addStretch();
@@ -689,6 +692,8 @@ void ModuleStoreView::createModule() {
 void ModuleStoreView::openAccount() {
   if (!account_) {
     account_ = new QDialog(this);
+    // A sheet takes the page's text size and colours, now and as they change.
+    account_->setAttribute(Qt::WA_WindowPropagation);
     account_->setWindowTitle(tr("Module store account"));
     account_->setFixedWidth(420);
     auto* column = new QVBoxLayout(account_);
@@ -779,10 +784,10 @@ void ModuleStoreView::addSignInControls(QWidget* sheet, QVBoxLayout* column) {
              [](const QString& text) { return isSignInCode(text); },
              &ModuleStoreView::submitSignInCode);
   } else {
-    auto* signOut = linkStyled(new QPushButton(tr("Sign out of store"), sheet));
+    auto* signOut = linkButton(tr("Sign out of store"), sheet);
     signOut->setObjectName(QStringLiteral("signOut"));
     signOut->setEnabled(!busy);
-    QObject::connect(signOut, &QPushButton::clicked, this, [this] { signOutOfStore(); });
+    QObject::connect(signOut, &QAbstractButton::clicked, this, [this] { signOutOfStore(); });
     column->addWidget(signOut);
   }
 }
@@ -820,6 +825,8 @@ void ModuleStoreView::rebuildSheets() {
 // A sheet over `parent` whose closing, by Done or by the window, runs `closed`.
 static QDialog* storeSheet(QWidget* parent, const QString& title, int width, std::function<void()> closed) {
   auto* sheet = new QDialog(parent);
+  // A sheet takes the page's text size and colours, now and as they change.
+  sheet->setAttribute(Qt::WA_WindowPropagation);
   sheet->setWindowTitle(title);
   if (width > 0) sheet->setFixedWidth(width);
   auto* column = new QVBoxLayout(sheet);

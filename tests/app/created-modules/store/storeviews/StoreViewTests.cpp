@@ -211,7 +211,7 @@ TEST_F(StoreView, SignInThroughTheSheetThenAddAndRemoveTheListing) {
                             {"email", " Ada@Example.org "},
                             {"code", "\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6\xD9\xA7\xD9\xA8"}}));
   EXPECT_TRUE(view->code().isEmpty()) << "a sign-in that worked empties the code";
-  EXPECT_TRUE(named<QPushButton>(sheet, "signOut"));
+  EXPECT_TRUE(named<HoverButton>(sheet, "signOut"));
 
   reply(200, downloadBody(sampleRecipe(0), 3));
   named<QPushButton>(view.get(), "listingAction")->click();
@@ -329,15 +329,15 @@ TEST_F(StoreViewWithDraft, CreatorToolsPublishTheDraftWithBoundedNotes) {
   reply(200, catalogBody(Json::array({mine, theirs}), true, "Ada"));
   view->show();
   ASSERT_TRUE(settle());
-  EXPECT_FALSE(named<QPushButton>(view.get(), "publishUpdate")) << "creator actions wait for the creator tools";
+  EXPECT_FALSE(named<HoverButton>(view.get(), "publishUpdate")) << "creator actions wait for the creator tools";
   view->setShowsTools(true);
   QDialog* tools = view->toolsSheet();
   ASSERT_TRUE(tools && tools->isVisible());
-  EXPECT_EQ(tools->findChildren<QPushButton*>(QStringLiteral("publishUpdate")).size(), 1)
+  EXPECT_EQ(tools->findChildren<HoverButton*>(QStringLiteral("publishUpdate")).size(), 1)
       << "only listings the user may publish";
   EXPECT_EQ(named<QLineEdit>(tools, "publicName")->text(), QStringLiteral("Ada"));
 
-  named<QPushButton>(tools, "publishUpdate")->click();
+  named<HoverButton>(tools, "publishUpdate")->click();
   QDialog* sheet = view->publishingSheet();
   ASSERT_TRUE(sheet && sheet->isVisible());
   EXPECT_EQ(named<QLabel>(sheet, "publishingListing")->text(), QStringLiteral("Daily habits · Revision 4"));
@@ -396,15 +396,14 @@ TEST_F(StoreViewWithDraft, TheCreatorToolsAndThePublishingSheetKeepTheirSpacing)
   EXPECT_EQ(gapBetween(title, note), 16);
   auto* name = named<QLineEdit>(tools, "publicName");
   EXPECT_EQ(gapBetween(note, name), 16);
-  auto* edit = named<QPushButton>(tools, "editInAIChat");
-  auto* publish = named<QPushButton>(tools, "publishUpdate");
+  auto* edit = named<HoverButton>(tools, "editInAIChat");
+  auto* publish = named<HoverButton>(tools, "publishUpdate");
   ASSERT_TRUE(edit && publish);
   const QLabel* byline = nullptr;
   for (auto* label : tools->findChildren<QLabel*>(QStringLiteral("listingByline"))) byline = label;
   ASSERT_TRUE(byline);
   for (auto* link : {edit, publish}) {
-    EXPECT_TRUE(link->isFlat()) << link->text().toStdString();
-    EXPECT_TRUE(link->styleSheet().contains(QStringLiteral("palette(link)"))) << link->text().toStdString();
+    EXPECT_EQ(link->titleColor(), tools->palette().color(QPalette::Link)) << link->text().toStdString();
     EXPECT_DOUBLE_EQ(link->font().pointSizeF(), byline->font().pointSizeF()) << "the caption size";
   }
   named<QToolButton>(tools, "advancedTroubleshooting")->click();
@@ -519,6 +518,11 @@ TEST_F(StoreViewWithDraft, ThePageAndItsSheetsFollowTheTextSize) {
       found << size;
     }
     for (const char* line : {"storeError", "storeNotice"}) found << named<QLabel>(view.get(), line)->font().pointSizeF();
+    // The sheets' own body texts and fields, not only their styled titles.
+    found << labelReading(view->toolsSheet(), QStringLiteral("Your creator profile"))->font().pointSizeF();
+    found << named<QLineEdit>(view->toolsSheet(), "publicName")->font().pointSizeF();
+    found << named<HoverButton>(view->accountSheet(), "signOut")->font().pointSizeF();
+    found << named<QPlainTextEdit>(view->publishingSheet(), "releaseNotes")->font().pointSizeF();
     return found;
   };
   const auto standard = sizes();
