@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -165,6 +166,28 @@ HoverButton* linkButton(const QString& title, QWidget* parent) {
   });
   return button;
 }
+
+// A borderless menu button: only its symbol, with no frame at rest, under
+// the pointer or while its menu is open, and no menu arrow.
+class BorderlessMenuButton final : public QToolButton {
+ public:
+  explicit BorderlessMenuButton(QWidget* parent) : QToolButton(parent) {
+    setPopupMode(QToolButton::InstantPopup);
+    setFocusPolicy(Qt::TabFocus);
+  }
+
+  QSize sizeHint() const override { return iconSize() + QSize(4, 4); }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    icon().paint(&painter, rect(), Qt::AlignCenter, mode);
+    if (hasFocus()) paintKeyboardFocusRing(painter, *this, QRectF(rect()).adjusted(1, 1, -1, -1),
+                                           palette().color(QPalette::Highlight), 4);
+  }
+};
 
 QFrame* storeDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
@@ -328,10 +351,9 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   titles->addWidget(oneLine(styled(plainLabel(tr("Find something new for your desktop."), this), TextSize::callout, true)));
   header->addLayout(titles);
   header->addStretch();
-  options_ = new QToolButton(this);
+  options_ = new BorderlessMenuButton(this);
   options_->setObjectName(QStringLiteral("storeOptions"));
   showPaletteSymbol(*options_, QStringLiteral("ellipsis.circle"), {QPalette::ButtonText});
-  options_->setAutoRaise(true);
   options_->setToolTip(tr("More options"));
   options_->setAccessibleName(tr("More options"));
   options_->setPopupMode(QToolButton::InstantPopup);
@@ -658,10 +680,9 @@ QWidget* ModuleStoreView::installedRow(const CreatedModule& module) {
       [[maybe_unused]] auto changing = library_->setModuleVisible(visible, id);
     });
     line->addWidget(shown);
-    auto* options = new QToolButton(row);
+    auto* options = new BorderlessMenuButton(row);
     options->setObjectName(QStringLiteral("moduleOptions"));
     showPaletteSymbol(*options, QStringLiteral("ellipsis.circle"), {QPalette::ButtonText});
-    options->setAutoRaise(true);
     options->setToolTip(tr("Module options"));
     options->setAccessibleName(tr("Module options"));
     options->setPopupMode(QToolButton::InstantPopup);

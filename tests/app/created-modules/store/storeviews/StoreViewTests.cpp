@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QMenu>
+#include <QPainter>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -537,6 +538,29 @@ TEST_F(StoreViewWithDraft, ThePageAndItsSheetsFollowTheTextSize) {
     EXPECT_NEAR(larger[i], standard[i] * 1.36, slack) << i;
   }
   app->setAppFontSize(AppFontSize::standard);
+}
+
+// The options menus are borderless: the pointer and a press draw no frame
+// around the symbol.
+TEST_F(StoreView, TheOptionsMenuDrawsOnlyItsSymbolUnderThePointer) {
+  view->show();
+  ASSERT_TRUE(settle());
+  auto* options = named<QToolButton>(view.get(), "storeOptions");
+  ASSERT_TRUE(options);
+  const QImage resting = options->grab().toImage();
+  QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+  QApplication::sendEvent(options, &enter);
+  options->setDown(true);
+  EXPECT_EQ(options->grab().toImage(), resting);
+  options->setDown(false);
+  // Nothing but the symbol on the page's ground.
+  QImage drawn = resting.convertToFormat(QImage::Format_ARGB32);
+  QImage ground(drawn.size(), QImage::Format_ARGB32);
+  ground.fill(options->palette().color(QPalette::Window));
+  QPainter painter(&ground);
+  options->icon().paint(&painter, QRect(QPoint(0, 0), options->size()), Qt::AlignCenter);
+  painter.end();
+  EXPECT_EQ(drawn, ground) << "a frame or a menu arrow drawn beside the symbol";
 }
 
 // The refresh button is a plain symbol in the hover style: the resting grey
