@@ -189,6 +189,25 @@ class BorderlessMenuButton final : public QToolButton {
   }
 };
 
+// A sheet of a fixed width whose height is always its content's: a text
+// size switched while it is open, or a line added or gone, resizes it as if
+// it had been opened so.
+class FittingSheet final : public QDialog {
+ public:
+  using QDialog::QDialog;
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest && layout()) {
+      const int height = layout()->totalHeightForWidth(width());
+      const int fitting = height > 0 ? height : layout()->totalSizeHint().height();
+      if (fitting != this->height()) resize(width(), fitting);
+    }
+    return handled;
+  }
+};
+
 QFrame* storeDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
@@ -712,7 +731,7 @@ void ModuleStoreView::createModule() {
 
 void ModuleStoreView::openAccount() {
   if (!account_) {
-    account_ = new QDialog(this);
+    account_ = new FittingSheet(this);
     // A sheet takes the page's text size and colours, now and as they change.
     account_->setAttribute(Qt::WA_WindowPropagation);
     account_->setWindowTitle(tr("Module store account"));
@@ -845,7 +864,7 @@ void ModuleStoreView::rebuildSheets() {
 
 // A sheet over `parent` whose closing, by Done or by the window, runs `closed`.
 static QDialog* storeSheet(QWidget* parent, const QString& title, int width, std::function<void()> closed) {
-  auto* sheet = new QDialog(parent);
+  QDialog* sheet = width > 0 ? new FittingSheet(parent) : new QDialog(parent);
   // A sheet takes the page's text size and colours, now and as they change.
   sheet->setAttribute(Qt::WA_WindowPropagation);
   sheet->setWindowTitle(title);

@@ -537,7 +537,18 @@ TEST_F(StoreViewWithDraft, ThePageAndItsSheetsFollowTheTextSize) {
     const double slack = i == 1 || i == 2 ? 1.0 : 0.05;
     EXPECT_NEAR(larger[i], standard[i] * 1.36, slack) << i;
   }
+  // The fixed-width sheets fit their content at each size, not the height
+  // they had when the text size changed.
+  const auto heights = [&] {
+    return std::pair{view->accountSheet()->height(), view->publishingSheet()->height()};
+  };
+  ASSERT_TRUE(waitForPostedEvents());
+  const auto large = heights();
   app->setAppFontSize(AppFontSize::standard);
+  ASSERT_TRUE(waitForPostedEvents());
+  const auto back = heights();
+  EXPECT_LT(back.first, large.first);
+  EXPECT_LT(back.second, large.second);
 }
 
 // The options menus are borderless: the pointer and a press draw no frame
