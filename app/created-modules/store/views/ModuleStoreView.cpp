@@ -577,7 +577,7 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   icon->setFixedSize(40, 42);
   icon->setAlignment(Qt::AlignCenter);
   icon->setPixmap(symbolIcon(listing.official ? QStringLiteral("moon.haze") : QStringLiteral("square.stack.3d.up"),
-                             tint, 24)
+                             tint, 24, QFont::Light)
                       .pixmap(24, 24));
   line->addWidget(icon, 0, Qt::AlignTop);
   auto* details = new QVBoxLayout;
