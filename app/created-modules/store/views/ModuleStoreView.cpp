@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/controls/BusySpinner.h"
+#include "app/kit/hover/ControlHover.h"
 
 namespace Orvanta {
 
@@ -61,9 +63,10 @@ QLabel* secondary(QLabel* label) {
 // the window's body text (platform text styles, not sizes of the design).
 enum class TextSize { caption, callout };
 constexpr double captionFactor = 0.85;
+constexpr double calloutFactor = 0.92;
 QLabel* styled(QLabel* label, TextSize size, bool secondaryColour) {
   // A factor, not a size of points: the text follows the window's text size.
-  setRelativeTextSize(*label, size == TextSize::caption ? captionFactor : 0.92);
+  setRelativeTextSize(*label, size == TextSize::caption ? captionFactor : calloutFactor);
   return secondaryColour ? secondary(label) : label;
 }
 
@@ -110,31 +113,100 @@ QLabel* redCaption(QLabel* label) {
 }
 
 // A page's or sheet's title, in the larger title font.
-QLabel* titleLabel(const QString& text, QWidget* parent) {
+QLabel* titleLabel(const QString& text, QWidget* parent, double factor = 1.4) {
   auto* title = new QLabel(text, parent);
   QFont font;
   font.setWeight(QFont::Medium);
   title->setFont(font);
   // The title style: a factor of the window's body text.
-  setRelativeTextSize(*title, 1.4);
+  setRelativeTextSize(*title, factor);
   return title;
 }
 
-// The page's prominent buttons: bordered and drawn in the theme colour.
-QPushButton* prominent(QPushButton* button) {
-  button->setDefault(true);
+// The page's prominent buttons in the hover style: a ground of the theme
+// colour, the light ink resting grey and turning white under the pointer.
+// Its symbol as large as its title, at every text size.
+class ProminentButton final : public HoverButton {
+ public:
+  ProminentButton(const QString& title, QWidget* parent) : HoverButton(title, parent) {
+    setSymbolSize(textSymbolSide(font()));
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    HoverButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange) setSymbolSize(textSymbolSide(font()));
+  }
+};
+
+HoverButton* prominent(const QString& title, AppModel& app, QWidget* parent) {
+  auto* button = new ProminentButton(title, parent);
+  button->setLightInk(true);
+  button->setContentPadding(10, 4);
+  const auto tint = [button, &app] {
+    const auto theme = app.tessarineThemeColor();
+    button->setGround(QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                                       static_cast<float>(theme.blue), 1.0f),
+                      6);
+  };
+  tint();
+  QObject::connect(&app, &AppModel::tessarineThemeColorChanged, button, tint);
   return button;
 }
 
-// A link: the link colour, no bezel.
-QPushButton* linkStyled(QPushButton* button) {
-  button->setFlat(true);
+// A link: the link colour, no bezel. Drawn by the hover button rather than
+// a style sheet, which would keep the font it was made with when the text
+// size changes.
+HoverButton* linkButton(const QString& title, QWidget* parent) {
+  auto* button = new HoverButton(title, parent);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; "
-                                       "color: palette(link); text-align: left; }"
-                                       "QPushButton:disabled { color: palette(mid); }"));
+  followPalette(*button, [button] {
+    button->setLightInk(button->palette().color(QPalette::Window).lightnessF() < 0.5);
+    button->setTitleColor(button->palette().color(QPalette::Link));
+  });
   return button;
 }
+
+// A borderless menu button: only its symbol, with no frame at rest, under
+// the pointer or while its menu is open, and no menu arrow.
+class BorderlessMenuButton final : public QToolButton {
+ public:
+  explicit BorderlessMenuButton(QWidget* parent) : QToolButton(parent) {
+    setPopupMode(QToolButton::InstantPopup);
+    setFocusPolicy(Qt::TabFocus);
+  }
+
+  QSize sizeHint() const override { return iconSize() + QSize(4, 4); }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    icon().paint(&painter, rect(), Qt::AlignCenter, mode);
+    if (hasFocus()) paintKeyboardFocusRing(painter, *this, QRectF(rect()).adjusted(1, 1, -1, -1),
+                                           palette().color(QPalette::Highlight), 4);
+  }
+};
+
+// A sheet of a fixed width whose height is always its content's: a text
+// size switched while it is open, or a line added or gone, resizes it as if
+// it had been opened so.
+class FittingSheet final : public QDialog {
+ public:
+  using QDialog::QDialog;
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest && layout()) {
+      const int height = layout()->totalHeightForWidth(width());
+      const int fitting = height > 0 ? height : layout()->totalSizeHint().height();
+      if (fitting != this->height()) resize(width(), fitting);
+    }
+    return handled;
+  }
+};
 
 QFrame* storeDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
@@ -193,14 +265,46 @@ class KeptFocus {
   int cursor_ = 0;
 };
 
-// A row's name: a step above the body text (14 against 13), medium.
+// A row's name: a step above the body text (14 against 13), medium, kept
+// at that step as the text size changes.
 QLabel* withRowNameFont(QLabel* name) {
-  QFont font = name->font();
-  font.setPointSizeF(font.pointSizeF() * 14.0 / 13.0);
+  QFont font;
   font.setWeight(QFont::Medium);
   name->setFont(font);
+  setRelativeTextSize(*name, 14.0 / 13.0);
   return name;
 }
+
+// A symbol standing in a line of text: as large as the text, drawn again
+// when the text size or the appearance changes.
+class TextSizedSymbolLabel final : public QLabel {
+ public:
+  TextSizedSymbolLabel(QString systemName, QPalette::ColorRole role, QWidget* parent)
+      : QLabel(parent), name_(std::move(systemName)), role_(role) {
+    redraw();
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) redraw();
+  }
+
+ private:
+  void redraw() {
+    const int side = textSymbolSide(font());
+    const QColor ink = palette().color(role_);
+    if (side == side_ && ink == ink_) return;
+    side_ = side;
+    ink_ = ink;
+    setPixmap(symbolIcon(name_, ink, side).pixmap(side, side));
+  }
+
+  QString name_;
+  QPalette::ColorRole role_;
+  int side_ = 0;
+  QColor ink_;
+};
 
 void askByMessageBox(QWidget* parent, const QString& title, const QString& message, const QString& action,
                      ModuleStoreView::ConfirmationKind kind, std::function<void(bool)> answered) {
@@ -266,10 +370,9 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   titles->addWidget(oneLine(styled(plainLabel(tr("Find something new for your desktop."), this), TextSize::callout, true)));
   header->addLayout(titles);
   header->addStretch();
-  options_ = new QToolButton(this);
+  options_ = new BorderlessMenuButton(this);
   options_->setObjectName(QStringLiteral("storeOptions"));
   showPaletteSymbol(*options_, QStringLiteral("ellipsis.circle"), {QPalette::ButtonText});
-  options_->setAutoRaise(true);
   options_->setToolTip(tr("More options"));
   options_->setAccessibleName(tr("More options"));
   options_->setPopupMode(QToolButton::InstantPopup);
@@ -281,22 +384,27 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
     menu->addAction(store_->isSignedIn() ? tr("Account") : tr("Sign in"), this, [this] { openAccount(); });
   });
   header->addWidget(options_);
-  refresh_ = new QPushButton(this);
+  // A plain symbol button in the hover style: resting grey, the full ink
+  // under the pointer.
+  auto* refresh = new HoverButton(QString(), this);
+  refresh->setLeadingSymbol(QStringLiteral("arrow.clockwise"));
+  refresh->setSymbolSize(16);
+  refresh->setContentPadding(4, 4);
+  followPalette(*refresh, [refresh] { refresh->setLightInk(refresh->palette().color(QPalette::Window).lightnessF() < 0.5); });
+  refresh_ = refresh;
   refresh_->setObjectName(QStringLiteral("storeRefresh"));
-  showPaletteSymbol(*refresh_, QStringLiteral("arrow.clockwise"), {QPalette::ButtonText});
-  refresh_->setFlat(true);
   refresh_->setToolTip(tr("Refresh the store's modules"));
   refresh_->setAccessibleName(tr("Refresh the store's modules"));
-  QObject::connect(refresh_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto refreshing = store_->refresh(); });
+  QObject::connect(refresh_, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto refreshing = store_->refresh(); });
   header->addWidget(refresh_);
   column->addLayout(header);
 
   auto* creation = new QHBoxLayout;
-  create_ = new QPushButton(tr("Create a Module"), this);
-  showPaletteSymbol(*create_, QStringLiteral("plus"), {QPalette::ButtonText});
+  auto* create = prominent(tr("Create a Module"), app_, this);
+  create->setLeadingSymbol(QStringLiteral("plus"));
+  create_ = create;
   create_->setObjectName(QStringLiteral("createModule"));
-  prominent(create_);
-  QObject::connect(create_, &QPushButton::clicked, this, [this] { createModule(); });
+  QObject::connect(create_, &QAbstractButton::clicked, this, [this] { createModule(); });
   creation->addWidget(create_);
   creation->addWidget(oneLine(styled(plainLabel(tr("Describe your idea in AI Chat."), this), TextSize::callout, true)));
   creation->addStretch();
@@ -334,6 +442,9 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   listColumn->setContentsMargins(0, 0, 0, 0);
   listColumn->setSpacing(18);
   scroll->setWidget(list_);
+  // The list stands on the page's own ground.
+  scroll->viewport()->setAutoFillBackground(false);
+  list_->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
 
   error_ = styled(plainLabel(QString(), this, "storeError"), TextSize::caption, false);
@@ -466,7 +577,7 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   icon->setFixedSize(40, 42);
   icon->setAlignment(Qt::AlignCenter);
   icon->setPixmap(symbolIcon(listing.official ? QStringLiteral("moon.haze") : QStringLiteral("square.stack.3d.up"),
-                             tint, 24)
+                             tint, 24, QFont::Light)
                       .pixmap(24, 24));
   line->addWidget(icon, 0, Qt::AlignTop);
   auto* details = new QVBoxLayout;
@@ -477,11 +588,12 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   byline->setSpacing(5);
   byline->addWidget(styled(plainLabel(listing.creator, row, "listingByline"), TextSize::caption, true));
   if (listing.official) {
-    auto* seal = new QLabel(row);
+    auto* seal = new TextSizedSymbolLabel(QStringLiteral("checkmark.seal.fill"), QPalette::PlaceholderText, row);
     seal->setObjectName(QStringLiteral("officialSeal"));
     seal->setAccessibleName(tr("Official Orvanta module"));
     seal->setToolTip(seal->accessibleName());
-    showPaletteSymbol(*seal, QStringLiteral("checkmark.seal.fill"), {QPalette::PlaceholderText}, 12);
+    // The byline's caption size, so the seal grows with the creator's name.
+    setRelativeTextSize(*seal, captionFactor);
     byline->addWidget(seal);
   }
   byline->addWidget(styled(plainLabel(tr("· v%1").arg(listing.revision), row, "listingRevision"), TextSize::caption, true));
@@ -490,15 +602,15 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   details->addWidget(styled(plainLabel(listing.summary, row, "listingSummary"), TextSize::callout, true));
   if (listing.canPublish && showsTools_) {
     auto* actions = new QHBoxLayout;
-    auto* edit = linkStyled(new QPushButton(tr("Edit in AI Chat"), row));
+    auto* edit = linkButton(tr("Edit in AI Chat"), row);
     edit->setObjectName(QStringLiteral("editInAIChat"));
-    QObject::connect(edit, &QPushButton::clicked, this, [this, listing] { editInAIChat(listing); });
-    auto* publish = linkStyled(new QPushButton(tr("Publish update…"), row));
+    QObject::connect(edit, &QAbstractButton::clicked, this, [this, listing] { editInAIChat(listing); });
+    auto* publish = linkButton(tr("Publish update…"), row);
     publish->setObjectName(QStringLiteral("publishUpdate"));
     // The caption size of the labels around them, kept as the text size changes.
     for (auto* action : {edit, publish}) setRelativeTextSize(*action, captionFactor);
     publish->setEnabled(library_ && library_->document().draft.has_value());
-    QObject::connect(publish, &QPushButton::clicked, this, [this, listing] { beginPublishingUpdate(listing); });
+    QObject::connect(publish, &QAbstractButton::clicked, this, [this, listing] { beginPublishingUpdate(listing); });
     actions->addWidget(edit);
     actions->addWidget(publish);
     actions->addStretch();
@@ -545,19 +657,19 @@ void ModuleStoreView::fillInstalled(QVBoxLayout* column) {
                                 tr("A module may have had trouble opening. Continue with your saved modules turned "
                                    "off, then turn them on individually or add something new."),
                                 list_);
-    auto* resume = prominent(new QPushButton(tr("Continue with modules off"), list_));
+    auto* resume = prominent(tr("Continue with modules off"), app_, list_);
     resume->setObjectName(QStringLiteral("continueWithModulesOff"));
     resume->setEnabled(!library_->isBusy());
-    QObject::connect(resume, &QPushButton::clicked, this,
+    QObject::connect(resume, &QAbstractButton::clicked, this,
                      [this] { [[maybe_unused]] auto continuing = library_->continueWithModulesOff(); });
     welcome->addWidget(resume, 0, Qt::AlignLeft);
     column->addLayout(welcome);
   } else if (library_->document().installed.isEmpty()) {
     column->addWidget(headline(plainLabel(tr("Make your desktop yours."), list_)));
     column->addWidget(secondary(plainLabel(tr("Browse the market and add your first module."), list_)));
-    auto* explore = prominent(new QPushButton(tr("Explore the market"), list_));
+    auto* explore = prominent(tr("Explore the market"), app_, list_);
     explore->setObjectName(QStringLiteral("exploreMarket"));
-    QObject::connect(explore, &QPushButton::clicked, this, [this] { select(QStringLiteral("discover")); });
+    QObject::connect(explore, &QAbstractButton::clicked, this, [this] { select(QStringLiteral("discover")); });
     column->addWidget(explore, 0, Qt::AlignLeft);
   }
   for (const auto& module : library_->document().installed) {
@@ -587,10 +699,9 @@ QWidget* ModuleStoreView::installedRow(const CreatedModule& module) {
       [[maybe_unused]] auto changing = library_->setModuleVisible(visible, id);
     });
     line->addWidget(shown);
-    auto* options = new QToolButton(row);
+    auto* options = new BorderlessMenuButton(row);
     options->setObjectName(QStringLiteral("moduleOptions"));
     showPaletteSymbol(*options, QStringLiteral("ellipsis.circle"), {QPalette::ButtonText});
-    options->setAutoRaise(true);
     options->setToolTip(tr("Module options"));
     options->setAccessibleName(tr("Module options"));
     options->setPopupMode(QToolButton::InstantPopup);
@@ -620,7 +731,9 @@ void ModuleStoreView::createModule() {
 
 void ModuleStoreView::openAccount() {
   if (!account_) {
-    account_ = new QDialog(this);
+    account_ = new FittingSheet(this);
+    // A sheet takes the page's text size and colours, now and as they change.
+    account_->setAttribute(Qt::WA_WindowPropagation);
     account_->setWindowTitle(tr("Module store account"));
     account_->setFixedWidth(420);
     auto* column = new QVBoxLayout(account_);
@@ -711,10 +824,10 @@ void ModuleStoreView::addSignInControls(QWidget* sheet, QVBoxLayout* column) {
              [](const QString& text) { return isSignInCode(text); },
              &ModuleStoreView::submitSignInCode);
   } else {
-    auto* signOut = linkStyled(new QPushButton(tr("Sign out of store"), sheet));
+    auto* signOut = linkButton(tr("Sign out of store"), sheet);
     signOut->setObjectName(QStringLiteral("signOut"));
     signOut->setEnabled(!busy);
-    QObject::connect(signOut, &QPushButton::clicked, this, [this] { signOutOfStore(); });
+    QObject::connect(signOut, &QAbstractButton::clicked, this, [this] { signOutOfStore(); });
     column->addWidget(signOut);
   }
 }
@@ -751,7 +864,9 @@ void ModuleStoreView::rebuildSheets() {
 
 // A sheet over `parent` whose closing, by Done or by the window, runs `closed`.
 static QDialog* storeSheet(QWidget* parent, const QString& title, int width, std::function<void()> closed) {
-  auto* sheet = new QDialog(parent);
+  QDialog* sheet = width > 0 ? new FittingSheet(parent) : new QDialog(parent);
+  // A sheet takes the page's text size and colours, now and as they change.
+  sheet->setAttribute(Qt::WA_WindowPropagation);
   sheet->setWindowTitle(title);
   if (width > 0) sheet->setFixedWidth(width);
   auto* column = new QVBoxLayout(sheet);
@@ -887,9 +1002,10 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
 
 void ModuleStoreView::addRecoveryNotice(QWidget* sheet, QVBoxLayout* column, bool busy) {
   auto* paused = new QHBoxLayout;
-  auto* shield = new QLabel(sheet);
+  auto* shield = new TextSizedSymbolLabel(QStringLiteral("shield.lefthalf.filled"), QPalette::WindowText, sheet);
   shield->setObjectName(QStringLiteral("recoveryShield"));
-  showPaletteSymbol(*shield, QStringLiteral("shield.lefthalf.filled"), {QPalette::WindowText}, 16);
+  // The label's callout size, so the symbol grows with its words.
+  setRelativeTextSize(*shield, calloutFactor);
   paused->addWidget(shield, 0, Qt::AlignTop);
   paused->addWidget(
       styled(plainLabel(tr("Optional modules are paused for recovery"), sheet, "recoveryLabel"), TextSize::callout,
@@ -992,13 +1108,8 @@ void ModuleStoreView::rebuildPublishing() {
   auto* column = static_cast<QVBoxLayout*>(publishingSheet_->layout());
   clearLayout(column);
   QWidget* sheet = publishingSheet_;
-  auto* title = new QLabel(tr("Publish an update"), sheet);
-  QFont titleFont = title->font();
-  // The sheet's headline style: a factor of the window's body text.
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
-  titleFont.setWeight(QFont::Medium);
-  title->setFont(titleFont);
-  column->addWidget(title);
+  // The sheet's title-3 style: a factor of the window's body text.
+  column->addWidget(titleLabel(tr("Publish an update"), sheet, 1.15));
   column->addWidget(secondary(plainLabel(tr("%1 · Revision %2").arg(publishing_->name).arg(publishing_->revision + 1),
                                          sheet, "publishingListing")));
   if (!library_ || !library_->document().draft) return;

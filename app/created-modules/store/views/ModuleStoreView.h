@@ -20,6 +20,7 @@
 
 #include "app/created-modules/store/ModuleStoreModel.h"
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -105,8 +106,8 @@ class ModuleStoreView : public QWidget {
   bool appeared_ = false;
 
   QToolButton* options_ = nullptr;
-  QPushButton* refresh_ = nullptr;
-  QPushButton* create_ = nullptr;
+  QAbstractButton* refresh_ = nullptr;
+  QAbstractButton* create_ = nullptr;
   QPushButton* market_ = nullptr;
   QPushButton* installed_ = nullptr;
   QWidget* list_ = nullptr;

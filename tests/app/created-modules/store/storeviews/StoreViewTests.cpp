@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QMenu>
+#include <QPainter>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +21,8 @@
 
 #include "app/created-modules/store/views/ModuleStoreView.h"
 #include "app/kit/dialogs/DestructiveMenuEntries.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
@@ -114,16 +117,16 @@ class StoreView : public StoreFixture {
 TEST_F(StoreView, TheMarketShowsItsStatesAndListingTextsVerbatim) {
   // The header's controls are symbols with their names for assistive tools.
   auto* options = named<QToolButton>(view.get(), "storeOptions");
-  auto* refresh = named<QPushButton>(view.get(), "storeRefresh");
+  auto* refresh = named<HoverButton>(view.get(), "storeRefresh");
   ASSERT_TRUE(options && refresh);
   // A symbol nothing knows draws a bare bullet; the menu's must be its own.
   const QColor ink = options->palette().color(QPalette::ButtonText);
   EXPECT_NE(options->icon().pixmap(16, 16).toImage(), symbolIcon(QStringLiteral("no.such.symbol"), ink).pixmap(16, 16).toImage());
   EXPECT_EQ(options->accessibleName(), QStringLiteral("More options"));
-  EXPECT_FALSE(refresh->icon().isNull());
+  EXPECT_EQ(refresh->leadingSymbol(), QStringLiteral("arrow.clockwise"));
   EXPECT_TRUE(refresh->text().isEmpty());
-  EXPECT_EQ(named<QPushButton>(view.get(), "createModule")->text(), QStringLiteral("Create a Module"));
-  EXPECT_FALSE(named<QPushButton>(view.get(), "createModule")->icon().isNull());
+  EXPECT_EQ(named<HoverButton>(view.get(), "createModule")->text(), QStringLiteral("Create a Module"));
+  EXPECT_EQ(named<HoverButton>(view.get(), "createModule")->leadingSymbol(), QStringLiteral("plus"));
   EXPECT_TRUE(texts().contains(QStringLiteral("Refresh to browse the module store.")));
   EXPECT_FALSE(named<QProgressBar>(view.get(), "catalogLoading"));
   // The first load shows a spinner in place of the invitation.
@@ -173,8 +176,14 @@ TEST_F(StoreView, TheMarketsStatesAreSecondaryAndThePageWearsTheTheme) {
   app->setTessarineThemeColor(TessarineThemeColor{0.2, 0.4, 0.6});
   const QColor tint = QColor::fromRgbF(0.2f, 0.4f, 0.6f);
   EXPECT_EQ(view->palette().color(QPalette::Highlight), tint);
-  EXPECT_EQ(named<QPushButton>(view.get(), "createModule")->palette().color(QPalette::Highlight), tint);
-  EXPECT_TRUE(named<QPushButton>(view.get(), "createModule")->isDefault());
+  // "Create a Module" stands on the theme colour, in the light ink that
+  // rests grey and turns white under the pointer.
+  auto* create = named<HoverButton>(view.get(), "createModule");
+  EXPECT_EQ(create->groundColor(), tint);
+  EXPECT_EQ(create->labelColor().rgba(), QColor::fromRgbF(0.86f, 0.86f, 0.86f).rgba());
+  QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+  QApplication::sendEvent(create, &enter);
+  EXPECT_EQ(create->labelColor(), QColor(Qt::white));
 }
 
 TEST_F(StoreView, SignInThroughTheSheetThenAddAndRemoveTheListing) {
@@ -203,7 +212,7 @@ TEST_F(StoreView, SignInThroughTheSheetThenAddAndRemoveTheListing) {
                             {"email", " Ada@Example.org "},
                             {"code", "\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6\xD9\xA7\xD9\xA8"}}));
   EXPECT_TRUE(view->code().isEmpty()) << "a sign-in that worked empties the code";
-  EXPECT_TRUE(named<QPushButton>(sheet, "signOut"));
+  EXPECT_TRUE(named<HoverButton>(sheet, "signOut"));
 
   reply(200, downloadBody(sampleRecipe(0), 3));
   named<QPushButton>(view.get(), "listingAction")->click();
@@ -321,15 +330,15 @@ TEST_F(StoreViewWithDraft, CreatorToolsPublishTheDraftWithBoundedNotes) {
   reply(200, catalogBody(Json::array({mine, theirs}), true, "Ada"));
   view->show();
   ASSERT_TRUE(settle());
-  EXPECT_FALSE(named<QPushButton>(view.get(), "publishUpdate")) << "creator actions wait for the creator tools";
+  EXPECT_FALSE(named<HoverButton>(view.get(), "publishUpdate")) << "creator actions wait for the creator tools";
   view->setShowsTools(true);
   QDialog* tools = view->toolsSheet();
   ASSERT_TRUE(tools && tools->isVisible());
-  EXPECT_EQ(tools->findChildren<QPushButton*>(QStringLiteral("publishUpdate")).size(), 1)
+  EXPECT_EQ(tools->findChildren<HoverButton*>(QStringLiteral("publishUpdate")).size(), 1)
       << "only listings the user may publish";
   EXPECT_EQ(named<QLineEdit>(tools, "publicName")->text(), QStringLiteral("Ada"));
 
-  named<QPushButton>(tools, "publishUpdate")->click();
+  named<HoverButton>(tools, "publishUpdate")->click();
   QDialog* sheet = view->publishingSheet();
   ASSERT_TRUE(sheet && sheet->isVisible());
   EXPECT_EQ(named<QLabel>(sheet, "publishingListing")->text(), QStringLiteral("Daily habits · Revision 4"));
@@ -388,15 +397,14 @@ TEST_F(StoreViewWithDraft, TheCreatorToolsAndThePublishingSheetKeepTheirSpacing)
   EXPECT_EQ(gapBetween(title, note), 16);
   auto* name = named<QLineEdit>(tools, "publicName");
   EXPECT_EQ(gapBetween(note, name), 16);
-  auto* edit = named<QPushButton>(tools, "editInAIChat");
-  auto* publish = named<QPushButton>(tools, "publishUpdate");
+  auto* edit = named<HoverButton>(tools, "editInAIChat");
+  auto* publish = named<HoverButton>(tools, "publishUpdate");
   ASSERT_TRUE(edit && publish);
   const QLabel* byline = nullptr;
   for (auto* label : tools->findChildren<QLabel*>(QStringLiteral("listingByline"))) byline = label;
   ASSERT_TRUE(byline);
   for (auto* link : {edit, publish}) {
-    EXPECT_TRUE(link->isFlat()) << link->text().toStdString();
-    EXPECT_TRUE(link->styleSheet().contains(QStringLiteral("palette(link)"))) << link->text().toStdString();
+    EXPECT_EQ(link->titleColor(), tools->palette().color(QPalette::Link)) << link->text().toStdString();
     EXPECT_DOUBLE_EQ(link->font().pointSizeF(), byline->font().pointSizeF()) << "the caption size";
   }
   named<QToolButton>(tools, "advancedTroubleshooting")->click();
@@ -480,16 +488,28 @@ TEST_F(StoreView, TheBrowsePickerIsOneNamedElement) {
 
 // A new text size reaches the page's title, subtitle, caption and status
 // lines, and the creator tools' and account sheets' texts, while they are open.
-TEST_F(StoreView, ThePageAndItsSheetsFollowTheTextSize) {
+TEST_F(StoreViewWithDraft, ThePageAndItsSheetsFollowTheTextSize) {
   app->setAppFontSize(AppFontSize::standard);
   followingAppFontSize(*view, *app);
+  Json listing = listingJSON();
+  listing["official"] = true;
+  reply(200, catalogBody(Json::array({listing}), true));
   view->show();
   ASSERT_TRUE(settle());
   view->setShowsTools(true);
   view->openAccount();
+  view->beginPublishingUpdate(view->store().catalog()->listings.front());
   QCoreApplication::processEvents();
   const auto sizes = [&] {
     QList<double> found;
+    // The market's row: the name a step above the body text, the seal as
+    // tall as the byline's caption; the symbol of "Create a Module" as tall
+    // as its title.
+    found << named<QLabel>(view.get(), "listingName")->font().pointSizeF();
+    found << named<QLabel>(view.get(), "officialSeal")->pixmap().height();
+    found << named<HoverButton>(view.get(), "createModule")->symbolSize();
+    if (auto* title = labelReading(view->publishingSheet(), QStringLiteral("Publish an update")))
+      found << title->font().pointSizeF();
     for (const QString& text : {QStringLiteral("Modules"), QStringLiteral("Find something new for your desktop."),
                                 QStringLiteral("Describe your idea in AI Chat."), QStringLiteral("Creator tools"),
                                 QStringLiteral("Module store account")}) {
@@ -499,6 +519,11 @@ TEST_F(StoreView, ThePageAndItsSheetsFollowTheTextSize) {
       found << size;
     }
     for (const char* line : {"storeError", "storeNotice"}) found << named<QLabel>(view.get(), line)->font().pointSizeF();
+    // The sheets' own body texts and fields, not only their styled titles.
+    found << labelReading(view->toolsSheet(), QStringLiteral("Your creator profile"))->font().pointSizeF();
+    found << named<QLineEdit>(view->toolsSheet(), "publicName")->font().pointSizeF();
+    found << named<HoverButton>(view->accountSheet(), "signOut")->font().pointSizeF();
+    found << named<QPlainTextEdit>(view->publishingSheet(), "releaseNotes")->font().pointSizeF();
     return found;
   };
   const auto standard = sizes();
@@ -506,8 +531,75 @@ TEST_F(StoreView, ThePageAndItsSheetsFollowTheTextSize) {
   app->setAppFontSize(AppFontSize::extraLarge);
   QCoreApplication::processEvents();
   const auto larger = sizes();
-  for (qsizetype i = 0; i < standard.size(); ++i) EXPECT_NEAR(larger[i], standard[i] * 1.36, 0.05) << i;
+  ASSERT_EQ(larger.size(), standard.size());
+  for (qsizetype i = 0; i < standard.size(); ++i) {
+    // A symbol's side is whole pixels.
+    const double slack = i == 1 || i == 2 ? 1.0 : 0.05;
+    EXPECT_NEAR(larger[i], standard[i] * 1.36, slack) << i;
+  }
+  // The fixed-width sheets fit their content at each size, not the height
+  // they had when the text size changed.
+  const auto heights = [&] {
+    return std::pair{view->accountSheet()->height(), view->publishingSheet()->height()};
+  };
+  ASSERT_TRUE(waitForPostedEvents());
+  const auto large = heights();
   app->setAppFontSize(AppFontSize::standard);
+  ASSERT_TRUE(waitForPostedEvents());
+  const auto back = heights();
+  EXPECT_LT(back.first, large.first);
+  EXPECT_LT(back.second, large.second);
+}
+
+// The options menus are borderless: the pointer and a press draw no frame
+// around the symbol.
+TEST_F(StoreView, TheOptionsMenuDrawsOnlyItsSymbolUnderThePointer) {
+  view->show();
+  ASSERT_TRUE(settle());
+  auto* options = named<QToolButton>(view.get(), "storeOptions");
+  ASSERT_TRUE(options);
+  const QImage resting = options->grab().toImage();
+  QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+  QApplication::sendEvent(options, &enter);
+  options->setDown(true);
+  EXPECT_EQ(options->grab().toImage(), resting);
+  options->setDown(false);
+  // Nothing but the symbol on the page's ground.
+  QImage drawn = resting.convertToFormat(QImage::Format_ARGB32);
+  QImage ground(drawn.size(), QImage::Format_ARGB32);
+  ground.fill(options->palette().color(QPalette::Window));
+  QPainter painter(&ground);
+  options->icon().paint(&painter, QRect(QPoint(0, 0), options->size()), Qt::AlignCenter);
+  painter.end();
+  EXPECT_EQ(drawn, ground) << "a frame or a menu arrow drawn beside the symbol";
+}
+
+// The refresh button is a plain symbol in the hover style: the resting grey
+// of either appearance, the full ink under the pointer, and no hover while
+// a load runs.
+TEST_F(StoreView, TheRefreshButtonRestsGreyAndLightsUnderThePointer) {
+  view->show();
+  ASSERT_TRUE(settle());
+  auto* refresh = named<HoverButton>(view.get(), "storeRefresh");
+  ASSERT_TRUE(refresh);
+  ASSERT_TRUE(walkAppearances([&](bool dark) {
+    const QColor resting = QColor::fromRgbF(dark ? 0.86f : 0.18f, dark ? 0.86f : 0.18f, dark ? 0.86f : 0.18f);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(refresh, &leave);
+    EXPECT_EQ(refresh->labelColor().rgba(), resting.rgba()) << (dark ? "dark" : "light");
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(refresh, &enter);
+    EXPECT_EQ(refresh->labelColor(), dark ? QColor(Qt::white) : QColor(Qt::black)) << (dark ? "dark" : "light");
+    QApplication::sendEvent(refresh, &leave);
+  }));
+  reply(200, catalogBody(Json::array()));
+  auto loading = view->store().refresh();
+  ASSERT_TRUE(view->store().busy());
+  EXPECT_FALSE(refresh->isEnabled());
+  QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+  QApplication::sendEvent(refresh, &enter);
+  EXPECT_NE(refresh->labelColor(), QColor(Qt::black)) << "a disabled button shows no hover";
+  finish(std::move(loading));
 }
 
 // Nothing installed: "Explore the market" is the prominent button at its
@@ -519,9 +611,9 @@ TEST_F(StoreView, TheEmptyInstalledTabOffersTheMarketProminently) {
   const auto requests = server.requests.size();
   view->select(QStringLiteral("installed"));
   QCoreApplication::processEvents();
-  auto* explore = named<QPushButton>(view.get(), "exploreMarket");
+  auto* explore = named<HoverButton>(view.get(), "exploreMarket");
   ASSERT_TRUE(explore);
-  EXPECT_TRUE(explore->isDefault());
+  EXPECT_TRUE(explore->groundColor().isValid()) << "the prominent button";
   EXPECT_EQ(explore->width(), explore->sizeHint().width()) << "stretched across the list";
   explore->click();
   EXPECT_EQ(view->selection(), QStringLiteral("discover"));
@@ -558,11 +650,11 @@ TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
   auto* explanation = labelReading(view.get(), QStringLiteral("A module may have had trouble opening. Continue with "
                                                               "your saved modules turned off, then turn them on "
                                                               "individually or add something new."));
-  auto* continuing = named<QPushButton>(view.get(), "continueWithModulesOff");
+  auto* continuing = named<HoverButton>(view.get(), "continueWithModulesOff");
   ASSERT_TRUE(welcome && explanation && continuing);
   EXPECT_EQ(gapBetween(welcome, explanation), 8);
   EXPECT_EQ(gapBetween(explanation, continuing), 8);
-  EXPECT_TRUE(continuing->isDefault());
+  EXPECT_TRUE(continuing->groundColor().isValid()) << "the prominent button";
   EXPECT_EQ(continuing->width(), continuing->sizeHint().width()) << "stretched across the list";
   // The Installed page's texts wrap at its width.
   for (auto* label : view->findChildren<QLabel*>()) {
@@ -607,6 +699,9 @@ TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
   ASSERT_TRUE(pausedLabel && preserved);
   for (QWidget* part : std::initializer_list<QWidget*>{shield, review})
     EXPECT_TRUE(notice->isAncestorOf(part)) << part->objectName().toStdString();
+  // The shield stands as tall as its callout words, at every text size.
+  EXPECT_DOUBLE_EQ(shield->font().pointSizeF(), pausedLabel->font().pointSizeF());
+  EXPECT_EQ(shield->pixmap().height(), textSymbolSide(pausedLabel->font()));
   EXPECT_EQ(gapBetween(pausedLabel, preserved), 8);
   EXPECT_EQ(gapBetween(preserved, review), 8);
   EXPECT_EQ(review->x(), preserved->x()) << "leading-aligned";
@@ -683,8 +778,6 @@ TEST_F(StoreViewWithAnInstalledListingAfterACrash, SymbolsAndSecondaryTextsFollo
   };
   const std::vector<Case> cases{
       {"options symbol", market, onPage("storeOptions"), icon, QPalette::ButtonText},
-      {"refresh symbol", market, onPage("storeRefresh"), icon, QPalette::ButtonText},
-      {"Create a Module's symbol", market, onPage("createModule"), icon, QPalette::ButtonText},
       {"the page's title", market, [&] { return labelReading(view.get(), QStringLiteral("Modules")); }, text,
        QPalette::WindowText, 0.85},
       {"a listing's name", market, onPage("listingName"), text, QPalette::WindowText, 0.85},
