@@ -781,7 +781,8 @@ class AppModel : public QObject {
   // True once the session ended; false when the power state could not be
   // released (a restoration then retries and ends it later), or when an end
   // already runs. The power service is asked on a worker,
-  // isEndingKeepAwakeSession holding meanwhile.
+  // isEndingKeepAwakeSession holding meanwhile; a start still waiting on it
+  // is waited for first, and its session ended.
   QCoro::Task<bool> endKeepAwakeSession(OptionalText reason);
   QString sessionStatusText() const;
   // The end's time in the short style; none without an end.

@@ -321,5 +321,36 @@ TEST_F(KeepAwakeTest, AStartWaitsForThePowerServiceOffTheGUIThread) {
             QStringLiteral("The system's power service (logind) did not answer in time (-110)."));
 }
 
+// The assistant's "end" can meet a start still waiting on the power
+// service: the end waits for it and then releases the power, so no session
+// runs once the end has answered.
+TEST_F(KeepAwakeTest, AnEndWhileAStartIsPendingEndsTheSessionItStarted) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool answers = false;
+  power().beforeStart = [&] {
+    std::unique_lock held(lock);
+    changed.wait(held, [&] { return answers; });
+  };
+  auto starting = model().startKeepAwakeSession(30);
+  ASSERT_TRUE(model().isStartingKeepAwakeSession());
+  auto ending = model().endKeepAwakeSession(std::nullopt);
+  EXPECT_FALSE(ending.isReady());
+  {
+    const std::lock_guard held(lock);
+    answers = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return starting.isReady() && ending.isReady(); }, 10'000));
+  EXPECT_TRUE(QCoro::waitFor(ending));
+  EXPECT_FALSE(model().hasActiveSession());
+  EXPECT_EQ(power().starts, 1);
+  EXPECT_EQ(power().stops, 1);
+  power().beforeStart = nullptr;
+  settle();
+  EXPECT_FALSE(model().hasActiveSession());
+  EXPECT_FALSE(model().isEndingKeepAwakeSession());
+}
+
 }  // namespace
 }  // namespace OrvantaTest
