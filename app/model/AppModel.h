@@ -649,9 +649,10 @@ class AppModel : public QObject {
   // launch; persisted under `key` when one is given.
   void assignExpansion(bool& storage, bool value, void (AppModel::*changed)(), DesktopModule module,
                        const QString& key = {});
-  // A hidden module leaves no window behind: its expanded panel closes, and
-  // so does the full-desktop view that shows it.
-  void closeHiddenModule(DesktopModule module);
+  // The stop step of a hidden module whose setting names it: its expanded
+  // panel closes, and with `leavesFullDesktop` the Rado Redozuz view that
+  // shows it (the synthesizer, the media editor).
+  void closeHiddenModule(DesktopModule module, bool leavesFullDesktop);
   void persistCalendarEntries();
   // Writes the list; a change in the number of items lays the desktop out.
   void todoItemsDidChange(const DesktopTodoItems& previous);
