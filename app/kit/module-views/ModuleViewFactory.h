@@ -64,6 +64,14 @@ inline constexpr char moduleViewHeadingProperty[] = "moduleViewHeading";
 void setModuleViewHeading(QWidget* view, const ModuleHeading& heading);
 std::optional<ModuleHeading> moduleViewHeading(const QWidget* view);
 
+// A view that reports its content height (the vocabulary study) hands it to
+// the nearest holder above it that keeps such heights (the expanded panel,
+// which sizes itself from it): answers false where none is (a column), and
+// the view keeps the height where its column reads it.
+bool reportExpandedContentHeight(const QWidget& view, double height);
+// `holder` keeps the heights its views report, through `keep`.
+void keepExpandedContentHeights(QWidget& holder, std::function<void(double)> keep);
+
 // The chat's composer controls that a stack holding the chat shows at its
 // bottom while the chat's input is pinned there; null until the chat views
 // install their maker.

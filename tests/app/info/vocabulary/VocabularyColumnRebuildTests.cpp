@@ -1,7 +1,10 @@
 // A column that is built again (a saved key, a docked chat, a moved module)
 // makes a new view of the card: it shows the day's card the study holds
 // without asking the provider, and after a failed request asks again.
+#include <cmath>
+
 #include <QLabel>
+#include <QScrollArea>
 #include <QProgressBar>
 #include <QWidget>
 
@@ -196,6 +199,33 @@ TEST_F(VocabularyColumnRebuildTest, TheHeaderKeepsItsControlsWholeInTheCardAndTh
   OrvantaTest::pointerEnters(*level);
   EXPECT_EQ(level->titleColor(), QColor(Qt::white));
   EXPECT_EQ(level->trailingSymbolColor(), QColor(Qt::white));
+}
+
+// The study reports its height where it is shown: in the expanded panel the
+// panel keeps it and is as tall as it plus 28; in a column the model keeps
+// it; neither place writes the other's.
+TEST_F(VocabularyColumnRebuildTest, TheExpandedPanelKeepsTheHeightItsStudyReports) {
+  model_->setVocabularyStudyDashboardHeight(std::nullopt);
+  model_->expandModule(DesktopModule::vocabularyStudy, false);
+  {
+    DesktopExpandedModuleRoot root(*model_);
+    root.resize(720, 520);
+    root.show();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    auto* expanded = root.findChild<DesktopVocabularyStudyModule*>();
+    ASSERT_NE(expanded, nullptr);
+    settle(expanded);
+    EXPECT_EQ(model_->vocabularyStudyDashboardHeight(), std::nullopt) << "the panel wrote the column's height";
+    const int reported = static_cast<int>(std::ceil(expanded->sizeHint().height()));
+    const auto* content = root.contentScrollArea()->widget();
+    EXPECT_EQ(content->height(), reported + 28);
+  }
+  model_->collapseModule(std::nullopt);
+
+  auto* view = rebuildColumn();
+  settle(view);
+  ASSERT_TRUE(model_->vocabularyStudyDashboardHeight().has_value());
+  EXPECT_EQ(*model_->vocabularyStudyDashboardHeight(), std::ceil(view->sizeHint().height()));
 }
 
 }  // namespace
