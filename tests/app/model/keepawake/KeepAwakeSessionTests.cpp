@@ -1,5 +1,6 @@
 // Starting, extending, ending and describing keep-awake sessions, and the
 // thermal cut-offs that end them on their own.
+#include <semaphore>
 #include <cerrno>
 #include <condition_variable>
 #include <functional>
@@ -325,22 +326,14 @@ TEST_F(KeepAwakeTest, AStartWaitsForThePowerServiceOffTheGUIThread) {
 // service: the end waits for it and then releases the power, so no session
 // runs once the end has answered.
 TEST_F(KeepAwakeTest, AnEndWhileAStartIsPendingEndsTheSessionItStarted) {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool answers = false;
-  power().beforeStart = [&] {
-    std::unique_lock held(lock);
-    changed.wait(held, [&] { return answers; });
-  };
+  // The power service answers once released; the worker owns a share of it.
+  auto answer = std::make_shared<std::binary_semaphore>(0);
+  power().beforeStart = [answer] { answer->acquire(); };
   auto starting = model().startKeepAwakeSession(30);
   ASSERT_TRUE(model().isStartingKeepAwakeSession());
   auto ending = model().endKeepAwakeSession(std::nullopt);
   EXPECT_FALSE(ending.isReady());
-  {
-    const std::lock_guard held(lock);
-    answers = true;
-  }
-  changed.notify_all();
+  answer->release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return starting.isReady() && ending.isReady(); }, 10'000));
   EXPECT_TRUE(QCoro::waitFor(ending));
   EXPECT_FALSE(model().hasActiveSession());
