@@ -366,6 +366,7 @@ void ModuleCard::takeTitleAccessory() {
   }
   QWidget* accessory = moduleTitleAccessory(view_);
   if (!accessory || accessory->parentWidget() == titleRow_ || accessory->parentWidget() == accessoryRow_) return;
+  if (moduleTitleAccessoryHoldsFullDesktop(view_)) controls_->setOffersPresentation(false);
   if (moduleTitleAccessoryHoldsPresentation(view_)) {
     controls_->setOffersPresentation(false);
     controls_->setOffersCollapse(false);

@@ -53,6 +53,14 @@ void setModuleTitleAccessoryHoldsPresentation(QWidget* view) {
   if (view) view->setProperty("moduleTitleAccessoryHoldsPresentation", true);
 }
 
+void setModuleTitleAccessoryHoldsFullDesktop(QWidget* view) {
+  if (view) view->setProperty("moduleTitleAccessoryHoldsFullDesktop", true);
+}
+
+bool moduleTitleAccessoryHoldsFullDesktop(const QWidget* view) {
+  return view && view->property("moduleTitleAccessoryHoldsFullDesktop").toBool();
+}
+
 bool moduleTitleAccessoryHoldsPresentation(const QWidget* view) {
   return view && view->property("moduleTitleAccessoryHoldsPresentation").toBool();
 }

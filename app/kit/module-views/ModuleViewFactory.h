@@ -41,6 +41,10 @@ QWidget* moduleTitleLeadingAccessory(const QWidget* view);
 // out its Rado Redozuz button and the close that would only collapse, so the
 // row shows one of each.
 void setModuleTitleAccessoryHoldsPresentation(QWidget* view);
+// The accessory holds the view's own Rado Redozuz button only (Documents'):
+// the card leaves out its own, and keeps its close.
+void setModuleTitleAccessoryHoldsFullDesktop(QWidget* view);
+bool moduleTitleAccessoryHoldsFullDesktop(const QWidget* view);
 // The same for an expanded view's header: the expanded panel's title bar
 // (and a Rado Redozuz view's header) takes it after the title, so that the
 // view's own buttons share that one row.

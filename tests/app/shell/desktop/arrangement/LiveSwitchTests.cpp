@@ -1,7 +1,7 @@
 // The desktop's own views switched while shown (light and dark, the text
 // sizes) end up as the same view built fresh in that state: a column with
-// its header, cards and the rearranging lane, and the expanded panel's root,
-// compared by an offscreen grab of the whole view.
+// its header, cards and the rearranging lane, the expanded panel's root and
+// the Rado Redozuz frame, compared by an offscreen grab of the whole view.
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopLaunchReveal.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/panels/DesktopFullDesktopRoot.h"
 #include "app/support/EventWait.h"
 
 using namespace Orvanta;
@@ -127,6 +128,18 @@ TEST_F(LiveSwitch, TheExpandedRootLooksAsOneBuiltInThatState) {
     return std::unique_ptr<QWidget>(std::move(root));
   });
   model().collapseModule(std::nullopt);
+}
+
+TEST_F(LiveSwitch, TheRadoRedozuzFrameLooksAsOneBuiltInThatState) {
+  model().showFullDesktop(DesktopModule::calculator);
+  expectSwitchedAsFresh([this] {
+    auto root = std::make_unique<DesktopFullDesktopRoot>(model());
+    root->resize(1000, 640);
+    root->reload();
+    root->show();
+    return std::unique_ptr<QWidget>(std::move(root));
+  });
+  model().exitFullDesktop();
 }
 
 }  // namespace
