@@ -1,4 +1,5 @@
 #include "app/synth/views/SynthTrackWorkspace.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/dialogs/SheetOpening.h"
 
 #include <QAbstractButton>
@@ -287,13 +288,13 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->viewport()->setAutoFillBackground(false);
-  // The column's page: setWidget gives it the window's ground.
+  // The column's page, on the panel's own ground.
   auto* content = new QWidget(scroll_);
   auto* body = new QVBoxLayout(content);
   body->setContentsMargins(0, 0, 0, 4);
   body->setSpacing(12);
   scroll_->setWidget(content);
+  makeSeeThrough(*scroll_);
   outer->addWidget(scroll_, 1);
 
   auto* cards = new QHBoxLayout;
@@ -576,6 +577,11 @@ void SynthTrackWorkspace::setInk(const QColor& ink) {
   QPalette line = divider_->palette();
   line.setColor(QPalette::WindowText, withAlpha(ink, ink.alphaF() * 0.3));
   divider_->setPalette(line);
+  // The effects panel draws its own texts and cards: in the full ink, on the
+  // panel's light or dark ground.
+  QColor full = ink;
+  full.setAlphaF(1);
+  effects_->setInk(full, full.lightnessF() > 0.5);
 }
 
 void SynthTrackWorkspace::showEvent(QShowEvent* event) {
@@ -653,7 +659,7 @@ void SynthTrackWorkspace::refresh() {
                             play_->palette().color(QPalette::ButtonText)));
   metronome_->setIcon(symbolIcon(QStringLiteral("metronome"), metronome_->palette().color(QPalette::ButtonText)));
   play_->setEnabled(!busy && (content || status.playing));
-  record_->setText(recording ? tr("Recording…") : tr("Record Track %1").arg(selected + 1));
+  record_->setText(recording ? tr("Recording…") : tr("Record Track %1").arg(QLocale().toString(selected + 1)));
   record_->setEnabled(!selectedHasContent && !recording && !busy && !synthesizer_.microphoneMonitoring());
   time_->setText(synthPlaybackTime(status.beat, status.bpm));
   {
