@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,6 +65,7 @@
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "tests/app/support/MediaFixtures.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/ModelFixture.h"
 #include "app/kit/controls/TourAnchor.h"
@@ -1327,6 +1329,42 @@ TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheI
   EXPECT_DOUBLE_EQ(editor->markers().back().time, 7.5);
   EXPECT_EQ(editor->undoDepth(), depth + 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return bench.markerSheet() == nullptr; }, 2000));
+}
+
+// An open sheet follows the timeline: once the rebuild leaves it shorter
+// than the sheet's time, Save is off.
+TEST_F(TimelineTest, TheMarkerSheetRefusesATimeTheShortenedTimelineNoLongerReaches) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  const auto movie = media.make("movie.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=2:size=160x90:rate=30", "-c:v",
+                                              "libx264"});
+  ASSERT_TRUE(movie) << movie.error().toStdString();
+  auto seed = project();
+  seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2)};
+  seed.clips[0].sourcePath = *movie;
+  seed.clips[0].includesAudio = false;
+  editor.reset();
+  editor = start(seed);
+  const auto settled = [&](double seconds) {
+    return QTest::qWaitFor(
+        [&] {
+          clock->advance(0.06);
+          return !editor->isRebuilding() && std::abs(editor->duration() - seconds) < 0.01;
+        },
+        20000);
+  };
+  ASSERT_TRUE(settled(2));
+  auto& bench = make();
+  editor->addMarker(1.5, QStringLiteral("Late"));
+  bench.editMarker(editor->markers().front());
+  QPointer<VideoEditorMarkerControls> sheet = qobject_cast<VideoEditorMarkerControls*>(bench.markerSheet());
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->saveButton()->isEnabled());
+  // Twice as fast: the clip lasts a second once the timeline is rebuilt.
+  editor->setClipSpeed(editor->clips().front().id, 2.0);
+  ASSERT_TRUE(settled(1));
+  ASSERT_TRUE(sheet);
+  EXPECT_FALSE(sheet->saveButton()->isEnabled());
 }
 
 // The application's text size reaches the texts the workbench sizes itself:
