@@ -903,6 +903,40 @@ TEST_F(TimelineTest, ACtrlDragTrimTogglesItsClipAsACtrlClickAndAPlainClickMovesN
   EXPECT_EQ(editor->undoDepth(), depth);
 }
 
+// A block's title and info rows stand as one stack in the middle of the
+// block, at every text size.
+TEST_F(TimelineTest, TheBlocksLabelsStackInTheMiddleOfTheBlock) {
+  auto& bench = make();
+  bench.resize(1100, 700);
+  bench.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bench));
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    app().setAppFontSize(size);
+    QCoreApplication::processEvents();
+    const QRectF block = lane(v1).blockRect(id(*editor, 2));
+    const double handle = clipHandleWidth(block.width());
+    const QImage drawn = lane(v1).grab().toImage();
+    // The leading strip of the rows (the kind symbol, the info's first
+    // figure), against the block's own ground just inside its top.
+    const int left = int(block.left() + handle + 8), right = left + 8;
+    const QColor ground = drawn.pixelColor(left, int(block.top() + 3));
+    int first = -1, last = -1;
+    for (int y = int(block.top() + 3); y < int(block.bottom() - 3); ++y) {
+      for (int x = left; x < right; ++x) {
+        const QColor c = drawn.pixelColor(x, y);
+        if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                std::abs(c.blue() - ground.blue()) > 30) {
+          if (first < 0) first = y;
+          last = y;
+        }
+      }
+    }
+    ASSERT_GE(first, 0) << rawValue(size);
+    EXPECT_NEAR(first - block.top(), block.bottom() - last, 4) << rawValue(size) << ": rows " << first << "…" << last
+                                                               << " in " << block.top() << "…" << block.bottom();
+  }
+}
+
 // Play sat bare beside the steps, and the tools were the ink's arrows and
 // letters: play has its faint disc, each tool its symbol and raised key,
 // the active one in the accent.
