@@ -36,6 +36,7 @@
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthPianoRoll.h"
+#include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/views/SynthTrackEffectsPanel.h"
 #include "app/synth/views/SynthTrackSamplerPanel.h"
 #include "app/synth/views/SynthViewStyle.h"
@@ -573,15 +574,19 @@ void SynthTrackWorkspace::setChoosers(Chooser saveSession, Chooser openSession, 
 }
 
 void SynthTrackWorkspace::setInk(const QColor& ink) {
+  // The studio's texts, cards and controls in the full ink, on the panel's
+  // light or dark ground; the secondary texts at `ink`'s own strength.
+  QColor full = ink;
+  full.setAlphaF(1);
+  const bool dark = full.lightnessF() > 0.5;
+  setPalette(synthControlsPalette(palette(), full, dark));
   for (QWidget* text : std::initializer_list<QWidget*>{hint_, time_, message_}) setSynthTextColour(text, ink);
   QPalette line = divider_->palette();
   line.setColor(QPalette::WindowText, withAlpha(ink, ink.alphaF() * 0.3));
   divider_->setPalette(line);
-  // The effects panel draws its own texts and cards: in the full ink, on the
-  // panel's light or dark ground.
-  QColor full = ink;
-  full.setAlphaF(1);
-  effects_->setInk(full, full.lightnessF() > 0.5);
+  effects_->setInk(full, dark);
+  // Symbols drawn in the palette's colours.
+  if (built_) refresh();
 }
 
 void SynthTrackWorkspace::showEvent(QShowEvent* event) {

@@ -882,6 +882,8 @@ TEST_F(SynthRollViewTest, TheStudioAndItsEffectsTakeThePanelsGroundAndInk) {
     const auto& card = effects->cards().front();
     auto* toggle = card.card->findChild<QCheckBox*>();
     return std::tuple{scroll && scroll->widget() && scroll->widget()->autoFillBackground(),
+                      workspace.trackCard(0)->palette().color(QPalette::WindowText),
+                      workspace.modeButton(true)->palette().color(QPalette::ButtonText),
                       effects->title()->palette().color(QPalette::WindowText),
                       effects->dryText()->palette().color(QPalette::PlaceholderText),
                       card.card->palette().color(QPalette::WindowText), toggle->palette().color(QPalette::WindowText),
@@ -893,8 +895,10 @@ TEST_F(SynthRollViewTest, TheStudioAndItsEffectsTakeThePanelsGroundAndInk) {
     SynthTrackWorkspace fresh(*service);
     fresh.setInk(withAlpha(ink, 0.58));
     fresh.setPanel(SynthTrackPanel::effects);
-    const auto [fills, title, secondary, cardInk, toggleInk, lightRemove, arrow] = look(fresh);
+    const auto [fills, trackInk, modeInk, title, secondary, cardInk, toggleInk, lightRemove, arrow] = look(fresh);
     EXPECT_FALSE(fills) << "the page paints the window colour";
+    EXPECT_EQ(trackInk, ink) << "the track cards' texts";
+    EXPECT_EQ(modeInk, ink);
     EXPECT_EQ(title, ink);
     EXPECT_EQ(secondary, withAlpha(ink, 0.5));
     EXPECT_EQ(cardInk, ink) << "the card's ground is this ink at its own strength";
