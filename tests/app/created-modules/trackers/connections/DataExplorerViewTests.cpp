@@ -400,6 +400,17 @@ TEST_F(DataExplorerView, AChangedAppearanceRestylesTheKeptExplorer) {
   const QColor hint = field->palette().color(QPalette::PlaceholderText);
   EXPECT_EQ(hint.rgb(), dark.rgb());
   EXPECT_GT(hint.alphaF(), 0.3);
+  // The comparison bar's empty track is a tint of the new ink, not a
+  // control of the old appearance.
+  auto* bar = explorer->findChild<QProgressBar*>(u"compareBar"_qs);
+  ASSERT_TRUE(bar);
+  QImage drawn(bar->size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  bar->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QColor track = drawn.pixelColor(bar->width() - 4, bar->height() / 2);
+  EXPECT_GT(track.alphaF(), 0.05);
+  EXPECT_LT(track.alphaF(), 0.3);
+  EXPECT_NEAR(track.lightnessF(), dark.lightnessF(), 0.05);
 }
 
 }  // namespace
