@@ -2,12 +2,34 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
+
+namespace {
+
+// A fold-out's header is its arrow and title alone: the style's checked,
+// pressed or hovered button ground never shows behind them.
+class DisclosureHeader final : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.state &= ~(QStyle::State_On | QStyle::State_Sunken | QStyle::State_MouseOver);
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+  }
+};
+
+}  // namespace
 
 QScrollArea* clearScrollArea(QWidget* parent, Qt::ScrollBarPolicy vertical) {
   auto* scroll = new QScrollArea(parent);
@@ -71,7 +93,7 @@ QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& col
 
 ModuleCreatorDisclosure::ModuleCreatorDisclosure(const QString& title, const QFont& font, const QColor& ink,
                                                  QWidget* parent)
-    : QWidget(parent), header_(new QToolButton(this)), content_(new QWidget(this)) {
+    : QWidget(parent), header_(new DisclosureHeader(this)), content_(new QWidget(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

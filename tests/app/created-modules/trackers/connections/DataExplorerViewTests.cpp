@@ -394,6 +394,15 @@ TEST_F(DataExplorerView, AChangedAppearanceRestylesTheKeptExplorer) {
   ASSERT_TRUE(compare);
   for (const auto role : {QPalette::WindowText, QPalette::ButtonText})
     EXPECT_EQ(compare->palette().color(role).rgb(), dark.rgb()) << role;
+  // Open, the header is still its arrow and title: no checked button ground.
+  compare->click();
+  ASSERT_TRUE(compare->isChecked());
+  QImage header(compare->size(), QImage::Format_ARGB32_Premultiplied);
+  header.fill(Qt::transparent);
+  compare->render(&header, QPoint(), QRegion(), QWidget::DrawChildren);
+  for (const int y : {0, header.height() - 1})
+    for (int x = 0; x < header.width(); ++x)
+      ASSERT_EQ(header.pixelColor(x, y).alpha(), 0) << "a ground or frame at " << x << ", " << y;
   auto* field = explorer->findChild<QLineEdit*>(u"dataSearch"_qs);
   ASSERT_TRUE(field);
   EXPECT_EQ(field->palette().color(QPalette::Text), dark);
