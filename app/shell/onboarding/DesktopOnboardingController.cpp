@@ -622,8 +622,6 @@ void DesktopOnboardingController::arrangeModules(AppModel& model, DesktopDisplay
   model.setDesktopAnimatedWallpaper(calmTerrain(model.desktopAnimatedWallpaper(), false));
 
   openPanel(bottomStrip(*setupScreenFrame_), onboardingText("Arrange modules"), 0);
-  // Like the chooser, it stays with the desktop being arranged on every workspace.
-  if (panel_) showOnAllDesktops(*panel_);
   showVoiceModuleChooser();
 }
 

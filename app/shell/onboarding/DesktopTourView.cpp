@@ -45,6 +45,7 @@
 #include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/OnboardingLaunchView.h"
+#include "app/shell/onboarding/OnboardingTextAccess.h"
 #include "app/shell/onboarding/VoiceDesktopControls.h"
 #include "app/shell/onboarding/VoiceModuleFlightsView.h"
 #include "app/kit/desktop-panels/X11Atoms.h"
@@ -80,10 +81,13 @@ QLabel* label(const QString& value, double points, double opacity, QWidget* pare
   return result;
 }
 
-// A page's title: the rounded design at 29 points, light.
+// A page's title: the rounded design at 29 points, light, read as a heading
+// (marked before it has words).
 QLabel* pageTitleLabel(const QString& value, QWidget* parent) {
-  auto* title = label(value, 29, 1.0, parent);
+  auto* title = label({}, 29, 1.0, parent);
   title->setFont(fixedFont(29, QFont::Light, FontDesign::rounded));
+  markAsHeading(*title);
+  title->setText(value);
   return title;
 }
 
@@ -603,7 +607,12 @@ QWidget* DesktopTourView::stepHeader(QWidget* parent) {
       std::pair{"1 · Modules", !stage || stage == DesktopSetupStage::modules},
       std::pair{"2 · Backdrop", stage == DesktopSetupStage::backdrop},
       std::pair{"3 · Your desktop", stage == DesktopSetupStage::personalizing}};
-  for (const auto& [name, active] : labels) row->addWidget(label(onboardingText(name), 12, active ? 1.0 : 0.45, header, active));
+  for (const auto& [name, active] : labels) {
+    auto* step = label({}, 12, active ? 1.0 : 0.45, header, active);
+    if (active) markAsSelected(*step);
+    step->setText(onboardingText(name));
+    row->addWidget(step);
+  }
   row->addStretch(1);
   return header;
 }

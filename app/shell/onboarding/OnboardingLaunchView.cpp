@@ -1,7 +1,5 @@
 #include "app/shell/onboarding/OnboardingLaunchView.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -16,6 +14,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/HolographicSurface.h"
+#include "app/shell/onboarding/OnboardingTextAccess.h"
 
 namespace Orvanta {
 
@@ -27,28 +26,6 @@ QColor launchCyanAt(double opacity) {
   QColor color = launchCyan;
   color.setAlphaF(static_cast<float>(opacity));
   return color;
-}
-
-// A title that assistive technology reads as a heading, by its role.
-class HeadingAccessible final : public QAccessibleWidget {
- public:
-  explicit HeadingAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
-    return QAccessibleWidget::text(kind);
-  }
-};
-
-constexpr const char* headingProperty = "accessibleHeading";
-
-QAccessibleInterface* headingAccessible(const QString&, QObject* object) {
-  auto* label = qobject_cast<QLabel*>(object);
-  return label && label->property(headingProperty).toBool() ? new HeadingAccessible(label) : nullptr;
-}
-
-void markAsHeading(QLabel& label) {
-  [[maybe_unused]] static const bool installed = (QAccessible::installFactory(headingAccessible), true);
-  label.setProperty(headingProperty, true);
 }
 
 QLabel* launchLabel(const QString& value, int pixelSize, QFont::Weight weight, double opacity, QWidget* parent) {

@@ -526,6 +526,55 @@ TEST_F(OnboardingControllerTest, ChooserTintsOnlyACustomPictureByTheDesktopAppea
   model().wallpaperService.reset();
 }
 
+// Through the setup's pages a screen reader hears each title as a heading
+// and the step header's current step as the selected one.
+TEST_F(OnboardingControllerTest, TheSetupPagesReadTheirTitleAsAHeadingAndTheirStepAsSelected) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  struct Page {
+    const char* button;
+    DesktopTourView::Page page;
+    const char* title;
+    const char* step;
+  };
+  const std::array<Page, 3> pages{Page{"graphicalSetup", DesktopTourView::Page::intro, "Small app. Big possibilities.", "Welcome"},
+                                  Page{"nextBackdrop", DesktopTourView::Page::backdrop, "Choose your atmosphere.", "2 · Backdrop"},
+                                  Page{"personalize", DesktopTourView::Page::personalizing, "Personalizing Orvanta…",
+                                       "3 · Your desktop"}};
+  const auto shownLabel = [view](const QString& text) -> QLabel* {
+    for (auto* label : view->findChildren<QLabel*>()) {
+      if (label->text() == text && label->isVisibleTo(view)) return label;
+    }
+    return nullptr;
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.title);
+    if (page.page == DesktopTourView::Page::backdrop) view->findChild<QPushButton*>(QStringLiteral("starter.focus"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    view->findChild<QAbstractButton*>(QString::fromLatin1(page.button))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(view->page(), page.page);
+    QLabel* title = shownLabel(QString::fromUtf8(page.title));
+    ASSERT_NE(title, nullptr);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(title);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::Heading);
+    EXPECT_EQ(read->text(QAccessible::Name), title->text());
+    for (const char* step : {"Welcome", "1 · Modules", "2 · Backdrop", "3 · Your desktop"}) {
+      QLabel* label = shownLabel(QString::fromUtf8(step));
+      ASSERT_NE(label, nullptr) << step;
+      QAccessibleInterface* stepRead = QAccessible::queryAccessibleInterface(label);
+      ASSERT_NE(stepRead, nullptr) << step;
+      EXPECT_EQ(stepRead->state().selected, std::string_view(step) == page.step) << step;
+      EXPECT_EQ(stepRead->text(QAccessible::Name), label->text()) << step;
+    }
+  }
+  controller->finish();
+}
+
 TEST(DesktopTourViewTimingTest, RevealStepsShortenForLongLists) {
   for (const auto& [count, ms] : {std::pair{0, 180}, {1, 180}, {10, 180}, {20, 90}, {27, 66}}) {
     EXPECT_EQ(DesktopTourView::revealStepMs(count), ms) << count;
