@@ -180,8 +180,30 @@ QLabel* symbolLabel(const char* name, int size, double opacity, QWidget* parent)
   return result;
 }
 
+// A bar's prominent button wears its "restingSheet" or, while the pointer
+// is over it, its "hoveredSheet".
+class BarButtonHover final : public QObject {
+ public:
+  explicit BarButtonHover(QPushButton* button) : QObject(button) { button->installEventFilter(this); }
+  static void restyle(QPushButton& button, bool hovered) {
+    button.setStyleSheet(button.property(hovered ? "hoveredSheet" : "restingSheet").toString());
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto type = event->type();
+    if (type == QEvent::Enter || type == QEvent::Leave || type == QEvent::Hide) {
+      restyle(*static_cast<QPushButton*>(watched), type == QEvent::Enter);
+    }
+    return false;
+  }
+};
+
 // The module bars stand on the chooser's surface: their words and buttons
 // take its ink, so they read in the light appearance as in the dark one.
+// The prominent button is a hover button on a ground of the ink: its title
+// rests in the neutral grey of the ground's own ink and turns pure under
+// the pointer. Back is a plain button: no ground, the bar's words.
 void inkBar(const DesktopOnboardingController& controller, QWidget& bar) {
   const bool dark = controller.usesDarkChooser();
   const QColor ink = controller.chooserForegroundColor();
@@ -190,15 +212,23 @@ void inkBar(const DesktopOnboardingController& controller, QWidget& bar) {
     if (text->objectName() == QStringLiteral("setupError")) continue;
     text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(words.arg(0.85)));
   }
-  const QString surface = dark ? QStringLiteral("black") : QStringLiteral("white");
+  const QColor surface = controller.chooserBackgroundColor();
+  const auto prominent = [&](bool hovered) {
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
+                          " padding: 8px 20px; font-weight: 600; }")
+        .arg(words.arg(1), hoverForegroundColor(surface, true, hovered, true, !dark).name(QColor::HexArgb));
+  };
   for (auto* button : bar.findChildren<QPushButton*>()) {
-    button->setStyleSheet(
-        button->isDefault()
-            ? QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; padding: 8px 20px;"
-                             " font-weight: 600; }")
-                  .arg(words.arg(1), surface)
-            : QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; padding: 8px 20px; }")
-                  .arg(words.arg(0.08), words.arg(0.85)));
+    if (!button->isDefault()) {
+      button->setStyleSheet(
+          QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: 8px 4px; }")
+              .arg(words.arg(0.85)));
+      continue;
+    }
+    if (!button->findChild<BarButtonHover*>(QString(), Qt::FindDirectChildrenOnly)) new BarButtonHover(button);
+    button->setProperty("restingSheet", prominent(false));
+    button->setProperty("hoveredSheet", prominent(true));
+    BarButtonHover::restyle(*button, button->underMouse());
   }
 }
 

@@ -906,6 +906,35 @@ TEST_F(OnboardingControllerTest, TheTourSwitchedWhileOpenShowsWhatAFreshOneShows
   controller->finish();
 }
 
+// The modules bar's Next is a hover button: its title changes under the
+// pointer, in either appearance.
+TEST_F(OnboardingControllerTest, TheModulesBarsNextTakesTheHover) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  view->findChild<QAbstractButton*>(QStringLiteral("graphicalSetup"))->click();
+  view->findChild<QPushButton*>(QStringLiteral("starter.empty"))->click();
+  ASSERT_EQ(view->page(), DesktopTourView::Page::modulesBar);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    auto* next = view->findChild<QPushButton*>(QStringLiteral("nextBackdrop"));
+    ASSERT_NE(next, nullptr);
+    const QImage resting = next->grab().toImage();
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(next, &enter);
+    const QImage hovered = next->grab().toImage();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(next, &leave);
+    EXPECT_NE(resting, hovered) << "Next looks the same under the pointer";
+    EXPECT_EQ(next->grab().toImage(), resting) << "Next keeps the hover after the pointer left";
+  }
+  controller->finish();
+}
+
 TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlace) {
   installDesktopOnboardingViews(*controller);
   controller->makeChooserContent = {};
