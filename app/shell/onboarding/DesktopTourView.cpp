@@ -596,7 +596,11 @@ QSize DesktopTourView::setupCardSize(QSize view) {
 }
 
 void DesktopTourView::fitSetupCard() {
-  if (setupCard_) setupCard_->setFixedSize(setupCardSize(size()));
+  if (!setupCard_) return;
+  QSize frame = setupCardSize(size());
+  // The launch choices do not scroll: a screen too small for them gets them whole.
+  if (page_ == Page::launch) frame = frame.expandedTo(setupCard_->minimumSizeHint());
+  setupCard_->setFixedSize(frame);
 }
 
 // A page's own content in a vertical scroll view between its title and its
@@ -667,8 +671,10 @@ QLabel* DesktopTourView::errorLine(QWidget* parent, double points) {
   return line;
 }
 
+// The launch view fills the setup's frame, as the pages after it do.
 void DesktopTourView::buildLaunch(QVBoxLayout* column) {
   auto* launch = new OnboardingLaunchView(controller_, body_);
+  setupCard_ = launch;
   followShape(launch, 30);
   auto* center = new QHBoxLayout();
   center->addStretch(1);
@@ -736,7 +742,7 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
   empty->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; border: none; padding: 4px 0; }"
                                       "QPushButton:hover { color: rgba(255,255,255,200); }"));
   connect(empty, &QPushButton::clicked, this, [this] { controller_.chooseStarterDesktop(std::nullopt); });
-  column->addWidget(empty);
+  column->addWidget(empty, 0, Qt::AlignLeft);
   column->addWidget(aboutSection(parent));
   column->addStretch(1);
   outer->addWidget(errorLine(parent, 12));

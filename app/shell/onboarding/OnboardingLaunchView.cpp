@@ -171,9 +171,12 @@ OnboardingLaunchView::OnboardingLaunchView(DesktopOnboardingController& controll
   // Marked before it has words: assistive technology keeps the first
   // reading of an element it was told about.
   auto* title = launchLabel({}, 36, QFont::Thin, 1.0, this);
+  title->setFont(fixedFont(36, QFont::Thin, FontDesign::rounded));
   title->setObjectName(QStringLiteral("launchTitle"));
   markAsHeading(*title);
   title->setText(onboardingText("Make this space yours."));
+  // The column stands centred in whatever room the view is given.
+  column->addStretch(1);
   column->addWidget(product);
   column->addWidget(title);
   column->addWidget(launchLabel(onboardingText("Two ways in. One personal desktop."), 14, QFont::Normal, 0.6, this));
@@ -191,9 +194,11 @@ OnboardingLaunchView::OnboardingLaunchView(DesktopOnboardingController& controll
   row->addWidget(graphical_);
   row->addStretch(1);
   column->addLayout(row);
-  error_ = launchLabel({}, 11, QFont::Normal, 1.0, this);
+  // The caption style's 10 points.
+  error_ = launchLabel({}, 10, QFont::Normal, 1.0, this);
   error_->setStyleSheet(QStringLiteral("color: rgb(255,159,10); background: transparent;"));
   column->addWidget(error_);
+  column->addStretch(1);
   const auto showError = [this] {
     error_->setText(controller_.voiceError().value_or(QString()));
     error_->setVisible(controller_.voiceError().has_value());

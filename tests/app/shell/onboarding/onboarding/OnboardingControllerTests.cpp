@@ -29,6 +29,7 @@
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/shell/onboarding/DesktopTourView.h"
+#include "app/shell/onboarding/OnboardingLaunchView.h"
 #include "app/support/AppearanceSwitch.h"
 #include "app/support/FreshBuildComparison.h"
 #include "app/shell/onboarding/OnboardingUserDesktop.h"
@@ -678,6 +679,32 @@ TEST_F(OnboardingControllerTest, TheSetupPagesScrollInACardFramedToTheScreen) {
     controller->finish();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// The launch view fills the setup's frame, centred, with its column centred
+// in it.
+TEST_F(OnboardingControllerTest, TheLaunchViewFillsTheSetupFrame) {
+  setTourVersion(0);
+  screens = {{QRect(0, 0, 1600, 1000), false}, {QRect(1600, 0, 1280, 800), true}};
+  installDesktopOnboardingViews(*controller);
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->page(), DesktopTourView::Page::launch);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
+  view->layout()->activate();
+  auto* launch = view->findChild<OnboardingLaunchView*>();
+  ASSERT_NE(launch, nullptr);
+  ASSERT_EQ(view->size(), QSize(1280, 800));
+  EXPECT_EQ(launch->size(), QSize(800, 610));
+  EXPECT_EQ(QRect(launch->mapTo(view, QPoint(0, 0)), launch->size()).center(), view->rect().center());
+  auto* title = launch->findChild<QLabel*>(QStringLiteral("launchTitle"));
+  ASSERT_NE(title, nullptr);
+  const QRect cards = launch->voiceCard()->geometry() | launch->graphicalCard()->geometry();
+  const int above = title->geometry().top();
+  const int below = launch->height() - cards.bottom() - 1;
+  EXPECT_LE(std::abs(above - below), 60) << above << " above, " << below << " below";
+  controller->finish();
 }
 
 // The backdrop page lists the chosen modules in desktop order, each with its side.
