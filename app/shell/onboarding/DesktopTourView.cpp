@@ -964,12 +964,10 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
   // The chosen modules in desktop order, each with its side; the stage
   // changes nothing of them, so the list is made once.
   const auto chosen = controller_.selectedModulesInDesktopOrder();
+  // Rows of the page itself, which scrolls as a whole.
   if (!chosen.isEmpty()) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("backdropModules"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget(scroll);
+    auto* list = new QWidget(parent);
+    list->setObjectName(QStringLiteral("backdropModules"));
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -978,11 +976,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
       row->layout()->setContentsMargins(0, 2, 12, 2);
       rows->addWidget(row);
     }
-    scroll->setWidget(list);
-    showThroughWithThinBar(*scroll);
-    scroll->setMinimumHeight(std::min(120, list->sizeHint().height()));
-    scroll->setMaximumHeight(120);
-    chosenList->addWidget(scroll);
+    chosenList->addWidget(list);
   }
   column->addWidget(label(onboardingText("Change these anytime in Settings → General → Layout."), 10, 0.6, parent));
   column->addStretch(1);

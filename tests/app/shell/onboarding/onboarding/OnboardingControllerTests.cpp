@@ -588,7 +588,7 @@ TEST_F(OnboardingControllerTest, TheBackdropChoicesShowTheirTicks) {
   auto* view = openBackdropPage(QStringLiteral("empty"));
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(view->page(), DesktopTourView::Page::backdrop);
-  EXPECT_EQ(view->findChild<QScrollArea*>(QStringLiteral("backdropModules")), nullptr) << "nothing chosen, no rows";
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("backdropModules")), nullptr) << "nothing chosen, no rows";
   for (const char* name : {"autoWallpaper", "animatedBackground"}) {
     auto* box = view->findChild<QCheckBox*>(QString::fromLatin1(name));
     ASSERT_NE(box, nullptr) << name;
@@ -717,20 +717,23 @@ TEST_F(OnboardingControllerTest, TheBackdropPageListsTheChosenModulesWithTheirSi
     expected << title(module) + QStringLiteral(" ") + controller->sideLabel(module);
   }
   ASSERT_FALSE(expected.isEmpty());
-  auto* list = view->findChild<QScrollArea*>(QStringLiteral("backdropModules"));
+  // The rows are the page's own: they scroll with it, in no box of their own.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* list = view->findChild<QWidget*>(QStringLiteral("backdropModules"));
   ASSERT_NE(list, nullptr);
+  auto* page = view->findChild<QScrollArea*>(QStringLiteral("setupPageScroll"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->widget()->isAncestorOf(list));
+  for (QWidget* above = list; above && above != page->widget(); above = above->parentWidget()) {
+    EXPECT_EQ(qobject_cast<QScrollArea*>(above), nullptr);
+  }
   QStringList shown;
-  for (auto* row : list->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (auto* row : list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     QStringList words;
     for (auto* text : row->findChildren<QLabel*>()) words << text->text();
     shown << words.join(QStringLiteral(" "));
   }
   EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(), expected.join(QStringLiteral(" | ")).toStdString());
-  // The columns' thin bar, not the platform's.
-  QScrollBar* bar = list->verticalScrollBar();
-  bar->ensurePolished();
-  EXPECT_EQ(bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar), 6);
-  EXPECT_EQ(list->verticalScrollBar()->sizeHint().width(), 6);
   controller->finish();
 }
 
