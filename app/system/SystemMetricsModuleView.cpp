@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/model/AppModel.h"
@@ -32,12 +33,16 @@ SystemMetricTile::SystemMetricTile(Metric metric, QWidget* parent) : QWidget(par
   bar_->setFixedHeight(4);
   caption_ = plainLabel(this);
   for (QWidget* part : std::initializer_list<QWidget*>{title_, value_, bar_, caption_}) stack->addWidget(part);
+  // The bar shows the percentage beside it again.
+  hideFromAccessibility(*bar_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   // Equal shares whatever the texts' widths.
   title_->setMinimumWidth(1);
   caption_->setMinimumWidth(1);
   if (metric == Metric::memoryPressure) {
+    // One element: its value reads the percentage and the level.
     setAccessibleName(tr("Memory pressure"));
+    for (QWidget* part : std::initializer_list<QWidget*>{title_, value_, caption_}) hideFromAccessibility(*part);
     title_->setObjectName(QStringLiteral("memoryPressureTitle"));
   }
 }
