@@ -37,9 +37,6 @@ class SystemMetricTile : public QWidget {
   // 0 ... 1000.
   int barValue() const;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void fitTitle();
 

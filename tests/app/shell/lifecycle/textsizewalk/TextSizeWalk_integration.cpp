@@ -202,9 +202,11 @@ class EmptyKeychain final : public KeychainStore {
 // check leaves them out.
 bool keepsItsInkUnderThePointer(const QString& fault) {
   // The documents workspace's header: a text button and two symbol buttons
-  // of the platform's own style.
+  // of the platform's own style; its personal information group's title, a
+  // collapsible group's, which has no hover look.
   static const QStringList designed{QStringLiteral("#refreshDocuments"), QStringLiteral("#openDocumentArchive"),
-                                    QStringLiteral("#importDocuments \"Import\"")};
+                                    QStringLiteral("#importDocuments \"Import\""),
+                                    QStringLiteral("#personalInformationGroup")};
   return fault.endsWith(QStringLiteral("its foreground stays under the pointer")) &&
          std::any_of(designed.begin(), designed.end(), [&](const QString& name) { return fault.contains(name); });
 }
@@ -240,14 +242,12 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("QToolButton 28x28 in QWidget#landerHeader"), QStringLiteral("its ground changes under the pointer"), "the lander's header buttons draw a raised frame under the pointer"},
       {QStringLiteral("QToolButton 28x28 in QWidget#landerHeader"), QStringLiteral("a fresh build"), "the lander follows the appearance: its craft symbols"},
       {QStringLiteral("#landerEnvironmentMenu"), QStringLiteral("a fresh build"), "the lander follows the appearance: its terrain menu's symbol (headerInk)"},
-      {QStringLiteral("#documentPanes"), QStringLiteral("a fresh build"), "beyond the list: Documents' panes after a first use keep their build-time height at Extra Large, so the fresh build shows a scroll bar the switched one lacks"},
       {QStringLiteral("#refreshEarthquakes"), QStringLiteral("its ground changes under the pointer"), "the earthquakes' refresh button as a desktop hover button, no platform frame"},
       {QStringLiteral("QToolButton \"Choose a location\""), QStringLiteral("its ground changes under the pointer"), "the titled module settings button in the plain button style, no panel under the pointer"},
       {QStringLiteral("QToolButton \"Open module settings\""), QStringLiteral("its ground changes under the pointer"), "the titled module settings button in the plain button style, no panel under the pointer"},
       {QStringLiteral("#flightSettings"), QStringLiteral("a fresh build"), "the titled module settings button (its auto-raise tool button) in the plain button style"},
       {QStringLiteral("#aiChatDetachButton"), QStringLiteral("its ground changes under the pointer"), "the chat header's detach button as a desktop icon button that tints under the pointer"},
       {QStringLiteral("QLabel#aiChatCapabilityIcon"), QStringLiteral("assistive technology reaches it with no name"), "the chat status row's capability symbol (drawn at the row's font); hidden beside its words"},
-      {QStringLiteral("QLabel#memoryPressureTitle"), QStringLiteral("follows the text size"), "beyond the list: the memory pressure title keeps a size above its whole scaled size after a switch to Small (5.36 pt where 3.39 to 4.84)"},
       {QStringLiteral("QLabel \"CINDRAL SY"), QStringLiteral("follows the text size"), "beyond the list: the synthesizer card's title keeps a size above its whole scaled size after a switch to Small (4.88 pt where 3.11 to 4.79)"},
       {QStringLiteral("Orvanta::TodoTextField#todoRowText"), QStringLiteral(" stands out "), "the todo row's ground in the dark appearance (a light square ground behind the item)"},
       {QStringLiteral("QLabel#disclosureChevron"), QStringLiteral("a fresh build"), "the status menu's symbols follow the text size"},
@@ -267,10 +267,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("moduleCard.xFeed"), QStringLiteral("a fresh build"), "beyond the list: the X feed card's caption, footer and source keep their build-time heights after a text size change, so its rows stand 2 px off"},
       {QStringLiteral("moduleCard.weather"), QStringLiteral("a fresh build"), "the weather warnings' symbols at the block's scaled 10-point font"},
       {QStringLiteral("#vocabularyLevelButton"), QStringLiteral("a fresh build"), "Vocabulary Study's level and NEXT chevrons at their scaled sizes"},
-      {QStringLiteral("moduleCard.documents"), QStringLiteral("a fresh build"), "the Documents card's symbols at the text size"},
-      {QStringLiteral("#personalInformationPane"), QStringLiteral("a fresh build"), "beyond the list: Documents after a first use, the personal information group keeps its build-time layout after a text size change"},
-      {QStringLiteral("#documentFact"), QStringLiteral("a fresh build"), "beyond the list: Documents after a first use, the saved fact's row keeps its build-time layout after a text size change"},
-      {QStringLiteral("#personalInformationGroup"), QStringLiteral("its foreground stays under the pointer"), "beyond the list: Documents' Personal information disclosure does not change under the pointer"},
       {QStringLiteral("#fullDesktopImageEditor"), QStringLiteral("a fresh build"), "beyond the list: the image editor's full-desktop toolbar keeps the appearance it was built in"},
       {QStringLiteral("QLabel#flightFooter"), QStringLiteral("a fresh build"), "the flight tracker's footer symbol at the footer font's size"},
       {QStringLiteral("moduleCard.flightTracker"), QStringLiteral("a fresh build"), "beyond the list: the flight tracker's key-required message block and its source line keep their build-time heights after a text size change"},
@@ -297,7 +293,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("QToolButton#Edit image"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor card's Edit image button draws a raised frame under the pointer"},
       {QStringLiteral("#imageEditorExpandButton"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor card's expand button draws a raised frame under the pointer"},
       {QStringLiteral("QToolButton#rallySound"), QStringLiteral("its ground changes under the pointer"), "beyond the list: Rada Rozev's sound switch draws a raised frame under the pointer"},
-      {QStringLiteral("#fullDesktopDocuments"), QStringLiteral("a fresh build"), "beyond the list: Documents' full-desktop inbox and filter keep their build-time heights"},
       {QStringLiteral("QLabel#startSummary"), QStringLiteral(" stands out "), "beyond the list: the status menu's keep-awake summary on the selected length reads 1.98 to 1"},
       {QStringLiteral("MenuBarContentView"), QStringLiteral("its foreground stays under the pointer"), "beyond the list: the status menu's row buttons (AI Chat, Settings, Hide Monitor, Quit) do not change under the pointer"},
       {QStringLiteral("Orvanta::MenuBarContentView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the status menu's brand tile, row symbols and dividers are reached unnamed"},
@@ -350,7 +345,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("GenericFullDesktopModuleView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the generic full-desktop view's symbol is reached unnamed"},
       {QStringLiteral("#searchRow"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the status menu's search symbol is reached unnamed"},
       {QStringLiteral("#aboutCard"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Settings' about card picture is reached unnamed"},
-      {QStringLiteral("moduleCard.documents"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the Documents card's picture is reached unnamed"},
       {QStringLiteral("#moduleView.aiChat"), QStringLiteral("assistive technology reaches it with no name"), "the chat status row's capability symbol"},
   };
   return places;
@@ -840,7 +834,9 @@ class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::W
     if (GetParam() != DesktopModule::documents) return true;
     for (QWidget* window : windowsBesideColumns())
       if (auto* group = window->findChild<QAbstractButton*>(QStringLiteral("personalInformationGroup"))) {
-        group->click();
+        // A view made anew keeps the group as it was left.
+        const auto* entry = window->findChild<QWidget*>(QStringLiteral("factLabel"));
+        if (entry == nullptr || !entry->isVisible()) group->click();
         return OrvantaTest::waitUntil([&] { return !model().documents()->isBusy(); });
       }
     return false;
