@@ -112,6 +112,11 @@ void SystemMetricTile::fitTitle() {
   if (title_->text() != titleText_) title_->setText(titleText_);
 }
 
+std::pair<QFont, QString> SystemMetricTile::shownTitle() const {
+  if (metric_ == Metric::memoryPressure) return static_cast<const ShrinkingTitle*>(title_)->shown();
+  return {title_->font(), title_->text()};
+}
+
 QString SystemMetricTile::valueText() const { return value_->text(); }
 QString SystemMetricTile::captionText() const { return caption_->text(); }
 QColor SystemMetricTile::valueColor() const { return value_->palette().color(QPalette::WindowText); }
