@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/model/AppModel.h"
 #include "app/kit/text/UtilityModuleStyle.h"
@@ -65,6 +66,9 @@ DesktopCalculatorModule::DesktopCalculatorModule(AppModel& model, QWidget* paren
   display_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   block->addWidget(expression_);
   block->addWidget(display_);
+  // The block reads as one element, its value the number line.
+  hideFromAccessibility(*expression_);
+  hideFromAccessibility(*display_);
   layout->addWidget(displayBlock_);
 
   using Op = CalculatorOperation;

@@ -2,8 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/model/AppModel.h"
@@ -19,25 +21,63 @@ namespace {
 QColor metricAccent(const QColor& ink, double opacity, bool isAlert) {
   return isAlert ? withOpacity(systemOrange(), 0.92) : withOpacity(ink, opacity);
 }
+
+// A one-line title that keeps its whole font and is drawn down to
+// `smallest` of it to fit its width, past that cut with an ellipsis.
+class ShrinkingTitle final : public QLabel {
+ public:
+  ShrinkingTitle(double smallest, QWidget* parent) : QLabel(parent), smallest_(smallest) {
+    setTextFormat(Qt::PlainText);
+  }
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+  // The font and text drawn at the current width.
+  std::pair<QFont, QString> shown() const {
+    QFont font = this->font();
+    const int room = contentsRect().width();
+    if (room <= 0) return {font, text()};
+    const double least = font.pointSizeF() * smallest_;
+    while (font.pointSizeF() > least && QFontMetricsF(font).horizontalAdvance(text()) > room) {
+      font.setPointSizeF(std::max(least, font.pointSizeF() * 0.95));
+    }
+    return {font, QFontMetrics(font).elidedText(text(), Qt::ElideRight, room)};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const auto [font, text] = shown();
+    painter.setFont(font);
+    painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, text);
+  }
+
+ private:
+  double smallest_;
+};
 }  // namespace
 
 SystemMetricTile::SystemMetricTile(Metric metric, QWidget* parent) : QWidget(parent), metric_(metric) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(4);
-  title_ = plainLabel(this);
+  // The long title may shrink to 0.7 of its size to stay on one line.
+  title_ = metric == Metric::memoryPressure ? new ShrinkingTitle(0.7, this) : plainLabel(this);
   value_ = plainLabel(this);
   bar_ = new DesktopMeterBar(this);
   bar_->setRange(0, 1000);
   bar_->setFixedHeight(4);
   caption_ = plainLabel(this);
   for (QWidget* part : std::initializer_list<QWidget*>{title_, value_, bar_, caption_}) stack->addWidget(part);
+  // The bar shows the percentage beside it again.
+  hideFromAccessibility(*bar_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   // Equal shares whatever the texts' widths.
   title_->setMinimumWidth(1);
   caption_->setMinimumWidth(1);
   if (metric == Metric::memoryPressure) {
+    // One element: its value reads the percentage and the level.
     setAccessibleName(tr("Memory pressure"));
+    for (QWidget* part : std::initializer_list<QWidget*>{title_, value_, caption_}) hideFromAccessibility(*part);
     title_->setObjectName(QStringLiteral("memoryPressureTitle"));
   }
 }
@@ -67,25 +107,14 @@ void SystemMetricTile::apply(const MetricTileContent& content, const QColor& ink
   }
 }
 
-void SystemMetricTile::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  fitTitle();
+void SystemMetricTile::fitTitle() {
+  if (title_->font() != titleFont_) title_->setFont(titleFont_);
+  if (title_->text() != titleText_) title_->setText(titleText_);
 }
 
-void SystemMetricTile::fitTitle() {
-  QFont font = titleFont_;
-  QString text = titleText_;
-  // The long title may shrink to 0.7 of its size to stay on one line; past
-  // that its end gives way to an ellipsis.
-  if (metric_ == Metric::memoryPressure && width() > 0) {
-    const double smallest = font.pointSizeF() * 0.7;
-    while (font.pointSizeF() > smallest && QFontMetricsF(font).horizontalAdvance(text) > width()) {
-      font.setPointSizeF(std::max(smallest, font.pointSizeF() * 0.95));
-    }
-    text = QFontMetrics(font).elidedText(text, Qt::ElideRight, width());
-  }
-  if (title_->font() != font) title_->setFont(font);
-  if (title_->text() != text) title_->setText(text);
+std::pair<QFont, QString> SystemMetricTile::shownTitle() const {
+  if (metric_ == Metric::memoryPressure) return static_cast<const ShrinkingTitle*>(title_)->shown();
+  return {title_->font(), title_->text()};
 }
 
 QString SystemMetricTile::valueText() const { return value_->text(); }

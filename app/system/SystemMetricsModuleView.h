@@ -6,6 +6,8 @@
 // Owner: its card. Thread: main thread only.
 #include <QWidget>
 
+#include <QFont>
+
 #include <array>
 #include <optional>
 
@@ -31,14 +33,13 @@ class SystemMetricTile : public QWidget {
   // Sets only what differs from the last call: an equal reading repaints nothing.
   void apply(const MetricTileContent& content, const QColor& ink, AppFontSize fontSize);
 
+  // The title's font and text as drawn at the tile's width.
+  std::pair<QFont, QString> shownTitle() const;
   QString valueText() const;
   QString captionText() const;
   QColor valueColor() const;
   // 0 ... 1000.
   int barValue() const;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void fitTitle();

@@ -11,6 +11,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/platform/settings/SettingsJSON.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
@@ -106,6 +107,8 @@ TemperatureModuleView::TemperatureModuleView(AppModel& model, QWidget* parent) :
   trend->setSpacing(1);
   trendSymbol_ = plainLabel(this);
   trendSymbol_->setAlignment(Qt::AlignRight);
+  // The trend's words beside it say what the arrow shows.
+  hideFromAccessibility(*trendSymbol_);
   trendLabel_ = plainLabel(this);
   trendLabel_->setAlignment(Qt::AlignRight);
   trend->addWidget(trendSymbol_, 0, Qt::AlignRight);

@@ -116,6 +116,11 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   // waits for it.
   void loadIfNeeded();
   void loadFacts() override;
+  // Whether the workspace's personal information group is open; kept here
+  // because the workspace is made anew at a change of appearance or text
+  // size. Not stored.
+  bool showsPersonalInformation() const { return showsPersonalInformation_; }
+  void setShowsPersonalInformation(bool shown) { showsPersonalInformation_ = shown; }
   void saveFact(const QString& label, const QString& value, const QString& source, DocumentFactOrigin origin) override;
   void removeFact(const QUuid& id) override;
   void setStatus(DocumentStatus status, const QString& note) override;
@@ -173,6 +178,7 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   std::optional<DocumentRecord> fillRecord_;
   std::optional<std::filesystem::path> draftPreview_;
   bool fillEnabled_ = false;
+  bool showsPersonalInformation_ = false;
   bool loaded_ = false;
   bool firstLoadWaiting_ = false;
   std::stop_source stop_;

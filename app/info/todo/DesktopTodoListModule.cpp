@@ -361,6 +361,7 @@ DesktopTodoListModule::DesktopTodoListModule(AppModel& model, QWidget* parent)
   entry_->setObjectName(QStringLiteral("todoEntryField"));
   entry_->setFrame(false);
   entry_->setPlaceholderText(tr("Add a task…"));
+  entry_->setAccessibleName(tr("New task"));
   addButton_ = new DesktopIconButton(QStringLiteral("plus.circle.fill"), tr("Add todo item"), {}, true,
                                      [this] { addDraft(); }, entryRow_);
   addButton_->setObjectName(QStringLiteral("todoAddButton"));

@@ -34,6 +34,7 @@
 #include "app/platform/text/LocalDateText.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/dialogs/FileDialogs.h"
@@ -475,10 +476,11 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
                                     model_, 0.6, filling_));
     personalGroup_ = new QPushButton(filling_);
     personalGroup_->setObjectName(QStringLiteral("personalInformationGroup"));
-    personalGroup_->setCheckable(true);
+    // Its chevron says whether it is open, as the other groups' do: a
+    // checked flat button would draw the platform's panel under its title.
     personalGroup_->setFlat(true);
     tint(personalGroup_, model_, 0.9);
-    connect(personalGroup_, &QPushButton::toggled, this, [this](bool shown) { showPersonal(shown); });
+    connect(personalGroup_, &QPushButton::clicked, this, [this] { showPersonal(!showingPersonal_); });
     filling->addWidget(personalGroup_, 0, Qt::AlignLeft);
     personalBody_ = new QWidget(filling_);
     personalBody_->setVisible(false);
@@ -566,7 +568,26 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::tessarineThemeColorChanged}) {
     connect(&model_, signal, this, &DesktopDocumentsModule::applyAppearance);
   }
+  // The drop area's symbol is drawn at the text size.
+  connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopDocumentsModule::refresh);
+  // The group stays as the user left it when the workspace is made anew.
+  if (personalGroup_ != nullptr && documents_ != nullptr && documents_->showsPersonalInformation()) {
+    showingPersonal_ = true;
+    personalBody_->setVisible(true);
+  }
   applyAppearance();
+}
+
+void DesktopDocumentsModule::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A combo box forgets its size hint at a new font but keeps its least
+  // size, which would hold the filter's row at the size it was built at.
+  if (event->type() != QEvent::FontChange) return;
+  for (QComboBox* box : {filter_, picker_}) {
+    if (box == nullptr) continue;
+    QEvent restyled(QEvent::StyleChange);
+    QCoreApplication::sendEvent(box, &restyled);
+  }
 }
 
 // Colours every text, symbol and control in the desktop's current ink, in
@@ -706,7 +727,11 @@ void DesktopDocumentsModule::refresh() {
     stack->addStretch(1);
     auto* tray = new QLabel(dropArea);
     tray->setAlignment(Qt::AlignHCenter);
-    tray->setPixmap(symbolIcon(QStringLiteral("tray.and.arrow.down"), inkColor(model_, 0.58), 22).pixmap(22, 22));
+    // At the title font's size, which follows the text size; the prompt
+    // below says what it shows.
+    const int side = scaledSymbolSide(22, scale(model_.appFontSize()));
+    tray->setPixmap(symbolIcon(QStringLiteral("tray.and.arrow.down"), inkColor(model_, 0.58), side).pixmap(side, side));
+    hideFromAccessibility(*tray);
     stack->addWidget(tray);
     QLabel* prompt = wrappedLabel(tr("Drop documents here"), dropArea);
     prompt->setObjectName(QStringLiteral("documentsDropPrompt"));
@@ -722,8 +747,11 @@ void DesktopDocumentsModule::refresh() {
     stack->addWidget(explanation);
     stack->addStretch(1);
     rows_->addWidget(dropArea);
+    // The empty card has no count line.
     summary_->clear();
+    summary_->setVisible(false);
   } else if (!expanded_) {
+    summary_->setVisible(true);
     for (std::size_t index = 0; index < std::min<std::size_t>(records.size(), 3); ++index) {
       const DocumentRecord& record = records[index];
       // The symbol in the row's own ink, then the name over the next step,
@@ -1058,11 +1086,8 @@ void DesktopDocumentsModule::refreshFilling() {
 
 void DesktopDocumentsModule::showPersonal(bool shown) {
   showingPersonal_ = shown;
+  if (documents_ != nullptr) documents_->setShowsPersonalInformation(shown);
   personalBody_->setVisible(shown);
-  {
-    const QSignalBlocker blocked(personalGroup_);
-    personalGroup_->setChecked(shown);
-  }
   // Each opening reads the file afresh; collapsing keeps what is listed.
   if (shown && documents_ != nullptr) documents_->loadFacts();
   refreshFilling();

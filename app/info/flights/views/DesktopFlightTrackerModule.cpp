@@ -370,6 +370,9 @@ void DesktopFlightTrackerModule::render() {
   footerIcon_->setPixmap(symbolIcon(QStringLiteral("exclamationmark.circle"), withAlpha(ink, 0.4), footerSymbol)
                              .pixmap(footerSymbol, footerSymbol));
   footerText_->setText(left);
+  // A label that never held a text keeps the size it had at its first font:
+  // an empty one stands aside, and the row takes the source's height.
+  footerText_->setVisible(!left.isEmpty());
   for (QLabel* label : {footerText_, source_}) setModuleTextStyle(label, withAlpha(ink, 0.4), 8, QFont::Medium, scale);
 }
 

@@ -342,6 +342,11 @@ void DesktopPodcastModule::applyAppearance() {
 
   // The desktop buttons rest in a grey of their own ink, white unless told.
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(palette_.isForDarkWallpaper);
+  // The header's buttons stand in the card's title row, outside this view.
+  for (auto* button : {searchButton_, removeButton_}) {
+    button->setLightInk(palette_.isForDarkWallpaper);
+    button->setTitleColor(withAlpha(palette_.ink, 0.58));
+  }
   // The transport buttons are round, play and pause the larger and stronger.
   for (auto [button, primary] : {std::pair{back_, false}, std::pair{playPause_, true}, std::pair{forward_, false}}) {
     const int frame = primary ? 28 : 22;

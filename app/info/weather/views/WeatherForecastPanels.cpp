@@ -345,7 +345,10 @@ QWidget* weatherStatusRow(const QString& message, const QString& systemImage, co
   status->setAccessibleName(message);
   auto* row = rowLayout(status, 8);
   const QColor colour = withAlpha(palette.ink, 0.5);
-  row->addWidget(symbolLabel(systemImage, colour, 10, 1.0, status));
+  auto* symbol = symbolLabel(systemImage, colour, 10, 1.0, status);
+  // The message beside it says what the symbol shows.
+  hideFromAccessibility(*symbol);
+  row->addWidget(symbol);
   auto* text = panelText(message, colour, 10, QFont::Normal, 1.0, status);
   text->setFont(fixedFont(10, QFont::Normal));
   row->addWidget(text);

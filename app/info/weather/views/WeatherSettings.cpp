@@ -47,6 +47,10 @@ QWidget* segments(const QString& name, const std::vector<std::pair<int, QString>
     if (look) {
       auto* painted = new DesktopPaintedButton(row);
       painted->setLook(*look);
+      // Its palette says the ink it paints, for whoever reads the colour.
+      QPalette colours = painted->palette();
+      colours.setColor(QPalette::ButtonText, look->text);
+      painted->setPalette(colours);
       button = painted;
     } else {
       button = new QToolButton(row);

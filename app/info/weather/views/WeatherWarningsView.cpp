@@ -16,6 +16,7 @@
 
 #include "app/info/weather/WeatherSharedFetch.h"
 #include "app/info/weather/views/WeatherViewText.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
@@ -41,6 +42,7 @@ QWidget* symbolLine(const QString& symbol, const QString& text, const QColor& co
   icon->setObjectName(QStringLiteral("weatherWarningSymbol"));
   const int side = scaledSymbolSide(10, textScale);
   icon->setPixmap(symbolIcon(symbol, colour, side).pixmap(side, side));
+  hideFromAccessibility(*icon);
   auto* label = warningLabel(text, line);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, colour);

@@ -340,6 +340,8 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   footer_ = elidedPlainTextLabel({}, QFont(), QColor(), this);
   footer_->setObjectName(QStringLiteral("xFeedFooter"));
   footerRow->addWidget(footer_, 1);
+  // Holds the source at the trailing end while the footer text stands aside.
+  footerRow->addStretch(0);
   source_ = plainTextLabel(tr("Source: X"), QFont(), QColor(), this);
   source_->setObjectName(QStringLiteral("xFeedSource"));
   footerRow->addWidget(source_);
@@ -672,6 +674,7 @@ void DesktopXPostModule::render() {
   const XFeedSelection selection = currentSelection();
   caption_->setText(xFeedModeCaption(selection.hashtag, selection.mentionUsername));
   terms_->setText(xFeedSearchTermsTitle(selection));
+  terms_->setVisible(!terms_->text().isEmpty());
   refreshButton_->setEnabled(!isRefreshing_ && model_->hasXAPIToken());
   refreshButton_->setVisible(!isRefreshing_);
   refreshing_->setVisible(isRefreshing_);
@@ -751,6 +754,9 @@ void DesktopXPostModule::render() {
   }
   footerIcon_->setVisible(refreshError_.has_value());
   footer_->setText(footer);
+  // A label that never held a text keeps the size it had at its first
+  // font: an empty one stands aside.
+  footer_->setVisible(!footer.isEmpty());
 }
 
 }  // namespace Orvanta

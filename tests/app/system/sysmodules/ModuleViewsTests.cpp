@@ -443,14 +443,11 @@ TEST_F(ModuleViewsTest, TheMemoryPressureTitleFitsItsTileAtEveryTextSize) {
     auto rendered = OrvantaTest::renderCard(model(), DesktopModule::systemMetrics);
     rendered.settle();
     auto* tile = rendered.view<Orvanta::SystemMetricsModuleView>()->tiles()[0];
-    QLabel* title = nullptr;
-    for (auto* label : tile->findChildren<QLabel*>()) {
-      if (label->text().startsWith(QStringLiteral("MEMORY"))) title = label;
-    }
-    ASSERT_NE(title, nullptr);
-    EXPECT_LE(QFontMetricsF(title->font()).horizontalAdvance(title->text()), title->width()) << title->text().toStdString();
+    const auto [font, text] = tile->shownTitle();
+    ASSERT_TRUE(text.startsWith(QStringLiteral("MEMORY"))) << text.toStdString();
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(text), tile->width()) << text.toStdString();
     // Whole at the standard size; past its smallest size at the largest, cut with an ellipsis.
-    EXPECT_EQ(title->text().endsWith(QChar(0x2026)), size == Orvanta::AppFontSize::extraLarge);
+    EXPECT_EQ(text.endsWith(QChar(0x2026)), size == Orvanta::AppFontSize::extraLarge);
   }
 }
 

@@ -202,13 +202,15 @@ class EmptyKeychain final : public KeychainStore {
 // check leaves them out.
 bool keepsItsInkUnderThePointer(const QString& fault) {
   // The documents workspace's header: a text button and two symbol buttons
-  // of the platform's own style.
+  // of the platform's own style; its personal information group's title, a
+  // collapsible group's, which has no hover look.
   // The status menu's footer buttons (Settings, the monitor switch, Quit)
   // and its disclosure groups' headers, in the plain button style; Settings'
   // disclosure headers (the module list's rows) and the module cards'
   // desktop buttons there, of the platform's disclosure and plain looks.
   static const QStringList designed{QStringLiteral("#refreshDocuments"), QStringLiteral("#openDocumentArchive"),
                                     QStringLiteral("#importDocuments \"Import\""),
+                                    QStringLiteral("#personalInformationGroup"),
                                     QStringLiteral(" in QFrame#menuFooter < Orvanta::MenuBarContentView "),
                                     QStringLiteral(" in Orvanta::MenuDisclosureGroup < "),
                                     QStringLiteral(" in Orvanta::SettingsDisclosure#"),
@@ -256,13 +258,10 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("QToolButton 28x28 in QWidget#landerHeader"), QStringLiteral("its ground changes under the pointer"), "the lander's header buttons draw a raised frame under the pointer"},
       {QStringLiteral("QToolButton 28x28 in QWidget#landerHeader"), QStringLiteral("a fresh build"), "the lander follows the appearance: its craft symbols"},
       {QStringLiteral("#landerEnvironmentMenu"), QStringLiteral("a fresh build"), "the lander follows the appearance: its terrain menu's symbol (headerInk)"},
-      {QStringLiteral("#documentPanes"), QStringLiteral("a fresh build"), "beyond the list: Documents' panes after a first use keep their build-time height at Extra Large, so the fresh build shows a scroll bar the switched one lacks"},
       {QStringLiteral("#refreshEarthquakes"), QStringLiteral("its ground changes under the pointer"), "the earthquakes' refresh button as a desktop hover button, no platform frame"},
       {QStringLiteral("QToolButton \"Choose a location\""), QStringLiteral("its ground changes under the pointer"), "the titled module settings button in the plain button style, no panel under the pointer"},
       {QStringLiteral("QToolButton \"Open module settings\""), QStringLiteral("its ground changes under the pointer"), "the titled module settings button in the plain button style, no panel under the pointer"},
-      {QStringLiteral("#flightSettings"), QStringLiteral("a fresh build"), "the titled module settings button (its auto-raise tool button) in the plain button style"},
       {QStringLiteral("#aiChatDetachButton"), QStringLiteral("its ground changes under the pointer"), "the chat header's detach button as a desktop icon button that tints under the pointer"},
-      {QStringLiteral("QLabel#memoryPressureTitle"), QStringLiteral("follows the text size"), "beyond the list: the memory pressure title keeps a size above its whole scaled size after a switch to Small (5.36 pt where 3.39 to 4.84)"},
       {QStringLiteral("QLabel \"CINDRAL SY"), QStringLiteral("follows the text size"), "beyond the list: the synthesizer card's title keeps a size above its whole scaled size after a switch to Small (4.88 pt where 3.11 to 4.79)"},
       {QStringLiteral("Orvanta::TodoTextField#todoRowText"), QStringLiteral(" stands out "), "the todo row's ground in the dark appearance (a light square ground behind the item)"},
       {QStringLiteral("#synthVisualizerMenu"), QStringLiteral("its ground changes under the pointer"), "the synthesizer's studio and effects follow the dark appearance; its visualizer menu draws a panel under the pointer"},
@@ -270,21 +269,10 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("moduleCard.audioRecorder"), QStringLiteral("a fresh build"), "the recorder card's expand symbol at the header's scaled font (the rows below move with it)"},
       {QStringLiteral("#djMixButton"), QStringLiteral("a fresh build"), "the DJ deck's mix row symbol at the row's scaled 7-point bold"},
       {QStringLiteral("moduleCard.djDeck"), QStringLiteral("a fresh build"), "the DJ deck's mix row symbol at its scaled size (the card's rows move with it)"},
-      {QStringLiteral("moduleCard.xFeed"), QStringLiteral("a fresh build"), "beyond the list: the X feed card's caption, footer and source keep their build-time heights after a text size change, so its rows stand 2 px off"},
-      {QStringLiteral("moduleCard.weather"), QStringLiteral("a fresh build"), "the weather warnings' symbols at the block's scaled 10-point font"},
-      {QStringLiteral("WeatherWarningsView"), QStringLiteral("assistive technology reaches it with no name"), "the weather warnings' symbols beside their words"},
       {QStringLiteral("#vocabularyLevelButton"), QStringLiteral("a fresh build"), "Vocabulary Study's level and NEXT chevrons at their scaled sizes"},
-      {QStringLiteral("moduleCard.documents"), QStringLiteral("a fresh build"), "the Documents card's symbols at the text size"},
-      {QStringLiteral("#personalInformationPane"), QStringLiteral("a fresh build"), "beyond the list: Documents after a first use, the personal information group keeps its build-time layout after a text size change"},
-      {QStringLiteral("#documentFact"), QStringLiteral("a fresh build"), "beyond the list: Documents after a first use, the saved fact's row keeps its build-time layout after a text size change"},
-      {QStringLiteral("#personalInformationGroup"), QStringLiteral("its foreground stays under the pointer"), "beyond the list: Documents' Personal information disclosure does not change under the pointer"},
       {QStringLiteral("#fullDesktopImageEditor"), QStringLiteral("a fresh build"), "beyond the list: the image editor's full-desktop toolbar keeps the appearance it was built in"},
-      {QStringLiteral("QToolButton \"1 hour\""), QStringLiteral(" stands out "), "beyond the list: the weather card's forecast interval segments keep the light appearance's black text in the dark, below the fold of the right column"},
-      {QStringLiteral("QToolButton \"3 hours\""), QStringLiteral(" stands out "), "beyond the list: the weather card's forecast interval segments keep the light appearance's black text in the dark"},
-      {QStringLiteral("QLabel#flightFooter"), QStringLiteral("a fresh build"), "the flight tracker's footer symbol at the footer font's size"},
       {QStringLiteral("moduleCard.flightTracker"), QStringLiteral("a fresh build"), "beyond the list: the flight tracker's key-required message block and its source line keep their build-time heights after a text size change"},
       {QStringLiteral("moduleCard.imageEditor"), QStringLiteral("a fresh build"), "beyond the list: the image editor card's size readout and picture keep their build-time size"},
-      {QStringLiteral("moduleCard.podcasts"), QStringLiteral("a fresh build"), "beyond the list: the podcast card's search and remove buttons keep their build-time place after a first use"},
       {QStringLiteral("moduleCard.videoEditor"), QStringLiteral("a fresh build"), "beyond the list: the media editor card's lanes keep their build-time height after a first use"},
       {QStringLiteral("#videoEditorPanel"), QStringLiteral("a fresh build"), "beyond the list: the media editor's inspector column keeps the splitter width it had when built, so its rows are narrower or wider than a fresh build's"},
       {QStringLiteral("#expandedVideoEditorRoot"), QStringLiteral("a fresh build"), "beyond the list: the media editor's inspector keeps its build-time splitter width"},
@@ -306,7 +294,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("QToolButton#Edit image"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor card's Edit image button draws a raised frame under the pointer"},
       {QStringLiteral("#imageEditorExpandButton"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the image editor card's expand button draws a raised frame under the pointer"},
       {QStringLiteral("QToolButton#rallySound"), QStringLiteral("its ground changes under the pointer"), "beyond the list: Rada Rozev's sound switch draws a raised frame under the pointer"},
-      {QStringLiteral("#fullDesktopDocuments"), QStringLiteral("a fresh build"), "beyond the list: Documents' full-desktop inbox and filter keep their build-time heights"},
       {QStringLiteral("#storeOptions"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the module store's options button draws a raised frame under the pointer"},
       {QStringLiteral("#dataSourcesButton"), QStringLiteral("its ground changes under the pointer"), "beyond the list: Settings' Data Sources button draws a raised frame under the pointer"},
       {QStringLiteral("#storeRefresh"), QStringLiteral("its foreground stays under the pointer"), "beyond the list: the module store's refresh button does not change under the pointer"},
@@ -314,7 +301,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("QLineEdit \"Module\""), QStringLiteral("assistive technology reaches it with no name"), "the desktop module search field's accessibility label"},
       {QStringLiteral("QLabel#brandIcon"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the columns' brand icon is reached unnamed"},
       {QStringLiteral("#launchReveal"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the launch reveal overlay is reached unnamed"},
-      {QStringLiteral("QLabel#calculatorExpression"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the calculator's empty expression line is reached unnamed"},
       {QStringLiteral("#divaderaCanvas"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Divadera Arena's canvas is reached unnamed"},
       {QStringLiteral("#divaderaSound"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Divadera Arena's sound switch has no name"},
       {QStringLiteral("#divaderaComputers"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Divadera Arena's computer count has no name"},
@@ -322,8 +308,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("#rallyCanvas"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Rada Rozev's canvas is reached unnamed"},
       {QStringLiteral("#rallyHeadsUp"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Rada Rozev's heads-up overlay is reached unnamed"},
       {QStringLiteral("#radaRozevPreview"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Rada Rozev's card preview is reached unnamed"},
-      {QStringLiteral("#todoEntryField"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the todo entry field has no name"},
-      {QStringLiteral("QProgressBar"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the system metrics' and weather's progress bars have no name"},
       {QStringLiteral("Orvanta::SynthSignalLine"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's signal line is reached unnamed"},
       {QStringLiteral("#synthFluidBackdrop"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's fluid backdrop is reached unnamed"},
       {QStringLiteral("#synthSoundDrawerHeader"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's Sound & Effects drawer header has no name (its \"&&\" reads as none)"},
@@ -347,9 +331,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("RallyWorkspace"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Rada Rozev's header symbol is reached unnamed"},
       {QStringLiteral("DivaderaWorkspace"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Divadera Arena's header and match panel symbols are reached unnamed"},
       {QStringLiteral("GenericFullDesktopModuleView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the generic full-desktop view's symbol is reached unnamed"},
-      {QStringLiteral("TemperatureModuleView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the temperature card's symbol is reached unnamed"},
-      {QStringLiteral("#weatherStatusRow"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the weather status rows' symbols are reached unnamed"},
-      {QStringLiteral("moduleCard.documents"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the Documents card's picture is reached unnamed"},
   };
   return places;
 }
@@ -838,7 +819,9 @@ class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::W
     if (GetParam() != DesktopModule::documents) return true;
     for (QWidget* window : windowsBesideColumns())
       if (auto* group = window->findChild<QAbstractButton*>(QStringLiteral("personalInformationGroup"))) {
-        group->click();
+        // A view made anew keeps the group as it was left.
+        const auto* entry = window->findChild<QWidget*>(QStringLiteral("factLabel"));
+        if (entry == nullptr || !entry->isVisible()) group->click();
         return OrvantaTest::waitUntil([&] { return !model().documents()->isBusy(); });
       }
     return false;
