@@ -57,7 +57,10 @@ DesktopImageEditorModule::DesktopImageEditorModule(AppModel& model, ImageEditorM
   setAccessibleName(editorText("Image Editor"));
   setAcceptDrops(true);
   expanded ? makeWorkspace() : makeCard();
-  if (!editor_) return;
+  if (!editor_) {
+    refresh();
+    return;
+  }
   connect(editor_, &ImageEditorModel::errorChanged, this, &DesktopImageEditorModule::showErrorIfAny);
   for (auto signal : {&ImageEditorModel::originalChanged, &ImageEditorModel::busyChanged,
                       &ImageEditorModel::sourceSizeChanged})
@@ -260,6 +263,8 @@ void DesktopImageEditorModule::remakeWorkspaceChrome() {
   // Laid out at once: the bars and columns take their forms from its width.
   layout()->activate();
   refresh();
+  // Without a model to refresh from, the new chrome still takes its forms.
+  relayout();
   toolbar_->refresh();
   emit markupControlsChanged();
   update();
@@ -284,7 +289,11 @@ void DesktopImageEditorModule::relayout() {
 }
 
 void DesktopImageEditorModule::refresh() {
-  if (!editor_) return;
+  if (!editor_) {
+    // No model, no image: the card keeps the size line's room empty.
+    if (sizeLine_) sizeLine_->setVisible(false);
+    return;
+  }
   const bool loaded = editor_->hasImage();
   if (cardActions_) {
     cardActions_->setEnabled(!editor_->busy());

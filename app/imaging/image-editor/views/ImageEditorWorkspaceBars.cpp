@@ -10,6 +10,7 @@
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/platform/desktop/ShowInFiles.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -63,6 +64,7 @@ ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget
   title_->setTextFormat(Qt::PlainText);
   title_->setText(editorText("Image Editor"));
   auto* glyph = new QLabel(this);
+  hideFromAccessibility(*glyph);
   glyph->setPixmap(symbolIcon(QStringLiteral("photo.stack"), withAlpha(ink, 0.9), 16).pixmap(16, 16));
   row_->addWidget(glyph);
   row_->addWidget(title_);
@@ -201,6 +203,7 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
   progress_->hide();
   row->addWidget(progress_);
   emptySymbol_ = new QLabel(this);
+  hideFromAccessibility(*emptySymbol_);
   row->addWidget(emptySymbol_);
   empty_ = footerLabel(withAlpha(ink, 0.45), this);
   empty_->setText(editorText("Local image workspace"));
@@ -211,6 +214,7 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
   noticeRow->setContentsMargins(0, 0, 0, 0);
   noticeRow->setSpacing(8);
   noticeSymbol_ = new QLabel(notice_);
+  hideFromAccessibility(*noticeSymbol_);
   noticeRow->addWidget(noticeSymbol_);
   auto* exported = footerLabel(editorThemeColor(module.appModel()), notice_);
   exported->setText(editorText("Exported"));
