@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyCanvas.h"
 #include "app/games/rally-views/RallyWorkspace.h"
@@ -81,6 +82,8 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
   whenOpenGLIsLoaded(place, [place, holder, &session, clock = model.clock()] {
     auto* preview = new RallyCanvas(session, clock, {}, place);
     preview->setObjectName(QStringLiteral("radaRozevPreview"));
+    // A still picture of the race beside the card's words.
+    hideFromAccessibility(*preview);
     preview->setCornerRadius(8);
     preview->setDrivesUnowned(true);
     holder->addWidget(preview);

@@ -1,4 +1,5 @@
 #include "app/games/rally-views/RallyWorkspace.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
@@ -124,6 +125,7 @@ QWidget* RallyWorkspace::makeHeader(const QString& title) {
   auto* line = new QHBoxLayout;
   line->setSpacing(10);
   auto* flag = new QLabel(header);
+  hideFromAccessibility(*flag);
   QPixmap pixmap(44, 44);
   pixmap.setDevicePixelRatio(2);
   pixmap.fill(Qt::transparent);
