@@ -230,9 +230,6 @@ struct StillToMend {
 
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
-      {QStringLiteral("DesktopMoonLanderModule"), QStringLiteral("a fresh build"), "the lander follows the appearance: its texts, craft and terrain symbols keep the ink they were built with"},
-      {QStringLiteral("#landerEnvironmentMenu"), QStringLiteral("its ground changes under the pointer"), "the lander's header buttons draw a raised frame under the pointer (the sound switch as a plain hover button)"},
-      {QStringLiteral("QToolButton 28x28 in QWidget#landerHeader"), QStringLiteral("its ground changes under the pointer"), "the lander's header buttons draw a raised frame under the pointer"},
       {QStringLiteral("#documentPanes"), QStringLiteral("a fresh build"), "beyond the list: Documents' panes after a first use keep their build-time height at Extra Large, so the fresh build shows a scroll bar the switched one lacks"},
       {QStringLiteral("#refreshEarthquakes"), QStringLiteral("its ground changes under the pointer"), "the earthquakes' refresh button as a desktop hover button, no platform frame"},
       {QStringLiteral("QToolButton \"Choose a location\""), QStringLiteral("its ground changes under the pointer"), "the titled module settings button in the plain button style, no panel under the pointer"},
@@ -278,8 +275,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("FullDesktopRallyView"), QStringLiteral("a fresh build"), "beyond the list: Rada Rozev's full-desktop view keeps its texts' dark ink, its sound symbol and its bar's heights after a switch"},
       {QStringLiteral("FullDesktopRallyView"), QStringLiteral(" stands out "), "beyond the list: Rada Rozev's full-desktop texts stand light on the light panel after a switch to light"},
       {QStringLiteral("FullDesktopDivaderaView"), QStringLiteral("a fresh build"), "beyond the list: Divadera Arena's full-desktop bar keeps its build-time heights"},
-      {QStringLiteral("FullDesktopLunarLanderView"), QStringLiteral("a fresh build"), "beyond the list: the lander's full-desktop plate keeps its build-time place"},
-      {QStringLiteral("#fullDesktopLunarLander"), QStringLiteral("a fresh build"), "beyond the list: the lander's full-desktop plate keeps its build-time place"},
       {QStringLiteral("QToolButton#rallySound"), QStringLiteral("its ground changes under the pointer"), "beyond the list: Rada Rozev's sound switch draws a raised frame under the pointer"},
       {QStringLiteral("#fullDesktopDocuments"), QStringLiteral("a fresh build"), "beyond the list: Documents' full-desktop inbox and filter keep their build-time heights"},
       {QStringLiteral("QLabel#startSummary"), QStringLiteral(" stands out "), "beyond the list: the status menu's keep-awake summary on the selected length reads 1.98 to 1"},
