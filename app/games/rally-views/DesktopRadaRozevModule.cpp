@@ -114,7 +114,9 @@ FullDesktopRallyView::FullDesktopRallyView(AppModel& model, RallySession& sessio
   // The workspace's labels take the ink from here: a new look of the desktop
   // reaches them in place, and a running race goes on.
   const auto follow = [this, &model] {
-    setWorkspaceInk(*this, DesktopDashboardPalette::forDarkAppearance(model.desktopChromeIsOnDark()).ink);
+    const auto& look = DesktopDashboardPalette::forDarkAppearance(model.desktopChromeIsOnDark());
+    setWorkspaceInk(*this, look.ink);
+    ground_ = QColor(look.surface.rgb());
     update();
   };
   follow();
@@ -133,7 +135,7 @@ FullDesktopRallyView::FullDesktopRallyView(AppModel& model, RallySession& sessio
 
 void FullDesktopRallyView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), palette().color(QPalette::Window));
+  painter.fillRect(rect(), ground_);
 }
 
 }  // namespace Orvanta
