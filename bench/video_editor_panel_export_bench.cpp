@@ -1,6 +1,7 @@
 // The media editor's export as a user starts it: Orvanta on the two-screen
 // dummy X server with only the editor's card, over a project of one 60 s
-// 1080p30 clip with a tone; the card's expand button opens the panel, and
+// 1080p30 clip with a tone; the card's expand button (found by its
+// accessible name, as assistive technology finds it) opens the panel, and
 // the header's Export > 1080p with a typed name writes the movie. Counters:
 // the resident size before the panel, with it open (10 s later), the peak
 // over the export (the kernel's high-water mark, reset once the panel
@@ -31,8 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double clipSeconds = 60;
-// The card's expand button, from a column's top left corner.
-constexpr int expandX = 166, expandY = 62;
+const QString expandName = QStringLiteral("Expand media editor");
 const QString panelTitle = QStringLiteral("Orvanta media editor");
 
 bool writeProject(const QString& dataHome, const QString& source) {
@@ -118,6 +118,10 @@ void EditorPanelExport1080p(benchmark::State& state) {
     state.SkipWithError(failure->toUtf8().constData());
     return;
   }
+  if (const auto failure = desktop.startAccessibilityBus()) {
+    state.SkipWithError(failure->toUtf8().constData());
+    return;
+  }
   if (!desktop.setAnimatedWallpaper(false) ||
       !desktop.configure([](Orvanta::UserDefaults& defaults) {
         OrvantaTest::showOnlyModule(defaults, "showsVideoEditorModule");
@@ -137,15 +141,16 @@ void EditorPanelExport1080p(benchmark::State& state) {
     const qint64 pid = child.process.processId();
     QThread::sleep(5);
     const double beforePanel = statusMiB(pid, "VmRSS:");
-    const auto column = run.shown(OrvantaBench::columnTitlePrefix);
+    std::optional<QRect> expand;
+    OrvantaTest::waitFor([&] { return (expand = desktop.accessibleElement(expandName)).has_value(); }, 20s);
     std::optional<OrvantaTest::XWindow> panel;
-    for (int attempt = 0; attempt < 3 && column && !panel; ++attempt) {
-      run.click(column->x + expandX, column->y + expandY);
+    for (int attempt = 0; attempt < 3 && expand && !panel; ++attempt) {
+      run.click(expand->center().x(), expand->center().y());
       OrvantaTest::waitFor([&] { return (panel = run.shown(panelTitle)).has_value(); }, 10s);
     }
     if (!panel) {
       run.shot("no-panel.png");
-      state.SkipWithError("the panel did not open");
+      OrvantaBench::failBenchmark(state, expand ? "the panel did not open" : "no element is named \"Expand media editor\"");
       return;
     }
     QThread::sleep(10);

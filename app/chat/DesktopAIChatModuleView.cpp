@@ -36,6 +36,7 @@
 #include "app/chat/PersistentAIChatComposer.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/dialogs/AlertTexts.h"
 #include "app/kit/hover/ControlHover.h"
@@ -1096,6 +1097,8 @@ void DesktopAIChatModuleView::updateStatusItems() {
   capabilityIcon_->setPixmap(symbolIcon(capabilitySymbol(hosted, model_.aiProvider()), ink(0.36), capabilitySide)
                                  .pixmap(capabilitySide, capabilitySide));
   capabilityIcon_->setToolTip(capabilitySummary(hosted, model_.aiProvider()));
+  // Read out as what its tooltip says.
+  capabilityIcon_->setAccessibleName(capabilityIcon_->toolTip());
   capabilityIcon_->show();
   usageLabel_->setVisible(!hosted && session_);
   if (hosted || !session_) return;
@@ -1190,6 +1193,8 @@ void DesktopAIChatModuleView::rebuildMessages() {
     column->setSpacing(6);
     auto* symbol = new QLabel(empty);
     symbol->setAlignment(Qt::AlignCenter);
+    // The heading under it says it.
+    hideFromAccessibility(*symbol);
     // At the title-3 size of the text size.
     const int symbolSide = scaledSymbolSide(20, scale(model_.appFontSize()));
     symbol->setPixmap(symbolIcon(connected ? QStringLiteral("bubble.left.and.bubble.right") : QStringLiteral("key"),

@@ -75,12 +75,13 @@ CalendarEntries readCalendarEntries(UserDefaults& defaults) {
                    [this](const Type&) { persistLayoutSetting(QStringLiteral(#name), storedForm(name##_)); }); \
   }
 
-// A module's visibility, a layout setting whose hiding closes the module's windows.
-#define ORVANTA_MODULE_VISIBILITY_SETTER(name, setter, module)                         \
+// A module's visibility without steps of its own: a layout setting. Hiding
+// it leaves its panels and Rado Redozuz as they are (`setModule` collapses
+// an expanded module first).
+#define ORVANTA_MODULE_VISIBILITY_SETTER(name, setter)                                \
   void AppModel::setter(bool value) {                                                 \
     assignObserved(*this, name##_, value, &AppModel::name##Changed, [this](bool) {    \
       persistLayoutSetting(QStringLiteral(#name), name##_);                           \
-      closeHiddenModule(DesktopModule::module);                                       \
     });                                                                               \
   }
 
@@ -548,35 +549,35 @@ ORVANTA_LAYOUT_SETTER(DesktopSide, aiChatSide, setAIChatSide)
 ORVANTA_LAYOUT_SETTER(DesktopSide, vocabularyStudySide, setVocabularyStudySide)
 ORVANTA_LAYOUT_SETTER(DesktopSide, documentsSide, setDocumentsSide)
 
-ORVANTA_MODULE_VISIBILITY_SETTER(showsClockModule, setShowsClockModule, clock)
-ORVANTA_MODULE_VISIBILITY_SETTER(showsTemperatureModule, setShowsTemperatureModule, temperature)
-ORVANTA_MODULE_VISIBILITY_SETTER(showsSystemMetricsModule, setShowsSystemMetricsModule, systemMetrics)
-ORVANTA_MODULE_VISIBILITY_SETTER(showsCalculatorModule, setShowsCalculatorModule, calculator)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsClockModule, setShowsClockModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsTemperatureModule, setShowsTemperatureModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsSystemMetricsModule, setShowsSystemMetricsModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsCalculatorModule, setShowsCalculatorModule)
 // showsAudioVisualizerModule, showsAudioRecorderModule: AppModelModuleStops.cpp.
-ORVANTA_MODULE_VISIBILITY_SETTER(showsImageEditorModule, setShowsImageEditorModule, imageEditor)
-ORVANTA_MODULE_VISIBILITY_SETTER(showsModelViewerModule, setShowsModelViewerModule, modelViewer)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsImageEditorModule, setShowsImageEditorModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsModelViewerModule, setShowsModelViewerModule)
 ORVANTA_LAYOUT_SETTER(bool, showsRorirEvizarModule, setShowsRorirEvizarModule)
-ORVANTA_MODULE_VISIBILITY_SETTER(showsDivaderaArenaModule, setShowsDivaderaArenaModule, divaderaArena)
-ORVANTA_MODULE_VISIBILITY_SETTER(showsRadaRozevModule, setShowsRadaRozevModule, radaRozev)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsDivaderaArenaModule, setShowsDivaderaArenaModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsRadaRozevModule, setShowsRadaRozevModule)
 // showsMoonLanderModule: AppModelLander.cpp.
-ORVANTA_MODULE_VISIBILITY_SETTER(showsWeatherModule, setShowsWeatherModule, weather)
-ORVANTA_MODULE_VISIBILITY_SETTER(showsMoonModule, setShowsMoonModule, moon)
-ORVANTA_MODULE_VISIBILITY_SETTER(showsTidesModule, setShowsTidesModule, tides)
-ORVANTA_MODULE_VISIBILITY_SETTER(showsEarthquakesModule, setShowsEarthquakesModule, earthquakes)
-ORVANTA_MODULE_VISIBILITY_SETTER(showsFlightTrackerModule, setShowsFlightTrackerModule, flightTracker)
-ORVANTA_MODULE_VISIBILITY_SETTER(showsXFeedModule, setShowsXFeedModule, xFeed)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsWeatherModule, setShowsWeatherModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsMoonModule, setShowsMoonModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsTidesModule, setShowsTidesModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsEarthquakesModule, setShowsEarthquakesModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsFlightTrackerModule, setShowsFlightTrackerModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsXFeedModule, setShowsXFeedModule)
 // showsPodcastsModule: AppModelModuleStops.cpp.
-ORVANTA_MODULE_VISIBILITY_SETTER(showsCalendarModule, setShowsCalendarModule, calendar)
-ORVANTA_MODULE_VISIBILITY_SETTER(showsNotepadModule, setShowsNotepadModule, notepad)
-ORVANTA_MODULE_VISIBILITY_SETTER(showsTodoListModule, setShowsTodoListModule, todoList)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsCalendarModule, setShowsCalendarModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsNotepadModule, setShowsNotepadModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsTodoListModule, setShowsTodoListModule)
 // showsAIChatModule: AppModelSettings.cpp.
 // showsVocabularyStudyModule: AppModelModuleStops.cpp.
-ORVANTA_MODULE_VISIBILITY_SETTER(showsDocumentsModule, setShowsDocumentsModule, documents)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsDocumentsModule, setShowsDocumentsModule)
 
-void AppModel::closeHiddenModule(DesktopModule module) {
+void AppModel::closeHiddenModule(DesktopModule module, bool leavesFullDesktop) {
   if (isModuleVisible(module)) return;
   if (isModuleExpanded(module) || menuLaunchedModule_ == module) collapseModule(module);
-  if (fullDesktopModule_ == module) exitFullDesktop();
+  if (leavesFullDesktop && fullDesktopModule_ == module) exitFullDesktop();
 }
 
 // showsSynthesizerModule, showsDJDeckModule, showsVideoEditorModule: AppModelModuleStops.cpp.

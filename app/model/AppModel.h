@@ -649,9 +649,10 @@ class AppModel : public QObject {
   // launch; persisted under `key` when one is given.
   void assignExpansion(bool& storage, bool value, void (AppModel::*changed)(), DesktopModule module,
                        const QString& key = {});
-  // A hidden module leaves no window behind: its expanded panel closes, and
-  // so does the full-desktop view that shows it.
-  void closeHiddenModule(DesktopModule module);
+  // The stop step of a hidden module whose setting names it: its expanded
+  // panel closes, and with `leavesFullDesktop` the Rado Redozuz view that
+  // shows it (the synthesizer, the media editor).
+  void closeHiddenModule(DesktopModule module, bool leavesFullDesktop);
   void persistCalendarEntries();
   // Writes the list; a change in the number of items lays the desktop out.
   void todoItemsDidChange(const DesktopTodoItems& previous);
@@ -781,7 +782,8 @@ class AppModel : public QObject {
   // True once the session ended; false when the power state could not be
   // released (a restoration then retries and ends it later), or when an end
   // already runs. The power service is asked on a worker,
-  // isEndingKeepAwakeSession holding meanwhile.
+  // isEndingKeepAwakeSession holding meanwhile; a start still waiting on it
+  // is waited for first, and its session ended.
   QCoro::Task<bool> endKeepAwakeSession(OptionalText reason);
   QString sessionStatusText() const;
   // The end's time in the short style; none without an end.

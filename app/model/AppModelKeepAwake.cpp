@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTimeZone>
 
+#include <qcoro/qcorosignal.h>
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -182,6 +184,13 @@ QCoro::Task<bool> AppModel::endKeepAwakeSession(OptionalText reason) {
   if (isEndingKeepAwakeSession_) co_return false;
   QPointer<AppModel> self(this);
   setIsEndingKeepAwakeSession(true);
+  // A start still waiting on the power service finishes first, so that its
+  // power is held before this end releases it and no session runs after the
+  // end has answered.
+  while (isStartingKeepAwakeSession_) {
+    co_await qCoro(this, &AppModel::isStartingKeepAwakeSessionChanged);
+    if (!self) co_return false;
+  }
   auto stopping = stopPower();
   const auto stopped = co_await stopping;
   if (!self) co_return false;

@@ -36,7 +36,6 @@ void AppModel::setShowsMoonLanderModule(bool value) {
     // A created module's crawler keeps driving when the lander module goes.
     if (!showsMoonLanderModule_ && moonLander && !moonLander->isPresentingCrawler()) moonLander->dismiss();
     persistLayoutSetting(QStringLiteral("showsMoonLanderModule"), showsMoonLanderModule_);
-    closeHiddenModule(DesktopModule::moonLander);
   });
 }
 

@@ -29,10 +29,9 @@ void AppModel::setShowsDesktopTemperaturePanel(bool value) {
 void AppModel::setShowsAudioVisualizerModule(bool value) {
   assignObserved(*this, showsAudioVisualizerModule_, value, &AppModel::showsAudioVisualizerModuleChanged, [this](bool) {
     persistLayoutSetting(QStringLiteral("showsAudioVisualizerModule"), showsAudioVisualizerModule_);
-    startSystemAudioCaptureUpdate();
     // The detached panel stays detached: it hides while the card is off the
-    // desktop and still shows from the menu. Only Rado Redozuz closes.
-    if (!showsAudioVisualizerModule_ && fullDesktopModule_ == DesktopModule::audioVisualizer) exitFullDesktop();
+    // desktop and still shows from the menu; Rado Redozuz stays too.
+    startSystemAudioCaptureUpdate();
   });
 }
 
@@ -40,7 +39,6 @@ void AppModel::setShowsAudioRecorderModule(bool value) {
   assignObserved(*this, showsAudioRecorderModule_, value, &AppModel::showsAudioRecorderModuleChanged, [this](bool) {
     persistLayoutSetting(QStringLiteral("showsAudioRecorderModule"), showsAudioRecorderModule_);
     if (auto* recorder = audioRecorder(); recorder != nullptr && !showsAudioRecorderModule_) recorder->stopPlayback();
-    closeHiddenModule(DesktopModule::audioRecorder);
   });
 }
 
@@ -49,7 +47,7 @@ void AppModel::setShowsSynthesizerModule(bool value) {
     persistLayoutSetting(QStringLiteral("showsSynthesizerModule"), showsSynthesizerModule_);
     applySynthesizerActivity();
     if (!showsSynthesizerModule_) {
-      closeHiddenModule(DesktopModule::synthesizer);
+      closeHiddenModule(DesktopModule::synthesizer, true);
     }
   });
 }
@@ -62,7 +60,7 @@ void AppModel::setShowsDJDeckModule(bool value) {
     cancelDJAIMix(true);
     if (auto* deck = djDeck()) deck->pause();
     if (auto* deck = djScratchDeck()) deck->pause();
-    closeHiddenModule(DesktopModule::djDeck);
+    closeHiddenModule(DesktopModule::djDeck, false);
   });
 }
 
@@ -72,7 +70,7 @@ void AppModel::setShowsVideoEditorModule(bool value) {
     if (!showsVideoEditorModule_) {
       // Only a made editor can be playing: hiding it makes none.
       if (auto* editor = madeVideoEditor()) editor->pause();
-      closeHiddenModule(DesktopModule::videoEditor);
+      closeHiddenModule(DesktopModule::videoEditor, true);
     }
   });
 }
@@ -83,7 +81,6 @@ void AppModel::setShowsPodcastsModule(bool value) {
     if (auto* podcasts = services_.workServices.podcasts.get(); podcasts != nullptr && !showsPodcastsModule_) {
       podcasts->stopPlayback();
     }
-    closeHiddenModule(DesktopModule::podcasts);
   });
 }
 
@@ -93,7 +90,6 @@ void AppModel::setShowsVocabularyStudyModule(bool value) {
     if (auto* study = services_.workServices.vocabularyStudy.get(); study != nullptr && !showsVocabularyStudyModule_) {
       study->resetPresentation();
     }
-    closeHiddenModule(DesktopModule::vocabularyStudy);
   });
 }
 

@@ -19,7 +19,6 @@ void AppModel::setShowsAIChatModule(bool value) {
       if (auto* dictation = services_.workServices.aiChatDictation.get()) dictation->stop();
       if (services_.xAIRealtimeVoice) services_.xAIRealtimeVoice->stop();
     }
-    closeHiddenModule(DesktopModule::aiChat);
   });
 }
 

@@ -1,7 +1,13 @@
 #include "bench/support/DesktopBench.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFile>
+#include <QThread>
 #include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
@@ -21,6 +27,29 @@ namespace OrvantaBench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+bool benchmarkFailed = false;
+
+// An accessible object: its bus name and path.
+struct AccessibleReference {
+  QString service;
+  QDBusObjectPath path;
+};
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, AccessibleReference& reference) {
+  argument.beginStructure();
+  argument >> reference.service >> reference.path;
+  argument.endStructure();
+  return argument;
+}
+
+QDBusMessage accessibleCall(const QDBusConnection& bus, const AccessibleReference& object, const char* interface,
+                            const char* method, const QVariantList& arguments = {}) {
+  auto call = QDBusMessage::createMethodCall(object.service, object.path.path(), QString::fromUtf8(interface),
+                                             QString::fromUtf8(method));
+  call.setArguments(arguments);
+  return bus.call(call, QDBus::Block, 2000);
+}
 
 template <typename Reply>
 using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -168,6 +197,69 @@ bool DesktopBench::quit(OrvantaTest::ChildProcess& child) {
   return child.process.waitForFinished(20000);
 }
 
+std::optional<QString> DesktopBench::startAccessibilityBus() {
+  const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+  if (!QFile::exists(launcher)) return QStringLiteral("at-spi-bus-launcher is missing: scripts/setup installs at-spi2-core");
+  accessibility_.process.setProcessEnvironment(environment_);
+  accessibility_.process.start(launcher, {QStringLiteral("--launch-immediately")});
+  if (!accessibility_.process.waitForStarted(5000)) return QStringLiteral("at-spi-bus-launcher did not start");
+  auto session = QDBusConnection::connectToBus(environment_.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")),
+                                               QStringLiteral("orvanta-bench-session"));
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (accessibilityAddress_.isEmpty() && Clock::now() < deadline) {
+    const auto reply = session.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+        QStringLiteral("GetAddress")), QDBus::Block, 1000);
+    if (reply.type() == QDBusMessage::ReplyMessage) accessibilityAddress_ = reply.arguments().value(0).toString();
+    else QThread::msleep(50);
+  }
+  if (accessibilityAddress_.isEmpty()) return QStringLiteral("the accessibility bus gave no address");
+  // Qt joins it only when told that assistive technology listens.
+  environment_.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+  return std::nullopt;
+}
+
+std::optional<QRect> DesktopBench::accessibleElement(const QString& name) const {
+  if (accessibilityAddress_.isEmpty()) return std::nullopt;
+  const auto bus = QDBusConnection::connectToBus(accessibilityAddress_, QStringLiteral("orvanta-bench-accessibility"));
+  std::vector<AccessibleReference> pending{
+      {QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))}};
+  // A desktop of one card has a few hundred elements; the bound keeps a
+  // cycle from holding the run.
+  for (int visited = 0; !pending.empty() && visited < 20'000; ++visited) {
+    const AccessibleReference object = pending.back();
+    pending.pop_back();
+    const auto title = accessibleCall(bus, object, "org.freedesktop.DBus.Properties", "Get",
+                                      {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")});
+    if (title.arguments().value(0).value<QDBusVariant>().variant().toString() == name) {
+      const auto extents = accessibleCall(bus, object, "org.a11y.atspi.Component", "GetExtents", {0u});
+      if (extents.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+      int x = 0, y = 0, width = 0, height = 0;
+      const auto argument = extents.arguments().value(0).value<QDBusArgument>();
+      argument.beginStructure();
+      argument >> x >> y >> width >> height;
+      argument.endStructure();
+      return QRect(x, y, width, height);
+    }
+    const auto children = accessibleCall(bus, object, "org.a11y.atspi.Accessible", "GetChildren");
+    if (children.type() != QDBusMessage::ReplyMessage) continue;
+    const auto list = children.arguments().value(0).value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+      AccessibleReference child;
+      list >> child;
+      pending.push_back(child);
+    }
+    list.endArray();
+  }
+  return std::nullopt;
+}
+
+void failBenchmark(benchmark::State& state, const char* reason) {
+  benchmarkFailed = true;
+  state.SkipWithError(reason);
+}
+
 std::optional<double> processCPUSeconds(qint64 pid) {
   QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
   if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -201,5 +293,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return OrvantaBench::benchmarkFailed ? 1 : 0;
 }

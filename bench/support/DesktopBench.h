@@ -8,9 +8,12 @@
 // Owned by one benchmark; everything it starts stops with it.
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 
 #include <xcb/xcb.h>
+
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <functional>
@@ -75,14 +78,28 @@ class DesktopBench {
   // SIGTERM, then waits for the exit.
   static bool quit(OrvantaTest::ChildProcess& child);
 
+  // An accessibility bus on the session bus, as a desktop with assistive
+  // technology has, which the programs launched after it join; the reason
+  // when it did not start.
+  std::optional<QString> startAccessibilityBus();
+  // Where on the screen the launched program shows the element named
+  // `name`; none when no element has that name (or the bus is not started).
+  std::optional<QRect> accessibleElement(const QString& name) const;
+
  private:
   OrvantaTest::DummyTwoScreenServer server_;
   OrvantaTest::PrivateBus bus_;
   OrvantaTest::ChildProcess keyring_;
+  OrvantaTest::ChildProcess accessibility_;
+  QString accessibilityAddress_;
   QProcessEnvironment environment_;
   xcb_connection_t* connection_ = nullptr;
   xcb_atom_t nameAtom_ = 0;
 };
+
+// Ends the benchmark as failed: its error is shown and the program exits
+// non-zero, so that a run collecting the figures notices it gave none.
+void failBenchmark(benchmark::State& state, const char* reason);
 
 // The process's user and system CPU time so far, in seconds.
 std::optional<double> processCPUSeconds(qint64 pid);

@@ -272,20 +272,108 @@ AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::readCatalog() const 
   return catalog;
 }
 
+namespace {
+
+// A work file's entry, read from its start: the files are written compact
+// with sorted keys, so "entry" opens them and a rebuild never reads a score.
+constexpr std::size_t workEntryByteLimit = 64'000;
+constexpr std::size_t workEntryReadChunk = 4'096;
+// What one rebuild may read of all work files together: one work's bound,
+// however many files carry a work's name.
+constexpr std::size_t rebuildByteBudget = aiMusicWorkByteLimit;
+
+enum class EntrySpan { found, incomplete, otherForm };
+
+// The "entry" object at the start of `bytes`, as `span`.
+EntrySpan leadingEntry(std::string_view bytes, std::string_view& span) {
+  std::size_t at = 0;
+  const auto skipSpace = [&] {
+    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\n' || bytes[at] == '\r' || bytes[at] == '\t')) ++at;
+  };
+  for (const std::string_view expected : {std::string_view("{"), std::string_view("\"entry\""), std::string_view(":")}) {
+    skipSpace();
+    const auto available = bytes.substr(std::min(at, bytes.size()), expected.size());
+    if (available != expected.substr(0, available.size())) return EntrySpan::otherForm;
+    if (available.size() < expected.size()) return EntrySpan::incomplete;
+    at += expected.size();
+  }
+  skipSpace();
+  if (at == bytes.size()) return EntrySpan::incomplete;
+  if (bytes[at] != '{') return EntrySpan::otherForm;
+  const std::size_t start = at;
+  int depth = 0;
+  bool inString = false;
+  for (; at < bytes.size(); ++at) {
+    const char each = bytes[at];
+    if (inString) {
+      if (each == '\\') ++at;
+      else if (each == '"') inString = false;
+      continue;
+    }
+    if (each == '"') inString = true;
+    else if (each == '{' || each == '[') ++depth;
+    else if ((each == '}' || each == ']') && --depth == 0) {
+      span = bytes.substr(start, at + 1 - start);
+      return EntrySpan::found;
+    }
+  }
+  return EntrySpan::incomplete;
+}
+
+// The entry of the work file `file`, reading at most `workEntryByteLimit`
+// bytes and no more than `budget` leaves (which it lowers). A file in
+// another form is read whole only when it fits that limit.
+std::optional<nlohmann::json> workEntry(const std::filesystem::path& file, std::size_t& budget) {
+  auto opened = KestrelwoodCore::openRegularFile(file, O_RDONLY);
+  if (!opened) return std::nullopt;
+  const int fd = *opened;
+  const std::size_t limit = std::min(workEntryByteLimit, budget);
+  std::string bytes;
+  std::optional<nlohmann::json> entry;
+  bool otherForm = false;
+  bool ended = false;
+  while (!entry && !ended && bytes.size() < limit) {
+    const std::size_t filled = bytes.size();
+    bytes.resize(std::min(limit, filled + workEntryReadChunk));
+    const ssize_t count = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (count < 0 && errno == EINTR) {
+      bytes.resize(filled);
+      continue;
+    }
+    bytes.resize(filled + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+    if (count <= 0) ended = true;
+    if (otherForm) continue;
+    std::string_view span;
+    const auto found = leadingEntry(bytes, span);
+    if (found == EntrySpan::otherForm) otherForm = true;
+    if (found == EntrySpan::found) entry = KestrelwoodCore::parseJSON(span);
+    if (found == EntrySpan::found && !entry) break;
+  }
+  ::close(fd);
+  // Even an empty file costs its open.
+  budget -= std::min(budget, std::max<std::size_t>(bytes.size(), 512));
+  if (entry || !otherForm || !ended) return entry;
+  const auto json = KestrelwoodCore::parseJSON(bytes);
+  if (!json || !json->is_object() || !json->contains("entry")) return std::nullopt;
+  return (*json)["entry"];
+}
+
+}  // namespace
+
 AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::rebuildCatalog(bool writes) const {
   Catalog catalog;
   catalog.writable = writes;
+  std::size_t budget = rebuildByteBudget;
   std::error_code error;
   for (std::filesystem::directory_iterator it(root_, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (name.size() != 41 || !name.ends_with(".json")) continue;
     const auto id = uuidValue(name.substr(0, 36), "id");
     if (!id) continue;
-    const auto bytes = readBoundedFile(it->path(), aiMusicWorkByteLimit);
-    if (!bytes) continue;
-    const auto json = KestrelwoodCore::parseJSON(*bytes);
-    if (!json || !json->is_object() || !json->contains("entry")) continue;
-    auto entry = decodeEntry((*json)["entry"]);
+    if (budget == 0) break;
+    const auto stored = workEntry(it->path(), budget);
+    if (!stored) continue;
+    auto entry = decodeEntry(*stored);
     if (!entry || entry->id != *id) continue;
     catalog.entries.push_back(std::move(*entry));
   }

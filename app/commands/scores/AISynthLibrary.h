@@ -10,7 +10,8 @@
 // that does not parse or is past its limit is moved aside and rebuilt from
 // the work files, each of which carries its own entry; a link or FIFO in
 // its place stays, the listing comes from the work files and saves write
-// only their work files.
+// only their work files. A rebuild reads only each work's leading entry
+// (64 KB at most) and no more than one work's limit over all of them.
 //
 // Thread: the operations do blocking file work and decode up to 32 MB, so
 // the score command runs them on its own one-thread pool (one writer);

@@ -1,5 +1,7 @@
 #include "app/common/usage/UsageAnalytics.h"
 
+#include "app/common/usage/AccessibilityHidden.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSysInfo>
@@ -49,6 +51,8 @@ UsageProbeView::UsageProbeView(DesktopModule module, UsageAnalytics* recorder, Q
     : QWidget(parent), module_(module) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
+  // Nothing a reader should meet: it only measures.
+  hideNewWidgetFromAccessibility(*this);
   if (recorder) recorder->registerProbe(this);
   if (parent) {
     parent->installEventFilter(this);

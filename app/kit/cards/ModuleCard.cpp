@@ -140,18 +140,12 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   // Every card shows its three option buttons, however long its header.
   controls_ = new ModulePresentationControls(model, module, false, titleRow_);
   keepsItsWidth(*controls_);
-  auto* remove = new DesktopIconButton(QStringLiteral("xmark"), removeHelp(), removeTint(),
-                                       model.usesDarkDesktopAppearance(), [this] { removeFromStack(); }, titleRow_);
-  remove->setObjectName(QStringLiteral("removeButton"));
-  remove->setFixedSize(reorderControlSize, reorderControlSize);
-  remove->setSymbolWeight(QFont::Bold);
+  auto* remove = makeReorderRemoveButton(model, [this] { removeFromStack(); }, titleRow_);
+  remove->setToolTip(removeHelp());
+  remove->setAccessibleName(removeHelp());
   removeButton_ = remove;
   // Only marks the card as draggable: the drag belongs to the whole card.
-  auto* handle = new QLabel(titleRow_);
-  handle->setObjectName(QStringLiteral("dragHandle"));
-  handle->setFixedSize(reorderControlSize, reorderControlSize);
-  handle->setAlignment(Qt::AlignCenter);
-  handle->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* handle = makeReorderDragHandle(titleRow_);
   dragHandle_ = handle;
   row->addWidget(title_, 1);
   row->addWidget(controls_);
@@ -172,6 +166,8 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   titleRow_->setFixedHeight(titleRowHeight);
   titleRow_->installEventFilter(this);
   accessoryRow_->installEventFilter(this);
+  for (QWidget* control : {static_cast<QWidget*>(controls_), static_cast<QWidget*>(removeButton_), dragHandle_})
+    control->installEventFilter(this);
   title_->installEventFilter(this);
   titleRow_->raise();
   accessoryRow_->raise();
@@ -226,24 +222,7 @@ void ModuleCard::applyAppearance() {
   view_->setAttribute(Qt::WA_TransparentForMouseEvents, reordering_);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents, reordering_);
   if (reordering_) {
-    QColor ink = palette.ink;
-    ink.setAlphaF(0.72);
-    // The symbols at their fonts' sizes, inside circles that keep theirs.
-    const double fontScale = scale(model_.appFontSize());
-    const int handleSide = scaledSymbolSide(10, fontScale);
-    static_cast<QLabel*>(dragHandle_)
-        ->setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), ink, handleSide, QFont::DemiBold)
-                        .pixmap(handleSide, handleSide));
-    const int removeSide = scaledSymbolSide(8, fontScale);
-    removeButton_->setIconSize(QSize(removeSide, removeSide));
-    QColor surface = palette.surface;
-    surface.setAlphaF(0.7);
-    const QString circle = QStringLiteral("background: %1; border-radius: %2px;")
-                               .arg(surface.name(QColor::HexArgb))
-                               .arg(reorderControlSize / 2);
-    dragHandle_->setStyleSheet(QStringLiteral("QLabel { %1 }").arg(circle));
-    removeButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; %1 }").arg(circle));
-    removeButton_->update(QStringLiteral("xmark"), removeHelp(), removeTint(), model_.usesDarkDesktopAppearance());
+    styleReorderControls(model_, *removeButton_, *static_cast<QLabel*>(dragHandle_), removeHelp());
   } else {
     pressPosition_.reset();
   }
@@ -252,10 +231,103 @@ void ModuleCard::applyAppearance() {
 
 QString ModuleCard::removeHelp() const { return tr("Remove %1 from the desktop").arg(title(module_)); }
 
+namespace {
+
 // Grey at rest: the red of the button's hover is the warning.
-QColor ModuleCard::removeTint() const {
-  return withAlpha(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink, 0.78);
+QColor reorderRemoveTint(const AppModel& model) {
+  return withAlpha(DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink, 0.78);
 }
+
+}  // namespace
+
+DesktopIconButton* makeReorderRemoveButton(const AppModel& model, std::function<void()> remove, QWidget* parent) {
+  auto* button = new DesktopIconButton(QStringLiteral("xmark"), {}, reorderRemoveTint(model),
+                                       model.usesDarkDesktopAppearance(), std::move(remove), parent);
+  button->setObjectName(QStringLiteral("removeButton"));
+  button->setFixedSize(reorderControlSize, reorderControlSize);
+  button->setSymbolWeight(QFont::Bold);
+  return button;
+}
+
+QLabel* makeReorderDragHandle(QWidget* parent) {
+  auto* handle = new QLabel(parent);
+  handle->setObjectName(QStringLiteral("dragHandle"));
+  handle->setFixedSize(reorderControlSize, reorderControlSize);
+  handle->setAlignment(Qt::AlignCenter);
+  handle->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return handle;
+}
+
+void styleReorderControls(const AppModel& model, DesktopIconButton& remove, QLabel& handle, const QString& removeHelp) {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+  QColor ink = palette.ink;
+  ink.setAlphaF(0.72);
+  // The symbols at their fonts' sizes, inside circles that keep theirs.
+  const double fontScale = scale(model.appFontSize());
+  const int handleSide = scaledSymbolSide(10, fontScale);
+  handle.setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), ink, handleSide, QFont::DemiBold)
+                       .pixmap(handleSide, handleSide));
+  const int removeSide = scaledSymbolSide(8, fontScale);
+  remove.setIconSize(QSize(removeSide, removeSide));
+  QColor surface = palette.surface;
+  surface.setAlphaF(0.7);
+  const QString circle = QStringLiteral("background: %1; border-radius: %2px;")
+                             .arg(surface.name(QColor::HexArgb))
+                             .arg(reorderControlSize / 2);
+  handle.setStyleSheet(QStringLiteral("QLabel { %1 }").arg(circle));
+  remove.setStyleSheet(QStringLiteral("QToolButton { border: none; %1 }").arg(circle));
+  remove.update(QStringLiteral("xmark"), removeHelp, reorderRemoveTint(model), model.usesDarkDesktopAppearance());
+}
+
+void paintDashedGround(QPainter& painter, const QRect& rect, double radius, const QColor& fill, const QColor& outline) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+  painter.fillPath(shape, fill);
+  QPen pen(outline, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+  pen.setDashPattern({4, 4});
+  pen.setMiterLimit(10);
+  painter.setPen(pen);
+  painter.drawPath(shape);
+  painter.restore();
+}
+
+void paintReorderForm(QPainter& painter, const QRect& rect, const AppModel& model, bool swapHighlighted) {
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink;
+  paintDashedGround(painter, rect, reorderCornerRadius, withAlpha(ink, swapHighlighted ? 0.12 : 0.045),
+                    withAlpha(ink, swapHighlighted ? 0.7 : 0.28));
+}
+
+QPixmap arrangementDragPreview(const AppModel& model, const QString& name, qreal devicePixelRatio) {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+  CapsuleDragPreview preview;
+  preview.symbol = QStringLiteral("line.3.horizontal");
+  preview.text = name;
+  // The system's caption, semibold.
+  preview.font = fixedFont(10, QFont::DemiBold);
+  preview.ground = palette.surface;
+  preview.ground.setAlphaF(0.88);
+  preview.ink = palette.ink;
+  preview.ink.setAlphaF(0.86);
+  return capsuleDragPreview(preview, devicePixelRatio);
+}
+
+void runArrangementDrag(QObject& source, const QString& entryID, const QPixmap& preview) {
+  auto& loop = DesktopArrangementDragLoop::shared();
+  if (loop.isRunning()) return;
+  auto* drag = new QDrag(&source);
+  drag->setMimeData(beginArrangementDrag(entryID));
+  drag->setPixmap(preview);
+  drag->setHotSpot(QPoint(12, preview.height() / qRound(preview.devicePixelRatio()) / 2));
+  // The columns keep their entries, this one included, until the loop ends.
+  loop.setRunning(true);
+  drag->exec(Qt::MoveAction);
+  drag->deleteLater();
+  loop.setRunning(false);
+}
+
+QColor ModuleCard::removeTint() const { return reorderRemoveTint(model_); }
 
 QString ModuleCard::shownTitle() const { return title_->shownTitle(); }
 
@@ -268,6 +340,12 @@ void ModuleCard::followViewHeading() {
 bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
   // A part of the title row changed its size hint (the text size, a state).
   if ((watched == titleRow_ || watched == accessoryRow_) && event->type() == QEvent::LayoutRequest) fitTitleRow();
+  // The row's controls came or went (the rearrange form and back): the
+  // title takes the room they now leave at once.
+  if ((watched == controls_ || watched == removeButton_ || watched == dragHandle_) &&
+      (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+    fitTitleRow();
+  }
   if (watched == title_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
     expandToggle_->keepWithin(title_->mapTo(this, QPoint(title_->width(), 0)).x() + 4);
   }
@@ -288,6 +366,7 @@ void ModuleCard::takeTitleAccessory() {
   }
   QWidget* accessory = moduleTitleAccessory(view_);
   if (!accessory || accessory->parentWidget() == titleRow_ || accessory->parentWidget() == accessoryRow_) return;
+  if (moduleTitleAccessoryHoldsFullDesktop(view_)) controls_->setOffersPresentation(false);
   if (moduleTitleAccessoryHoldsPresentation(view_)) {
     controls_->setOffersPresentation(false);
     controls_->setOffersCollapse(false);
@@ -379,28 +458,12 @@ void ModuleCard::resizeEvent(QResizeEvent* event) {
 }
 
 void ModuleCard::paintEvent(QPaintEvent*) {
-  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  if (reordering_) {
-    // The content keeps the surface it is drawn for: dark ink over a black
-    // backdrop would vanish without it.
-    paintModuleCardSurface(painter, rect(), model_);
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), reorderCornerRadius, reorderCornerRadius);
-    QColor fill = palette.ink;
-    fill.setAlphaF(swapHighlighted_ ? 0.12 : 0.045);
-    painter.fillPath(shape, fill);
-    QColor outline = palette.ink;
-    outline.setAlphaF(swapHighlighted_ ? 0.7 : 0.28);
-    QPen pen(outline, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setDashPattern({4, 4});
-    pen.setMiterLimit(10);
-    painter.setPen(pen);
-    painter.drawPath(shape);
-    return;
-  }
+  // The content keeps the surface it is drawn for while rearranged too: dark
+  // ink over a black backdrop would vanish without it.
   paintModuleCardSurface(painter, rect(), model_);
+  if (reordering_) paintReorderForm(painter, rect(), model_, swapHighlighted_);
 }
 
 void paintModuleCardSurface(QPainter& painter, const QRect& rect, const AppModel& model) {
@@ -467,17 +530,7 @@ void ModuleCard::setSwapHighlighted(bool highlighted) {
 }
 
 QPixmap ModuleCard::arrangementDragPreview() const {
-  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
-  CapsuleDragPreview preview;
-  preview.symbol = QStringLiteral("line.3.horizontal");
-  preview.text = fullTitle_;
-  preview.font = QApplication::font();
-  preview.font.setWeight(QFont::DemiBold);
-  preview.ground = palette.surface;
-  preview.ground.setAlphaF(0.88);
-  preview.ink = palette.ink;
-  preview.ink.setAlphaF(0.86);
-  return capsuleDragPreview(preview, devicePixelRatioF());
+  return Orvanta::arrangementDragPreview(model_, fullTitle_, devicePixelRatioF());
 }
 
 void ModuleCard::mousePressEvent(QMouseEvent* event) {
@@ -499,20 +552,7 @@ void ModuleCard::mouseMoveEvent(QMouseEvent* event) {
   QFrame::mouseMoveEvent(event);
 }
 
-void ModuleCard::startArrangementDrag() {
-  auto& loop = DesktopArrangementDragLoop::shared();
-  if (loop.isRunning()) return;
-  auto* drag = new QDrag(this);
-  drag->setMimeData(beginArrangementDrag(entryID()));
-  const QPixmap preview = arrangementDragPreview();
-  drag->setPixmap(preview);
-  drag->setHotSpot(QPoint(12, preview.height() / qRound(preview.devicePixelRatio()) / 2));
-  // The columns keep their cards, this one included, until the loop ends.
-  loop.setRunning(true);
-  drag->exec(Qt::MoveAction);
-  drag->deleteLater();
-  loop.setRunning(false);
-}
+void ModuleCard::startArrangementDrag() { runArrangementDrag(*this, entryID(), arrangementDragPreview()); }
 
 void ModuleCard::mouseReleaseEvent(QMouseEvent* event) {
   pressPosition_.reset();

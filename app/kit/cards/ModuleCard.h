@@ -19,6 +19,7 @@
 
 class QLabel;
 class QPainter;
+class QPixmap;
 
 namespace Orvanta {
 
@@ -46,6 +47,27 @@ void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkD
 // `text` as it fits in `width` pixels of `font`: whole, or cut at the end
 // with "…" (plain text, never markup).
 QString elidedTitle(const QString& text, const QFont& font, int width);
+
+// A rounded rectangle of `radius` filled with `fill` under a dashed outline
+// (4 on, 4 off): the rearranging desktop's grounds.
+void paintDashedGround(QPainter& painter, const QRect& rect, double radius, const QColor& fill, const QColor& outline);
+// The reorder form every stack entry takes while the stacks are rearranged,
+// built-in or created: over the card's surface the ink fill (0.045, a swap's
+// target 0.12) and the dashed outline (0.28, or 0.7).
+void paintReorderForm(QPainter& painter, const QRect& rect, const AppModel& model, bool swapHighlighted);
+// Its two controls: the remove button ("xmark", 8 points bold, 20 x 20) and
+// the drag handle ("line.3.horizontal", 10 points semibold), which only
+// marks the entry as draggable.
+DesktopIconButton* makeReorderRemoveButton(const AppModel& model, std::function<void()> remove, QWidget* parent);
+QLabel* makeReorderDragHandle(QWidget* parent);
+// Their look in the current appearance and text size; `removeHelp` is the
+// remove button's help and accessibility label.
+void styleReorderControls(const AppModel& model, DesktopIconButton& remove, QLabel& handle, const QString& removeHelp);
+// The capsule shown under the pointer while an entry named `name` is dragged.
+QPixmap arrangementDragPreview(const AppModel& model, const QString& name, qreal devicePixelRatio);
+// Drags the entry `entryID` from `source`; the columns keep their entries
+// until the drag has ended.
+void runArrangementDrag(QObject& source, const QString& entryID, const QPixmap& preview);
 
 class ModuleCard : public QFrame {
   Q_OBJECT

@@ -63,12 +63,14 @@ ModuleSettingsButton::ModuleSettingsButton(AppModel& model, DesktopModule module
                                            bool showsTitle, QWidget* parent)
     : ModuleSettingsButton(model, module, Unmade{}, parent) {
   if (showsTitle) {
-    auto* button = new QToolButton(this);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setAutoRaise(true);
-    button->setText(discoveryText(title.toUtf8().constData()));
-    button->setIcon(symbolIcon(QStringLiteral("gearshape"), palette().color(QPalette::ButtonText), 16));
+    // The plain button: gear and title in the text colour around it, no
+    // frame or panel under the pointer, where they take the hover colour.
+    auto* button = new HoverButton(discoveryText(title.toUtf8().constData()), this);
+    button->setLeadingSymbol(QStringLiteral("gearshape"));
+    button->setSymbolSize(16);
     adopt(button);
+    followsTextColour_ = true;
+    followTextColour();
   } else {
     adopt(new DesktopIconButton(QStringLiteral("gearshape"), helpText(), discoveryInk(isDark()), isDark(),
                                 [this] { activate(); }, this));
@@ -104,6 +106,19 @@ QString ModuleSettingsButton::helpText() const { return discoveryText("Settings 
 void ModuleSettingsButton::keepDarkScheme() {
   keepsDarkScheme_ = true;
   applyAppearance();
+}
+
+void ModuleSettingsButton::followTextColour() {
+  auto* button = qobject_cast<HoverButton*>(button_);
+  if (!button || !followsTextColour_) return;
+  const QColor text = palette().color(QPalette::WindowText);
+  button->setLightInk(text.lightnessF() > 0.5);
+  button->setTitleColor(text);
+}
+
+void ModuleSettingsButton::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) followTextColour();
 }
 
 bool ModuleSettingsButton::isDark() const { return keepsDarkScheme_ || model_.usesDarkDesktopAppearance(); }

@@ -52,7 +52,12 @@ class ModuleSettingsButton : public QWidget {
   // Light whatever the desktop's appearance, over a dark scene.
   void keepDarkScheme();
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  // The titled form's gear and title take the text colour around them.
+  void followTextColour();
   struct Unmade {};
   ModuleSettingsButton(AppModel& model, DesktopModule module, Unmade, QWidget* parent);
   void adopt(QAbstractButton* button);
@@ -63,6 +68,7 @@ class ModuleSettingsButton : public QWidget {
   DesktopModule module_;
   QAbstractButton* button_ = nullptr;
   bool keepsDarkScheme_ = false;
+  bool followsTextColour_ = false;
 };
 
 class ModuleDesktopButton : public QWidget {

@@ -141,8 +141,9 @@ void ModulePresentationControls::refresh() {
     optionsButton_->update(QStringLiteral("ellipsis"), tr("Options for %1").arg(title(module_)), tint, dark);
   }
   closeButton_->update(QStringLiteral("xmark"), tr("Close"), tint, dark);
-  // Close only collapses: a compact card has nothing to close.
-  closeButton_->setHidden(!isFullDesktop() && !(offersCollapse_ && model_.isModuleExpanded(module_)));
+  // In every header; beside a view's own collapse it shows only to leave
+  // Rado Redozuz.
+  closeButton_->setHidden(!isFullDesktop() && !offersCollapse_);
   presentationButton_->update(isFullDesktop() ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                               : QStringLiteral("rectangle.inset.filled"),
                               presentationText(), tint, dark);

@@ -39,7 +39,8 @@ class ModulePresentationControls : public QWidget {
   void minimize();
   void changePresentation();
 
-  // Close is offered while there is something to collapse.
+  // Close is offered in every header (beside a view's own collapse, only in
+  // Rado Redozuz).
   bool offersClose() const;
   // The narrow title row of a card whose name is long gives the hidden close
   // button's place to the name; elsewhere the place is kept, so the buttons

@@ -53,8 +53,52 @@ void setModuleTitleAccessoryHoldsPresentation(QWidget* view) {
   if (view) view->setProperty("moduleTitleAccessoryHoldsPresentation", true);
 }
 
+void setModuleTitleAccessoryHoldsFullDesktop(QWidget* view) {
+  if (view) view->setProperty("moduleTitleAccessoryHoldsFullDesktop", true);
+}
+
+bool moduleTitleAccessoryHoldsFullDesktop(const QWidget* view) {
+  return view && view->property("moduleTitleAccessoryHoldsFullDesktop").toBool();
+}
+
 bool moduleTitleAccessoryHoldsPresentation(const QWidget* view) {
   return view && view->property("moduleTitleAccessoryHoldsPresentation").toBool();
+}
+
+namespace {
+
+constexpr char heightKeeperName[] = "expandedContentHeightKeeper";
+
+class ExpandedContentHeightKeeper final : public QObject {
+ public:
+  ExpandedContentHeightKeeper(QWidget& holder, std::function<void(double)> keep)
+      : QObject(&holder), keep_(std::move(keep)) {
+    setObjectName(QLatin1String(heightKeeperName));
+  }
+  void keep(double height) const {
+    if (keep_) keep_(height);
+  }
+
+ private:
+  std::function<void(double)> keep_;
+};
+
+}  // namespace
+
+bool reportExpandedContentHeight(const QWidget& view, double height) {
+  for (const QWidget* up = view.parentWidget(); up; up = up->parentWidget()) {
+    if (auto* keeper = up->findChild<QObject*>(QLatin1String(heightKeeperName), Qt::FindDirectChildrenOnly)) {
+      // Found by its name: it has no meta-object of its own.
+      static_cast<ExpandedContentHeightKeeper*>(keeper)->keep(height);
+      return true;
+    }
+  }
+  return false;
+}
+
+void keepExpandedContentHeights(QWidget& holder, std::function<void(double)> keep) {
+  delete holder.findChild<QObject*>(QLatin1String(heightKeeperName), Qt::FindDirectChildrenOnly);
+  new ExpandedContentHeightKeeper(holder, std::move(keep));
 }
 
 void setModuleTitleWholeBeforeAccessory(QWidget* view) {
@@ -144,7 +188,12 @@ QWidget* builtModuleView(DesktopModule module, AppModel& model, QWidget* parent)
   // frame that its card lays its title row and controls over.
   auto* view = new QWidget(parent);
   view->setObjectName(QStringLiteral("moduleView.") + rawValueString(module));
-  view->setFixedHeight(static_cast<int>(std::ceil(moduleViewHeight(model, module))));
+  const auto fit = [view, &model, module] {
+    view->setFixedHeight(static_cast<int>(std::ceil(moduleViewHeight(model, module))));
+  };
+  fit();
+  // As tall as its estimate at the text size shown now.
+  QObject::connect(&model, &AppModel::appFontSizeChanged, view, fit);
   return view;
 }
 

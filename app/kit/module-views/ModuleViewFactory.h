@@ -41,6 +41,10 @@ QWidget* moduleTitleLeadingAccessory(const QWidget* view);
 // out its Rado Redozuz button and the close that would only collapse, so the
 // row shows one of each.
 void setModuleTitleAccessoryHoldsPresentation(QWidget* view);
+// The accessory holds the view's own Rado Redozuz button only (Documents'):
+// the card leaves out its own, and keeps its close.
+void setModuleTitleAccessoryHoldsFullDesktop(QWidget* view);
+bool moduleTitleAccessoryHoldsFullDesktop(const QWidget* view);
 // The same for an expanded view's header: the expanded panel's title bar
 // (and a Rado Redozuz view's header) takes it after the title, so that the
 // view's own buttons share that one row.
@@ -63,6 +67,14 @@ std::optional<double> moduleTitleMinimumScale(const QWidget* view);
 inline constexpr char moduleViewHeadingProperty[] = "moduleViewHeading";
 void setModuleViewHeading(QWidget* view, const ModuleHeading& heading);
 std::optional<ModuleHeading> moduleViewHeading(const QWidget* view);
+
+// A view that reports its content height (the vocabulary study) hands it to
+// the nearest holder above it that keeps such heights (the expanded panel,
+// which sizes itself from it): answers false where none is (a column), and
+// the view keeps the height where its column reads it.
+bool reportExpandedContentHeight(const QWidget& view, double height);
+// `holder` keeps the heights its views report, through `keep`.
+void keepExpandedContentHeights(QWidget& holder, std::function<void(double)> keep);
 
 // The chat's composer controls that a stack holding the chat shows at its
 // bottom while the chat's input is pinned there; null until the chat views

@@ -9,7 +9,6 @@ namespace Orvanta {
 
 namespace {
 
-constexpr double expandedMargin = 28;
 constexpr int noteLineLimit = 15;
 
 double expandedBase(const AppModel& model, DesktopModule module) {
@@ -33,7 +32,7 @@ double expandedBase(const AppModel& model, DesktopModule module) {
 }  // namespace
 
 double desktopExpandedModuleEstimatedHeight(const AppModel& model, DesktopModule module) {
-  return desktopLayoutScale(model.appFontSize()) * expandedBase(model, module) + expandedMargin;
+  return desktopLayoutScale(model.appFontSize()) * expandedBase(model, module) + expandedContentMargin;
 }
 
 }  // namespace Orvanta

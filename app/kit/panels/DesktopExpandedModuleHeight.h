@@ -9,6 +9,9 @@ namespace Orvanta {
 
 class AppModel;
 
+// The fixed part, in points, also added to a height the content reports.
+inline constexpr double expandedContentMargin = 28;
+
 double desktopExpandedModuleEstimatedHeight(const AppModel& model, DesktopModule module);
 
 }  // namespace Orvanta

@@ -17,6 +17,7 @@
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/controls/ContentShadow.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/panels/DesktopExpandedModuleHeight.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
@@ -112,6 +113,7 @@ void DesktopExpandedModuleRoot::rebuild() {
   scroll_ = nullptr;
   moduleContent_ = nullptr;
   shown_ = module;
+  expandedVocabularyHeight_.reset();
   // Without a compositor the window takes the rounded shape drawn here.
   if (auto* panel = qobject_cast<ExpandedModulePanel*>(window())) {
     panel->setCardCornerRadius(!module         ? std::nullopt
@@ -191,19 +193,29 @@ void DesktopExpandedModuleRoot::rebuild() {
     // The recorder keeps its indicators; the rest scroll without.
     scroll_->setVerticalScrollBarPolicy(*module == DesktopModule::audioRecorder ? Qt::ScrollBarAsNeeded
                                                                                : Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    moduleContent_ = moduleView(*module, model_, nullptr);
+    // A view that reports its height tells this panel, not its column.
+    keepExpandedContentHeights(*body_, [this](double height) {
+      expandedVocabularyHeight_ = height;
+      fitContent();
+    });
+    // Made inside the panel, so that it knows where it is from the start.
+    moduleContent_ = moduleView(*module, model_, scroll_);
     scroll_->setWidget(moduleContent_);
+    // No style sheet: one would hold the content's fonts at the text size
+    // they were polished with.
+    makeSeeThrough(*scroll_);
     column->addWidget(scroll_, 1);
   }
   // Without a header row of the view's, the title keeps to the leading edge.
   if (titleBar_ && !barHasAccessory) static_cast<QBoxLayout*>(titleBar_->layout())->addStretch(1);
   attachUsageProbe(model_.usageRecorder(), *module, body_);
-  // The palette's shadow under the title bar's texts and controls. The
-  // modules' own contents are left as they are: an effect on each of their
-  // texts made some of them (the lander's) taller than the panel.
-  if (titleBar_) shadeStillContent(*titleBar_, palette.shadow);
+  // The palette's shadow under the texts and controls of the title bar and
+  // of the module's content (a moving canvas draws its own). The lander's
+  // own view keeps its texts as they are: an effect on each of its wrapped
+  // lines made it taller than the panel.
+  if (*module != DesktopModule::moonLander || !ownView) {
+    shadeStillContent(*body_, palette.shadow);
+  }
   layout_->addWidget(body_);
   fitContent();
   body_->show();
@@ -217,7 +229,10 @@ void DesktopExpandedModuleRoot::fitContent() {
   }
   if (!moduleContent_ || !shown_) return;
   const int contentWidth = static_cast<int>(expandedPresentationWidth(width()));
-  int contentHeight = static_cast<int>(std::ceil(desktopExpandedModuleEstimatedHeight(model_, *shown_)));
+  int contentHeight = static_cast<int>(std::ceil(
+      *shown_ == DesktopModule::vocabularyStudy && expandedVocabularyHeight_
+          ? desktopLayoutScale(model_.appFontSize()) * *expandedVocabularyHeight_ + expandedContentMargin
+          : desktopExpandedModuleEstimatedHeight(model_, *shown_)));
   // Never below what the content needs at its width: an estimate that falls
   // short (a larger text size, a wider tile row) must not squeeze its texts.
   if (const QLayout* content = moduleContent_->layout()) {

@@ -78,6 +78,9 @@ class DesktopExpandedModuleRoot : public QWidget {
   QScrollArea* scroll_ = nullptr;
   QWidget* moduleContent_ = nullptr;
   std::optional<DesktopModule> shown_;
+  // The content height the vocabulary study reported here, in points: the
+  // panel's height follows it; its column's stays the model's.
+  std::optional<double> expandedVocabularyHeight_;
 };
 
 }  // namespace Orvanta

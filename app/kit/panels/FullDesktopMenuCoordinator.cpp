@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/model/AppModel.h"
 #include "app/kit/text/EditableTextResponder.h"
@@ -68,9 +70,14 @@ FullDesktopMenuCoordinator::FullDesktopMenuCoordinator(AppModel& model, Applicat
     box->show();
   };
   quitApplication = [] { QCoreApplication::quit(); };
+  // The panel's two keys are taken before Qt's shortcut map sees them: a
+  // main window's application-wide Ctrl+K would make the key ambiguous, and
+  // a menu bar left holding the keyboard would swallow the next Escape.
+  qApp->installEventFilter(this);
 }
 
 FullDesktopMenuCoordinator::~FullDesktopMenuCoordinator() {
+  if (qApp) qApp->removeEventFilter(this);
   if (installedMenu_ && host_.mainMenu() == installedMenu_) host_.setMainMenu(previousMainMenu_);
   delete installedMenu_.data();
 }
@@ -96,7 +103,12 @@ void FullDesktopMenuCoordinator::restore() {
   if (!activeModule_) return;
   host_.setMainMenu(previousMainMenu_);
   if (previousActivationPolicy_) host_.setActivationPolicy(*previousActivationPolicy_);
-  delete installedMenu_.data();
+  // Later: a key that left Rado Redozuz may still be on its way to the bar.
+  if (installedMenu_) {
+    installedMenu_->hide();
+    installedMenu_->deleteLater();
+    installedMenu_ = nullptr;
+  }
   activeModule_.reset();
   previousActivationPolicy_.reset();
   previousMainMenu_ = nullptr;
@@ -138,9 +150,10 @@ QMenuBar* FullDesktopMenuCoordinator::buildMainMenu(DesktopModule module) {
   QMenu* app = addMenu(*bar, QStringLiteral("Orvanta"));
   addItem(*app, tr("About Orvanta"), FullDesktopMenuAction::showAbout);
   app->addSeparator();
-  // Escape is this item's alone in every Rado Redozuz view: a view's own
-  // shortcut for it made the key ambiguous, and neither left.
-  addItem(*app, tr("Exit Rado Redozuz"), FullDesktopMenuAction::exitFullDesktop, QKeySequence(Qt::Key_Escape));
+  // Escape is this item's alone in every Rado Redozuz view (`eventFilter`
+  // performs it); the key is shown here and never enters the shortcut map.
+  addItem(*app, tr("Exit Rado Redozuz"), FullDesktopMenuAction::exitFullDesktop, QKeySequence(Qt::Key_Escape))
+      ->setShortcutContext(Qt::WidgetShortcut);
   app->addSeparator();
   addItem(*app, tr("Quit Orvanta"), FullDesktopMenuAction::quitTessarine, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -153,7 +166,8 @@ QMenuBar* FullDesktopMenuCoordinator::buildMainMenu(DesktopModule module) {
   }
 
   QMenu* view = addMenu(*bar, tr("View"));
-  addItem(*view, tr("Search modules"), FullDesktopMenuAction::searchModules, QKeySequence(Qt::CTRL | Qt::Key_K));
+  addItem(*view, tr("Search modules"), FullDesktopMenuAction::searchModules, QKeySequence(Qt::CTRL | Qt::Key_K))
+      ->setShortcutContext(Qt::WidgetShortcut);
   view->addSeparator();
   // One key, two items: the application menu's takes it, this one only shows it.
   addItem(*view, tr("Exit Rado Redozuz"), FullDesktopMenuAction::exitFullDesktop, QKeySequence(Qt::Key_Escape))
@@ -326,6 +340,56 @@ void FullDesktopMenuCoordinator::perform(QAction* item) {
       return;
     default: return performVideoAction(item, *action, responder);
   }
+}
+
+QAction* FullDesktopMenuCoordinator::panelKeyItem(const QKeyEvent& key) const {
+  const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+  if (key.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) return item(tr("Exit Rado Redozuz"));
+  if (key.key() == Qt::Key_K && modifiers == Qt::ControlModifier) return item(tr("Search modules"));
+  return nullptr;
+}
+
+bool FullDesktopMenuCoordinator::inPanel(const QObject* receiver, bool& inMenu) const {
+  inMenu = false;
+  QWidget* panel = installedMenu_ ? installedMenu_->window() : nullptr;
+  if (!panel || !receiver) return false;
+  if (const auto* widget = qobject_cast<const QWidget*>(receiver)) {
+    if (widget->window() == panel) return true;
+    if (!qobject_cast<const QMenu*>(widget)) return false;
+    for (const QObject* owner = widget->parent(); owner; owner = owner->parent()) {
+      if (owner == installedMenu_) return inMenu = true;
+    }
+    return false;
+  }
+  // A view drawn in a window of its own inside the panel (a GL surface).
+  if (const auto* window = qobject_cast<const QWindow*>(receiver)) {
+    const QWindow* top = window;
+    while (top->parent()) top = top->parent();
+    return top == panel->windowHandle();
+  }
+  return false;
+}
+
+bool FullDesktopMenuCoordinator::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !activeModule_ || !installedMenu_)
+    return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  QAction* target = panelKeyItem(*key);
+  bool inMenu = false;
+  if (!target || !inPanel(watched, inMenu)) return false;
+  if (type == QEvent::ShortcutOverride) {
+    // Taken here: the shortcut map is not asked, the press comes as a key.
+    key->accept();
+    return true;
+  }
+  // Escape in an open menu closes that menu.
+  if (inMenu && key->key() == Qt::Key_Escape) return false;
+  if (inMenu) {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+  perform(target);
+  return true;
 }
 
 void FullDesktopMenuCoordinator::exitFullDesktop() {

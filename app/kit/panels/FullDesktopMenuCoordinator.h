@@ -28,6 +28,7 @@
 #include "app/common/DesktopModule.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QVBoxLayout;
 
@@ -106,8 +107,17 @@ class FullDesktopMenuCoordinator : public QObject {
   std::function<void()> showAboutPanel;
   std::function<void()> quitApplication;
 
+ protected:
+  // Ctrl+K and Escape pressed anywhere in the menu bar's window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QMenuBar* buildMainMenu(DesktopModule module);
+  // The item a press of `key` performs in the installed bar's window; none
+  // for every other key.
+  QAction* panelKeyItem(const QKeyEvent& key) const;
+  // Whether `receiver` lies in the installed bar's window, or is one of its menus.
+  bool inPanel(const QObject* receiver, bool& inMenu) const;
   QMenu* addMenu(QMenuBar& bar, const QString& title);
   QAction* addItem(QMenu& menu, const QString& title, FullDesktopMenuAction action, const QKeySequence& key = {},
                    const QString& represented = {});

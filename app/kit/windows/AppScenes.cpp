@@ -212,6 +212,8 @@ AppSceneWindow* AppScenes::openWindow(AppScene scene, std::optional<DesktopModul
   if (reuses) {
     for (auto* window : windows(scene)) {
       if (window->module() != module) continue;
+      // A minimized window comes back first: raising it alone shows nothing.
+      if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
       window->show();
       window->raise();
       window->activateWindow();

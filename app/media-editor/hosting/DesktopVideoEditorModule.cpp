@@ -156,7 +156,9 @@ class VideoEditorCardLanes final : public QWidget {
 class VideoEditorCardRuler final : public MediaTimelineRuler {
  public:
   VideoEditorCardRuler(VideoEditorModel& editor, QWidget* parent) : MediaTimelineRuler(parent), editor_(editor) {
+    // It only pictures the project's length.
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    hideFromAccessibility(*this);
     connect(&editor, &VideoEditorModel::durationChanged, this, &VideoEditorCardRuler::fit);
   }
 
@@ -395,6 +397,8 @@ void DesktopVideoEditorModule::refresh() {
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
   // The title row holds the add button now, outside this view's children.
   add_->setLightInk(dark);
+  // Dimmer than the title at rest; brightens under the pointer.
+  add_->setTitleColor(videoEditorInk(model_, 0.52));
   const QColor tint = videoEditorInk(model_, 0.56);
   // As large as the card's 21-point text would be.
   const int dropSide = std::max(1, int(std::lround(21 * scale(model_.appFontSize()))));

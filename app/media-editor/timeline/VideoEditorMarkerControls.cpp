@@ -54,7 +54,9 @@ VideoEditorMarkerControls::VideoEditorMarkerControls(VideoEditorModel& editor, V
   connect(save_, &QPushButton::clicked, this, &VideoEditorMarkerControls::saveEdit);
   connect(name_, &QLineEdit::textChanged, this, &VideoEditorMarkerControls::refresh);
   connect(time_, &QLineEdit::textChanged, this, &VideoEditorMarkerControls::refresh);
+  // The extent changes before the rebuild gives the new duration.
   connect(&editor, &VideoEditorModel::timelineExtentChanged, this, &VideoEditorMarkerControls::refresh);
+  connect(&editor, &VideoEditorModel::durationChanged, this, &VideoEditorMarkerControls::refresh);
   refresh();
 }
 

@@ -118,6 +118,15 @@ QRectF muteRect(const QRectF& block, double handle, double levelWidth) {
   return {block.right() - handle - 7 - std::max(levelWidth, 0.0) - 1 - side, block.bottom() - 8 - side, side, side};
 }
 
+VideoEditorBlockLabelRows blockLabelRows(const QRectF& content, double titleHeight, double infoHeight) {
+  constexpr double padding = 7;
+  constexpr double gap = 5;
+  const double top = content.center().y() - (titleHeight + gap + infoHeight) / 2;
+  const double width = std::max(content.width() - 2 * padding, 0.0);
+  const QRectF title(content.left() + padding, top, width, titleHeight);
+  return {title, QRectF(title.left(), title.bottom() + gap, width, infoHeight)};
+}
+
 double clipBlockWidth(double duration, double pointsPerSecond) {
   const double width = duration * pointsPerSecond;
   return std::isfinite(width) ? std::max(width, 1.0) : 1.0;
@@ -430,7 +439,9 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   painter.setPen(titleInk);
   // Symbols as tall as the title's line, 5 apart.
   const double side = QFontMetricsF(title).height();
-  const QRectF titleRow(inner.left() + 7, block.top() + 8, std::max(inner.width() - 14, 0.0), std::max(12.0, side));
+  const QFont info = infoFont();
+  const auto rows = blockLabelRows(inner, std::max(12.0, side), std::max(11.0, QFontMetricsF(info).height()));
+  const QRectF& titleRow = rows.title;
   const auto symbolAt = [&](double x) { return QRectF(x, titleRow.center().y() - side / 2, side, side); };
   QStringList flags;
   if (c->isReversed) flags << QStringLiteral("backward.end.fill");
@@ -455,14 +466,13 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   painter.setFont(fitted);
   painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(fitted).elidedText(c->title, Qt::ElideRight, static_cast<int>(titleArea.width())));
-  painter.setFont(title);
-  const QFont info = infoFont();
   painter.setFont(info);
   painter.setPen(timelineTint(ink, 0.44));
   const double duration = block.width() / std::max(pps, 1e-9);
   const QString infoText = MediaTimelineRuler::timeLabel(duration, RoundingRule::towardZero);
-  const QRectF infoRow(titleRow.left(), titleRow.bottom() + 4, std::max(titleRow.width() - 46, 0.0),
-                       std::max(11.0, QFontMetricsF(info).height()));
+  QRectF infoRow = rows.info;
+  // The level and its mute button keep the row's trailing end.
+  infoRow.setWidth(std::max(infoRow.width() - 46, 0.0));
   painter.drawText(infoRow, Qt::AlignLeft | Qt::AlignVCenter, infoText);
   if (c->trimStart > 0 || c->trimEnd > 0) {
     const double infoSide = QFontMetricsF(info).ascent();

@@ -67,6 +67,14 @@ QFont shrunkToFit(QFont font, const QString& text, double width, double smallest
 // a level text `levelWidth` wide.
 QRectF muteRect(const QRectF& block, double handle, double levelWidth);
 
+// A block's labels: the title row over the info row, 5 apart, the stack
+// centred in the block's content (between its grips), 7 in from its sides.
+struct VideoEditorBlockLabelRows {
+  QRectF title;
+  QRectF info;
+};
+VideoEditorBlockLabelRows blockLabelRows(const QRectF& content, double titleHeight, double infoHeight);
+
 // Width of a block: its timeline length at the scale, at least 1 point; the
 // grip zones at each end, min(width / 3, 18).
 double clipBlockWidth(double duration, double pointsPerSecond);

@@ -474,6 +474,13 @@ void VideoEditorInspectorColumn::applyAppearance() {
                                                                  titleShadow_}) {
     control->setPalette(controls);
   }
+  // The project's name is a plain text in the workbench's foreground: no
+  // box, no border.
+  QPalette name = projectName_->palette();
+  name.setColor(QPalette::Base, Qt::transparent);
+  name.setColor(QPalette::Text, ink);
+  name.setColor(QPalette::PlaceholderText, placeholder);
+  projectName_->setPalette(name);
   QPalette accent = linked_->palette();
   accent.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
   linked_->setPalette(accent);

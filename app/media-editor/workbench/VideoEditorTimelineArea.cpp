@@ -1,4 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorTimelineArea.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/dialogs/DestructiveMenuEntries.h"
 #include "app/kit/dialogs/SheetOpening.h"
@@ -247,8 +248,8 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   row->addWidget(scroll_, 1);
   content_ = new QWidget(scroll_);
   content_->setObjectName(QStringLiteral("videoEditorTimelineContent"));
-  content_->setAutoFillBackground(false);
   scroll_->setWidget(content_);
+  makeSeeThrough(*scroll_);
   viewport_ = new VideoEditorTimelineViewport(this);
   viewport_->attach(scroll_);
 

@@ -1,4 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/dialogs/SheetOpening.h"
 
@@ -227,7 +228,6 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   // The pane's own rounded ground shows through.
   scroll->viewport()->setAutoFillBackground(false);
   auto* column2 = new QWidget(scroll);
-  column2->setAutoFillBackground(false);
   auto* inspectorColumn = new QVBoxLayout(column2);
   inspectorColumn->setContentsMargins(0, 0, 0, 0);
   inspectorColumn->addStretch(1);
@@ -247,6 +247,7 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
     makeInspectorColumn();
   }
   scroll->setWidget(column2);
+  makeSeeThrough(*scroll);
   // The rows' values end at the column's right edge: keep them off the bar while it shows.
   connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, column2, [inspectorColumn](int, int maximum) {
     inspectorColumn->setContentsMargins(0, 0, maximum > 0 ? 8 : 0, 0);

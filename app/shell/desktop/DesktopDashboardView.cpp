@@ -36,6 +36,7 @@
 #include "app/kit/windows/FirstFrame.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/cards/CreatedModuleDesktopCard.h"
+#include "app/kit/cards/CreatedModuleReorderFrame.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModuleCardArrival.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
@@ -463,6 +464,7 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   if (deleted) returnFreedMemorySoon();
   cards_.clear();
   createdCards_.clear();
+  createdRows_.clear();
   const bool wasMakingViews = !std::exchange(waitingRows_, {}).isEmpty();
   viewTurn_->stop();
   // Where each card starts: made cards by their size, the others by their
@@ -495,8 +497,12 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
       QWidget* card = createdModuleCardView(model_, *module, stack_);
       if (!card) card = new CreatedModuleDesktopCard(model_, *module, stack_);
       card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
-      addRow(card);
+      // Its row takes the reorder form a built-in card has.
+      auto* row = new CreatedModuleReorderFrame(model_, entry, module->recipe.name, card, stack_);
+      row->setRemoveAction([this, entry] { removeEntry(entry); });
+      addRow(row);
       createdCards_.insert(entry, card);
+      createdRows_.append(row);
       continue;
     }
     if (overTurns) {
@@ -695,6 +701,11 @@ std::optional<DesktopDashboardView::DropZone> DesktopDashboardView::dropZone(QPo
     const QRect zone = card->geometry().adjusted(0, -zoneOverhang, 0, zoneOverhang);
     if (zone.contains(position)) return DropZone{card->entryID(), zone};
   }
+  for (auto* row : createdRows_) {
+    if (row->isHidden()) continue;
+    const QRect zone = row->geometry().adjusted(0, -zoneOverhang, 0, zoneOverhang);
+    if (zone.contains(position)) return DropZone{row->entryID(), zone};
+  }
   if (lane_->isVisible() && lane_->geometry().contains(position)) return DropZone{std::nullopt, lane_->geometry()};
   return std::nullopt;
 }
@@ -799,11 +810,16 @@ bool DesktopDashboardView::handleDragEvent(QEvent* event) {
 void DesktopDashboardView::refreshArrangementFeedback() {
   const bool swap = pendingDropIsSwap();
   const auto dragged = draggedArrangementItemID();
-  ModuleCard* marked = nullptr;
+  QWidget* marked = nullptr;
   for (auto* card : cards_) {
     const bool targeted = targetedModule_ == card->entryID();
     card->setSwapHighlighted(targeted && swap);
     if (targeted && !swap && dragged != card->entryID()) marked = card;
+  }
+  for (auto* row : createdRows_) {
+    const bool targeted = targetedModule_ == row->entryID();
+    row->setSwapHighlighted(targeted && swap);
+    if (targeted && !swap && dragged != row->entryID()) marked = row;
   }
   if (marked) {
     const QRect card = marked->geometry();

@@ -56,6 +56,7 @@ class DesktopIconButton;
 class DesktopStackLane;
 class DesktopUpdateButton;
 class ModuleCard;
+class CreatedModuleReorderFrame;
 class WindowDragArea;
 
 class DesktopLaunchReveal;
@@ -232,6 +233,8 @@ class DesktopDashboardView : public QWidget {
   DesktopDropMarker* dropMarker_;
   DesktopDropMarker* laneMarker_;
   QList<ModuleCard*> cards_;
+  // The created modules' rows, each holding its card.
+  QList<CreatedModuleReorderFrame*> createdRows_;
   // The created modules' cards by entry.
   QHash<QString, QPointer<QWidget>> createdCards_;
   QStringList shownEntries_;

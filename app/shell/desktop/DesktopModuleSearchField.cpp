@@ -44,6 +44,9 @@ class DropDownSurface : public QFrame {
  public:
   explicit DropDownSurface(QWidget* parent) : QFrame(parent) {}
   DesktopDashboardPalette palette_ = DesktopDashboardPalette::darkWallpaper();
+  // Without a compositor the window's shape cuts the list: every pixel it
+  // keeps is drawn opaque, or its half-covered edge comes out dark.
+  bool opaque_ = false;
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -51,9 +54,33 @@ class DropDownSurface : public QFrame {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 7, 7);
+    if (opaque_) {
+      // The surface colour under the whole shape the window keeps, then the
+      // outline along that shape's edge, both opaque.
+      const QColor ground = withAlpha(palette_.surface, 1);
+      const QRegion kept = roundedWindowShape(QRectF(rect()), 7);
+      painter.setClipRegion(kept);
+      painter.fillRect(rect(), ground);
+      const QRegion inner = kept.intersected(kept.translated(1, 0)).intersected(kept.translated(-1, 0))
+                                .intersected(kept.translated(0, 1)).intersected(kept.translated(0, -1));
+      // The 0.5-point line covers half of each edge pixel.
+      const QColor outline = opaqueOver(withAlpha(palette_.ink, 0.07), ground);
+      painter.setClipRegion(kept.subtracted(inner));
+      painter.fillRect(rect(), outline);
+      return;
+    }
     painter.fillPath(shape, withAlpha(palette_.surface, 0.97));
     painter.setPen(QPen(withAlpha(palette_.ink, 0.14), 0.5));
     painter.drawPath(shape);
+  }
+
+ private:
+  // `colour` laid over the opaque `ground`.
+  static QColor opaqueOver(const QColor& colour, const QColor& ground) {
+    const double a = colour.alphaF();
+    return QColor::fromRgbF(static_cast<float>(colour.redF() * a + ground.redF() * (1 - a)),
+                            static_cast<float>(colour.greenF() * a + ground.greenF() * (1 - a)),
+                            static_cast<float>(colour.blueF() * a + ground.blueF() * (1 - a)));
   }
 };
 
@@ -84,6 +111,8 @@ DesktopModuleSearchField::DesktopModuleSearchField(AppModel& model, DesktopDispl
   edit_->setFrame(false);
   edit_->setPlaceholderText(tr("Module"));
   edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
+  // What a reader names when the text field takes the focus.
+  edit_->setAccessibleName(tr("Search desktop modules"));
   edit_->installEventFilter(this);
   row->addWidget(glyph_);
   row->addWidget(edit_, 1);
@@ -332,6 +361,8 @@ void DesktopModuleSearchField::fitDropDownToCompositing() {
   dropDown_->layout()->setContentsMargins(dropDownShadowRoom_, 0, dropDownShadowRoom_, dropDownShadowRoom_);
   if (auto* surface = dropDown_->findChild<DropDownSurface*>()) {
     if (auto* shadow = surface->graphicsEffect()) shadow->setEnabled(composited);
+    surface->opaque_ = !composited;
+    surface->update();
   }
   fitDropDownToItsRows();
 }

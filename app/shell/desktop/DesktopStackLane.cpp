@@ -5,6 +5,8 @@
 #include <QPainterPath>
 
 #include "app/model/settings-store/AppFontScale.h"
+#include "app/kit/cards/ModuleCard.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -38,25 +40,35 @@ void DesktopStackLane::setTargeted(bool targeted) {
   update();
 }
 
+bool DesktopStackLane::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::Hide:
+      // A lane hidden under the pointer does not come back hovered.
+      hovered_ = event->type() == QEvent::Enter;
+      update();
+      break;
+    default: break;
+  }
+  return QToolButton::event(event);
+}
+
+QColor DesktopStackLane::labelColor() const {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(darkWallpaper_);
+  QColor ink = palette.ink;
+  ink.setAlphaF(targeted_ ? 0.8 : 0.54);
+  return hoverForegroundColor(ink, true, hovered_, isEnabled(), palette.isForDarkWallpaper);
+}
+
 void DesktopStackLane::paintEvent(QPaintEvent*) {
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(darkWallpaper_);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  QColor fill = palette.ink;
-  fill.setAlphaF(targeted_ ? 0.12 : 0.025);
-  painter.fillPath(shape, fill);
-  QColor outline = palette.ink;
-  outline.setAlphaF(targeted_ ? 0.72 : 0.24);
-  QPen pen(outline, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-  pen.setDashPattern({4, 4});
-  pen.setMiterLimit(10);
-  painter.setPen(pen);
-  painter.drawPath(shape);
+  paintDashedGround(painter, rect(), 8, withAlpha(palette.ink, targeted_ ? 0.12 : 0.025),
+                    withAlpha(palette.ink, targeted_ ? 0.72 : 0.24));
 
-  QColor ink = palette.ink;
-  ink.setAlphaF(targeted_ ? 0.8 : 0.54);
+  const QColor ink = labelColor();
   // The label row, centred: the "plus" symbol at size 8, bold, then 6
   // points, then the text at size 8, semibold, tracked 0.8; both scaled.
   const double factor = scale(fontSize_);

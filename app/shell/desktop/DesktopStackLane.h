@@ -26,8 +26,12 @@ class DesktopStackLane : public QToolButton {
   void setAppearance(bool darkWallpaper, AppFontSize fontSize);
   void setTargeted(bool targeted);
   bool isTargeted() const { return targeted_; }
+  // The "plus" and "ADD MODULE" as drawn now: the hover look's pure white
+  // or black while the pointer is over the enabled lane.
+  QColor labelColor() const;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -35,6 +39,7 @@ class DesktopStackLane : public QToolButton {
   bool darkWallpaper_ = true;
   AppFontSize fontSize_ = AppFontSize::standard;
   bool targeted_ = false;
+  bool hovered_ = false;
 };
 
 }  // namespace Orvanta

@@ -622,8 +622,6 @@ void DesktopOnboardingController::arrangeModules(AppModel& model, DesktopDisplay
   model.setDesktopAnimatedWallpaper(calmTerrain(model.desktopAnimatedWallpaper(), false));
 
   openPanel(bottomStrip(*setupScreenFrame_), onboardingText("Arrange modules"), 0);
-  // Like the chooser, it stays with the desktop being arranged on every workspace.
-  if (panel_) showOnAllDesktops(*panel_);
   showVoiceModuleChooser();
 }
 
@@ -657,10 +655,14 @@ QColor DesktopOnboardingController::chooserAccentColor() const {
   return usesDarkChooser() ? QColor::fromRgbF(0.39f, 0.82f, 1.0f) : QColor::fromRgbF(0.0f, 0.34f, 0.48f);
 }
 
+// An arrangement, the modules stage or the voice desktop.
+bool DesktopOnboardingController::isInChooserContext() const {
+  return isArrangingModules_ || setupStage_ == DesktopSetupStage::modules ||
+         setupStage_ == DesktopSetupStage::voiceDesktop;
+}
+
 void DesktopOnboardingController::showVoiceModuleChooser() {
-  const bool inContext = isArrangingModules_ || setupStage_ == DesktopSetupStage::modules ||
-                         setupStage_ == DesktopSetupStage::voiceDesktop;
-  if (!inContext || voiceModuleChooserVisible_ || !setupScreenFrame_) return;
+  if (!isInChooserContext() || voiceModuleChooserVisible_ || !setupScreenFrame_) return;
   voiceChooserShownAt_ = clock_->uptime();
   setVoiceModuleChooserVisible(true);
   updateChooserBackdrop();
@@ -789,9 +791,7 @@ void DesktopOnboardingController::cancelPlacement(DesktopModule module) {
 }
 
 void DesktopOnboardingController::chooseVoiceModule(DesktopModule module, DesktopSide side) {
-  const bool inContext = isArrangingModules_ || setupStage_ == DesktopSetupStage::modules ||
-                         setupStage_ == DesktopSetupStage::voiceDesktop;
-  if (!model_ || !inContext) return;
+  if (!model_ || !isInChooserContext()) return;
   auto& model = *model_;
   if (isArrangingModules_) {
     if (model.desktopLayout(arrangementContext_).isVisible(module)) return;
@@ -830,7 +830,7 @@ void DesktopOnboardingController::chooseVoiceModule(DesktopModule module, Deskto
 
 void DesktopOnboardingController::placeVoiceModule(DesktopModule module, bool animated) {
   const auto context = isArrangingModules_ ? arrangementContext_ : DesktopDisplayContext::primary;
-  if (animated && model_ && setupScreenFrame_ && model_->desktopLayout(context).isVisible(module)) {
+  if (animated && isInChooserContext() && model_ && setupScreenFrame_ && model_->desktopLayout(context).isVisible(module)) {
     if (!isArrangingModules_ && setupStage_ != DesktopSetupStage::modules) {
       voiceChangedLayout_ = true;
       originalVisibility_ = true;

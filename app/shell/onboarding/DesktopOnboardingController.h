@@ -234,6 +234,7 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   void refreshTarget();
   void closePanel();
   void keepKeyboardOnPanel();
+  bool isInChooserContext() const;
   void placeVoiceModule(DesktopModule module, bool animated);
   void beginVoiceArrival(DesktopModule module);
   void runPlacement(DesktopModule module, QRectF screen);

@@ -45,6 +45,7 @@
 #include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/OnboardingLaunchView.h"
+#include "app/shell/onboarding/OnboardingTextAccess.h"
 #include "app/shell/onboarding/VoiceDesktopControls.h"
 #include "app/shell/onboarding/VoiceModuleFlightsView.h"
 #include "app/kit/desktop-panels/X11Atoms.h"
@@ -80,10 +81,13 @@ QLabel* label(const QString& value, double points, double opacity, QWidget* pare
   return result;
 }
 
-// A page's title: the rounded design at 29 points, light.
+// A page's title: the rounded design at 29 points, light, read as a heading
+// (marked before it has words).
 QLabel* pageTitleLabel(const QString& value, QWidget* parent) {
-  auto* title = label(value, 29, 1.0, parent);
+  auto* title = label({}, 29, 1.0, parent);
   title->setFont(fixedFont(29, QFont::Light, FontDesign::rounded));
+  markAsHeading(*title);
+  title->setText(value);
   return title;
 }
 
@@ -176,8 +180,30 @@ QLabel* symbolLabel(const char* name, int size, double opacity, QWidget* parent)
   return result;
 }
 
+// A bar's prominent button wears its "restingSheet" or, while the pointer
+// is over it, its "hoveredSheet".
+class BarButtonHover final : public QObject {
+ public:
+  explicit BarButtonHover(QPushButton* button) : QObject(button) { button->installEventFilter(this); }
+  static void restyle(QPushButton& button, bool hovered) {
+    button.setStyleSheet(button.property(hovered ? "hoveredSheet" : "restingSheet").toString());
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto type = event->type();
+    if (type == QEvent::Enter || type == QEvent::Leave || type == QEvent::Hide) {
+      restyle(*static_cast<QPushButton*>(watched), type == QEvent::Enter);
+    }
+    return false;
+  }
+};
+
 // The module bars stand on the chooser's surface: their words and buttons
 // take its ink, so they read in the light appearance as in the dark one.
+// The prominent button is a hover button on a ground of the ink: its title
+// rests in the neutral grey of the ground's own ink and turns pure under
+// the pointer. Back is a plain button: no ground, the bar's words.
 void inkBar(const DesktopOnboardingController& controller, QWidget& bar) {
   const bool dark = controller.usesDarkChooser();
   const QColor ink = controller.chooserForegroundColor();
@@ -186,15 +212,23 @@ void inkBar(const DesktopOnboardingController& controller, QWidget& bar) {
     if (text->objectName() == QStringLiteral("setupError")) continue;
     text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(words.arg(0.85)));
   }
-  const QString surface = dark ? QStringLiteral("black") : QStringLiteral("white");
+  const QColor surface = controller.chooserBackgroundColor();
+  const auto prominent = [&](bool hovered) {
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
+                          " padding: 8px 20px; font-weight: 600; }")
+        .arg(words.arg(1), hoverForegroundColor(surface, true, hovered, true, !dark).name(QColor::HexArgb));
+  };
   for (auto* button : bar.findChildren<QPushButton*>()) {
-    button->setStyleSheet(
-        button->isDefault()
-            ? QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; padding: 8px 20px;"
-                             " font-weight: 600; }")
-                  .arg(words.arg(1), surface)
-            : QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; padding: 8px 20px; }")
-                  .arg(words.arg(0.08), words.arg(0.85)));
+    if (!button->isDefault()) {
+      button->setStyleSheet(
+          QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: 8px 4px; }")
+              .arg(words.arg(0.85)));
+      continue;
+    }
+    if (!button->findChild<BarButtonHover*>(QString(), Qt::FindDirectChildrenOnly)) new BarButtonHover(button);
+    button->setProperty("restingSheet", prominent(false));
+    button->setProperty("hoveredSheet", prominent(true));
+    BarButtonHover::restyle(*button, button->underMouse());
   }
 }
 
@@ -562,7 +596,11 @@ QSize DesktopTourView::setupCardSize(QSize view) {
 }
 
 void DesktopTourView::fitSetupCard() {
-  if (setupCard_) setupCard_->setFixedSize(setupCardSize(size()));
+  if (!setupCard_) return;
+  QSize frame = setupCardSize(size());
+  // The launch choices do not scroll: a screen too small for them gets them whole.
+  if (page_ == Page::launch) frame = frame.expandedTo(setupCard_->minimumSizeHint());
+  setupCard_->setFixedSize(frame);
 }
 
 // A page's own content in a vertical scroll view between its title and its
@@ -603,7 +641,12 @@ QWidget* DesktopTourView::stepHeader(QWidget* parent) {
       std::pair{"1 · Modules", !stage || stage == DesktopSetupStage::modules},
       std::pair{"2 · Backdrop", stage == DesktopSetupStage::backdrop},
       std::pair{"3 · Your desktop", stage == DesktopSetupStage::personalizing}};
-  for (const auto& [name, active] : labels) row->addWidget(label(onboardingText(name), 12, active ? 1.0 : 0.45, header, active));
+  for (const auto& [name, active] : labels) {
+    auto* step = label({}, 12, active ? 1.0 : 0.45, header, active);
+    if (active) markAsSelected(*step);
+    step->setText(onboardingText(name));
+    row->addWidget(step);
+  }
   row->addStretch(1);
   return header;
 }
@@ -628,8 +671,10 @@ QLabel* DesktopTourView::errorLine(QWidget* parent, double points) {
   return line;
 }
 
+// The launch view fills the setup's frame, as the pages after it do.
 void DesktopTourView::buildLaunch(QVBoxLayout* column) {
   auto* launch = new OnboardingLaunchView(controller_, body_);
+  setupCard_ = launch;
   followShape(launch, 30);
   auto* center = new QHBoxLayout();
   center->addStretch(1);
@@ -697,7 +742,7 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
   empty->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; border: none; padding: 4px 0; }"
                                       "QPushButton:hover { color: rgba(255,255,255,200); }"));
   connect(empty, &QPushButton::clicked, this, [this] { controller_.chooseStarterDesktop(std::nullopt); });
-  column->addWidget(empty);
+  column->addWidget(empty, 0, Qt::AlignLeft);
   column->addWidget(aboutSection(parent));
   column->addStretch(1);
   outer->addWidget(errorLine(parent, 12));
@@ -919,12 +964,10 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
   // The chosen modules in desktop order, each with its side; the stage
   // changes nothing of them, so the list is made once.
   const auto chosen = controller_.selectedModulesInDesktopOrder();
+  // Rows of the page itself, which scrolls as a whole.
   if (!chosen.isEmpty()) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("backdropModules"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget(scroll);
+    auto* list = new QWidget(parent);
+    list->setObjectName(QStringLiteral("backdropModules"));
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -933,11 +976,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
       row->layout()->setContentsMargins(0, 2, 12, 2);
       rows->addWidget(row);
     }
-    scroll->setWidget(list);
-    showThroughWithThinBar(*scroll);
-    scroll->setMinimumHeight(std::min(120, list->sizeHint().height()));
-    scroll->setMaximumHeight(120);
-    chosenList->addWidget(scroll);
+    chosenList->addWidget(list);
   }
   column->addWidget(label(onboardingText("Change these anytime in Settings → General → Layout."), 10, 0.6, parent));
   column->addStretch(1);

@@ -1,7 +1,5 @@
 #include "app/shell/onboarding/OnboardingLaunchView.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -16,6 +14,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/HolographicSurface.h"
+#include "app/shell/onboarding/OnboardingTextAccess.h"
 
 namespace Orvanta {
 
@@ -27,28 +26,6 @@ QColor launchCyanAt(double opacity) {
   QColor color = launchCyan;
   color.setAlphaF(static_cast<float>(opacity));
   return color;
-}
-
-// A title that assistive technology reads as a heading, by its role.
-class HeadingAccessible final : public QAccessibleWidget {
- public:
-  explicit HeadingAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
-    return QAccessibleWidget::text(kind);
-  }
-};
-
-constexpr const char* headingProperty = "accessibleHeading";
-
-QAccessibleInterface* headingAccessible(const QString&, QObject* object) {
-  auto* label = qobject_cast<QLabel*>(object);
-  return label && label->property(headingProperty).toBool() ? new HeadingAccessible(label) : nullptr;
-}
-
-void markAsHeading(QLabel& label) {
-  [[maybe_unused]] static const bool installed = (QAccessible::installFactory(headingAccessible), true);
-  label.setProperty(headingProperty, true);
 }
 
 QLabel* launchLabel(const QString& value, int pixelSize, QFont::Weight weight, double opacity, QWidget* parent) {
@@ -194,9 +171,12 @@ OnboardingLaunchView::OnboardingLaunchView(DesktopOnboardingController& controll
   // Marked before it has words: assistive technology keeps the first
   // reading of an element it was told about.
   auto* title = launchLabel({}, 36, QFont::Thin, 1.0, this);
+  title->setFont(fixedFont(36, QFont::Thin, FontDesign::rounded));
   title->setObjectName(QStringLiteral("launchTitle"));
   markAsHeading(*title);
   title->setText(onboardingText("Make this space yours."));
+  // The column stands centred in whatever room the view is given.
+  column->addStretch(1);
   column->addWidget(product);
   column->addWidget(title);
   column->addWidget(launchLabel(onboardingText("Two ways in. One personal desktop."), 14, QFont::Normal, 0.6, this));
@@ -214,9 +194,11 @@ OnboardingLaunchView::OnboardingLaunchView(DesktopOnboardingController& controll
   row->addWidget(graphical_);
   row->addStretch(1);
   column->addLayout(row);
-  error_ = launchLabel({}, 11, QFont::Normal, 1.0, this);
+  // The caption style's 10 points.
+  error_ = launchLabel({}, 10, QFont::Normal, 1.0, this);
   error_->setStyleSheet(QStringLiteral("color: rgb(255,159,10); background: transparent;"));
   column->addWidget(error_);
+  column->addStretch(1);
   const auto showError = [this] {
     error_->setText(controller_.voiceError().value_or(QString()));
     error_->setVisible(controller_.voiceError().has_value());

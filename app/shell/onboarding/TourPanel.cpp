@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/kit/desktop-panels/DesktopWindowType.h"
 #include "app/shell/wallpapers/views/WindowOcclusion.h"
 
 namespace Orvanta {
@@ -51,6 +52,10 @@ void TourPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // The terrain shows through; a level change makes the native window anew.
   if (auto* window = windowHandle()) window->setProperty(seeThroughWindowProperty, true);
+  // On every workspace, whatever its level: asked once the window is mapped,
+  // since mapping sets the current workspace.
+  QMetaObject::invokeMethod(
+      this, [this] { if (isVisible()) showOnAllDesktops(*this); }, Qt::QueuedConnection);
 }
 
 void TourPanel::keyPressEvent(QKeyEvent* event) {

@@ -1,7 +1,7 @@
 #pragma once
 // The frameless window that hosts the tour, the setup and the arrangement
-// bar. Level 4 keeps it above everything (it is raised again over windows a
-// step brings forward), 0 is a normal window. Escape calls onEscape; Return
+// bar, on every workspace. Level 4 keeps it above everything (it is raised
+// again over windows a step brings forward), 0 is a normal window. Escape calls onEscape; Return
 // presses the shown page's default button.
 //
 // Owner: the onboarding controller. Thread: main thread only.

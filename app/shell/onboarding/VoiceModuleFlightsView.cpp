@@ -143,9 +143,10 @@ void paintFlight(QPainter& painter, const FlightFrame& frame, const QString& nam
     painter.setClipPath(card);
     const QRectF band(frame.landing.left(), frame.landing.bottom() - 20, frame.landing.width(), 40);
     QLinearGradient light(band.center().x(), band.top(), band.center().x(), band.bottom());
+    // Four stops spread evenly over the band.
     light.setColorAt(0, Qt::transparent);
-    light.setColorAt(0.4, flightCyanAt(0.16));
-    light.setColorAt(0.6, QColor(255, 255, 255, 82));
+    light.setColorAt(1.0 / 3, flightCyanAt(0.16));
+    light.setColorAt(2.0 / 3, QColor(255, 255, 255, 82));
     light.setColorAt(1, Qt::transparent);
     painter.fillRect(band, light);
   }

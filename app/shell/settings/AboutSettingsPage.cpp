@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app/platform/text/LiteralMnemonicText.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/symbols/BrandSymbol.h"
@@ -136,6 +137,9 @@ class DocumentCard final : public QPushButton {
     arrow_ = new QLabel(this);
     arrow_->setObjectName(QStringLiteral("documentCardArrow"));
     label->addWidget(arrow_);
+    // The card reads as its title; its pictures add nothing to it.
+    hideFromAccessibility(*symbol_);
+    hideFromAccessibility(*arrow_);
     for (auto* child : findChildren<QLabel*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The ink follows the window's colours, which reach the card's parent
     // but not, under its style sheet, the card itself.
@@ -408,6 +412,8 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
   auto* icon = new QLabel(card);
   icon->setObjectName(QStringLiteral("brandSymbol"));
   icon->setFixedSize(52, 52);
+  // The name under it says it.
+  hideFromAccessibility(*icon);
   // The menu's brand symbol in the secondary colour of either appearance.
   followPalette(*icon, [icon] {
     icon->setPixmap(brandSymbolPixmap(52, icon->palette().color(QPalette::PlaceholderText), icon->devicePixelRatioF()));

@@ -381,6 +381,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   auto* colour = new QPushButton(appearance);
   colour->setObjectName(QStringLiteral("themeColorButton"));
   colour->setFixedSize(44, 22);
+  colour->setAccessibleName(settingsText("Orvanta theme color"));
   QObject::connect(colour, &QPushButton::clicked, appearance, [&model, colour] {
     chooseColor(tintColor(model.tessarineThemeColor()), colour->window(), settingsText("Orvanta theme color"), colour,
                 [&model](const QColor& picked) {
@@ -389,8 +390,9 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
                 });
   });
   follow(&model, colour, [&model, colour] {
-    colour->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 4px;")
-                              .arg(tintColor(model.tessarineThemeColor()).name()));
+    const QString shown = tintColor(model.tessarineThemeColor()).name();
+    colour->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 4px;").arg(shown));
+    setAccessibleValue(*colour, shown);
   }, &AppModel::tessarineThemeColorChanged);
   appearance->add(labelledRow(settingsText("Orvanta theme color"), QStringLiteral("paintpalette"), colour, appearance));
   auto* follows = new QWidget(appearance);

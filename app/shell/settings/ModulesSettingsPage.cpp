@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/kit/cards/ModuleDiscovery.h"
@@ -98,6 +99,8 @@ QWidget* ModulesSettingsPage::cardBody(DesktopModule module, QWidget* parent) {
   connect(open, &QPushButton::clicked, this, [this, module] { openModuleFromSettings(module); });
   auto* desktop = new ModuleDesktopButton(state_.model(), module, state_.effectiveEditingContext(),
                                           ModuleButtonLabel::titleAndIcon, controls);
+  // A plain button beside the bordered ones: no panel under the pointer.
+  if (auto* tool = qobject_cast<QToolButton*>(desktop->button())) drawWithoutPanel(*tool);
   auto* help = new QPushButton(settingsText("Getting started"), controls);
   connect(help, &QPushButton::clicked, this, [this, module] { state_.setHelpModule(module); });
   // Small controls, centred on the row, at the style's spacing.

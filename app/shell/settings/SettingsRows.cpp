@@ -7,7 +7,11 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QLocale>
+#include <QApplication>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionToolButton>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QStyle>
 
@@ -15,6 +19,7 @@
 #include <cmath>
 
 #include "app/platform/text/LiteralMnemonicText.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
@@ -71,6 +76,8 @@ class TextSizedSymbol final : public QLabel {
       : QLabel(parent), symbol_(symbol), ink_(std::move(ink)) {
     setObjectName(QStringLiteral("symbol"));
     setAlignment(Qt::AlignCenter);
+    // Its text beside it says what it stands for.
+    hideFromAccessibility(*this);
   }
   // Made before its text, as it stands before it.
   void follow(QLabel& text) {
@@ -233,10 +240,38 @@ void SettingsSection::addFooter(const QString& text) {
   rows_->addWidget(footer);
 }
 
+namespace {
+
+class PanelFreeToolStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    const auto* tool = control == CC_ToolButton ? qstyleoption_cast<const QStyleOptionToolButton*>(option) : nullptr;
+    if (!tool) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    // A press still shows; the pointer and the checked state do not.
+    QStyleOptionToolButton flat(*tool);
+    flat.state &= ~(State_MouseOver | State_On | State_Raised);
+    QProxyStyle::drawComplexControl(control, &flat, painter, widget);
+  }
+};
+
+}  // namespace
+
+void drawWithoutPanel(QToolButton& button) {
+  auto* style = new PanelFreeToolStyle(QApplication::style()->name());
+  style->setParent(&button);
+  button.setStyle(style);
+}
+
 QFrame* settingsDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
+  hideFromAccessibility(*line);
   return line;
 }
 
@@ -326,6 +361,8 @@ SettingsDisclosure::SettingsDisclosure(const QString& title, const QString& symb
   header_->setAutoRaise(true);
   header_->setCheckable(true);
   header_->setArrowType(Qt::NoArrow);
+  // The platform's disclosure look: no panel under the pointer or when open.
+  drawWithoutPanel(*header_);
   header_->setAccessibleName(title);
   showIndicator();
   headerRow->addWidget(header_);

@@ -85,6 +85,9 @@ class SettingsSection : public QWidget {
 
 // A horizontal rule between a page picker and its page.
 QFrame* settingsDivider(QWidget* parent);
+// A borderless tool button drawn with no panel: neither the pointer nor its
+// checked state raises one (a plain disclosure header, a plain button).
+void drawWithoutPanel(QToolButton& button);
 // A widget whose rows stack 8 points apart, without margins.
 QWidget* rowsColumn(QWidget* parent, QVBoxLayout*& rows);
 

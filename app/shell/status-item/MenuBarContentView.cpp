@@ -1,6 +1,7 @@
 #include "app/shell/status-item/MenuBarContentView.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/symbols/PaletteSymbols.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 
 #include <utility>
 
@@ -145,6 +146,8 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   chatLabel->addStretch(1);
   chatLabel->addWidget(menuSymbol(QStringLiteral("arrow.up.right"), 11, ink, chatEntry));
   chatEntry->setMinimumHeight(chatTitle->sizeHint().height() + 8);
+  // The desktop's hover button look over the plain one.
+  followHoverInk(*chatEntry);
   connect(chatEntry, &QAbstractButton::clicked, this, &MenuBarContentView::openAIChat);
   chatInner->addWidget(chatEntry);
   composer_ = new DesktopAIChatModuleView(model_, dynamic_cast<AIChatSessionModel*>(model_.aiChatSession()),
@@ -165,6 +168,7 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   search->setContentsMargins(9, 9, 9, 9);
   auto* glass = new QLabel(searchRow);
   showMenuSymbol(*glass, QStringLiteral("magnifyingglass"), 14, palette().color(QPalette::PlaceholderText));
+  hideFromAccessibility(*glass);
   search->addWidget(glass);
   searchField_ = new QLineEdit(searchRow);
   searchField_->setFrame(false);
@@ -275,6 +279,8 @@ QWidget* MenuBarContentView::makeHeader() {
   tile->setFixedSize(40, 40);
   tile->setAlignment(Qt::AlignCenter);
   tile->setObjectName(QStringLiteral("brandTile"));
+  // The name beside it says it.
+  hideFromAccessibility(*tile);
   tile->setStyleSheet(QStringLiteral("#brandTile { background: rgba(127,127,127,26); border-radius: 11px; }"));
   // The text's colour at 0.82, of either appearance.
   followPalette(*tile, [tile] {

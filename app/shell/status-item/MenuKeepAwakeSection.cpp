@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
@@ -287,6 +288,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
     value->setProperty("rowTitle", rowTitle);
     auto* mark = new QLabel(runningChoices_);
     mark->setObjectName(QStringLiteral("runningValueSymbol"));
+    hideFromAccessibility(*mark);
     value->setProperty("mark", QVariant::fromValue<QObject*>(mark));
     row->addWidget(mark);
     row->addWidget(value);
@@ -458,7 +460,11 @@ bool MenuKeepAwakeSection::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == startButton_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
     const int needed = std::max(30, startButton_->layout()->totalHeightForWidth(startButton_->width()));
-    if (startButton_->minimumHeight() != needed) startButton_->setMinimumHeight(needed);
+    if (startButton_->minimumHeight() != needed) {
+      startButton_->setMinimumHeight(needed);
+      // A button resized while hidden lays its texts out again only when asked.
+      startButton_->layout()->invalidate();
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
@@ -40,7 +41,14 @@ namespace {
 class ElidingMenuButton final : public QPushButton {
  public:
   using QPushButton::QPushButton;
+  // A button that lays out labels of its own instead of a title is as large
+  // as they are: its own font, which its style sheet keeps from following
+  // the text size, has no say.
+  QSize sizeHint() const override {
+    return laysOutLabels() ? layout()->sizeHint() : QPushButton::sizeHint();
+  }
   QSize minimumSizeHint() const override {
+    if (laysOutLabels()) return layout()->minimumSize();
     return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 16, QPushButton::minimumSizeHint().height()};
   }
 
@@ -57,6 +65,9 @@ class ElidingMenuButton final : public QPushButton {
     }
     painter.drawControl(QStyle::CE_PushButton, option);
   }
+
+ private:
+  bool laysOutLabels() const { return text().isEmpty() && layout(); }
 };
 
 QToolButton* symbolButton(const QString& symbol, QWidget* parent) {
@@ -124,6 +135,8 @@ QLabel* menuSymbol(const QString& name, int size, const QColor& color, QWidget* 
   auto* mark = new QLabel(parent);
   showMenuSymbol(*mark, name, size, color);
   mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // It stands beside the words that say what it means.
+  hideFromAccessibility(*mark);
   return mark;
 }
 
@@ -153,6 +166,58 @@ void showMenuSymbol(QLabel& mark, const QString& name, int size, const QColor& c
   mark.setProperty("symbolSide", size);
   rememberInkRole(mark, color);
 }
+
+namespace {
+
+// Draws the labels inside a menu button in the hover colour of the desktop's
+// plain buttons: resting in the ink's neutral grey, pure under the pointer.
+class MenuHoverInk final : public QObject {
+ public:
+  explicit MenuHoverInk(QAbstractButton& button) : QObject(&button), button_(button) {
+    button.installEventFilter(this);
+  }
+
+  void redraw() {
+    const QColor base = button_.palette().color(QPalette::WindowText);
+    const QColor ink = hoverForegroundColor(base, true, hovered_, button_.isEnabled(), base.lightnessF() > 0.5);
+    for (auto* label : button_.findChildren<QLabel*>()) {
+      // Drawn from the button's ink here, not by followMenuPalette's roles.
+      label->setProperty(inkRoleProperty, QVariant());
+      const QString symbol = label->property("symbolName").toString();
+      if (!symbol.isEmpty()) {
+        const int side = label->property("symbolSide").toInt();
+        label->setPixmap(symbolIcon(symbol, ink, side).pixmap(side, side));
+        continue;
+      }
+      QPalette colours = label->palette();
+      colours.setColor(QPalette::WindowText, ink);
+      colours.setColor(QPalette::ButtonText, ink);
+      label->setPalette(colours);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Enter: hovered_ = true; break;
+      case QEvent::Leave:
+      case QEvent::Hide: hovered_ = false; break;
+      case QEvent::EnabledChange:
+      case QEvent::PaletteChange: break;
+      default: return false;
+    }
+    redraw();
+    return false;
+  }
+
+ private:
+  QAbstractButton& button_;
+  bool hovered_ = false;
+};
+
+}  // namespace
+
+void followHoverInk(QAbstractButton& button) { (new MenuHoverInk(button))->redraw(); }
 
 void followMenuPalette(QWidget& root, const QPalette& before) {
   // A style sheet keeps the palette it was polished with in the widgets it
@@ -186,6 +251,9 @@ void followMenuPalette(QWidget& root, const QPalette& before) {
       setMenuLabelColor(label, ink);
     }
   }
+  for (QObject* child : root.findChildren<QObject*>()) {
+    if (auto* hoverInk = dynamic_cast<MenuHoverInk*>(child)) hoverInk->redraw();
+  }
 }
 
 namespace {
@@ -196,6 +264,7 @@ class MenuTextSymbol final : public QLabel {
       : QLabel(parent), name_(name), color_(color), lineHigh_(lineHigh) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAlignment(Qt::AlignCenter);
+    hideFromAccessibility(*this);
   }
   void redraw() {
     // Taken again from the palette where it came from one.
@@ -251,6 +320,7 @@ QFrame* menuDivider(QWidget* parent) {
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Plain);
   line->setStyleSheet(QStringLiteral("color: rgba(127,127,127,90);"));
+  hideFromAccessibility(*line);
   return line;
 }
 
@@ -282,6 +352,8 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
   label->setSizeConstraint(QLayout::SetMinimumSize);
   chevron_ = menuLabel({}, toggle_);
   chevron_->setObjectName(QStringLiteral("disclosureChevron"));
+  // The button's value says whether it is open.
+  hideFromAccessibility(*chevron_);
   chevron_->setFont(menuFont(this, 0.85, QFont::DemiBold));
   showChevron();
   // Its side goes with its font, which the text size scales.

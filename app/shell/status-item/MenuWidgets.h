@@ -46,6 +46,9 @@ void showMenuSymbol(QLabel& mark, const QString& name, int size, const QColor& c
 // that was the former one of its role (also under a style sheet, which keeps
 // its widgets' palettes) and every symbol drawn in a role take the new one.
 void followMenuPalette(QWidget& root, const QPalette& before);
+// The labels and symbols inside `button` take the desktop's hover look: a
+// neutral grey of the ink at rest, the pure ink under the pointer.
+void followHoverInk(QAbstractButton& button);
 
 // A symbol as large as text in `font`, which it keeps as its own font, so
 // that the text size's rescaling of set fonts (applyTextSize) redraws it

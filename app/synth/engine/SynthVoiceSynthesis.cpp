@@ -601,7 +601,7 @@ __attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::procedu
   synthSines(arguments.data(), phaseSines.data(), count * 4);
 
   // Per frame, in order: the slow motion, the index and each partial's
-  // argument and weight (weights are taken on the first of 32 samples).
+  // argument and weight.
   std::array<double, sourceRunFrames> indices;
   std::array<double, sourceRunFrames> strikes;
   std::array<double, sourceRunFrames> wobbles;
@@ -617,8 +617,10 @@ __attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::procedu
     double E = 1 / (t / source.evolution + 1);
     double wobble = 0;
     double strikeEnv = 0;
-    const bool controlSample = frame.elapsed % 32 == 1;
-    const bool slowSample = articulation && controlSample;
+    // An articulated source moves slowly and holds its weights for 32
+    // samples; the others take them at every sample.
+    const bool slowSample = articulation && frame.elapsed % 32 == 1;
+    const bool controlSample = !articulation || slowSample;
     if (articulation) {
       if (slowSample) {
         const double w = synthSine(t * (2 * drift + 0.3) + firstPhase);

@@ -60,6 +60,15 @@ void SynthEffectCard::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
 }
 
+QPalette synthControlsPalette(QPalette palette, const QColor& ink, bool dark) {
+  for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) palette.setColor(role, ink);
+  palette.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.5));
+  palette.setColor(QPalette::Button, dark ? QColor(44, 44, 49) : QColor(228, 228, 232));
+  palette.setColor(QPalette::Base, dark ? QColor(30, 30, 34) : QColor(246, 246, 248));
+  palette.setColor(QPalette::Window, dark ? QColor(30, 30, 34) : QColor(246, 246, 248));
+  return palette;
+}
+
 QToolButton* synthSymbolButton(QWidget* parent, const char* symbol, const QString& accessibleName) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);

@@ -11,6 +11,7 @@
 // Owner: the sound drawer, whose lifetime the open unit's id shares.
 // Thread: main thread.
 #include <QUuid>
+#include <QPalette>
 #include <QWidget>
 
 #include <array>
@@ -47,6 +48,11 @@ class SynthEffectCard : public QWidget {
   double fillOpacity_;
   double cornerRadius_;
 };
+
+// `palette` with the synthesizer's controls in `ink` on a light or dark
+// ground: solid fills, since the platform style draws buttons and fields
+// opaque.
+QPalette synthControlsPalette(QPalette palette, const QColor& ink, bool dark);
 
 // An icon button of a system symbol tinted with the parent's text colour.
 QToolButton* synthSymbolButton(QWidget* parent, const char* symbol, const QString& accessibleName);

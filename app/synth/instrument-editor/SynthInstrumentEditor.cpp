@@ -283,14 +283,7 @@ void SynthInstrumentEditor::showChosenPage() {
 }
 
 void SynthInstrumentEditor::setInk(const QColor& ink, bool dark) {
-  QPalette colours = palette();
-  for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) colours.setColor(role, ink);
-  colours.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.5));
-  // Solid fills: the platform style draws buttons and fields opaque.
-  colours.setColor(QPalette::Button, dark ? QColor(44, 44, 49) : QColor(228, 228, 232));
-  colours.setColor(QPalette::Base, dark ? QColor(30, 30, 34) : QColor(246, 246, 248));
-  colours.setColor(QPalette::Window, dark ? QColor(30, 30, 34) : QColor(246, 246, 248));
-  setPalette(colours);
+  setPalette(synthControlsPalette(palette(), ink, dark));
   header_->setLightInk(dark);
   followSecondaryInk();
 }

@@ -380,15 +380,16 @@ void SynthesizerService::pushParametersToRenderer(bool toTrack) {
     for (const auto& effect : soundDesign_->effects) installedBypassed_.push_back(effect.bypassed);
   }
   // The chord and arpeggio generator, made here with its settings; equal
-  // settings keep the one that plays.
-  std::optional<std::pair<SynthNoteSettings, std::uint64_t>> notes;
+  // settings keep the one that plays, whatever the design's seed: the seed
+  // is only a new generator's start.
+  std::optional<SynthNoteSettings> notes;
   if (isActive_ && soundDesign_ &&
       (soundDesign_->performance.chordEnabled || soundDesign_->performance.arpEnabled)) {
-    notes.emplace(soundDesign_->performance, soundDesign_->seed);
+    notes = soundDesign_->performance;
     if (notes == installedNotes_) {
       sound->keepsNoteGenerator = true;
     } else {
-      sound->noteGenerator = std::make_unique<SynthNoteGenerator>(notes->first, notes->second);
+      sound->noteGenerator = std::make_unique<SynthNoteGenerator>(*notes, soundDesign_->seed);
     }
   }
   installedNotes_ = std::move(notes);

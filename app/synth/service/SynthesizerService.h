@@ -555,8 +555,8 @@ class SynthesizerService final : public QObject,
   SynthPedalChain installedEffects_;
   // Which of them were bypassed: the renderer may have freed their lines.
   std::vector<bool> installedBypassed_;
-  // The note settings and seed of the generator the renderer was last given.
-  std::optional<std::pair<SynthNoteSettings, std::uint64_t>> installedNotes_;
+  // The note settings of the generator the renderer was last given.
+  std::optional<SynthNoteSettings> installedNotes_;
   SynthInstrumentDesigner designer_;
   std::shared_ptr<Clock> clock_ = std::make_shared<SystemClock>();
   // The performance perform() waits for; a stop asked while it plays ends

@@ -23,6 +23,7 @@
 #include "app/kit/desktop-panels/X11Atoms.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
+#include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -301,6 +302,9 @@ void ExpandedSynthesizerRoot::refreshAppearance() {
   hint_->setInk(ink, scale);
   grid_->setInk(ink, scale);
   editor_->setInk(ink, dark);
+  // The instrument's scroll bar on the panel's ground, as the editor's controls.
+  QScrollBar* bar = instrumentScroll_->verticalScrollBar();
+  bar->setPalette(synthControlsPalette(bar->palette(), ink, dark));
   keyboard_->setInk(ink);
   if (workspace_) workspace_->setInk(withAlpha(ink, 0.58));
   refreshSound();

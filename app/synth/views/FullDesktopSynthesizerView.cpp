@@ -1,4 +1,5 @@
 #include "app/synth/views/FullDesktopSynthesizerView.h"
+#include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
 
 #include <QHBoxLayout>
@@ -6,6 +7,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -233,6 +235,9 @@ void FullDesktopSynthesizerView::refreshAppearance() {
   hint_->setInk(ink, scale);
   grid_->setInk(ink, scale);
   editor_->setInk(ink, dark);
+  // The instrument's scroll bar on the view's ground, as the editor's controls.
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  bar->setPalette(synthControlsPalette(bar->palette(), ink, dark));
   keyboard_->setInk(ink);
   refreshSound();
   refreshMIDI();

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "app/synth/service/SynthesizerService.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/synth/views/SynthViewStyle.h"
@@ -240,14 +241,13 @@ SynthDrumPads::SynthDrumPads(SynthesizerService& synthesizer, QWidget* parent) :
   scroll_->setWidgetResizable(false);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setAttribute(Qt::WA_TranslucentBackground);
-  scroll_->viewport()->setAutoFillBackground(false);
   layout->addWidget(scroll_);
   content_ = new QWidget;
-  content_->setAutoFillBackground(false);
   for (const auto& entry : synthDrumPadEntries) {
     pads_.push_back(new SynthDrumPad(synthesizer, entry.note, tr(entry.label), content_));
   }
   scroll_->setWidget(content_);
+  makeSeeThrough(*scroll_);
 }
 
 void SynthDrumPads::setInk(const QColor& ink) {

@@ -14,6 +14,7 @@
 #include <array>
 
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
@@ -97,6 +98,20 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
   refresh();
 }
 
+void SynthTrackEffectsPanel::setInk(const QColor& ink, bool dark) {
+  const QPalette colours = synthControlsPalette(palette(), ink, dark);
+  setPalette(colours);
+  menu_->setPalette(colours);
+  for (const Card& card : cards_) toneCard(card);
+}
+
+void SynthTrackEffectsPanel::toneCard(const Card& card) const {
+  const QColor ink = palette().color(QPalette::WindowText);
+  card.up->setIcon(symbolIcon(QStringLiteral("arrow.up"), ink));
+  card.down->setIcon(symbolIcon(QStringLiteral("arrow.down"), ink));
+  if (auto* remove = qobject_cast<HoverButton*>(card.remove)) remove->setLightInk(ink.lightnessF() > 0.5);
+}
+
 void SynthTrackEffectsPanel::showReadouts() {
   for (const Card& card : cards_)
     card.editor->showReadout(readoutWatch_->readout(card.id), readoutWatch_->reducesMotion());
@@ -120,7 +135,6 @@ void SynthTrackEffectsPanel::rebuildCards() {
     auto* remove = new HoverButton(QString(), card);
     remove->setLeadingSymbol(QStringLiteral("xmark"));
     remove->setHoverColor(systemRed());
-    remove->setLightInk(card->palette().color(QPalette::WindowText).lightnessF() > 0.5);
     remove->setAccessibleName(tr("Remove effect"));
     remove->setToolTip(tr("Remove effect"));
     const QUuid id = unit.id;
@@ -145,6 +159,7 @@ void SynthTrackEffectsPanel::rebuildCards() {
     cardColumn->addWidget(editor);
     cardColumn_->addWidget(card);
     cards_.push_back({id, card, up, down, remove, editor});
+    toneCard(cards_.back());
   }
 }
 
@@ -152,7 +167,7 @@ void SynthTrackEffectsPanel::refresh() {
   const auto& chain = selectedChain(synthesizer_);
   if (!std::ranges::equal(chain, cards_, {}, &SynthPedalSettings::id, &Card::id)) rebuildCards();
   const bool guard = synthStudioRecordsOrWaits(synthesizer_.studioStatus());
-  title_->setText(tr("Track %1 effects").arg(synthesizer_.selectedTrack() + 1));
+  title_->setText(tr("Track %1 effects").arg(QLocale().toString(synthesizer_.selectedTrack() + 1)));
   add_->setEnabled(chain.size() <= 3 && !guard);
   dry_->setVisible(chain.empty());
   for (std::size_t index = 0; index < cards_.size(); ++index) {

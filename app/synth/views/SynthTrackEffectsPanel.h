@@ -32,6 +32,9 @@ class SynthTrackEffectsPanel : public QWidget {
  public:
   explicit SynthTrackEffectsPanel(SynthesizerService& synthesizer, QWidget* parent = nullptr);
   void refresh();
+  // The panel's colours: `ink` for texts and symbols (its secondary texts
+  // and the cards' grounds from it), on a light or dark ground.
+  void setInk(const QColor& ink, bool dark);
 
   QToolButton* addButton() const { return add_; }
   QMenu* addMenu() const { return menu_; }
@@ -50,6 +53,7 @@ class SynthTrackEffectsPanel : public QWidget {
 
  private:
   void rebuildCards();
+  void toneCard(const Card& card) const;
   void showReadouts();
 
   SynthesizerService& synthesizer_;

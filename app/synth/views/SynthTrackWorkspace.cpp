@@ -1,4 +1,5 @@
 #include "app/synth/views/SynthTrackWorkspace.h"
+#include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/dialogs/SheetOpening.h"
 
 #include <QAbstractButton>
@@ -35,6 +36,7 @@
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthPianoRoll.h"
+#include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/views/SynthTrackEffectsPanel.h"
 #include "app/synth/views/SynthTrackSamplerPanel.h"
 #include "app/synth/views/SynthViewStyle.h"
@@ -287,13 +289,13 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->viewport()->setAutoFillBackground(false);
-  // The column's page: setWidget gives it the window's ground.
+  // The column's page, on the panel's own ground.
   auto* content = new QWidget(scroll_);
   auto* body = new QVBoxLayout(content);
   body->setContentsMargins(0, 0, 0, 4);
   body->setSpacing(12);
   scroll_->setWidget(content);
+  makeSeeThrough(*scroll_);
   outer->addWidget(scroll_, 1);
 
   auto* cards = new QHBoxLayout;
@@ -572,10 +574,19 @@ void SynthTrackWorkspace::setChoosers(Chooser saveSession, Chooser openSession, 
 }
 
 void SynthTrackWorkspace::setInk(const QColor& ink) {
+  // The studio's texts, cards and controls in the full ink, on the panel's
+  // light or dark ground; the secondary texts at `ink`'s own strength.
+  QColor full = ink;
+  full.setAlphaF(1);
+  const bool dark = full.lightnessF() > 0.5;
+  setPalette(synthControlsPalette(palette(), full, dark));
   for (QWidget* text : std::initializer_list<QWidget*>{hint_, time_, message_}) setSynthTextColour(text, ink);
   QPalette line = divider_->palette();
   line.setColor(QPalette::WindowText, withAlpha(ink, ink.alphaF() * 0.3));
   divider_->setPalette(line);
+  effects_->setInk(full, dark);
+  // Symbols drawn in the palette's colours.
+  if (built_) refresh();
 }
 
 void SynthTrackWorkspace::showEvent(QShowEvent* event) {
@@ -653,7 +664,7 @@ void SynthTrackWorkspace::refresh() {
                             play_->palette().color(QPalette::ButtonText)));
   metronome_->setIcon(symbolIcon(QStringLiteral("metronome"), metronome_->palette().color(QPalette::ButtonText)));
   play_->setEnabled(!busy && (content || status.playing));
-  record_->setText(recording ? tr("Recording…") : tr("Record Track %1").arg(selected + 1));
+  record_->setText(recording ? tr("Recording…") : tr("Record Track %1").arg(QLocale().toString(selected + 1)));
   record_->setEnabled(!selectedHasContent && !recording && !busy && !synthesizer_.microphoneMonitoring());
   time_->setText(synthPlaybackTime(status.beat, status.bpm));
   {

@@ -269,7 +269,9 @@ void DesktopDJDeckModule::refresh() {
   const DJAIMixState& mix = model_.djAIMixState();
   const bool running = isDJMixRunning(mix);
   const QString mixSymbol = running ? QStringLiteral("waveform.path.ecg") : QStringLiteral("sparkles");
-  if (setDJSymbol(mixSymbol_, mixSymbolDrawn_, mixSymbol, cardInk(model_, 0.4), djPixels(10, fontScale), QFont::Bold))
+  // At the row's 7-point bold.
+  if (setDJSymbol(mixSymbol_, mixSymbolDrawn_, mixSymbol, cardInk(model_, 0.4), scaledSymbolSide(7, fontScale),
+                  QFont::Bold))
     mixSymbol_->setAccessibleName(mixSymbol);
   mixLabel_->setText(running ? mixPhaseText(mix).toUpper() : tr("SNARE-SYNC AI MIX"));
   mixButton_->setText(running ? tr("CANCEL") : tr("AI MIX"));

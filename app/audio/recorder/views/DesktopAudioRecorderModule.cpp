@@ -283,13 +283,14 @@ void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
   if (isExpanded_) {
     column->addWidget(headerRow);
   } else {
-    auto* expand = new HoverButton(QString(), headerRow);
+    auto* expand = expand_ = new HoverButton(QString(), headerRow);
     expand->setObjectName(QStringLiteral("recorderExpandButton"));
     expand->setLeadingSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right"));
     expand->setHoverColor(systemBlue());
-    // As wide as its symbol: the row is narrow beside the title.
+    // As wide as its symbol, at the header's font (applyFontScale): the row
+    // is narrow beside the title.
     expand->setContentPadding(0, 0);
-    expand->setFixedSize(14, 14);
+    expand->setSymbolWeight(QFont::DemiBold);
     expand->setToolTip(tr("Expand Audio Recorder"));
     expand->setAccessibleName(tr("Expand Audio Recorder"));
     connect(expand, &QAbstractButton::clicked, this,
@@ -477,6 +478,11 @@ void DesktopAudioRecorderModule::applyFontScale() {
     // The weight and the tracking stay the text's own.
     widget->setFont(withTracking(fixedFont(size.toDouble() * factor, static_cast<QFont::Weight>(widget->font().weight())),
                                  widget->font().letterSpacing()));
+  }
+  if (expand_) {
+    const int side = scaledSymbolSide(10, factor);
+    expand_->setSymbolSize(side);
+    expand_->setFixedSize(side, side);
   }
   fitStatusText();
 }

@@ -127,6 +127,8 @@ class DesktopAudioRecorderModule : public QWidget {
   // The dot, the elapsed time and the record control; a card's title row
   // holds it.
   QWidget* header_ = nullptr;
+  // The card's expand button; none in the expanded panel.
+  HoverButton* expand_ = nullptr;
   QLabel* dot_ = nullptr;
   QLabel* elapsed_ = nullptr;
   QProgressBar* busy_ = nullptr;

@@ -2,12 +2,37 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
+
+namespace {
+
+// A header in the plain button style: its arrow and title only, never the
+// style's raised panel or frame under the pointer or while open.
+class PlainDisclosureHeader final : public QToolButton {
+ public:
+  explicit PlainDisclosureHeader(QWidget* parent) : QToolButton(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On | QStyle::State_Raised);
+    // Where the style's own tool button puts its label, inside its frame.
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    option.rect = rect().adjusted(frame, frame, -frame, -frame);
+    painter.drawControl(QStyle::CE_ToolButtonLabel, option);
+  }
+};
+
+}  // namespace
 
 QScrollArea* clearScrollArea(QWidget* parent, Qt::ScrollBarPolicy vertical) {
   auto* scroll = new QScrollArea(parent);
@@ -71,7 +96,7 @@ QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& col
 
 ModuleCreatorDisclosure::ModuleCreatorDisclosure(const QString& title, const QFont& font, const QColor& ink,
                                                  QWidget* parent)
-    : QWidget(parent), header_(new QToolButton(this)), content_(new QWidget(this)) {
+    : QWidget(parent), header_(new PlainDisclosureHeader(this)), content_(new QWidget(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -92,6 +92,29 @@ QPushButton* ModuleConnectionView::button(const QString& objectName) const {
   return found && !found->isHidden() ? found : nullptr;
 }
 
+void ModuleConnectionView::setAppearance(const QColor& ink, double fontScale) {
+  if (options_.ink == ink && options_.fontScale == fontScale) return;
+  options_.ink = ink;
+  options_.fontScale = fontScale;
+  const QString typed = tokenField_ ? tokenField_->text() : QString();
+  const bool tokenOpen = tokenGroup_ && tokenGroup_->isExpanded();
+  clearModuleColumn(layout_);
+  tokenGroup_ = nullptr;
+  tokenField_ = nullptr;
+  primary_ = download_ = cancel_ = nullptr;
+  value_ = status_ = nullptr;
+  audio_ = nullptr;
+  audioLayout_ = nullptr;
+  volumeSlider_ = nullptr;
+  shownPlayer_ = nullptr;
+  build();
+  if (tokenField_) {
+    tokenField_->setText(typed);
+    tokenGroup_->setExpanded(tokenOpen);
+  }
+  showState();
+}
+
 void ModuleConnectionView::build() {
   const QColor secondary = hoverForegroundColor(withAlpha(options_.ink, 0.6), false, false, true,
                                                 options_.ink.lightnessF() > 0.5);
@@ -170,6 +193,7 @@ void ModuleConnectionView::build() {
   audioLayout_ = new QVBoxLayout(audio_);
   audioLayout_->setContentsMargins(0, 0, 0, 0);
   audioLayout_->setSpacing(6);
+  audio_->hide();
   layout_->addWidget(audio_);
   status_ = plainTextLabel(QString(), font(10), secondary, this);
   status_->setObjectName(QStringLiteral("connectionStatus"));

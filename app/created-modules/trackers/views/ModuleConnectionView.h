@@ -60,6 +60,10 @@ class ModuleConnectionView final : public QWidget {
   // The open review, if any.
   QDialog* reviewDialog() const { return dialog_; }
   QPushButton* button(const QString& objectName) const;
+  // A new appearance or text size: the rows are made again in place; the
+  // runtime with its run and player, the open review, a typed token and the
+  // volume stay.
+  void setAppearance(const QColor& ink, double fontScale);
 
  protected:
   void hideEvent(QHideEvent* event) override;

@@ -1,5 +1,6 @@
 #include "app/created-modules/trackers/views/ModuleDataExplorerView.h"
 #include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -307,12 +307,14 @@ void ModuleDataExplorerView::addComparison(const QList<ModuleDataRecord>& matchi
     line->addWidget(label, 1);
     const auto value = field ? reading(record, visual) : std::nullopt;
     if (value) {
-      auto* bar = new QProgressBar(row);
+      // A flat bar in the module's ink, so that it follows the appearance
+      // as the rows beside it do; the filled share in the accent colour.
+      auto* bar = new DesktopMeterBar(row);
       bar->setObjectName(QStringLiteral("compareBar"));
       bar->setRange(0, 1000);
       bar->setValue(static_cast<int>(std::lround(fraction(*value, *field) * 1000)));
-      bar->setTextVisible(false);
-      bar->setFixedWidth(80);
+      bar->setColours(withAlpha(options_.ink, 0.15), palette().color(QPalette::Highlight), 3);
+      bar->setFixedSize(80, 6);
       line->addWidget(bar, 0, Qt::AlignVCenter);
       auto* number = plainTextLabel(ModuleDataExplorerView::number(*value, 1, here), font(10), options_.ink, row);
       number->setObjectName(QStringLiteral("compareValue"));

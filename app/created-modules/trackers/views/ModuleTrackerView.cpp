@@ -166,14 +166,24 @@ void ModuleTrackerView::build() {
   interval->setObjectName(QStringLiteral("trackerInterval"));
   row->addWidget(interval);
   row->addStretch(1);
-  refresh_ = moduleNamedButton(QString(), QStringLiteral("trackerRefresh"), controls);
-  refresh_->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), options_.ink, 12));
+  // Plain hover buttons in the row's 10-point font; the symbol grows with it.
+  const auto rowButton = [&](const QString& text, const QString& name) {
+    auto* button = new HoverButton(text, controls);
+    button->setObjectName(name);
+    button->setFont(font(10));
+    button->setLightInk(options_.ink.lightnessF() > 0.5);
+    button->setSymbolSize(scaledSymbolSide(10, options_.fontScale));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+  };
+  refresh_ = rowButton(QString(), QStringLiteral("trackerRefresh"));
+  refresh_->setLeadingSymbol(QStringLiteral("arrow.clockwise"));
   refresh_->setToolTip(tr("Refresh within source limits"));
   refresh_->setAccessibleName(tr("Refresh tracker"));
-  connect(refresh_, &QPushButton::clicked, this, [runtime = runtime_] { startCreatorOperation(runtime->refresh()); });
+  connect(refresh_, &QAbstractButton::clicked, this, [runtime = runtime_] { startCreatorOperation(runtime->refresh()); });
   row->addWidget(refresh_);
-  pause_ = moduleNamedButton(tr("Pause"), QStringLiteral("trackerPause"), controls);
-  connect(pause_, &QPushButton::clicked, this,
+  pause_ = rowButton(tr("Pause"), QStringLiteral("trackerPause"));
+  connect(pause_, &QAbstractButton::clicked, this,
           [runtime = runtime_] { startCreatorOperation(runtime->setPaused(!runtime->isPaused())); });
   row->addWidget(pause_);
   layout_->addWidget(controls);
@@ -189,6 +199,7 @@ void ModuleTrackerView::build() {
   tokenField_->setObjectName(QStringLiteral("tokenField"));
   tokenField_->setEchoMode(QLineEdit::Password);
   tokenField_->setPlaceholderText(tr("Bearer token"));
+  tokenField_->setFont(font(10));
   group->contentLayout()->addWidget(tokenField_);
   group->contentLayout()->addWidget(plainTextLabel(tr("Stored only in this computer’s keyring; sent only to this API."),
                                                    font(10), options_.ink, group->content()));
@@ -199,6 +210,8 @@ void ModuleTrackerView::build() {
   auto* buttons = new QHBoxLayout;
   save_ = moduleNamedButton(tr("Save token"), QStringLiteral("saveToken"), group->content());
   forget_ = moduleNamedButton(tr("Forget token"), QStringLiteral("forgetToken"), group->content());
+  save_->setFont(font(10));
+  forget_->setFont(font(10));
   connect(tokenField_, &QLineEdit::textChanged, this, [this] { showState(); });
   connect(save_, &QPushButton::clicked, this, [this] { storeToken(false); });
   connect(forget_, &QPushButton::clicked, this, [this] { storeToken(true); });

@@ -29,6 +29,7 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
+class HoverButton;
 class ModuleConnectionTokens;
 class ModuleTrackerLive;
 
@@ -85,8 +86,8 @@ class ModuleTrackerView final : public QWidget {
   QList<ModuleTrackerSource> shownSources_;
   QLabel* updated_ = nullptr;
   QLabel* status_ = nullptr;
-  QPushButton* refresh_ = nullptr;
-  QPushButton* pause_ = nullptr;
+  HoverButton* refresh_ = nullptr;
+  HoverButton* pause_ = nullptr;
   QLabel* searchNote_ = nullptr;
   QLineEdit* tokenField_ = nullptr;
   QLabel* tokenError_ = nullptr;

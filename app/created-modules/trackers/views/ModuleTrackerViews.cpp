@@ -24,6 +24,9 @@ void installModuleTrackerViews() {
         options.fontScale = context.fontScale;
         return new ModuleConnectionView(context.component, context.installedModuleID, std::move(options), parent);
       },
+      [](const HostedComponentContext& context, QWidget* made) {
+        if (auto* view = qobject_cast<ModuleConnectionView*>(made)) view->setAppearance(context.ink, context.fontScale);
+      },
   };
   for (const auto kind : {ModuleComponentKind::remoteValue, ModuleComponentKind::backendAction, ModuleComponentKind::audio})
     registerHostedComponentView(kind, connection);

@@ -349,6 +349,8 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     setExpandedTitleAccessory(this, titleControls);
   } else {
     setModuleTitleAccessory(this, titleControls);
+    // Its own Rado Redozuz button stands for the card's.
+    setModuleTitleAccessoryHoldsFullDesktop(this);
   }
   if (expanded_) {
     layout->addWidget(captionLabel(tr("Originals stay on your computer. AI requests are reviewed before sending."),

@@ -436,7 +436,10 @@ void DesktopVocabularyStudyModule::reportHeight() {
   const int height = static_cast<int>(std::ceil(sizeHint().height()));
   if (reportedHeight_ == height) return;
   reportedHeight_ = height;
-  model_.setVocabularyStudyDashboardHeight(static_cast<double>(height) / desktopLayoutScale(model_.appFontSize()));
+  const double points = static_cast<double>(height) / desktopLayoutScale(model_.appFontSize());
+  // In the expanded panel the panel keeps it; the model's is the column's.
+  if (reportExpandedContentHeight(*this, points)) return;
+  model_.setVocabularyStudyDashboardHeight(points);
 }
 
 }  // namespace Orvanta

@@ -36,6 +36,7 @@ WeatherLocationControls::WeatherLocationControls(AppModel& model, QWidget* paren
   query_ = new QLineEdit(this);
   query_->setObjectName(QStringLiteral("weatherLocationQuery"));
   query_->setPlaceholderText(weatherText("City or place"));
+  query_->setAccessibleName(weatherText("City or place"));
   searchRow->addWidget(query_, 1);
   set_ = new QPushButton(weatherText("Set"), this);
   set_->setObjectName(QStringLiteral("setWeatherLocation"));

@@ -1,6 +1,7 @@
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
 
 #include <QChildEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
@@ -10,6 +11,10 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +30,18 @@
 namespace Orvanta {
 
 namespace {
+
+// Reads of the desktop's picture: a file outside the program, which may lie
+// on a share that stopped answering. The pool is never destroyed, so neither
+// the quit's drain nor the application's end waits for a read that hangs.
+QThreadPool* outsideFileReads() {
+  static QThreadPool* const pool = [] {
+    auto* made = new QThreadPool;
+    made->setMaxThreadCount(2);
+    return made;
+  }();
+  return pool;
+}
 
 xcb_connection_t* backdropConnection() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -359,7 +376,8 @@ QCoro::Task<void> DesktopBackdrop::load(QString path, std::vector<QSize> sizes) 
   const std::uint64_t generation = generation_;
   QPointer<DesktopBackdrop> self(this);
   ++loading_;
-  ThreadPoolWork<FilledPictures> work{[path, sizes] { return decodeFilled(path, sizes); }};
+  ThreadPoolWork<FilledPictures> work{[decode = decode, path, sizes] { return decode(path, sizes); }};
+  work.pool = outsideFileReads();
   FilledPictures decoded = co_await work;
   if (!self) co_return;
   --loading_;
@@ -390,7 +408,21 @@ DesktopBackdrop::FilledPictures DesktopBackdrop::decodeFilled(const QString& pat
   FilledPictures result;
   result.images.resize(sizes.size());
   if (sizes.empty()) return result;
-  QImageReader reader(path);
+  // Opened without blocking, so that a FIFO nobody writes answers at once,
+  // and read only when it is a regular file.
+  const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return result;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return result;
+  }
+  QFile file;
+  if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(descriptor);
+    return result;
+  }
+  QImageReader reader(&file);
   reader.setAutoTransform(true);
   QSize original = reader.size();
   if (reader.transformation() & QImageIOHandler::TransformationRotate90) original.transpose();

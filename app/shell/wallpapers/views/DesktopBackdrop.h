@@ -146,8 +146,13 @@ class DesktopBackdrop final : public QObject {
     std::vector<QImage> images;  // in the order of the sizes; null where unreadable
   };
   // Decodes `path` once, at no more than the largest size needs, and fills
-  // each size with it. Any thread.
+  // each size with it. Only a regular file is read: a FIFO, a device or a
+  // missing file gives null images at once. Any thread.
   static FilledPictures decodeFilled(const QString& path, const std::vector<QSize>& sizes);
+  // What a reload runs on its worker; `decodeFilled` unless replaced. The
+  // worker belongs to a pool no quit waits for, so a read that hangs on a
+  // share that stopped answering never holds the exit.
+  std::function<FilledPictures(const QString&, const std::vector<QSize>&)> decode = decodeFilled;
 
  private:
   QCoro::Task<void> load(QString path, std::vector<QSize> sizes);

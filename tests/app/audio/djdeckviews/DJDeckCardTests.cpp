@@ -159,6 +159,17 @@ TEST_F(DJDeckCardTest, PlayTheHandleAndTheMixRowShowSymbols) {
   }
 }
 
+// The mix row's symbol stands at the row's 7-point text, at every text size
+// it is switched to.
+TEST_F(DJDeckCardTest, TheMixRowSymbolFollowsTheTextSize) {
+  auto& deckCard = makeCard();
+  for (const auto& [size, side] : {std::pair{AppFontSize::extraLarge, 10}, std::pair{AppFontSize::small, 6},
+                                   std::pair{AppFontSize::large, 8}, std::pair{AppFontSize::standard, 7}}) {
+    model().setAppFontSize(size);
+    EXPECT_EQ(deckCard.mixSymbol()->pixmap().size(), QSize(side, side)) << rawValue(size);
+  }
+}
+
 TEST_F(DJDeckCardTest, HighPassAndLowPassChipsSwitchTheDecksFilters) {
   auto& deckCard = makeCard();
   give(*mainDeck, 440);

@@ -321,12 +321,17 @@ class ChatModuleViewTest : public ModelFixture {
   }
 
   // The view as the factory builds it, in a window of the card's width.
-  DesktopAIChatModuleView* makeView(int width = 334) {
+  // The factory's chat view, installed once for the whole suite.
+  static void installViewsOnce() {
     static const bool installed = [] {
       installAIChatModuleViews();
       return true;
     }();
     (void)installed;
+  }
+
+  DesktopAIChatModuleView* makeView(int width = 334) {
+    installViewsOnce();
     window = std::make_unique<QWidget>();
     window->setAutoFillBackground(true);
     QPalette colours = window->palette();
@@ -348,6 +353,7 @@ class ChatModuleViewTest : public ModelFixture {
   // The detached panel's root in `panel`, shown: the panel holds its chat
   // while it can be seen, detached over the shown desktop.
   DetachedAIChatModuleRoot* showDetachedPanel(QWidget& panel) {
+    installViewsOnce();
     model().setShowsDesktopTemperaturePanel(true);
     model().setModule(DesktopModule::aiChat, true);
     model().setAIChatIsDetached(true);

@@ -2,7 +2,10 @@
 // makes a new view of the card: it shows the day's card the study holds
 // without asking the provider, and after a failed request asks again.
 #include <QFontMetricsF>
+#include <cmath>
+
 #include <QLabel>
+#include <QScrollArea>
 #include <QProgressBar>
 #include <QWidget>
 
@@ -229,6 +232,33 @@ TEST_F(VocabularyColumnRebuildTest, TheChevronsAndTheJapaneseTermFollowTheTextSi
     EXPECT_LT(japanese->fittedFont().pointSizeF(), natural.pointSizeF());
     EXPECT_GE(japanese->fittedFont().pointSizeF(), natural.pointSizeF() * 0.72 - 0.01);
   }
+}
+
+// The study reports its height where it is shown: in the expanded panel the
+// panel keeps it and is as tall as it plus 28; in a column the model keeps
+// it; neither place writes the other's.
+TEST_F(VocabularyColumnRebuildTest, TheExpandedPanelKeepsTheHeightItsStudyReports) {
+  model_->setVocabularyStudyDashboardHeight(std::nullopt);
+  model_->expandModule(DesktopModule::vocabularyStudy, false);
+  {
+    DesktopExpandedModuleRoot root(*model_);
+    root.resize(720, 520);
+    root.show();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    auto* expanded = root.findChild<DesktopVocabularyStudyModule*>();
+    ASSERT_NE(expanded, nullptr);
+    settle(expanded);
+    EXPECT_EQ(model_->vocabularyStudyDashboardHeight(), std::nullopt) << "the panel wrote the column's height";
+    const int reported = static_cast<int>(std::ceil(expanded->sizeHint().height()));
+    const auto* content = root.contentScrollArea()->widget();
+    EXPECT_EQ(content->height(), reported + 28);
+  }
+  model_->collapseModule(std::nullopt);
+
+  auto* view = rebuildColumn();
+  settle(view);
+  ASSERT_TRUE(model_->vocabularyStudyDashboardHeight().has_value());
+  EXPECT_EQ(*model_->vocabularyStudyDashboardHeight(), std::ceil(view->sizeHint().height()));
 }
 
 }  // namespace

@@ -16,13 +16,15 @@ class UndoRedoMenu : public OrvantaTest::EditorMenuTest {
  protected:
   void SetUp() override { startServer({"xwininfo", "xdotool", "import"}, 235); }
 
-  // The Edit menu as it opens; closed again after the picture.
+  // The Edit menu as it opens; closed again after the picture. One Escape
+  // closes it (a second would leave Rado Redozuz); the bar keeps the
+  // keyboard until Alt lets it go, as a user would.
   QImage editMenu(const OrvantaTest::XWindow& full, const QString& name) {
     openMenu(editMenuPlace, 0);
     const OrvantaTest::XWindow area{{}, {}, full.x, full.y, std::min(full.width, 600), 260, true};
     QImage picture = shot(area, name);
     key("Escape");
-    key("Escape");
+    key("alt");
     return picture;
   }
   // Edit's first enabled item: Undo while there is one, else Redo.

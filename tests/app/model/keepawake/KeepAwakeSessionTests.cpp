@@ -1,5 +1,6 @@
 // Starting, extending, ending and describing keep-awake sessions, and the
 // thermal cut-offs that end them on their own.
+#include <semaphore>
 #include <cerrno>
 #include <condition_variable>
 #include <functional>
@@ -319,6 +320,29 @@ TEST_F(KeepAwakeTest, AStartWaitsForThePowerServiceOffTheGUIThread) {
   EXPECT_FALSE(model().hasActiveSession());
   EXPECT_EQ(model().errorMessage(),
             QStringLiteral("The system's power service (logind) did not answer in time (-110)."));
+}
+
+// The assistant's "end" can meet a start still waiting on the power
+// service: the end waits for it and then releases the power, so no session
+// runs once the end has answered.
+TEST_F(KeepAwakeTest, AnEndWhileAStartIsPendingEndsTheSessionItStarted) {
+  // The power service answers once released; the worker owns a share of it.
+  auto answer = std::make_shared<std::binary_semaphore>(0);
+  power().beforeStart = [answer] { answer->acquire(); };
+  auto starting = model().startKeepAwakeSession(30);
+  ASSERT_TRUE(model().isStartingKeepAwakeSession());
+  auto ending = model().endKeepAwakeSession(std::nullopt);
+  EXPECT_FALSE(ending.isReady());
+  answer->release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return starting.isReady() && ending.isReady(); }, 10'000));
+  EXPECT_TRUE(QCoro::waitFor(ending));
+  EXPECT_FALSE(model().hasActiveSession());
+  EXPECT_EQ(power().starts, 1);
+  EXPECT_EQ(power().stops, 1);
+  power().beforeStart = nullptr;
+  settle();
+  EXPECT_FALSE(model().hasActiveSession());
+  EXPECT_FALSE(model().isEndingKeepAwakeSession());
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ const MappingCase mappingCases[] = {
     {"presetAlias", "play_tessarine_synth_preset", R"({"preset":"Moonlight Sonata","instrument":"harp"})",
      R"({"tessarine_tool":{"action":"control_app","module":"synthesizer","command":"play_sequence","arguments":{"title":"moonlight_sonata_opening","instrument":"harp","bpm":60}}})", nullptr},
     {"presetUnknown", "play_tessarine_synth_preset", R"({"preset":"Fur Elise"})", nullptr,
-     "Invalid app action: preset must be one of: clair_de_lune_opening, varnel_nocturne_op9_no2_opening, tolm_prelude_c_major, moonlight_sonata_opening"},
+     "Invalid app action: preset must be one of: clair_de_lune_opening, chopin_nocturne_op9_no2_opening, bach_prelude_c_major, moonlight_sonata_opening"},
     {"inspectPreview", "inspect_tessarine_video_timeline", R"({"preview_seconds":3,"count":2})",
      R"({"tessarine_tool":{"action":"control_app","module":"videoEditor","command":"preview_and_inspect","arguments":{"count":2,"seconds":3}}})", nullptr},
     {"inspect", "inspect_tessarine_video_timeline", R"({})", R"({"tessarine_tool":{"action":"control_app","module":"videoEditor","command":"inspect_timeline","arguments":{}}})", nullptr},

@@ -324,7 +324,8 @@ TEST_F(VoiceMessages, ToolSchemasCompileAndCheckSampleArguments) {
   auto tools = voiceToolDefinitions(false);
   ASSERT_TRUE(tools);
   const auto check = OrvantaTest::checkToolSchemas(tools->dump(), R"([
-    {"tool": "play_tessarine_synth_preset", "arguments": {"preset": "tolm_prelude_c_major"}, "valid": true},
+    {"tool": "play_tessarine_synth_preset", "arguments": {"preset": "bach_prelude_c_major"}, "valid": true},
+    {"tool": "play_tessarine_synth_preset", "arguments": {"preset": "chopin_nocturne_op9_no2_opening"}, "valid": true},
     {"tool": "play_tessarine_synth_preset", "arguments": {"preset": "unknown"}, "valid": false},
     {"tool": "play_tessarine_podcast", "arguments": {"show": "News", "latest": true}, "valid": true},
     {"tool": "play_tessarine_podcast", "arguments": {}, "valid": false},

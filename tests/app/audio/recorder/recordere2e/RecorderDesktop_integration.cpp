@@ -49,12 +49,13 @@ using OrvantaTest::waitFor;
 
 // Where the card's controls sit in its column (points from the column's
 // top-left corner), with the card alone and dark. The record control is in
-// the card's title row, its right end beside the expand button:
-// the spot is inside RECORD and the narrower STOP alike.
+// the card's title row, its right end beside the expand button (the
+// header's Close stands right of it): the spot is inside RECORD and the
+// narrower STOP alike.
 struct CardSpot {
   int x, y;
 };
-constexpr CardSpot recordButton{176, 61}, systemAudioSwitch{80, 88}, secondInputPicker{150, 141};
+constexpr CardSpot recordButton{148, 61}, systemAudioSwitch{80, 88}, secondInputPicker{150, 141};
 // The newest recording's play button, lower by a track row for each track
 // after the first.
 constexpr CardSpot firstPlayButton{40, 293};

@@ -37,8 +37,8 @@ TEST_F(Handlers, ModuleControlGivesTheSettingsAndCapabilitiesScopes) {
   EXPECT_FALSE(snapshot.sections.contains(AIAppDataScope::starMap));
 }
 
-// A module hidden by the assistant or by a preset leaves no window behind:
-// neither its expanded panel nor the full-desktop view showing it.
+// A module hidden by the assistant or by a preset closes its expanded
+// panel; Rado Redozuz ends only for the synthesizer and the media editor.
 TEST_F(Handlers, AHiddenModuleClosesItsExpandedPanelAndFullDesktopView) {
   auto& m = model();
   const auto openEverywhere = [&](DesktopModule module) {
@@ -55,7 +55,9 @@ TEST_F(Handlers, AHiddenModuleClosesItsExpandedPanelAndFullDesktopView) {
     SCOPED_TRACE(answer.toStdString());
     EXPECT_FALSE(m.isModuleVisible(module));
     EXPECT_FALSE(m.isModuleExpanded(module)) << (expanded ? "was expanded" : "");
-    EXPECT_FALSE(m.fullDesktopModule().has_value()) << rawValueString(*m.fullDesktopModule()).toStdString();
+    const bool leaves = module == DesktopModule::synthesizer || module == DesktopModule::videoEditor;
+    EXPECT_EQ(m.fullDesktopModule().has_value(), !leaves);
+    m.exitFullDesktop();
   }
   m.selectPrimaryDesktopPreset(1);
   ASSERT_TRUE(m.setModule(DesktopModule::moonLander, false));
@@ -64,7 +66,8 @@ TEST_F(Handlers, AHiddenModuleClosesItsExpandedPanelAndFullDesktopView) {
   m.selectPrimaryDesktopPreset(1);
   EXPECT_FALSE(m.isModuleVisible(DesktopModule::moonLander));
   EXPECT_FALSE(m.isModuleExpanded(DesktopModule::moonLander));
-  EXPECT_FALSE(m.fullDesktopModule().has_value());
+  EXPECT_EQ(m.fullDesktopModule(), DesktopModule::moonLander);
+  m.exitFullDesktop();
 }
 
 TEST_F(Handlers, PresentationCommandsChangeTheLayoutThroughTheModel) {

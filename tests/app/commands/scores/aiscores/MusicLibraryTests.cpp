@@ -284,6 +284,45 @@ TEST_F(MusicLibrary, AnUnreadableCatalogIsListedFromTheWorks) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"version":1,"entries":[]})") << "never written through";
 }
 
+// Bytes this process has read so far (every read() counts, sparse zeros too).
+std::uint64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// With no catalog to read, every listing rebuilds from the works: it reads
+// each work's leading entry only, never the scores, so large works cost no
+// more than small ones.
+TEST_F(MusicLibrary, AListingWithoutACatalogReadsOnlyTheWorksEntries) {
+  const auto first = library().save(song("First"), {});
+  ASSERT_TRUE(first);
+  // Works near their size limit: the entry, then a score padded with zeros.
+  for (int index = 0; index < 3; ++index) {
+    AISynthLibraryEntry entry = *first;
+    entry.id = QUuid::createUuid();
+    entry.title = QStringLiteral("Large %1").arg(index);
+    const std::string name = workName(entry);
+    write(name, R"({"entry":{"duration":0.5,"feedback":"","id":")" +
+                    entry.id.toString(QUuid::WithoutBraces).toUpper().toStdString() +
+                    R"(","instrument":"concertPiano","key":"","noteCount":2,"savedAt":1.5,"title":"Large"},"score":")");
+    std::filesystem::resize_file(root() / name, aiMusicWorkByteLimit - 1'000);
+  }
+  std::filesystem::remove(root() / "catalog.json");
+  ASSERT_EQ(::mkfifo((root() / "catalog.json").c_str(), 0600), 0);
+  const auto before = bytesReadSoFar();
+  ASSERT_GT(before, 0u) << "no /proc/self/io";
+  EXPECT_EQ(listed(), 4u);
+  const auto save = library().save(song("Next"), {});
+  ASSERT_TRUE(save) << save.error().text.toStdString();
+  EXPECT_TRUE(library().load(first->id));
+  EXPECT_LT(bytesReadSoFar() - before, 1'000'000u) << "the scores of the large works were read";
+}
+
 // Entries that do not decode are left out and kept; a catalog that does not
 // parse is set aside and rebuilt from the works, each holding its entry.
 TEST_F(MusicLibrary, ADamagedCatalogNeverLocksTheLibrary) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QAccessible>
 #include <QLabel>
 #include <QTcpServer>
 #include <QTimer>
@@ -220,6 +221,17 @@ TEST_F(UsageAnalyticsTest, AProbeBehindContentFollowsItAndCountsItsMinutes) {
   panel.show();
   spinFor(50);
   EXPECT_EQ(probe->geometry(), panel.rect());
+  // A reader meets the content alone: the probe is no element of its own.
+  QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(probe);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_TRUE(seen->state().invisible);
+  EXPECT_EQ(seen->childCount(), 0);
+  QAccessibleInterface* whole = QAccessible::queryAccessibleInterface(&panel);
+  for (int index = 0; index < whole->childCount(); ++index) {
+    QAccessibleInterface* child = whole->child(index);
+    EXPECT_TRUE(child->state().invisible || !child->text(QAccessible::Name).isEmpty())
+        << "an unnamed element: " << child->object()->metaObject()->className();
+  }
   now = now.addSecs(60);
   recorder->tick();
   EXPECT_EQ(todayCount(*recorder, "module.clock.visible_minutes"), 1);

@@ -1,6 +1,7 @@
 // The creator's draft panel over a real library: its controls follow the
 // creator's availability, removing and clearing ask first, the effort picker
 // offers four levels, and the install notice follows a clean install.
+#include <QImage>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -235,6 +236,21 @@ TEST_F(DraftPanel, ReturnInTheRemoveAndClearConfirmationsChangesNothing) {
 TEST_F(DraftPanel, WhatCanICreateOpensOnItsSectionsInOrder) {
   auto& shown = panelFor({});
   auto* overview = shown.capabilities();
+  // A plain header: the pointer over it (or its being open) draws no panel.
+  {
+    QToolButton* header = overview->header();
+    header->resize(header->sizeHint());
+    const auto drawn = [&] {
+      QImage image(header->size(), QImage::Format_ARGB32);
+      image.fill(Qt::transparent);
+      header->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+      return image;
+    };
+    const QImage resting = drawn();
+    header->setAttribute(Qt::WA_UnderMouse, true);
+    EXPECT_EQ(drawn(), resting) << "a panel under the pointer";
+    header->setAttribute(Qt::WA_UnderMouse, false);
+  }
   EXPECT_FALSE(overview->isExpanded());
   overview->header()->click();
   EXPECT_TRUE(overview->isExpanded());

@@ -9,6 +9,7 @@
 #include <QSlider>
 
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+#include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/trackers/ModuleConnectionTokens.h"
 #include "app/created-modules/trackers/views/ModuleConnectionView.h"
 #include "app/support/AppearanceSwitch.h"
@@ -241,6 +242,44 @@ TEST_F(ConnectionView, AnAudioComponentWithoutConnectionOffersALocalFile) {
   press(chooser, "closeAudio");
   EXPECT_EQ(chooser.runtime().player(), nullptr);
   EXPECT_EQ(labelText(chooser, "connectionStatus"), QStringLiteral("<none>"));
+}
+
+// A new appearance and text size restyle the installed view in place: its
+// lines take the new ink and size, while the open token group, the typed
+// token, the status and a playing MP3 stay.
+TEST_F(ConnectionView, ANewAppearanceRestylesInPlaceAndKeepsWhatIsOpen) {
+  auto fetch = view(component("remoteValue", QStringLiteral("/value"), true));
+  fetch->findChild<ModuleCreatorDisclosure*>(QStringLiteral("connectionToken"))->setExpanded(true);
+  fetch->findChild<QLineEdit*>(QStringLiteral("tokenField"))->setText(QStringLiteral("typed"));
+  fetch->runtime().setStatus(QStringLiteral("Cancelled"));
+  const double size = fetch->findChild<QLabel*>(QStringLiteral("connectionHost"))->font().pointSizeF();
+  const double light = textInk(*fetch->findChild<QLabel*>(QStringLiteral("connectionHost"))).lightnessF();
+
+  fetch->setAppearance(Qt::black, 1.36);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const auto* host = fetch->findChild<QLabel*>(QStringLiteral("connectionHost"));
+  ASSERT_NE(host, nullptr);
+  EXPECT_NEAR(host->font().pointSizeF(), size * 1.36, 0.01);
+  EXPECT_LT(textInk(*host).lightnessF(), light) << "still the old light ink";
+  const auto* status = fetch->findChild<QLabel*>(QStringLiteral("connectionStatus"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text(), u"Cancelled");
+  EXPECT_NEAR(status->font().pointSizeF(), size * 1.36, 0.01);
+  auto* field = fetch->findChild<QLineEdit*>(QStringLiteral("tokenField"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), u"typed");
+  EXPECT_TRUE(field->isVisibleTo(fetch.get())) << "the token group closed";
+
+  auto made = localAudioView();
+  ASSERT_TRUE(made);
+  press(*made, "chooseAudio");
+  ModuleAudioPlayback* player = made->runtime().player();
+  ASSERT_NE(player, nullptr);
+  made->setAppearance(Qt::black, 1.36);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(made->runtime().player(), player);
+  EXPECT_NE(made->button(QStringLiteral("closeAudio")), nullptr);
+  EXPECT_NE(made->findChild<QSlider*>(QStringLiteral("audioVolume")), nullptr);
 }
 
 TEST_F(ConnectionView, LeavingTheScreenStopsTheAudioAndDropsATypedToken) {

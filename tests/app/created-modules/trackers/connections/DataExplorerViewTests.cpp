@@ -394,12 +394,32 @@ TEST_F(DataExplorerView, AChangedAppearanceRestylesTheKeptExplorer) {
   ASSERT_TRUE(compare);
   for (const auto role : {QPalette::WindowText, QPalette::ButtonText})
     EXPECT_EQ(compare->palette().color(role).rgb(), dark.rgb()) << role;
+  // Open, the header is still its arrow and title: no checked button ground.
+  compare->click();
+  ASSERT_TRUE(compare->isChecked());
+  QImage header(compare->size(), QImage::Format_ARGB32_Premultiplied);
+  header.fill(Qt::transparent);
+  compare->render(&header, QPoint(), QRegion(), QWidget::DrawChildren);
+  for (const int y : {0, header.height() - 1})
+    for (int x = 0; x < header.width(); ++x)
+      ASSERT_EQ(header.pixelColor(x, y).alpha(), 0) << "a ground or frame at " << x << ", " << y;
   auto* field = explorer->findChild<QLineEdit*>(u"dataSearch"_qs);
   ASSERT_TRUE(field);
   EXPECT_EQ(field->palette().color(QPalette::Text), dark);
   const QColor hint = field->palette().color(QPalette::PlaceholderText);
   EXPECT_EQ(hint.rgb(), dark.rgb());
   EXPECT_GT(hint.alphaF(), 0.3);
+  // The comparison bar's empty track is a tint of the new ink, not a
+  // control of the old appearance.
+  auto* bar = explorer->findChild<QProgressBar*>(u"compareBar"_qs);
+  ASSERT_TRUE(bar);
+  QImage drawn(bar->size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  bar->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QColor track = drawn.pixelColor(bar->width() - 4, bar->height() / 2);
+  EXPECT_GT(track.alphaF(), 0.05);
+  EXPECT_LT(track.alphaF(), 0.3);
+  EXPECT_NEAR(track.lightnessF(), dark.lightnessF(), 0.05);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
 #include "app/created-modules/trackers/views/ModuleTrackerView.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/support/ManualClock.h"
 #include "app/support/QtPrinters.h"
 
@@ -62,7 +64,9 @@ class TrackerView : public ::testing::Test {
       if (label->isVisibleTo(&view)) found.append(label->text());
     return found;
   }
-  static QPushButton* button(const QWidget& view, const QString& name) { return view.findChild<QPushButton*>(name); }
+  static QAbstractButton* button(const QWidget& view, const QString& name) {
+    return view.findChild<QAbstractButton*>(name);
+  }
 
   QTemporaryDir root;
   std::shared_ptr<ModuleTrackerCacheStore> store =
@@ -184,6 +188,18 @@ TEST_F(TrackerView, ANewAppearanceRestylesInPlaceAndKeepsTheTypedToken) {
   EXPECT_EQ(field->text(), u"abc");
   EXPECT_TRUE(field->isVisibleTo(&view)) << "the token group closed";
   EXPECT_TRUE(button(view, QStringLiteral("saveToken"))->isEnabled());
+  // The control row's plain hover buttons, its token field and buttons take
+  // the row's size, and the refresh symbol grows with the text beside it.
+  auto* refresh = qobject_cast<HoverButton*>(button(view, QStringLiteral("trackerRefresh")));
+  auto* pause = qobject_cast<HoverButton*>(button(view, QStringLiteral("trackerPause")));
+  ASSERT_TRUE(refresh && pause) << "a framed push button in the control row";
+  EXPECT_TRUE(pause->lightInk());
+  EXPECT_EQ(refresh->leadingSymbol(), u"arrow.clockwise");
+  EXPECT_EQ(refresh->symbolSize(), scaledSymbolSide(10, 1.36));
+  EXPECT_GT(refresh->symbolSize(), scaledSymbolSide(10, 1.0));
+  for (QWidget* sized : {static_cast<QWidget*>(pause), static_cast<QWidget*>(field),
+                         static_cast<QWidget*>(button(view, QStringLiteral("saveToken")))})
+    EXPECT_NEAR(sized->font().pointSizeF(), interval->font().pointSizeF(), 0.01) << sized->objectName().toStdString();
 }
 
 TEST_F(TrackerView, ReportsItsPresentationWhileOnScreen) {

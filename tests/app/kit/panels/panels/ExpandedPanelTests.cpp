@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/panels/DesktopExpandedModuleHeight.h"
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/DesktopFullDesktopPanelController.h"
 #include "app/kit/panels/DetachedChatPanelRoot.h"
@@ -207,10 +210,19 @@ TEST_F(ExpandedPanelTest, ShowsTheExpandedModuleOnlyWhenItMay) {
 }
 
 // The title bar's symbol is drawn at the title's font and follows the text
-// size; the title bar's texts and controls stand on the palette's shadow, also
-// after a change of the appearance rebuilds them.
+// size; the texts and controls of the title bar and of the module's content
+// stand on the palette's shadow, also after a change of the appearance
+// rebuilds them.
 TEST_F(ExpandedPanelTest, TheRootsSymbolFollowsTheTextSizeAndItsTextsCastTheShadow) {
   auto& m = model();
+  // A module view with a text and a control of its own.
+  registerModuleView(DesktopModule::calendar, [](AppModel&, QWidget* parent) -> QWidget* {
+    auto* view = new QWidget(parent);
+    auto* column = new QVBoxLayout(view);
+    column->addWidget(new QLabel(QStringLiteral("Today"), view));
+    column->addWidget(new QPushButton(QStringLiteral("Add event"), view));
+    return view;
+  });
   m.expandModule(DesktopModule::calendar, false);
   DesktopExpandedModuleRoot root(m);
   root.resize(720, 520);
@@ -237,12 +249,27 @@ TEST_F(ExpandedPanelTest, TheRootsSymbolFollowsTheTextSizeAndItsTextsCastTheShad
       EXPECT_EQ(effect->blurRadius(), 2) << name;
       EXPECT_EQ(effect->offset(), QPointF(0, 1)) << name;
     }
-    const auto buttons = root.findChild<QWidget*>("expandedTitleBar")->findChildren<QAbstractButton*>();
+    // The title bar's controls and the module's own texts and controls alike.
+    const auto buttons = root.findChildren<QAbstractButton*>();
     ASSERT_FALSE(buttons.isEmpty());
     for (const QAbstractButton* button : buttons)
       EXPECT_NE(button->graphicsEffect(), nullptr) << button->objectName().toStdString();
+    const auto* content = root.findChild<QScrollArea*>("expandedContentScroll")->widget();
+    const auto labels = content->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (const QLabel* label : labels) {
+      if (label->isHidden() || label->text().isEmpty()) continue;
+      bool coveredAbove = false;
+      for (const QWidget* up = label->parentWidget(); up && up != content; up = up->parentWidget())
+        coveredAbove = coveredAbove || up->graphicsEffect() != nullptr;
+      if (coveredAbove) continue;
+      const auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(label->graphicsEffect());
+      ASSERT_NE(effect, nullptr) << label->text().toStdString();
+      EXPECT_EQ(effect->color(), shadow) << label->text().toStdString();
+    }
     EXPECT_EQ(root.graphicsEffect(), nullptr) << "one effect over the whole root";
   }
+  registerModuleView(DesktopModule::calendar, {});
 }
 
 // Escape or closing the window collapses every module, a chat detached

@@ -121,6 +121,52 @@ TEST_F(FullDesktopPanelTest, EscapeLeavesRadoRedozuz) {
   EXPECT_EQ(model().fullDesktopModule(), std::nullopt);
 }
 
+// Ctrl+K and Escape each reach one item at every press: while a main window
+// carries its own application-wide Ctrl+K, and after a menu of the bar was
+// opened and closed with Escape (which leaves the bar holding the keyboard).
+TEST_F(FullDesktopPanelTest, CtrlKAndEscapeReachTheirItemsAtEveryPress) {
+  QWidget mainWindow;
+  int mainWindowSearches = 0;
+  auto* search = new QAction(&mainWindow);
+  search->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+  search->setShortcutContext(Qt::ApplicationShortcut);
+  QObject::connect(search, &QAction::triggered, [&] { ++mainWindowSearches; });
+  mainWindow.addAction(search);
+  mainWindow.show();
+  int searches = 0;
+  model().moduleSearchPresentationHandler = [&] { ++searches; };
+  auto controller = started(DesktopModule::clock);
+  QApplication::setActiveWindow(controller->panel());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->panel()));
+  auto* field = new QLineEdit(controller->root());
+  field->show();
+  field->setFocus(Qt::OtherFocusReason);
+
+  for (QWidget* at : {static_cast<QWidget*>(field), static_cast<QWidget*>(controller->panel())}) {
+    QTest::keyClick(at, Qt::Key_K, Qt::ControlModifier);
+  }
+  EXPECT_EQ(searches, 2);
+  EXPECT_EQ(mainWindowSearches, 0);
+
+  auto* bar = controller->panel()->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QMenu* view = nullptr;
+  for (auto* menu : bar->findChildren<QMenu*>()) {
+    if (menu->title() == QStringLiteral("View")) view = menu;
+  }
+  ASSERT_NE(view, nullptr);
+  bar->setActiveAction(view->menuAction());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  QTest::keyClick(view, Qt::Key_Escape);
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !view->isVisible(); })) << "Escape left the menu open";
+  EXPECT_EQ(model().fullDesktopModule(), DesktopModule::clock) << "the menu's Escape left Rado Redozuz";
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClick(focus, Qt::Key_Escape);
+  EXPECT_EQ(model().fullDesktopModule(), std::nullopt);
+  model().moduleSearchPresentationHandler = {};
+}
+
 TEST_F(FullDesktopPanelTest, TheComputerKeyboardPlaysTheSynthesizer) {
   auto controller = synthesizerOnScreen();
   auto& c = *controller;
@@ -242,7 +288,8 @@ TEST_F(FullDesktopPanelTest, TheMenuBarShowsAlongTheTopOfThePanelWhileRadoRedozu
   EXPECT_EQ(titles, (QStringList{"Orvanta", "Instrument", "Octave", "Performance", "View"}));
   model().exitFullDesktop();
   controller->updatePanel();
-  EXPECT_EQ(controller->panel()->findChild<QMenuBar*>(), nullptr);
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_TRUE(OrvantaTest::waitUntil([&] { return controller->panel()->findChild<QMenuBar*>() == nullptr; }));
 }
 
 TEST_F(FullDesktopPanelTest, TheRootTakesLocalFilesOnlyAndADropOverTheLimitFilesNothing) {

@@ -424,6 +424,47 @@ TEST_F(HostingTest, TheCardsDropZoneTurnsToTheFullInkUnderThePointer) {
   }
 }
 
+// "ADD" rests dimmer than the title and brightens under the pointer, in
+// either appearance; the ruler only pictures the length and says nothing to
+// assistive technology.
+TEST_F(HostingTest, TheCardsAddRestsDimAndItsRulerIsSilent) {
+  app(true);
+  card = std::make_unique<DesktopVideoEditorModule>(app(), *editor, nullptr);
+  card->resize(330, 400);
+  card->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+  HoverButton* add = nullptr;
+  for (auto* widget : QApplication::allWidgets()) {
+    if (widget->objectName() == QStringLiteral("videoEditorCardAdd")) add = qobject_cast<HoverButton*>(widget);
+  }
+  ASSERT_TRUE(add);
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    app().setUsesDarkDesktopAppearance(dark);
+    const QColor resting = withAlpha(DesktopDashboardPalette::forDarkAppearance(dark).ink, 0.52);
+    EXPECT_EQ(add->titleColor(), resting);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(add, &enter);
+    EXPECT_EQ(add->titleColor(), hoverForegroundColor(resting, true, true, true, dark));
+    EXPECT_NE(add->titleColor(), resting);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(add, &leave);
+    EXPECT_EQ(add->titleColor(), resting);
+  }
+  auto* ruler = card->findChild<MediaTimelineRuler*>(QStringLiteral("videoEditorCardRuler"));
+  ASSERT_TRUE(ruler);
+  auto* face = QAccessible::queryAccessibleInterface(ruler->parentWidget());
+  ASSERT_TRUE(face);
+  for (int index = 0; index < face->childCount(); ++index) {
+    const auto* child = face->child(index);
+    EXPECT_FALSE(child && child->object() == ruler && !child->state().invisible) << "the ruler is read out";
+  }
+  const auto* own = QAccessible::queryAccessibleInterface(ruler);
+  ASSERT_TRUE(own);
+  EXPECT_TRUE(own->state().invisible);
+  card.reset();
+}
+
 TEST_F(HostingTest, TheCardsTextsFollowTheApplicationsTextSize) {
   app(true);
   app().setAppFontSize(AppFontSize::standard);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/media-editor/workbench/VideoEditorEqualizerGraph.h"
 #include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
 #include "app/media-editor/adjust/VideoEditorSoundPanel.h"
@@ -343,6 +344,28 @@ TEST_F(InspectorTest, TypingRenamesAtEveryKeystrokeWithoutAnUndoStep) {
   EXPECT_EQ(editor->undoDepth(), depth);
   letSaveFinish(*editor);
   EXPECT_EQ(editor->savedProjects().front()->name, "Untitled Project");
+}
+
+// The project's name is plain text on the column's ground, in its ink: the
+// field paints no box behind it in either appearance.
+TEST_F(InspectorTest, TheProjectNameIsPlainTextOnTheColumnsGround) {
+  make();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(column.get()));
+  auto* field = column->projectNameField();
+  field->setText(QStringLiteral("A"));
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    appModel->setUsesDarkDesktopAppearance(dark);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    EXPECT_EQ(field->palette().color(QPalette::Text), ink);
+    EXPECT_FALSE(field->hasFrame());
+    const QImage picture = column->grab().toImage();
+    // Left of the right-aligned text, inside the field, against the gap
+    // between the row's title and the field.
+    const QPoint inside = field->mapTo(column.get(), QPoint(4, field->height() / 2));
+    const QPoint outside = field->mapTo(column.get(), QPoint(-4, field->height() / 2));
+    EXPECT_EQ(picture.pixelColor(inside), picture.pixelColor(outside)) << "the field fills a box";
+  }
 }
 
 TEST_F(InspectorTest, TheFrameRatePickerChangesTheRateAsOneStepAndTheSameRateChangesNothing) {

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,6 +65,7 @@
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "tests/app/support/MediaFixtures.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/ModelFixture.h"
 #include "app/kit/controls/TourAnchor.h"
@@ -901,6 +903,40 @@ TEST_F(TimelineTest, ACtrlDragTrimTogglesItsClipAsACtrlClickAndAPlainClickMovesN
   EXPECT_EQ(editor->undoDepth(), depth);
 }
 
+// A block's title and info rows stand as one stack in the middle of the
+// block, at every text size.
+TEST_F(TimelineTest, TheBlocksLabelsStackInTheMiddleOfTheBlock) {
+  auto& bench = make();
+  bench.resize(1100, 700);
+  bench.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bench));
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    app().setAppFontSize(size);
+    QCoreApplication::processEvents();
+    const QRectF block = lane(v1).blockRect(id(*editor, 2));
+    const double handle = clipHandleWidth(block.width());
+    const QImage drawn = lane(v1).grab().toImage();
+    // The leading strip of the rows (the kind symbol, the info's first
+    // figure), against the block's own ground just inside its top.
+    const int left = int(block.left() + handle + 8), right = left + 8;
+    const QColor ground = drawn.pixelColor(left, int(block.top() + 3));
+    int first = -1, last = -1;
+    for (int y = int(block.top() + 3); y < int(block.bottom() - 3); ++y) {
+      for (int x = left; x < right; ++x) {
+        const QColor c = drawn.pixelColor(x, y);
+        if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                std::abs(c.blue() - ground.blue()) > 30) {
+          if (first < 0) first = y;
+          last = y;
+        }
+      }
+    }
+    ASSERT_GE(first, 0) << rawValue(size);
+    EXPECT_NEAR(first - block.top(), block.bottom() - last, 4) << rawValue(size) << ": rows " << first << "…" << last
+                                                               << " in " << block.top() << "…" << block.bottom();
+  }
+}
+
 // Play sat bare beside the steps, and the tools were the ink's arrows and
 // letters: play has its faint disc, each tool its symbol and raised key,
 // the active one in the accent.
@@ -1327,6 +1363,42 @@ TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheI
   EXPECT_DOUBLE_EQ(editor->markers().back().time, 7.5);
   EXPECT_EQ(editor->undoDepth(), depth + 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return bench.markerSheet() == nullptr; }, 2000));
+}
+
+// An open sheet follows the timeline: once the rebuild leaves it shorter
+// than the sheet's time, Save is off.
+TEST_F(TimelineTest, TheMarkerSheetRefusesATimeTheShortenedTimelineNoLongerReaches) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  const auto movie = media.make("movie.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=2:size=160x90:rate=30", "-c:v",
+                                              "libx264"});
+  ASSERT_TRUE(movie) << movie.error().toStdString();
+  auto seed = project();
+  seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2)};
+  seed.clips[0].sourcePath = *movie;
+  seed.clips[0].includesAudio = false;
+  editor.reset();
+  editor = start(seed);
+  const auto settled = [&](double seconds) {
+    return QTest::qWaitFor(
+        [&] {
+          clock->advance(0.06);
+          return !editor->isRebuilding() && std::abs(editor->duration() - seconds) < 0.01;
+        },
+        20000);
+  };
+  ASSERT_TRUE(settled(2));
+  auto& bench = make();
+  editor->addMarker(1.5, QStringLiteral("Late"));
+  bench.editMarker(editor->markers().front());
+  QPointer<VideoEditorMarkerControls> sheet = qobject_cast<VideoEditorMarkerControls*>(bench.markerSheet());
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->saveButton()->isEnabled());
+  // Twice as fast: the clip lasts a second once the timeline is rebuilt.
+  editor->setClipSpeed(editor->clips().front().id, 2.0);
+  ASSERT_TRUE(settled(1));
+  ASSERT_TRUE(sheet);
+  EXPECT_FALSE(sheet->saveButton()->isEnabled());
 }
 
 // The application's text size reaches the texts the workbench sizes itself:

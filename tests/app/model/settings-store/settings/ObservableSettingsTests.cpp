@@ -1,6 +1,7 @@
 // Assigning settings: notification only on a real change, persistence and
 // side effects on every assignment, clamps, and the chains of post-set
 // actions that assign other settings.
+#include <functional>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -180,6 +181,48 @@ TEST_F(ObservableSettingsTest, HidingAModuleCollapsesItAndLeavesFullDesktop) {
   model->setShowsDJDeckModule(false);
   EXPECT_FALSE(model->djDeckIsExpanded());
   EXPECT_TRUE(store().boolValue("aiChatIsDetached"));
+}
+
+// Only the synthesizer's and the media editor's settings end Rado Redozuz
+// when they hide their module; every other module keeps it, through the
+// desktop's own request as through its setting.
+TEST_F(ObservableSettingsTest, HidingAModuleKeepsRadoRedozuzExceptForTheSynthesizerAndTheMediaEditor) {
+  struct Case {
+    DesktopModule module;
+    std::function<void(AppModel&, bool)> setting;
+    bool leaves;
+  };
+  const std::vector<Case> cases{
+      {DesktopModule::synthesizer, [](AppModel& m, bool v) { m.setShowsSynthesizerModule(v); }, true},
+      {DesktopModule::videoEditor, [](AppModel& m, bool v) { m.setShowsVideoEditorModule(v); }, true},
+      {DesktopModule::clock, [](AppModel& m, bool v) { m.setShowsClockModule(v); }, false},
+      {DesktopModule::imageEditor, [](AppModel& m, bool v) { m.setShowsImageEditorModule(v); }, false},
+      {DesktopModule::weather, [](AppModel& m, bool v) { m.setShowsWeatherModule(v); }, false},
+      {DesktopModule::documents, [](AppModel& m, bool v) { m.setShowsDocumentsModule(v); }, false},
+      {DesktopModule::moonLander, [](AppModel& m, bool v) { m.setShowsMoonLanderModule(v); }, false},
+      {DesktopModule::audioVisualizer, [](AppModel& m, bool v) { m.setShowsAudioVisualizerModule(v); }, false},
+      {DesktopModule::djDeck, [](AppModel& m, bool v) { m.setShowsDJDeckModule(v); }, false},
+      {DesktopModule::podcasts, [](AppModel& m, bool v) { m.setShowsPodcastsModule(v); }, false},
+      {DesktopModule::aiChat, [](AppModel& m, bool v) { m.setShowsAIChatModule(v); }, false},
+      {DesktopModule::vocabularyStudy, [](AppModel& m, bool v) { m.setShowsVocabularyStudyModule(v); }, false},
+  };
+  for (const Case& c : cases) {
+    const DesktopModule module = c.module;
+    for (const bool throughSetting : {false, true}) {
+      SCOPED_TRACE(rawValueString(module).toStdString() + (throughSetting ? " by its setting" : " by setModule"));
+      model->setModule(module, true);
+      model->setFullDesktopModule(module);
+      if (throughSetting) {
+        c.setting(*model, false);
+      } else {
+        ASSERT_TRUE(model->setModule(module, false));
+      }
+      EXPECT_FALSE(model->isModuleVisible(module));
+      const OptionalDesktopModule expected = c.leaves ? OptionalDesktopModule() : OptionalDesktopModule(module);
+      EXPECT_EQ(model->fullDesktopModule(), expected);
+      model->exitFullDesktop();
+    }
+  }
 }
 
 TEST_F(ObservableSettingsTest, ApplyingAPresetHoldsBackTheLayoutButNotEverything) {

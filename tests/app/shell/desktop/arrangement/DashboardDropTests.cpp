@@ -5,6 +5,9 @@
 #include "app/shell/desktop/arrangement/ArrangementFixture.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/ModuleMenu.h"
+#include "app/kit/cards/CreatedModuleReorderFrame.h"
+
+#include <QAbstractButton>
 
 using namespace Orvanta;
 using namespace OrvantaTest;
@@ -135,6 +138,48 @@ TEST_F(ColumnDrops, CreatedModulesHoldTheColumnUntilTheirPlacesAreSaved) {
   // Another column is not held by this one's save.
   created.holdSaves.reset();
   EXPECT_TRUE(view->performDrop({"tides"}, QString("clock"), Position::above));
+}
+
+// A created module's row takes a built-in card's reorder form: its remove
+// button and drag handle, the outline, an inert card; it is a drop target
+// that lights up for a swap and shows the marker for an insertion.
+TEST_F(ColumnDrops, ACreatedModulesRowTakesTheReorderFormAndTakesDrops) {
+  auto& created = library();
+  const auto made = createdModule(3, true, DesktopSide::left);
+  created.document_.installed = {made};
+  auto view = column(DesktopSide::left);
+  const QString madeID = createdModuleIdentifier(made.id);
+  ASSERT_EQ(view->entryIDs(), (QStringList{"clock", "moon", "tides", madeID}));
+  auto* row = view->findChild<CreatedModuleReorderFrame*>();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->entryID(), madeID);
+  EXPECT_TRUE(row->isReorderForm());
+  auto* remove = row->findChild<QAbstractButton*>("removeButton");
+  ASSERT_NE(remove, nullptr);
+  EXPECT_TRUE(remove->isVisible());
+  EXPECT_EQ(remove->accessibleName(), "Remove " + made.recipe.name + " from the desktop");
+  EXPECT_EQ(remove->size(), QSize(20, 20));
+  EXPECT_TRUE(row->findChild<QWidget*>("dragHandle")->isVisible());
+  EXPECT_FALSE(row->card()->isEnabled());
+
+  // Its direct neighbour dragged over its middle: a swap lights it up.
+  const QRect zone = row->geometry().adjusted(0, -6, 0, 6);
+  const QPoint middle(zone.center().x(), zone.top() + zone.height() * 2 / 5);
+  dragOver(*view, "tides", middle);
+  EXPECT_EQ(view->targetedModule(), madeID);
+  EXPECT_TRUE(view->pendingDropIsSwap());
+  EXPECT_TRUE(row->isSwapHighlighted());
+  // From two places away an insertion: the marker in the gap above it.
+  const QMimeData* far = dragOver(*view, "moon", middle);
+  EXPECT_FALSE(row->isSwapHighlighted());
+  EXPECT_TRUE(view->findChild<QWidget*>("cardDropMarker")->isVisible());
+  EXPECT_TRUE(dropAt(*view, middle, far));
+  EXPECT_EQ(view->entryIDs(), (QStringList{"clock", "tides", "moon", madeID}));
+
+  // Its remove button hides it; back at rest the row is the card alone.
+  view->findChild<CreatedModuleReorderFrame*>()->findChild<QAbstractButton*>("removeButton")->click();
+  EXPECT_FALSE(created.document_.installed.front().visible);
+  model().setIsReorderingDesktopModules(false);
 }
 
 TEST_F(ColumnDrops, TheExternalDisplayOfTheSeparateModeKeepsItsOwnPreset) {

@@ -29,6 +29,7 @@
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/VisualizerServiceFakes.h"
+#include "app/kit/controls/DragPreview.h"
 #include "app/kit/controls/TourAnchor.h"
 #include "app/kit/module-views/WeatherWorkspaceRow.h"
 #include "app/kit/hover/ControlHover.h"
@@ -695,7 +696,7 @@ TEST_F(Delegate, PresentationControlsGoThroughTheModel) {
   ModulePresentationControls controls(model(), DesktopModule::moon);
   EXPECT_EQ(controls.desktopToggleText(), "Remove from desktop");
   EXPECT_EQ(controls.presentationText(), "Rado Redozuz");
-  EXPECT_FALSE(controls.offersClose());  // a compact card has nothing to close
+  EXPECT_TRUE(controls.offersClose());  // in every header, a compact card's too
 
   controls.changePresentation();
   EXPECT_EQ(model().fullDesktopModule(), DesktopModule::moon);
@@ -710,6 +711,13 @@ TEST_F(Delegate, PresentationControlsGoThroughTheModel) {
   controls.minimize();  // leaves the full desktop and collapses
   EXPECT_FALSE(model().fullDesktopModule().has_value());
   EXPECT_FALSE(model().isModuleExpanded(DesktopModule::moon));
+  EXPECT_TRUE(controls.offersClose());
+  // Beside a view's own collapse it shows only in Rado Redozuz.
+  controls.setOffersCollapse(false);
+  EXPECT_FALSE(controls.offersClose());
+  model().showFullDesktop(DesktopModule::moon);
+  EXPECT_TRUE(controls.offersClose());
+  controls.minimize();
   EXPECT_FALSE(controls.offersClose());
 
   controls.toggleDesktop();
@@ -723,8 +731,8 @@ TEST_F(Delegate, PresentationControlsGoThroughTheModel) {
 }
 
 // At every text size each card as wide as a column keeps the three option
-// buttons beside its name; a name too long for the rest of the row is cut
-// at its end.
+// buttons and its window controls beside its name; a name too long for the
+// rest of the row is cut at its end.
 TEST_F(Delegate, EveryCardKeepsItsOptionButtonsAndCutsANameThatDoesNotFit) {
   for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
     model().setAppFontSize(size);
@@ -739,6 +747,8 @@ TEST_F(Delegate, EveryCardKeepsItsOptionButtonsAndCutsANameThatDoesNotFit) {
       ASSERT_EQ(controls.size(), 1) << at;
       EXPECT_FALSE(controls.front()->compactExtras()) << at;
       EXPECT_TRUE(controls.front()->isVisible()) << at;
+      // Close in every header but beside a view's own collapse.
+      EXPECT_EQ(controls.front()->offersClose(), controls.front()->offersCollapse()) << at;
       const auto* row = card.findChild<DesktopModuleTitle*>();
       const QString heading = moduleHeading(module).title;
       QString shown = row->shownTitle();
@@ -751,17 +761,28 @@ TEST_F(Delegate, EveryCardKeepsItsOptionButtonsAndCutsANameThatDoesNotFit) {
       EXPECT_LE(controls.front()->mapTo(&card, QPoint(controls.front()->width(), 0)).x(), card.width()) << at;
     }
   }
-  // A long name takes the place the hidden close keeps; a short one leaves
-  // it, so that the buttons stay where they were.
-  model().setAppFontSize(AppFontSize::standard);
-  for (const auto& [module, keepsPlace] : {std::pair{DesktopModule::clock, true}, std::pair{DesktopModule::moon, false}}) {
+}
+
+// Back from the rearrange form, the title gives the controls their room
+// again: at Extra Large no name runs under the buttons beside it.
+TEST_F(Delegate, ATitleMakesRoomForTheControlsAfterRearranging) {
+  model().setAppFontSize(AppFontSize::extraLarge);
+  for (const DesktopModule module : {DesktopModule::systemMetrics, DesktopModule::temperature,
+                                     DesktopModule::flightTracker, DesktopModule::clock}) {
+    const std::string at = title(module).toStdString();
     ModuleCard card(model(), module, 40, nullptr);
     card.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
     card.show();
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-    EXPECT_EQ(card.shownTitle(), moduleHeading(module).title);
-    EXPECT_EQ(card.findChild<ModulePresentationControls*>()->hiddenCloseKeepsPlace(), keepsPlace)
-        << rawValueString(module).toStdString();
+    for (int press = 0; press < 4; ++press) {
+      model().setIsReorderingDesktopModules(!model().isReorderingDesktopModules());
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    }
+    const auto* controls = card.findChild<ModulePresentationControls*>();
+    const auto* row = card.findChild<DesktopModuleTitle*>();
+    ASSERT_TRUE(controls->isVisible()) << at;
+    EXPECT_LE(row->mapTo(&card, QPoint(row->width(), 0)).x(), controls->mapTo(&card, QPoint(0, 0)).x()) << at;
+    EXPECT_LE(controls->mapTo(&card, QPoint(controls->width(), 0)).x(), card.width()) << at;
   }
 }
 
@@ -792,6 +813,16 @@ TEST_F(Delegate, CardTitleRowShowsTheModulesOwnHeading) {
     EXPECT_EQ(row->findChildren<QLabel*>().size(), each.hasGlyph ? 2 : 1) << each.heading;
     EXPECT_EQ(card.findChild<QAbstractButton*>("expandToggle")->toolTip(), "Expand " + title(each.module));
     EXPECT_EQ(entryTitle(rawValueString(each.module)), title(each.module));
+    // The drag preview's name in the caption, semibold: its capsule is one
+    // caption line high and holds the whole name.
+    const QFontMetrics caption(fixedFont(10, QFont::DemiBold));
+    const QPixmap preview = card.arrangementDragPreview();
+    const QSize shown = preview.size() / preview.devicePixelRatio();
+    const CapsuleDragPreview capsule;
+    EXPECT_EQ(shown.height(), caption.height() + 2 * capsule.verticalPadding) << each.heading;
+    EXPECT_EQ(shown.width(), 2 * capsule.horizontalPadding + caption.height() + capsule.spacing +
+                                 caption.horizontalAdvance(title(each.module)))
+        << each.heading;
   }
 }
 

@@ -241,6 +241,15 @@ TEST_F(Scenes, ModuleSettingsAsksForTheModulesSectionExceptForRadoRedozuz) {
   }
   EXPECT_EQ(scenes().windows(AppScene::settings).size(), 1u);
   EXPECT_EQ(made, 1);
+
+  // Minimized, the same press brings it back, shown and not minimized.
+  AppSceneWindow* settings = scenes().windows(AppScene::settings).front();
+  settings->showMinimized();
+  ASSERT_TRUE(settings->isMinimized());
+  ModulePresentationControls(model(), DesktopModule::moon, false).openModuleSettings();
+  EXPECT_FALSE(settings->isMinimized());
+  EXPECT_TRUE(settings->isVisible());
+  EXPECT_EQ(made, 1);
 }
 
 TEST_F(Scenes, CompactOptionsMenuActsOnTheValueItsTitleShowed) {

@@ -1,11 +1,14 @@
 // The getting-started card, the settings and desktop buttons, and the
 // module header that carries them.
+#include <QImage>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
 
 #include "app/shell/desktop/desktop/DesktopFixture.h"
+#include "app/support/PointerHover.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
@@ -40,6 +43,47 @@ TEST_F(DiscoveryViews, GettingStartedForTidesLeadsToTheWeatherSettings) {
 
   ModuleGettingStartedView clock(model(), DesktopModule::clock);
   EXPECT_EQ(clock.settingsButton()->button()->text(), "Open module settings");
+}
+
+// The titled settings button is a plain button: in a light and a dark text
+// colour alike, nothing but its gear and title is drawn under the pointer
+// (no panel, no frame), and those take the hover colour.
+TEST_F(DiscoveryViews, TheTitledSettingsButtonDrawsNoPanelUnderThePointer) {
+  for (const QColor text : {QColor(Qt::white), QColor(20, 20, 20)}) {
+    SCOPED_TRACE(text.name().toStdString());
+    QWidget area;
+    QPalette colours = area.palette();
+    colours.setColor(QPalette::WindowText, text);
+    area.setPalette(colours);
+    auto* settings = new ModuleSettingsButton(model(), DesktopModule::weather, QStringLiteral("Choose a location"),
+                                              true, &area);
+    area.resize(260, 40);
+    area.show();
+    auto* button = qobject_cast<HoverButton*>(settings->button());
+    ASSERT_NE(button, nullptr) << "not the plain button";
+    const bool lightInk = text.lightnessF() > 0.5;
+    EXPECT_EQ(button->titleColor(), hoverForegroundColor(text, true, false, true, lightInk));
+    // Rendered over a ground of the opposite brightness, as the card shows it.
+    const auto drawn = [&] {
+      QImage image(button->size(), QImage::Format_ARGB32);
+      image.fill(Qt::transparent);
+      button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+      return image;
+    };
+    const QImage resting = drawn();
+    OrvantaTest::pointerEnters(*button);
+    ASSERT_TRUE(button->isHovered());
+    const QImage hovered = drawn();
+    EXPECT_FALSE(button->groundColor().isValid());
+    EXPECT_EQ(button->titleColor(), lightInk ? QColor(Qt::white) : QColor(Qt::black));
+    // Only where the resting button drew something does the hovered one.
+    int panelPixels = 0;
+    for (int y = 0; y < hovered.height(); ++y)
+      for (int x = 0; x < hovered.width(); ++x)
+        panelPixels += qAlpha(resting.pixel(x, y)) == 0 && qAlpha(hovered.pixel(x, y)) > 0 ? 1 : 0;
+    EXPECT_EQ(panelPixels, 0);
+    OrvantaTest::pointerLeaves(*button);
+  }
 }
 
 TEST_F(DiscoveryViews, SettingsButtonAsksAfreshEachTimeButNeverForTheRetiredKind) {

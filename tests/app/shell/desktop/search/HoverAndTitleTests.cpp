@@ -24,6 +24,9 @@
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/shell/desktop/DesktopClickArea.h"
+#include "app/shell/desktop/DesktopStackLane.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/support/PointerHover.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/module-views/WeatherWorkspaceRow.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
@@ -64,6 +67,40 @@ TEST(HoverForeground, OnlyNeutralColoursOfTheInkFollowTheHover) {
     EXPECT_EQ(hoverForegroundColor(c.base, c.interactive, c.hovered, c.enabled, c.lightInk).rgba(),
               c.expected.rgba())
         << c.base.name(QColor::HexArgb).toStdString() << " hovered " << c.hovered << " light " << c.lightInk;
+  }
+}
+
+// The "ADD MODULE" lane takes the hover look: its symbol and text turn pure
+// white on light ink (black on dark) under the pointer, and rest again when
+// it leaves or the lane is disabled.
+TEST(StackLaneHover, ThePlusAndTheTextTurnToTheHoverColourUnderThePointer) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    DesktopStackLane lane;
+    lane.setAppearance(dark, AppFontSize::extraLarge);
+    lane.resize(300, DesktopStackLane::laneHeight);
+    lane.show();
+    QColor resting = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    resting.setAlphaF(0.54);
+    const QColor hover = dark ? QColor(Qt::white) : QColor(Qt::black);
+    // Fully hover-coloured pixels of the drawn label, within its row.
+    const auto hoverPixels = [&] {
+      const QImage drawn = lane.grab().toImage();
+      int count = 0;
+      for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) count += drawn.pixelColor(x, y) == hover ? 1 : 0;
+      return count;
+    };
+    EXPECT_EQ(lane.labelColor(), resting);
+    EXPECT_EQ(hoverPixels(), 0);
+    OrvantaTest::pointerEnters(lane);
+    EXPECT_EQ(lane.labelColor(), hover);
+    EXPECT_GT(hoverPixels(), 20);
+    OrvantaTest::pointerLeaves(lane);
+    EXPECT_EQ(lane.labelColor(), resting);
+    lane.setEnabled(false);
+    OrvantaTest::pointerEnters(lane);
+    EXPECT_EQ(lane.labelColor(), resting);
   }
 }
 

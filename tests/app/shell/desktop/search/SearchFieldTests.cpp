@@ -1,5 +1,6 @@
 // The desktop's search field: the drop-down, choosing a result, Return,
 // the checkmarks, and Ctrl+K reaching the field of a shown left column.
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -82,6 +83,10 @@ TEST_F(SearchField, OverADarkBackdropTheFieldDrawsInLightInk) {
 }
 
 TEST_F(SearchField, DropDownOpensForAnyTextWhileFocusedAndListsAtMostFive) {
+  // The text field a reader lands on carries the search's name.
+  QAccessibleInterface* text = QAccessible::queryAccessibleInterface(field().findChild<QLineEdit*>());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("Search desktop modules"));
   focusField();
   ASSERT_TRUE(field().isFocused());
   EXPECT_FALSE(field().isDropDownShown());
@@ -285,6 +290,13 @@ TEST_F(SearchField, TheListHasNoSeeThroughRoomWithoutACompositor) {
       EXPECT_EQ(list->height(), surface->height());
       EXPECT_FALSE(list->mask().contains(QPoint(0, 0)));
       EXPECT_TRUE(list->mask().contains(list->rect().center()));
+      // Every pixel the shape keeps is opaque: none comes out dark at the cut.
+      const QImage drawn = list->grab().toImage();
+      int seeThrough = 0;
+      for (const QRect& band : list->mask())
+        for (int y = band.top(); y <= band.bottom(); ++y)
+          for (int x = band.left(); x <= band.right(); ++x) seeThrough += qAlpha(drawn.pixel(x, y)) < 255 ? 1 : 0;
+      EXPECT_EQ(seeThrough, 0);
     }
     QTest::keyClick(field().findChild<QLineEdit*>(), Qt::Key_Escape);
     ASSERT_FALSE(field().isDropDownShown());

@@ -29,6 +29,7 @@
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/shell/onboarding/DesktopTourView.h"
+#include "app/shell/onboarding/OnboardingLaunchView.h"
 #include "app/support/AppearanceSwitch.h"
 #include "app/support/FreshBuildComparison.h"
 #include "app/shell/onboarding/OnboardingUserDesktop.h"
@@ -526,6 +527,55 @@ TEST_F(OnboardingControllerTest, ChooserTintsOnlyACustomPictureByTheDesktopAppea
   model().wallpaperService.reset();
 }
 
+// Through the setup's pages a screen reader hears each title as a heading
+// and the step header's current step as the selected one.
+TEST_F(OnboardingControllerTest, TheSetupPagesReadTheirTitleAsAHeadingAndTheirStepAsSelected) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  struct Page {
+    const char* button;
+    DesktopTourView::Page page;
+    const char* title;
+    const char* step;
+  };
+  const std::array<Page, 3> pages{Page{"graphicalSetup", DesktopTourView::Page::intro, "Small app. Big possibilities.", "Welcome"},
+                                  Page{"nextBackdrop", DesktopTourView::Page::backdrop, "Choose your atmosphere.", "2 · Backdrop"},
+                                  Page{"personalize", DesktopTourView::Page::personalizing, "Personalizing Orvanta…",
+                                       "3 · Your desktop"}};
+  const auto shownLabel = [view](const QString& text) -> QLabel* {
+    for (auto* label : view->findChildren<QLabel*>()) {
+      if (label->text() == text && label->isVisibleTo(view)) return label;
+    }
+    return nullptr;
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.title);
+    if (page.page == DesktopTourView::Page::backdrop) view->findChild<QPushButton*>(QStringLiteral("starter.focus"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    view->findChild<QAbstractButton*>(QString::fromLatin1(page.button))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(view->page(), page.page);
+    QLabel* title = shownLabel(QString::fromUtf8(page.title));
+    ASSERT_NE(title, nullptr);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(title);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::Heading);
+    EXPECT_EQ(read->text(QAccessible::Name), title->text());
+    for (const char* step : {"Welcome", "1 · Modules", "2 · Backdrop", "3 · Your desktop"}) {
+      QLabel* label = shownLabel(QString::fromUtf8(step));
+      ASSERT_NE(label, nullptr) << step;
+      QAccessibleInterface* stepRead = QAccessible::queryAccessibleInterface(label);
+      ASSERT_NE(stepRead, nullptr) << step;
+      EXPECT_EQ(stepRead->state().selected, std::string_view(step) == page.step) << step;
+      EXPECT_EQ(stepRead->text(QAccessible::Name), label->text()) << step;
+    }
+  }
+  controller->finish();
+}
+
 TEST(DesktopTourViewTimingTest, RevealStepsShortenForLongLists) {
   for (const auto& [count, ms] : {std::pair{0, 180}, {1, 180}, {10, 180}, {20, 90}, {27, 66}}) {
     EXPECT_EQ(DesktopTourView::revealStepMs(count), ms) << count;
@@ -538,7 +588,7 @@ TEST_F(OnboardingControllerTest, TheBackdropChoicesShowTheirTicks) {
   auto* view = openBackdropPage(QStringLiteral("empty"));
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(view->page(), DesktopTourView::Page::backdrop);
-  EXPECT_EQ(view->findChild<QScrollArea*>(QStringLiteral("backdropModules")), nullptr) << "nothing chosen, no rows";
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("backdropModules")), nullptr) << "nothing chosen, no rows";
   for (const char* name : {"autoWallpaper", "animatedBackground"}) {
     auto* box = view->findChild<QCheckBox*>(QString::fromLatin1(name));
     ASSERT_NE(box, nullptr) << name;
@@ -631,6 +681,32 @@ TEST_F(OnboardingControllerTest, TheSetupPagesScrollInACardFramedToTheScreen) {
   }
 }
 
+// The launch view fills the setup's frame, centred, with its column centred
+// in it.
+TEST_F(OnboardingControllerTest, TheLaunchViewFillsTheSetupFrame) {
+  setTourVersion(0);
+  screens = {{QRect(0, 0, 1600, 1000), false}, {QRect(1600, 0, 1280, 800), true}};
+  installDesktopOnboardingViews(*controller);
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->page(), DesktopTourView::Page::launch);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
+  view->layout()->activate();
+  auto* launch = view->findChild<OnboardingLaunchView*>();
+  ASSERT_NE(launch, nullptr);
+  ASSERT_EQ(view->size(), QSize(1280, 800));
+  EXPECT_EQ(launch->size(), QSize(800, 610));
+  EXPECT_EQ(QRect(launch->mapTo(view, QPoint(0, 0)), launch->size()).center(), view->rect().center());
+  auto* title = launch->findChild<QLabel*>(QStringLiteral("launchTitle"));
+  ASSERT_NE(title, nullptr);
+  const QRect cards = launch->voiceCard()->geometry() | launch->graphicalCard()->geometry();
+  const int above = title->geometry().top();
+  const int below = launch->height() - cards.bottom() - 1;
+  EXPECT_LE(std::abs(above - below), 60) << above << " above, " << below << " below";
+  controller->finish();
+}
+
 // The backdrop page lists the chosen modules in desktop order, each with its side.
 TEST_F(OnboardingControllerTest, TheBackdropPageListsTheChosenModulesWithTheirSides) {
   auto* view = openBackdropPage(QStringLiteral("focus"));
@@ -641,20 +717,23 @@ TEST_F(OnboardingControllerTest, TheBackdropPageListsTheChosenModulesWithTheirSi
     expected << title(module) + QStringLiteral(" ") + controller->sideLabel(module);
   }
   ASSERT_FALSE(expected.isEmpty());
-  auto* list = view->findChild<QScrollArea*>(QStringLiteral("backdropModules"));
+  // The rows are the page's own: they scroll with it, in no box of their own.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* list = view->findChild<QWidget*>(QStringLiteral("backdropModules"));
   ASSERT_NE(list, nullptr);
+  auto* page = view->findChild<QScrollArea*>(QStringLiteral("setupPageScroll"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->widget()->isAncestorOf(list));
+  for (QWidget* above = list; above && above != page->widget(); above = above->parentWidget()) {
+    EXPECT_EQ(qobject_cast<QScrollArea*>(above), nullptr);
+  }
   QStringList shown;
-  for (auto* row : list->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (auto* row : list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     QStringList words;
     for (auto* text : row->findChildren<QLabel*>()) words << text->text();
     shown << words.join(QStringLiteral(" "));
   }
   EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(), expected.join(QStringLiteral(" | ")).toStdString());
-  // The columns' thin bar, not the platform's.
-  QScrollBar* bar = list->verticalScrollBar();
-  bar->ensurePolished();
-  EXPECT_EQ(bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar), 6);
-  EXPECT_EQ(list->verticalScrollBar()->sizeHint().width(), 6);
   controller->finish();
 }
 
@@ -854,6 +933,35 @@ TEST_F(OnboardingControllerTest, TheTourSwitchedWhileOpenShowsWhatAFreshOneShows
   ASSERT_FALSE(fresh.empty());
   const QStringList differences = OrvantaTest::lookDifferences(fresh, switched);
   EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 12).join(u'\n').toStdString();
+  controller->finish();
+}
+
+// The modules bar's Next is a hover button: its title changes under the
+// pointer, in either appearance.
+TEST_F(OnboardingControllerTest, TheModulesBarsNextTakesTheHover) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  view->findChild<QAbstractButton*>(QStringLiteral("graphicalSetup"))->click();
+  view->findChild<QPushButton*>(QStringLiteral("starter.empty"))->click();
+  ASSERT_EQ(view->page(), DesktopTourView::Page::modulesBar);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    auto* next = view->findChild<QPushButton*>(QStringLiteral("nextBackdrop"));
+    ASSERT_NE(next, nullptr);
+    const QImage resting = next->grab().toImage();
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(next, &enter);
+    const QImage hovered = next->grab().toImage();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(next, &leave);
+    EXPECT_NE(resting, hovered) << "Next looks the same under the pointer";
+    EXPECT_EQ(next->grab().toImage(), resting) << "Next keeps the hover after the pointer left";
+  }
   controller->finish();
 }
 

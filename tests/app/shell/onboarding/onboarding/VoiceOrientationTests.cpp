@@ -436,6 +436,20 @@ TEST_F(VoiceOrientationTest, TheRouterSendsEachCallItsWay) {
             AIAppControlError::unavailable(QStringLiteral("Voice orientation is not active.")));
 }
 
+// Away from the chooser (the backdrop page) a module the assistant shows
+// arrives at once, with no flight to wait for.
+TEST_F(VoiceOrientationTest, AModuleShownAwayFromTheChooserArrivesAtOnce) {
+  startLive();
+  controller->goToSetupStage(DesktopSetupStage::backdrop);
+  ASSERT_FALSE(controller->voiceModuleChooserVisible());
+  const auto reply = run(control("calculator", "show"));
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(world.arrivingWhileRouted.last().contains(DesktopModule::calculator));
+  EXPECT_TRUE(model().desktopLayout(DesktopDisplayContext::primary).isVisible(DesktopModule::calculator));
+  EXPECT_FALSE(controller->voiceArrivingModules().contains(DesktopModule::calculator));
+  EXPECT_TRUE(controller->voiceFlights().isEmpty());
+}
+
 TEST_F(VoiceOrientationTest, TheStatusReadsTheScreenTheSelectionAndTheWallpaperChoices) {
   controller->setSelectedModules({DesktopModule::weather, DesktopModule::clock});
   controller->setUsesAutoWallpaper(true);

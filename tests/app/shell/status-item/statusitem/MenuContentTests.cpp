@@ -862,5 +862,26 @@ TEST_F(MenuContent, ScreenReadersMoveRowsWithTheHandlesActions) {
   EXPECT_EQ(moved[1], dash[0]);
 }
 
+// Switched to another text size while shown, the keep-awake settings header
+// and the start button's texts stand where a fresh build's do: the header
+// as high as its label needs, the texts as high as the button.
+TEST_F(MenuContent, KeepAwakeRowsSwitchedToATextSizeAreLaidOutAsAFreshBuild) {
+  const auto places = [](MenuBarContentView& view) {
+    QList<QRect> found{view.keepAwakeSection()->settingsGroup()->toggle()->geometry()};
+    for (const QLabel* label : view.keepAwakeSection()->startButton()->findChildren<QLabel*>()) found << label->geometry();
+    return found;
+  };
+  const auto restore = qScopeGuard([this] { model().setAppFontSize(AppFontSize::standard); });
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model().setAppFontSize(size);
+    settle();
+    MenuBarContentView fresh(model(), [] {});
+    fresh.show();
+    settle();
+    EXPECT_EQ(places(content()), places(fresh));
+  }
+}
+
 }  // namespace
 }  // namespace OrvantaTest

@@ -1,8 +1,11 @@
 // The backdrop's desktop picture, decoded on the thread pool: the event loop
 // keeps answering while an 8K picture decodes, each window gets the picture
 // filled to its own size, an older decode that ends late is dropped, and a
-// window shown again or of a size already decoded decodes nothing.
+// window shown again or of a size already decoded decodes nothing; a
+// picture that cannot be read (a FIFO, a read that hangs) holds no quit.
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThreadPool>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
+#include <semaphore>
 
 #include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
@@ -120,6 +128,54 @@ TEST(BackdropPicture, EachSizeGetsTheCentreOfThePictureFilledToIt) {
   EXPECT_EQ(filled.images[1].pixelColor(10, 10), QColor(Qt::red));
   EXPECT_TRUE(filled.images[2].isNull());
   EXPECT_TRUE(DesktopBackdrop::decodeFilled(folder.filePath("missing.png"), {QSize(10, 10)}).images[0].isNull());
+}
+
+// What the application's end waits for: the global pool to drain.
+bool theQuitsDrainEndsWithinTwoSeconds() {
+  QElapsedTimer waited;
+  waited.start();
+  return QThreadPool::globalInstance()->waitForDone(2000) && waited.elapsed() < 2000;
+}
+
+TEST(BackdropPicture, APictureThatCannotBeReadHoldsNoQuit) {
+  QTemporaryDir folder;
+  auto pictures = std::make_shared<FixedPicture>();
+  const QString fifo = folder.filePath("picture.jpg");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  pictures->picture = fifo.toStdString();
+  {
+    // A FIFO nobody writes: refused at once, the fallback shows.
+    DesktopBackdrop backdrop(pictures, [] { return QColor(40, 40, 46); });
+    backdrop.isComposited = [] { return false; };
+    DesktopBackdropWindow* window = backdrop.window(&screen());
+    ASSERT_TRUE(window);
+    const bool ended = QTest::qWaitFor([&] { return !backdrop.isLoadingPicture(); }, 2000);
+    // Lets a reader still blocked in its open go before the folder is removed.
+    if (const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK); writer >= 0)
+      ::close(writer);
+    ASSERT_TRUE(ended) << "the FIFO's read blocked";
+    EXPECT_TRUE(window->picture().isNull());
+    EXPECT_EQ(window->fallback(), QColor(40, 40, 46));
+    EXPECT_TRUE(theQuitsDrainEndsWithinTwoSeconds());
+  }
+
+  // A read that hangs (a share that stopped answering): the drain still ends.
+  pictures->picture = savedPicture(folder, "shared.png", QSize(64, 40), QColor(30, 60, 220)).toStdString();
+  auto held = std::make_shared<std::binary_semaphore>(0);
+  DesktopBackdrop backdrop(pictures, [] { return QColor(40, 40, 46); });
+  backdrop.isComposited = [] { return false; };
+  backdrop.decode = [held](const QString& path, const std::vector<QSize>& sizes) {
+    held->acquire();
+    return DesktopBackdrop::decodeFilled(path, sizes);
+  };
+  DesktopBackdropWindow* window = backdrop.window(&screen());
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(backdrop.isLoadingPicture());
+  const bool drained = theQuitsDrainEndsWithinTwoSeconds();
+  held->release();
+  EXPECT_TRUE(drained) << "the quit waits for the held read";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !backdrop.isLoadingPicture(); }, 30000));
+  EXPECT_TRUE(showsColor(*window, QColor(30, 60, 220)));
 }
 
 }  // namespace

@@ -98,4 +98,36 @@ TEST(SynthRenderRuns, TheSoundIsTheSameWhateverTheBlockSize) {
   }
 }
 
+// A source without articulation takes its partials' weights at every
+// sample; an articulated one holds them for 32 samples, as it holds its
+// slow motion.
+TEST(SynthRenderRuns, PlainSourcesWeighTheirPartialsAtEverySample) {
+  const auto weightsAfter = [](bool articulated, std::size_t frames) {
+    RendererFixture fixture;
+    auto parameters = defaultSynthParameters();
+    parameters.design = routedDesign(articulated);
+    fixture.install(parameters, SynthDesignRuntime::make(*parameters.design).value());
+    fixture.noteOn(60);
+    std::vector<float> left(frames), right(frames);
+    fixture.renderer.process(left.data(), right.data(), frames, 48'000);
+    const auto voices = fixture.renderer.voices();
+    return voices.empty() ? std::vector<float>{} : std::vector<float>(voices[0].sourceWeights.begin(),
+                                                                       voices[0].sourceWeights.begin() + 4);
+  };
+  // Both lengths end in the same 32-sample stretch of the note.
+  for (const bool articulated : {false, true}) {
+    SCOPED_TRACE(articulated ? "articulated" : "plain");
+    const auto early = weightsAfter(articulated, 34);
+    const auto late = weightsAfter(articulated, 40);
+    ASSERT_EQ(early.size(), 4u);
+    ASSERT_GT(early[0], 0.0f);
+    if (articulated) {
+      EXPECT_EQ(early, late) << "held within the stretch";
+    } else {
+      EXPECT_NE(early[0], late[0]) << "held within the stretch";
+      EXPECT_GT(early[0], late[0]) << "the partial decays";
+    }
+  }
+}
+
 }  // namespace

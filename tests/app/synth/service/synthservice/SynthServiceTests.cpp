@@ -543,6 +543,33 @@ TEST_F(SynthServiceTest, ShowAndHideWithoutASoundServerKeepsTheQueueBounded) {
   EXPECT_EQ(service->renderEngine().waitingCommands(), 0U);
 }
 
+// A new seed alone (a sound regenerated with the same chord and arpeggio
+// settings) keeps the generator that plays, held notes and all; other
+// settings make a new one.
+TEST_F(SynthServiceTest, TheNoteGeneratorIsKeptWhileItsSettingsStayWhateverTheSeed) {
+  auto& synth = restart(false);
+  synth.setActive(true);
+  SynthParameters sound = synth.parameters();
+  SynthSoundDesign design;
+  design.performance.arpEnabled = true;
+  design.seed = 5;
+  sound.design = design;
+  synth.apply(sound);
+  render(256);
+  const SynthNoteGenerator* playing = renderer().noteGenerator();
+  ASSERT_NE(playing, nullptr);
+  sound.design->seed = 6;
+  synth.apply(sound);
+  render(256);
+  EXPECT_EQ(synth.soundDesign()->seed, 6u);
+  EXPECT_EQ(renderer().noteGenerator(), playing) << "a new seed made a new generator";
+  sound.design->performance.chordEnabled = true;
+  synth.apply(sound);
+  render(256);
+  EXPECT_NE(renderer().noteGenerator(), nullptr);
+  EXPECT_NE(renderer().noteGenerator(), playing);
+}
+
 // A 33rd held key (no pedal) fills the chord generator: the designer's
 // message line and the studio's say so, and Stop All Notes resets it.
 TEST_F(SynthServiceTest, AFullNoteGeneratorIsShownUntilStopAllNotes) {

@@ -199,8 +199,16 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
     click(panel.x + 648, panel.y + 39);
     return waitFor(
         [&] {
+          // The studio's red "Record Track 1", in either appearance.
           const QImage now = keepPanelArea(panel, name);
-          return !now.isNull() && now.pixelColor(215, 200).lightness() > 200;
+          if (now.isNull()) return false;
+          for (int y = 105; y < 130; ++y) {
+            for (int x = 110; x < 220; ++x) {
+              const QColor c = now.pixelColor(x, y);
+              if (c.red() > 200 && c.green() < 110 && c.blue() < 110) return true;
+            }
+          }
+          return false;
         },
         10s);
   }

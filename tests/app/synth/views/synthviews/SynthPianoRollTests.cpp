@@ -25,7 +25,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/synth/instrument-editor/SynthEffectVisualization.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -865,6 +868,61 @@ TEST_F(SynthRollViewTest, RecordIsRefusedWhileTheMicrophoneIsMonitored) {
 // The recording mode is a segmented picker, Song then Loop, side by side;
 // a press hands the choice to the studio, and the checked segment is
 // always the studio's mode.
+// The studio sits on the panel's own ground: its scrolled page fills none
+// of its own, and the effects panel draws in the panel's ink, its cards'
+// ground from that ink, switched as well as built in either appearance.
+TEST_F(SynthRollViewTest, TheStudioAndItsEffectsTakeThePanelsGroundAndInk) {
+  service->setActive(true);
+  service->addStudioPedal(SynthPedalKind::tremolo);
+  const QColor darkInk = Qt::white;
+  const QColor lightInk(28, 28, 30);
+  const auto look = [](SynthTrackWorkspace& workspace) {
+    auto* scroll = workspace.findChild<QScrollArea*>(QStringLiteral("synthStudioScroll"));
+    SynthTrackEffectsPanel* effects = workspace.effectsPanel();
+    const auto& card = effects->cards().front();
+    auto* toggle = card.card->findChild<QCheckBox*>();
+    return std::tuple{scroll && scroll->widget() && scroll->widget()->autoFillBackground(),
+                      workspace.trackCard(0)->palette().color(QPalette::WindowText),
+                      workspace.modeButton(true)->palette().color(QPalette::ButtonText),
+                      effects->title()->palette().color(QPalette::WindowText),
+                      effects->dryText()->palette().color(QPalette::PlaceholderText),
+                      card.card->palette().color(QPalette::WindowText), toggle->palette().color(QPalette::WindowText),
+                      static_cast<HoverButton*>(card.remove)->lightInk(),
+                      card.up->icon().pixmap(12, 12).toImage()};
+  };
+  for (const auto& [ink, before] : {std::pair{darkInk, lightInk}, std::pair{lightInk, darkInk}}) {
+    SCOPED_TRACE(ink.lightnessF() > 0.5 ? "dark" : "light");
+    SynthTrackWorkspace fresh(*service);
+    fresh.setInk(withAlpha(ink, 0.58));
+    fresh.setPanel(SynthTrackPanel::effects);
+    const auto [fills, trackInk, modeInk, title, secondary, cardInk, toggleInk, lightRemove, arrow] = look(fresh);
+    EXPECT_FALSE(fills) << "the page paints the window colour";
+    EXPECT_EQ(trackInk, ink) << "the track cards' texts";
+    EXPECT_EQ(modeInk, ink);
+    EXPECT_EQ(title, ink);
+    EXPECT_EQ(secondary, withAlpha(ink, 0.5));
+    EXPECT_EQ(cardInk, ink) << "the card's ground is this ink at its own strength";
+    EXPECT_EQ(toggleInk, ink);
+    EXPECT_EQ(lightRemove, ink.lightnessF() > 0.5);
+    SynthTrackWorkspace switched(*service);
+    switched.setInk(withAlpha(before, 0.58));
+    switched.setPanel(SynthTrackPanel::effects);
+    switched.setInk(withAlpha(ink, 0.58));
+    EXPECT_EQ(look(switched), look(fresh));
+  }
+}
+
+// The record button counts its track in the user's own digits.
+TEST_F(SynthRollViewTest, RecordNamesItsTrackInTheLocalesDigits) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+  const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+  service->setActive(true);
+  SynthTrackWorkspace workspace(*service);
+  EXPECT_EQ(workspace.recordButton()->text(), QStringLiteral("Record Track ") + QLocale().toString(1));
+  EXPECT_NE(QLocale().toString(1), QStringLiteral("1"));
+}
+
 TEST_F(SynthRollViewTest, TheRecordingModeIsASegmentedPicker) {
   service->setActive(true);
   SynthTrackWorkspace workspace(*service);

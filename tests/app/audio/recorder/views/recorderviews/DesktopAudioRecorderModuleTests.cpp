@@ -1,3 +1,4 @@
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
 
 #include "app/audio/recorder/AudioRecorderService.h"
@@ -444,6 +445,14 @@ TEST_F(RecorderCardTest, TheColumnCardExpandsThroughItsOwnButton) {
   EXPECT_EQ(expand->accessibleName(), "Expand Audio Recorder");
   const auto* record = card.findChild<HoverButton*>("recorderRecordButton");
   EXPECT_GE(expand->mapTo(&card, QPoint(0, 0)).x(), record->mapTo(&card, QPoint(record->width(), 0)).x());
+  // Its symbol is at the header's semibold 10 points, switched as well as built.
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    model_->setAppFontSize(size);
+    const int side = scaledSymbolSide(10, scale(size));
+    EXPECT_EQ(expand->symbolSize(), side) << rawValue(size);
+    EXPECT_EQ(expand->size(), QSize(side, side)) << rawValue(size);
+    EXPECT_EQ(expand->symbolWeight(), QFont::DemiBold);
+  }
   model_->expandModule(DesktopModule::calculator, true);
   expand->click();
   EXPECT_TRUE(model_->isModuleExpanded(DesktopModule::audioRecorder));

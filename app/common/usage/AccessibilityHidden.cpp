@@ -1,4 +1,4 @@
-#include "app/kit/controls/AccessibilityHidden.h"
+#include "app/common/usage/AccessibilityHidden.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -30,10 +30,14 @@ QAccessibleInterface* hiddenAccessible(const QString&, QObject* object) {
 
 }  // namespace
 
-void hideFromAccessibility(QWidget& widget) {
+void hideNewWidgetFromAccessibility(QWidget& widget) {
   [[maybe_unused]] static const bool installed = (QAccessible::installFactory(hiddenAccessible), true);
-  if (isHiddenFromAccessibility(widget)) return;
   widget.setProperty(hiddenProperty, true);
+}
+
+void hideFromAccessibility(QWidget& widget) {
+  if (isHiddenFromAccessibility(widget)) return;
+  hideNewWidgetFromAccessibility(widget);
   // An interface made before is cached for the object: it makes way.
   QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget);
   if (made && !dynamic_cast<HiddenAccessible*>(made)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
