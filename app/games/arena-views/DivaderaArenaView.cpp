@@ -16,6 +16,7 @@
 #include <map>
 #include <vector>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
@@ -319,6 +320,8 @@ DivaderaMatchPanel::DivaderaMatchPanel(DivaderaSession& session, QWidget* parent
   setObjectName(QStringLiteral("divaderaMatchPanel"));
   setAttribute(Qt::WA_TranslucentBackground);
   icon_ = new QLabel(this);
+  // The panel's symbol, beside the title that says it.
+  hideFromAccessibility(*icon_);
   title_ = new QLabel(this);
   subtitle_ = new QLabel(this);
   button_ = new QPushButton(this);

@@ -48,6 +48,7 @@ DivaderaCanvas::DivaderaCanvas(DivaderaSession& session, std::shared_ptr<Clock> 
       environment_(std::move(environment)),
       enabled_(enabled) {
   setObjectName(QStringLiteral("divaderaCanvas"));
+  setAccessibleName(QStringLiteral("Arena view"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Covered in a column's launch reveal until the first picture is drawn.
   firstPicture_ = FirstPictureHold::attach(*this);

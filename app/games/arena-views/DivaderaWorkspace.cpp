@@ -230,6 +230,7 @@ QWidget* DivaderaWorkspace::header() {
   auto* art = new QHBoxLayout;
   art->setSpacing(8);
   auto* star = new QLabel(row);
+  hideFromAccessibility(*star);
   star->setPixmap(symbolIcon(QStringLiteral("sparkle"), divaderaAccent(), 28).pixmap(24, 24));
   art->addWidget(star);
   auto* name = text(QStringLiteral("DIVADERA"), 30, QFont::Black, row, 4);
@@ -268,6 +269,7 @@ QWidget* DivaderaWorkspace::header() {
   sound_ = new QToolButton(row);
   sound_->setObjectName(QStringLiteral("divaderaSound"));
   sound_->setToolTip(QStringLiteral("Toggle game sound"));
+  sound_->setAccessibleName(sound_->toolTip());
   connect(sound_, &QToolButton::clicked, this, [this] { session_.setMuted(!session_.muted()); });
   layout->addWidget(sound_);
   return row;
@@ -321,6 +323,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   keepWheelForScrolling(computers_);
   computers_->setObjectName(QStringLiteral("divaderaComputers"));
   computers_->setPrefix(QStringLiteral("CPU: "));
+  computers_->setAccessibleName(QStringLiteral("Computer fighters"));
   computers_->setFixedWidth(100);
   connect(computers_, &QSpinBox::valueChanged, this, [this](int value) {
     if (following_) return;

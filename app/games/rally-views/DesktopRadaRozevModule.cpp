@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyCanvas.h"
 #include "app/games/rally-views/RallyWorkspace.h"
@@ -81,6 +82,8 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
   whenOpenGLIsLoaded(place, [place, holder, &session, clock = model.clock()] {
     auto* preview = new RallyCanvas(session, clock, {}, place);
     preview->setObjectName(QStringLiteral("radaRozevPreview"));
+    // A still picture of the race beside the card's words.
+    hideFromAccessibility(*preview);
     preview->setCornerRadius(8);
     preview->setDrivesUnowned(true);
     holder->addWidget(preview);
@@ -111,7 +114,9 @@ FullDesktopRallyView::FullDesktopRallyView(AppModel& model, RallySession& sessio
   // The workspace's labels take the ink from here: a new look of the desktop
   // reaches them in place, and a running race goes on.
   const auto follow = [this, &model] {
-    setWorkspaceInk(*this, DesktopDashboardPalette::forDarkAppearance(model.desktopChromeIsOnDark()).ink);
+    const auto& look = DesktopDashboardPalette::forDarkAppearance(model.desktopChromeIsOnDark());
+    setWorkspaceInk(*this, look.ink);
+    ground_ = QColor(look.surface.rgb());
     update();
   };
   follow();
@@ -130,7 +135,7 @@ FullDesktopRallyView::FullDesktopRallyView(AppModel& model, RallySession& sessio
 
 void FullDesktopRallyView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), palette().color(QPalette::Window));
+  painter.fillRect(rect(), ground_);
 }
 
 }  // namespace Orvanta

@@ -26,6 +26,10 @@ class FullDesktopRallyView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The window's ground of the appearance its ink is chosen for.
+  QColor ground_;
 };
 
 }  // namespace Orvanta

@@ -88,6 +88,7 @@ RallyCanvas::RallyCanvas(RallySession& session, std::shared_ptr<Clock> clock,
       clock_(std::move(clock)),
       environment_(environment ? std::move(environment) : systemSceneEnvironment()) {
   setObjectName(QStringLiteral("rallyCanvas"));
+  setAccessibleName(QStringLiteral("Race view"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Covered in a column's launch reveal until the first picture is drawn.
   firstPicture_ = FirstPictureHold::attach(*this);

@@ -81,7 +81,11 @@ QLabel* rallyLabel(QWidget* parent, const QString& text, double points, bool sec
   auto* label = new QLabel(text, parent);
   setScaledTextSize(*label, points);
   label->setTextFormat(Qt::PlainText);
-  if (secondary) setWindowTextOpacity(*label, 0.6);
+  if (secondary) {
+    setWindowTextOpacity(*label, 0.6);
+    // Its own ink: the workspace gives it the new one at a new appearance.
+    label->setProperty(rallyInkOpacityProperty, 0.6);
+  }
   return label;
 }
 

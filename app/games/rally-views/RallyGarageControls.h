@@ -54,6 +54,8 @@ QString rallyText(std::string_view text);
 // secondary colour, and in its callout style (12 points, secondary, wrapping),
 // at those sizes times the window's text size, following it in place.
 inline constexpr double rallyCaptionPoints = 10, rallyCalloutPoints = 12;
+// The property a secondary text holds its opacity of the host's ink under.
+inline constexpr const char* rallyInkOpacityProperty = "rallyInkOpacity";
 QLabel* rallyCaption(QWidget* parent, const QString& text = {}, bool secondary = true);
 QLabel* rallyCallout(QWidget* parent, const QString& text);
 // Sets the text only when it differs, so an unchanged value repaints nothing.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/games/rally-engine/RallyEngine.h"
 #include "app/games/rally-scene/RallyArt.h"
 #include "app/games/rally-session/RallySession.h"
@@ -236,6 +237,8 @@ QString rallySpectatingText(const RallySession& session) {
 
 RallyHeadsUpOverlay::RallyHeadsUpOverlay(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("rallyHeadsUp"));
+  // Drawn over the race view, which assistive technology reaches instead.
+  hideFromAccessibility(*this);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_TranslucentBackground);
 }

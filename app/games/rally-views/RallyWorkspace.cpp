@@ -1,4 +1,5 @@
 #include "app/games/rally-views/RallyWorkspace.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
@@ -28,6 +29,7 @@
 #include "app/games/rally-views/RallyHeadsUp.h"
 #include "app/games/rally-views/RallyInviteView.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
@@ -124,6 +126,7 @@ QWidget* RallyWorkspace::makeHeader(const QString& title) {
   auto* line = new QHBoxLayout;
   line->setSpacing(10);
   auto* flag = new QLabel(header);
+  hideFromAccessibility(*flag);
   QPixmap pixmap(44, 44);
   pixmap.setDevicePixelRatio(2);
   pixmap.fill(Qt::transparent);
@@ -438,13 +441,17 @@ QWidget* RallyWorkspace::makeControls() {
   connect(camera_, &QComboBox::activated, this, [this](int index) {
     if (session_) session_->setHoodView(index == 1);
   });
-  sound_ = new QToolButton(box);
+  // The plain hover style: the symbol alone, turning under the pointer.
+  sound_ = new HoverButton(QString(), box);
   sound_->setObjectName(QStringLiteral("rallySound"));
   sound_->setToolTip(QStringLiteral("Toggle race sounds"));
   sound_->setAccessibleName(QStringLiteral("Toggle race sounds"));
-  sound_->setAutoRaise(true);
+  sound_->setSymbolSize(16);
+  sound_->setCentersContent(true);
+  sound_->setFixedSize(24, 23);
+  sound_->setLightInk(palette().color(QPalette::WindowText).lightnessF() > 0.5);
   row->addWidget(sound_);
-  connect(sound_, &QToolButton::clicked, this, [this] {
+  connect(sound_, &QAbstractButton::clicked, this, [this] {
     if (session_) session_->setMuted(!session_->muted());
   });
   notice_ = rallyCaption(box, {}, false);
@@ -551,13 +558,26 @@ void RallyWorkspace::refresh() {
                                                  : QStringLiteral("Two local drivers share the chase camera");
   if (camera_->toolTip() != cameraHelp) camera_->setToolTip(cameraHelp);
   const QString soundSymbol = s.muted() ? QStringLiteral("speaker.slash") : QStringLiteral("speaker.wave.2");
-  if (sound_->property("symbol").toString() != soundSymbol) {
-    sound_->setProperty("symbol", soundSymbol);
-    sound_->setIcon(symbolIcon(soundSymbol, palette().color(QPalette::WindowText), 16));
-  }
+  sound_->setLeadingSymbol(soundSymbol);
   setRallyText(notice_, rallyTextWithinLines(notice_->font(), s.notice(), notice_->maximumWidth(), 2));
   setRallyText(help_, rallyKeyHelp(s));
   refreshing_ = false;
+}
+
+void RallyWorkspace::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::PaletteChange) return;
+  // A new ink from the host, in place: the texts that hold their own
+  // opacity of it take it again, and the sound switch its hover colours.
+  const QColor ink = palette().color(QPalette::WindowText);
+  for (QLabel* label : findChildren<QLabel*>()) {
+    const QVariant opacity = label->property(rallyInkOpacityProperty);
+    if (!opacity.isValid()) continue;
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, withAlpha(ink, opacity.toDouble()));
+    label->setPalette(colours);
+  }
+  if (sound_) sound_->setLightInk(ink.lightnessF() > 0.5);
 }
 
 void RallyWorkspace::startRace() {

@@ -35,6 +35,8 @@ class RallyHeadsUpOverlay;
 class RallyInviteView;
 class RallySession;
 
+class HoverButton;
+
 class RallyWorkspace : public QWidget {
   Q_OBJECT
  public:
@@ -58,6 +60,7 @@ class RallyWorkspace : public QWidget {
  protected:
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -122,7 +125,7 @@ class RallyWorkspace : public QWidget {
   QPushButton* leave_ = nullptr;
   QComboBox* opponent_ = nullptr;
   QComboBox* camera_ = nullptr;
-  QToolButton* sound_ = nullptr;
+  HoverButton* sound_ = nullptr;
   QLabel* notice_ = nullptr;
   QLabel* help_ = nullptr;
   bool refreshing_ = false;

@@ -85,22 +85,6 @@ QString instructionText(LanderVehicle vehicle, LanderEnvironment environment) {
   return {};
 }
 
-// The vehicle switch's icons: the lander's symbol, the booster's and the
-// ship's line art at the symbol's size, hidden from assistive technology
-// with the button's own name standing for them.
-QIcon vehicleIcon(LanderVehicle vehicle, QColor ink) {
-  if (vehicle == LanderVehicle::lunar) return symbolIcon(QStringLiteral("lander"), ink, 18);
-  QPixmap pixmap(36, 36);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPen pen(ink, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  pen.setMiterLimit(10);
-  painter.strokePath(landerVehicleIconPath(vehicle, QSizeF(18, 18)), pen);
-  return QIcon(pixmap);
-}
-
 // A capsule filled to the tank's fraction.
 class FuelGauge : public QWidget {
  public:
@@ -354,18 +338,31 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   title_->setFont(titleFont());
   connect(&model, &AppModel::appFontSizeChanged, title_, [this, titleFont] { title_->setFont(titleFont()); });
   header->addWidget(title_);
+  // The vehicle switch and the terrain menu in the plain hover style: the
+  // symbol in the header's ink, turning to the hover colour, no frame.
+  const auto headerButton = [headerRow] {
+    auto* button = new HoverButton(QString(), headerRow);
+    button->setSymbolSize(18);
+    button->setCentersContent(true);
+    return button;
+  };
   for (auto*& button : switches_) {
-    button = new QToolButton(headerRow);
-    button->setAutoRaise(true);
+    button = headerButton();
+    // The glyph's 18 points with 5 around it, all of it taking clicks.
     button->setFixedSize(28, 28);
-    button->setIconSize(QSize(18, 18));
+    connect(button, &QAbstractButton::clicked, this, [this, button] {
+      if (game_) game_->setVehicle(static_cast<LanderVehicle>(button->property("landerVehicle").toInt()));
+    });
     header->addWidget(button);
   }
-  environmentMenu_ = new QToolButton(headerRow);
+  environmentMenu_ = headerButton();
   environmentMenu_->setObjectName(QStringLiteral("landerEnvironmentMenu"));
-  environmentMenu_->setAutoRaise(true);
-  environmentMenu_->setPopupMode(QToolButton::InstantPopup);
-  environmentMenu_->setMenu(new QMenu(environmentMenu_));
+  environmentMenu_->setFixedSize(24, 23);
+  environments_ = new QMenu(environmentMenu_);
+  environments_->setObjectName(QStringLiteral("landerEnvironments"));
+  connect(environmentMenu_, &QAbstractButton::clicked, this, [this] {
+    environments_->popup(environmentMenu_->mapToGlobal(QPoint(0, environmentMenu_->height())));
+  });
   header->addWidget(environmentMenu_);
   if (ownHeader) header->addStretch(1);
   QColor tint = palette.ink;
@@ -641,26 +638,28 @@ void DesktopMoonLanderModule::refreshHeader() {
   title_->setText(text(title(current)));
   // In a card the title row is the card's: it names the vehicle flown, with its glyph.
   setModuleViewHeading(this, {text(title(current)), landerVehicleSymbol(current)});
+  const bool lightInk = model_.usesDarkDesktopAppearance();
+  for (HoverButton* button : {switches_[0], switches_[1], environmentMenu_}) {
+    button->setLightInk(lightInk);
+    button->setTitleColor(headerInk());
+  }
   int slot = 0;
   for (const LanderVehicle vehicle : allLanderVehicles) {
     if (vehicle == current) continue;
-    QToolButton* button = switches_[slot++];
-    button->disconnect();
-    button->setIcon(vehicleIcon(vehicle, headerInk()));
+    HoverButton* button = switches_[slot++];
+    button->setLeadingSymbol(landerVehicleSymbol(vehicle));
+    button->setProperty("landerVehicle", static_cast<int>(vehicle));
     const QString tip = QStringLiteral("Switch to %1").arg(text(title(vehicle)));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
-    connect(button, &QToolButton::clicked, this, [this, vehicle] {
-      if (game_) game_->setVehicle(vehicle);
-    });
   }
   const LanderEnvironment environment = game_->environment();
   const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
-  environmentMenu_->setIcon(symbolIcon(environmentSymbol(environment), headerInk(), 18));
+  environmentMenu_->setLeadingSymbol(environmentSymbol(environment));
   const QString tip = QStringLiteral("Terrain environment: %1").arg(environmentName(environment));
   environmentMenu_->setToolTip(tip);
   environmentMenu_->setAccessibleName(tip);
-  QMenu* menu = environmentMenu_->menu();
+  QMenu* menu = environments_;
   menu->clear();
   for (const LanderEnvironment offered : supportedEnvironments(current)) {
     const QString symbol = offered == environment ? QStringLiteral("checkmark") : environmentSymbol(offered);

@@ -19,6 +19,7 @@
 #include "app/interfaces/games/LanderVehicle.h"
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -68,8 +69,9 @@ class DesktopMoonLanderModule : public QWidget {
   AppModel& model_;
   QPointer<LanderGameSession> game_;
   QLabel* title_ = nullptr;
-  QToolButton* switches_[2] = {nullptr, nullptr};
-  QToolButton* environmentMenu_ = nullptr;
+  HoverButton* switches_[2] = {nullptr, nullptr};
+  HoverButton* environmentMenu_ = nullptr;
+  QMenu* environments_ = nullptr;
   DesktopIconButton* expand_ = nullptr;
   DesktopIconButton* fullDesktop_ = nullptr;
   QWidget* headerRow_ = nullptr;

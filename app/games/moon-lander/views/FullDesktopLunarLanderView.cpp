@@ -53,6 +53,9 @@ FullDesktopLunarLanderView::FullDesktopLunarLanderView(AppModel& model, LanderGa
   auto* inside = new QVBoxLayout(plate_);
   inside->setContentsMargins(platePadding, platePadding, platePadding, platePadding);
   makeCard(model, game);
+  // The plate is as tall as the card asks, also when its texts take another
+  // size or its blocks change.
+  plate_->installEventFilter(this);
   // The card takes its ink when it is made: another appearance makes it anew.
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, [this, &model, &game] {
     const bool focused = card_ && card_->hasFocus();
@@ -79,6 +82,11 @@ void FullDesktopLunarLanderView::resizeEvent(QResizeEvent* event) {
   options_->adjustSize();
   options_->move(platePadding, platePadding);
   placeCard();
+}
+
+bool FullDesktopLunarLanderView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == plate_ && event->type() == QEvent::LayoutRequest) placeCard();
+  return QWidget::eventFilter(watched, event);
 }
 
 void FullDesktopLunarLanderView::placeCard() {

@@ -22,6 +22,7 @@ class FullDesktopLunarLanderView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void makeCard(AppModel& model, LanderGameSession& game);

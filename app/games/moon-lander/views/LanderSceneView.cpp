@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/created-modules/worlds/lander/MoonLanderGestures.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/session/LanderSceneDrawing.h"
@@ -15,6 +16,8 @@ namespace Orvanta {
 
 LanderSceneView::LanderSceneView(LanderGameSession& game, QWidget* parent) : QWidget(parent), game_(&game) {
   setObjectName(QStringLiteral("landerScene"));
+  // It only draws: the card around it takes the keys and names the game.
+  hideFromAccessibility(*this);
   setAttribute(Qt::WA_OpaquePaintEvent);
   connect(&game, &LanderGameSession::flightChanged, this, &LanderSceneView::sceneChanged);
   connect(&game, &LanderGameSession::presentedChanged, this, &LanderSceneView::sceneChanged);

@@ -57,7 +57,10 @@ DesktopImageEditorModule::DesktopImageEditorModule(AppModel& model, ImageEditorM
   setAccessibleName(editorText("Image Editor"));
   setAcceptDrops(true);
   expanded ? makeWorkspace() : makeCard();
-  if (!editor_) return;
+  if (!editor_) {
+    refresh();
+    return;
+  }
   connect(editor_, &ImageEditorModel::errorChanged, this, &DesktopImageEditorModule::showErrorIfAny);
   for (auto signal : {&ImageEditorModel::originalChanged, &ImageEditorModel::busyChanged,
                       &ImageEditorModel::sourceSizeChanged})
@@ -95,13 +98,13 @@ void DesktopImageEditorModule::makeCard() {
   column->setContentsMargins(4, cardTitleInset, 4, 4);
   column->setSpacing(8);
   // The card's own way into the workspace, beside its title.
-  auto* expand = new QToolButton(this);
+  const bool dark = model_.usesDarkDesktopAppearance();
+  auto* expand = new ImageEditorBarButton(QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                                          editorText("Expand Image Editor"), dark, this);
   expand->setObjectName(QStringLiteral("imageEditorExpandButton"));
-  expand->setToolTip(editorText("Expand Image Editor"));
-  expand->setAccessibleName(editorText("Expand Image Editor"));
-  expand->setAutoRaise(true);
+  expand->setShowsText(false);
   setModuleTitleAccessory(this, expand);
-  connect(expand, &QToolButton::clicked, this, &DesktopImageEditorModule::expandEditor);
+  connect(expand, &QAbstractButton::clicked, this, &DesktopImageEditorModule::expandEditor);
   cardActions_ = new QWidget(this);
   auto* actions = new QHBoxLayout(cardActions_);
   actions->setContentsMargins(0, 0, 0, 0);
@@ -123,14 +126,11 @@ void DesktopImageEditorModule::makeCard() {
   progress->hide();
   cardProgress_ = progress;
   actions->addWidget(progress);
-  auto* menu = new QToolButton(cardActions_);
+  auto* menu = new ImageEditorBarButton(QStringLiteral("ellipsis.circle"), editorText("Image actions"), dark,
+                                        cardActions_);
   menu->setObjectName(QStringLiteral("Image actions"));
-  menu->setToolTip(editorText("Image actions"));
-  menu->setAccessibleName(editorText("Image actions"));
-  menu->setAutoRaise(true);
-  menu->setPopupMode(QToolButton::InstantPopup);
-  hideMenuArrow(*menu);
-  menu->setMenu(makeImageActionsMenu(menu));
+  menu->setShowsText(false);
+  menu->setPopupMenu(makeImageActionsMenu(menu));
   actions->addWidget(menu);
   column->addWidget(cardActions_);
   canvas_ = new ImageEditorCanvas(model_, editor_, false, this);
@@ -144,13 +144,10 @@ void DesktopImageEditorModule::makeCard() {
   sizeText_->setObjectName(QStringLiteral("cardSize"));
   sizeRow->addWidget(sizeText_);
   sizeRow->addStretch(1);
-  auto* edit = new QToolButton(sizeLine_);
+  // The plain style in the theme colour.
+  auto* edit = new HoverButton(editorText("Edit image"), sizeLine_);
   edit->setObjectName(QStringLiteral("Edit image"));
-  edit->setText(editorText("Edit image"));
-  edit->setAutoRaise(true);
-  QPalette themed = edit->palette();
-  themed.setColor(QPalette::ButtonText, editorThemeColor(model_));
-  edit->setPalette(themed);
+  edit->setTitleColor(editorThemeColor(model_));
   sizeRow->addWidget(edit);
   // The card keeps its height when an image comes or goes.
   QSizePolicy keep = sizeLine_->sizePolicy();
@@ -160,13 +157,13 @@ void DesktopImageEditorModule::makeCard() {
   column->addStretch(1);
   connect(open, &QPushButton::clicked, this, [this] { if (editor_) editor_->openImage(); });
   connect(paste, &QPushButton::clicked, this, [this] { if (editor_) editor_->pasteImage(); });
-  connect(edit, &QToolButton::clicked, this, &DesktopImageEditorModule::expandEditor);
+  connect(edit, &QAbstractButton::clicked, this, &DesktopImageEditorModule::expandEditor);
   connect(canvas_, &ImageEditorCanvas::tapped, this, &DesktopImageEditorModule::expandEditor);
   // The card stays while the appearance changes; its inks follow.
-  const auto applyAppearance = [this, expand, menu] {
+  const auto applyAppearance = [this, expand, menu, edit] {
     const QColor ink = editorPalette(model_).ink;
-    expand->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), withAlpha(ink, 0.8)));
-    menu->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), withAlpha(ink, 0.8)));
+    for (HoverButton* button : {static_cast<HoverButton*>(expand), static_cast<HoverButton*>(menu), edit})
+      button->setLightInk(model_.usesDarkDesktopAppearance());
     setInkColour(*sizeText_, withAlpha(ink, 0.6));
   };
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, applyAppearance);
@@ -260,6 +257,8 @@ void DesktopImageEditorModule::remakeWorkspaceChrome() {
   // Laid out at once: the bars and columns take their forms from its width.
   layout()->activate();
   refresh();
+  // Without a model to refresh from, the new chrome still takes its forms.
+  relayout();
   toolbar_->refresh();
   emit markupControlsChanged();
   update();
@@ -284,7 +283,11 @@ void DesktopImageEditorModule::relayout() {
 }
 
 void DesktopImageEditorModule::refresh() {
-  if (!editor_) return;
+  if (!editor_) {
+    // No model, no image: the card keeps the size line's room empty.
+    if (sizeLine_) sizeLine_->setVisible(false);
+    return;
+  }
   const bool loaded = editor_->hasImage();
   if (cardActions_) {
     cardActions_->setEnabled(!editor_->busy());

@@ -9,6 +9,7 @@
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -41,6 +42,8 @@ ImageEditorEmptyState::ImageEditorEmptyState(AppModel& model, ImageEditorModel* 
   column_->addStretch();
   icon_ = new QLabel(this);
   icon_->setAlignment(Qt::AlignCenter);
+  // The picture beside the title that says it.
+  hideFromAccessibility(*icon_);
   column_->addWidget(icon_, 0, Qt::AlignHCenter);
   title_ = emptyStateLabel(expanded ? editorText("Your next image starts here") : editorText("Drop an image here"), this);
   title_->setObjectName(QStringLiteral("emptyTitle"));

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -263,6 +264,41 @@ void ImageEditorTile::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(tile.adjusted(1, 1, -1, -1), 6, 6);
   }
+}
+
+ImageEditorBarButton::ImageEditorBarButton(QString symbol, QString title, bool lightInk, QWidget* parent)
+    : HoverButton(title, parent), title_(std::move(title)) {
+  setObjectName(title_);
+  setToolTip(title_);
+  setAccessibleName(title_);
+  setLeadingSymbol(std::move(symbol));
+  setSymbolSize(16);
+  setSpacing(4);
+  setContentPadding(4, 3);
+  setMinimumSize(20, 22);
+  setLightInk(lightInk);
+  connect(this, &QAbstractButton::toggled, this, &ImageEditorBarButton::showChecked);
+}
+
+void ImageEditorBarButton::setShowsText(bool shows) {
+  if (shows == showsText()) return;
+  setText(shows ? title_ : QString());
+  updateGeometry();
+  update();
+}
+
+void ImageEditorBarButton::setCheckedColor(QColor colour) {
+  checkedColor_ = std::move(colour);
+  showChecked();
+}
+
+void ImageEditorBarButton::showChecked() {
+  setTitleColor(isChecked() && checkedColor_.isValid() ? std::optional(checkedColor_) : std::nullopt);
+}
+
+void ImageEditorBarButton::setPopupMenu(QMenu* menu) {
+  menu_ = menu;
+  connect(this, &QAbstractButton::clicked, menu, [this, menu] { menu->popup(mapToGlobal(QPoint(0, height()))); });
 }
 
 }  // namespace Orvanta

@@ -14,7 +14,10 @@
 
 #include "app/imaging/image-editor/ImageEditRecipe.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+
+class QMenu;
 
 namespace Orvanta {
 
@@ -97,6 +100,30 @@ class ImageEditorTile : public QAbstractButton {
   QColor ink_ = Qt::white;
   QColor accent_ = QColor(10, 132, 255);
   bool hovered_ = false;
+};
+
+// A borderless button of the card and the workspace's bars: its symbol,
+// then its text unless it shows the symbol alone, in the desktop's plain
+// hover look (no frame under the pointer); the accessible name and help are
+// the text either way. Checked, it stands in `checkedColor`; with a menu, a
+// click opens the menu under it.
+class ImageEditorBarButton : public HoverButton {
+  Q_OBJECT
+ public:
+  ImageEditorBarButton(QString symbol, QString title, bool lightInk, QWidget* parent = nullptr);
+  void setShowsText(bool shows);
+  bool showsText() const { return !text().isEmpty(); }
+  const QString& title() const { return title_; }
+  void setCheckedColor(QColor colour);
+  void setPopupMenu(QMenu* menu);
+  QMenu* popupMenu() const { return menu_; }
+
+ private:
+  void showChecked();
+
+  QString title_;
+  QColor checkedColor_;
+  QMenu* menu_ = nullptr;
 };
 
 }  // namespace Orvanta

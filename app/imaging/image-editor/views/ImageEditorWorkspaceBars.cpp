@@ -10,6 +10,7 @@
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/platform/desktop/ShowInFiles.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -20,20 +21,9 @@ namespace Orvanta {
 
 namespace {
 
-QToolButton* barButton(const char* symbol, const char* text, const QColor& ink, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromUtf8(text));
-  button->setText(editorText(text));
-  button->setToolTip(editorText(text));
-  button->setAccessibleName(editorText(text));
-  // A disabled form of its own: the style's greying of a light symbol is
-  // nearly as bright as the symbol, so on a dark desktop it would not show.
-  QIcon icon = symbolIcon(QString::fromLatin1(symbol), withAlpha(ink, 0.85), 16);
-  icon.addPixmap(symbolIcon(QString::fromLatin1(symbol), withAlpha(ink, 0.25), 16).pixmap(16, 16), QIcon::Disabled);
-  button->setIcon(icon);
-  button->setAutoRaise(true);
-  button->setMinimumSize(20, 22);
-  return button;
+ImageEditorBarButton* barButton(const char* symbol, const char* text, const AppModel& model, QWidget* parent) {
+  return new ImageEditorBarButton(QString::fromLatin1(symbol), editorText(text), model.usesDarkDesktopAppearance(),
+                                  parent);
 }
 
 QLabel* footerLabel(const QColor& colour, QWidget* parent) {
@@ -63,34 +53,36 @@ ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget
   title_->setTextFormat(Qt::PlainText);
   title_->setText(editorText("Image Editor"));
   auto* glyph = new QLabel(this);
+  hideFromAccessibility(*glyph);
   glyph->setPixmap(symbolIcon(QStringLiteral("photo.stack"), withAlpha(ink, 0.9), 16).pixmap(16, 16));
   row_->addWidget(glyph);
   row_->addWidget(title_);
   row_->addStretch(1);
   row_->addSpacing(4);
-  open_ = barButton("folder", "Open…", ink, this);
-  paste_ = barButton("doc.on.clipboard", "Paste", ink, this);
+  const AppModel& model = module.appModel();
+  open_ = barButton("folder", "Open…", model, this);
+  paste_ = barButton("doc.on.clipboard", "Paste", model, this);
   auto* rule = new QWidget(this);
   rule->setFixedSize(1, 18);
   rule->setAutoFillBackground(true);
   QPalette ruleColour = rule->palette();
   ruleColour.setColor(QPalette::Window, withAlpha(ink, 0.12));
   rule->setPalette(ruleColour);
-  undo_ = barButton("arrow.uturn.backward", "Undo", ink, this);
-  redo_ = barButton("arrow.uturn.forward", "Redo", ink, this);
-  undo_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  redo_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  before_ = barButton("rectangle.lefthalf.filled", "Before", ink, this);
+  undo_ = barButton("arrow.uturn.backward", "Undo", model, this);
+  redo_ = barButton("arrow.uturn.forward", "Redo", model, this);
+  undo_->setShowsText(false);
+  redo_->setShowsText(false);
+  before_ = barButton("rectangle.lefthalf.filled", "Before", model, this);
   before_->setCheckable(true);
+  // On, it stands in the theme colour.
+  before_->setCheckedColor(editorThemeColor(model));
   before_->setToolTip(editorText("Compare with the original image"));
-  inspector_ = barButton("sidebar.right", "Toggle inspector", ink, this);
-  inspector_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  actions_ = barButton("ellipsis.circle", "Image actions", ink, this);
-  actions_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  actions_->setPopupMode(QToolButton::InstantPopup);
-  // A borderless menu button: no arrow beside the symbol.
-  hideMenuArrow(*actions_);
-  actions_->setMenu(module.makeImageActionsMenu(actions_));
+  inspector_ = barButton("sidebar.right", "Toggle inspector", model, this);
+  inspector_->setShowsText(false);
+  // A borderless menu button: the symbol alone, no arrow beside it.
+  actions_ = barButton("ellipsis.circle", "Image actions", model, this);
+  actions_->setShowsText(false);
+  actions_->setPopupMenu(module.makeImageActionsMenu(actions_));
   export_ = new QPushButton(symbolIcon(QStringLiteral("square.and.arrow.up"), Qt::white), editorText("Export…"), this);
   export_->setObjectName(QStringLiteral("Export…"));
   export_->setToolTip(editorText("Export…"));
@@ -107,18 +99,18 @@ ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget
   export_->setFocusPolicy(Qt::TabFocus);
 
   ImageEditorModel* editor = module.editor();
-  connect(open_, &QToolButton::clicked, this, [editor] { if (editor) editor->openImage(); });
-  connect(paste_, &QToolButton::clicked, this, [editor] { if (editor) editor->pasteImage(); });
-  connect(undo_, &QToolButton::clicked, this, [this, editor] {
+  connect(open_, &QAbstractButton::clicked, this, [editor] { if (editor) editor->openImage(); });
+  connect(paste_, &QAbstractButton::clicked, this, [editor] { if (editor) editor->pasteImage(); });
+  connect(undo_, &QAbstractButton::clicked, this, [this, editor] {
     module_.cancelCanvasEdit();
     if (editor) editor->undo();
   });
-  connect(redo_, &QToolButton::clicked, this, [this, editor] {
+  connect(redo_, &QAbstractButton::clicked, this, [this, editor] {
     module_.cancelCanvasEdit();
     if (editor) editor->redo();
   });
-  connect(before_, &QToolButton::toggled, this, [this](bool on) { module_.setBefore(on); });
-  connect(inspector_, &QToolButton::clicked, this, [this] { module_.toggleInspector(); });
+  connect(before_, &QAbstractButton::toggled, this, [this](bool on) { module_.setBefore(on); });
+  connect(inspector_, &QAbstractButton::clicked, this, [this] { module_.toggleInspector(); });
   connect(export_, &QPushButton::clicked, this, [this] { module_.presentExport(); });
   if (editor) {
     for (auto signal : {&ImageEditorModel::busyChanged, &ImageEditorModel::historyChanged,
@@ -136,8 +128,8 @@ void ImageEditorToolbar::applyTextSize() {
 
 void ImageEditorToolbar::setWidthClass(bool compact, bool narrow) {
   row_->setSpacing(compact ? 5 : 10);
-  for (auto* button : {open_, paste_}) button->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-  before_->setToolButtonStyle(narrow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+  for (auto* button : {open_, paste_}) button->setShowsText(!compact);
+  before_->setShowsText(!narrow);
   export_->setText(narrow ? QString() : editorText("Export…"));
   refresh();
 }
@@ -201,6 +193,7 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
   progress_->hide();
   row->addWidget(progress_);
   emptySymbol_ = new QLabel(this);
+  hideFromAccessibility(*emptySymbol_);
   row->addWidget(emptySymbol_);
   empty_ = footerLabel(withAlpha(ink, 0.45), this);
   empty_->setText(editorText("Local image workspace"));
@@ -211,17 +204,18 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
   noticeRow->setContentsMargins(0, 0, 0, 0);
   noticeRow->setSpacing(8);
   noticeSymbol_ = new QLabel(notice_);
+  hideFromAccessibility(*noticeSymbol_);
   noticeRow->addWidget(noticeSymbol_);
   auto* exported = footerLabel(editorThemeColor(module.appModel()), notice_);
   exported->setText(editorText("Exported"));
   noticeRow->addWidget(exported);
-  auto* reveal = new QToolButton(notice_);
+  const AppModel& model = module.appModel();
+  auto* reveal = new HoverButton(editorText("Show in Files"), notice_);
   reveal->setObjectName(QStringLiteral("Show in Files"));
-  reveal->setText(editorText("Show in Files"));
-  reveal->setAutoRaise(true);
+  reveal->setLightInk(model.usesDarkDesktopAppearance());
   noticeRow->addWidget(reveal);
-  auto* dismiss = barButton("xmark", "Dismiss", ink, notice_);
-  dismiss->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  auto* dismiss = barButton("xmark", "Dismiss", model, notice_);
+  dismiss->setShowsText(false);
   noticeRow->addWidget(dismiss);
   row->addWidget(notice_);
 
@@ -238,19 +232,18 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
   auto* zoomRow = new QHBoxLayout(zoom_);
   zoomRow->setContentsMargins(0, 0, 0, 0);
   zoomRow->setSpacing(8);
-  zoomOut_ = barButton("minus", "Zoom out", ink, zoom_);
-  zoomOut_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  zoomOut_ = barButton("minus", "Zoom out", model, zoom_);
+  zoomOut_->setShowsText(false);
   zoomValue_ = footerLabel(withAlpha(ink, 0.7), zoom_);
   zoomValue_->setObjectName(QStringLiteral("zoomValue"));
   zoomValue_->setAccessibleName(editorText("Zoom"));
   zoomValue_->setFixedWidth(38);
   zoomValue_->setAlignment(Qt::AlignCenter);
-  zoomIn_ = barButton("plus", "Zoom in", ink, zoom_);
-  zoomIn_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  auto* fit = new QToolButton(zoom_);
+  zoomIn_ = barButton("plus", "Zoom in", model, zoom_);
+  zoomIn_->setShowsText(false);
+  auto* fit = new HoverButton(editorText("Fit"), zoom_);
   fit->setObjectName(QStringLiteral("Fit"));
-  fit->setText(editorText("Fit"));
-  fit->setAutoRaise(true);
+  fit->setLightInk(model.usesDarkDesktopAppearance());
   zoomRow->addWidget(zoomOut_);
   zoomRow->addWidget(zoomValue_);
   zoomRow->addWidget(zoomIn_);
@@ -258,16 +251,16 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
   row->addWidget(zoom_);
 
   ImageEditorModel* editor = module.editor();
-  connect(reveal, &QToolButton::clicked, this, [editor] {
+  connect(reveal, &QAbstractButton::clicked, this, [editor] {
     if (editor && editor->lastExportURL()) showInFiles(editor->lastExportURL()->toLocalFile().toStdString());
   });
-  connect(dismiss, &QToolButton::clicked, this, [editor] { if (editor) editor->dismissExportNotice(); });
+  connect(dismiss, &QAbstractButton::clicked, this, [editor] { if (editor) editor->dismissExportNotice(); });
   const auto zoomBy = [this](double (*step)(double)) {
     if (auto* canvas = module_.canvas()) canvas->setZoom(step(canvas->zoom()));
   };
-  connect(zoomOut_, &QToolButton::clicked, this, [zoomBy] { zoomBy(zoomedOut); });
-  connect(zoomIn_, &QToolButton::clicked, this, [zoomBy] { zoomBy(zoomedIn); });
-  connect(fit, &QToolButton::clicked, this, [this] {
+  connect(zoomOut_, &QAbstractButton::clicked, this, [zoomBy] { zoomBy(zoomedOut); });
+  connect(zoomIn_, &QAbstractButton::clicked, this, [zoomBy] { zoomBy(zoomedIn); });
+  connect(fit, &QAbstractButton::clicked, this, [this] {
     if (auto* canvas = module_.canvas()) canvas->setZoom(1);
   });
   if (editor) {

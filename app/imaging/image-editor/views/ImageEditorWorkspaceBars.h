@@ -13,11 +13,11 @@ class QBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QToolButton;
 
 namespace Orvanta {
 
 class DesktopImageEditorModule;
+class ImageEditorBarButton;
 class ImageEditorTile;
 
 class ImageEditorToolbar : public QWidget {
@@ -35,13 +35,13 @@ class ImageEditorToolbar : public QWidget {
   DesktopImageEditorModule& module_;
   QBoxLayout* row_ = nullptr;
   QLabel* title_ = nullptr;
-  QToolButton* open_ = nullptr;
-  QToolButton* paste_ = nullptr;
-  QToolButton* undo_ = nullptr;
-  QToolButton* redo_ = nullptr;
-  QToolButton* before_ = nullptr;
-  QToolButton* inspector_ = nullptr;
-  QToolButton* actions_ = nullptr;
+  ImageEditorBarButton* open_ = nullptr;
+  ImageEditorBarButton* paste_ = nullptr;
+  ImageEditorBarButton* undo_ = nullptr;
+  ImageEditorBarButton* redo_ = nullptr;
+  ImageEditorBarButton* before_ = nullptr;
+  ImageEditorBarButton* inspector_ = nullptr;
+  ImageEditorBarButton* actions_ = nullptr;
   QPushButton* export_ = nullptr;
 };
 
@@ -77,9 +77,9 @@ class ImageEditorFooter : public QWidget {
   QLabel* size_ = nullptr;
   QLabel* hint_ = nullptr;
   QWidget* zoom_ = nullptr;
-  QToolButton* zoomOut_ = nullptr;
+  ImageEditorBarButton* zoomOut_ = nullptr;
   QLabel* zoomValue_ = nullptr;
-  QToolButton* zoomIn_ = nullptr;
+  ImageEditorBarButton* zoomIn_ = nullptr;
 };
 
 }  // namespace Orvanta

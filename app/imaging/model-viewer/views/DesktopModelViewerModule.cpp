@@ -20,6 +20,7 @@
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -177,6 +178,8 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   promptLayout->addStretch(1);
   for (const QString& text : {QString(), tr("Drop a 3D model or open a file")}) {
     auto* line = new QLabel(text, prompt_);
+    // The first line is the prompt's picture, which its words say.
+    if (text.isEmpty()) hideFromAccessibility(*line);
     line->setTextFormat(Qt::PlainText);
     line->setAlignment(Qt::AlignCenter);
     promptLayout->addWidget(line);

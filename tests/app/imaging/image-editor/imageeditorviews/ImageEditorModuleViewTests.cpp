@@ -3,6 +3,7 @@
 // the curves and the markup page each making one undo step per gesture.
 #include <QComboBox>
 #include <QDialog>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -141,9 +142,9 @@ TEST_F(ImageEditorModuleView, TheEmptyWorkspaceInvitesAnImageAndLocksWhatNeedsOn
   EXPECT_TRUE(child<QPushButton>(*view, QStringLiteral("Open image…"))->isEnabled());
   EXPECT_FALSE(child<QWidget>(*view, QStringLiteral("imageEditorToolRail"))->isVisibleTo(view.get()));
   EXPECT_FALSE(child<QWidget>(*view, QStringLiteral("imageEditorInspector"))->isVisibleTo(view.get()));
-  EXPECT_FALSE(child<QToolButton>(*view, QStringLiteral("Before"))->isEnabled());
+  EXPECT_FALSE(child<QAbstractButton>(*view, QStringLiteral("Before"))->isEnabled());
   EXPECT_FALSE(child<QPushButton>(*view, QStringLiteral("Export…"))->isEnabled());
-  EXPECT_TRUE(child<QToolButton>(*view, QStringLiteral("Open…"))->isEnabled());
+  EXPECT_TRUE(child<QAbstractButton>(*view, QStringLiteral("Open…"))->isEnabled());
 
   // The note in the caption style and the buttons at the small control size,
   // following the window's text size.
@@ -165,30 +166,30 @@ TEST_F(ImageEditorModuleView, TheEmptyWorkspaceInvitesAnImageAndLocksWhatNeedsOn
 TEST_F(ImageEditorModuleView, TheWorkspaceFollowsItsWidthAndHeight) {
   loadPicture();
   auto view = workspace({1000, 600});
-  auto* open = child<QToolButton>(*view, QStringLiteral("Open…"));
-  auto* before = child<QToolButton>(*view, QStringLiteral("Before"));
+  auto* open = child<ImageEditorBarButton>(*view, QStringLiteral("Open…"));
+  auto* before = child<ImageEditorBarButton>(*view, QStringLiteral("Before"));
   auto* inspector = child<QWidget>(*view, QStringLiteral("imageEditorInspector"));
   auto* rail = child<QWidget>(*view, QStringLiteral("imageEditorToolRail"));
   auto* strip = child<QWidget>(*view, QStringLiteral("imageEditorToolStrip"));
   auto* hint = child<QLabel>(*view, QStringLiteral("footerHint"));
   const struct {
     QSize size;
-    Qt::ToolButtonStyle open, before;
+    bool openText, beforeText;
     int inspectorWidth;
     bool rail, hint;
   } cases[] = {
-      {{1000, 600}, Qt::ToolButtonTextBesideIcon, Qt::ToolButtonTextBesideIcon, 252, true, true},
-      {{900, 380}, Qt::ToolButtonTextBesideIcon, Qt::ToolButtonTextBesideIcon, 252, true, true},
-      {{760, 379}, Qt::ToolButtonTextBesideIcon, Qt::ToolButtonTextBesideIcon, 218, false, true},
-      {{759, 600}, Qt::ToolButtonIconOnly, Qt::ToolButtonTextBesideIcon, 218, true, false},
-      {{599, 600}, Qt::ToolButtonIconOnly, Qt::ToolButtonIconOnly, 218, true, false},
+      {{1000, 600}, true, true, 252, true, true},
+      {{900, 380}, true, true, 252, true, true},
+      {{760, 379}, true, true, 218, false, true},
+      {{759, 600}, false, true, 218, true, false},
+      {{599, 600}, false, false, 218, true, false},
   };
   for (const auto& c : cases) {
     view->resize(c.size);
     QApplication::processEvents();
     SCOPED_TRACE(testing::Message() << c.size.width() << " × " << c.size.height());
-    EXPECT_EQ(open->toolButtonStyle(), c.open);
-    EXPECT_EQ(before->toolButtonStyle(), c.before);
+    EXPECT_EQ(open->showsText(), c.openText);
+    EXPECT_EQ(before->showsText(), c.beforeText);
     EXPECT_EQ(inspector->width(), c.inspectorWidth);
     EXPECT_EQ(rail->isVisibleTo(view.get()), c.rail);
     EXPECT_EQ(strip->isVisibleTo(view.get()), !c.rail);
@@ -202,6 +203,33 @@ TEST_F(ImageEditorModuleView, TheWorkspaceFollowsItsWidthAndHeight) {
   EXPECT_FALSE(inspector->isEnabled());
   EXPECT_TRUE(inspector->isVisibleTo(view.get()));
   EXPECT_EQ(hint->text(), QStringLiteral("Original · Editing paused"));
+}
+
+// The bars' buttons are borderless: under the pointer their ink turns and
+// no frame comes; Before, on, stands in the theme colour.
+TEST_F(ImageEditorModuleView, TheBarButtonsAreBorderlessAndBeforeOnTakesTheThemeColour) {
+  loadPicture();
+  auto view = workspace();
+  const auto buttons = view->findChildren<ImageEditorBarButton*>();
+  ASSERT_GE(buttons.size(), 7);
+  for (auto* button : buttons) {
+    if (!button->isVisible() || !button->isEnabled()) continue;
+    SCOPED_TRACE(button->objectName().toStdString());
+    const QColor rest = button->labelColor();
+    const QPointF centre = QRectF(button->rect()).center();
+    QEnterEvent enter(centre, button->mapToGlobal(centre), button->mapToGlobal(centre));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_NE(button->labelColor(), rest);
+    EXPECT_FALSE(button->groundColor().isValid());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+  }
+  auto* before = child<ImageEditorBarButton>(*view, QStringLiteral("Before"));
+  before->click();
+  EXPECT_TRUE(view->canvas()->before());
+  EXPECT_EQ(before->titleColor(), editorThemeColor(model()));
+  before->click();
+  EXPECT_EQ(before->titleColor(), before->labelColor());
 }
 
 // The page scrolls only up and down: what is wider than the column is cut
@@ -583,8 +611,8 @@ TEST_F(ImageEditorModuleControls, TheFooterZoomsInQuarterStepsAndTheMenuFollowsT
   EXPECT_TRUE(enabled(QStringLiteral("Export…")));
   view->setBefore(false);
 
-  auto* zoomOut = view->findChild<QToolButton*>(QStringLiteral("Zoom out"));
-  auto* zoomIn = view->findChild<QToolButton*>(QStringLiteral("Zoom in"));
+  auto* zoomOut = view->findChild<QAbstractButton*>(QStringLiteral("Zoom out"));
+  auto* zoomIn = view->findChild<QAbstractButton*>(QStringLiteral("Zoom in"));
   auto* value = view->findChild<QLabel*>(QStringLiteral("zoomValue"));
   ASSERT_TRUE(zoomOut && zoomIn && value);
   EXPECT_FALSE(zoomOut->isEnabled());
@@ -595,7 +623,7 @@ TEST_F(ImageEditorModuleControls, TheFooterZoomsInQuarterStepsAndTheMenuFollowsT
   for (int press = 0; press < 4; ++press) zoomIn->click();
   EXPECT_FALSE(zoomIn->isEnabled());
   EXPECT_EQ(value->text(), QStringLiteral("400%"));
-  view->findChild<QToolButton*>(QStringLiteral("Fit"))->click();
+  view->findChild<QAbstractButton*>(QStringLiteral("Fit"))->click();
   EXPECT_EQ(view->canvas()->zoom(), 1.0);
 }
 
@@ -614,8 +642,8 @@ TEST_F(ImageEditorModuleControls, ADisabledZoomButtonIsDimmedInBothAppearances) 
     SCOPED_TRACE(dark ? "dark" : "light");
     model().setUsesDarkDesktopAppearance(dark);
     auto view = workspace();
-    auto* zoomOut = view->findChild<QToolButton*>(QStringLiteral("Zoom out"));
-    auto* zoomIn = view->findChild<QToolButton*>(QStringLiteral("Zoom in"));
+    auto* zoomOut = view->findChild<QAbstractButton*>(QStringLiteral("Zoom out"));
+    auto* zoomIn = view->findChild<QAbstractButton*>(QStringLiteral("Zoom in"));
     ASSERT_TRUE(zoomOut && zoomIn);
     ASSERT_FALSE(zoomOut->isEnabled());
     ASSERT_TRUE(zoomIn->isEnabled());
@@ -646,9 +674,9 @@ TEST_F(ImageEditorModuleControls, TheCardsHeadingAndItsExpandButton) {
   EXPECT_EQ(moduleHeading(DesktopModule::imageEditor).title, QStringLiteral("Image Editor"));
   EXPECT_EQ(moduleHeading(DesktopModule::imageEditor).systemImage, QStringLiteral("photo"));
   DesktopImageEditorModule card(model(), &editor(), false);
-  auto* expand = qobject_cast<QToolButton*>(moduleTitleAccessory(&card));
+  auto* expand = qobject_cast<ImageEditorBarButton*>(moduleTitleAccessory(&card));
   ASSERT_NE(expand, nullptr);
-  EXPECT_TRUE(expand->autoRaise());
+  EXPECT_FALSE(expand->showsText()) << "the symbol alone";
   EXPECT_EQ(expand->toolTip(), QStringLiteral("Expand Image Editor"));
   EXPECT_EQ(expand->accessibleName(), QStringLiteral("Expand Image Editor"));
   model().expandModule(DesktopModule::calculator, true);

@@ -81,14 +81,14 @@ class LanderCardTest : public ::testing::Test {
   }
   QStringList switchTips() const {
     QStringList tips;
-    for (auto* tool : card_->findChildren<QToolButton*>()) {
+    for (auto* tool : card_->findChildren<QAbstractButton*>()) {
       if (tool->toolTip().startsWith("Switch to ")) tips << tool->toolTip();
     }
     return tips;
   }
   QStringList environments() const {
     QStringList names;
-    for (auto* action : card_->findChild<QToolButton*>("landerEnvironmentMenu")->menu()->actions()) {
+    for (auto* action : card_->findChild<QMenu*>("landerEnvironments")->actions()) {
       names << action->text();
     }
     return names;
@@ -231,27 +231,27 @@ TEST_F(LanderCardTest, TheCardIsAsTallAsTheBlockItShows) {
 // after a switch redraws them.
 TEST_F(LanderCardTest, TheHeaderRowIsInTheInkAtFiftyEightPercent) {
   const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_->usesDarkDesktopAppearance()).ink;
-  const auto strongestAlpha = [](const QIcon& icon) {
-    const QImage image = icon.pixmap(18, 18).toImage().convertToFormat(QImage::Format_ARGB32);
-    int strongest = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
-    return strongest;
-  };
   for (const LanderVehicle vehicle : {LanderVehicle::lunar, LanderVehicle::ship}) {
     game_->setVehicle(vehicle);
     const QColor title = card_->findChild<QLabel*>("landerTitle")->palette().color(QPalette::WindowText);
     EXPECT_EQ(title.rgb(), ink.rgb());
     EXPECT_NEAR(title.alphaF(), 0.58, 0.005);
-    EXPECT_NEAR(strongestAlpha(card_->findChild<QToolButton*>("landerEnvironmentMenu")->icon()), 0.58 * 255, 3);
+    EXPECT_EQ(card_->findChild<HoverButton*>("landerEnvironmentMenu")->titleColor(), withAlpha(ink, 0.58));
   }
-  // With the ship flown, the switch back shows the lander's glyph in that ink.
-  QToolButton* toLander = nullptr;
-  for (auto* tool : card_->findChildren<QToolButton*>())
+  // With the ship flown, the switch back shows the lander's glyph in that
+  // ink, and turns under the pointer with no frame.
+  HoverButton* toLander = nullptr;
+  for (auto* tool : card_->findChildren<HoverButton*>())
     if (tool->toolTip() == "Switch to LUNAR LANDER") toLander = tool;
   ASSERT_TRUE(toLander);
-  EXPECT_EQ(toLander->icon().pixmap(18, 18).toImage(),
-            symbolIcon(QStringLiteral("lander"), withAlpha(ink, 0.58), 18).pixmap(18, 18).toImage());
+  EXPECT_EQ(toLander->leadingSymbol(), QStringLiteral("lander"));
+  EXPECT_EQ(toLander->leadingSymbolColor(), withAlpha(ink, 0.58));
+  QEnterEvent enter(QPointF(14, 14), QPointF(14, 14), QPointF(14, 14));
+  QApplication::sendEvent(toLander, &enter);
+  EXPECT_NE(toLander->leadingSymbolColor(), withAlpha(ink, 0.58));
+  EXPECT_FALSE(toLander->groundColor().isValid());
+  toLander->click();
+  EXPECT_EQ(game_->vehicle(), LanderVehicle::lunar);
 }
 
 TEST_F(LanderCardTest, HeaderOffersTheOtherVehiclesAndTheirWorlds) {
@@ -415,6 +415,8 @@ TEST_F(LanderCardTest, ASwitchedAppearanceLooksAsACardBuiltInIt) {
       if (auto* button = qobject_cast<QToolButton*>(widget); button && !button->icon().isNull())
         look += u' ' + QString::number(qHashBits(button->icon().pixmap(18, 18).toImage().constBits(),
                                                  button->icon().pixmap(18, 18).toImage().sizeInBytes()));
+      if (auto* hover = qobject_cast<HoverButton*>(widget))
+        look += u' ' + hover->leadingSymbol() + u' ' + hover->titleColor().name(QColor::HexArgb);
       if (widget->objectName() == "landerHold" || widget->objectName() == "landerFuelGauge" ||
           widget->objectName() == "landerSound") {
         const QImage drawn = widget->grab().toImage();
