@@ -47,7 +47,8 @@ void DesktopModuleTitle::setAppearance(const DesktopDashboardPalette& palette, A
   ink.setAlphaF(0.56);
   QFont font = titleLabel_->font();
   // The desktop's points, one to a pixel at the default scale, as every card's text.
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(11 * scale(fontSize)))));
+  scaledPixels_ = 11 * scale(fontSize);
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(scaledPixels_))));
   font.setWeight(QFont::DemiBold);
   fullFont_ = withTracking(font, 0.7);
   font = fullFont_;
@@ -100,7 +101,7 @@ QSize DesktopModuleTitle::minimumSizeHint() const {
   const QString shortest =
       graphemeCount(title_) > 1 ? graphemePrefix(title_, 1) + QChar(0x2026) : title_;
   // A pixel spare for the label's rounding.
-  int width = QFontMetrics(fontAt(smallestQuarterPixels()), this).horizontalAdvance(shortest) + margins.left() +
+  int width = QFontMetrics(fontAt(smallestPixels()), this).horizontalAdvance(shortest) + margins.left() +
               margins.right() + 1;
   if (glyph_) width += glyph_->width() + layout()->spacing();
   hint.setWidth(std::max(hint.width(), width));
@@ -119,17 +120,18 @@ void DesktopModuleTitle::setMinimumScale(double scale) {
   fitTitle();
 }
 
-int DesktopModuleTitle::smallestQuarterPixels() const {
-  // Never below the share it may shrink to.
-  return std::max(4, static_cast<int>(std::ceil(fullFont_.pixelSize() * 4 * minimumScale_ - 1e-9)));
+double DesktopModuleTitle::smallestPixels() const {
+  // The share it may shrink to, of the size the text size gives (not of its
+  // whole-pixel rounding), so that the least size scales with the text size.
+  return std::min<double>(fullFont_.pixelSize(), std::max(1.0, scaledPixels_ * minimumScale_));
 }
 
-QFont DesktopModuleTitle::fontAt(int quarterPixels) const {
-  if (quarterPixels == fullFont_.pixelSize() * 4) return fullFont_;
+QFont DesktopModuleTitle::fontAt(double pixels) const {
+  if (pixels >= fullFont_.pixelSize()) return fullFont_;
   // Pixel sizes are whole: a fraction goes through the point size at the
   // widget's own resolution.
   QFont font = fullFont_;
-  font.setPointSizeF(quarterPixels / 4.0 * 72.0 / std::max(1, logicalDpiY()));
+  font.setPointSizeF(pixels * 72.0 / std::max(1, logicalDpiY()));
   return font;
 }
 
@@ -139,13 +141,13 @@ int DesktopModuleTitle::labelWidth(int width) const {
   return std::max(width, 0);
 }
 
-QString DesktopModuleTitle::shownAt(int width, int quarterPixels) const {
-  return QFontMetrics(fontAt(quarterPixels), this).elidedText(title_, Qt::ElideRight, width);
+QString DesktopModuleTitle::shownAt(int width, double pixels) const {
+  return QFontMetrics(fontAt(pixels), this).elidedText(title_, Qt::ElideRight, width);
 }
 
 bool DesktopModuleTitle::showsWholeIn(int width) const {
   const QMargins margins = contentsMargins();
-  return shownAt(labelWidth(width - margins.left() - margins.right()), smallestQuarterPixels()) == title_;
+  return shownAt(labelWidth(width - margins.left() - margins.right()), smallestPixels()) == title_;
 }
 
 bool DesktopModuleTitle::showsWholeInRow(const QWidget& row, const QWidget* fullControls,
@@ -171,12 +173,13 @@ void DesktopModuleTitle::fitTitle() {
     return;
   }
   const int width = labelWidth(contentsRect().width());
-  // A long name gives up part of its size, a quarter pixel at a time,
-  // before it is cut, so that the longer module names read whole beside a
-  // card's controls.
-  int size = fullFont_.pixelSize() * 4;
+  // A long name gives up part of its size, a quarter pixel at a time down
+  // to its least size, before it is cut, so that the longer module names
+  // read whole beside a card's controls.
+  const double smallest = smallestPixels();
+  double size = fullFont_.pixelSize();
   QString shown = shownAt(width, size);
-  while (shown != title_ && size > smallestQuarterPixels()) shown = shownAt(width, --size);
+  while (shown != title_ && size > smallest) shown = shownAt(width, size = std::max(smallest, size - 0.25));
   titleLabel_->setFont(fontAt(size));
   titleLabel_->setText(shown);
   titleLabel_->setToolTip(shown == title_ ? QString() : title_);

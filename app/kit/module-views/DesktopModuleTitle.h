@@ -54,11 +54,11 @@ class DesktopModuleTitle : public QWidget {
  private:
   void fitTitle();
   // The name as shown in `width` for the label (glyph left out) at a size
-  // in quarter pixels.
-  QString shownAt(int width, int quarterPixels) const;
-  QFont fontAt(int quarterPixels) const;
+  // in pixels.
+  QString shownAt(int width, double pixels) const;
+  QFont fontAt(double pixels) const;
   int labelWidth(int width) const;
-  int smallestQuarterPixels() const;
+  double smallestPixels() const;
 
   void showGlyph();
 
@@ -75,6 +75,9 @@ class DesktopModuleTitle : public QWidget {
   QColor ink_;
   // The row's font at its full size; a long name is drawn smaller.
   QFont fullFont_;
+  // The full size before its rounding to whole pixels: the least size is
+  // its share of this, so that it follows the text size exactly.
+  double scaledPixels_ = 11;
   bool elides_ = false;
   double minimumScale_ = 1.0;
 };

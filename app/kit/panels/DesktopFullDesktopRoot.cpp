@@ -11,6 +11,7 @@
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -72,6 +73,8 @@ GenericFullDesktopModuleView::GenericFullDesktopModuleView(AppModel& model, Desk
   layout->addStretch(1);
   symbol_ = new QLabel(this);
   symbol_->setAlignment(Qt::AlignCenter);
+  // Decoration above the module's identifier, which names the view.
+  hideFromAccessibility(*symbol_);
   layout->addWidget(symbol_, 0, Qt::AlignHCenter);
   // Plain text: the identifier is the module's raw value.
   identifier_ = new QLabel(rawValueString(module).toUpper(), this);

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "app/kit/symbols/BrandSymbol.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/TourAnchor.h"
 #include "app/model/AppModel.h"
 #include "app/platform/text/LiteralMnemonicText.h"
@@ -77,6 +78,8 @@ void DesktopDashboardView::buildHeader() {
   brandIcon_->setObjectName(QStringLiteral("brandIcon"));
   brandIcon_->setFixedSize(12, 12);
   brandIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Decoration beside the title or the preset's name, which speak for it.
+  hideFromAccessibility(*brandIcon_);
   row->addWidget(brandIcon_);
 
   if (side_ == DesktopSide::left) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/desktop-panels/DesktopUnderlay.h"
 #include "app/kit/windows/FirstFrame.h"
 #include "app/kit/windows/FirstPictureHold.h"
@@ -43,6 +44,9 @@ DesktopLaunchReveal::DesktopLaunchReveal(QWidget& column, std::function<std::vec
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
+  // A picture of the column's own sections while they arrive: readers reach
+  // the sections themselves.
+  hideFromAccessibility(*this);
   hide();
   elapsed = [this] { return clock_.isValid() ? clock_.nsecsElapsed() / 1e9 : 0.0; };
   frames_.setInterval(16);

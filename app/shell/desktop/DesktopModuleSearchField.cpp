@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/model/AppModel.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/cards/DesktopModuleSearch.h"
@@ -108,6 +109,8 @@ DesktopModuleSearchField::DesktopModuleSearchField(AppModel& model, DesktopDispl
   row->setSpacing(4);
   glyph_->setObjectName(QStringLiteral("desktopModuleSearchGlyph"));
   glyph_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The field's name says what the magnifier shows.
+  hideFromAccessibility(*glyph_);
   edit_->setFrame(false);
   edit_->setPlaceholderText(tr("Module"));
   edit_->setAttribute(Qt::WA_MacShowFocusRect, false);

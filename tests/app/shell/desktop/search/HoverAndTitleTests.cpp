@@ -229,6 +229,35 @@ TEST(ModuleTitle, ElidesIntoItsWidthAndComesBackWhole) {
   EXPECT_EQ(title.shownTitle(), name);
 }
 
+// A long name cut at its least size stands at the same share of the size
+// every text size gives it (not of that size rounded to whole pixels), and
+// never below it: switched to a size, it is drawn as it was at Standard
+// times the size's scale.
+TEST(ModuleTitle, ALongNamesLeastSizeFollowsTheTextSize) {
+  const auto points = [](const QFont& font) {
+    return font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+  };
+  DesktopModuleTitle title(QStringLiteral("CINDRAL SYNTH ENGINE"), QStringLiteral("pianokeys"), std::nullopt);
+  title.setElidesTitle(true);
+  title.setMinimumScale(0.65);
+  title.resize(60, 24);
+  title.show();
+  QLabel* text = nullptr;
+  for (auto* label : title.findChildren<QLabel*>())
+    if (label->pixmap().isNull()) text = label;
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(title.shownTitle().endsWith(QChar(0x2026)));
+  const double standard = points(text->font());
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::large, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(static_cast<int>(size));
+    title.setAppearance(DesktopDashboardPalette::darkWallpaper(), size);
+    ASSERT_TRUE(title.shownTitle().endsWith(QChar(0x2026)));
+    EXPECT_NEAR(points(text->font()), standard * scale(size), 0.02);
+  }
+  title.setAppearance(DesktopDashboardPalette::darkWallpaper(), AppFontSize::standard);
+  EXPECT_NEAR(points(text->font()), standard, 0.02);
+}
+
 // The flight tracker's airplane is the level airplane turned 12 degrees
 // against the clock, its nose up: closer to that turn than to the other.
 TEST(ModuleTitle, TheFlightTrackersAirplaneClimbs) {

@@ -248,32 +248,17 @@ struct StillToMend {
 
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
-      {QStringLiteral("#refreshEarthquakes"), QStringLiteral("its ground changes under the pointer"), "the earthquakes' refresh button as a desktop hover button, no platform frame"},
-      {QStringLiteral("QToolButton \"Choose a location\""), QStringLiteral("its ground changes under the pointer"), "the titled module settings button in the plain button style, no panel under the pointer"},
-      {QStringLiteral("QToolButton \"Open module settings\""), QStringLiteral("its ground changes under the pointer"), "the titled module settings button in the plain button style, no panel under the pointer"},
-      {QStringLiteral("#aiChatDetachButton"), QStringLiteral("its ground changes under the pointer"), "the chat header's detach button as a desktop icon button that tints under the pointer"},
-      {QStringLiteral("QLabel \"CINDRAL SY"), QStringLiteral("follows the text size"), "beyond the list: the synthesizer card's title keeps a size above its whole scaled size after a switch to Small (4.88 pt where 3.11 to 4.79)"},
-      {QStringLiteral("Orvanta::TodoTextField#todoRowText"), QStringLiteral(" stands out "), "the todo row's ground in the dark appearance (a light square ground behind the item)"},
       {QStringLiteral("#synthVisualizerMenu"), QStringLiteral("its ground changes under the pointer"), "the synthesizer's studio and effects follow the dark appearance; its visualizer menu draws a panel under the pointer"},
       {QStringLiteral("#expandedSynthesizerRoot"), QStringLiteral("a fresh build"), "the synthesizer's studio ground and track effects panel in the dark appearance"},
       {QStringLiteral("moduleCard.audioRecorder"), QStringLiteral("a fresh build"), "the recorder card's expand symbol at the header's scaled font (the rows below move with it)"},
       {QStringLiteral("#djMixButton"), QStringLiteral("a fresh build"), "the DJ deck's mix row symbol at the row's scaled 7-point bold"},
       {QStringLiteral("moduleCard.djDeck"), QStringLiteral("a fresh build"), "the DJ deck's mix row symbol at its scaled size (the card's rows move with it)"},
-      {QStringLiteral("#vocabularyLevelButton"), QStringLiteral("a fresh build"), "Vocabulary Study's level and NEXT chevrons at their scaled sizes"},
-      {QStringLiteral("moduleCard.imageEditor"), QStringLiteral("a fresh build"), "beyond the list: the empty image editor card keeps its build-time height after a text size change"},
       {QStringLiteral("moduleCard.videoEditor"), QStringLiteral("a fresh build"), "beyond the list: the media editor card's lanes keep their build-time height after a first use"},
       {QStringLiteral("#videoEditorPanel"), QStringLiteral("a fresh build"), "beyond the list: the media editor's inspector column keeps the splitter width it had when built, so its rows are narrower or wider than a fresh build's"},
       {QStringLiteral("#expandedVideoEditorRoot"), QStringLiteral("a fresh build"), "beyond the list: the media editor's inspector keeps its build-time splitter width"},
       {QStringLiteral("#fullDesktopVideoEditor"), QStringLiteral("a fresh build"), "beyond the list: the media editor's full-desktop inspector keeps its build-time splitter width"},
       {QStringLiteral("FullDesktopRallyView"), QStringLiteral("a fresh build"), "beyond the list: Rada Rozev's full-desktop bar keeps its build-time heights after a text size change (its pickers, buttons and lines)"},
       {QStringLiteral("FullDesktopDivaderaView"), QStringLiteral("a fresh build"), "beyond the list: Divadera Arena's full-desktop bar keeps its build-time heights"},
-      {QStringLiteral("#storeOptions"), QStringLiteral("its ground changes under the pointer"), "beyond the list: the module store's options button draws a raised frame under the pointer"},
-      {QStringLiteral("#dataSourcesButton"), QStringLiteral("its ground changes under the pointer"), "beyond the list: Settings' Data Sources button draws a raised frame under the pointer"},
-      {QStringLiteral("#storeRefresh"), QStringLiteral("its foreground stays under the pointer"), "beyond the list: the module store's refresh button does not change under the pointer"},
-      {QStringLiteral("#desktopModuleSearchGlyph"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the desktop module search's glyph is reached unnamed (the field's name is on the list)"},
-      {QStringLiteral("QLineEdit \"Module\""), QStringLiteral("assistive technology reaches it with no name"), "the desktop module search field's accessibility label"},
-      {QStringLiteral("QLabel#brandIcon"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the columns' brand icon is reached unnamed"},
-      {QStringLiteral("#launchReveal"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the launch reveal overlay is reached unnamed"},
       {QStringLiteral("Orvanta::SynthSignalLine"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's signal line is reached unnamed"},
       {QStringLiteral("#synthFluidBackdrop"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's fluid backdrop is reached unnamed"},
       {QStringLiteral("#synthSoundDrawerHeader"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's Sound & Effects drawer header has no name (its \"&&\" reads as none)"},
@@ -290,7 +275,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("#videoEditorLoopBand"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's loop band is reached unnamed"},
       {QStringLiteral("#videoEditorTextLane"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's text lane is reached unnamed"},
       {QStringLiteral("#djVirtualRecordHints"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the DJ deck's virtual record hint symbols are reached unnamed"},
-      {QStringLiteral("GenericFullDesktopModuleView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the generic full-desktop view's symbol is reached unnamed"},
   };
   return places;
 }
