@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/info/weather/views/WeatherViewText.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -56,6 +57,8 @@ WeatherLocationControls::WeatherLocationControls(AppModel& model, QWidget* paren
   spinner->setRange(0, 0);
   spinner->setMaximumWidth(60);
   spinner->setTextVisible(false);
+  // The words beside it say what runs.
+  hideFromAccessibility(*spinner);
   progressRow->addWidget(spinner);
   auto* updating = weatherSecondaryText(weatherText("Updating weather location…"), progress_);
   updating->setObjectName(QStringLiteral("weatherLocationProgress"));

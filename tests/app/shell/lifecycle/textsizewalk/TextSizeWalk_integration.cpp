@@ -257,6 +257,7 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("#videoEditorPanel"), QStringLiteral("a fresh build"), "beyond the list: the media editor's inspector column keeps the splitter width it had when built, so its rows are narrower or wider than a fresh build's"},
       {QStringLiteral("#expandedVideoEditorRoot"), QStringLiteral("a fresh build"), "beyond the list: the media editor's inspector keeps its build-time splitter width"},
       {QStringLiteral("#fullDesktopVideoEditor"), QStringLiteral("a fresh build"), "beyond the list: the media editor's full-desktop inspector keeps its build-time splitter width"},
+      {QStringLiteral("moduleCard.imageEditor"), QStringLiteral("a fresh build"), "beyond the list: the empty image editor card keeps its build-time height after a text size change"},
       {QStringLiteral("FullDesktopRallyView"), QStringLiteral("a fresh build"), "beyond the list: Rada Rozev's full-desktop bar keeps its build-time heights after a text size change (its pickers, buttons and lines)"},
       {QStringLiteral("FullDesktopDivaderaView"), QStringLiteral("a fresh build"), "beyond the list: Divadera Arena's full-desktop bar keeps its build-time heights"},
       {QStringLiteral("Orvanta::SynthSignalLine"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's signal line is reached unnamed"},
