@@ -325,8 +325,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("#radaRozevPreview"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: Rada Rozev's card preview is reached unnamed"},
       {QStringLiteral("#todoEntryField"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the todo entry field has no name"},
       {QStringLiteral("QProgressBar"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the system metrics' and weather's progress bars have no name"},
-      {QStringLiteral("#djVirtualRecordHints"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the DJ deck's virtual record hint symbols are reached unnamed"},
-      {QStringLiteral("QLabel#symbol"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the DJ deck's row symbols are reached unnamed"},
       {QStringLiteral("#aiChatEmptyState"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the chat's empty-state picture is reached unnamed"},
       {QStringLiteral("#imageEditorToolbar"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the image editor's toolbar dividers are reached unnamed"},
       {QStringLiteral("#imageEditorFooter"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the image editor's footer symbol is reached unnamed"},
