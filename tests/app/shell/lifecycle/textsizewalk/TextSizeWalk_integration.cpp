@@ -275,7 +275,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("moduleCard.flightTracker"), QStringLiteral("a fresh build"), "beyond the list: the flight tracker's key-required message block and its source line keep their build-time heights after a text size change"},
       {QStringLiteral("moduleCard.imageEditor"), QStringLiteral("a fresh build"), "beyond the list: the image editor card's size readout and picture keep their build-time size"},
       {QStringLiteral("moduleCard.podcasts"), QStringLiteral("a fresh build"), "beyond the list: the podcast card's search and remove buttons keep their build-time place after a first use"},
-      {QStringLiteral("moduleCard.videoEditor"), QStringLiteral("a fresh build"), "beyond the list: the media editor card's lanes keep their build-time height after a first use"},
       {QStringLiteral("FullDesktopRallyView"), QStringLiteral("a fresh build"), "beyond the list: Rada Rozev's full-desktop view keeps its texts' dark ink, its sound symbol and its bar's heights after a switch"},
       {QStringLiteral("FullDesktopRallyView"), QStringLiteral(" stands out "), "beyond the list: Rada Rozev's full-desktop texts stand light on the light panel after a switch to light"},
       {QStringLiteral("FullDesktopDivaderaView"), QStringLiteral("a fresh build"), "beyond the list: Divadera Arena's full-desktop bar keeps its build-time heights"},
