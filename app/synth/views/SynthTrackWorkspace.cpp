@@ -601,6 +601,12 @@ void SynthTrackWorkspace::changeEvent(QEvent* event) {
   // to the new text size (the view takes its size before it has its parts).
   if (event->type() != QEvent::FontChange || !built_) return;
   for (QPushButton* card : cards_) card->updateGeometry();
+  // A combo box forgets its least size only when its style changes, not its
+  // font: told so, it measures both anew and can shrink to a smaller text.
+  for (QComboBox* box : findChildren<QComboBox*>()) {
+    QEvent restyled(QEvent::StyleChange);
+    QCoreApplication::sendEvent(box, &restyled);
+  }
   refresh();
 }
 
