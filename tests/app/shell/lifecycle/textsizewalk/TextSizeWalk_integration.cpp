@@ -259,7 +259,7 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("QLabel#documentCardArrow"), QStringLiteral("assistive technology reaches it with no name"), "Settings' documentation card symbols at the text size (and hidden beside their titles)"},
       {QStringLiteral("Orvanta::SettingsView#settingsView"), QStringLiteral("a fresh build"), "Settings' row and section symbols follow the text size"},
       {QStringLiteral("QLabel#symbol 16x16 in"), QStringLiteral("assistive technology reaches it with no name"), "Settings' row symbols (drawn by symbolLabel) beside their titles"},
-      {QStringLiteral("#expandedSynthesizerRoot"), QStringLiteral("a fresh build"), "the synthesizer's studio ground and track effects panel in the dark appearance"},
+      {QStringLiteral("#expandedSynthesizerRoot"), QStringLiteral("a fresh build"), "the synthesizer panel's picture around its Sound & Effects drawer differs from a fresh build's after a switch"},
       {QStringLiteral("moduleCard.xFeed"), QStringLiteral("a fresh build"), "beyond the list: the X feed card's caption, footer and source keep their build-time heights after a text size change, so its rows stand 2 px off"},
       {QStringLiteral("moduleCard.weather"), QStringLiteral("a fresh build"), "the weather warnings' symbols at the block's scaled 10-point font"},
       {QStringLiteral("WeatherWarningsView"), QStringLiteral("assistive technology reaches it with no name"), "the weather warnings' symbols beside their words"},
