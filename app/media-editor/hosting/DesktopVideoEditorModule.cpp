@@ -420,12 +420,7 @@ void DesktopVideoEditorModule::refresh() {
   fullDesktop_->update(QStringLiteral("rectangle.inset.filled"), tr("Open media editor in Rado Redozuz"), tint, dark);
   dropTitle_->setText(audio ? tr("Drop audio files") : tr("Drop video + audio"));
   faces_->setCurrentWidget(clips ? clipFace_ : dropZone_);
-  // The face's height from its layout as it stands now: texts that changed
-  // size leave the nested rows' measures stale until it is laid out again.
-  lanes_->updateGeometry();
-  clipFace_->layout()->invalidate();
-  clipFace_->layout()->activate();
-  faces_->setFixedHeight(clips ? clipFace_->sizeHint().height() : 120);
+  fitFaceHeight();
   play_->setLeadingSymbol(editor_.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
   play_->setAccessibleName(editor_.isPlaying() ? tr("Pause") : tr("Play"));
   play_->setEnabled(!editor_.isRebuilding());
@@ -479,8 +474,26 @@ void DesktopVideoEditorModule::dropEvent(QDropEvent* event) {
 // the driver: asked once the card's column has drawn, the answer is there
 // when the editor opens, which then makes its window with the GL view in it
 // rather than loading the driver and making the window anew inside the click.
+void DesktopVideoEditorModule::fitFaceHeight() {
+  if (!lanes_) return;  // still being made
+  // The face's height from its layout as it stands now: texts that changed
+  // size leave the nested rows' measures stale until it is laid out again.
+  lanes_->updateGeometry();
+  clipFace_->layout()->invalidate();
+  clipFace_->layout()->activate();
+  faces_->setFixedHeight(showsClipFace() ? clipFace_->sizeHint().height() : 120);
+}
+
+void DesktopVideoEditorModule::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A card placed in its column takes the column's font and style after it
+  // was made: the rows measured before then are measured again.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitFaceHeight();
+}
+
 void DesktopVideoEditorModule::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  fitFaceHeight();
   if (std::exchange(askedForOpenGL_, true)) return;
   afterFirstFrame({window()}, this, [this] { whenOpenGLProbed(this, [](bool) {}); });
 }

@@ -63,6 +63,7 @@ class DesktopVideoEditorModule : public QWidget {
   void dropEvent(QDropEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void refresh();
@@ -71,6 +72,8 @@ class DesktopVideoEditorModule : public QWidget {
   void refreshExport();
   // The texts' sizes at the application's text size.
   void fitTextSize();
+  // The clip face's height from its rows as they measure now.
+  void fitFaceHeight();
 
   AppModel& model_;
   VideoEditorModel& editor_;
@@ -80,17 +83,17 @@ class DesktopVideoEditorModule : public QWidget {
   HoverButton* add_;
   DesktopIconButton* expand_;
   DesktopIconButton* fullDesktop_;
-  QStackedWidget* faces_;
+  QStackedWidget* faces_ = nullptr;
   HoverButton* dropZone_;
   QLabel* dropTitle_;
-  QWidget* clipFace_;
+  QWidget* clipFace_ = nullptr;
   HoverButton* play_;
   QLabel* clipCount_;
   QLabel* playhead_;
   QLabel* mediaCounts_;
   MediaTimelineRuler* ruler_;
   VideoEditorProgressBar* progress_;
-  QWidget* lanes_;
+  QWidget* lanes_ = nullptr;
   VideoEditorExportFeedback* status_;
   QWidget* exportBlock_;
   QLabel* exportPercent_;

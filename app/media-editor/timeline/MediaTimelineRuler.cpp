@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/media-editor/readouts/VideoEditorCursorWaveform.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
@@ -103,6 +104,8 @@ QString MediaTimelineRuler::preciseTimeLabel(double seconds) { return preciseTim
 
 MediaTimelineRuler::MediaTimelineRuler(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
+  // The time scale is drawn; the playhead's readout says the time.
+  hideNewWidgetFromAccessibility(*this);
 }
 
 void MediaTimelineRuler::setDuration(double seconds) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 
@@ -71,6 +72,8 @@ VideoEditorLoopBand::VideoEditorLoopBand(VideoEditorModel& editor, QWidget* pare
   (void)installed;
   setObjectName(QStringLiteral("videoEditorLoopBand"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The band is drawn; its two handles are the controls and carry the names.
+  hideNewWidgetFromAccessibility(*this);
   in_ = new VideoEditorLoopBandHandle(editor, *this, true, parent);
   out_ = new VideoEditorLoopBandHandle(editor, *this, false, parent);
   connect(&editor, &VideoEditorModel::loopRangeChanged, this, &VideoEditorLoopBand::refresh);

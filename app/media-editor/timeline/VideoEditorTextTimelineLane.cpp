@@ -73,6 +73,7 @@ VideoEditorTextRange trimmedTextRange(VideoEditorTextRange range, bool isStart, 
 VideoEditorTextTimelineLane::VideoEditorTextTimelineLane(Callbacks callbacks, QWidget* parent)
     : QWidget(parent), callbacks_(std::move(callbacks)) {
   setObjectName(QStringLiteral("videoEditorTextLane"));
+  setAccessibleName(tr("Text clips"));
   setFixedHeight(laneHeight);
   setMouseTracking(true);
   setToolTip(tr("Text snaps to video edges · hold Ctrl for precise movement"));

@@ -96,6 +96,7 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
       ->setAccessibleName(tr("Next frame"));
   auto* actions = addButton(QStringLiteral("timelineActions"), QStringLiteral("ellipsis.circle"),
                             tr("Timeline actions"), {});
+  actions->setAccessibleName(tr("Timeline actions"));
   menu_ = new QMenu(this);
   menu_->setObjectName(QStringLiteral("videoEditorTimelineCommands"));
   connect(menu_, &QMenu::aboutToShow, this, [this] {
@@ -107,6 +108,7 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
   });
   auto* redo = addButton(QStringLiteral("redo"), QStringLiteral("arrow.uturn.forward"), tr("Redo"),
                          on([](VideoEditorModel& e) { e.redo(); }));
+  redo->setAccessibleName(tr("Redo"));
   auto* snapping = addButton(QStringLiteral("snapping"),
                              QStringLiteral("point.topleft.down.curvedto.point.bottomright.up"),
                              tr("Snap to edges and playhead · hold Alt to bypass"),
@@ -114,6 +116,7 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
   snapping->setAccessibleName(tr("Timeline snapping"));
   auto* undo = addButton(QStringLiteral("undo"), QStringLiteral("arrow.uturn.backward"), tr("Undo (Ctrl+Z)"),
                          on([](VideoEditorModel& e) { e.undo(); }));
+  undo->setAccessibleName(tr("Undo"));
   auto* select = addButton(QStringLiteral("selectTool"), QStringLiteral("cursorarrow"), tr("Select tool (A)"),
                            on([](VideoEditorModel& e) {
                              if (e.tool() != VideoEditorTool::select) e.setTool(VideoEditorTool::select);
@@ -130,6 +133,7 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
   auto* duplicate = addButton(QStringLiteral("duplicate"), QStringLiteral("plus.square.on.square"),
                               tr("Duplicate selected clip (Ctrl+D)"),
                               on([](VideoEditorModel& e) { e.duplicateSelection(); }));
+  duplicate->setAccessibleName(tr("Duplicate selected clip"));
   auto* text = addButton(QStringLiteral("addText"), QStringLiteral("textformat"), tr("Add text clip"),
                          on([](VideoEditorModel& e) { e.addTextClip(); }));
   text->setAccessibleName(tr("Add text clip"));
@@ -237,6 +241,7 @@ void VideoEditorTimelineToolbar::refresh() {
   auto* play = button(QStringLiteral("playPause"));
   play->setEnabled(!noClips && !rebuilding);
   play->setLeadingSymbol(editor_.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+  play->setAccessibleName(editor_.isPlaying() ? tr("Pause") : tr("Play"));
   play->setGround(videoEditorInk(model_, 0.09));
   button(QStringLiteral("redo"))->setEnabled(editor_.canRedo());
   button(QStringLiteral("undo"))->setEnabled(editor_.canUndo());

@@ -66,6 +66,10 @@ namespace Orvanta {
 
 namespace {
 
+// The viewer's share as the splitter divides its width: the inspector keeps
+// its ideal width (within its bounds) and the viewer takes the rest.
+constexpr int initialViewerWidth = 900;
+
 const QString mediaFilter = QStringLiteral("*.mov *.mp4 *.m4v *.mkv *.webm *.avi");
 const QString audioFilter = QStringLiteral("*.wav *.mp3 *.m4a *.aac *.aif *.aiff *.caf *.flac *.ogg *.opus");
 const QString imageFilter = QStringLiteral("*.png *.jpg *.jpeg *.heic *.heif *.gif *.tif *.tiff *.bmp *.webp");
@@ -215,7 +219,13 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
     inspector_->setMinimumWidth(static_cast<int>(std::lround(least * factor)));
   };
   fitInspectorToText();
-  connect(&model_, &AppModel::appFontSizeChanged, this, fitInspectorToText);
+  // The splitter shares its width anew, as it does when first made: a column
+  // widened for a larger text size does not stay wide after a smaller one.
+  connect(&model_, &AppModel::appFontSizeChanged, this,
+          [this, fitInspectorToText, ideal = regions.inspectorIdealWidth] {
+            fitInspectorToText();
+            split_->setSizes({initialViewerWidth, ideal});
+          });
   inspector_->setMaximumWidth(regions.inspectorMaximumWidth);
   auto* inspectorLayout = new QVBoxLayout(inspector_);
   inspectorLayout->setContentsMargins(14, 14, 14, 14);
@@ -269,9 +279,10 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   inspectorLayout->addWidget(allProjects_);
   split_->addWidget(viewer_);
   split_->addWidget(inspector_);
+  split_->handle(1)->setAccessibleName(tr("Inspector width"));
   split_->setStretchFactor(0, 1);
   split_->setStretchFactor(1, 0);
-  split_->setSizes({900, regions.inspectorIdealWidth});
+  split_->setSizes({initialViewerWidth, regions.inspectorIdealWidth});
   column->addWidget(split_, 1);
 
   toolbar_ = new VideoEditorTimelineToolbar(model_, editor_, isFullDesktop_, this,

@@ -103,6 +103,8 @@ SynthDrawerHeader::SynthDrawerHeader(QWidget* parent) : HoverButton(tr("Sound & 
   }();
   (void)installed;
   setObjectName(QStringLiteral("synthSoundDrawerHeader"));
+  // The shown title escapes its "&", so assistive technology gets it whole.
+  setAccessibleName(tr("Sound & Effects"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QStyle>
@@ -9,7 +10,6 @@
 #include <array>
 
 #include "app/kit/controls/AccessibleValue.h"
-#include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/service/SynthesizerService.h"
 
 namespace Orvanta {
@@ -43,11 +43,11 @@ QString synthExpressionTitle(SynthAbstractExpression expression) {
 }
 
 SynthVisualizerMenu::SynthVisualizerMenu(SynthesizerService& synthesizer, QWidget* parent)
-    : QToolButton(parent), synthesizer_(synthesizer) {
+    : HoverButton(QString(), parent), synthesizer_(synthesizer) {
   setObjectName(QStringLiteral("synthVisualizerMenu"));
-  setAutoRaise(true);
-  setPopupMode(QToolButton::InstantPopup);
-  setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  setLeadingSymbol(QStringLiteral("sparkles.rectangle.stack"));
+  setTrailingSymbol(QStringLiteral("chevron.down"));
+  setContentPadding(4, 3);
   setToolTip(tr("Choose terrain or abstract visuals. Sound-driven follows the generated recipe; expressions can "
                 "also be selected manually."));
   menu_ = new QMenu(this);
@@ -82,17 +82,29 @@ SynthVisualizerMenu::SynthVisualizerMenu(SynthesizerService& synthesizer, QWidge
       synthesizer_.setAbstractExpression(static_cast<SynthAbstractExpression>(index));
     });
   }
-  setMenu(menu_);
+  connect(this, &QAbstractButton::clicked, this, [this] { menu_->popup(mapToGlobal(rect().bottomLeft())); });
   connect(&synthesizer_, &SynthesizerService::generatedVisualizerChanged, this, &SynthVisualizerMenu::refresh);
   connect(&synthesizer_, &SynthesizerService::abstractExpressionChanged, this, &SynthVisualizerMenu::refresh);
+  followPalette();
   refresh();
+}
+
+void SynthVisualizerMenu::changeEvent(QEvent* event) {
+  HoverButton::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) followPalette();
+}
+
+void SynthVisualizerMenu::followPalette() {
+  const QColor ink = palette().color(QPalette::ButtonText);
+  setLightInk(ink.lightnessF() > 0.5);
+  setTitleColor(ink);
+  setTrailingSymbolColor(ink);
 }
 
 void SynthVisualizerMenu::refresh() {
   const auto mode = synthesizer_.generatedVisualizer();
   const auto expression = synthesizer_.abstractExpression();
   setText(synthVisualizerTitle(mode));
-  setIcon(symbolIcon(QStringLiteral("sparkles.rectangle.stack"), palette().color(QPalette::ButtonText)));
   setAccessibleName(tr("Generated sound visualizer"));
   setAccessibleValue(*this, synthVisualizerTitle(mode) + QStringLiteral(", ") + synthExpressionTitle(expression));
   modes_->actions().at(static_cast<qsizetype>(mode))->setChecked(true);

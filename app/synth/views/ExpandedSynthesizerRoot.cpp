@@ -94,6 +94,8 @@ SynthComputerKeyboardHint::SynthComputerKeyboardHint(SynthesizerService& synthes
   row->setSpacing(7);
   row->setAlignment(Qt::AlignCenter);
   symbol_ = plainLabel(this);
+  // The hint's name says it all; its symbol is decoration.
+  hideFromAccessibility(*symbol_);
   keys_ = plainLabel(this, tr("PLAY · Z X C V B N M · S D G H J · , L . ; / '"));
   octave_ = plainLabel(this);
   for (auto* label : {symbol_, keys_, octave_}) row->addWidget(label);
@@ -139,6 +141,7 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   header->addWidget(presentation_);
   glyph_ = new QLabel(header_);
   glyph_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  hideFromAccessibility(*glyph_);
   header->addWidget(glyph_);
   title_ = plainLabel(header_, tr("CINDRAL SYNTH ENGINE"));
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);

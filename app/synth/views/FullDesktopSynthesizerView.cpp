@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -79,6 +80,7 @@ FullDesktopSynthesizerView::FullDesktopSynthesizerView(AppModel& model, Synthesi
   header->setContentsMargins(34, 24, 34, 0);
   header->addWidget(new ModulePresentationControls(model_, DesktopModule::synthesizer, false, header_));
   symbol_ = plainLabel(header_);
+  hideFromAccessibility(*symbol_);
   title_ = plainLabel(header_, tr("CINDRAL SYNTH ENGINE · RADO REDOZUZ"));
   auto* label = new QHBoxLayout;
   label->setSpacing(5);

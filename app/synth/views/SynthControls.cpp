@@ -12,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/synth/views/SynthViewStyle.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -29,6 +30,8 @@ QFont letteringFont(double size, double tracking, double fontScale) {
 
 SynthSignalLine::SynthSignalLine(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  // A picture of the sound, which says nothing the controls beside it do not.
+  hideNewWidgetFromAccessibility(*this);
 }
 
 void SynthSignalLine::setFrame(const SynthVisualFrame& frame) {

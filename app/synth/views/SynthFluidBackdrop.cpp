@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/synth/visualizers/SynthInstrumentGlyph.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "app/synth/visualizers/SynthVisualizerVisibilityProbe.h"
@@ -203,6 +204,7 @@ SynthFluidBackdrop::SynthFluidBackdrop(SynthesizerService& synthesizer, const QC
     : QWidget(parent), synthesizer_(synthesizer), ink_(ink), accent_(accent), intensity_(intensity) {
   setObjectName(QStringLiteral("synthFluidBackdrop"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  hideNewWidgetFromAccessibility(*this);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
   new SynthVisualizerVisibilityProbe(*this, [this](bool visible) {

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -55,8 +56,19 @@ class SynthTrackCard final : public QPushButton {
   QSize minimumSizeHint() const override {
     return withLinesHeight(QPushButton::minimumSizeHint(), layout() ? layout()->minimumSize() : QSize());
   }
+  // `label` shows `whole` on one line, cut at the card's width as it is now
+  // and again whenever the card is resized.
+  void setCutLine(QLabel* label, const QString& whole) {
+    line_ = label;
+    whole_ = whole;
+    fitLine();
+  }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPushButton::resizeEvent(event);
+    fitLine();
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -87,6 +99,12 @@ class SynthTrackCard final : public QPushButton {
   static QSize withLinesHeight(QSize button, QSize lines) {
     return {button.width(), std::max(button.height(), lines.height())};
   }
+  void fitLine() {
+    if (line_) line_->setText(line_->fontMetrics().elidedText(whole_, Qt::ElideRight, std::max(width() - 18, 20)));
+  }
+
+  QLabel* line_ = nullptr;
+  QString whole_;
 };
 
 
@@ -601,6 +619,12 @@ void SynthTrackWorkspace::changeEvent(QEvent* event) {
   // to the new text size (the view takes its size before it has its parts).
   if (event->type() != QEvent::FontChange || !built_) return;
   for (QPushButton* card : cards_) card->updateGeometry();
+  // A combo box forgets its least size only when its style changes, not its
+  // font: told so, it measures both anew and can shrink to a smaller text.
+  for (QComboBox* box : findChildren<QComboBox*>()) {
+    QEvent restyled(QEvent::StyleChange);
+    QCoreApplication::sendEvent(box, &restyled);
+  }
   refresh();
 }
 
@@ -684,8 +708,7 @@ void SynthTrackWorkspace::refresh() {
                                 .pixmap(12, 12));
     parts.solo->setVisible(track.solo);
     const QString instrument = cardInstrumentName(track);
-    parts.instrument->setText(parts.instrument->fontMetrics().elidedText(instrument, Qt::ElideRight,
-                                                                         std::max(card->width() - 18, 20)));
+    static_cast<SynthTrackCard*>(card)->setCutLine(parts.instrument, instrument);
     parts.instrument->setToolTip(instrument);
     parts.state->setText(stateText(track));
     // Recording and a queued take that records are red; the rest is secondary.

@@ -186,6 +186,9 @@ void DJDeckTrackPanel::refresh(DJDeckControlling* deck, bool otherDetected, bool
   setDJFont(trackTitle_, 10, QFont::DemiBold, fontScale);
   setDJTextColour(trackTitle_, djInk(ink, loaded ? 0.8 : 0.4));
   setDJFont(bpm_, 6.5, QFont::Bold, fontScale, 0.35);
+  // A label that never held a text keeps the size of its first font, and
+  // the place kept for the tempo with it: clearing measures it anew.
+  if (!bpm) bpm_->clear();
   setDJTextColour(bpm_, djInk(ink, 0.36));
   setDJFont(load_, 7, QFont::Bold, fontScale);
   setDJTextColour(load_, djInk(ink, 0.52));

@@ -252,6 +252,8 @@ class ExpandedDJDeckContent : public QWidget {
     for (const auto& hint : hints) {
       auto* symbol = new QLabel(hints_);
       symbol->setProperty("symbolName", QString::fromLatin1(hint.symbol));
+      // Its words beside it say what the hint is.
+      hideFromAccessibility(*symbol);
       auto* text = plainLabel(tr(hint.text), hints_);
       auto* pair = new QHBoxLayout;
       pair->setSpacing(4);

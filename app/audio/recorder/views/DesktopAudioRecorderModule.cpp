@@ -478,6 +478,10 @@ void DesktopAudioRecorderModule::applyFontScale() {
     // The weight and the tracking stay the text's own.
     widget->setFont(withTracking(fixedFont(size.toDouble() * factor, static_cast<QFont::Weight>(widget->font().weight())),
                                  widget->font().letterSpacing()));
+    // A label that never held a text keeps the size of its first font
+    // (an input's peak before any level): clearing measures it anew.
+    if (auto* label = qobject_cast<QLabel*>(widget); label && label->text().isEmpty() && label->pixmap().isNull())
+      label->clear();
   }
   if (expand_) {
     const int side = scaledSymbolSide(10, factor);

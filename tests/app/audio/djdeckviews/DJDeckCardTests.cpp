@@ -371,3 +371,26 @@ TEST_F(DJDeckCardTest, ALoadWithNoSoundServerFailsAndSaysWhy) {
 }
 
 }  // namespace
+namespace {
+
+// An empty deck's row keeps a place for its tempo line at the text size's
+// height: a card switched to a text size stands as one built in it.
+TEST_F(DJDeckCardTest, TheTrackRowsFollowATextSizeSwitch) {
+  const auto heights = [](const DesktopDJDeckModule& card) {
+    return std::pair{card.panel(DJDeckSlot::primary)->height(), card.panel(DJDeckSlot::scratch)->height()};
+  };
+  auto& live = makeCard();
+  live.setFixedWidth(330);
+  live.show();
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::standard, AppFontSize::small}) {
+    model().setAppFontSize(size);
+    DesktopDJDeckModule fresh(model());
+    fresh.setFixedWidth(330);
+    fresh.show();
+    // Both laid out: the fresh card's rows follow its fonts, as the live one's must.
+    QTest::qWaitFor([&] { return heights(live) == heights(fresh); }, 2000);
+    EXPECT_EQ(heights(live), heights(fresh)) << rawValue(size);
+  }
+}
+
+}  // namespace

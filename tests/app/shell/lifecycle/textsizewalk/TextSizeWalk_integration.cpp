@@ -248,34 +248,10 @@ struct StillToMend {
 
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
-      {QStringLiteral("#synthVisualizerMenu"), QStringLiteral("its ground changes under the pointer"), "the synthesizer's studio and effects follow the dark appearance; its visualizer menu draws a panel under the pointer"},
-      {QStringLiteral("#expandedSynthesizerRoot"), QStringLiteral("a fresh build"), "the synthesizer's studio ground and track effects panel in the dark appearance"},
-      {QStringLiteral("moduleCard.audioRecorder"), QStringLiteral("a fresh build"), "the recorder card's expand symbol at the header's scaled font (the rows below move with it)"},
-      {QStringLiteral("#djMixButton"), QStringLiteral("a fresh build"), "the DJ deck's mix row symbol at the row's scaled 7-point bold"},
-      {QStringLiteral("moduleCard.djDeck"), QStringLiteral("a fresh build"), "the DJ deck's mix row symbol at its scaled size (the card's rows move with it)"},
-      {QStringLiteral("moduleCard.videoEditor"), QStringLiteral("a fresh build"), "beyond the list: the media editor card's lanes keep their build-time height after a first use"},
-      {QStringLiteral("#videoEditorPanel"), QStringLiteral("a fresh build"), "beyond the list: the media editor's inspector column keeps the splitter width it had when built, so its rows are narrower or wider than a fresh build's"},
-      {QStringLiteral("#expandedVideoEditorRoot"), QStringLiteral("a fresh build"), "beyond the list: the media editor's inspector keeps its build-time splitter width"},
-      {QStringLiteral("#fullDesktopVideoEditor"), QStringLiteral("a fresh build"), "beyond the list: the media editor's full-desktop inspector keeps its build-time splitter width"},
       {QStringLiteral("moduleCard.imageEditor"), QStringLiteral("a fresh build"), "beyond the list: the empty image editor card keeps its build-time height after a text size change"},
       {QStringLiteral("FullDesktopRallyView"), QStringLiteral("a fresh build"), "beyond the list: Rada Rozev's full-desktop bar keeps its build-time heights after a text size change (its pickers, buttons and lines)"},
       {QStringLiteral("FullDesktopDivaderaView"), QStringLiteral("a fresh build"), "beyond the list: Divadera Arena's full-desktop bar keeps its build-time heights"},
-      {QStringLiteral("Orvanta::SynthSignalLine"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's signal line is reached unnamed"},
-      {QStringLiteral("#synthFluidBackdrop"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's fluid backdrop is reached unnamed"},
-      {QStringLiteral("#synthSoundDrawerHeader"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's Sound & Effects drawer header has no name (its \"&&\" reads as none)"},
-      {QStringLiteral("SynthComputerKeyboardHint"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's keyboard hint symbol is reached unnamed"},
-      {QStringLiteral("#synthExpandedHeader"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer panel's header symbol is reached unnamed"},
-      {QStringLiteral("FullDesktopSynthesizerView"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the synthesizer's full-desktop header symbol is reached unnamed"},
-      {QStringLiteral("QSplitterHandle"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's splitter handle is reached unnamed"},
-      {QStringLiteral("HoverButton#playPause"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's transport and edit buttons (play, undo, redo, duplicate, timeline actions) have no name"},
-      {QStringLiteral("HoverButton#timelineActions"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's timeline actions button has no name"},
-      {QStringLiteral("HoverButton#redo"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's redo button has no name"},
-      {QStringLiteral("HoverButton#undo"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's undo button has no name"},
-      {QStringLiteral("HoverButton#duplicate"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's duplicate button has no name"},
-      {QStringLiteral("MediaTimelineRuler"), QStringLiteral("assistive technology reaches it with no name"), "the media editor's ruler hidden from accessibility"},
-      {QStringLiteral("#videoEditorLoopBand"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's loop band is reached unnamed"},
-      {QStringLiteral("#videoEditorTextLane"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the media editor's text lane is reached unnamed"},
-      {QStringLiteral("#djVirtualRecordHints"), QStringLiteral("assistive technology reaches it with no name"), "beyond the list: the DJ deck's virtual record hint symbols are reached unnamed"},
+      {QStringLiteral("#expandedSynthesizerRoot"), QStringLiteral("a fresh build"), "the synthesizer panel's picture around its Sound & Effects drawer differs from a fresh build's after a switch"},
   };
   return places;
 }

@@ -76,7 +76,7 @@ class SynthInstrumentEditorTest : public OrvantaTest::SynthServiceTest {
 TEST_F(SynthInstrumentEditorTest, TheVisualizerMenuIsWideEnoughForItsSectionTitle) {
   auto& synth = restart(false);
   SynthVisualizerMenu button(synth);
-  QMenu* menu = button.menu();
+  QMenu* menu = button.choices();
   ASSERT_TRUE(menu);
   QFont bold = menu->font();
   bold.setBold(true);

@@ -256,6 +256,23 @@ TEST_F(SynthRollViewTest, TheTrackSettingsPickersShowTheirTitles) {
   EXPECT_FALSE(titleOf(workspace.drumStylePicker())->isVisible()) << "the kit row's title stays with its row";
 }
 
+// The track settings' pickers shrink back with a smaller text: a larger one
+// left behind does not hold them at its size.
+TEST_F(SynthRollViewTest, TheTrackSettingsPickersFollowTheTextBackDown) {
+  SynthTrackWorkspace workspace(*service);
+  workspace.resize(700, 1000);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+  const QFont body = workspace.font();
+  const QSize least = workspace.instrumentPicker()->minimumSizeHint();
+  QFont larger = body;
+  larger.setPointSizeF(body.pointSizeF() * 1.6);
+  workspace.setFont(larger);
+  EXPECT_GT(workspace.instrumentPicker()->minimumSizeHint().height(), least.height());
+  workspace.setFont(body);
+  EXPECT_EQ(workspace.instrumentPicker()->minimumSizeHint(), least);
+}
+
 // A typed pitch or velocity is stored once, when editing ends.
 TEST_F(SynthRollViewTest, TypedNoteAndVelocityAreStoredWhenEditingEnds) {
   seed(0, {note(2, 1, 1, 60)});
