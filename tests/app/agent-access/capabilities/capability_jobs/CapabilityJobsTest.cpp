@@ -286,7 +286,10 @@ TEST_F(CapabilityEventsTest, EightReadsParkAndCancellationFreesAPlace) {
 
   // A failed checkpoint ends every parked read with the storage failure.
   fs::create_directories(directory() / "jobs.json" / "keep");
-  ASSERT_TRUE(runtime_->submit({"r", {read("a")}}, "local"));  // queued; the write fails on the writer
+  // Queued, and the write fails on the writer; a writer that fails before the
+  // job's first step is staged makes the submit itself answer the failure.
+  const auto submitted = runtime_->submit({"r", {read("a")}}, "local");
+  if (!submitted) EXPECT_EQ(code(submitted.error()), "storage_failure");
   ASSERT_TRUE(settleUntil([&] {
     return std::all_of(reads.begin(), reads.end(), [](const Read& read) { return read.result->has_value(); });
   }));
