@@ -142,6 +142,9 @@ void DesktopImageEditorModule::makeCard() {
   sizeRow->setContentsMargins(0, 0, 0, 0);
   sizeText_ = new QLabel(sizeLine_);
   sizeText_->setObjectName(QStringLiteral("cardSize"));
+  // A label that never held a text keeps the height of its first font; the
+  // line's kept room follows the text size only with one.
+  sizeText_->setText(QStringLiteral(" "));
   sizeRow->addWidget(sizeText_);
   sizeRow->addStretch(1);
   // The plain style in the theme colour.

@@ -248,7 +248,6 @@ struct StillToMend {
 
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
-      {QStringLiteral("moduleCard.imageEditor"), QStringLiteral("a fresh build"), "beyond the list: the empty image editor card keeps its build-time height after a text size change"},
       {QStringLiteral("FullDesktopRallyView"), QStringLiteral("a fresh build"), "beyond the list: Rada Rozev's full-desktop bar keeps its build-time heights after a text size change (its pickers, buttons and lines)"},
       {QStringLiteral("FullDesktopDivaderaView"), QStringLiteral("a fresh build"), "beyond the list: Divadera Arena's full-desktop bar keeps its build-time heights"},
       {QStringLiteral("#expandedSynthesizerRoot"), QStringLiteral("a fresh build"), "the synthesizer panel's picture around its Sound & Effects drawer differs from a fresh build's after a switch"},
@@ -460,7 +459,13 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       ASSERT_TRUE(rebuild()) << "a fresh build " << when.toStdString();
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       const auto fresh = looksOf(windows());
-      const QStringList differences = unlistedFaults(OrvantaTest::ViewLook::differences(live, fresh));
+      QStringList differences = unlistedFaults(OrvantaTest::ViewLook::differences(live, fresh));
+      // The moon's next rise or set is searched from the current moment:
+      // two builds a moment apart may name minutes one apart.
+      differences.removeIf([](const QString& difference) {
+        return difference.contains(QStringLiteral("QLabel#moonHorizonTime ")) &&
+               difference.contains(QStringLiteral(": its text is "));
+      });
       if (!differences.isEmpty() && minute(0) != startMinute) {
         std::cout << "the minute turned during the change " << when.toStdString() << ": not compared\n";
         continue;
