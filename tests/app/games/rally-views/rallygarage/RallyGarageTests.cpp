@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QWidget>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
@@ -894,6 +895,45 @@ TEST(RallyWorkspaceLook, SymbolsFollowTheTextSizeAndTheLobbyHasItsGround) {
   // The corner stands outside the rounded ground, the padding on it.
   EXPECT_NE(picture.pixel(5, picture.height() / 2), picture.pixel(0, 0));
   EXPECT_EQ(picture.pixel(picture.width() - 5, picture.height() / 2), picture.pixel(5, picture.height() / 2));
+}
+
+// The words over the race (the crate notice, the countdown, the finish
+// panel) follow the text size: a switch while shown paints as a fresh build
+// at the new size, and a larger size takes more room.
+TEST(RallyHeadsUpLook, TheNoticesOverTheRaceFollowTheTextSize) {
+  RallyHeadsUpState state;
+  state.centre.stage = QStringLiteral("Desert Ridge");
+  state.centre.figures = QStringLiteral("0 / 200 m");
+  state.crateNotice = QStringLiteral("Found: Planted Airbox");
+  state.countdown = 2;
+  state.finished = true;
+  state.finishTitle = QStringLiteral("Dune Fox wins the duel");
+  state.finishLine = QStringLiteral("The finish is yours.");
+  struct Shown {
+    explicit Shown(AppFontSize size, const RallyHeadsUpState& state) : overlay(new RallyHeadsUpOverlay(&host)) {
+      applyingAppFontSize(host, size);
+      host.resize(900, 560);
+      overlay->setGeometry(host.rect());
+      overlay->setState(state);
+    }
+    QImage picture() const { return overlay->grab().toImage(); }
+    // The finish panel's width along the area's middle row.
+    int panelWidth() const {
+      const QImage image = picture();
+      const QRgb outside = image.pixel(2, image.height() / 2);
+      int width = 0;
+      for (int x = 0; x < image.width(); ++x) width += image.pixel(x, image.height() / 2) != outside;
+      return width;
+    }
+    QWidget host;
+    RallyHeadsUpOverlay* overlay;
+  };
+  Shown live(AppFontSize::standard, state);
+  const int standardWidth = live.panelWidth();
+  applyingAppFontSize(live.host, AppFontSize::extraLarge);
+  const Shown fresh(AppFontSize::extraLarge, state);
+  EXPECT_GT(fresh.panelWidth(), standardWidth);
+  EXPECT_EQ(live.picture(), fresh.picture());
 }
 
 // The finished race's line names who fell: the guest's own car, or a rival.
