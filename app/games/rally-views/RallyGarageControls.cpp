@@ -126,6 +126,20 @@ void RallySymbol::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) update();
 }
 
+void RallyGround::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(dark ? QColor(118, 118, 128, 46) : QColor(116, 116, 128, 20));
+  painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+}
+
+void RallyGround::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) update();
+}
+
 QString rallyText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 // At `points` layout points, following the window's text size in place.

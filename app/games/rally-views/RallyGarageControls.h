@@ -77,6 +77,20 @@ class RallySymbol : public QWidget {
   QFont::Weight weight_;
 };
 
+// A ground of the quaternary fill of the appearance its ink stands in, in a
+// rounded rectangle of `radius`, under its children.
+class RallyGround : public QWidget {
+ public:
+  RallyGround(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  double radius_;
+};
+
 QString rallyText(std::string_view text);
 // Labels in the platform's caption style (10 points), optionally in the
 // secondary colour, and in its callout style (12 points, secondary, wrapping),

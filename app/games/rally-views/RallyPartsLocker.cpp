@@ -23,23 +23,6 @@ using Rally::RallyPart;
 
 const QColor teal(48, 176, 199);
 
-// A locker row's rounded fill.
-class RowBox : public QWidget {
- public:
-  explicit RowBox(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlphaF(0.06f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
-  }
-};
-
 bool contains(const std::vector<RallyPart>& parts, const RallyPart& part) {
   return std::ranges::find(parts, part) != parts.end();
 }
@@ -149,7 +132,7 @@ void RallyPartsLocker::rebuildRows() {
   for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
     const RallyPart part = *it;
     Row row;
-    row.box = new RowBox(this);
+    row.box = new RallyGround(8, this);
     row.box->setObjectName(QStringLiteral("rallyLockerRow"));
     auto* line = new QHBoxLayout(row.box);
     line->setContentsMargins(10, 10, 10, 10);

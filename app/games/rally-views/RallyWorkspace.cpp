@@ -90,27 +90,6 @@ class AreaOutline : public QWidget {
   }
 };
 
-// The lobby's ground: the quaternary fill of the appearance its ink stands
-// in, in a rounded rectangle.
-class LobbyPanel : public QWidget {
- public:
-  explicit LobbyPanel(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(dark ? QColor(118, 118, 128, 46) : QColor(116, 116, 128, 20));
-    painter.drawRoundedRect(QRectF(rect()), 10, 10);
-  }
-  void changeEvent(QEvent* event) override {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) update();
-  }
-};
-
 }  // namespace
 
 RallyWorkspace::RallyWorkspace(RallySession& session, QString title, std::shared_ptr<Clock> clock,
@@ -252,7 +231,7 @@ QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_
 }
 
 QWidget* RallyWorkspace::makeLobby() {
-  lobby_ = new LobbyPanel(this);
+  lobby_ = new RallyGround(10, this);
   lobby_->setObjectName(QStringLiteral("rallyLobby"));
   auto* row = new QHBoxLayout(lobby_);
   row->setContentsMargins(12, 12, 12, 12);
