@@ -804,7 +804,7 @@ TEST_F(RallyGarageViews, TheSheetFollowsTheTextSizeAndLookOfTheViewItCovers) {
                              QStringLiteral("rallyAxles"),       QStringLiteral("rallySaveGarage"),
                              QStringLiteral("rallyUsername"),    QStringLiteral("rallyGarageTitle"),
                              QStringLiteral("rallyLockerTitle"), QStringLiteral("rallyLockerCount"),
-                             QStringLiteral("rallyLockerEmpty")};
+                             QStringLiteral("rallyLockerEmpty"), QStringLiteral("rallyAssemblyTitle")};
   std::map<QString, double> standard;
   for (const auto& name : controls) standard[name] = fontOf(live.garage(), name);
   const double tiresAtStandard = labelFont(live.garage(), QStringLiteral("Tires"));
