@@ -303,7 +303,7 @@ void RallyEngine::checkFinish() {
   if (standing.size() <= 1) {
     finished = true;
     winner = standing.empty() ? std::nullopt : std::optional<int>(standing.front());
-  } else if (bodies.size() == 2) {
+  } else if (!endsAtDistance()) {
     const double z0 = bodies[0].position.z, z1 = bodies[1].position.z;
     if (std::fabs(z1 - z0) >= 200) {
       finished = true;

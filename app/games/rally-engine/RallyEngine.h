@@ -36,6 +36,9 @@ class RallyEngine {
   void step(const std::vector<RallyInput>& inputs);
   RallyInput computerInput(int index);
   void checkFinish();
+  // Three vehicles or more race to the distance, fallen or not; two duel
+  // for a lead, on a course without end.
+  bool endsAtDistance() const { return bodies.size() >= 3; }
 
   int driverStyle(int index) const;
 

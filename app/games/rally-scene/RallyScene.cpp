@@ -13,6 +13,7 @@
 #include <set>
 
 #include "app/games/rally-engine/RallyCanyonTerrain.h"
+#include "app/games/rally-engine/RallyContact.h"
 #include "app/games/rally-engine/RallyEngine.h"
 #include "app/games/rally-scene/RallyArt.h"
 #include "app/games/rally-scene/RallyEffectMesh.h"
@@ -63,12 +64,10 @@ std::shared_ptr<SceneMaterial> wireframe(const QColor& color) {
 
 // The flat-shaded spike, made once and shared.
 std::shared_ptr<SceneGeometry> spikeGeometry(const std::shared_ptr<SceneMaterial>& snow) {
-  static const std::array<QVector3D, 7> vertices{QVector3D(0.65f, 0, 0),        QVector3D(0.325f, 0, 0.5629f),
-                                                 QVector3D(-0.325f, 0, 0.5629f), QVector3D(-0.65f, 0, 0),
-                                                 QVector3D(-0.325f, 0, -0.5629f), QVector3D(0.325f, 0, -0.5629f),
-                                                 QVector3D(0, 2.1f, 0)};
-  static const std::array<std::array<int, 3>, 10> faces{{{0, 6, 1}, {1, 6, 2}, {2, 6, 3}, {3, 6, 4}, {4, 6, 5},
-                                                         {5, 6, 0}, {0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}}};
+  // The rock the engine collides with, drawn as it is.
+  std::array<QVector3D, 7> vertices;
+  std::ranges::transform(RallyContact::rockVertices(), vertices.begin(), [](Vec3 v) { return singlePrecision(v); });
+  const auto& faces = RallyContact::rockTriangles();
   auto geometry = SceneGeometry::make();
   std::vector<std::uint32_t> indices;
   for (const auto& [a, b, c] : faces) {

@@ -103,8 +103,9 @@ void RallyWaterRenderer::update(const RallyEngine& engine, const std::vector<Ral
   if (cells == cells_ && sameCourse) return;
   cells_ = cells;
 
-  // A duel has no course end, so its basins past the distance hold water too.
-  const bool hasEnd = engine.setups.size() >= 3;
+  // A duel has no course end: it runs on past the distance, where the
+  // engine's basins still hold water, so that water is drawn too.
+  const bool hasEnd = engine.endsAtDistance();
   std::set<std::int64_t> ids;
   for (const std::int64_t c : cells)
     for (std::int64_t k = std::max<std::int64_t>(c - 2, 0); k <= std::max<std::int64_t>(c + 2, 0); ++k)

@@ -210,11 +210,9 @@ RallyAssemblyBay::RallyAssemblyBay(RallySetupBinding setup, std::function<Rally:
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   auto* title = new QLabel(QStringLiteral("ASSEMBLY BAY"), this);
-  QFont heading = title->font();
-  setLayoutPointSize(heading, 17);
-  heading.setWeight(QFont::Black);
-  heading = withTracking(heading, 2);
-  title->setFont(heading);
+  title->setObjectName(QStringLiteral("rallyAssemblyTitle"));
+  title->setFont(withTracking(fixedFont(17, QFont::Black, FontDesign::rounded), 2));
+  setScaledTextSize(*title, 17);
   column->addWidget(title);
   auto* help = rallyCallout(this, QStringLiteral("Choose a part, place it, then drag its mount on the chassis. The nose "
                                                  "points right. Engines replace the current engine; other parts add mounts."));
@@ -289,7 +287,7 @@ RallyAssemblyBay::RallyAssemblyBay(RallySetupBinding setup, std::function<Rally:
   mountColumn->setContentsMargins(0, 0, 0, 0);
   mountColumn->setSpacing(12);
   auto* titleRow = new QHBoxLayout;
-  mountTitle_ = new QLabel(mount_);
+  mountTitle_ = rallyTextLabel(mount_, {}, rallyHeadlinePoints, false);
   QFont headline = mountTitle_->font();
   headline.setBold(true);
   mountTitle_->setFont(headline);
@@ -310,13 +308,13 @@ RallyAssemblyBay::RallyAssemblyBay(RallySetupBinding setup, std::function<Rally:
   const auto placement = [this, mountColumn](const QString& name, QSlider*& slider, QLabel*& value, bool across) {
     auto* row = new QHBoxLayout;
     auto* label = rallyCaption(mount_, name, false);
-    label->setFixedWidth(115);
+    label->setMinimumWidth(115);
     row->addWidget(label);
     slider = placementSlider(mount_);
     slider->setAccessibleName(name);
     row->addWidget(slider, 1);
     value = rallyCaption(mount_, {}, false);
-    value->setFixedWidth(45);
+    value->setMinimumWidth(45);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value);
     mountColumn->addLayout(row);
@@ -426,9 +424,7 @@ void RallyAssemblyBay::refresh() {
       auto* button = new QPushButton(this);
       button->setObjectName(QStringLiteral("rallyMount%1").arg(id + 1));
       button->setAutoDefault(false);
-      QFont small = button->font();
-      setLayoutPointSize(small, rallyCaptionPoints);
-      button->setFont(small);
+      setScaledTextSize(*button, rallyCaptionPoints);
       buttons_->insertWidget(int(i), button);
       connect(button, &QPushButton::clicked, this, [this, id] {
         selected_ = id;

@@ -249,7 +249,8 @@ RallyRunningGear::RallyRunningGear(RallySetupBinding setup, QWidget* parent) : Q
   for (std::size_t i = 0; i < table.size(); ++i) {
     const auto& row = table[i];
     auto* label = rallyCaption(this, QString::fromUtf8(row.label.data(), qsizetype(row.label.size())), false);
-    label->setFixedWidth(170);
+    // 170 points wide, more where a larger text size needs it.
+    label->setMinimumWidth(170);
     grid->addWidget(label, int(i), 0);
     auto* slider = new RallyFineSlider(row.minimum, row.maximum, this);
     slider->setObjectName(QStringLiteral("rallyParameter%1").arg(i));
@@ -257,7 +258,7 @@ RallyRunningGear::RallyRunningGear(RallySetupBinding setup, QWidget* parent) : Q
     grid->addWidget(slider, int(i), 1);
     auto* value = rallyCaption(this, {}, false);
     value->setFont(mono);
-    value->setFixedWidth(100);
+    value->setMinimumWidth(100);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(value, int(i), 2);
     sliders_[i] = slider;

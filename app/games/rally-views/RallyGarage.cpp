@@ -6,6 +6,7 @@
 #include "app/games/rally-views/RallyGarage.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +27,9 @@
 #include "app/games/rally-views/RallyGaragePreview.h"
 #include "app/games/rally-views/RallyPartsLocker.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
 
 namespace Orvanta {
 
@@ -66,15 +69,14 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   outer->addWidget(scroll, 1);
 
   auto* header = new QHBoxLayout;
-  auto* wrench = new QLabel(content);
-  wrench->setPixmap(symbolIcon(QStringLiteral("wrench.and.screwdriver"), Rally::RallyArt::paintColors()[0], 20).pixmap(20, 20));
+  auto* wrench = new RallySymbol(QStringLiteral("wrench.and.screwdriver"), 20, content);
+  wrench->setObjectName(QStringLiteral("rallyGarageSymbol"));
+  wrench->setTint(Rally::RallyArt::paintColors()[0]);
   header->addWidget(wrench);
   auto* title = new QLabel(QStringLiteral("THE GARAGE"), content);
-  QFont big = title->font();
-  setLayoutPointSize(big, 22);
-  big.setWeight(QFont::Black);
-  big = withTracking(big, 3);
-  title->setFont(big);
+  title->setObjectName(QStringLiteral("rallyGarageTitle"));
+  title->setFont(withTracking(fixedFont(22, QFont::Black, FontDesign::rounded), 3));
+  setScaledTextSize(*title, 22);
   header->addWidget(title);
   header->addStretch(1);
   vehicle_ = new QComboBox(content);
@@ -193,8 +195,43 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   connect(save_, &QPushButton::clicked, this, &RallyGarage::saveAndReturn);
 
   connect(&session, &RallySession::changed, this, &RallyGarage::refresh);
+  if (parent) parent->installEventFilter(this);
+  followHost();
   refresh();
 }
+
+// A window of its own takes neither font nor palette from the workspace:
+// the sheet takes the text size and the look of the view it covers, now and
+// at each change there.
+void RallyGarage::followHost() {
+  const QWidget* host = parentWidget();
+  if (!host) return;
+  const double factor = appFontScale(*host);
+  AppFontSize size = AppFontSize::standard;
+  for (const auto candidate : {AppFontSize::small, AppFontSize::standard, AppFontSize::large, AppFontSize::extraLarge})
+    if (std::abs(scale(candidate) - factor) < std::abs(scale(size) - factor)) size = candidate;
+  applyingAppFontSize(*this, size);
+  remeasureRallyControls(*this);
+  // The host's ink says which appearance it stands in; the sheet's ground
+  // is that appearance's surface, its secondary texts that ink at their
+  // opacity.
+  const QColor ink = host->palette().color(QPalette::WindowText);
+  const auto& look = DesktopDashboardPalette::forDarkAppearance(ink.lightnessF() > 0.5);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, QColor(look.surface.rgb()));
+  colours.setColor(QPalette::WindowText, ink);
+  setPalette(colours);
+  reinkRallyTexts(*this, ink);
+}
+
+bool RallyGarage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange))
+    followHost();
+  return QDialog::eventFilter(watched, event);
+}
+
+// No cancel: Escape and the window's close leave the sheet open.
+void RallyGarage::reject() {}
 
 const Rally::RallySetup& RallyGarage::setup() const {
   static const Rally::RallySetup none;

@@ -46,9 +46,15 @@ class RallyGarage : public QDialog {
   void saveAndReturn();
   // The sheet's height for a screen's visible height (none: no screen).
   static int heightFor(std::optional<int> visibleHeight);
+  // Only a successful save closes the sheet.
+  void reject() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refresh();
+  void followHost();
 
   QPointer<RallySession> session_;
   int player_ = 0;

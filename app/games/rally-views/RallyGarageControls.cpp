@@ -3,7 +3,16 @@
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
+#include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/symbols/SymbolIcons.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextLayout>
@@ -72,12 +81,69 @@ void RallyFineSlider::setFineValue(double value) {
   setting_ = false;
 }
 
+RallySymbol::RallySymbol(const QString& name, double points, QWidget* parent, QFont::Weight weight)
+    : QWidget(parent), name_(name), weight_(weight) {
+  hideFromAccessibility(*this);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setScaledTextSize(*this, points);
+}
+
+void RallySymbol::setSymbol(const QString& name) {
+  if (name == name_) return;
+  name_ = name;
+  update();
+}
+
+void RallySymbol::setTint(const QColor& tint) {
+  if (tint == tint_) return;
+  tint_ = tint;
+  update();
+}
+
+void RallySymbol::setInkOpacity(double opacity) {
+  if (!tint_.isValid() && opacity == inkOpacity_) return;
+  tint_ = {};
+  inkOpacity_ = opacity;
+  update();
+}
+
+// The font's size in layout points (a pixel each).
+int RallySymbol::side() const { return std::max(1, int(std::lround(font().pointSizeF() * 96.0 / 72.0))); }
+
+QSize RallySymbol::sizeHint() const { return {side(), side()}; }
+
+void RallySymbol::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor tint = tint_.isValid() ? tint_ : withAlpha(palette().color(QPalette::WindowText), inkOpacity_);
+  drawSymbol(painter, name_, QRectF(rect()), tint, weight_);
+}
+
+void RallySymbol::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) updateGeometry();
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) update();
+}
+
+void RallyGround::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(dark ? QColor(118, 118, 128, 46) : QColor(116, 116, 128, 20));
+  painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+}
+
+void RallyGround::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) update();
+}
+
 QString rallyText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-namespace {
-
 // At `points` layout points, following the window's text size in place.
-QLabel* rallyLabel(QWidget* parent, const QString& text, double points, bool secondary) {
+QLabel* rallyTextLabel(QWidget* parent, const QString& text, double points, bool secondary) {
   auto* label = new QLabel(text, parent);
   setScaledTextSize(*label, points);
   label->setTextFormat(Qt::PlainText);
@@ -89,14 +155,31 @@ QLabel* rallyLabel(QWidget* parent, const QString& text, double points, bool sec
   return label;
 }
 
-}  // namespace
-
 QLabel* rallyCaption(QWidget* parent, const QString& text, bool secondary) {
-  return rallyLabel(parent, text, rallyCaptionPoints, secondary);
+  return rallyTextLabel(parent, text, rallyCaptionPoints, secondary);
+}
+
+void remeasureRallyControls(QWidget& root) {
+  for (QWidget* control : root.findChildren<QWidget*>()) {
+    if (!qobject_cast<QComboBox*>(control) && !qobject_cast<QAbstractSpinBox*>(control)) continue;
+    QEvent restyled(QEvent::StyleChange);
+    QCoreApplication::sendEvent(control, &restyled);
+    control->updateGeometry();
+  }
+}
+
+void reinkRallyTexts(QWidget& root, const QColor& ink) {
+  for (QLabel* label : root.findChildren<QLabel*>()) {
+    const QVariant opacity = label->property(rallyInkOpacityProperty);
+    if (!opacity.isValid()) continue;
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, withAlpha(ink, opacity.toDouble()));
+    label->setPalette(colours);
+  }
 }
 
 QLabel* rallyCallout(QWidget* parent, const QString& text) {
-  auto* label = rallyLabel(parent, text, rallyCalloutPoints, true);
+  auto* label = rallyTextLabel(parent, text, rallyCalloutPoints, true);
   label->setWordWrap(true);
   return label;
 }

@@ -4,6 +4,8 @@
 // written unrounded; both set their value without signalling a change.
 //
 // Owner: their parent widget. Thread: main thread only.
+#include <QColor>
+#include <QFont>
 #include <QSlider>
 #include <QStringList>
 #include <QWidget>
@@ -49,14 +51,61 @@ class RallyFineSlider : public QSlider {
   bool setting_ = false;
 };
 
+// A symbol as tall as text of `points` layout points at the window's text
+// size, in a fixed tint or in the host's ink at an opacity, drawn afresh at
+// each change of either. Decoration: hidden from assistive technology.
+class RallySymbol : public QWidget {
+  Q_OBJECT
+ public:
+  RallySymbol(const QString& name, double points, QWidget* parent, QFont::Weight weight = QFont::Normal);
+  void setSymbol(const QString& name);
+  void setTint(const QColor& tint);
+  void setInkOpacity(double opacity);
+  QString symbol() const { return name_; }
+  int side() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QString name_;
+  QColor tint_;
+  double inkOpacity_ = 1;
+  QFont::Weight weight_;
+};
+
+// A ground of the quaternary fill of the appearance its ink stands in, in a
+// rounded rectangle of `radius`, under its children.
+class RallyGround : public QWidget {
+ public:
+  RallyGround(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  double radius_;
+};
+
 QString rallyText(std::string_view text);
 // Labels in the platform's caption style (10 points), optionally in the
 // secondary colour, and in its callout style (12 points, secondary, wrapping),
 // at those sizes times the window's text size, following it in place.
-inline constexpr double rallyCaptionPoints = 10, rallyCalloutPoints = 12;
+inline constexpr double rallyCaptionPoints = 10, rallyCalloutPoints = 12, rallyBodyPoints = 13, rallyHeadlinePoints = 13;
 // The property a secondary text holds its opacity of the host's ink under.
 inline constexpr const char* rallyInkOpacityProperty = "rallyInkOpacity";
 QLabel* rallyCaption(QWidget* parent, const QString& text = {}, bool secondary = true);
+// The same at `points` layout points.
+QLabel* rallyTextLabel(QWidget* parent, const QString& text, double points, bool secondary);
+// Has the pickers and steppers under `root` measure their size anew: they
+// forget it only when their style changes, not their font.
+void remeasureRallyControls(QWidget& root);
+// Gives every secondary text under `root` the new `ink` at its opacity.
+void reinkRallyTexts(QWidget& root, const QColor& ink);
 QLabel* rallyCallout(QWidget* parent, const QString& text);
 // Sets the text only when it differs, so an unchanged value repaints nothing.
 void setRallyText(QLabel* label, const QString& text);

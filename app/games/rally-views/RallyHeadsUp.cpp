@@ -1,5 +1,6 @@
 #include "app/games/rally-views/RallyHeadsUp.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,6 +13,7 @@
 #include "app/games/rally-session/RallySession.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
 
 namespace Orvanta {
 
@@ -268,18 +270,23 @@ void RallyHeadsUpOverlay::paintEvent(QPaintEvent*) {
   for (std::size_t k = 0; k < state_.racers.size() && k < 2; ++k) drawRacerCard(painter, state_.racers[k], cards[k].topLeft());
   drawCentreCard(painter, state_.centre, cards.back().topLeft());
 
+  // The notices' words follow the text size; the cards keep their frames.
+  const double factor = appFontScale(*this);
   if (!state_.crateNotice.isEmpty()) {
-    painter.setFont(hudFont(10, QFont::Bold));
-    const double w = painter.fontMetrics().horizontalAdvance(state_.crateNotice) + 24 + 18;
-    const QRectF capsule(width() / 2.0 - w / 2, height() - 52 - 36, w, 36);
-    drawPlate(painter, capsule, 18, plate(0.08, 0.15, 0.17, 0.9));
+    painter.setFont(hudFont(10 * factor, QFont::Bold));
+    const QFontMetricsF metrics(painter.font());
+    const double side = metrics.height();
+    const double w = metrics.horizontalAdvance(state_.crateNotice) + 24 + side + 6;
+    const double h = side + 24;
+    const QRectF capsule(width() / 2.0 - w / 2, height() - 52 - h, w, h);
+    drawPlate(painter, capsule, h / 2, plate(0.08, 0.15, 0.17, 0.9));
     painter.setPen(Qt::white);
-    drawSymbol(painter, QStringLiteral("shippingbox.fill"), QRectF(capsule.left() + 11, capsule.center().y() - 6, 12, 12),
-               Qt::white, QFont::Bold);
-    painter.drawText(capsule.adjusted(30, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, state_.crateNotice);
+    drawSymbol(painter, QStringLiteral("shippingbox.fill"),
+               QRectF(capsule.left() + 12, capsule.center().y() - side / 2, side, side), Qt::white, QFont::Bold);
+    painter.drawText(capsule.adjusted(12 + side + 6, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, state_.crateNotice);
   }
   if (state_.countdown) {
-    painter.setFont(hudFont(76, QFont::Black));
+    painter.setFont(fixedFont(76 * factor, QFont::Black, FontDesign::rounded));
     const QString numeral = QString::number(*state_.countdown);
     painter.setPen(QColor::fromRgbF(0, 0, 0, 0.18f));
     painter.drawText(QRectF(rect()).translated(0, 4), Qt::AlignCenter, numeral);
@@ -287,21 +294,30 @@ void RallyHeadsUpOverlay::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, numeral);
   }
   if (state_.finished) {
-    const QFont titleFont = hudFont(22, QFont::Bold), lineFont = hudFont(14, QFont::Normal);
+    // The large title over the bold title and the callout, 12 apart.
+    const QFont titleFont = hudFont(22 * factor, QFont::Bold), lineFont = hudFont(14 * factor, QFont::Normal);
+    const double flag = std::round(28 * factor), titleHeight = QFontMetricsF(titleFont).height(),
+                 lineHeight = QFontMetricsF(lineFont).height();
     const double w = std::max({QFontMetricsF(titleFont).horizontalAdvance(state_.finishTitle),
-                               QFontMetricsF(lineFont).horizontalAdvance(state_.finishLine), 40.0}) + 60;
-    const double h = 30 + 34 + 12 + 28 + 12 + 18 + 30;
+                               QFontMetricsF(lineFont).horizontalAdvance(state_.finishLine), flag}) + 60;
+    const double h = 30 + flag + 12 + titleHeight + 12 + lineHeight + 30;
     const QRectF panel(width() / 2.0 - w / 2, height() / 2.0 - h / 2, w, h);
     drawPlate(painter, panel, 18, plate(0.06, 0.12, 0.15, 0.94));
-    drawSymbol(painter, QStringLiteral("flag.checkered"), QRectF(panel.center().x() - 14, panel.top() + 30, 28, 28),
-               Qt::white);
+    double y = panel.top() + 30;
+    drawSymbol(painter, QStringLiteral("flag.checkered"), QRectF(panel.center().x() - flag / 2, y, flag, flag), Qt::white);
+    y += flag + 12;
     painter.setPen(Qt::white);
     painter.setFont(titleFont);
-    painter.drawText(QRectF(panel.left(), panel.top() + 30 + 34 + 12, w, 28), Qt::AlignCenter, state_.finishTitle);
+    painter.drawText(QRectF(panel.left(), y, w, titleHeight), Qt::AlignCenter, state_.finishTitle);
+    y += titleHeight + 12;
     painter.setFont(lineFont);
-    painter.drawText(QRectF(panel.left(), panel.top() + 30 + 34 + 12 + 28 + 12, w, 18), Qt::AlignCenter,
-                     state_.finishLine);
+    painter.drawText(QRectF(panel.left(), y, w, lineHeight), Qt::AlignCenter, state_.finishLine);
   }
+}
+
+void RallyHeadsUpOverlay::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) update();
 }
 
 }  // namespace Orvanta

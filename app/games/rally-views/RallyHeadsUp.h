@@ -76,6 +76,7 @@ class RallyHeadsUpOverlay : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   RallyHeadsUpState state_;

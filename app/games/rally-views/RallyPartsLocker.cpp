@@ -23,23 +23,6 @@ using Rally::RallyPart;
 
 const QColor teal(48, 176, 199);
 
-// A locker row's rounded fill.
-class RowBox : public QWidget {
- public:
-  explicit RowBox(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlphaF(0.06f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
-  }
-};
-
 bool contains(const std::vector<RallyPart>& parts, const RallyPart& part) {
   return std::ranges::find(parts, part) != parts.end();
 }
@@ -51,17 +34,21 @@ RallyPartsLocker::RallyPartsLocker(RallySession& session, QWidget* parent) : QWi
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  auto* title = new QLabel(QStringLiteral("PARTS LOCKER"), this);
-  QFont headline = title->font();
-  headline.setBold(true);
-  const QFont tracked = withTracking(headline, 2);
-  title->setFont(tracked);
+  // The headline style: bold, at the text size.
+  const auto headline = [this](const QString& text) {
+    auto* label = rallyTextLabel(this, text, rallyHeadlinePoints, false);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+  };
+  auto* title = headline(QStringLiteral("PARTS LOCKER"));
+  title->setObjectName(QStringLiteral("rallyLockerTitle"));
+  title->setFont(withTracking(title->font(), 2));
   column->addWidget(title);
   auto* find = rallyCallout(this, QStringLiteral("Find golden parts crates along the course, starting at 90 m. Drive "
                                                  "through one to collect a randomized part; install it here for your "
                                                  "next race."));
-  const QPalette secondary = find->palette();
-  const QColor ink = secondary.color(QPalette::WindowText);
   column->addWidget(find);
   auto* caps = rallyCaption(this, QStringLiteral("One part per slot. Combined bonuses are capped: engine force +3%, grip "
                                                  "+3%, damping +5%, steering response +3%. Cosmetic parts never change "
@@ -81,6 +68,7 @@ RallyPartsLocker::RallyPartsLocker(RallySession& session, QWidget* parent) : QWi
     slotRemove_[i] = new QPushButton(QStringLiteral("Remove"), this);
     slotRemove_[i]->setObjectName(QStringLiteral("rallyRemove%1").arg(RallyGarageGeometry::slotLabel(slot)));
     slotRemove_[i]->setAutoDefault(false);
+    setScaledTextSize(*slotRemove_[i], rallyCaptionPoints);
     row->addWidget(slotRemove_[i]);
     column->addLayout(row);
     connect(slotRemove_[i], &QPushButton::clicked, this, [this, slot] {
@@ -91,18 +79,17 @@ RallyPartsLocker::RallyPartsLocker(RallySession& session, QWidget* parent) : QWi
   divider->setFrameShape(QFrame::HLine);
   divider->setFrameShadow(QFrame::Plain);
   column->addWidget(divider);
-  count_ = new QLabel(this);
+  count_ = headline({});
   count_->setObjectName(QStringLiteral("rallyLockerCount"));
-  count_->setFont(headline);
   column->addWidget(count_);
   empty_ = new QWidget(this);
   auto* emptyRow = new QHBoxLayout(empty_);
   emptyRow->setContentsMargins(0, 12, 0, 12);
-  auto* box = new QLabel(empty_);
-  box->setPixmap(symbolIcon(QStringLiteral("shippingbox"), ink, 16).pixmap(16, 16));
+  auto* box = new RallySymbol(QStringLiteral("shippingbox"), rallyBodyPoints, empty_);
+  box->setInkOpacity(0.6);
   emptyRow->addWidget(box);
-  auto* emptyText = new QLabel(QStringLiteral("Your next upgrade is out on the course."), empty_);
-  emptyText->setPalette(secondary);
+  auto* emptyText = rallyTextLabel(empty_, QStringLiteral("Your next upgrade is out on the course."), rallyBodyPoints, true);
+  emptyText->setObjectName(QStringLiteral("rallyLockerEmpty"));
   emptyRow->addWidget(emptyText);
   emptyRow->addStretch(1);
   column->addWidget(empty_);
@@ -135,34 +122,39 @@ void RallyPartsLocker::rebuildRows() {
   for (auto& row : rows_) delete row.box;
   rows_.clear();
   shown_ = session_->inventory();
-  QFont bold = font();
-  setLayoutPointSize(bold, rallyCaptionPoints);
-  bold.setBold(true);
+  const auto boldCaption = [](QWidget* parent, const QString& text) {
+    auto* label = rallyCaption(parent, text, false);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+  };
   for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
     const RallyPart part = *it;
     Row row;
-    row.box = new RowBox(this);
+    row.box = new RallyGround(8, this);
     row.box->setObjectName(QStringLiteral("rallyLockerRow"));
     auto* line = new QHBoxLayout(row.box);
     line->setContentsMargins(10, 10, 10, 10);
     line->setSpacing(10);
-    auto* icon = new QLabel(row.box);
     const bool cosmetic = Rally::isCosmetic(part.slot);
-    icon->setPixmap(symbolIcon(cosmetic ? QStringLiteral("paintpalette") : QStringLiteral("wrench.and.screwdriver"), teal, 16)
-                        .pixmap(16, 16));
-    icon->setFixedWidth(24);
-    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    line->addWidget(icon, 0, Qt::AlignTop);
+    // Centred in a frame 24 points wide.
+    auto* frame = new QWidget(row.box);
+    frame->setFixedWidth(24);
+    auto* centre = new QHBoxLayout(frame);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new RallySymbol(cosmetic ? QStringLiteral("paintpalette") : QStringLiteral("wrench.and.screwdriver"),
+                                 rallyBodyPoints, frame);
+    icon->setTint(teal);
+    centre->addWidget(icon, 0, Qt::AlignHCenter | Qt::AlignTop);
+    line->addWidget(frame, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* name = new QLabel(QString::fromStdString(part.handlingSummary()), row.box);
-    name->setFont(bold);
+    auto* name = boldCaption(row.box, QString::fromStdString(part.handlingSummary()));
     texts->addWidget(name);
+    // The second caption style is as large as the first here.
     auto* kind = rallyCaption(row.box, RallyGarageGeometry::rarity(part.roll) + QStringLiteral(" · ") +
                                            RallyGarageGeometry::slotLabel(part.slot));
-    QFont small = kind->font();
-    setLayoutPointSize(small, 10);
-    kind->setFont(small);
     texts->addWidget(kind);
     auto* effect = rallyCaption(row.box, QString::fromStdString(part.effectSummary()), false);
     effect->setWordWrap(true);
@@ -171,17 +163,18 @@ void RallyPartsLocker::rebuildRows() {
     line->addSpacing(8);
     auto* actions = new QVBoxLayout;
     actions->setSpacing(5);
-    row.installed = new QLabel(QStringLiteral("Installed"), row.box);
-    row.installed->setFont(bold);
+    row.installed = boldCaption(row.box, QStringLiteral("Installed"));
     QPalette tint = row.installed->palette();
     tint.setColor(QPalette::WindowText, teal);
     row.installed->setPalette(tint);
     actions->addWidget(row.installed, 0, Qt::AlignRight);
     row.install = new QPushButton(QStringLiteral("Install"), row.box);
     row.install->setAutoDefault(false);
+    setScaledTextSize(*row.install, rallyCaptionPoints);
     actions->addWidget(row.install, 0, Qt::AlignRight);
     row.discard = new QPushButton(QStringLiteral("Discard"), row.box);
     row.discard->setAutoDefault(false);
+    setScaledTextSize(*row.discard, rallyCaptionPoints);
     actions->addWidget(row.discard, 0, Qt::AlignRight);
     actions->addStretch(1);
     line->addLayout(actions);

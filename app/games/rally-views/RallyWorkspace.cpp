@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/games/rally-engine/RallyEngine.h"
@@ -31,6 +32,7 @@
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
@@ -125,22 +127,10 @@ QWidget* RallyWorkspace::makeHeader(const QString& title) {
   titles->setSpacing(3);
   auto* line = new QHBoxLayout;
   line->setSpacing(10);
-  auto* flag = new QLabel(header);
-  hideFromAccessibility(*flag);
-  QPixmap pixmap(44, 44);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  {
-    QPainter painter(&pixmap);
-    const QColor ink = Rally::RallyArt::paintColors()[0];
-    painter.setPen(QPen(ink, 2));
-    painter.drawLine(QPointF(3, 20), QPointF(3, 2));
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 4; ++c)
-        if ((r + c) % 2 == 0) painter.fillRect(QRectF(4 + c * 4, 2 + r * 4, 4, 4), ink);
-  }
-  flag->setPixmap(pixmap);
-  line->addWidget(flag);
+  auto* flag = new RallySymbol(QStringLiteral("flag.checkered"), 22, header, QFont::DemiBold);
+  flag->setObjectName(QStringLiteral("rallyFlag"));
+  flag->setTint(Rally::RallyArt::paintColors()[0]);
+  line->addWidget(flag, 0, Qt::AlignVCenter);
   title_ = new QLabel(title, header);
   title_->setObjectName(QStringLiteral("rallyTitle"));
   title_->setFont(withTracking(fixedFont(22, QFont::Black, FontDesign::rounded), 3));
@@ -201,7 +191,8 @@ QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_
   bar->setContentsMargins(10, 10, 10, 10);
   const auto arrow = [this](const QString& symbol, const QString& help, int step) {
     auto* button = new QToolButton(spectating_);
-    button->setIcon(symbolIcon(symbol, Qt::white, 14));
+    // As large as the capsule's text, at every text size.
+    showTextSizedSymbol(*button, symbol, SymbolInk{QPalette::WindowText, Qt::white});
     button->setToolTip(help);
     button->setAccessibleName(help);
     button->setAutoRaise(true);
@@ -240,7 +231,7 @@ QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_
 }
 
 QWidget* RallyWorkspace::makeLobby() {
-  lobby_ = new QWidget(this);
+  lobby_ = new RallyGround(10, this);
   lobby_->setObjectName(QStringLiteral("rallyLobby"));
   auto* row = new QHBoxLayout(lobby_);
   row->setContentsMargins(12, 12, 12, 12);
@@ -262,7 +253,7 @@ QWidget* RallyWorkspace::makeLobby() {
     auto* line = new QHBoxLayout(view.row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    view.icon = new QLabel(view.row);
+    view.icon = new RallySymbol(QStringLiteral("circle"), rallyCaptionPoints, view.row);
     view.name = rallyCaption(view.row, {}, false);
     view.status = rallyCaption(view.row, {}, true);
     line->addWidget(view.icon, 0, Qt::AlignVCenter);
@@ -460,9 +451,18 @@ QWidget* RallyWorkspace::makeControls() {
   notice_->setMaximumWidth(260);
   // Two lines at most; a longer notice ends in an ellipsis.
   notice_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  notice_->setMaximumHeight(2 * notice_->fontMetrics().lineSpacing());
+  keepNoticeLines();
+  notice_->installEventFilter(this);
   row->addWidget(notice_);
   return box;
+}
+
+// Two lines of the notice's font at most.
+void RallyWorkspace::keepNoticeLines() {
+  notice_->setMaximumHeight(2 * notice_->fontMetrics().lineSpacing());
+  // A label that never held a text keeps the size of its first font.
+  if (notice_->text().isEmpty()) notice_->clear();
+  if (session_) setRallyText(notice_, rallyTextWithinLines(notice_->font(), session_->notice(), notice_->maximumWidth(), 2));
 }
 
 void RallyWorkspace::refresh() {
@@ -502,13 +502,9 @@ void RallyWorkspace::refresh() {
       const bool ready = computer || s.readyPlayers().contains(id);
       const QString name = i < s.profiles().size() ? s.profiles()[i].name : QString();
       const QString status = computer ? tr("Computer") : ready ? tr("Ready") : tr("In garage");
-      if (view.ready != ready) {
-        view.ready = ready;
-        const int side = view.name->fontMetrics().height();
-        view.icon->setPixmap(ready ? symbolIcon(QStringLiteral("checkmark.circle.fill"), systemGreen(), side).pixmap(side, side)
-                                   : symbolIcon(QStringLiteral("circle"), withAlpha(palette().color(QPalette::WindowText), 0.6), side)
-                                         .pixmap(side, side));
-      }
+      view.icon->setSymbol(ready ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"));
+      if (ready) view.icon->setTint(systemGreen());
+      else view.icon->setInkOpacity(0.6);
       setRallyText(view.name, name);
       setRallyText(view.status, status);
       rows << name + QStringLiteral("  ") + status;
@@ -566,17 +562,16 @@ void RallyWorkspace::refresh() {
 
 void RallyWorkspace::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    // A new text size: the pickers and steppers measured anew.
+    remeasureRallyControls(*this);
+    return;
+  }
   if (event->type() != QEvent::PaletteChange) return;
   // A new ink from the host, in place: the texts that hold their own
   // opacity of it take it again, and the sound switch its hover colours.
   const QColor ink = palette().color(QPalette::WindowText);
-  for (QLabel* label : findChildren<QLabel*>()) {
-    const QVariant opacity = label->property(rallyInkOpacityProperty);
-    if (!opacity.isValid()) continue;
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, withAlpha(ink, opacity.toDouble()));
-    label->setPalette(colours);
-  }
+  reinkRallyTexts(*this, ink);
   if (sound_) sound_->setLightInk(ink.lightnessF() > 0.5);
 }
 
@@ -654,6 +649,7 @@ void RallyWorkspace::resizeEvent(QResizeEvent* event) {
 bool RallyWorkspace::eventFilter(QObject* watched, QEvent* event) {
   if (watched == raceArea_ && event->type() == QEvent::Resize) placeOverlays();
   if (watched == title_ && event->type() == QEvent::FontChange) keepTitleWidth();
+  if (watched == notice_ && event->type() == QEvent::FontChange) keepNoticeLines();
   return QWidget::eventFilter(watched, event);
 }
 

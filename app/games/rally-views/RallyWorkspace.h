@@ -36,6 +36,7 @@ class RallyInviteView;
 class RallySession;
 
 class HoverButton;
+class RallySymbol;
 
 class RallyWorkspace : public QWidget {
   Q_OBJECT
@@ -75,6 +76,7 @@ class RallyWorkspace : public QWidget {
   QWidget* makeSettingsRow();
   QWidget* makeControls();
   void keepTitleWidth();
+  void keepNoticeLines();
 
   QPointer<RallySession> session_;
   RallyCanvas* canvas_ = nullptr;
@@ -100,10 +102,9 @@ class RallyWorkspace : public QWidget {
   // icon, the name and the status, updated in place.
   struct GridRow {
     QWidget* row = nullptr;
-    QLabel* icon = nullptr;
+    RallySymbol* icon = nullptr;
     QLabel* name = nullptr;
     QLabel* status = nullptr;
-    std::optional<bool> ready;
   };
   QWidget* gridRows_ = nullptr;
   std::array<GridRow, 6> gridRowViews_{};

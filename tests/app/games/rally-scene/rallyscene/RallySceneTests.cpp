@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 
+#include "app/games/rally-engine/RallyContact.h"
 #include "app/games/rally-engine/RallyEngine.h"
 #include "app/games/rally-scene/RallyArt.h"
 #include "app/games/rally-scene/RallyModuleNode.h"
@@ -312,4 +313,21 @@ TEST(RallyScene, DentsPullTheShellsCornersIn) {
   const QVector3D corner(float(setup.bodyWidth / 4), float(setup.bodyHeight / 4), float(setup.bodyLength / 4));
   EXPECT_TRUE(std::ranges::any_of(dented->positions, [&](const QVector3D& p) { return (p - corner).length() < 1e-5; }));
   EXPECT_EQ(dented->positions.size(), 24U);
+}
+
+// The alpine rocks are drawn as the engine's collision rock: each of the
+// three copies holds its vertices, and nothing lies outside them.
+TEST(RallyScene, TheAlpineRocksAreTheEnginesRock) {
+  RallyScene scene;
+  scene.apply(RallyStage::alpine);
+  const auto& rock = scene.prototypes().at(RallyObstacleKind::cactus);
+  ASSERT_TRUE(rock->geometry);
+  const auto& positions = rock->geometry->positions;
+  EXPECT_EQ(positions.size(), 3 * 3 * RallyContact::rockTriangles().size());
+  for (const float x : {-0.42f, 0.0f, 0.42f})
+    for (const Vec3& v : RallyContact::rockVertices()) {
+      const QVector3D expected(float(v.x) + x, float(v.y), float(v.z));
+      EXPECT_TRUE(std::ranges::any_of(positions, [&](const QVector3D& p) { return (p - expected).length() < 1e-6f; }))
+          << x << " " << v.x << " " << v.z;
+    }
 }

@@ -39,6 +39,11 @@ TEST(RallyWaterRenderer, CellsNearTheCarsBeforeTheDistance) {
     water.update(race, c.bodies);
     EXPECT_EQ(water.cellsShown(), c.cells);
   }
+  // Three vehicles with one fallen still race to the distance.
+  race.bodies[2].fallen = true;
+  RallyWaterRenderer afterAFall;
+  afterAFall.update(race, {carAt(500)});
+  EXPECT_EQ(afterAFall.cellsShown(), (std::set<std::int64_t>{3, 4, 5, 6}));
   // A duel runs on past the distance, and so does its water.
   RallyEngine duel(21, racers(2), RallyStage::canyon, 600);
   RallyWaterRenderer water;

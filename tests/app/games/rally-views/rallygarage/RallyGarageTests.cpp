@@ -12,8 +12,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QWidget>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -24,11 +26,13 @@
 #include <QUrlQuery>
 #include <QComboBox>
 #include <QAbstractButton>
+#include <QPointer>
 #include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <sys/stat.h>
@@ -45,6 +49,7 @@
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyWorkspace.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "app/support/WheelOverControl.h"
@@ -758,6 +763,177 @@ TEST_F(RallyGarageViews, ABegunRaceStandingStillShowsThePauseSign) {
   EXPECT_TRUE(area->rect().contains(sign->geometry()));
   QTest::mouseClick(named<QPushButton>(workspace, QStringLiteral("rallyNewRace")), Qt::LeftButton);
   EXPECT_FALSE(sign->isVisibleTo(&workspace)) << "a new race has not begun";
+}
+
+// The view a workspace stands in, at a text size and in an appearance's ink.
+struct RallyHost {
+  RallyHost(RallySession& session, std::shared_ptr<OrvantaTest::ManualClock> clock, AppFontSize size, bool dark,
+            bool garage = true) {
+    look(size, dark);
+    workspace = new RallyWorkspace(session, QStringLiteral("RADA ROZEV"), std::move(clock), systemSceneEnvironment(), &widget);
+    widget.resize(900, 900);
+    widget.show();
+    workspace->resize(900, 900);
+    if (garage) workspace->openGarage();
+  }
+  void look(AppFontSize size, bool dark) {
+    applyingAppFontSize(widget, size);
+    QPalette colours = widget.palette();
+    colours.setColor(QPalette::WindowText, dark ? QColor(245, 245, 245) : QColor(20, 20, 20));
+    widget.setPalette(colours);
+  }
+  RallyGarage& garage() { return *workspace->garage(); }
+  QWidget widget;
+  RallyWorkspace* workspace = nullptr;
+};
+
+// The garage is a window of its own over the workspace: it takes the text
+// size and the look of the view it covers, and a switch while it is open
+// leaves it as one opened in the new state.
+TEST_F(RallyGarageViews, TheSheetFollowsTheTextSizeAndLookOfTheViewItCovers) {
+  makeSession();
+  RallyHost live(*session, clock, AppFontSize::standard, false);
+  ASSERT_NE(live.workspace->garage(), nullptr);
+  const auto fontOf = [](QWidget& root, const QString& name) { return root.findChild<QWidget*>(name)->font().pointSizeF(); };
+  const auto labelFont = [](QWidget& root, const QString& text) {
+    for (auto* label : root.findChildren<QLabel*>())
+      if (label->text() == text) return label->font().pointSizeF();
+    return 0.0;
+  };
+  const QStringList controls{QStringLiteral("rallyLeaningUnit"), QStringLiteral("rallyTires"),
+                             QStringLiteral("rallyAxles"),       QStringLiteral("rallySaveGarage"),
+                             QStringLiteral("rallyUsername"),    QStringLiteral("rallyGarageTitle"),
+                             QStringLiteral("rallyLockerTitle"), QStringLiteral("rallyLockerCount"),
+                             QStringLiteral("rallyLockerEmpty"), QStringLiteral("rallyAssemblyTitle")};
+  std::map<QString, double> standard;
+  for (const auto& name : controls) standard[name] = fontOf(live.garage(), name);
+  const double tiresAtStandard = labelFont(live.garage(), QStringLiteral("Tires"));
+
+  live.look(AppFontSize::extraLarge, true);
+  RallyHost fresh(*session, clock, AppFontSize::extraLarge, true);
+  for (const auto& name : controls) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_GT(fontOf(live.garage(), name), standard[name]);
+    EXPECT_DOUBLE_EQ(fontOf(live.garage(), name), fontOf(fresh.garage(), name));
+  }
+  EXPECT_GT(labelFont(live.garage(), QStringLiteral("Tires")), tiresAtStandard);
+  QFont headline;
+  setLayoutPointSize(headline, 13 * scale(AppFontSize::extraLarge));
+  EXPECT_DOUBLE_EQ(fontOf(live.garage(), QStringLiteral("rallyLockerTitle")), headline.pointSizeF());
+  for (auto* host : {&live, &fresh}) {
+    SCOPED_TRACE(host == &live ? "switched" : "fresh");
+    RallyGarage& garage = host->garage();
+    EXPECT_LT(garage.palette().color(QPalette::Window).lightnessF(), 0.5) << "a dark sheet under light ink";
+    auto* notice = named<QLabel>(garage, QStringLiteral("rallyGarageNotice"));
+    EXPECT_GT(notice->palette().color(QPalette::WindowText).lightnessF(), 0.5);
+    // The symbol beside the title stands as tall as its text.
+    EXPECT_EQ(named<QWidget>(garage, QStringLiteral("rallyGarageSymbol"))->sizeHint().height(),
+              std::lround(20 * scale(AppFontSize::extraLarge)));
+    // No parameter's label is cut: its column widens to the longest.
+    garage.layout()->activate();
+    for (const auto& row : RallySetup::parameters()) {
+      const QString text = QString::fromUtf8(row.label.data(), qsizetype(row.label.size()));
+      for (auto* label : garage.findChildren<QLabel*>())
+        if (label->text() == text) {
+          label->parentWidget()->layout()->activate();
+          EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+        }
+    }
+  }
+}
+
+// The sheet has no cancel: Escape and the window's close leave it open, and
+// only a save that succeeds closes it.
+TEST_F(RallyGarageViews, OnlyASuccessfulSaveClosesTheSheet) {
+  makeSession();
+  RallyHost host(*session, clock, AppFontSize::standard, false);
+  QPointer<RallyGarage> garage = host.workspace->garage();
+  ASSERT_TRUE(garage && garage->isVisible());
+  QTest::keyClick(garage, Qt::Key_Escape);
+  EXPECT_TRUE(garage->isVisible()) << "Escape";
+  garage->close();
+  EXPECT_TRUE(garage->isVisible()) << "the window's close";
+  session->setProfileName(QStringLiteral("   "));
+  garage->saveAndReturn();
+  EXPECT_TRUE(garage->isVisible()) << "a name of spaces cannot race";
+  session->setProfileName(QStringLiteral("Dune Fox"));
+  garage->saveAndReturn();
+  EXPECT_TRUE(!garage || !garage->isVisible());
+}
+
+// The header's flag, the starting grid's marks and the spectating chevrons
+// stand as tall as the text beside them at every text size; the lobby lies
+// on a rounded ground.
+TEST(RallyWorkspaceLook, SymbolsFollowTheTextSizeAndTheLobbyHasItsGround) {
+  JoinedFriendRace race;
+  race.host->setNPCCount(1);
+  race.room.pump();
+  RallyHost host(*race.host, race.clock, AppFontSize::standard, false, false);
+  auto* flag = host.workspace->findChild<RallySymbol*>(QStringLiteral("rallyFlag"));
+  ASSERT_NE(flag, nullptr);
+  EXPECT_EQ(flag->symbol(), QStringLiteral("flag.checkered"));
+  auto* lobby = host.workspace->findChild<QWidget*>(QStringLiteral("rallyLobby"));
+  ASSERT_TRUE(lobby && lobby->isVisibleTo(host.workspace));
+  const auto marks = [&] {
+    QStringList names;
+    for (auto* mark : lobby->findChildren<RallySymbol*>())
+      if (mark->isVisibleTo(lobby)) names << mark->symbol();
+    return names;
+  };
+  EXPECT_EQ(marks(), (QStringList{QStringLiteral("circle"), QStringLiteral("circle"), QStringLiteral("checkmark.circle.fill")}))
+      << "host and guest in the garage, the computer ready";
+  const int flagAtStandard = flag->sizeHint().height();
+  const int markAtStandard = lobby->findChild<RallySymbol*>()->sizeHint().height();
+  EXPECT_EQ(flagAtStandard, 22);
+
+  host.look(AppFontSize::extraLarge, true);
+  EXPECT_EQ(flag->sizeHint().height(), std::lround(22 * scale(AppFontSize::extraLarge)));
+  EXPECT_GT(lobby->findChild<RallySymbol*>()->sizeHint().height(), markAtStandard);
+
+  lobby->resize(400, 120);
+  const QImage picture = lobby->grab().toImage();
+  // The corner stands outside the rounded ground, the padding on it.
+  EXPECT_NE(picture.pixel(5, picture.height() / 2), picture.pixel(0, 0));
+  EXPECT_EQ(picture.pixel(picture.width() - 5, picture.height() / 2), picture.pixel(5, picture.height() / 2));
+}
+
+// The words over the race (the crate notice, the countdown, the finish
+// panel) follow the text size: a switch while shown paints as a fresh build
+// at the new size, and a larger size takes more room.
+TEST(RallyHeadsUpLook, TheNoticesOverTheRaceFollowTheTextSize) {
+  RallyHeadsUpState state;
+  state.centre.stage = QStringLiteral("Desert Ridge");
+  state.centre.figures = QStringLiteral("0 / 200 m");
+  state.crateNotice = QStringLiteral("Found: Planted Airbox");
+  state.countdown = 2;
+  state.finished = true;
+  state.finishTitle = QStringLiteral("Dune Fox wins the duel");
+  state.finishLine = QStringLiteral("The finish is yours.");
+  struct Shown {
+    explicit Shown(AppFontSize size, const RallyHeadsUpState& state) : overlay(new RallyHeadsUpOverlay(&host)) {
+      applyingAppFontSize(host, size);
+      host.resize(900, 560);
+      overlay->setGeometry(host.rect());
+      overlay->setState(state);
+    }
+    QImage picture() const { return overlay->grab().toImage(); }
+    // The finish panel's width along the area's middle row.
+    int panelWidth() const {
+      const QImage image = picture();
+      const QRgb outside = image.pixel(2, image.height() / 2);
+      int width = 0;
+      for (int x = 0; x < image.width(); ++x) width += image.pixel(x, image.height() / 2) != outside;
+      return width;
+    }
+    QWidget host;
+    RallyHeadsUpOverlay* overlay;
+  };
+  Shown live(AppFontSize::standard, state);
+  const int standardWidth = live.panelWidth();
+  applyingAppFontSize(live.host, AppFontSize::extraLarge);
+  const Shown fresh(AppFontSize::extraLarge, state);
+  EXPECT_GT(fresh.panelWidth(), standardWidth);
+  EXPECT_EQ(live.picture(), fresh.picture());
 }
 
 // The finished race's line names who fell: the guest's own car, or a rival.
