@@ -2,12 +2,15 @@
 #include "app/shell/settings/AnimatedWallpaperSettings.h"
 #include "app/kit/controls/TourAnchor.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionMenuItem>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -26,6 +29,37 @@ using Configuration = DesktopAnimatedWallpaperConfiguration;
 
 // Sliders move in thousandths of the field's range.
 constexpr double sliderScale = 1000.0;
+
+// The scene picker, whose open list is as wide as its widest title: the
+// list draws its rows as menu items, which take more room around a title
+// than the closed picker does, so each row gets the width the style gives
+// a menu item of its title and symbol. A title is cut only where the
+// screen has no room (the list is kept on the screen).
+class ScenePicker final : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  void showPopup() override {
+    QAbstractItemView& list = *view();
+    const QFontMetrics metrics(list.font());
+    QStyleOptionMenuItem row;
+    row.initFrom(&list);
+    row.font = list.font();
+    row.fontMetrics = metrics;
+    row.menuItemType = QStyleOptionMenuItem::Normal;
+    row.checkType = QStyleOptionMenuItem::NonExclusive;
+    row.maxIconWidth = iconSize().width() + 4;
+    int widest = 0;
+    for (int index = 0; index < count(); ++index) {
+      row.text = itemText(index);
+      row.icon = itemIcon(index);
+      const QSize text(metrics.horizontalAdvance(row.text), metrics.height());
+      widest = std::max(widest, style()->sizeFromContents(QStyle::CT_MenuItem, &row, text, &list).width());
+    }
+    list.setMinimumWidth(widest + 2 * list.frameWidth());
+    QComboBox::showPopup();
+  }
+};
 
 QString sceneSymbol(DesktopWallpaperAnimation animation) {
   switch (animation) {
@@ -335,7 +369,7 @@ QWidget* animatedWallpaperSection(AppModel& model, QWidget* parent) {
   // The guided tour's animation step points at this switch.
   new TourAnchor(DesktopTourStep::animation, *enabled);
 
-  auto* scene = new QComboBox(section);
+  auto* scene = new ScenePicker(section);
   keepWheelForScrolling(scene);
   scene->setObjectName(QStringLiteral("animationPicker"));
   scene->setSizeAdjustPolicy(QComboBox::AdjustToContents);

@@ -348,7 +348,7 @@ void AnimatedWallpaperLayer::redraw() {
   if (!canvas_ || !isVisible()) return;
   // What the lander's ground is drawn from now (a busy or unready renderer
   // draws it when it is free).
-  if (presentsLander()) drawnGround_ = landerGround();
+  if (lander_) drawnGround_ = landerGround();
   if (!renderer_) {
     canvas_->update();
     return;
@@ -376,33 +376,25 @@ void AnimatedWallpaperLayer::redraw() {
   job.size = size();
   job.devicePixelRatio = devicePixelRatioF();
   job.backdrop = plainBackdrop();
-  if (presentsLander()) {
-    // Seen through the lander's camera, from the mesh's buffers (made once
-    // per ground): a frame changes only the projection, and the ground is
-    // drawn only when camera, turn or ground change. The height map is
-    // copied, as the lander may replace its ground meanwhile.
-    const AnimatedWallpaperScenes::FrameInputs inputs = frameInputs();
-    if (!inputs.terrain.terrain) {
+  if (frameConfiguration().animation == DesktopWallpaperAnimation::fractalTerrain) {
+    job.terrain = currentTerrainFrame();
+    // Nothing to draw until the height map is there.
+    if (!job.terrain) {
       if (canvas) canvas->present({});
       return;
     }
-    job.heights = std::make_shared<const FractalTerrainHeightMap>(*inputs.terrain.terrain);
-    TerrainMeshFrame frame;
-    frame.terrain = job.heights.get();
-    frame.configuration = frameConfiguration();
-    frame.t = inputs.t;
-    frame.width = inputs.width;
-    frame.height = inputs.height;
-    frame.camera = landerCamera_;
-    job.terrain = frame;
-  } else if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain) {
-    job.terrain = currentTerrainFrame();
-    job.heights = terrain_;
-    // Nothing to draw until the height map is there.
-    if (!job.terrain) {
-      if (auto* canvas = dynamic_cast<RenderedCanvas*>(canvas_)) canvas->present({});
-      return;
+    if (job.terrain->terrain == terrain_.get()) {
+      job.heights = terrain_;
+    } else {
+      // The lander's ground, seen through its camera from the mesh's
+      // buffers (made once per ground). It is copied, as the lander may
+      // replace its ground meanwhile.
+      job.heights = std::make_shared<const FractalTerrainHeightMap>(*job.terrain->terrain);
+      job.terrain->terrain = job.heights.get();
     }
+    // Under the presented lander the ground mostly stands still: drawn only
+    // when camera, turn or ground change, and sharp.
+    job.sharp = presentsLander();
   } else {
     job.frame = currentFrame();
   }
@@ -431,24 +423,24 @@ AnimatedWallpaperScenes::FrameInputs AnimatedWallpaperLayer::frameInputs() const
   namespace Scenes = AnimatedWallpaperScenes;
   const bool still = !isRunning();
   const double now = still ? 0 : KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow());
-  const double speedFactor = configuration_.speed * 0.78 + 0.12;
+  const double speedFactor = frameConfiguration().speed * 0.78 + 0.12;
   Scenes::FrameInputs frame;
   frame.width = width();
   frame.height = height();
   frame.t = still ? 0 : std::fmod(now, 3600) * speedFactor;
   frame.terrain.terrain = terrain_.get();
-  if (presentsLander()) {
-    // The attempt's ground as it stood when it froze, through the lander's
-    // camera; no ripple, voice or lift while the lander flies.
-    const LanderGround ground = landerGround();
+  // The lander's ground when it is this wallpaper's terrain (also once the
+  // game is closed, as long as the lander keeps it): through the lander's
+  // camera, turning by its clock.
+  const LanderGround ground = landerGround();
+  if (ground.terrain) {
     frame.t = ground.t;
-    if (ground.terrain) {
-      frame.terrain.terrain = ground.terrain;
-      frame.terrain.camera = &landerCamera_;
-      landerCamera_ = ground.camera;
-    }
-    return frame;
+    frame.terrain.terrain = ground.terrain;
+    landerCamera_ = ground.camera;
+    frame.terrain.camera = &landerCamera_;
   }
+  // No ripple, voice or lift while the lander flies.
+  if (presentsLander()) return frame;
   if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain) {
     std::optional<double> age;
     if (!still) {
@@ -478,18 +470,20 @@ WallpaperFrame AnimatedWallpaperLayer::currentFrame() const {
 }
 
 std::optional<TerrainMeshFrame> AnimatedWallpaperLayer::currentTerrainFrame() const {
-  if (configuration_.animation != DesktopWallpaperAnimation::fractalTerrain || !terrain_ || presentsLander())
-    return std::nullopt;
+  const DesktopAnimatedWallpaperConfiguration configuration = frameConfiguration();
+  if (configuration.animation != DesktopWallpaperAnimation::fractalTerrain) return std::nullopt;
   const auto inputs = frameInputs();
+  if (!inputs.terrain.terrain) return std::nullopt;
   TerrainMeshFrame frame;
   frame.terrain = inputs.terrain.terrain;
-  frame.configuration = configuration_;
+  frame.configuration = configuration;
   frame.t = inputs.t;
   frame.highlight = inputs.terrain.highlight;
   frame.pulse = inputs.terrain.pulse;
   frame.lift = inputs.terrain.lift;
   frame.width = inputs.width;
   frame.height = inputs.height;
+  if (inputs.terrain.camera) frame.camera = *inputs.terrain.camera;
   return frame;
 }
 
@@ -522,30 +516,43 @@ DesktopAnimatedWallpaperConfiguration AnimatedWallpaperLayer::frameConfiguration
   return presentsLander() ? lander_->renderConfiguration() : configuration_;
 }
 
+const FractalTerrainHeightMap* AnimatedWallpaperLayer::landerTerrain() const {
+  if (!lander_) return nullptr;
+  const DesktopAnimatedWallpaperConfiguration frame = frameConfiguration();
+  const DesktopAnimatedWallpaperConfiguration& landers = lander_->configuration();
+  if (frame.animation != DesktopWallpaperAnimation::fractalTerrain || landers.terrainSeed != frame.terrainSeed ||
+      landers.terrainSmoothness != frame.terrainSmoothness)
+    return nullptr;
+  return lander_->terrainHeightMap();
+}
+
+double AnimatedWallpaperLayer::landerClock() const {
+  // Now while a timeline draws (the wallpaper's, or the lander's own loop
+  // with motion allowed); a still frame's date is the distant past.
+  const bool moving = isRunning() || (lander_->isLoopRunning() && !reducesMotion_);
+  const KestrelwoodCore::Date date = moving ? clock_->wallNow() : KestrelwoodCore::distantPast();
+  return lander_->surfaceClock(KestrelwoodCore::secondsSinceReferenceDate(date));
+}
+
 AnimatedWallpaperLayer::LanderGround AnimatedWallpaperLayer::landerGround() const {
   LanderGround ground;
   ground.size = size();
-  if (!presentsLander()) return ground;
-  const DesktopAnimatedWallpaperConfiguration configuration = lander_->renderConfiguration();
-  ground.hue = configuration.hue;
-  const double now = KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow());
-  ground.t = lander_->surfaceClock(now) * (configuration.speed * 0.78 + 0.12);
-  if (!std::isfinite(ground.t)) ground.t = 0;
   // The lander's own ground (pad and valley in it) when it is this
   // wallpaper's terrain; a crawler drives on it too.
-  if (configuration.animation == DesktopWallpaperAnimation::fractalTerrain) {
-    ground.terrain = lander_->terrainHeightMap();
-    if (!ground.terrain) ground.terrain = terrain_.get();
-  }
+  ground.terrain = landerTerrain();
+  if (!ground.terrain) return ground;
+  const DesktopAnimatedWallpaperConfiguration configuration = frameConfiguration();
+  ground.hue = configuration.hue;
+  ground.t = landerClock() * (configuration.speed * 0.78 + 0.12);
+  if (!std::isfinite(ground.t)) ground.t = 0;
   ground.camera = lander_->currentCamera();
   return ground;
 }
 
 double AnimatedWallpaperLayer::landerRotation() const {
   if (!presentsLander()) return 0;
-  const double now = KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow());
-  const double turn = (lander_->surfaceClock(now) - lander_->frozenTime()) *
-                      (lander_->renderConfiguration().speed * 0.78 + 0.12) * 0.34;
+  const double turn =
+      (landerClock() - lander_->frozenTime()) * (lander_->renderConfiguration().speed * 0.78 + 0.12) * 0.34;
   return std::isfinite(turn) ? turn : 0;
 }
 
@@ -571,9 +578,12 @@ void AnimatedWallpaperLayer::landerPresentationChanged() {
 
 void AnimatedWallpaperLayer::landerSceneChanged() {
   // A covered or sleeping screen draws nothing; it catches up when seen.
-  if (!presentsLander() || !isActive_) return;
-  if (landerCanvas_) {
-      static_cast<LanderCanvas*>(landerCanvas_)->sceneChanged();
+  if (!isActive_) return;
+  if (presentsLander()) {
+    if (landerCanvas_) static_cast<LanderCanvas*>(landerCanvas_)->sceneChanged();
+  } else if (isRunning()) {
+    // The next tick draws the lander's ground as it is then.
+    return;
   }
   // The terrain only when what it was drawn from moved (a drag, a zoom,
   // the celebration's camera, a new ground).

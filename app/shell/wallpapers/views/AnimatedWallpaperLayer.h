@@ -20,7 +20,10 @@
 // lander's scene lies over it in a child of its own that repaints only
 // where the moving shapes were and are; drags turn the camera, a pinch or
 // Ctrl+wheel zooms and, once clicked, the keys fly the lander. Otherwise
-// the layer takes no input at all.
+// the layer takes no input at all. Whenever the lander holds a ground of
+// this wallpaper's seed and smoothness (also once the game is closed) the
+// fractal terrain is that ground, pad and valley included, seen through the
+// lander's camera and turning by its clock.
 //
 // Owner: the backdrop window (its child); the controller keeps a pointer.
 // Thread: main thread only. Nothing fails.
@@ -105,7 +108,8 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   int framesSkipped() const { return framesSkipped_; }
   // The frame this layer would draw now at its size.
   WallpaperFrame currentFrame() const;
-  // The terrain's frame for its vertex buffers: the fractal terrain only.
+  // The terrain's frame for its vertex buffers: the fractal terrain only
+  // (the lander's ground where it is this wallpaper's terrain).
   std::optional<TerrainMeshFrame> currentTerrainFrame() const;
   // Draws the current frame (the painter's canvas calls it from its paint).
   void draw(QPainter& painter);
@@ -166,6 +170,13 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   };
   // How far the terrain has turned since the attempt froze it, radians.
   double landerRotation() const;
+  // The lander's height map when the frame's terrain is its ground: the
+  // scene is the fractal terrain and the lander's seed and smoothness are
+  // the frame's; null otherwise.
+  const FractalTerrainHeightMap* landerTerrain() const;
+  // The lander's surface clock at the frame's drawing date.
+  double landerClock() const;
+  // Without the lander's ground, only the size.
   LanderGround landerGround() const;
 
   DesktopAnimatedWallpaperConfiguration configuration_;

@@ -18,6 +18,8 @@ DesktopWeatherWallpaperLayer::DesktopWeatherWallpaperLayer(QPointer<AppModel> mo
     : DesktopBackdropLayer(DesktopBackdropLevel::weather), model_(std::move(model)), makeMap_(std::move(makeMap)) {
   setWindowTitle(windowTitle);
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The card's ground is black or white with the desktop's appearance.
+  if (model_) connect(model_.data(), &AppModel::usesDarkDesktopAppearanceChanged, this, [this] { update(); });
 }
 
 WeatherWallpaperGeometry DesktopWeatherWallpaperLayer::geometryNow() const {

@@ -160,7 +160,7 @@ class WallpaperRenderThread::Worker final : public QObject {
       if (!mesh_) mesh_ = std::make_unique<WallpaperTerrainMesh>();
       TerrainMeshFrame frame = *job.terrain;
       // The lander's still ground stays sharp.
-      const bool halves = software_ && !frame.camera;
+      const bool halves = software_ && !job.sharp;
       const double drawn = halves ? ratio / 2 : ratio;
       frame.devicePixelRatio = drawn;
       const QRect box = mesh_->coveredBox(frame);

@@ -43,6 +43,9 @@ struct WallpaperRenderJob {
   // The one colour under the canvas, where it is one: a picture doubled
   // here comes back laid over it (opaque).
   std::optional<QColor> backdrop;
+  // The terrain at full size on a software renderer too (the presented
+  // lander's still ground).
+  bool sharp = false;
 };
 
 struct WallpaperRendered {

@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+#include <QAbstractItemView>
+#include <QScreen>
 #include <QComboBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -734,6 +736,42 @@ TEST_F(SettingsFixture, SecondaryTextsFollowTheAppearanceInPlace) {
     EXPECT_EQ(ink(footer), secondary);
     EXPECT_EQ(ink(subtitle), secondary);
     EXPECT_EQ(summary->palette().color(QPalette::WindowText), secondary);
+  }
+}
+
+// The open scene list holds every title whole ("Audio Focus Fractal" was
+// cut in the middle), at every text size: each row looks as it does in a
+// list with room to spare.
+TEST_F(SettingsFixture, TheSceneListHoldsEveryTitleWhole) {
+  state().setGeneralPage(QStringLiteral("layout"));
+  auto* picker = find<QComboBox>(QStringLiteral("animationPicker"));
+  ASSERT_NE(picker, nullptr);
+  QAbstractItemView* list = picker->view();
+  const auto rows = [&] {
+    std::vector<QImage> pictures;
+    for (int row = 0; row < picker->count(); ++row)
+      pictures.push_back(list->viewport()->grab(list->visualRect(list->model()->index(row, 0))).toImage());
+    return pictures;
+  };
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::large, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    picker->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000));
+    const QRect screen = picker->screen()->availableGeometry();
+    QWidget* popup = list->window();
+    EXPECT_TRUE(screen.contains(QRect(popup->mapToGlobal(QPoint()), popup->size())));
+    const std::vector<QImage> shown = rows();
+    const int width = list->viewport()->width();
+    popup->resize(popup->width() + 300, popup->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->viewport()->width() >= width + 300; }, 5000));
+    const std::vector<QImage> roomy = rows();
+    for (int row = 0; row < picker->count(); ++row) {
+      // What the list showed, left of where a selection's edge lies.
+      const QRect compared(0, 0, std::min(shown[row].width(), width) - 16, shown[row].height());
+      EXPECT_EQ(shown[row].copy(compared), roomy[row].copy(compared))
+          << picker->itemText(row).toStdString() << " at size " << static_cast<int>(size);
+    }
+    picker->hidePopup();
   }
 }
 

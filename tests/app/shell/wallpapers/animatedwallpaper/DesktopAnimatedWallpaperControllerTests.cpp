@@ -352,9 +352,13 @@ TEST_F(AnimatedWallpaperControllerTest, ThePresentedLanderTakesInputAndCoveringE
     ASSERT_TRUE(scene);
     EXPECT_TRUE(scene->isVisible());
   }
-  // The frames are the lander's: its configuration and its ground.
+  // The frames are the lander's: its configuration and its ground, through its camera.
   EXPECT_EQ(layer->frameConfiguration(), lander->renderConfiguration());
-  EXPECT_FALSE(layer->currentTerrainFrame());
+  const auto presented = layer->currentTerrainFrame();
+  ASSERT_TRUE(presented);
+  EXPECT_EQ(presented->terrain, lander->terrainHeightMap());
+  EXPECT_EQ(presented->camera, lander->currentCamera());
+  EXPECT_EQ(presented->configuration, lander->renderConfiguration());
 
   const double yaw = lander->currentCamera().yaw;
   QTest::mousePress(layer, Qt::LeftButton, {}, QPoint(400, 400));
@@ -392,6 +396,79 @@ TEST_F(AnimatedWallpaperControllerTest, ThePresentedLanderTakesInputAndCoveringE
   lander->dismiss();
   controller.setMoonLander(nullptr);
   EXPECT_FALSE(lander->isSurfaceActive());
+}
+
+// Once the game is closed the lander keeps its ground (the flattened pad),
+// and the wallpaper goes on showing it, through the lander's camera and on
+// its clock, for as long as the wallpaper's seed and smoothness are the
+// lander's; the module ripple runs over it again.
+TEST_F(AnimatedWallpaperControllerTest, TheClosedLandersGroundStaysTheTerrainWhileSeedAndSmoothnessMatch) {
+  auto lander = std::make_shared<LanderGameSession>(clock);
+  controller.setMoonLander(lander);
+  const auto configuration = enabled(DesktopWallpaperAnimation::fractalTerrain);
+  controller.apply(configuration, true);
+  AnimatedWallpaperLayer* layer = layers()[0];
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->terrain() != nullptr; }, 5000));
+  lander->setVehicle(LanderVehicle::starship);
+  lander->startFlight(configuration, LanderGameSession::defaultFlight());
+  clock->wall += std::chrono::seconds(7);
+  lander->dismiss();
+  clock->wall += std::chrono::seconds(5);
+  ASSERT_FALSE(layer->presentsLander());
+  ASSERT_TRUE(layer->isRunning());
+  const FractalTerrainHeightMap* ground = lander->terrainHeightMap();
+  ASSERT_NE(ground, nullptr);
+  ASSERT_NE(*ground, *layer->terrain());  // the pad is flattened into it
+
+  const double speedFactor = configuration.speed * 0.78 + 0.12;
+  const auto now = [&] { return KestrelwoodCore::secondsSinceReferenceDate(clock->wallNow()); };
+  layer->moduleRippleStartedAt = now() - 0.9;
+  auto frame = layer->currentTerrainFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->terrain, ground);
+  EXPECT_EQ(frame->camera, lander->currentCamera());
+  EXPECT_DOUBLE_EQ(frame->t, lander->surfaceClock(now()) * speedFactor);
+  EXPECT_NE(frame->t, lander->surfaceClock(-1e12) * speedFactor);  // it turns again
+  EXPECT_NEAR(frame->pulse, 0.32, 1e-9);
+  EXPECT_TRUE(frame->highlight);
+
+  // A still frame stands at the lander's held turn.
+  layer->setReducesMotion(true);
+  frame = layer->currentTerrainFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->terrain, ground);
+  EXPECT_DOUBLE_EQ(frame->t, lander->surfaceClock(KestrelwoodCore::secondsSinceReferenceDate(
+                                 KestrelwoodCore::distantPast())) * speedFactor);
+  EXPECT_EQ(frame->pulse, 0);
+  layer->setReducesMotion(false);
+
+  // Another seed or smoothness: the wallpaper's own map, its own view and clock.
+  struct Case {
+    const char* change;
+    std::function<void(DesktopAnimatedWallpaperConfiguration&)> apply;
+  };
+  for (const Case& c : {Case{"seed", [](auto& each) { each.terrainSeed += 1; }},
+                        Case{"smoothness", [](auto& each) { each.terrainSmoothness = 0.81; }}}) {
+    auto other = configuration;
+    c.apply(other);
+    controller.apply(other, true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return layer->terrain() && *layer->terrain() == FractalTerrainHeightMap(other.terrainSeed,
+                                                                                      other.terrainSmoothness); },
+        5000))
+        << c.change;
+    frame = layer->currentTerrainFrame();
+    ASSERT_TRUE(frame) << c.change;
+    EXPECT_EQ(frame->terrain, layer->terrain()) << c.change;
+    EXPECT_FALSE(frame->camera) << c.change;
+    EXPECT_DOUBLE_EQ(frame->t, std::fmod(now(), 3600) * speedFactor) << c.change;
+  }
+  // Back on the lander's seed and smoothness, its ground again.
+  controller.apply(configuration, true);
+  frame = layer->currentTerrainFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->terrain, ground);
+  controller.setMoonLander(nullptr);
 }
 
 }  // namespace
