@@ -232,6 +232,10 @@ class DesktopAIChatModuleView : public QWidget {
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   QWidget* thinkingRow_ = nullptr;
+  // The creator's draft panel lives across the list's rebuilds (a draft in
+  // play, an open group or confirmation stay); a new appearance makes it anew.
+  QPointer<QWidget> draftCard_;
+  int draftCardGeneration_ = -1;
   QWidget* errorRow_ = nullptr;
   QLabel* errorIcon_ = nullptr;
   QLabel* errorLabel_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/assistant/providers/AIProvider.h"
@@ -39,6 +40,8 @@ constexpr double draftSecondaryOpacity = 0.5;
 // The platform's regular and small control sizes.
 constexpr double buttonPoints = 13;
 constexpr double smallControlPoints = 11;
+// The trash symbol at the body text's size, in its 28-point frame.
+constexpr double clearSymbolPoints = 15;
 constexpr AIReasoningLevel offeredEfforts[] = {AIReasoningLevel::low, AIReasoningLevel::medium,
                                                AIReasoningLevel::high, AIReasoningLevel::xhigh};
 
@@ -81,6 +84,12 @@ class FittingComboBox final : public QComboBox {
 };
 
 }  // namespace
+
+ModuleCreatorMenuButton::ModuleCreatorMenuButton(QString title, QWidget* parent) : HoverButton(std::move(title), parent) {
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (menu_) menu_->popup(mapToGlobal(rect().bottomLeft()));
+  });
+}
 
 QString ModuleCreatorDraftView::installedNotice() {
   return tr("Saved locally. The module appears at the bottom of the right desktop stack.");
@@ -148,19 +157,14 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   auto* controls = new QHBoxLayout;
   // The row's own default spacing, not the panel's 12 between rows.
   controls->setSpacing(6);
-  examples_ = new QToolButton(this);
+  // The borderless menu in the desktop controls' hover look, at the small control size.
+  examples_ = new ModuleCreatorMenuButton(tr("Local examples"), this);
   examples_->setObjectName(QStringLiteral("localExamples"));
-  examples_->setText(tr("Local examples"));
-  examples_->setAutoRaise(true);
-  examples_->setFont(scaledFont(10));
-  examples_->setPopupMode(QToolButton::InstantPopup);
-  examples_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  // Its title in the panel's ink, as the trash and the effort's title beside it.
-  QPalette examplesColours = examples_->palette();
-  for (const auto role : {QPalette::ButtonText, QPalette::WindowText}) examplesColours.setColor(role, ink());
-  examples_->setPalette(examplesColours);
-  // Borderless: the style's menu arrow would sit over the label.
-  hideMenuArrow(*examples_);
+  examples_->setAccessibleName(tr("Local examples"));
+  examples_->setFont(scaledFont(smallControlPoints));
+  examples_->setTitleColor(ink());
+  examples_->setLightInk(app_.usesDarkDesktopAppearance());
+  examples_->setContentPadding(4, 3);
   auto* examplesMenu = new QMenu(examples_);
   for (const auto& example : localExamples()) {
     connect(examplesMenu->addAction(tr(example.title)), &QAction::triggered, this, [this, &example] {
@@ -175,21 +179,26 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   examples_->setMenu(examplesMenu);
   controls->addWidget(examples_);
   controls->addStretch(1);
-  clear_ = new QToolButton(this);
+  // A plain button: its symbol alone, white or black under the pointer.
+  clear_ = new HoverButton(QString(), this);
   clear_->setObjectName(QStringLiteral("clearProject"));
-  clear_->setAutoRaise(true);
   clear_->setFixedSize(28, 28);
-  clear_->setIcon(symbolIcon(QStringLiteral("trash"), ink()));
+  clear_->setCentersContent(true);
+  clear_->setLeadingSymbol(QStringLiteral("trash"));
+  clear_->setSymbolSize(static_cast<int>(std::lround(clearSymbolPoints * scale(app_.appFontSize()))));
+  clear_->setTitleColor(ink());
+  clear_->setLightInk(app_.usesDarkDesktopAppearance());
+  clear_->setCursor(Qt::PointingHandCursor);
   clear_->setToolTip(tr("Clear current module project"));
   clear_->setAccessibleName(tr("Clear current module project"));
-  connect(clear_, &QToolButton::clicked, this, &ModuleCreatorDraftView::requestClearProject);
+  connect(clear_, &QAbstractButton::clicked, this, &ModuleCreatorDraftView::requestClearProject);
   controls->addWidget(clear_);
   effort_ = new FittingComboBox(this);
   effort_->setObjectName(QStringLiteral("moduleCreatorEffort"));
   effort_->setAccessibleName(tr("Module Creator effort"));
   // AI Chat scrolls over the panel.
   keepWheelForScrolling(effort_);
-  effort_->setFont(scaledFont(10));
+  effort_->setFont(scaledFont(smallControlPoints));
   // It gives up width before the row leaves the card.
   effort_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   for (const auto level : offeredEfforts) effort_->addItem(title(level), static_cast<int>(level));
@@ -406,7 +415,7 @@ void ModuleCreatorDraftView::rebuildInstalled() {
     manage->setObjectName(QStringLiteral("manageModule"));
     manage->setText(tr("Manage"));
     manage->setPopupMode(QToolButton::InstantPopup);
-    manage->setFont(scaledFont(10));
+    manage->setFont(scaledFont(smallControlPoints));
     auto* menu = new QMenu(manage);
     const QUuid id = module.id;
     connect(menu->addAction(tr("Edit")), &QAction::triggered, this,

@@ -16,6 +16,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/kit/hover/ControlHover.h"
+
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -28,11 +30,23 @@ namespace Orvanta {
 
 class AppModel;
 class DesktopModuleTitle;
-class HoverButton;
 class ModuleCreatorCapabilitiesView;
 class ModuleCreatorDisclosure;
 class ModuleCreatorModel;
 class ModuleRecipeView;
+
+// A menu in the desktop's plain hover look: its title alone, no panel or
+// arrow; a click opens the menu under it.
+class ModuleCreatorMenuButton final : public HoverButton {
+  Q_OBJECT
+ public:
+  explicit ModuleCreatorMenuButton(QString title, QWidget* parent = nullptr);
+  QMenu* menu() const { return menu_; }
+  void setMenu(QMenu* menu) { menu_ = menu; }
+
+ private:
+  QMenu* menu_ = nullptr;
+};
 
 class ModuleCreatorDraftView : public QWidget {
   Q_OBJECT
@@ -46,7 +60,7 @@ class ModuleCreatorDraftView : public QWidget {
   QWidget* recoveryBanner() const { return banner_; }
   HoverButton* continueButton() const { return continue_; }
   ModuleCreatorCapabilitiesView* capabilities() const { return capabilities_; }
-  QToolButton* clearButton() const { return clear_; }
+  HoverButton* clearButton() const { return clear_; }
   // The "Local examples" menu: each entry loads a built-in recipe as the
   // draft without asking the assistant; the later ones then set a notice.
   struct LocalExample {
@@ -55,7 +69,7 @@ class ModuleCreatorDraftView : public QWidget {
     bool notice;
   };
   static const std::vector<LocalExample>& localExamples();
-  QToolButton* localExamplesButton() const { return examples_; }
+  ModuleCreatorMenuButton* localExamplesButton() const { return examples_; }
   QComboBox* effortPicker() const { return effort_; }
   QLabel* errorLabel() const { return error_; }
   QLabel* noticeLabel() const { return notice_; }
@@ -95,8 +109,8 @@ class ModuleCreatorDraftView : public QWidget {
   QWidget* banner_;
   HoverButton* continue_;
   ModuleCreatorCapabilitiesView* capabilities_;
-  QToolButton* examples_;
-  QToolButton* clear_;
+  ModuleCreatorMenuButton* examples_;
+  HoverButton* clear_;
   QComboBox* effort_;
   QLabel* error_;
   QLabel* notice_;
