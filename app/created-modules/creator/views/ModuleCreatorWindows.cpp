@@ -36,6 +36,7 @@ constexpr double workspaceInkOpacity = 0.76;
 constexpr double translucentSurface = 0.86;
 constexpr int helpWidth = 310;
 constexpr int helpPadding = 20;
+constexpr double helpEdgeOpacity = 0.25;
 // The popover's name in the headline style, its summary and button in the body's.
 constexpr double helpHeadlinePoints = 13;
 constexpr double helpBodyPoints = 13;
@@ -337,12 +338,13 @@ void CreatedModuleWorkspace::buildHelp() {
   // or Escape closes it (eventFilter).
   help_ = new QFrame(this, Qt::Tool | Qt::FramelessWindowHint);
   help_->setObjectName(QStringLiteral("workspaceGettingStarted"));
-  help_->setFrameShape(QFrame::StyledPanel);
-  // The window's palette: its surface under the workspace's ink.
+  // The window's palette: its surface under the workspace's ink, inside a
+  // faint edge of the ink, so that it stands apart from the window under it.
+  help_->setFrameStyle(QFrame::Box | QFrame::Plain);
   const QColor ink = withAlpha(palette.ink, workspaceInkOpacity);
   QPalette colours = help_->palette();
   colours.setColor(QPalette::Window, palette.surface);
-  colours.setColor(QPalette::WindowText, ink);
+  colours.setColor(QPalette::WindowText, withAlpha(palette.ink, helpEdgeOpacity));
   help_->setPalette(colours);
   help_->setAutoFillBackground(true);
   help_->installEventFilter(this);
