@@ -665,7 +665,8 @@ void installModuleEngineViews() {
         ModuleNativeViewOptions options;
         options.title = c.component.title;
         options.compact = c.compact;
-        options.enabled = c.interactive;
+        // Only an installed module's engine may be operated.
+        options.enabled = c.interactive && c.installed();
         options.accent = c.accent;
         options.ink = c.ink;
         options.fontScale = c.fontScale;
@@ -679,7 +680,7 @@ void installModuleEngineViews() {
       },
       [](const HostedComponentContext& c, QWidget* made) {
         if (auto* view = qobject_cast<ModuleNativeView*>(made)) {
-          view->setInteractive(c.interactive);
+          view->setInteractive(c.interactive && c.installed());
           view->setColours(c.accent, c.ink);
           view->setFontScale(c.fontScale);
         }
