@@ -1272,14 +1272,13 @@ void DesktopAIChatModuleView::rebuildMessages() {
     thinkingRow_ = addRow(tr("Thinking\u2026"), QStringLiteral("aiChatThinkingRow"), false);
   }
   // The creator's draft card follows its conversation.
-  const bool keepsDraftCard = creatorMode && installedDraftView() && draftCardGeneration_ == appearanceGeneration_;
+  const bool keepsDraftCard = creatorMode && installedDraftView();
   if (draftCard_ && !keepsDraftCard) {
     discard(draftCard_);
     draftCard_ = nullptr;
   }
   if (creatorMode && installedDraftView() && !draftCard_) {
     draftCard_ = installedDraftView()(model_, *creator_, list_);
-    draftCardGeneration_ = appearanceGeneration_;
     if (draftCard_) draftCard_->setObjectName(QStringLiteral("moduleCreatorDraftCard"));
   }
   if (creatorMode && draftCard_) listLayout_->addWidget(draftCard_);

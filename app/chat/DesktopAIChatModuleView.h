@@ -233,9 +233,8 @@ class DesktopAIChatModuleView : public QWidget {
   QVBoxLayout* listLayout_ = nullptr;
   QWidget* thinkingRow_ = nullptr;
   // The creator's draft panel lives across the list's rebuilds (a draft in
-  // play, an open group or confirmation stay); a new appearance makes it anew.
+  // play, an open group or confirmation stay); it takes a new appearance itself.
   QPointer<QWidget> draftCard_;
-  int draftCardGeneration_ = -1;
   QWidget* errorRow_ = nullptr;
   QLabel* errorIcon_ = nullptr;
   QLabel* errorLabel_ = nullptr;

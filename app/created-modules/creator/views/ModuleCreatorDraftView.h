@@ -7,6 +7,8 @@
 // each control starts one creator operation in a task of its own and the
 // rows follow the creator's observable state.
 // Owner: the chat's module view. Thread: main thread only.
+#include <QPointer>
+#include <QFont>
 #include <QUuid>
 #include <QWidget>
 
@@ -95,6 +97,24 @@ class ModuleCreatorDraftView : public QWidget {
   void installDraft();
 
  private:
+  // Which ink a recorded text takes at each new appearance; own: its own.
+  enum class TextInk { own, primary, secondary };
+  struct StyledText {
+    QPointer<QWidget> widget;
+    double points;
+    QFont::Weight weight;
+    TextInk ink;
+  };
+  // Sizes `widget` at `points` of the text size (and inks it) now and at
+  // each change of the appearance or text size.
+  void styled(QWidget& widget, double points, TextInk ink = TextInk::own, QFont::Weight weight = QFont::Normal);
+  QLabel* styledText(const QString& text, double points, TextInk ink, QWidget* parent, bool selectable = false,
+                     QFont::Weight weight = QFont::Normal);
+  void applyStyle(const StyledText& styled) const;
+  void drawPassedSymbol();
+  // A new appearance, text size or theme colour, taken in place: a draft in
+  // play, an open confirmation and an opened group stay.
+  void restyle();
   void refresh();
   void rebuildDraft();
   void rebuildInstalled();
@@ -121,6 +141,7 @@ class ModuleCreatorDraftView : public QWidget {
   QVBoxLayout* previewSlot_;
   QPushButton* test_;
   QWidget* passed_;
+  QLabel* passedSymbol_;
   ModuleCreatorDisclosure* diagnostic_;
   QLabel* diagnosticSummary_;
   QPushButton* repair_;
@@ -140,6 +161,7 @@ class ModuleCreatorDraftView : public QWidget {
   QMessageBox* clearConfirmation_ = nullptr;
   QMessageBox* removeConfirmation_ = nullptr;
   std::optional<QUuid> removeID_;
+  std::vector<StyledText> styledTexts_;
 };
 
 }  // namespace Orvanta

@@ -2118,9 +2118,9 @@ TEST_F(ChatModuleViewTest, TheDraftCardFitsTheDockedListAtEveryTextSize) {
   }
 }
 
-// The creator's draft panel lives as long as it is shown: a new message and a
-// request's start and end keep it, with the confirmation it has open, while a
-// new appearance builds it anew.
+// The creator's draft panel lives as long as it is shown: a new message, a
+// request's start and end and a new appearance keep it, with the
+// confirmation it has open.
 TEST_F(ChatModuleViewTest, TheDraftCardOutlivesTheConversationsChanges) {
   registerModuleCreatorDraftView(makeModuleCreatorDraftView);
   const auto restore = qScopeGuard([] { registerModuleCreatorDraftView({}); });
@@ -2145,10 +2145,13 @@ TEST_F(ChatModuleViewTest, TheDraftCardOutlivesTheConversationsChanges) {
   EXPECT_TRUE(shown->clearConfirmation()) << "the open confirmation went with a rebuilt panel";
   EXPECT_EQ(view->findChildren<ModuleCreatorDraftView*>().size(), 1);
 
-  shown->clearConfirmation()->reject();
   model().setUsesDarkDesktopAppearance(!model().usesDarkDesktopAppearance());
-  ASSERT_TRUE(waitUntil([&] { return card() && card() != shown.data() && card()->isVisible(); }));
-  EXPECT_EQ(view->findChildren<ModuleCreatorDraftView*>(QStringLiteral("moduleCreatorDraftCard")).size(), 1);
+  model().setAppFontSize(AppFontSize::extraLarge);
+  settle();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(card(), shown.data());
+  EXPECT_TRUE(shown->clearConfirmation());
+  shown->clearConfirmation()->reject();
 }
 
 TEST_F(ChatModuleViewTest, AWideGeneratedImageFitsItsBubbleWithRoundedCornersAndItsButtonTakesTheHoverLook) {

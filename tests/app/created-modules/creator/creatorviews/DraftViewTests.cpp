@@ -26,6 +26,7 @@
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/support/FreshViewComparison.h"
 #include "app/support/PointerHover.h"
 #include "app/support/WheelOverControl.h"
 
@@ -135,8 +136,7 @@ TEST_F(DraftPanel, TheControlRowIsAtTheSmallControlSizeInTheHoverLook) {
       SCOPED_TRACE(static_cast<int>(size) * 10 + dark);
       model().setAppFontSize(size);
       model().setUsesDarkDesktopAppearance(dark);
-      // The chat builds the panel anew for a new appearance.
-      panel = std::make_unique<ModuleCreatorDraftView>(model(), *creator_);
+      // Switched while shown.
       auto& shown = *panel;
       settle();
       // 11 layout points are 11 pixels at 96 dpi: Qt's points are 3/4 of them.
@@ -167,6 +167,31 @@ TEST_F(DraftPanel, TheControlRowIsAtTheSmallControlSizeInTheHoverLook) {
       EXPECT_EQ(shown.clearButton()->accessibleName(), QStringLiteral("Clear current module project"));
     }
   }
+}
+
+// Switched while shown (appearance, text size), the panel looks as one built
+// in that state, and what it holds stays: the opened "What can I create?"
+// group and an open confirmation.
+TEST_F(DraftPanel, ASwitchedPanelLooksAsOneBuiltFreshAndKeepsItsState) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.draft = sampleRecipe(1);
+  auto& creator = creatorWith(document);
+  creator.setLocalTest(ModuleLocalTestReport{});
+  OrvantaTest::expectSwitchedAsBuiltFresh(
+      model(), [&](QWidget& host) { return new ModuleCreatorDraftView(model(), creator, &host); }, QSize(360, 1400));
+
+  panel = std::make_unique<ModuleCreatorDraftView>(model(), creator);
+  QPointer<ModuleCreatorDraftView> kept = panel.get();
+  kept->capabilities()->setExpanded(true);
+  kept->requestClearProject();
+  model().setUsesDarkDesktopAppearance(!model().usesDarkDesktopAppearance());
+  model().setAppFontSize(AppFontSize::large);
+  settle();
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->capabilities()->isExpanded());
+  ASSERT_TRUE(kept->clearConfirmation());
+  kept->clearConfirmation()->reject();
 }
 
 TEST_F(DraftPanel, SafeModeShowsTheBannerAndHidesTheDraft) {
