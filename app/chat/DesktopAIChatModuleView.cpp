@@ -1146,7 +1146,7 @@ void DesktopAIChatModuleView::rebuildMessages() {
   // only its own row.
   QHash<QString, QWidget*> previousRows;
   while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
+    if (QWidget* widget = item->widget(); widget && widget != draftCard_) {
       const QString key = widget->property(messageRowKeyProperty).toString();
       if (!key.isEmpty() && !previousRows.contains(key)) {
         previousRows.insert(key, widget);
@@ -1272,12 +1272,16 @@ void DesktopAIChatModuleView::rebuildMessages() {
     thinkingRow_ = addRow(tr("Thinking\u2026"), QStringLiteral("aiChatThinkingRow"), false);
   }
   // The creator's draft card follows its conversation.
-  if (creatorMode && installedDraftView()) {
-    if (QWidget* card = installedDraftView()(model_, *creator_, list_)) {
-      card->setObjectName(QStringLiteral("moduleCreatorDraftCard"));
-      listLayout_->addWidget(card);
-    }
+  const bool keepsDraftCard = creatorMode && installedDraftView();
+  if (draftCard_ && !keepsDraftCard) {
+    discard(draftCard_);
+    draftCard_ = nullptr;
   }
+  if (creatorMode && installedDraftView() && !draftCard_) {
+    draftCard_ = installedDraftView()(model_, *creator_, list_);
+    if (draftCard_) draftCard_->setObjectName(QStringLiteral("moduleCreatorDraftCard"));
+  }
+  if (creatorMode && draftCard_) listLayout_->addWidget(draftCard_);
   for (QWidget* unused : std::as_const(previousRows)) discard(unused);
   listLayout_->addStretch(1);
   followConversation();

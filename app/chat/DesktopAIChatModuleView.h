@@ -232,6 +232,9 @@ class DesktopAIChatModuleView : public QWidget {
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   QWidget* thinkingRow_ = nullptr;
+  // The creator's draft panel lives across the list's rebuilds (a draft in
+  // play, an open group or confirmation stay); it takes a new appearance itself.
+  QPointer<QWidget> draftCard_;
   QWidget* errorRow_ = nullptr;
   QLabel* errorIcon_ = nullptr;
   QLabel* errorLabel_ = nullptr;

@@ -28,6 +28,8 @@
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyCanvas.h"
 #include "app/games/rally-views/RallyWorkspace.h"
@@ -156,16 +158,23 @@ QSize ModuleNativeNote::sizeHint() const {
 
 QSize ModuleNativeNote::minimumSizeHint() const { return sizeHint(); }
 
+void ModuleNativeNote::setColours(const QColor& accent, const QColor& ink) {
+  if (accent_ == accent && ink_ == ink) return;
+  accent_ = accent;
+  ink_ = ink;
+  update();
+}
+
 // The held key lights in the accent colour; at rest it is a faint tile.
 void ModuleNativeNote::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor fill = down_ ? palette().color(QPalette::Highlight) : palette().color(QPalette::PlaceholderText);
-  fill.setAlphaF(down_ ? 0.3F : 0.1F);
+  const QColor fill = down_ ? withAlpha(accent_, 0.3) : withAlpha(ink_, moduleSecondaryInkOpacity * 0.1);
   painter.setPen(Qt::NoPen);
   painter.setBrush(fill);
   painter.drawRoundedRect(QRectF(rect()), 4, 4);
-  QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+  // Dimmed as the desktop's controls are while the engine is off.
+  const QColor ink = isEnabled() ? ink_ : withAlpha(ink_, ink_.alphaF() * HoverButton::disabledOpacity);
   painter.setPen(ink);
   painter.drawText(rect().adjusted(notePadding, notePadding, -notePadding, -notePadding), Qt::AlignCenter, text());
 }
@@ -349,6 +358,23 @@ void ModuleNativeView::sizeText(QWidget* text, double points) {
   sizedTexts_.emplace_back(text, points);
 }
 
+void ModuleNativeView::makeSecondary(QLabel* text) {
+  secondaryTexts_.emplace_back(text);
+  paintInk();
+}
+
+void ModuleNativeView::paintInk() {
+  const QColor secondary = withAlpha(options_.ink, moduleSecondaryInkOpacity);
+  for (const auto& text : secondaryTexts_) {
+    if (!text) continue;
+    QPalette colours = text->palette();
+    colours.setColor(QPalette::WindowText, secondary);
+    text->setPalette(colours);
+  }
+  for (auto* key : keys_) key->setColours(options_.accent, options_.ink);
+  for (auto* key : noteButtons_) key->setColours(options_.accent, options_.ink);
+}
+
 void ModuleNativeView::buildSummary(QVBoxLayout* column) {
   column->setSpacing(6);
   const bool racing = definition_.kind == "racing";
@@ -370,8 +396,9 @@ void ModuleNativeView::buildSummary(QVBoxLayout* column) {
   sizeText(headline, 11);
   column->addWidget(headline);
   auto* summary = new SummaryLine(moduleNativeSummaryLine(definition_), this);
+  summary->setObjectName(QStringLiteral("nativeSummaryLine"));
   sizeText(summary, 10);
-  summary->setEnabled(false);
+  makeSecondary(summary);
   column->addWidget(summary);
   for (const auto& control : definition_.controls) {
     auto* label = new QLabel(text(control.label), this);
@@ -429,6 +456,7 @@ void ModuleNativeView::buildExpanded(QVBoxLayout* column) {
     }
     row->addStretch(1);
     column->addLayout(row);
+    paintInk();
   }
   if (auto* behavior = runtime_->behavior()) {
     ModuleProgramViewOptions program;
@@ -464,7 +492,7 @@ void ModuleNativeView::buildExpanded(QVBoxLayout* column) {
   sizeText(notice_, 11);
   notice_->setTextFormat(Qt::PlainText);
   notice_->setWordWrap(true);
-  notice_->setEnabled(false);
+  makeSecondary(notice_);
   column->addWidget(notice_);
   connect(runtime_.get(), &ModuleNativeLive::changed, this, &ModuleNativeView::refresh);
   refresh();
@@ -530,6 +558,7 @@ void ModuleNativeView::rebuildInstrument() {
   }
   row->addStretch(1);
   section->addWidget(keys);
+  paintInk();
   auto* editor = new SynthInstrumentEditor(*synthesizer, instrument_);
   // The effect drawings stand still while the desktop's animations are off.
   followSynthReducedMotion(*editor, [editor](bool reduces) { editor->setReducesMotion(reduces); });
@@ -595,6 +624,7 @@ void ModuleNativeView::setColours(const QColor& accent, const QColor& ink) {
   QPalette inked = palette();
   inked.setColor(QPalette::WindowText, ink);
   setPalette(inked);
+  paintInk();
   if (auto* program = qobject_cast<ModuleProgramView*>(program_)) program->setColours(accent, ink, ink.lightnessF() >= 0.5);
 }
 
@@ -635,7 +665,8 @@ void installModuleEngineViews() {
         ModuleNativeViewOptions options;
         options.title = c.component.title;
         options.compact = c.compact;
-        options.enabled = c.interactive;
+        // Only an installed module's engine may be operated.
+        options.enabled = c.interactive && c.installed();
         options.accent = c.accent;
         options.ink = c.ink;
         options.fontScale = c.fontScale;
@@ -649,7 +680,7 @@ void installModuleEngineViews() {
       },
       [](const HostedComponentContext& c, QWidget* made) {
         if (auto* view = qobject_cast<ModuleNativeView*>(made)) {
-          view->setInteractive(c.interactive);
+          view->setInteractive(c.interactive && c.installed());
           view->setColours(c.accent, c.ink);
           view->setFontScale(c.fontScale);
         }

@@ -55,6 +55,9 @@ class ModuleNativeNote final : public QPushButton {
   bool isDown() const { return down_; }
   // The lettering is 11 points times the text size's factor.
   void setFontScale(double scale);
+  // Held, the key lights in the accent; at rest it is a faint tile of the
+  // secondary ink, lettered in the ink (dimmed while the engine is off).
+  void setColours(const QColor& accent, const QColor& ink);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -71,6 +74,8 @@ class ModuleNativeNote final : public QPushButton {
   int note_;
   std::shared_ptr<ModuleNativeLive> runtime_;
   bool down_ = false;
+  QColor accent_ = QColor(10, 132, 255);
+  QColor ink_ = Qt::white;
 };
 
 // The invisible companion of the expanded view: deactivates the engine when
@@ -176,6 +181,10 @@ class ModuleNativeView final : public QWidget {
   void refresh();
   // Sets `text` at `points` times the text size's factor, and keeps it so.
   void sizeText(QWidget* text, double points);
+  // A secondary text: the ink at the secondary strength, whatever ink comes.
+  void makeSecondary(QLabel* text);
+  // The secondary texts and the note keys in the current accent and ink.
+  void paintInk();
 
   ModuleNativeEngine definition_;
   std::shared_ptr<ModuleNativeLive> runtime_;
@@ -195,6 +204,7 @@ class ModuleNativeView final : public QWidget {
   QLabel* notice_ = nullptr;
   bool refreshing_ = false;
   std::vector<std::pair<QPointer<QWidget>, double>> sizedTexts_;
+  std::vector<QPointer<QLabel>> secondaryTexts_;
 };
 
 // Registers the view as the recipe preview's native-engine section.

@@ -1,5 +1,6 @@
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -23,6 +24,8 @@ namespace Orvanta {
 ModuleCreatorModel* createdModuleCreator(const AppModel& model) {
   return dynamic_cast<ModuleCreatorModel*>(model.moduleCreator());
 }
+
+QColor createdModuleAccent() { return QApplication::palette().color(QPalette::Highlight); }
 
 void applyCreatedModulePreviewAction(AppModel& model, const QUuid& moduleID, const QString& componentID,
                                      const std::optional<QString>& itemID, double value) {
@@ -54,6 +57,7 @@ CreatedModuleCard::CreatedModuleCard(AppModel& model, CreatedModule module, QWid
   ModuleRecipeViewOptions options;
   options.compact = true;
   options.interactive = model_.moduleCreator() && model_.moduleCreator()->isAvailable();
+  options.accent = createdModuleAccent();
   options.crawlerApp = &model_;
   options.installedModuleID = module_.id;
   options.action = [model = &model_, id = module_.id](const QString& componentID, const std::optional<QString>& itemID,
@@ -99,6 +103,7 @@ void CreatedModuleCard::applyAppearance() {
   title_->setAppearance(palette, model_.appFontSize());
   expand_->update(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expand module"), palette.ink, dark);
   preview_->setInk(palette.ink);
+  preview_->setAccent(createdModuleAccent());
   preview_->setFontScale(scale(model_.appFontSize()));
   setFixedHeight(static_cast<int>(cardHeight * std::max(scale(model_.appFontSize()), 1.0)));
   update();

@@ -6,6 +6,7 @@
 // (hosted sections and their runtimes stay). Expand opens the one workspace
 // window.
 // Owner: the dashboard. Thread: main thread only.
+#include <QColor>
 #include <QFrame>
 
 #include "app/interfaces/created-modules/CreatedModule.h"
@@ -21,6 +22,10 @@ class ModuleCreatorModel;
 
 // The creator model behind the application model's library, when it is one.
 ModuleCreatorModel* createdModuleCreator(const AppModel& model);
+
+// The system accent colour the card's and the window's previews take (the
+// desktop's own, not the app's theme; programs inside still take the theme).
+QColor createdModuleAccent();
 
 // A counter step or checklist click in a preview of an installed module,
 // saved through the creator in a task of its own; dropped by the creator

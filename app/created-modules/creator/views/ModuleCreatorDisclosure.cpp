@@ -102,23 +102,27 @@ ModuleCreatorDisclosure::ModuleCreatorDisclosure(const QString& title, const QFo
   layout->setSpacing(0);
   header_->setObjectName(QStringLiteral("disclosureHeader"));
   header_->setText(title);
-  header_->setFont(font);
   header_->setAutoRaise(true);
   header_->setCheckable(true);
   header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   header_->setArrowType(Qt::RightArrow);
   header_->setAccessibleName(title);
-  // The style draws the arrow in the window text, the title in the button text.
-  QPalette colours = header_->palette();
-  colours.setColor(QPalette::ButtonText, ink);
-  colours.setColor(QPalette::WindowText, ink);
-  header_->setPalette(colours);
+  setHeaderStyle(font, ink);
   layout->addWidget(header_, 0, Qt::AlignLeft);
   contentLayout_ = new QVBoxLayout(content_);
   contentLayout_->setContentsMargins(14, 0, 0, 0);
   content_->setVisible(false);
   layout->addWidget(content_);
   connect(header_, &QToolButton::toggled, this, &ModuleCreatorDisclosure::setExpanded);
+}
+
+void ModuleCreatorDisclosure::setHeaderStyle(const QFont& font, const QColor& ink) {
+  header_->setFont(font);
+  // The style draws the arrow in the window text, the title in the button text.
+  QPalette colours = header_->palette();
+  colours.setColor(QPalette::ButtonText, ink);
+  colours.setColor(QPalette::WindowText, ink);
+  header_->setPalette(colours);
 }
 
 bool ModuleCreatorDisclosure::isExpanded() const { return header_->isChecked(); }

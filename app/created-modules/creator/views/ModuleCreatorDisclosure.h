@@ -43,6 +43,8 @@ class ModuleCreatorDisclosure : public QWidget {
   ModuleCreatorDisclosure(const QString& title, const QFont& font, const QColor& ink, QWidget* parent = nullptr);
   bool isExpanded() const;
   void setExpanded(bool expanded);
+  // The header's font and ink, for a new appearance or text size.
+  void setHeaderStyle(const QFont& font, const QColor& ink);
   QToolButton* header() const { return header_; }
   QWidget* content() const { return content_; }
   QVBoxLayout* contentLayout() const { return contentLayout_; }

@@ -1,6 +1,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QStyleOptionComboBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/assistant/providers/AIProvider.h"
@@ -39,6 +41,8 @@ constexpr double draftSecondaryOpacity = 0.5;
 // The platform's regular and small control sizes.
 constexpr double buttonPoints = 13;
 constexpr double smallControlPoints = 11;
+// The trash symbol at the body text's size, in its 28-point frame.
+constexpr double clearSymbolPoints = 15;
 constexpr AIReasoningLevel offeredEfforts[] = {AIReasoningLevel::low, AIReasoningLevel::medium,
                                                AIReasoningLevel::high, AIReasoningLevel::xhigh};
 
@@ -82,6 +86,12 @@ class FittingComboBox final : public QComboBox {
 
 }  // namespace
 
+ModuleCreatorMenuButton::ModuleCreatorMenuButton(QString title, QWidget* parent) : HoverButton(std::move(title), parent) {
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (menu_) menu_->popup(mapToGlobal(rect().bottomLeft()));
+  });
+}
+
 QString ModuleCreatorDraftView::installedNotice() {
   return tr("Saved locally. The module appears at the bottom of the right desktop stack.");
 }
@@ -114,25 +124,25 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
 
   QVBoxLayout* column = nullptr;
   introduction_ = draftColumn(this, 12, &column);
-  column->addWidget(plainTextLabel(
+  column->addWidget(styledText(
       tr("Describe what your module should do, or start with a local example. Creator combines Orvanta’s supported "
          "controls, data connections and procedural graphics. See what can be created below."),
-      scaledFont(11), ink(), introduction_));
-  column->addWidget(plainTextLabel(
+      11, TextInk::primary, introduction_));
+  column->addWidget(styledText(
       tr("Your description and the current draft are sent to the selected AI provider. Never enter API keys or "
          "other sensitive data. A failed request is not retried automatically."),
-      scaledFont(10), secondaryInk(), introduction_));
+      10, TextInk::secondary, introduction_));
   layout_->addWidget(introduction_);
 
   banner_ = draftColumn(this, 8, &column);
-  column->addWidget(plainTextLabel(tr("A module may have had trouble opening. Continue with your saved modules "
+  column->addWidget(styledText(tr("A module may have had trouble opening. Continue with your saved modules "
                                       "turned off, then turn them on individually or add something new."),
-                                   scaledFont(11), ink(), banner_));
+                                   11, TextInk::primary, banner_));
   // The prominent bordered button in the desktop's hover look.
   continue_ = new HoverButton(tr("Continue with modules off"), banner_);
   continue_->setObjectName(QStringLiteral("continueWithModulesOff"));
   continue_->setAccessibleName(tr("Continue with modules off"));
-  continue_->setFont(scaledFont(buttonPoints));
+  styled(*continue_, buttonPoints);
   continue_->setGround(appThemeColor(app_), 6);
   continue_->setTitleColor(Qt::white);
   continue_->setHoverColor(Qt::white);
@@ -148,19 +158,14 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   auto* controls = new QHBoxLayout;
   // The row's own default spacing, not the panel's 12 between rows.
   controls->setSpacing(6);
-  examples_ = new QToolButton(this);
+  // The borderless menu in the desktop controls' hover look, at the small control size.
+  examples_ = new ModuleCreatorMenuButton(tr("Local examples"), this);
   examples_->setObjectName(QStringLiteral("localExamples"));
-  examples_->setText(tr("Local examples"));
-  examples_->setAutoRaise(true);
-  examples_->setFont(scaledFont(10));
-  examples_->setPopupMode(QToolButton::InstantPopup);
-  examples_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  // Its title in the panel's ink, as the trash and the effort's title beside it.
-  QPalette examplesColours = examples_->palette();
-  for (const auto role : {QPalette::ButtonText, QPalette::WindowText}) examplesColours.setColor(role, ink());
-  examples_->setPalette(examplesColours);
-  // Borderless: the style's menu arrow would sit over the label.
-  hideMenuArrow(*examples_);
+  examples_->setAccessibleName(tr("Local examples"));
+  styled(*examples_, smallControlPoints);
+  examples_->setTitleColor(ink());
+  examples_->setLightInk(app_.usesDarkDesktopAppearance());
+  examples_->setContentPadding(4, 3);
   auto* examplesMenu = new QMenu(examples_);
   for (const auto& example : localExamples()) {
     connect(examplesMenu->addAction(tr(example.title)), &QAction::triggered, this, [this, &example] {
@@ -175,21 +180,26 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   examples_->setMenu(examplesMenu);
   controls->addWidget(examples_);
   controls->addStretch(1);
-  clear_ = new QToolButton(this);
+  // A plain button: its symbol alone, white or black under the pointer.
+  clear_ = new HoverButton(QString(), this);
   clear_->setObjectName(QStringLiteral("clearProject"));
-  clear_->setAutoRaise(true);
   clear_->setFixedSize(28, 28);
-  clear_->setIcon(symbolIcon(QStringLiteral("trash"), ink()));
+  clear_->setCentersContent(true);
+  clear_->setLeadingSymbol(QStringLiteral("trash"));
+  clear_->setSymbolSize(static_cast<int>(std::lround(clearSymbolPoints * scale(app_.appFontSize()))));
+  clear_->setTitleColor(ink());
+  clear_->setLightInk(app_.usesDarkDesktopAppearance());
+  clear_->setCursor(Qt::PointingHandCursor);
   clear_->setToolTip(tr("Clear current module project"));
   clear_->setAccessibleName(tr("Clear current module project"));
-  connect(clear_, &QToolButton::clicked, this, &ModuleCreatorDraftView::requestClearProject);
+  connect(clear_, &QAbstractButton::clicked, this, &ModuleCreatorDraftView::requestClearProject);
   controls->addWidget(clear_);
   effort_ = new FittingComboBox(this);
   effort_->setObjectName(QStringLiteral("moduleCreatorEffort"));
   effort_->setAccessibleName(tr("Module Creator effort"));
   // AI Chat scrolls over the panel.
   keepWheelForScrolling(effort_);
-  effort_->setFont(scaledFont(10));
+  styled(*effort_, smallControlPoints);
   // It gives up width before the row leaves the card.
   effort_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   for (const auto level : offeredEfforts) effort_->addItem(title(level), static_cast<int>(level));
@@ -201,7 +211,7 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
     app_.setModuleCreatorReasoningLevel(static_cast<AIReasoningLevel>(effort_->itemData(index).toInt()));
   });
   connect(&app_, &AppModel::moduleCreatorReasoningLevelChanged, this, showEffort);
-  auto* effortTitle = plainTextLabel(tr("Module Creator effort"), scaledFont(smallControlPoints), ink(), this);
+  auto* effortTitle = styledText(tr("Module Creator effort"), smallControlPoints, TextInk::primary, this);
   effortTitle->setObjectName(QStringLiteral("moduleCreatorEffortTitle"));
   // It wraps, so that the row fits the narrowest card at every text size.
   effortTitle->setWordWrap(true);
@@ -212,10 +222,11 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   controls->addWidget(effort_);
   layout_->addLayout(controls);
 
-  error_ = plainTextLabel(QString(), scaledFont(11), Qt::red, this, true);
+  error_ = styledText(QString(), 11, TextInk::own, this, true);
+  setInkColour(*error_, Qt::red);
   error_->setObjectName(QStringLiteral("creatorError"));
   layout_->addWidget(error_);
-  notice_ = plainTextLabel(QString(), scaledFont(11), ink(), this, true);
+  notice_ = styledText(QString(), 11, TextInk::primary, this, true);
   notice_->setObjectName(QStringLiteral("creatorNotice"));
   layout_->addWidget(notice_);
 
@@ -223,14 +234,13 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   column->addWidget(draftDivider(draftSection_));
   draftTitleSlot_ = new QVBoxLayout;
   column->addLayout(draftTitleSlot_);
-  column->addWidget(plainTextLabel(tr("Preview · local data · no network access"), scaledFont(10), secondaryInk(),
-                                   draftSection_));
+  column->addWidget(styledText(tr("Preview · local data · no network access"), 10, TextInk::secondary, draftSection_));
   previewSlot_ = new QVBoxLayout;
   column->addLayout(previewSlot_);
   auto* checkRow = new QHBoxLayout;
   test_ = new QPushButton(draftSection_);
   test_->setObjectName(QStringLiteral("testLocally"));
-  test_->setFont(scaledFont(buttonPoints));
+  styled(*test_, buttonPoints);
   connect(test_, &QPushButton::clicked, this, [this] { startCreatorOperation(creator_.checkDraftLocally()); });
   checkRow->addWidget(test_);
   passed_ = new QWidget(draftSection_);
@@ -238,15 +248,12 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   auto* passedRow = new QHBoxLayout(passed_);
   passedRow->setContentsMargins(0, 0, 0, 0);
   passedRow->setSpacing(4);
-  const QFont passedFont = scaledFont(10);
-  const int passedSymbolSize = QFontMetrics(passedFont).height();
-  auto* passedSymbol = new QLabel(passed_);
-  passedSymbol->setObjectName(QStringLiteral("checksPassedSymbol"));
-  passedSymbol->setProperty("symbolName", QStringLiteral("checkmark.circle"));
-  passedSymbol->setPixmap(
-      symbolIcon(QStringLiteral("checkmark.circle"), ink(), passedSymbolSize).pixmap(passedSymbolSize, passedSymbolSize));
-  passedRow->addWidget(passedSymbol);
-  auto* passedText = plainTextLabel(tr("Checks passed"), passedFont, ink(), passed_);
+  passedSymbol_ = new QLabel(passed_);
+  passedSymbol_->setObjectName(QStringLiteral("checksPassedSymbol"));
+  passedSymbol_->setProperty("symbolName", QStringLiteral("checkmark.circle"));
+  drawPassedSymbol();
+  passedRow->addWidget(passedSymbol_);
+  auto* passedText = styledText(tr("Checks passed"), 10, TextInk::primary, passed_);
   passedText->setWordWrap(false);
   passedRow->addWidget(passedText);
   passed_->setAccessibleName(tr("Checks passed"));
@@ -255,28 +262,28 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   column->addLayout(checkRow);
   diagnostic_ = new ModuleCreatorDisclosure(tr("Local diagnostic"), scaledFont(11), ink(), draftSection_);
   diagnostic_->setObjectName(QStringLiteral("localDiagnostic"));
-  diagnosticSummary_ = plainTextLabel(QString(), scaledFont(10), ink(), diagnostic_->content(), true);
+  diagnosticSummary_ = styledText(QString(), 10, TextInk::primary, diagnostic_->content(), true);
   diagnostic_->contentLayout()->addWidget(diagnosticSummary_);
   repair_ = new QPushButton(tr("Prepare repair in AI Chat"), diagnostic_->content());
   repair_->setObjectName(QStringLiteral("prepareRepair"));
-  repair_->setFont(scaledFont(buttonPoints));
+  styled(*repair_, buttonPoints);
   connect(repair_, &QPushButton::clicked, this, [this] { startCreatorOperation(creator_.prepareRepair()); });
   diagnostic_->contentLayout()->addWidget(repair_, 0, Qt::AlignLeft);
   diagnostic_->contentLayout()->addWidget(
-      plainTextLabel(tr("Only this diagnostic and the recipe are prepared in the chat; you review them before "
+      styledText(tr("Only this diagnostic and the recipe are prepared in the chat; you review them before "
                         "sending."),
-                     scaledFont(10), ink(), diagnostic_->content()));
+                     10, TextInk::primary, diagnostic_->content()));
   column->addWidget(diagnostic_);
   install_ = new QPushButton(draftSection_);
   install_->setObjectName(QStringLiteral("installDraft"));
-  install_->setFont(scaledFont(buttonPoints));
+  styled(*install_, buttonPoints);
   connect(install_, &QPushButton::clicked, this, &ModuleCreatorDraftView::installDraft);
   column->addWidget(install_, 0, Qt::AlignLeft);
   layout_->addWidget(draftSection_);
 
   installedSection_ = draftColumn(this, 12, &column);
   column->addWidget(draftDivider(installedSection_));
-  column->addWidget(plainTextLabel(tr("Installed modules"), scaledFont(12, QFont::DemiBold), ink(), installedSection_));
+  column->addWidget(styledText(tr("Installed modules"), 12, TextInk::primary, installedSection_, false, QFont::DemiBold));
   installedRows_ = new QVBoxLayout;
   installedRows_->setSpacing(12);
   column->addLayout(installedRows_);
@@ -297,6 +304,9 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
                       &ModuleCreatorModel::isTestingChanged, &ModuleCreatorModel::errorChanged,
                       &ModuleCreatorModel::noticeChanged, &ModuleCreatorModel::localTestChanged})
     connect(&creator_, signal, this, &ModuleCreatorDraftView::refresh);
+  for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged,
+                      &AppModel::tessarineThemeColorChanged})
+    connect(&app_, signal, this, &ModuleCreatorDraftView::restyle);
   rebuildDraft();
   rebuildInstalled();
   refresh();
@@ -318,6 +328,64 @@ QColor ModuleCreatorDraftView::ink() const {
 QColor ModuleCreatorDraftView::secondaryInk() const {
   return withAlpha(DesktopDashboardPalette::forDarkAppearance(app_.usesDarkDesktopAppearance()).ink,
                    draftSecondaryOpacity);
+}
+
+void ModuleCreatorDraftView::styled(QWidget& widget, double points, TextInk ink, QFont::Weight weight) {
+  styledTexts_.push_back({&widget, points, weight, ink});
+  applyStyle(styledTexts_.back());
+}
+
+QLabel* ModuleCreatorDraftView::styledText(const QString& text, double points, TextInk ink, QWidget* parent,
+                                           bool selectable, QFont::Weight weight) {
+  QLabel* label = plainTextLabel(text, QFont(), QColor(), parent, selectable);
+  styled(*label, points, ink, weight);
+  return label;
+}
+
+void ModuleCreatorDraftView::applyStyle(const StyledText& styled) const {
+  styled.widget->setFont(scaledFont(styled.points, styled.weight));
+  if (styled.ink != TextInk::own) {
+    QPalette colours = styled.widget->palette();
+    colours.setColor(QPalette::WindowText, styled.ink == TextInk::primary ? ink() : secondaryInk());
+    styled.widget->setPalette(colours);
+  }
+}
+
+void ModuleCreatorDraftView::drawPassedSymbol() {
+  const int side = QFontMetrics(scaledFont(10)).height();
+  passedSymbol_->setPixmap(symbolIcon(QStringLiteral("checkmark.circle"), ink(), side).pixmap(side, side));
+}
+
+void ModuleCreatorDraftView::restyle() {
+  std::erase_if(styledTexts_, [](const StyledText& styled) { return !styled.widget; });
+  for (const auto& styled : styledTexts_) applyStyle(styled);
+  // A picker keeps its least size at a new font until its style changes.
+  QEvent styleChange(QEvent::StyleChange);
+  QCoreApplication::sendEvent(effort_, &styleChange);
+  const bool dark = app_.usesDarkDesktopAppearance();
+  continue_->setGround(appThemeColor(app_), 6);
+  for (HoverButton* button : {static_cast<HoverButton*>(examples_), clear_}) {
+    button->setTitleColor(ink());
+    button->setLightInk(dark);
+  }
+  clear_->setSymbolSize(static_cast<int>(std::lround(clearSymbolPoints * scale(app_.appFontSize()))));
+  drawPassedSymbol();
+  diagnostic_->setHeaderStyle(scaledFont(11), ink());
+  // Its texts are fixed: made anew in the new look, open if it was.
+  const bool expanded = capabilities_->isExpanded();
+  auto* capabilities = new ModuleCreatorCapabilitiesView(scale(app_.appFontSize()), ink(), this);
+  capabilities->setExpanded(expanded);
+  delete layout_->replaceWidget(capabilities_, capabilities);
+  capabilities_->hide();
+  capabilities_->deleteLater();
+  capabilities_ = capabilities;
+  if (draftTitle_)
+    draftTitle_->setAppearance(DesktopDashboardPalette::forDarkAppearance(dark), app_.appFontSize());
+  if (preview_) {
+    preview_->setInk(ink());
+    preview_->setFontScale(scale(app_.appFontSize()));
+    preview_->setAccent(appThemeColor(app_));
+  }
 }
 
 void ModuleCreatorDraftView::refresh() {
@@ -401,12 +469,12 @@ void ModuleCreatorDraftView::rebuildInstalled() {
     QVBoxLayout* column = nullptr;
     auto* row = draftColumn(installedSection_, 5, &column);
     row->setObjectName(QStringLiteral("installed.") + module.id.toString(QUuid::WithoutBraces).toUpper());
-    column->addWidget(plainTextLabel(module.recipe.name, scaledFont(12), ink(), row));
+    column->addWidget(styledText(module.recipe.name, 12, TextInk::primary, row));
     auto* manage = new QToolButton(row);
     manage->setObjectName(QStringLiteral("manageModule"));
     manage->setText(tr("Manage"));
     manage->setPopupMode(QToolButton::InstantPopup);
-    manage->setFont(scaledFont(10));
+    styled(*manage, smallControlPoints);
     auto* menu = new QMenu(manage);
     const QUuid id = module.id;
     connect(menu->addAction(tr("Edit")), &QAction::triggered, this,

@@ -7,6 +7,8 @@
 // each control starts one creator operation in a task of its own and the
 // rows follow the creator's observable state.
 // Owner: the chat's module view. Thread: main thread only.
+#include <QPointer>
+#include <QFont>
 #include <QUuid>
 #include <QWidget>
 
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include <QCoro/QCoroTask>
+
+#include "app/kit/hover/ControlHover.h"
 
 class QComboBox;
 class QLabel;
@@ -28,11 +32,23 @@ namespace Orvanta {
 
 class AppModel;
 class DesktopModuleTitle;
-class HoverButton;
 class ModuleCreatorCapabilitiesView;
 class ModuleCreatorDisclosure;
 class ModuleCreatorModel;
 class ModuleRecipeView;
+
+// A menu in the desktop's plain hover look: its title alone, no panel or
+// arrow; a click opens the menu under it.
+class ModuleCreatorMenuButton final : public HoverButton {
+  Q_OBJECT
+ public:
+  explicit ModuleCreatorMenuButton(QString title, QWidget* parent = nullptr);
+  QMenu* menu() const { return menu_; }
+  void setMenu(QMenu* menu) { menu_ = menu; }
+
+ private:
+  QMenu* menu_ = nullptr;
+};
 
 class ModuleCreatorDraftView : public QWidget {
   Q_OBJECT
@@ -46,7 +62,7 @@ class ModuleCreatorDraftView : public QWidget {
   QWidget* recoveryBanner() const { return banner_; }
   HoverButton* continueButton() const { return continue_; }
   ModuleCreatorCapabilitiesView* capabilities() const { return capabilities_; }
-  QToolButton* clearButton() const { return clear_; }
+  HoverButton* clearButton() const { return clear_; }
   // The "Local examples" menu: each entry loads a built-in recipe as the
   // draft without asking the assistant; the later ones then set a notice.
   struct LocalExample {
@@ -55,7 +71,7 @@ class ModuleCreatorDraftView : public QWidget {
     bool notice;
   };
   static const std::vector<LocalExample>& localExamples();
-  QToolButton* localExamplesButton() const { return examples_; }
+  ModuleCreatorMenuButton* localExamplesButton() const { return examples_; }
   QComboBox* effortPicker() const { return effort_; }
   QLabel* errorLabel() const { return error_; }
   QLabel* noticeLabel() const { return notice_; }
@@ -81,6 +97,24 @@ class ModuleCreatorDraftView : public QWidget {
   void installDraft();
 
  private:
+  // Which ink a recorded text takes at each new appearance; own: its own.
+  enum class TextInk { own, primary, secondary };
+  struct StyledText {
+    QPointer<QWidget> widget;
+    double points;
+    QFont::Weight weight;
+    TextInk ink;
+  };
+  // Sizes `widget` at `points` of the text size (and inks it) now and at
+  // each change of the appearance or text size.
+  void styled(QWidget& widget, double points, TextInk ink = TextInk::own, QFont::Weight weight = QFont::Normal);
+  QLabel* styledText(const QString& text, double points, TextInk ink, QWidget* parent, bool selectable = false,
+                     QFont::Weight weight = QFont::Normal);
+  void applyStyle(const StyledText& styled) const;
+  void drawPassedSymbol();
+  // A new appearance, text size or theme colour, taken in place: a draft in
+  // play, an open confirmation and an opened group stay.
+  void restyle();
   void refresh();
   void rebuildDraft();
   void rebuildInstalled();
@@ -95,8 +129,8 @@ class ModuleCreatorDraftView : public QWidget {
   QWidget* banner_;
   HoverButton* continue_;
   ModuleCreatorCapabilitiesView* capabilities_;
-  QToolButton* examples_;
-  QToolButton* clear_;
+  ModuleCreatorMenuButton* examples_;
+  HoverButton* clear_;
   QComboBox* effort_;
   QLabel* error_;
   QLabel* notice_;
@@ -107,6 +141,7 @@ class ModuleCreatorDraftView : public QWidget {
   QVBoxLayout* previewSlot_;
   QPushButton* test_;
   QWidget* passed_;
+  QLabel* passedSymbol_;
   ModuleCreatorDisclosure* diagnostic_;
   QLabel* diagnosticSummary_;
   QPushButton* repair_;
@@ -126,6 +161,7 @@ class ModuleCreatorDraftView : public QWidget {
   QMessageBox* clearConfirmation_ = nullptr;
   QMessageBox* removeConfirmation_ = nullptr;
   std::optional<QUuid> removeID_;
+  std::vector<StyledText> styledTexts_;
 };
 
 }  // namespace Orvanta

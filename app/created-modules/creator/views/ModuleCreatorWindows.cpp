@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
@@ -22,6 +24,7 @@
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/desktop-panels/X11Atoms.h"
 #include "app/model/AppModel.h"
 #include "app/model/ModuleMenu.h"
 
@@ -30,7 +33,13 @@ namespace Orvanta {
 namespace {
 
 constexpr double workspaceInkOpacity = 0.76;
+constexpr double translucentSurface = 0.86;
 constexpr int helpWidth = 310;
+constexpr int helpPadding = 20;
+constexpr double helpEdgeOpacity = 0.25;
+// The popover's name in the headline style, its summary and button in the body's.
+constexpr double helpHeadlinePoints = 13;
+constexpr double helpBodyPoints = 13;
 
 // The header's empty space moves the window through the window manager.
 class WorkspaceDragArea : public QWidget {
@@ -44,10 +53,6 @@ class WorkspaceDragArea : public QWidget {
   }
 };
 
-// The preview's accent is the desktop's own, not the app's theme; programs
-// inside it still take the theme.
-QColor platformAccent() { return QApplication::palette().color(QPalette::Highlight); }
-
 const DesktopDashboardPalette& workspacePalette(const AppModel& app) {
   return DesktopDashboardPalette::forDarkAppearance(app.usesDarkDesktopAppearance());
 }
@@ -57,6 +62,8 @@ const DesktopDashboardPalette& workspacePalette(const AppModel& app) {
 CreatedModuleWindow::CreatedModuleWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("createdModuleWindow"));
   setAttribute(Qt::WA_DeleteOnClose, false);
+  // Only a compositor shows what lies behind a clear window.
+  if (desktopIsComposited()) setAttribute(Qt::WA_TranslucentBackground);
   resize(defaultSize);
   setMinimumSize(minimumWindowSize);
   auto* layout = new QVBoxLayout(this);
@@ -207,7 +214,7 @@ void CreatedModuleWorkspace::rebuild() {
   ModuleRecipeViewOptions options;
   options.compact = false;
   options.interactive = creator->isAvailable();
-  options.accent = platformAccent();
+  options.accent = createdModuleAccent();
   options.crawlerApp = &app_;
   options.installedModuleID = id_;
   options.action = [app = &app_, id = id_](const QString& componentID, const std::optional<QString>& itemID,
@@ -221,7 +228,7 @@ void CreatedModuleWorkspace::rebuild() {
   paddedLayout->addStretch(1);
   setClearScrollContent(*scroll, padded);
   layout_->addWidget(scroll, 1);
-  if (keepHelp) setShowingHelp(true);
+  if (keepHelp) rebuildOpenHelp();
   update();
 }
 
@@ -238,11 +245,19 @@ void CreatedModuleWorkspace::restyle() {
   old->hide();
   old->deleteLater();
   preview_->setInk(withAlpha(workspacePalette(app_).ink, workspaceInkOpacity));
-  preview_->setAccent(platformAccent());
+  preview_->setAccent(createdModuleAccent());
   preview_->appThemeChanged();
   preview_->setFontScale(scale(app_.appFontSize()));
-  if (keepHelp) setShowingHelp(true);
+  if (keepHelp) rebuildOpenHelp();
   update();
+}
+
+void CreatedModuleWorkspace::rebuildOpenHelp() {
+  // An open popover takes the new look as one opened now would, where it stands.
+  const QPoint origin = help_->pos();
+  buildHelp();
+  help_->move(origin);
+  help_->show();
 }
 
 QWidget* CreatedModuleWorkspace::header(const QString& name) {
@@ -304,36 +319,60 @@ void CreatedModuleWorkspace::setShowingHelp(bool showing) {
     qApp->removeEventFilter(this);
     return;
   }
-  const auto* creator = app_.moduleCreator();
-  if (!creator || !preview_) return;
+  if (!app_.moduleCreator() || !preview_) return;
+  buildHelp();
+  const QPoint origin = header_ ? header_->mapToGlobal(QPoint(12, header_->height())) : mapToGlobal(QPoint());
+  help_->move(origin);
+  help_->show();
+  qApp->installEventFilter(this);
+}
+
+void CreatedModuleWorkspace::buildHelp() {
   const auto& recipe = preview_->recipe();
-  delete help_;
+  const auto& palette = workspacePalette(app_);
+  const double fontScale = scale(app_.appFontSize());
+  // Gone from help_ before it goes: the event filter looks at help_.
+  delete std::exchange(help_, nullptr);
   // Not a Qt popup: that closes as soon as another window takes the focus,
   // and "Open module settings" opens one. A click elsewhere in this window
   // or Escape closes it (eventFilter).
   help_ = new QFrame(this, Qt::Tool | Qt::FramelessWindowHint);
   help_->setObjectName(QStringLiteral("workspaceGettingStarted"));
-  help_->setFrameShape(QFrame::StyledPanel);
+  // The window's palette: its surface under the workspace's ink, inside a
+  // faint edge of the ink, so that it stands apart from the window under it.
+  help_->setFrameStyle(QFrame::Box | QFrame::Plain);
+  const QColor ink = withAlpha(palette.ink, workspaceInkOpacity);
+  QPalette colours = help_->palette();
+  colours.setColor(QPalette::Window, palette.surface);
+  colours.setColor(QPalette::WindowText, withAlpha(palette.ink, helpEdgeOpacity));
+  help_->setPalette(colours);
+  help_->setAutoFillBackground(true);
   help_->installEventFilter(this);
-  help_->setFixedWidth(helpWidth);
   auto* layout = new QVBoxLayout(help_);
-  layout->setContentsMargins(20, 20, 20, 20);
+  layout->setContentsMargins(helpPadding, helpPadding, helpPadding, helpPadding);
   layout->setSpacing(12);
-  // The window's own text colour, which follows the appearance.
-  const QColor ink;
   QFont headline = font();
-  headline.setBold(true);
-  layout->addWidget(plainTextLabel(recipe.name, headline, ink, help_));
-  layout->addWidget(plainTextLabel(recipe.summary, font(), ink, help_));
+  setLayoutPointSize(headline, helpHeadlinePoints * fontScale);
+  headline.setWeight(QFont::DemiBold);
+  QFont body = font();
+  setLayoutPointSize(body, helpBodyPoints * fontScale);
+  auto* name = plainTextLabel(recipe.name, headline, ink, help_);
+  name->setObjectName(QStringLiteral("gettingStartedName"));
+  name->setWordWrap(true);
+  layout->addWidget(name);
+  auto* summary = plainTextLabel(recipe.summary, body, ink, help_);
+  summary->setObjectName(QStringLiteral("gettingStartedSummary"));
+  summary->setWordWrap(true);
+  layout->addWidget(summary);
   auto* open = new QPushButton(tr("Open module settings"), help_);
   open->setObjectName(QStringLiteral("openModuleSettings"));
+  open->setFont(body);
   connect(open, &QPushButton::clicked, this, &CreatedModuleWorkspace::openModuleSettings);
   layout->addWidget(open, 0, Qt::AlignLeft);
-  help_->adjustSize();
-  const QPoint origin = header_ ? header_->mapToGlobal(QPoint(12, header_->height())) : mapToGlobal(QPoint());
-  help_->move(origin);
-  help_->show();
-  qApp->installEventFilter(this);
+  // The summary keeps its whole height, wrapped within the popover's width;
+  // the frame stands around those 310 points.
+  const int outerWidth = helpWidth + 2 * help_->frameWidth();
+  help_->setFixedSize(outerWidth, layout->totalHeightForWidth(outerWidth));
 }
 
 void CreatedModuleWorkspace::openModuleSettings() {
@@ -352,7 +391,9 @@ void CreatedModuleWorkspace::hideEvent(QHideEvent* event) {
 }
 
 bool CreatedModuleWorkspace::eventFilter(QObject* watched, QEvent* event) {
-  if (help_ && help_->isVisible()) {
+  // Only presses and keys: other events reach widgets being taken down.
+  const bool pressOrKey = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
+  if (pressOrKey && help_ && help_->isVisible()) {
     auto* target = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
     const bool inHelp = target && target->window() == help_;
     if (event->type() == QEvent::KeyPress && inHelp && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -371,9 +412,11 @@ bool CreatedModuleWorkspace::eventFilter(QObject* watched, QEvent* event) {
 
 void CreatedModuleWorkspace::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  // Opaque: what lies behind (the chat, another window) would show through
-  // the module's controls.
-  painter.fillRect(rect(), withAlpha(workspacePalette(app_).surface, 1.0));
+  painter.fillRect(rect(), withAlpha(workspacePalette(app_).surface, surfaceOpacity()));
+}
+
+double CreatedModuleWorkspace::surfaceOpacity() const {
+  return window_ && window_->testAttribute(Qt::WA_TranslucentBackground) ? translucentSurface : 1.0;
 }
 
 }  // namespace Orvanta

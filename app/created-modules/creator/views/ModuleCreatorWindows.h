@@ -78,6 +78,9 @@ class CreatedModuleWorkspace : public QFrame {
   bool showingHelp() const;
   void setShowingHelp(bool showing);
   void openModuleSettings();
+  // The palette's surface at 0.86 where a compositor shows what lies behind
+  // the window, else opaque.
+  double surfaceOpacity() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -97,6 +100,9 @@ class CreatedModuleWorkspace : public QFrame {
   const CreatedModule* shownModule() const;
   void followAvailability();
   QWidget* header(const QString& name);
+  // The help popover made anew in the current look (hidden until shown).
+  void buildHelp();
+  void rebuildOpenHelp();
 
   AppModel& app_;
   QUuid id_;

@@ -17,7 +17,6 @@
 #include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/created-modules/worlds/views/ModuleCrawlerControls.h"
 #include "app/created-modules/worlds/views/ModuleWorldView.h"
-#include "app/kit/hover/ControlHover.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -165,6 +164,37 @@ HostedComponentView crawlerView() {
   };
 }
 
+QWidget* hostedFallbackNote(const HostedComponentContext& c, QWidget* parent) {
+  // Secondary texts are the ink at the preview's secondary strength.
+  const QColor secondary = withAlpha(c.ink, moduleSecondaryInkOpacity);
+  switch (c.component.kind) {
+    case Kind::nativeWorld:
+      if (!c.compact || !c.component.world) return nullptr;
+      return plainTextLabel(QObject::tr("Native terrain world · expand to play"), hostedFont(parent, 11, c.fontScale),
+                            c.ink, parent);
+    case Kind::terrainCrawler:
+      if (c.installed() && c.app) return nullptr;
+      return plainTextLabel(QObject::tr("Native terrain crawler · speed limit ") +
+                                localizedRecipeNumber(c.component.maximum) +
+                                QObject::tr(" m/s. Install, then choose Start crawler to drive on the background terrain."),
+                            hostedFont(parent, 11, c.fontScale), c.ink, parent);
+    case Kind::tracker: {
+      auto* column = new QWidget(parent);
+      auto* layout = new QVBoxLayout(column);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->setSpacing(3);
+      layout->addWidget(plainTextLabel(c.component.tracking ? c.component.tracking->query : QString(),
+                                       hostedFont(parent, 12, c.fontScale), c.ink, column));
+      auto* note = plainTextLabel(QObject::tr("Tracker preview · updates start after installation"),
+                                  hostedFont(parent, 10, c.fontScale), secondary, column);
+      note->setObjectName(QStringLiteral("trackerInstallationNote"));
+      layout->addWidget(note);
+      return column;
+    }
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 void registerHostedComponentView(ModuleComponentKind kind, HostedComponentView view) {
@@ -188,32 +218,14 @@ std::optional<HostedComponentView> hostedComponentView(ModuleComponentKind kind)
   }
 }
 
+QString hostedFallbackLook(const HostedComponentContext& context) {
+  return context.ink.name(QColor::HexArgb) + QLatin1Char('@') + QString::number(context.fontScale);
+}
+
 QWidget* hostedComponentFallback(const HostedComponentContext& c, QWidget* parent) {
-  const QColor secondary = hoverForegroundColor(c.ink, false, false, true, c.ink.lightnessF() > 0.5);
-  switch (c.component.kind) {
-    case Kind::nativeWorld:
-      if (!c.compact || !c.component.world) return nullptr;
-      return plainTextLabel(QObject::tr("Native terrain world · expand to play"), hostedFont(parent, 11, c.fontScale),
-                            c.ink, parent);
-    case Kind::terrainCrawler:
-      if (c.installed() && c.app) return nullptr;
-      return plainTextLabel(QObject::tr("Native terrain crawler · speed limit ") +
-                                localizedRecipeNumber(c.component.maximum) +
-                                QObject::tr(" m/s. Install, then choose Start crawler to drive on the background terrain."),
-                            hostedFont(parent, 11, c.fontScale), c.ink, parent);
-    case Kind::tracker: {
-      auto* column = new QWidget(parent);
-      auto* layout = new QVBoxLayout(column);
-      layout->setContentsMargins(0, 0, 0, 0);
-      layout->setSpacing(3);
-      layout->addWidget(plainTextLabel(c.component.tracking ? c.component.tracking->query : QString(),
-                                       hostedFont(parent, 12, c.fontScale), c.ink, column));
-      layout->addWidget(plainTextLabel(QObject::tr("Tracker preview · updates start after installation"),
-                                       hostedFont(parent, 10, c.fontScale), secondary, column));
-      return column;
-    }
-    default: return nullptr;
-  }
+  QWidget* note = hostedFallbackNote(c, parent);
+  if (note) note->setProperty("hostedFallbackLook", hostedFallbackLook(c));
+  return note;
 }
 
 QString connectionViewIdentity(const ModuleRecipe::Component& component) {

@@ -57,8 +57,12 @@ void registerHostedComponentView(ModuleComponentKind kind, HostedComponentView v
 std::optional<HostedComponentView> hostedComponentView(ModuleComponentKind kind);
 
 // What a hosted section shows in place of a view: the tracker's and the
-// crawler's notes, the compact world's line; null when nothing.
+// crawler's notes, the compact world's line; null when nothing. The note is
+// drawn in one ink and text size, which hostedFallbackLook names (and the
+// note carries as its `hostedFallbackLook` property): a preview whose look
+// changes makes it anew.
 QWidget* hostedComponentFallback(const HostedComponentContext& context, QWidget* parent);
+QString hostedFallbackLook(const HostedComponentContext& context);
 
 // The identity of a connection view: its kind and its connection.
 QString connectionViewIdentity(const ModuleRecipe::Component& component);

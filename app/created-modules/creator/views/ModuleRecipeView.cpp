@@ -217,9 +217,14 @@ QWidget* ModuleRecipeView::hostedSection(const ModuleRecipe::Component& componen
     return section;
   }
   const QString identity = view->identity ? view->identity(context) : QString();
+  // A note in place of a view is drawn in one ink and text size: another look makes it anew.
+  const auto keepsItsLook = [&](const QWidget* content) {
+    const QVariant look = content ? content->property("hostedFallbackLook") : QVariant();
+    return !look.isValid() || look.toString() == hostedFallbackLook(context);
+  };
   if (auto found = hosted_.find(component.id);
       found != hosted_.end() && found->second.section && found->second.identity == identity &&
-      (!found->second.fallbackFontScale || *found->second.fallbackFontScale == options_.fontScale)) {
+      keepsItsLook(found->second.content)) {
     found->second.used = true;
     // A kept section's title takes the text size and ink a new one gets.
     if (QLabel* title = found->second.title) {
@@ -240,15 +245,11 @@ QWidget* ModuleRecipeView::hostedSection(const ModuleRecipe::Component& componen
   auto* title = plainTextLabel(component.title, font(11, QFont::DemiBold), options_.ink, section);
   column->addWidget(title);
   QWidget* content = view->make ? view->make(context, section) : nullptr;
-  std::optional<double> fallbackFontScale;
-  if (!content) {
-    content = hostedComponentFallback(context, section);
-    fallbackFontScale = options_.fontScale;
-  }
+  if (!content) content = hostedComponentFallback(context, section);
   if (content) column->addWidget(content);
   if (auto old = hosted_.find(component.id); old != hosted_.end() && old->second.section)
     old->second.section->deleteLater();
-  hosted_[component.id] = HostedSection{identity, section, title, content, true, fallbackFontScale};
+  hosted_[component.id] = HostedSection{identity, section, title, content, true};
   return section;
 }
 

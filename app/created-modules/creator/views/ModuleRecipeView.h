@@ -101,8 +101,6 @@ class ModuleRecipeView : public QWidget {
     QPointer<QLabel> title;
     QPointer<QWidget> content;
     bool used = false;
-    // A fallback note is made at one text size; a new size makes it anew.
-    std::optional<double> fallbackFontScale;
   };
   // By component id.
   std::map<QString, HostedSection> hosted_;

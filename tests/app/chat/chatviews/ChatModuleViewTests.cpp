@@ -61,6 +61,7 @@
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/platform/keychain/KeychainStore.h"
 #include "app/platform/stall/StallMonitor.h"
+#include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/kit/controls/ContentShadow.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
@@ -2109,11 +2110,48 @@ TEST_F(ChatModuleViewTest, TheDraftCardFitsTheDockedListAtEveryTextSize) {
         EXPECT_LE(label->mapTo(viewport, QPoint(label->width(), 0)).x(), viewport->width())
             << label->text().left(30).toStdString();
       }
-      auto* examples = card()->findChild<QToolButton*>(QStringLiteral("localExamples"));
+      auto* examples = card()->findChild<HoverButton*>(QStringLiteral("localExamples"));
+      ASSERT_NE(examples, nullptr);
       const QColor ink = withAlpha(DesktopDashboardPalette::forDarkAppearance(dark).ink, 0.76);
-      EXPECT_EQ(examples->palette().color(QPalette::ButtonText), ink);
+      EXPECT_EQ(examples->titleColor(), ink);
     }
   }
+}
+
+// The creator's draft panel lives as long as it is shown: a new message, a
+// request's start and end and a new appearance keep it, with the
+// confirmation it has open.
+TEST_F(ChatModuleViewTest, TheDraftCardOutlivesTheConversationsChanges) {
+  registerModuleCreatorDraftView(makeModuleCreatorDraftView);
+  const auto restore = qScopeGuard([] { registerModuleCreatorDraftView({}); });
+  auto* view = makeView();
+  creator().requestCreatorMode();
+  creator().acceptBetaWarning();
+  ASSERT_TRUE(creator().isCreatorMode());
+  const auto card = [&] { return view->findChild<ModuleCreatorDraftView*>(QStringLiteral("moduleCreatorDraftCard")); };
+  ASSERT_TRUE(waitUntil([&] { return card() && card()->isVisible(); }));
+  QPointer<ModuleCreatorDraftView> shown = card();
+  shown->requestClearProject();
+  ASSERT_TRUE(shown->clearConfirmation());
+
+  creator().appendMessage(AIChatMessage::Role::user, QStringLiteral("A water counter"));
+  creator().setGenerating(true);
+  creator().appendMessage(AIChatMessage::Role::assistant, QStringLiteral("Here is a draft."));
+  creator().setGenerating(false);
+  settle();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(card(), shown.data());
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_TRUE(shown->clearConfirmation()) << "the open confirmation went with a rebuilt panel";
+  EXPECT_EQ(view->findChildren<ModuleCreatorDraftView*>().size(), 1);
+
+  model().setUsesDarkDesktopAppearance(!model().usesDarkDesktopAppearance());
+  model().setAppFontSize(AppFontSize::extraLarge);
+  settle();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(card(), shown.data());
+  EXPECT_TRUE(shown->clearConfirmation());
+  shown->clearConfirmation()->reject();
 }
 
 TEST_F(ChatModuleViewTest, AWideGeneratedImageFitsItsBubbleWithRoundedCornersAndItsButtonTakesTheHoverLook) {

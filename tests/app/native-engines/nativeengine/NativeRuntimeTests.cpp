@@ -2,6 +2,7 @@
 // tick by tick, an instrument on a real synthesizer heard on a private sound
 // server, their change sets, events, faults, gates and lifecycle.
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -400,6 +401,87 @@ TEST(NativeModuleView, ANoteKeyLettersAtElevenPointsOfTheTextSize) {
     // A later text size letters the keys in place.
     view.setFontScale(scale * 1.36);
     EXPECT_DOUBLE_EQ(key->font().pointSizeF(), 11 * scale * 1.36 * 0.75) << scale;
+  }
+}
+
+// What a widget draws by itself, over nothing: each pixel's alpha is its ink's.
+QImage drawnAlone(QWidget& widget) {
+  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The most opaque pixel a widget draws: its text's colour.
+QColor strongestInk(QWidget& widget) {
+  const QImage image = drawnAlone(widget);
+  QColor strongest(Qt::transparent);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) > strongest.alpha()) strongest = QColor::fromRgba(image.pixel(x, y));
+  return strongest;
+}
+
+bool nearColour(const QColor& drawn, const QColor& expected) {
+  return std::abs(drawn.red() - expected.red()) < 40 && std::abs(drawn.green() - expected.green()) < 40 &&
+         std::abs(drawn.blue() - expected.blue()) < 40;
+}
+
+// The summary line and the notice line are secondary texts: the view's ink
+// at the secondary strength beside the full ink of the headline, and a new
+// ink (the desktop's other appearance) reaches them in place.
+TEST(NativeModuleView, TheSummaryAndNoticeLinesAreSecondaryInTheViewsInk) {
+  const auto engine = nativeEngineSample(QStringLiteral("instrument"));
+  for (const QColor ink : {QColor(20, 20, 20), QColor(245, 245, 245)}) {
+    SCOPED_TRACE(ink.name().toStdString());
+    ModuleNativeViewOptions options;
+    options.ink = ink.lightness() > 128 ? QColor(20, 20, 20) : QColor(245, 245, 245);
+    ModuleNativeView card(engine, nullptr, options);
+    auto runtime = std::make_shared<ModuleNativeLive>(engine, std::nullopt);
+    ModuleNativeView expanded(engine, runtime, options);
+    card.setColours(options.accent, ink);
+    expanded.setColours(options.accent, ink);
+    expanded.noticeLabel()->setText(QStringLiteral("These settings cannot be combined."));
+    expanded.noticeLabel()->resize(expanded.noticeLabel()->sizeHint());
+    QLabel* headline = nullptr;
+    for (auto* label : card.findChildren<QLabel*>())
+      if (label->text().startsWith(QStringLiteral("Native procedural"))) headline = label;
+    auto* summary = card.findChild<QLabel*>(QStringLiteral("nativeSummaryLine"));
+    ASSERT_TRUE(headline && summary);
+    for (QLabel* label : {headline, summary, expanded.noticeLabel()}) label->resize(label->sizeHint());
+    const int full = strongestInk(*headline).alpha();
+    EXPECT_GT(full, 240);
+    for (QLabel* secondary : {summary, expanded.noticeLabel()}) {
+      const QColor drawn = strongestInk(*secondary);
+      EXPECT_TRUE(nearColour(drawn, ink)) << secondary->text().toStdString() << " " << drawn.name().toStdString();
+      EXPECT_NEAR(drawn.alpha(), 0.6 * 255, 20) << secondary->text().toStdString();
+    }
+  }
+}
+
+// A note key is lettered in the view's ink on a faint tile of it, lights in
+// the view's accent, and takes a new ink in place: legible in either
+// appearance, whatever the application's own palette.
+TEST(NativeModuleView, ANoteKeyIsDrawnInTheViewsInkAndAccent) {
+  const auto engine = nativeEngineSample(QStringLiteral("instrument"));
+  auto runtime = std::make_shared<ModuleNativeLive>(engine, std::nullopt);
+  ModuleNativeViewOptions options;
+  options.accent = QColor(255, 59, 48);
+  options.ink = QColor(20, 20, 20);
+  ModuleNativeView view(engine, runtime, options);
+  auto* key = qobject_cast<ModuleNativeNote*>(view.definitionButton(QStringLiteral("note_60")));
+  ASSERT_NE(key, nullptr);
+  key->resize(key->sizeHint());
+  for (const QColor ink : {QColor(245, 245, 245), QColor(20, 20, 20)}) {
+    SCOPED_TRACE(ink.name().toStdString());
+    view.setColours(options.accent, ink);
+    // The engine is off: the lettering dimmed, the tile the ink at a tenth of its secondary strength.
+    const QColor letter = strongestInk(*key);
+    EXPECT_TRUE(nearColour(letter, ink)) << letter.name().toStdString();
+    EXPECT_NEAR(letter.alpha(), 0.4 * 255, 20);
+    const QColor tile = QColor::fromRgba(drawnAlone(*key).pixel(2, key->height() / 2));
+    EXPECT_TRUE(nearColour(tile, ink)) << tile.name().toStdString();
+    EXPECT_NEAR(tile.alpha(), 0.06 * 255, 3);
   }
 }
 

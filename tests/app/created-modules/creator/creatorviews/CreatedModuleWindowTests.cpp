@@ -30,6 +30,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
 #include "app/kit/windows/AppScenes.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/native-engines/ModuleNativeEngineSamples.h"
 #include "app/native-engines/ModuleNativeLive.h"
@@ -83,6 +84,8 @@ TEST_F(CreatedModuleWindowTest, ACounterStepOnTheCardIsWrittenToTheLibrary) {
   auto* created = dynamic_cast<CreatedModuleCard*>(card.get());
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created->height(), static_cast<int>(CreatedModuleCard::cardHeight));
+  // Its preview takes the system accent, as the window's does.
+  EXPECT_EQ(created->preview()->accent(), QApplication::palette().color(QPalette::Highlight));
   auto* plus = visibleButton(created->preview(), QStringLiteral("counterIncrease"));
   ASSERT_TRUE(plus && plus->isEnabled());
   plus->click();
@@ -676,6 +679,28 @@ TEST_F(CreatedModuleWindowTest, EveryModuleOpensInTheOneWindow) {
   EXPECT_EQ(windows.window()->size(), CreatedModuleWindow::defaultSize);
 }
 
+// Where a compositor shows what lies behind (as offscreen), the window is
+// clear and the workspace lays the palette's surface at 0.86 over it.
+TEST_F(CreatedModuleWindowTest, TheWorkspaceSurfaceIsTranslucentUnderACompositor) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  creatorWith(document);
+  ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), document.installed[0].id, false);
+  auto* window = ModuleCreatorWindows::shared().window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ASSERT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
+  for (const bool dark : {false, true}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    settle();
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // The foot of the preview's column, where nothing else is drawn.
+    const QColor ground = QColor::fromRgba(drawn.pixel(4, drawn.height() - 4));
+    EXPECT_NEAR(ground.alphaF(), 0.86, 0.01) << (dark ? "dark" : "light");
+    const QColor surface = DesktopDashboardPalette::forDarkAppearance(dark).surface;
+    EXPECT_NEAR(ground.red(), surface.red(), 2) << (dark ? "dark" : "light");
+  }
+}
+
 TEST_F(CreatedModuleWindowTest, ARemovedModuleLeavesItsNotice) {
   ModuleCreatorDocument document;
   document.installed = {installed(0), installed(1)};
@@ -731,6 +756,10 @@ TEST_F(CreatedModuleWindowTest, OnlyTheMenuOpeningLeavesFullScreen) {
 TEST_F(CreatedModuleWindowTest, HelpOffersTheModuleSettingsAtTheStorePage) {
   ModuleCreatorDocument document;
   document.installed = {installed(0)};
+  // Several lines at every text size.
+  document.installed[0].recipe.summary = QStringLiteral(
+      "Counts the glasses of water drunk today and keeps a short list of the day's habits; enable the reminder, "
+      "then tick each habit as it is done.");
   creatorWith(document);
   // Settings opens as a window of its own that takes the focus.
   int settingsOpened = 0;
@@ -747,17 +776,40 @@ TEST_F(CreatedModuleWindowTest, HelpOffersTheModuleSettingsAtTheStorePage) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   visibleButton(workspace, QStringLiteral("workspaceHelp"))->click();
   ASSERT_TRUE(workspace->showingHelp());
-  auto* help = workspace->findChild<QWidget*>(QStringLiteral("workspaceGettingStarted"));
-  ASSERT_NE(help, nullptr);
+  const auto shownHelp = [&] { return workspace->findChild<QWidget*>(QStringLiteral("workspaceGettingStarted")); };
+  ASSERT_NE(shownHelp(), nullptr);
   QStringList texts;
-  for (auto* label : help->findChildren<QLabel*>()) texts.append(label->text());
+  for (auto* label : shownHelp()->findChildren<QLabel*>()) texts.append(label->text());
   EXPECT_EQ(texts, (QStringList{document.installed[0].recipe.name, document.installed[0].recipe.summary}));
-  // An appearance switch while it is open redraws its words in the new text colour.
-  ASSERT_TRUE(OrvantaTest::walkAppearances([&](bool dark) {
-    for (auto* label : help->findChildren<QLabel*>())
-      EXPECT_EQ(OrvantaTest::textInk(*label), QApplication::palette().color(QPalette::WindowText))
-          << label->text().toStdString() << (dark ? " dark" : " light");
-  }));
+  // Switched while open, the popover looks as one opened in that appearance and
+  // text size: the window's surface and ink, the name in the headline, the
+  // summary whole at the popover's 310 points less its padding.
+  for (const auto size : {AppFontSize::extraLarge, AppFontSize::small}) {
+    for (const bool dark : {true, false}) {
+      SCOPED_TRACE(static_cast<int>(size) * 10 + dark);
+      model().setAppFontSize(size);
+      model().setUsesDarkDesktopAppearance(dark);
+      settle();
+      ASSERT_TRUE(workspace->showingHelp());
+      auto* help = shownHelp();
+      ASSERT_NE(help, nullptr);
+      EXPECT_EQ(workspace->findChildren<QFrame*>(QStringLiteral("workspaceGettingStarted")).size(), 1);
+      const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
+      EXPECT_EQ(help->palette().color(QPalette::Window), palette.surface);
+      EXPECT_EQ(help->contentsRect().width(), 310);
+      auto* name = help->findChild<QLabel*>(QStringLiteral("gettingStartedName"));
+      auto* summary = help->findChild<QLabel*>(QStringLiteral("gettingStartedSummary"));
+      ASSERT_TRUE(name && summary);
+      for (QLabel* label : {name, summary})
+        EXPECT_EQ(OrvantaTest::textInk(*label), withAlpha(palette.ink, 0.76)) << label->text().toStdString();
+      EXPECT_NEAR(name->font().pointSizeF(), 13 * scale(size) * 0.75, 0.01);
+      EXPECT_GE(name->font().weight(), QFont::DemiBold);
+      EXPECT_EQ(summary->width(), 310 - 40);
+      EXPECT_GE(summary->height(), summary->heightForWidth(summary->width())) << "the summary is cut";
+      EXPECT_LE(summary->geometry().bottom(), help->height());
+    }
+  }
+  auto* help = shownHelp();
   visibleButton(help, QStringLiteral("openModuleSettings"))->click();
   EXPECT_EQ(settingsOpened, 1);
   EXPECT_EQ(model().settingsDestinationRequest(), SettingsSearchDestination::store);

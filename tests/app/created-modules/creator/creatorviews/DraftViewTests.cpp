@@ -26,6 +26,8 @@
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/support/FreshViewComparison.h"
+#include "app/support/PointerHover.h"
 #include "app/support/WheelOverControl.h"
 
 namespace {
@@ -118,6 +120,78 @@ TEST_F(DraftPanel, ControlsFollowWhetherTheCreatorIsAvailable) {
   creator_->setGenerating(false);
   creator_->setBusy(false);
   EXPECT_TRUE(shown.installButton()->isEnabled());
+}
+
+// The control row's menus and picker stand at the small control size (11 of
+// the regular 13 points, times the text size); "Local examples" and the trash
+// are plain hover buttons: no panel under the pointer, their ink turning white
+// or black there, in either appearance.
+TEST_F(DraftPanel, TheControlRowIsAtTheSmallControlSizeInTheHoverLook) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.draft = sampleRecipe(1);
+  panelFor(document);
+  for (const auto size : {AppFontSize::standard, AppFontSize::extraLarge}) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(static_cast<int>(size) * 10 + dark);
+      model().setAppFontSize(size);
+      model().setUsesDarkDesktopAppearance(dark);
+      // Switched while shown.
+      auto& shown = *panel;
+      settle();
+      // 11 layout points are 11 pixels at 96 dpi: Qt's points are 3/4 of them.
+      const double small = 11 * scale(size) * 0.75;
+      auto* manage = shown.installedSection()->findChild<QToolButton*>(QStringLiteral("manageModule"));
+      ASSERT_NE(manage, nullptr);
+      for (QWidget* control : std::initializer_list<QWidget*>{shown.effortPicker(), manage, shown.localExamplesButton()})
+        EXPECT_NEAR(control->font().pointSizeF(), small, 0.01) << control->objectName().toStdString();
+
+      const QColor ink = withAlpha(DesktopDashboardPalette::forDarkAppearance(dark).ink, 0.76);
+      const QColor hovered = dark ? QColor(Qt::white) : QColor(Qt::black);
+      for (HoverButton* button : std::initializer_list<HoverButton*>{shown.localExamplesButton(), shown.clearButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_EQ(button->titleColor(), ink);
+        const QImage resting = button->grab().toImage();
+        OrvantaTest::pointerEnters(*button);
+        EXPECT_EQ(button->titleColor(), hovered);
+        // Only the title or symbol changes: no panel comes up around it.
+        const QImage drawn = button->grab().toImage();
+        EXPECT_NE(drawn, resting);
+        for (const QPoint corner : {QPoint(1, 1), QPoint(drawn.width() - 2, drawn.height() - 2)})
+          EXPECT_EQ(drawn.pixel(corner), resting.pixel(corner));
+        OrvantaTest::pointerLeaves(*button);
+        EXPECT_EQ(button->titleColor(), ink);
+      }
+      EXPECT_EQ(shown.clearButton()->size(), QSize(28, 28));
+      EXPECT_EQ(shown.clearButton()->leadingSymbol(), QStringLiteral("trash"));
+      EXPECT_EQ(shown.clearButton()->accessibleName(), QStringLiteral("Clear current module project"));
+    }
+  }
+}
+
+// Switched while shown (appearance, text size), the panel looks as one built
+// in that state, and what it holds stays: the opened "What can I create?"
+// group and an open confirmation.
+TEST_F(DraftPanel, ASwitchedPanelLooksAsOneBuiltFreshAndKeepsItsState) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.draft = sampleRecipe(1);
+  auto& creator = creatorWith(document);
+  creator.setLocalTest(ModuleLocalTestReport{});
+  OrvantaTest::expectSwitchedAsBuiltFresh(
+      model(), [&](QWidget& host) { return new ModuleCreatorDraftView(model(), creator, &host); }, QSize(360, 1400));
+
+  panel = std::make_unique<ModuleCreatorDraftView>(model(), creator);
+  QPointer<ModuleCreatorDraftView> kept = panel.get();
+  kept->capabilities()->setExpanded(true);
+  kept->requestClearProject();
+  model().setUsesDarkDesktopAppearance(!model().usesDarkDesktopAppearance());
+  model().setAppFontSize(AppFontSize::large);
+  settle();
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->capabilities()->isExpanded());
+  ASSERT_TRUE(kept->clearConfirmation());
+  kept->clearConfirmation()->reject();
 }
 
 TEST_F(DraftPanel, SafeModeShowsTheBannerAndHidesTheDraft) {

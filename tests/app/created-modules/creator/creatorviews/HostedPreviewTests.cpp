@@ -12,6 +12,7 @@
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/programs/views/ModuleProgramView.h"
 #include "app/created-modules/worlds/views/ModuleCrawlerControls.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "tests/app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
 
 namespace OrvantaTest {
@@ -59,6 +60,31 @@ TEST_F(HostedPreview, ADraftRunsItsProgramLocallyAndShowsNotes) {
   const auto views = compact.findChildren<ModuleProgramView*>();
   ASSERT_EQ(views.size(), 1);
   EXPECT_EQ(views[0]->canvas(), nullptr) << "a compact program view has no runtime";
+}
+
+// The tracker's installation note is a secondary text (the ink at the
+// preview's secondary strength, as its summary), and a new ink or text size
+// draws it anew.
+TEST_F(HostedPreview, TheTrackerNoteIsSecondaryInTheCurrentInkAndSize) {
+  ModuleRecipeViewOptions options{.interactive = true};
+  options.ink = QColor(240, 230, 200);
+  ModuleRecipeView view(hostedRecipe(3, true), options);
+  const auto note = [&] { return view.findChild<QLabel*>(QStringLiteral("trackerInstallationNote")); };
+  const auto summary = [&] { return view.findChild<QLabel*>(QStringLiteral("recipeSummary")); };
+  ASSERT_NE(note(), nullptr);
+  EXPECT_EQ(note()->palette().color(QPalette::WindowText), withAlpha(options.ink, 0.6));
+  EXPECT_EQ(note()->palette().color(QPalette::WindowText), summary()->palette().color(QPalette::WindowText));
+  const double points = note()->font().pointSizeF();
+
+  view.setInk(QColor(20, 20, 20));
+  settle();
+  ASSERT_NE(note(), nullptr);
+  EXPECT_EQ(note()->palette().color(QPalette::WindowText), withAlpha(QColor(20, 20, 20), 0.6));
+  view.setFontScale(1.36);
+  settle();
+  ASSERT_NE(note(), nullptr);
+  EXPECT_NEAR(note()->font().pointSizeF(), points * 1.36, 0.01);
+  EXPECT_EQ(view.findChildren<QLabel*>(QStringLiteral("trackerInstallationNote")).size(), 1);
 }
 
 TEST_F(HostedPreview, AnInstalledModuleUsesTheCreatorsSharedRuntimes) {
