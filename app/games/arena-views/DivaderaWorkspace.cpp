@@ -366,6 +366,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   computers_->setPrefix(QStringLiteral("CPU: "));
   computers_->setAccessibleName(QStringLiteral("Computer fighters"));
   computers_->setFixedWidth(100);
+  inkStepperArrows();
   connect(computers_, &QSpinBox::valueChanged, this, [this](int value) {
     if (following_) return;
     session_.setComputers(value);
@@ -546,10 +547,23 @@ void DivaderaWorkspace::inkPopup() {
                            .arg(rgba(withAlpha(ink, 0.07))));
 }
 
+void DivaderaWorkspace::inkStepperArrows() {
+  // The style draws a stepper's arrows in the window text, which here is
+  // the panel's ink (white in the dark appearance) over the button face:
+  // they take the face's own text colour instead, as the pickers' arrows do.
+  QPalette colours = computers_->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    colours.setColor(group, QPalette::WindowText, palette().color(group, QPalette::ButtonText));
+  computers_->setPalette(colours);
+}
+
 void DivaderaWorkspace::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // An open popup takes the workspace's new appearance.
-  if (event->type() == QEvent::PaletteChange) inkPopup();
+  // An open popup takes the workspace's new appearance, the stepper's arrows too.
+  if (event->type() == QEvent::PaletteChange) {
+    inkPopup();
+    inkStepperArrows();
+  }
   // A combo box forgets its least size only when its style changes, not its
   // font: told so, it measures itself anew at the new text size.
   if (event->type() == QEvent::FontChange) {

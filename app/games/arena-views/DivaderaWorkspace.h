@@ -55,6 +55,7 @@ class DivaderaWorkspace final : public QWidget {
   void openPopup(QWidget* content, QWidget* anchor);
   // Inks the open popup in the desktop's palette of the workspace's appearance.
   void inkPopup();
+  void inkStepperArrows();
   QWidget* moveGuide();
   QWidget* howToPlay();
   QWidget* inviteView();

@@ -362,6 +362,27 @@ TEST_F(ArenaViewsTest, ThePopupsTakeTheDesktopsPaletteOfTheWorkspace) {
   delete popup;
 }
 
+// The computer stepper's arrows are drawn in its face's text colour, not in
+// the panel's ink around it (white in the dark appearance, on a white face),
+// also after the panel's colours change.
+TEST_F(ArenaViewsTest, TheSteppersArrowsTakeItsFacesTextColour) {
+  QWidget panel;
+  const auto paint = [&panel](const QColor& ink, const QColor& face) {
+    QPalette colours = panel.palette();
+    colours.setColor(QPalette::WindowText, ink);
+    colours.setColor(QPalette::ButtonText, face);
+    panel.setPalette(colours);
+  };
+  paint(Qt::white, Qt::black);
+  auto* workspace = new DivaderaWorkspace(*session, clock, environment, &panel);
+  for (const QColor& face : {QColor(Qt::black), QColor(Qt::white)}) {
+    paint(face == Qt::black ? Qt::white : Qt::black, face);
+    const QPalette stepper = workspace->computerStepper().palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      EXPECT_EQ(stepper.color(group, QPalette::WindowText), face) << group;
+  }
+}
+
 // The help's headline and paragraphs and the fighters' captions are looked
 // up as translations, the English text the key.
 TEST_F(ArenaViewsTest, TheHelpAndTheFighterCaptionsAreTranslated) {

@@ -421,6 +421,22 @@ TEST_F(GamePanelsFitTest, TheWorkspacesWordsFollowTheTextSizeInPlace) {
     QWidget* picker = named(control);
     ASSERT_TRUE(picker);
     const double pickerAtStandard = picker->font().pointSizeF();
+    // The pixels of the hero's own tint inside a fighter card's avatar: its symbol.
+    const auto avatarInk = [&] {
+      auto* card = root.findChild<QWidget*>(QStringLiteral("divaderaFighter_Kitsu"));
+      if (!card) return 0;
+      const QImage picture = card->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      const QColor tint(0xFF, 0xAD, 0x54);
+      int pixels = 0;
+      for (int y = (card->height() - 42) / 2; y < (card->height() + 42) / 2; ++y) {
+        for (int x = 11; x < 53; ++x) {
+          const QColor c = picture.pixelColor(x, y);
+          pixels += std::abs(c.red() - tint.red()) + std::abs(c.green() - tint.green()) + std::abs(c.blue() - tint.blue()) < 40;
+        }
+      }
+      return pixels;
+    };
+    const int avatarAtStandard = avatarInk();
     for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small}) {
       model().setAppFontSize(size);
       settle();
@@ -435,6 +451,10 @@ TEST_F(GamePanelsFitTest, TheWorkspacesWordsFollowTheTextSizeInPlace) {
         QWidget* title = named("DIVADERA");
         ASSERT_TRUE(title);
         EXPECT_NEAR(title->font().pointSizeF(), fixedFont(30, QFont::Black).pointSizeF(), 0.01);
+        // The fighter's symbol grows and shrinks with the card's words.
+        EXPECT_GT(avatarAtStandard, 40);
+        if (size == AppFontSize::extraLarge) EXPECT_GT(avatarInk(), avatarAtStandard * 1.4);
+        if (size == AppFontSize::small) EXPECT_LT(avatarInk(), avatarAtStandard * 0.95);
         // The match panel's symbol grows with its title, and its button stays a capsule.
         auto* menu = root.findChild<DivaderaMatchPanel*>();
         ASSERT_TRUE(menu);
