@@ -81,6 +81,35 @@ QLabel* inked(QLabel* label, PopupInk ink) {
   return label;
 }
 
+// A popup's plate: its palette's window under a faint line of its ink.
+class PopupPlate final : public QFrame {
+ public:
+  explicit PopupPlate(QWidget* parent) : QFrame(parent, Qt::Popup) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    p.setPen(withAlpha(palette().color(QPalette::WindowText), 0.16));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
+// A move's row on the quaternary fill: its ink, faint, in a rounded box.
+class MoveRow final : public QFrame {
+ public:
+  using QFrame::QFrame;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(palette().color(QPalette::WindowText), 0.07));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+  }
+};
+
 // The workspace's own texts take the ink of the view that holds it (the
 // panel's in the expanded card, white on Rado Redozuz's night); the quiet
 // ones take it at the secondary strength.
@@ -483,7 +512,7 @@ void DivaderaWorkspace::follow() {
 }
 
 void DivaderaWorkspace::openPopup(QWidget* content, QWidget* anchor) {
-  auto* popup = new QFrame(this, Qt::Popup);
+  auto* popup = new PopupPlate(this);
   popup->setAttribute(Qt::WA_DeleteOnClose);
   popup->setObjectName(QStringLiteral("divaderaPopup"));
   popup_ = popup;
@@ -529,11 +558,6 @@ void DivaderaWorkspace::inkPopup() {
   colours.setColor(QPalette::Button, inkOver(desktop.surface, ink, 0.1));
   colours.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.45));
   popup_->setPalette(colours);
-  const auto rgba = [](const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-  };
-  popup_->setStyleSheet(QStringLiteral("#divaderaPopup { background: %1; border: 1px solid %2; }")
-                            .arg(rgba(desktop.surface), rgba(withAlpha(ink, 0.16))));
   for (auto* label : popup_->findChildren<QLabel*>()) {
     const QVariant marked = label->property(popupInkProperty);
     const auto kind = marked.isValid() ? static_cast<PopupInk>(marked.toInt()) : PopupInk::primary;
@@ -541,10 +565,6 @@ void DivaderaWorkspace::inkPopup() {
                   : kind == PopupInk::secondary ? withAlpha(ink, secondaryInk)
                                                 : ink);
   }
-  // The rows' quaternary fill.
-  for (auto* row : popup_->findChildren<QFrame*>(QStringLiteral("divaderaMoveRow")))
-    row->setStyleSheet(QStringLiteral("QFrame#divaderaMoveRow { background: %1; border-radius: 8px; }")
-                           .arg(rgba(withAlpha(ink, 0.07))));
 }
 
 void DivaderaWorkspace::inkStepperArrows() {
@@ -617,11 +637,8 @@ QWidget* DivaderaWorkspace::moveGuide() {
                                                 : tab == 1 ? std::span<const DivaderaMove>(airMoves)
                                                            : std::span<const DivaderaMove>(specialMoves);
     for (DivaderaMove move : moves) {
-      // One box per row: the rule names the row alone, not the labels in it
-      // (a label is a frame too).
-      auto* row = new QFrame(box);
+      auto* row = new MoveRow(box);
       row->setObjectName(QStringLiteral("divaderaMoveRow"));
-      row->setStyleSheet(QStringLiteral("QFrame#divaderaMoveRow { background: rgba(255,255,255,18); border-radius: 8px; }"));
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(8, 8, 8, 8);
       auto* label = text(QCoreApplication::translate("DivaderaMoves", std::string(Arena::label(move)).c_str()),

@@ -344,20 +344,34 @@ TEST_F(ArenaViewsTest, ThePopupsTakeTheDesktopsPaletteOfTheWorkspace) {
   };
   ink(false);
   for (auto* button : workspace.findChildren<QPushButton*>())
-    if (button->accessibleName() == QStringLiteral("How to play")) button->click();
+    if (button->accessibleName() == QStringLiteral("Moves")) button->click();
   auto* popup = workspace.findChild<QFrame*>(QStringLiteral("divaderaPopup"));
   ASSERT_TRUE(popup);
   for (const bool dark : {false, true, false}) {
     ink(dark);
     const auto& desktop = DesktopDashboardPalette::forDarkAppearance(dark);
-    EXPECT_EQ(popup->palette().color(QPalette::Window), desktop.surface) << dark;
-    EXPECT_TRUE(popup->styleSheet().contains(QStringLiteral("rgba(%1,%2,%3,255)")
-                                                 .arg(desktop.surface.red())
-                                                 .arg(desktop.surface.green())
-                                                 .arg(desktop.surface.blue())))
-        << popup->styleSheet().toStdString();
-    for (auto* label : popup->findChildren<QLabel*>())
-      EXPECT_EQ(label->palette().color(QPalette::WindowText), desktop.ink) << label->text().left(20).toStdString();
+    const QImage picture = popup->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(4, picture.height() - 4), desktop.surface) << dark;
+    // Every word in the ink, the quiet ones at its secondary strength, the
+    // specials in the accent; the move rows too.
+    int rowWords = 0;
+    for (auto* label : popup->findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;
+      const QColor shown = label->palette().color(QPalette::WindowText);
+      EXPECT_EQ(QColor(shown.rgb()), QColor(desktop.ink.rgb())) << label->text().left(20).toStdString();
+      if (label->parentWidget()->objectName() == QStringLiteral("divaderaMoveRow")) {
+        ++rowWords;
+        EXPECT_EQ(shown.alpha(), 255) << label->text().toStdString();
+        // Drawn so: some of its pixels are the ink itself.
+        const QImage words = label->grab().toImage();
+        bool inked = false;
+        for (int y = 0; y < words.height() && !inked; ++y)
+          for (int x = 0; x < words.width() && !inked; ++x)
+            inked = std::abs(words.pixelColor(x, y).lightness() - desktop.ink.lightness()) < 30;
+        EXPECT_TRUE(inked) << label->text().toStdString();
+      }
+    }
+    EXPECT_EQ(rowWords, 8);
   }
   delete popup;
 }
