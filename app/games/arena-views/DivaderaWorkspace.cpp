@@ -31,6 +31,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/windows/AppScenes.h"
 
@@ -95,20 +96,6 @@ class PopupPlate final : public QFrame {
   }
 };
 
-// A move's row on the quaternary fill: its ink, faint, in a rounded box.
-class MoveRow final : public QFrame {
- public:
-  using QFrame::QFrame;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(palette().color(QPalette::WindowText), 0.07));
-    p.drawRoundedRect(QRectF(rect()), 8, 8);
-  }
-};
 
 // The workspace's own texts take the ink of the view that holds it (the
 // panel's in the expanded card, white on Rado Redozuz's night); the quiet
@@ -565,6 +552,9 @@ void DivaderaWorkspace::inkPopup() {
                   : kind == PopupInk::secondary ? withAlpha(ink, secondaryInk)
                                                 : ink);
   }
+  // The move rows on the quaternary fill: the ink, faint.
+  for (auto* row : popup_->findChildren<QFrame*>(QStringLiteral("divaderaMoveRow")))
+    paintRoundedBackground(*row, withAlpha(ink, 0.07), 8);
 }
 
 void DivaderaWorkspace::inkStepperArrows() {
@@ -637,7 +627,7 @@ QWidget* DivaderaWorkspace::moveGuide() {
                                                 : tab == 1 ? std::span<const DivaderaMove>(airMoves)
                                                            : std::span<const DivaderaMove>(specialMoves);
     for (DivaderaMove move : moves) {
-      auto* row = new MoveRow(box);
+      auto* row = new QFrame(box);
       row->setObjectName(QStringLiteral("divaderaMoveRow"));
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(8, 8, 8, 8);
