@@ -646,6 +646,8 @@ QWidget* DivaderaWorkspace::moveGuide() {
       if (special) inked(name, PopupInk::accent);
       line->addWidget(name, 1);
       rows->addWidget(row);
+      // Shown now, not after the popup has measured itself without it.
+      row->show();
     }
     caption->setText(tab == 1 ? tr("Aim toward your facing for forward air, or behind you for back air. Drifting "
                                    "does not turn you around in the air. Neutral air hits on both sides; up air "

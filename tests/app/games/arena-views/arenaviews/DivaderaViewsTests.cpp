@@ -256,13 +256,23 @@ TEST_F(ArenaViewsTest, TheMoveGuidesTabsAreOneNamedPicker) {
   };
   EXPECT_TRUE(tabs[0]->isChecked());
   EXPECT_EQ(rows(QStringLiteral("J · ")), 4);
+  // The popup stays as tall as its words on every tab: no row cut off.
+  QWidget* popup = guide->window();
+  const auto wholeHeight = [guide, popup] {
+    return guide->heightForWidth(guide->width()) + popup->contentsMargins().top() + popup->contentsMargins().bottom();
+  };
+  EXPECT_EQ(popup->height(), wholeHeight());
+  const int groundHeight = popup->height();
   tabs[1]->click();
   QApplication::processEvents();
   EXPECT_EQ(rows(QStringLiteral("J · ")), 5);
+  EXPECT_EQ(popup->height(), wholeHeight());
+  EXPECT_GT(popup->height(), groundHeight);
   tabs[2]->click();
   QApplication::processEvents();
   EXPECT_EQ(rows(QStringLiteral("K · ")), 4);
   EXPECT_EQ(rows(QStringLiteral("J · ")), 0);
+  EXPECT_EQ(popup->height(), wholeHeight());
 }
 
 // The open guide follows the session's hero: its title, names and caption.
