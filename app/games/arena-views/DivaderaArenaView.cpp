@@ -1,6 +1,7 @@
 #include "app/games/arena-views/DivaderaArenaView.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "app/games/arena-views/DivaderaPresentation.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
@@ -308,9 +310,6 @@ class DivaderaHud final : public QWidget {
   QTimer frames_;
 };
 
-// The callout text style in layout points.
-constexpr double calloutPoints = 12;
-
 const QString breatherSubtitle = QStringLiteral("Launch rivals beyond the arena. Keep your last stock.");
 
 }  // namespace
@@ -333,8 +332,8 @@ DivaderaMatchPanel::DivaderaMatchPanel(DivaderaSession& session, QWidget* parent
   // the plate in either appearance.
   title_->setFont(heavyFont(22, QFont::Black, 1));
   setScaledTextSize(*title_, 22);
-  subtitle_->setFont(fixedFont(calloutPoints, QFont::Normal));
-  setScaledTextSize(*subtitle_, calloutPoints);
+  subtitle_->setFont(fixedFont(divaderaCalloutPoints, QFont::Normal));
+  setScaledTextSize(*subtitle_, divaderaCalloutPoints);
   setInkColour(*title_, Qt::white);
   setInkColour(*subtitle_, QColor(255, 255, 255, 204));
   // Its own style sheet keeps the plate's font from reaching it: the body
@@ -355,6 +354,7 @@ DivaderaMatchPanel::DivaderaMatchPanel(DivaderaSession& session, QWidget* parent
   shadow->setOffset(0, 12);
   setGraphicsEffect(shadow);
   connect(button_, &QPushButton::clicked, this, &DivaderaMatchPanel::press);
+  button_->installEventFilter(this);
   refresh();
 }
 
@@ -390,20 +390,43 @@ void DivaderaMatchPanel::refresh() {
   const QString symbol = engine.finished      ? QStringLiteral("crown.fill")
                          : engine.elapsed > 0 ? QStringLiteral("pause.circle")
                                               : QStringLiteral("sparkle");
-  icon_->setPixmap(symbolIcon(symbol, divaderaAccent(), 36).pixmap(30, 30));
+  // The 30-point light symbol, sized with the title beside it.
+  const int side = scaledSymbolSide(30, appFontScale(*this));
+  icon_->setPixmap(symbolIcon(symbol, divaderaAccent(), side, QFont::Light).pixmap(side, side));
   title_->setText(titleText());
   subtitle_->setText(engine.finished ? QStringLiteral("One more round? Pick a stage and rematch.") : breatherSubtitle);
   button_->setText(buttonText());
   button_->setEnabled(buttonEnabled());
+  styleButton();
+  adjustSize();
+}
+
+void DivaderaMatchPanel::styleButton() {
   if (session_.isGuest()) {
+    capsuleRadius_ = -1;
     button_->setStyleSheet({});
     tintProminent(button_, std::nullopt);
-  } else {
-    button_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255,201,133); color: black; border-radius: 14px;"
-                                          " padding: 9px 18px; font-weight: bold; }"
-                                          "QPushButton:disabled { background: rgba(255,201,133,90); color: rgba(0,0,0,120); }"));
+    return;
   }
-  adjustSize();
+  // A capsule at whatever height the text size gives the button.
+  const int radius = button_->height() / 2;
+  if (radius == capsuleRadius_) return;
+  capsuleRadius_ = radius;
+  button_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255,201,133); color: black; border-radius: %1px;"
+                                        " padding: 9px 18px; }"
+                                        "QPushButton:disabled { background: rgba(255,201,133,90); color: rgba(0,0,0,120); }")
+                             .arg(radius));
+}
+
+bool DivaderaMatchPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == button_ && event->type() == QEvent::Resize) styleButton();
+  return QWidget::eventFilter(watched, event);
+}
+
+void DivaderaMatchPanel::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The symbol takes the new text size with the words.
+  if (event->type() == QEvent::FontChange) refresh();
 }
 
 void DivaderaMatchPanel::paintEvent(QPaintEvent*) {
@@ -429,6 +452,8 @@ DivaderaArenaView::DivaderaArenaView(DivaderaSession& session, std::shared_ptr<C
   canvas_ = new DivaderaCanvas(session, std::move(clock), std::move(environment), true, this);
   hud_ = new DivaderaHud(session, this);
   panel_ = new DivaderaMatchPanel(session, this);
+  // A new text size re-lays the plate's words: it stays centred at its new size.
+  panel_->installEventFilter(this);
   for (auto signal : {&DivaderaSession::revisionChanged, &DivaderaSession::runningChanged,
                       &DivaderaSession::noticeChanged, &DivaderaSession::readyChanged,
                       &DivaderaSession::peerReadyChanged, &DivaderaSession::stageChanged,
@@ -472,6 +497,11 @@ void DivaderaArenaView::layoutLayers() {
   panel_->setGeometry(QRect(QPoint(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1), size));
   hud_->raise();
   panel_->raise();
+}
+
+bool DivaderaArenaView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panel_ && event->type() == QEvent::LayoutRequest) layoutLayers();
+  return QWidget::eventFilter(watched, event);
 }
 
 void DivaderaArenaView::resizeEvent(QResizeEvent* event) {

@@ -34,11 +34,19 @@ class DivaderaMatchPanel final : public QWidget {
   bool buttonEnabled() const;
   void press();
 
+  // The button's radius, for the tests: half its height on the plate's capsule.
+  int capsuleRadius() const { return capsuleRadius_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void styleButton();
+
   DivaderaSession& session_;
+  int capsuleRadius_ = -1;
   QLabel* icon_;
   QLabel* title_;
   QLabel* subtitle_;
@@ -63,6 +71,7 @@ class DivaderaArenaView final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void layoutLayers();

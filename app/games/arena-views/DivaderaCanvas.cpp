@@ -102,6 +102,8 @@ void DivaderaCanvas::setCornerRadius(double radius, double below) {
   if (radius == cornerRadius_ && below == frameBelow_) return;
   cornerRadius_ = radius;
   frameBelow_ = below;
+  // The rounded corners show what lies behind the canvas, which then paints under it.
+  setAttribute(Qt::WA_OpaquePaintEvent, radius <= 0);
   update();
 }
 
@@ -134,7 +136,6 @@ void DivaderaCanvas::refresh() {
   }
   if (session_.renderOwner && *session_.renderOwner != owner_ && !drivingPreviews().contains(*session_.renderOwner))
     return;
-  if (session_.renderOwner != owner_) setFocus(Qt::OtherFocusReason);
   drive();
 }
 
@@ -147,6 +148,8 @@ void DivaderaCanvas::drive() {
   timer_.stop();
   session_.renderOwner = owner_;
   if (!enabled_) drivingPreviews().insert(owner_);
+  // Every new timer, a re-timed one too, takes the keys back for the match.
+  if (enabled_) setFocus(Qt::OtherFocusReason);
   timer_.start(interval);
 }
 
@@ -281,10 +284,9 @@ void DivaderaCanvas::paintEvent(QPaintEvent*) {
   startFrames();
   QPainter painter(this);
   if (cornerRadius_ > 0) {
-    // What lies behind the rounded corners; the frame's lower corners may
-    // fall below the canvas, which then ends square.
+    // The corners stay clear; the frame's lower corners may fall below the
+    // canvas, which then ends square.
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
     QPainterPath frame;
     frame.addRoundedRect(QRectF(0, 0, width(), height() + frameBelow_), cornerRadius_, cornerRadius_);
     painter.setClipPath(frame);

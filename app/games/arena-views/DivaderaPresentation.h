@@ -18,6 +18,11 @@ namespace Orvanta {
 
 enum class DivaderaMode;
 
+// The system text styles the views name, in layout points at the Standard
+// text size: caption, callout, headline (bold) and title 2.
+inline constexpr double divaderaCaptionPoints = 10, divaderaCalloutPoints = 12, divaderaHeadlinePoints = 13,
+                        divaderaTitle2Points = 17;
+
 // The game's chrome: sRGB (1.00, 0.79, 0.52).
 QColor divaderaAccent();
 

@@ -31,6 +31,9 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/windows/AppScenes.h"
 
 namespace Orvanta {
 namespace {
@@ -39,21 +42,30 @@ using Arena::DivaderaHero;
 using Arena::DivaderaMove;
 using Arena::DivaderaStage;
 
+// A text at `points` layout points whatever the text size.
+QLabel* fixedText(const QString& value, double points, QFont::Weight weight, QWidget* parent, double tracking = 0,
+                  FontDesign design = FontDesign::standard) {
+  auto* label = new QLabel(value, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(withTracking(fixedFont(points, weight, design), tracking));
+  return label;
+}
+
 // `points` are layout points, as the kit's fonts count them, at the
 // Standard text size; the window's text size scales them in place.
 QLabel* text(const QString& value, double points, QFont::Weight weight, QWidget* parent, double tracking = 0,
              FontDesign design = FontDesign::standard) {
-  auto* label = new QLabel(value, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(withTracking(fixedFont(points, weight, design), tracking));
+  auto* label = fixedText(value, points, weight, parent, tracking, design);
   setScaledTextSize(*label, points);
   return label;
 }
 
-// The card's padding on every side, and the room its check takes at the end.
+// The card's padding on every side, and the check's side at the Standard
+// text size (the card's body text draws it).
 constexpr int cardPadding = 11;
 constexpr int cardSpacing = 9;
-constexpr int cardCheck = 16;
+constexpr double cardCheckPoints = 16;
+constexpr double avatarSymbolPoints = 23;
 
 void colour(QWidget* widget, const QColor& ink) {
   QPalette palette = widget->palette();
@@ -61,8 +73,29 @@ void colour(QWidget* widget, const QColor& ink) {
   widget->setPalette(palette);
 }
 
-// The popups' quiet texts, on their own dark plate.
-QColor secondary() { return QColor(255, 255, 255, 150); }
+// How a popup's text is inked when the popup takes its palette: the
+// palette's ink (unmarked), at the secondary strength, or the accent.
+enum class PopupInk { primary, secondary, accent };
+constexpr const char* popupInkProperty = "divaderaPopupInk";
+QLabel* inked(QLabel* label, PopupInk ink) {
+  label->setProperty(popupInkProperty, static_cast<int>(ink));
+  return label;
+}
+
+// A popup's plate: its palette's window under a faint line of its ink.
+class PopupPlate final : public QFrame {
+ public:
+  explicit PopupPlate(QWidget* parent) : QFrame(parent, Qt::Popup) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    p.setPen(withAlpha(palette().color(QPalette::WindowText), 0.16));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
 
 // The workspace's own texts take the ink of the view that holds it (the
 // panel's in the expanded card, white on Rado Redozuz's night); the quiet
@@ -85,10 +118,9 @@ class FighterCard final : public QAbstractButton {
     setAccessibleName(heroName(hero) + QStringLiteral(", ") + heroBlurb(hero));
     connect(this, &QAbstractButton::clicked, this, std::move(choose));
     // The words are labels so that a narrow card wraps its blurb instead of cutting it.
-    // The check's room stays kept, so choosing a card never rewraps its words.
-    auto* words = new QVBoxLayout(this);
-    words->setContentsMargins(cardPadding + avatar_ + cardSpacing, cardPadding, cardPadding + cardCheck + cardSpacing,
-                              cardPadding);
+    words_ = new QVBoxLayout(this);
+    auto* words = words_;
+    keepRoomForCheck();
     words->setSpacing(3);
     words->addStretch(1);
     auto* name = labelText(heroName(hero).toUpper(), 13, QFont::Black, this, 1.5, FontDesign::rounded);
@@ -115,6 +147,15 @@ class FighterCard final : public QAbstractButton {
   }
 
  protected:
+  void changeEvent(QEvent* event) override {
+    QAbstractButton::changeEvent(event);
+    // The symbols grow and shrink with the words beside them.
+    if (event->type() == QEvent::FontChange) {
+      keepRoomForCheck();
+      update();
+    }
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -136,16 +177,26 @@ class FighterCard final : public QAbstractButton {
     p.setPen(Qt::NoPen);
     p.setBrush(disc);
     p.drawEllipse(avatar);
-    const int glyph = avatar_ * 4 / 7;
+    const int glyph = scaledSymbolSide(avatarSymbolPoints, appFontScale(*this));
     p.drawPixmap(avatar.center() - QPointF(glyph / 2.0, glyph / 2.0),
-                 symbolIcon(heroSymbol(hero_), tint, glyph).pixmap(glyph, glyph));
-    if (selected_)
-      p.drawPixmap(width() - cardPadding - cardCheck, (height() - cardCheck) / 2,
-                   symbolIcon(QStringLiteral("checkmark.circle.fill"), tint, cardCheck).pixmap(cardCheck, cardCheck));
+                 symbolIcon(heroSymbol(hero_), tint, glyph, QFont::DemiBold).pixmap(glyph, glyph));
+    if (selected_) {
+      const int check = checkSide();
+      p.drawPixmap(width() - cardPadding - check, (height() - check) / 2,
+                   symbolIcon(QStringLiteral("checkmark.circle.fill"), tint, check).pixmap(check, check));
+    }
   }
 
  private:
+  int checkSide() const { return scaledSymbolSide(cardCheckPoints, appFontScale(*this)); }
+  // The check's room stays kept, so choosing a card never rewraps its words.
+  void keepRoomForCheck() {
+    words_->setContentsMargins(cardPadding + avatar_ + cardSpacing, cardPadding, cardPadding + checkSide() + cardSpacing,
+                               cardPadding);
+  }
+
   DivaderaHero hero_;
+  QVBoxLayout* words_ = nullptr;
   static constexpr int avatar_ = 42;
   QLabel* blurb_ = nullptr;
   bool selected_ = false;
@@ -225,27 +276,33 @@ QWidget* DivaderaWorkspace::header() {
   auto* row = new QWidget(this);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* title = new QVBoxLayout;
+  // The title art keeps its fixed sizes whatever the text size.
+  auto* block = new QWidget(row);
+  block->setObjectName(QStringLiteral("divaderaTitleBlock"));
+  auto* title = new QVBoxLayout(block);
+  title->setContentsMargins(0, 0, 0, 0);
   title->setSpacing(3);
   auto* art = new QHBoxLayout;
   art->setSpacing(8);
-  auto* star = new QLabel(row);
+  auto* star = new QLabel(block);
+  star->setObjectName(QStringLiteral("divaderaTitleStar"));
   hideFromAccessibility(*star);
-  star->setPixmap(symbolIcon(QStringLiteral("sparkle"), divaderaAccent(), 28).pixmap(24, 24));
+  star->setPixmap(symbolIcon(QStringLiteral("sparkle"), divaderaAccent(), 24, QFont::Light).pixmap(24, 24));
   art->addWidget(star);
-  auto* name = text(QStringLiteral("DIVADERA"), 30, QFont::Black, row, 4);
+  auto* name = fixedText(QStringLiteral("DIVADERA"), 30, QFont::Black, block, 4, FontDesign::rounded);
+  name->setObjectName(QStringLiteral("divaderaTitle"));
   art->addWidget(name);
-  auto* arenaWord = text(QStringLiteral("ARENA"), 11, QFont::ExtraBold, row, 3);
+  auto* arenaWord = fixedText(QStringLiteral("ARENA"), 11, QFont::ExtraBold, block, 3, FontDesign::rounded);
   arenaWord->setObjectName(QStringLiteral("divaderaArenaWord"));
   colour(arenaWord, divaderaAccent());
   arenaWord->setContentsMargins(0, 5, 0, 0);
   art->addWidget(arenaWord);
   art->addStretch(1);
   title->addLayout(art);
-  auto* tagline = text(QStringLiteral("Small heroes. Sky-high battles."), 11, QFont::Medium, row, 0.6);
+  auto* tagline = fixedText(QStringLiteral("Small heroes. Sky-high battles."), 11, QFont::Medium, block, 0.6);
   setWindowTextOpacity(*tagline, secondaryInk);
   title->addWidget(tagline);
-  layout->addLayout(title);
+  layout->addWidget(block);
   layout->addStretch(1);
   const auto button = [&](const QString& label, const QString& symbol) {
     auto* b = new QPushButton(label, row);
@@ -325,6 +382,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   computers_->setPrefix(QStringLiteral("CPU: "));
   computers_->setAccessibleName(QStringLiteral("Computer fighters"));
   computers_->setFixedWidth(100);
+  inkStepperArrows();
   connect(computers_, &QSpinBox::valueChanged, this, [this](int value) {
     if (following_) return;
     session_.setComputers(value);
@@ -441,11 +499,10 @@ void DivaderaWorkspace::follow() {
 }
 
 void DivaderaWorkspace::openPopup(QWidget* content, QWidget* anchor) {
-  auto* popup = new QFrame(this, Qt::Popup);
+  auto* popup = new PopupPlate(this);
   popup->setAttribute(Qt::WA_DeleteOnClose);
   popup->setObjectName(QStringLiteral("divaderaPopup"));
-  popup->setStyleSheet(QStringLiteral("#divaderaPopup { background: rgb(24,28,40); border: 1px solid rgba(255,255,255,40); }"
-                                     "#divaderaPopup QLabel { color: white; }"));
+  popup_ = popup;
   // A window of its own: its controls take the workspace's text size here.
   popup->setFont(font());
   auto* layout = new QVBoxLayout(popup);
@@ -457,6 +514,7 @@ void DivaderaWorkspace::openPopup(QWidget* content, QWidget* anchor) {
   scroll->setWidget(content);
   makeSeeThrough(*scroll);
   layout->addWidget(scroll);
+  inkPopup();
   fitPopup(*content);
   // Kept inside the screen that shows the anchor.
   QPoint at = anchor->mapToGlobal(QPoint(anchor->width() - popup->width(), anchor->height() + 4));
@@ -469,19 +527,77 @@ void DivaderaWorkspace::openPopup(QWidget* content, QWidget* anchor) {
   popup->show();
 }
 
+void DivaderaWorkspace::inkPopup() {
+  if (!popup_) return;
+  // The desktop's palette in the appearance the workspace's own ink shows:
+  // light ink on the dark appearance (and on Rado Redozuz's night), dark on
+  // the light one.
+  const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
+  const auto& desktop = DesktopDashboardPalette::forDarkAppearance(dark);
+  const QColor ink = desktop.ink;
+  QPalette colours = popup_->palette();
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    colours.setColor(role, ink);
+    colours.setColor(QPalette::Disabled, role, inkOver(desktop.surface, ink, 0.4));
+  }
+  colours.setColor(QPalette::Window, desktop.surface);
+  colours.setColor(QPalette::Base, inkOver(desktop.surface, ink, 0.04));
+  colours.setColor(QPalette::Button, inkOver(desktop.surface, ink, 0.1));
+  colours.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.45));
+  popup_->setPalette(colours);
+  for (auto* label : popup_->findChildren<QLabel*>()) {
+    const QVariant marked = label->property(popupInkProperty);
+    const auto kind = marked.isValid() ? static_cast<PopupInk>(marked.toInt()) : PopupInk::primary;
+    colour(label, kind == PopupInk::accent      ? divaderaAccent()
+                  : kind == PopupInk::secondary ? withAlpha(ink, secondaryInk)
+                                                : ink);
+  }
+  // The move rows on the quaternary fill: the ink, faint.
+  for (auto* row : popup_->findChildren<QFrame*>(QStringLiteral("divaderaMoveRow")))
+    paintRoundedBackground(*row, withAlpha(ink, 0.07), 8);
+}
+
+void DivaderaWorkspace::inkStepperArrows() {
+  // The style draws a stepper's arrows in the window text, which here is
+  // the panel's ink (white in the dark appearance) over the button face:
+  // they take the face's own text colour instead, as the pickers' arrows do.
+  QPalette colours = computers_->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    colours.setColor(group, QPalette::WindowText, palette().color(group, QPalette::ButtonText));
+  computers_->setPalette(colours);
+}
+
+void DivaderaWorkspace::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // An open popup takes the workspace's new appearance, the stepper's arrows too.
+  if (event->type() == QEvent::PaletteChange) {
+    inkPopup();
+    inkStepperArrows();
+  }
+  // A combo box forgets its least size only when its style changes, not its
+  // font: told so, it measures itself anew at the new text size.
+  if (event->type() == QEvent::FontChange) {
+    for (QWidget* box : std::initializer_list<QWidget*>{stage_, mode_, second_, computers_}) {
+      QEvent restyled(QEvent::StyleChange);
+      QCoreApplication::sendEvent(box, &restyled);
+    }
+  }
+}
+
 QWidget* DivaderaWorkspace::moveGuide() {
   auto* box = new QWidget(this);
   box->setFixedWidth(370);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
-  const DivaderaHero hero = session_.hero();
-  column->addWidget(text(tr("%1 · Moves").arg(heroName(hero)), 15, QFont::Bold, box));
-  auto* intro = text(tr("Hold a direction, then press the attack button. Space jumps. Up + special recovers; "
-                        "down + strike spikes while airborne."),
-                     9, QFont::Normal, box);
+  auto* title = text({}, divaderaTitle2Points, QFont::Bold, box);
+  title->setObjectName(QStringLiteral("divaderaMovesTitle"));
+  column->addWidget(title);
+  auto* intro = inked(text(tr("Hold a direction, then press the attack button. Space jumps. Up + special recovers; "
+                              "down + strike spikes while airborne."),
+                           divaderaCaptionPoints, QFont::Normal, box),
+                      PopupInk::secondary);
   intro->setWordWrap(true);
-  colour(intro, secondary());
   column->addWidget(intro);
   // The segmented picker: one widget, so assistive tools name its choice.
   auto* picker = new QWidget(box);
@@ -492,10 +608,16 @@ QWidget* DivaderaWorkspace::moveGuide() {
   auto* group = new QButtonGroup(box);
   auto* rows = new QVBoxLayout;
   rows->setSpacing(6);
-  auto* caption = text({}, 9, QFont::Normal, box);
+  auto* caption = inked(text({}, divaderaCaptionPoints, QFont::Normal, box), PopupInk::secondary);
   caption->setWordWrap(true);
-  colour(caption, secondary());
-  const auto show = [this, rows, caption, box, hero](int tab) {
+  auto* fighter = inked(text({}, divaderaCaptionPoints, QFont::Normal, box), PopupInk::secondary);
+  fighter->setObjectName(QStringLiteral("divaderaFighterCaption"));
+  fighter->setWordWrap(true);
+  // The session's hero now: a choice in the roster while the guide is open changes it.
+  const auto show = [this, rows, caption, title, fighter, box](int tab) {
+    const DivaderaHero hero = session_.hero();
+    title->setText(tr("%1 · Moves").arg(heroName(hero)));
+    fighter->setText(fighterCaption(hero));
     moveTab_ = tab;
     while (auto* item = rows->takeAt(0)) {
       delete item->widget();
@@ -505,31 +627,34 @@ QWidget* DivaderaWorkspace::moveGuide() {
                                                 : tab == 1 ? std::span<const DivaderaMove>(airMoves)
                                                            : std::span<const DivaderaMove>(specialMoves);
     for (DivaderaMove move : moves) {
-      // One box per row: the rule names the row alone, not the labels in it
-      // (a label is a frame too).
       auto* row = new QFrame(box);
       row->setObjectName(QStringLiteral("divaderaMoveRow"));
-      row->setStyleSheet(QStringLiteral("QFrame#divaderaMoveRow { background: rgba(255,255,255,18); border-radius: 8px; }"));
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(8, 8, 8, 8);
-      auto* label = text(QCoreApplication::translate("DivaderaMoves", std::string(Arena::label(move)).c_str()), 9,
-                         QFont::Bold, row);
+      auto* label = text(QCoreApplication::translate("DivaderaMoves", std::string(Arena::label(move)).c_str()),
+                         divaderaCaptionPoints, QFont::Bold, row);
       label->setFixedWidth(85);
+      // A larger text size wraps a long label inside its 85 points.
+      label->setWordWrap(true);
       line->addWidget(label);
       const auto& spec = Arena::DivaderaMoveSpec::lookup(move, false, hero);
       const bool special = Arena::isSpecial(move);
       auto* name = text((special ? QStringLiteral("K · ") : QStringLiteral("J · ")) +
                             QCoreApplication::translate("DivaderaMoves", std::string(spec.name).c_str()),
-                        10, QFont::Normal, row);
-      if (special) colour(name, divaderaAccent());
+                        divaderaCalloutPoints, QFont::Normal, row);
+      name->setWordWrap(true);
+      if (special) inked(name, PopupInk::accent);
       line->addWidget(name, 1);
       rows->addWidget(row);
+      // Shown now, not after the popup has measured itself without it.
+      row->show();
     }
     caption->setText(tab == 1 ? tr("Aim toward your facing for forward air, or behind you for back air. Drifting "
                                    "does not turn you around in the air. Neutral air hits on both sides; up air "
                                    "juggles and down air spikes. Landing ends the attack with a brief recovery.")
                               : tr("Hold S to crouch; S + J attacks low. W + J attacks overhead. Down + Space drops "
                                    "through raised platforms. Specials work on the ground and in the air."));
+    inkPopup();
     box->adjustSize();
     fitPopup(*box);
   };
@@ -545,11 +670,9 @@ QWidget* DivaderaWorkspace::moveGuide() {
   column->addWidget(picker);
   column->addLayout(rows);
   column->addWidget(caption);
-  auto* fighter = text(fighterCaption(hero), 9, QFont::Normal, box);
-  fighter->setWordWrap(true);
-  colour(fighter, secondary());
   column->addWidget(fighter);
   show(moveTab_);
+  connect(&session_, &DivaderaSession::heroChanged, box, [this, show] { show(moveTab_); });
   return box;
 }
 
@@ -559,7 +682,7 @@ QWidget* DivaderaWorkspace::howToPlay() {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(22, 22, 22, 22);
   column->setSpacing(12);
-  column->addWidget(text(tr("A little courage. A little air control."), 12, QFont::Bold, box));
+  column->addWidget(text(tr("A little courage. A little air control."), divaderaHeadlinePoints, QFont::Bold, box));
   const QString paragraphs[] = {
       tr("Damage makes you fly farther. Everyone starts with three stocks. Crossing the glowing side "
          "boundaries or falling into the abyss costs a stock. The last fighter wins; at three minutes, stocks "
@@ -578,7 +701,7 @@ QWidget* DivaderaWorkspace::howToPlay() {
          "period rolls. Online guests use the player-one controls."),
   };
   for (const QString& paragraph : paragraphs) {
-    auto* label = text(paragraph, 10, QFont::Normal, box);
+    auto* label = text(paragraph, divaderaCalloutPoints, QFont::Normal, box);
     label->setWordWrap(true);
     column->addWidget(label);
   }
@@ -592,15 +715,15 @@ QWidget* DivaderaWorkspace::inviteView() {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(22, 22, 22, 22);
   column->setSpacing(12);
-  column->addWidget(text(tr("A duel across the sky"), 12, QFont::Bold, box));
-  auto* about = text(tr("Private two-player matches use Orvanta\u2019s existing game relay. Only fighter choices, "
-                        "controls and match state are shared. Both players need this Divadera Arena build. "
-                        "Invitations expire after two hours."),
-                     9, QFont::Normal, box);
+  column->addWidget(text(tr("A duel across the sky"), divaderaHeadlinePoints, QFont::Bold, box));
+  auto* about = inked(text(tr("Private two-player matches use Orvanta\u2019s existing game relay. Only fighter choices, "
+                              "controls and match state are shared. Both players need this Divadera Arena build. "
+                              "Invitations expire after two hours."),
+                           divaderaCaptionPoints, QFont::Normal, box),
+                      PopupInk::secondary);
   about->setWordWrap(true);
-  colour(about, secondary());
   column->addWidget(about);
-  auto* status = text({}, 9, QFont::Normal, box);
+  auto* status = text({}, divaderaCaptionPoints, QFont::Normal, box);
   status->setObjectName(QStringLiteral("divaderaInviteStatus"));
   status->setWordWrap(true);
   column->addWidget(status);
@@ -611,7 +734,7 @@ QWidget* DivaderaWorkspace::inviteView() {
   auto* copy = new QPushButton(tr("Copy invitation"), box);
   auto* guidance = text(tr("Send the link privately. Your friend chooses a fighter and clicks Ready; you click "
                            "Start battle."),
-                        9, QFont::Normal, box);
+                        divaderaCaptionPoints, QFont::Normal, box);
   guidance->setWordWrap(true);
   auto* leave = new QPushButton(tr("Leave room"), box);
   for (QWidget* w : std::initializer_list<QWidget*>{create, field, join, copy, guidance, leave}) column->addWidget(w);

@@ -7,6 +7,7 @@
 // on a change and then asks for a new match. Leaving the screen pauses.
 //
 // Owner: the card, the expanded panel or Rado Redozuz. Thread: main thread.
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -43,6 +44,7 @@ class DivaderaWorkspace final : public QWidget {
 
  protected:
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QWidget* header();
@@ -51,6 +53,9 @@ class DivaderaWorkspace final : public QWidget {
   QLayout* secondPicker(QWidget* parent);
   void follow();
   void openPopup(QWidget* content, QWidget* anchor);
+  // Inks the open popup in the desktop's palette of the workspace's appearance.
+  void inkPopup();
+  void inkStepperArrows();
   QWidget* moveGuide();
   QWidget* howToPlay();
   QWidget* inviteView();
@@ -69,6 +74,7 @@ class DivaderaWorkspace final : public QWidget {
   QLabel* legend_ = nullptr;
   QToolButton* sound_ = nullptr;
   QWidget* fighters_[4] = {};
+  QPointer<QWidget> popup_;
   int moveTab_ = 0;
   bool following_ = false;
 };

@@ -38,6 +38,7 @@ enum class SymbolDrawing {
   diagonal,     // a single stroke corner to corner
   metronome,
   circledLetterS,  // the letter S in a ring (solo)
+  fourPointedStar,  // one star of four points (the set has only the cluster of three)
   area,         // an area's own picture (registerSymbolPainter)
 };
 
@@ -296,7 +297,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"sidebar.right", 0xf114},  // view_sidebar
     {"slider.horizontal.3", 0xe429},  // tune
     {"smoke", 0xe3a5},  // blur_on
-    {"sparkle", 0xe65f},  // auto_awesome
+    {"sparkle", 0, SymbolDrawing::fourPointedStar},
     {"sparkle.magnifyingglass", 0xf02f},  // manage_search
     {"sparkles", 0xe65f},  // auto_awesome
     {"sparkles.rectangle.stack", 0xe661},  // auto_awesome_motion
@@ -525,6 +526,19 @@ QPainterPath symbolPath(const SymbolEntry& symbol) {
       letter.cubicTo({0.385, 0.52}, {0.615, 0.48}, {0.615, 0.6});
       letter.cubicTo({0.615, 0.73}, {0.42, 0.73}, {0.385, 0.645});
       return ring.united(stroked(letter, 0.075));
+    }
+    case SymbolDrawing::fourPointedStar: {
+      // Long points up and down, the sides curving in towards the middle.
+      const QPointF centre(0.5, 0.5);
+      const QPointF tips[] = {{0.5, 0.04}, {0.9, 0.5}, {0.5, 0.96}, {0.1, 0.5}};
+      QPainterPath star(tips[0]);
+      for (int i = 0; i < 4; ++i) {
+        const QPointF& to = tips[(i + 1) % 4];
+        const QPointF between = (tips[i] + to) / 2;
+        star.quadTo(centre + (between - centre) * 0.12, to);
+      }
+      star.closeSubpath();
+      return star;
     }
     case SymbolDrawing::area: return {};
   }

@@ -190,9 +190,36 @@ TEST_F(SymbolIconsTest, FontSymbolsAreGlyphsOfTheSetAndPaintersDrawTheirOwn) {
       {"playpause.fill", "play.fill"},
       {"speaker.wave.3.fill", "speaker.wave.2.fill"},
       {"cursorarrow", "arrow.up.left"},
+      {"sparkle", "sparkles"},
   };
   for (const auto& [ours, other] : unlike) {
     EXPECT_NE(drawn(QString::fromLatin1(ours), Qt::black), drawn(QString::fromLatin1(other), Qt::black)) << ours;
+  }
+}
+
+// The one star: its middle and four tips inked, the corners between its
+// points clear, and the same seen in a mirror either way.
+TEST_F(SymbolIconsTest, TheSparkleIsOneStarOfFourPoints) {
+  const QImage star = drawn(QStringLiteral("sparkle"), Qt::black, 48).convertToFormat(QImage::Format_ARGB32);
+  const auto inked = [&](int x, int y) { return qAlpha(star.pixel(x, y)) > 128; };
+  EXPECT_TRUE(inked(24, 24));
+  for (const QPoint tip : {QPoint(24, 9), QPoint(38, 24), QPoint(24, 39), QPoint(10, 24)})
+    EXPECT_TRUE(inked(tip.x(), tip.y())) << tip.x() << "," << tip.y();
+  int cornerInk = 0;
+  for (int y = 0; y < 14; ++y) {
+    for (int x = 0; x < 14; ++x) {
+      cornerInk += qAlpha(star.pixel(x, y)) + qAlpha(star.pixel(47 - x, y)) + qAlpha(star.pixel(x, 47 - y)) +
+                   qAlpha(star.pixel(47 - x, 47 - y));
+    }
+  }
+  EXPECT_EQ(cornerInk, 0);
+  // Within the antialiasing's rounding.
+  for (const QImage& mirror : {star.mirrored(true, false), star.mirrored(false, true)}) {
+    int most = 0;
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 48; ++x) most = std::max(most, std::abs(qAlpha(mirror.pixel(x, y)) - qAlpha(star.pixel(x, y))));
+    }
+    EXPECT_LE(most, 8);
   }
 }
 

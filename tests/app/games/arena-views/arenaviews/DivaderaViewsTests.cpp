@@ -9,6 +9,8 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
 #include "app/games/arena-views/DivaderaWorkspace.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/support/ManualClock.h"
 #include "tests/app/support/EventWait.h"
@@ -253,13 +256,155 @@ TEST_F(ArenaViewsTest, TheMoveGuidesTabsAreOneNamedPicker) {
   };
   EXPECT_TRUE(tabs[0]->isChecked());
   EXPECT_EQ(rows(QStringLiteral("J · ")), 4);
+  // The popup stays as tall as its words on every tab: no row cut off.
+  QWidget* popup = guide->window();
+  const auto wholeHeight = [guide, popup] {
+    return guide->heightForWidth(guide->width()) + popup->contentsMargins().top() + popup->contentsMargins().bottom();
+  };
+  EXPECT_EQ(popup->height(), wholeHeight());
+  const int groundHeight = popup->height();
   tabs[1]->click();
   QApplication::processEvents();
   EXPECT_EQ(rows(QStringLiteral("J · ")), 5);
+  EXPECT_EQ(popup->height(), wholeHeight());
+  EXPECT_GT(popup->height(), groundHeight);
   tabs[2]->click();
   QApplication::processEvents();
   EXPECT_EQ(rows(QStringLiteral("K · ")), 4);
   EXPECT_EQ(rows(QStringLiteral("J · ")), 0);
+  EXPECT_EQ(popup->height(), wholeHeight());
+}
+
+// The open guide follows the session's hero: its title, names and caption.
+TEST_F(ArenaViewsTest, TheOpenMoveGuideFollowsTheHero) {
+  DivaderaWorkspace workspace(*session, clock, environment);
+  session->setHero(DivaderaHero::moth);
+  for (auto* button : workspace.findChildren<QPushButton*>())
+    if (button->accessibleName() == QStringLiteral("Moves")) button->click();
+  auto* popup = workspace.findChild<QFrame*>(QStringLiteral("divaderaPopup"));
+  ASSERT_TRUE(popup);
+  for (auto* tab : popup->findChildren<QPushButton*>())
+    if (tab->text() == QStringLiteral("Specials")) tab->click();
+  const auto texts = [popup] {
+    QStringList all;
+    for (auto* label : popup->findChildren<QLabel*>()) all << label->text();
+    return all;
+  };
+  EXPECT_TRUE(texts().contains(QStringLiteral("Luma · Moves")));
+  EXPECT_TRUE(texts().contains(QStringLiteral("K · Seeking moon")));
+  session->setHero(DivaderaHero::golem);
+  const QStringList now = texts();
+  EXPECT_TRUE(now.contains(QStringLiteral("Moss · Moves"))) << now.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(now.contains(QStringLiteral("K · Boulder toss")));
+  EXPECT_FALSE(now.contains(QStringLiteral("K · Seeking moon")));
+  EXPECT_EQ(now.filter(QStringLiteral("Boulders follow an arc.")).size(), 1);
+  EXPECT_TRUE(now.filter(QStringLiteral("Seeking moon tracks")).isEmpty());
+  // Still on the tab the player chose.
+  EXPECT_EQ(now.filter(QStringLiteral("K · ")).size(), 4);
+  delete popup;
+}
+
+// Each popup's words in their text styles (layout points at the Standard
+// size): title 2, headline, callout and caption.
+TEST_F(ArenaViewsTest, ThePopupsWordsTakeTheirTextStyles) {
+  DivaderaWorkspace workspace(*session, clock, environment);
+  struct Case {
+    const char* button;
+    const char* text;
+    double points;
+    QFont::Weight weight;
+  };
+  const Case cases[] = {
+      {"Moves", "Kitsu · Moves", 17, QFont::Bold},
+      {"Moves", "Hold a direction", 10, QFont::Normal},
+      {"Moves", "Crouching", 10, QFont::Bold},
+      {"Moves", "J · Low tail sweep", 12, QFont::Normal},
+      {"Moves", "Hold S to crouch", 10, QFont::Normal},
+      {"Moves", "Mirror flame counters", 10, QFont::Normal},
+      {"How to play", "A little courage.", 13, QFont::Bold},
+      {"How to play", "Damage makes you fly", 12, QFont::Normal},
+      {"How to play", "Local player two", 12, QFont::Normal},
+      {"Invite a friend", "A duel across the sky", 13, QFont::Bold},
+      {"Invite a friend", "Private two-player", 10, QFont::Normal},
+  };
+  for (const Case& each : cases) {
+    for (auto* button : workspace.findChildren<QPushButton*>())
+      if (button->accessibleName() == QString::fromUtf8(each.button)) button->click();
+    auto* popup = workspace.findChild<QFrame*>(QStringLiteral("divaderaPopup"));
+    ASSERT_TRUE(popup) << each.button;
+    const QLabel* found = nullptr;
+    for (auto* label : popup->findChildren<QLabel*>())
+      if (label->text().startsWith(QString::fromUtf8(each.text))) found = label;
+    ASSERT_TRUE(found) << each.text;
+    EXPECT_NEAR(found->font().pointSizeF(), fixedFont(each.points, each.weight).pointSizeF(), 0.01) << each.text;
+    EXPECT_EQ(found->font().weight(), each.weight) << each.text;
+    delete popup;
+  }
+}
+
+// The popups take the desktop's palette of the workspace's appearance (its
+// ink: dark on the light desktop, light on the dark one and on Rado
+// Redozuz's night), also when it changes while one is open.
+TEST_F(ArenaViewsTest, ThePopupsTakeTheDesktopsPaletteOfTheWorkspace) {
+  DivaderaWorkspace workspace(*session, clock, environment);
+  const auto ink = [&](bool dark) {
+    QPalette palette = workspace.palette();
+    palette.setColor(QPalette::WindowText, DesktopDashboardPalette::forDarkAppearance(dark).ink);
+    workspace.setPalette(palette);
+  };
+  ink(false);
+  for (auto* button : workspace.findChildren<QPushButton*>())
+    if (button->accessibleName() == QStringLiteral("Moves")) button->click();
+  auto* popup = workspace.findChild<QFrame*>(QStringLiteral("divaderaPopup"));
+  ASSERT_TRUE(popup);
+  for (const bool dark : {false, true, false}) {
+    ink(dark);
+    const auto& desktop = DesktopDashboardPalette::forDarkAppearance(dark);
+    const QImage picture = popup->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(4, picture.height() - 4), desktop.surface) << dark;
+    // Every word in the ink, the quiet ones at its secondary strength, the
+    // specials in the accent; the move rows too.
+    int rowWords = 0;
+    for (auto* label : popup->findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;
+      const QColor shown = label->palette().color(QPalette::WindowText);
+      EXPECT_EQ(QColor(shown.rgb()), QColor(desktop.ink.rgb())) << label->text().left(20).toStdString();
+      if (label->parentWidget()->objectName() == QStringLiteral("divaderaMoveRow")) {
+        ++rowWords;
+        EXPECT_EQ(shown.alpha(), 255) << label->text().toStdString();
+        // Drawn so: some of its pixels are the ink itself.
+        const QImage words = label->grab().toImage();
+        bool inked = false;
+        for (int y = 0; y < words.height() && !inked; ++y)
+          for (int x = 0; x < words.width() && !inked; ++x)
+            inked = std::abs(words.pixelColor(x, y).lightness() - desktop.ink.lightness()) < 30;
+        EXPECT_TRUE(inked) << label->text().toStdString();
+      }
+    }
+    EXPECT_EQ(rowWords, 8);
+  }
+  delete popup;
+}
+
+// The computer stepper's arrows are drawn in its face's text colour, not in
+// the panel's ink around it (white in the dark appearance, on a white face),
+// also after the panel's colours change.
+TEST_F(ArenaViewsTest, TheSteppersArrowsTakeItsFacesTextColour) {
+  QWidget panel;
+  const auto paint = [&panel](const QColor& ink, const QColor& face) {
+    QPalette colours = panel.palette();
+    colours.setColor(QPalette::WindowText, ink);
+    colours.setColor(QPalette::ButtonText, face);
+    panel.setPalette(colours);
+  };
+  paint(Qt::white, Qt::black);
+  auto* workspace = new DivaderaWorkspace(*session, clock, environment, &panel);
+  for (const QColor& face : {QColor(Qt::black), QColor(Qt::white)}) {
+    paint(face == Qt::black ? Qt::white : Qt::black, face);
+    const QPalette stepper = workspace->computerStepper().palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      EXPECT_EQ(stepper.color(group, QPalette::WindowText), face) << group;
+  }
 }
 
 // The help's headline and paragraphs and the fighters' captions are looked
@@ -306,6 +451,45 @@ TEST_F(ArenaViewsTest, TheArenaIsDrawnInsideItsRoundedFrame) {
   EXPECT_EQ(picture.pixelColor(1, 1), behind);
   EXPECT_EQ(picture.pixelColor(picture.width() - 2, 1), behind);
   EXPECT_NE(picture.pixelColor(40, 40), behind);
+}
+
+// The card's rounded preview leaves its corners to what lies behind it (the
+// card's own ground, here a dark one the canvas's palette knows nothing of).
+TEST_F(ArenaViewsTest, ThePreviewsCornersShowTheGroundBehindIt) {
+  class Ground final : public QWidget {
+   protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(20, 30, 40)); }
+  } ground;
+  ground.resize(320, 200);
+  auto* preview = new DivaderaCanvas(*session, clock, environment, false, &ground);
+  preview->setGeometry(10, 20, 300, 160);
+  preview->setCornerRadius(10);
+  const QImage picture = ground.grab().toImage();
+  EXPECT_EQ(picture.pixelColor(10, 20), QColor(20, 30, 40));
+  EXPECT_EQ(picture.pixelColor(309, 179), QColor(20, 30, 40));
+  EXPECT_NE(picture.pixelColor(160, 100), QColor(20, 30, 40));
+}
+
+// A re-timed loop takes the keys back, as a newly started one does.
+TEST_F(ArenaViewsTest, ARetimedLoopTakesTheKeysBack) {
+  QWidget window;
+  auto* surface = new DivaderaCanvas(*session, clock, environment, true, &window);
+  surface->resize(400, 300);
+  auto* field = new QLineEdit(&window);
+  field->move(0, 310);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::setActiveWindow(&window);
+  session->start();
+  ASSERT_TRUE(surface->isDriving());
+  EXPECT_EQ(window.focusWidget(), surface);
+  for (const bool reduce : {true, false}) {
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(window.focusWidget(), field);
+    environment->changeMotion(reduce);
+    EXPECT_EQ(surface->cadenceMs(), reduce ? 1000 / 30 : 1000 / 60);
+    EXPECT_EQ(window.focusWidget(), surface) << reduce;
+  }
 }
 
 // The stage lies under the whole arena: a click on a fighter's badge, or on

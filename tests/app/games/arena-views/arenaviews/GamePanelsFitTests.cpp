@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -415,11 +416,27 @@ TEST_F(GamePanelsFitTest, TheWorkspacesWordsFollowTheTextSizeInPlace) {
         module == DesktopModule::radaRozev
             ? std::vector<std::pair<const char*, double>>{{"rallyTitle", 22}, {"rallyRaceType", 10}, {"rallyKeyHelp", 10}}
             : std::vector<std::pair<const char*, double>>{
-                  {"DIVADERA", 30}, {"Stage", 10}, {"KITSU", 13}, {"divaderaLegend", 10}, {"THE SKY IS YOUR ARENA", 22}};
+                  {"Stage", 10}, {"KITSU", 13}, {"divaderaLegend", 10}, {"THE SKY IS YOUR ARENA", 22}};
     const char* control = module == DesktopModule::radaRozev ? "rallyStage" : "divaderaStage";
     QWidget* picker = named(control);
     ASSERT_TRUE(picker);
     const double pickerAtStandard = picker->font().pointSizeF();
+    // The pixels of the hero's own tint inside a fighter card's avatar: its symbol.
+    const auto avatarInk = [&] {
+      auto* card = root.findChild<QWidget*>(QStringLiteral("divaderaFighter_Kitsu"));
+      if (!card) return 0;
+      const QImage picture = card->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      const QColor tint(0xFF, 0xAD, 0x54);
+      int pixels = 0;
+      for (int y = (card->height() - 42) / 2; y < (card->height() + 42) / 2; ++y) {
+        for (int x = 11; x < 53; ++x) {
+          const QColor c = picture.pixelColor(x, y);
+          pixels += std::abs(c.red() - tint.red()) + std::abs(c.green() - tint.green()) + std::abs(c.blue() - tint.blue()) < 40;
+        }
+      }
+      return pixels;
+    };
+    const int avatarAtStandard = avatarInk();
     for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small}) {
       model().setAppFontSize(size);
       settle();
@@ -429,6 +446,34 @@ TEST_F(GamePanelsFitTest, TheWorkspacesWordsFollowTheTextSizeInPlace) {
         EXPECT_NEAR(shown->font().pointSizeF(), scaledFont(points, size, QFont::Normal).pointSizeF(), 0.01) << text;
       }
       EXPECT_NEAR(picker->font().pointSizeF(), pickerAtStandard * scale(size), 0.01) << control;
+      if (module == DesktopModule::divaderaArena) {
+        // The arena's title art keeps its fixed sizes.
+        QWidget* title = named("DIVADERA");
+        ASSERT_TRUE(title);
+        EXPECT_NEAR(title->font().pointSizeF(), fixedFont(30, QFont::Black).pointSizeF(), 0.01);
+        // The fighter's symbol grows and shrinks with the card's words.
+        EXPECT_GT(avatarAtStandard, 40);
+        if (size == AppFontSize::extraLarge) EXPECT_GT(avatarInk(), avatarAtStandard * 1.4);
+        if (size == AppFontSize::small) EXPECT_LT(avatarInk(), avatarAtStandard * 0.95);
+        // The match panel's symbol grows with its title, and its button stays a capsule.
+        auto* menu = root.findChild<DivaderaMatchPanel*>();
+        ASSERT_TRUE(menu);
+        auto* icon = menu->findChild<QLabel*>();
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->pixmap().width(), scaledSymbolSide(30, scale(size)));
+        auto* start = menu->findChild<QPushButton*>(QStringLiteral("divaderaPrimaryButton"));
+        ASSERT_TRUE(start);
+        EXPECT_EQ(menu->capsuleRadius(), start->height() / 2);
+        EXPECT_FALSE(start->styleSheet().contains(QStringLiteral("bold")));
+        // The pickers measure themselves at the new size, as fresh ones would.
+        for (auto* box : root.findChildren<QComboBox*>()) {
+          if (!box->objectName().startsWith(QLatin1String("divadera"))) continue;
+          QComboBox fresh;
+          fresh.setFont(box->font());
+          for (int i = 0; i < box->count(); ++i) fresh.addItem(box->itemText(i));
+          EXPECT_EQ(box->minimumSizeHint(), fresh.minimumSizeHint()) << box->objectName().toStdString();
+        }
+      }
       // The match panel takes the room its words need at the new size.
       if (auto* menu = root.findChild<DivaderaMatchPanel*>()) {
         const QStringList faults = OrvantaTest::layoutFaults(*menu);
@@ -446,7 +491,8 @@ TEST_F(GamePanelsFitTest, TheWorkspacesWordsFollowTheTextSizeInPlace) {
             EXPECT_LE(paragraph->heightForWidth(paragraph->width()), paragraph->height())
                 << paragraph->text().left(40).toStdString();
         }
-        EXPECT_NEAR(popup->findChild<QLabel*>()->font().pointSizeF(), scaledFont(12, size, QFont::Bold).pointSizeF(), 0.01);
+        // The headline's 13 points.
+        EXPECT_NEAR(popup->findChild<QLabel*>()->font().pointSizeF(), scaledFont(13, size, QFont::Bold).pointSizeF(), 0.01);
         popup->close();
       }
     }

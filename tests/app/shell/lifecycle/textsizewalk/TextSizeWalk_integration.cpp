@@ -148,6 +148,8 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
        "the podcast card's empty hint is the platform's caption, which the text size leaves"},
       {OrvantaTest::namedOrInside(QStringLiteral("xFeedStatus")),
        "the X feed's status block uses the platform's caption text styles, which the text size does not scale"},
+      {OrvantaTest::namedOrInside(QStringLiteral("divaderaTitleBlock")),
+       "the arena's title art and tagline are the system font at fixed sizes, not the scaled font"},
       {OrvantaTest::ofClassOrInside("Orvanta::TourPanel"),
        "the first-run panels draw their texts at the fixed system sizes of their design; no text size reaches them"},
   };
@@ -248,7 +250,6 @@ struct StillToMend {
 
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
-      {QStringLiteral("FullDesktopDivaderaView"), QStringLiteral("a fresh build"), "beyond the list: Divadera Arena's full-desktop bar keeps its build-time heights"},
       {QStringLiteral("#expandedSynthesizerRoot"), QStringLiteral("a fresh build"), "the synthesizer panel's picture around its Sound & Effects drawer differs from a fresh build's after a switch"},
   };
   return places;
