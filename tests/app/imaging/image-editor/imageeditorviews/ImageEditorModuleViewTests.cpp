@@ -33,18 +33,6 @@ using namespace Orvanta;
 
 class ImageEditorModuleView : public OrvantaTest::ImageEditorViewFixture {
  protected:
-  static std::vector<QDialog*> openSheets(QWidget& view) {
-    std::vector<QDialog*> sheets;
-    for (auto* sheet : view.findChildren<QDialog*>(QStringLiteral("imageEditorExportSheet")))
-      if (sheet->isVisible()) sheets.push_back(sheet);
-    return sheets;
-  }
-  template <typename T>
-  static T* child(QWidget& view, const QString& name) {
-    T* found = view.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-  }
   // Presses the slider, moves it through `values` and lets go.
   static void dragSlider(QSlider* slider, std::initializer_list<int> values) {
     slider->setSliderDown(true);
