@@ -708,6 +708,7 @@ void ImageEditorInspectorColumn::rebuildAnnotationList() {
       row->setAccessibleName(QCoreApplication::translate("ImageEditor", "Annotation %1: %2")
                                  .arg(QLocale().toString(qlonglong(i + 1)), localisedKind));
       row->setColours(ink, accent);
+      setSmallControlSize(*row);
       connect(row, &ImageEditorTile::clicked, this, [this, i] { module_.selectMark(i); });
       list_->insertWidget(int(i), row);
       // Shown now, not on the layout's later turn, so that the height taken
