@@ -163,13 +163,15 @@ class StackingButtonRow : public QWidget {
   }
 
  protected:
-  // The width it is given decides the direction, and so its height.
+  // The width it is given and its buttons' (a new text size in place)
+  // decide the direction, and so its height.
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    const auto direction = width() >= rowWidth() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (line_->direction() == direction) return;
-    line_->setDirection(direction);
-    updateGeometry();
+    chooseDirection();
+  }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) chooseDirection();
+    return QWidget::event(event);
   }
 
  private:
@@ -178,6 +180,12 @@ class StackingButtonRow : public QWidget {
     for (int i = 0; i < line_->count(); ++i)
       if (const QWidget* button = line_->itemAt(i)->widget(); button && !button->isHidden()) shown.push_back(button);
     return shown;
+  }
+  void chooseDirection() {
+    const auto direction = width() >= rowWidth() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (line_->direction() == direction) return;
+    line_->setDirection(direction);
+    updateGeometry();
   }
   int rowWidth() const {
     int width = 0;
@@ -340,6 +348,10 @@ ImageEditorInspectorColumn::ImageEditorInspectorColumn(DesktopImageEditorModule&
 
   connect(&module, &DesktopImageEditorModule::panelChanged, this, &ImageEditorInspectorColumn::refresh);
   connect(&module, &DesktopImageEditorModule::markupControlsChanged, this, &ImageEditorInspectorColumn::refreshMarkup);
+  // A text size set in place: the annotation list takes its rows' new
+  // height once their fonts have changed.
+  connect(&module.appModel(), &AppModel::appFontSizeChanged, this, &ImageEditorInspectorColumn::refreshMarkup,
+          Qt::QueuedConnection);
   if (auto* canvas = module.canvas()) {
     connect(canvas, &ImageEditorCanvas::toolChanged, this, &ImageEditorInspectorColumn::refreshMarkup);
     connect(canvas, &ImageEditorCanvas::selectionChanged, this, &ImageEditorInspectorColumn::refreshMarkup);
