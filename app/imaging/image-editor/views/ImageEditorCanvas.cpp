@@ -73,6 +73,8 @@ ImageEditorCanvas::ImageEditorCanvas(AppModel& model, ImageEditorModel* editor, 
   applyCrop_ = new QPushButton(editorText("Apply crop"), bar);
   applyCrop_->setObjectName(QStringLiteral("cropBarApply"));
   for (auto* button : {cancel, applyCrop_}) {
+    // The bar in the small control size.
+    setSmallControlSize(*button);
     button->setFocusPolicy(Qt::NoFocus);
     row->addWidget(button);
   }
