@@ -20,12 +20,15 @@
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
+#include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
+#include "app/imaging/image-editor/views/ImageEditorViewSession.h"
 #include "app/imaging/image-editor/views/ImageEditorWorkspaceBars.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/platform/text/GraphemeText.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 
@@ -52,7 +55,11 @@ QColor deviceRGB(const QColor& colour) {
 
 DesktopImageEditorModule::DesktopImageEditorModule(AppModel& model, ImageEditorModel* editor, bool expanded,
                                                    QWidget* parent)
-    : QWidget(parent), model_(model), editor_(editor), expanded_(expanded) {
+    : QWidget(parent),
+      model_(model),
+      editor_(editor),
+      expanded_(expanded),
+      inExpandedPanel_(expanded && model.fullDesktopModule() != DesktopModule::imageEditor) {
   setObjectName(QStringLiteral("imageEditorModule"));
   setAccessibleName(editorText("Image Editor"));
   setAcceptDrops(true);
@@ -81,12 +88,13 @@ DesktopImageEditorModule::DesktopImageEditorModule(AppModel& model, ImageEditorM
         emit panelChanged();
       }
     });
+    if (auto state = ImageEditorViewSession::of(*editor_).take(); state && inExpandedPanel_) restoreViewState(*state);
   }
   refresh();
 }
 
 DesktopImageEditorModule::~DesktopImageEditorModule() {
-  if (expanded_ && editor_) {
+  if (expanded_ && editor_ && !handedOver_) {
     editor_->commitGesture();
     editor_->setHasActiveCanvasEdit(false);
   }
@@ -104,6 +112,8 @@ void DesktopImageEditorModule::makeCard() {
   expand->setObjectName(QStringLiteral("imageEditorExpandButton"));
   expand->setShowsText(false);
   setModuleTitleAccessory(this, expand);
+  // At a large text size the name stays whole and the button takes the line below.
+  setModuleTitleWholeBeforeAccessory(this);
   connect(expand, &QAbstractButton::clicked, this, &DesktopImageEditorModule::expandEditor);
   cardActions_ = new QWidget(this);
   auto* actions = new QHBoxLayout(cardActions_);
@@ -118,6 +128,8 @@ void DesktopImageEditorModule::makeCard() {
   paste->setObjectName(QStringLiteral("Paste"));
   actions->addWidget(open);
   actions->addWidget(paste);
+  // The row in the small control size.
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{open, paste}) setSmallControlSize(*button);
   actions->addStretch(1);
   auto* progress = new QProgressBar(cardActions_);
   progress->setRange(0, 0);
@@ -131,6 +143,7 @@ void DesktopImageEditorModule::makeCard() {
   menu->setObjectName(QStringLiteral("Image actions"));
   menu->setShowsText(false);
   menu->setPopupMenu(makeImageActionsMenu(menu));
+  setSmallControlSize(*menu);
   actions->addWidget(menu);
   column->addWidget(cardActions_);
   canvas_ = new ImageEditorCanvas(model_, editor_, false, this);
@@ -150,7 +163,9 @@ void DesktopImageEditorModule::makeCard() {
   // The plain style in the theme colour.
   auto* edit = new HoverButton(editorText("Edit image"), sizeLine_);
   edit->setObjectName(QStringLiteral("Edit image"));
-  edit->setTitleColor(editorThemeColor(model_));
+  edit_ = edit;
+  connect(&model_, &AppModel::tessarineThemeColorChanged, this, &DesktopImageEditorModule::applyCardThemeColor);
+  applyCardThemeColor();
   sizeRow->addWidget(edit);
   // The card keeps its height when an image comes or goes.
   QSizePolicy keep = sizeLine_->sizePolicy();
@@ -171,6 +186,23 @@ void DesktopImageEditorModule::makeCard() {
   };
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, applyAppearance);
   applyAppearance();
+  // Its symbols grow with the texts beside them.
+  const auto applyTextSize = [this, expand, menu, open, paste, buttonText] {
+    const AppFontSize size = model_.appFontSize();
+    expand->followTextSize(size);
+    menu->followTextSize(size);
+    const int side = scaledSymbolSide(16, scale(size));
+    open->setIcon(symbolIcon(QStringLiteral("folder"), buttonText, side));
+    paste->setIcon(symbolIcon(QStringLiteral("doc.on.clipboard"), buttonText, side));
+    for (QPushButton* button : {open, paste}) button->setIconSize(QSize(side, side));
+  };
+  connect(&model_, &AppModel::appFontSizeChanged, this, applyTextSize);
+  applyTextSize();
+}
+
+void DesktopImageEditorModule::applyCardThemeColor() {
+  // The plain style in the theme colour.
+  edit_->setTitleColor(editorThemeColor(model_));
 }
 
 void DesktopImageEditorModule::makeWorkspace() {
@@ -195,6 +227,9 @@ void DesktopImageEditorModule::makeWorkspace() {
   // Where no host makes the workspace anew at a new appearance (Rado
   // Redozuz), it looks as one made in it.
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopImageEditorModule::remakeWorkspaceChrome);
+  // No host makes it anew for the theme colour: the tints, accents and
+  // segments of its bars and inspector take it so.
+  connect(&model_, &AppModel::tessarineThemeColorChanged, this, &DesktopImageEditorModule::remakeWorkspaceChrome);
 }
 
 void DesktopImageEditorModule::makeWorkspaceChrome() {
@@ -248,12 +283,16 @@ void DesktopImageEditorModule::makeWorkspaceChrome() {
 }
 
 void DesktopImageEditorModule::remakeWorkspaceChrome() {
+  // A view already replaced by its host goes as it is.
+  if (handedOver_) return;
   // The canvas leaves the old chrome before it goes.
   const bool focused = canvas_->hasFocus();
+  const bool curvesOpen = inspector_->curvesOpen();
   canvas_->setParent(this);
   delete layout();
   delete workspace_;
   makeWorkspaceChrome();
+  inspector_->setCurvesOpen(curvesOpen);
   // Made after the module was shown, it is shown by hand.
   workspace_->show();
   if (focused) canvas_->setFocus();
@@ -584,6 +623,7 @@ void DesktopImageEditorModule::presentExport() {
   if (!editor_) return;
   editor_->commitGesture();
   if (canvas_ && canvas_->cropDraft()) canvas_->applyCropDraft();
+  if (canvas_) canvas_->dropStroke();
   if (QWidget* focused = focusWidget(); focused && focused->objectName() == QStringLiteral("markText"))
     focused->clearFocus();
   if (!editor_->hasImage() || editor_->busy() || exportSheet_) return;
@@ -609,7 +649,10 @@ void DesktopImageEditorModule::setDropTargeted(bool targeted) {
 
 void DesktopImageEditorModule::dragEnterEvent(QDragEnterEvent* event) {
   const QMimeData* data = event->mimeData();
-  if (!data->hasUrls() && !data->hasImage()) return;
+  // File URLs only: a web link would light the outline, then be refused.
+  const QList<QUrl> urls = data->hasUrls() ? data->urls() : QList<QUrl>();
+  const bool fileURL = std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+  if (!fileURL && !data->hasImage()) return;
   event->acceptProposedAction();
   setDropTargeted(true);
 }
@@ -623,12 +666,55 @@ void DesktopImageEditorModule::dropEvent(QDropEvent* event) {
 
 void DesktopImageEditorModule::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  handedOver_ = false;
   if (editor_) editor_->restoreIfNeeded();
   showErrorIfAny();
+  if (std::exchange(reopenExport_, false))
+    QMetaObject::invokeMethod(this, &DesktopImageEditorModule::presentExport, Qt::QueuedConnection);
+}
+
+ImageEditorViewState DesktopImageEditorModule::viewState() const {
+  ImageEditorViewState state;
+  state.panel = panel_;
+  state.inspectorVisible = inspectorVisible_;
+  state.exportPresented = exportSheet_ != nullptr;
+  state.curveChannel = curveChannel_;
+  state.curvesOpen = inspector_->curvesOpen();
+  state.text = text_;
+  state.ink = ink_;
+  state.lineWidth = lineWidth_;
+  state.fontName = fontName_;
+  canvas_->saveViewState(state);
+  return state;
+}
+
+void DesktopImageEditorModule::restoreViewState(const ImageEditorViewState& state) {
+  text_ = state.text;
+  ink_ = state.ink;
+  lineWidth_ = state.lineWidth;
+  fontName_ = state.fontName;
+  curveChannel_ = state.curveChannel;
+  pushMarkStyle();
+  canvas_->restoreViewState(state);
+  panel_ = state.panel;
+  inspectorVisible_ = state.inspectorVisible;
+  if (auto* curves = inspector_->curvesEditor()) curves->setCurveChannel(curveChannel_);
+  inspector_->setCurvesOpen(state.curvesOpen && panel_ == ImageEditorInspector::adjust);
+  reopenExport_ = state.exportPresented;
+  emit panelChanged();
+  emit inspectorVisibleChanged();
+  emit markupControlsChanged();
 }
 
 void DesktopImageEditorModule::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  // Hidden while the panel still shows the editor: its host makes it anew
+  // (a new appearance or text size), and the new view takes up the screen.
+  if (inExpandedPanel_ && editor_ && !handedOver_ && model_.expandedDesktopModule() == DesktopModule::imageEditor &&
+      !model_.fullDesktopModule()) {
+    ImageEditorViewSession::of(*editor_).leave(viewState());
+    handedOver_ = true;
+  }
   if (expanded_ && editor_) {
     editor_->commitGesture();
     editor_->setHasActiveCanvasEdit(false);

@@ -26,6 +26,7 @@ class ImageEditorFooter;
 class ImageEditorInspectorColumn;
 class ImageEditorToolbar;
 class ImageEditorTools;
+struct ImageEditorViewState;
 
 class DesktopImageEditorModule : public QWidget {
   Q_OBJECT
@@ -58,6 +59,9 @@ class DesktopImageEditorModule : public QWidget {
   bool inspectorVisible() const { return inspectorVisible_; }
   void toggleInspector();
   void setBefore(bool before);
+  // The curve the curves editor shows: 0 master, 1–3 red, green, blue.
+  int curveChannel() const { return curveChannel_; }
+  void setCurveChannel(int channel) { curveChannel_ = channel; }
   // Leaves the open edit and every draft; the canvas takes the focus.
   void cancelCanvasEdit();
   void resetAllEdits();
@@ -120,16 +124,27 @@ class DesktopImageEditorModule : public QWidget {
   void applyTextToSelectedMark();
   void applyWidthToSelectedMark();
   void setDropTargeted(bool targeted);
+  ImageEditorViewState viewState() const;
+  void restoreViewState(const ImageEditorViewState& state);
+  void applyCardThemeColor();
 
   AppModel& model_;
   QPointer<ImageEditorModel> editor_;
   bool expanded_;
+  // In the expanded panel, whose host makes the view anew at a new
+  // appearance or text size (Rado Redozuz restyles it in place).
+  bool inExpandedPanel_;
+  // Its state went to the view made in its place, which now reports the
+  // canvas edit.
+  bool handedOver_ = false;
+  bool reopenExport_ = false;
   ImageEditorCanvas* canvas_ = nullptr;
   // The card.
   QWidget* cardActions_ = nullptr;
   QWidget* cardProgress_ = nullptr;
   QWidget* sizeLine_ = nullptr;
   QLabel* sizeText_ = nullptr;
+  HoverButton* edit_ = nullptr;
   // The workspace.
   QWidget* workspace_ = nullptr;
   ImageEditorToolbar* toolbar_ = nullptr;
@@ -142,6 +157,7 @@ class DesktopImageEditorModule : public QWidget {
   QPointer<ImageEditorExportSheet> exportSheet_;
   ImageEditorInspector panel_ = ImageEditorInspector::adjust;
   bool inspectorVisible_ = true;
+  int curveChannel_ = 0;
   QString text_ = QStringLiteral("Text");
   QColor ink_ = QColor(255, 59, 48);
   double lineWidth_ = 0.005;

@@ -16,6 +16,7 @@
 #include "app/imaging/image-editor/ImageEditorFonts.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorEmptyState.h"
+#include "app/imaging/image-editor/views/ImageEditorViewSession.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 
@@ -71,8 +72,9 @@ ImageEditorCanvas::ImageEditorCanvas(AppModel& model, ImageEditorModel* editor, 
   cancel->setObjectName(QStringLiteral("cropBarCancel"));
   applyCrop_ = new QPushButton(editorText("Apply crop"), bar);
   applyCrop_->setObjectName(QStringLiteral("cropBarApply"));
-  tintProminent(applyCrop_, editorThemeColor(model));
   for (auto* button : {cancel, applyCrop_}) {
+    // The bar in the small control size.
+    setSmallControlSize(*button);
     button->setFocusPolicy(Qt::NoFocus);
     row->addWidget(button);
   }
@@ -80,6 +82,9 @@ ImageEditorCanvas::ImageEditorCanvas(AppModel& model, ImageEditorModel* editor, 
   connect(applyCrop_, &QPushButton::clicked, this, &ImageEditorCanvas::applyCropDraft);
   cropBar_ = bar;
   cropBar_->hide();
+  // The crop bar's tint and the selection frame follow the theme colour.
+  connect(&model, &AppModel::tessarineThemeColorChanged, this, &ImageEditorCanvas::applyThemeColor);
+  applyThemeColor();
 
   if (editor_) {
     connect(editor_, &ImageEditorModel::previewChanged, this, [this] {
@@ -123,6 +128,36 @@ ImageEditorCanvas::ImageEditorCanvas(AppModel& model, ImageEditorModel* editor, 
   layoutOverlays();
 }
 
+void ImageEditorCanvas::applyThemeColor() {
+  tintProminent(applyCrop_, editorThemeColor(model_));
+  update();
+}
+
+void ImageEditorCanvas::saveViewState(ImageEditorViewState& state) const {
+  state.tool = tool_;
+  state.before = before_;
+  state.zoom = zoom_;
+  state.scroll = scroll_;
+  state.cropRatio = cropRatio_;
+  state.cropDraft = cropDraft_;
+  state.selectedMark = selectedMark_;
+  state.canvasFocused = hasFocus();
+}
+
+void ImageEditorCanvas::restoreViewState(const ImageEditorViewState& state) {
+  setTool(state.tool);
+  setBefore(state.before);
+  cropRatio_ = state.cropRatio;
+  if (state.cropDraft && tool_ == ImageEditorTool::crop) setCropDraft(state.cropDraft);
+  if (state.selectedMark && tool_ == ImageEditorTool::select && editor_ &&
+      *state.selectedMark < editor_->recipe().marks.size())
+    selectMark(*state.selectedMark);
+  setZoom(state.zoom);
+  restoredScroll_ = state.scroll;
+  if (!state.canvasFocused) clearFocus();
+  describe();
+}
+
 const QImage& ImageEditorCanvas::shownImage() const {
   static const QImage none;
   if (!editor_) return none;
@@ -150,6 +185,15 @@ void ImageEditorCanvas::setTool(ImageEditorTool tool) {
   if (hadSelection && !selectedMark_) emit selectionChanged();
   reportLocalEdit();
   layoutOverlays();
+  update();
+}
+
+void ImageEditorCanvas::dropStroke() {
+  if (points_.empty() && !dragging_) return;
+  points_.clear();
+  dragging_ = false;
+  pressPoint_.reset();
+  reportLocalEdit();
   update();
 }
 
@@ -382,6 +426,7 @@ void ImageEditorCanvas::layoutOverlays() {
 
 void ImageEditorCanvas::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (restoredScroll_ && !size().isEmpty()) scroll_ = *std::exchange(restoredScroll_, std::nullopt);
   clampScroll();
   layoutOverlays();
 }

@@ -26,6 +26,7 @@ namespace Orvanta {
 class AppModel;
 class ImageEditorModel;
 class ImageEditorEmptyState;
+struct ImageEditorViewState;
 
 class ImageEditorCanvas : public QWidget {
   Q_OBJECT
@@ -84,6 +85,8 @@ class ImageEditorCanvas : public QWidget {
   // Applies a draft wider and taller than 0.01 while editing is allowed.
   void applyCropDraft();
   void cancelEdit();
+  // Drops the stroke being drawn; the drag that drew it ends.
+  void dropStroke();
   void deleteSelectedMark();
   void finishMarkEditing();
   // Places the text at (0.15, 0.4), as a click of the text tool there.
@@ -92,6 +95,10 @@ class ImageEditorCanvas : public QWidget {
   QRectF imageRect() const;
   QWidget* cropBar() const { return cropBar_; }
   ImageEditorEmptyState* emptyState() const { return emptyState_; }
+  // Its part of the screen's state, for a canvas made in its place: tool,
+  // comparison, zoom, scroll, crop draft and ratio, selection, focus.
+  void saveViewState(ImageEditorViewState& state) const;
+  void restoreViewState(const ImageEditorViewState& state);
   // The scroll indicators' thumbs (horizontal, vertical) in the canvas's
   // coordinates; empty while the image fits that way.
   std::pair<QRectF, QRectF> scrollIndicators() const;
@@ -133,6 +140,7 @@ class ImageEditorCanvas : public QWidget {
   void dragEnded();
   void commitMarkup();
   void layoutOverlays();
+  void applyThemeColor();
   // The tool, zoom and what is being edited, for assistive tools.
   void describe();
   void paintOverlay(QPainter& painter, const QRectF& area);
@@ -150,6 +158,8 @@ class ImageEditorCanvas : public QWidget {
   std::optional<double> pinchStart_;
   double pinchScale_ = 1;
   QPointF scroll_;
+  // Taken up at the first real size, which the clamp needs.
+  std::optional<QPointF> restoredScroll_;
   ImageEditorCropRatio cropRatio_ = ImageEditorCropRatio::free;
   QString text_ = QStringLiteral("Text");
   QColor ink_ = QColor(255, 59, 48);

@@ -163,6 +163,7 @@ void ImageEditorCurvesEditor::setCurveChannel(int channel) {
   channel_ = channel;
   graph_->setChannel(channel);
   follow();
+  emit curveChannelChanged(channel);
 }
 
 void ImageEditorCurvesEditor::follow() {

@@ -47,6 +47,9 @@ class ImageEditorCurvesEditor : public QWidget {
   QSlider* pointSlider(int point) const { return sliders_[std::size_t(point)]; }
   ImageEditorCurveGraph* graph() const { return graph_; }
 
+ Q_SIGNALS:
+  void curveChannelChanged(int channel);
+
  private:
   void follow();
   void pointChanged(int point, double value);

@@ -57,7 +57,7 @@ ImageEditorEmptyState::ImageEditorEmptyState(AppModel& model, ImageEditorModel* 
     row->setSpacing(10);
     auto* open = new QPushButton(symbolIcon(QStringLiteral("folder"), Qt::white), editorText("Open image…"), actions_);
     open->setObjectName(QStringLiteral("Open image…"));
-    tintProminent(open, editorThemeColor(model));
+    open_ = open;
     paste_ = new QPushButton(editorText("Paste image"), actions_);
     paste_->setObjectName(QStringLiteral("Paste image"));
     setSmallControlSize(*open);
@@ -80,6 +80,7 @@ ImageEditorEmptyState::ImageEditorEmptyState(AppModel& model, ImageEditorModel* 
   }
   column_->addStretch();
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ImageEditorEmptyState::applyAppearance);
+  connect(&model, &AppModel::tessarineThemeColorChanged, this, &ImageEditorEmptyState::applyAppearance);
   applyAppearance();
   applySizes();
 }
@@ -90,6 +91,9 @@ void ImageEditorEmptyState::applyAppearance() {
   setLabelColor(hint_, withAlpha(ink, 0.5));
   if (note_) setLabelColor(note_, withAlpha(ink, 0.4));
   if (paste_) paste_->setIcon(symbolIcon(QStringLiteral("doc.on.clipboard"), withAlpha(ink, 0.8)));
+  if (open_) tintProminent(open_, editorThemeColor(model_));
+  // The badge is drawn in the theme colour.
+  update();
 }
 
 void ImageEditorEmptyState::setRoomy(bool roomy) {

@@ -37,6 +37,7 @@ class ImageEditorEmptyState : public QWidget {
   QLabel* title_ = nullptr;
   QLabel* hint_ = nullptr;
   QWidget* actions_ = nullptr;
+  QPushButton* open_ = nullptr;
   QPushButton* paste_ = nullptr;
   QLabel* note_ = nullptr;
 };

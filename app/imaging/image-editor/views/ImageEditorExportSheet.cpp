@@ -1,5 +1,6 @@
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
 #include <QButtonGroup>
@@ -51,12 +52,10 @@ QWidget* sheetDivider(const QColor& ink, QWidget* parent) {
 }  // namespace
 
 ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel* editor, QWidget* parent)
-    : QDialog(parent), editor_(editor) {
+    : QDialog(parent), model_(model), editor_(editor) {
   setObjectName(QStringLiteral("imageEditorExportSheet"));
   setWindowTitle(editorText("Export image"));
   setModal(true);
-  const QColor theme = editorThemeColor(model);
-  setPalette(editorWidgetPalette(model, palette()));
   setFixedWidth(360);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
@@ -64,9 +63,9 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
 
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
-  auto* glyph = new QLabel(this);
-  glyph->setPixmap(symbolIcon(QStringLiteral("square.and.arrow.up"), theme, 24).pixmap(24, 24));
-  header->addWidget(glyph);
+  glyph_ = new QLabel(this);
+  hideFromAccessibility(*glyph_);
+  header->addWidget(glyph_);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(4);
   auto* title = sheetText(editorText("Export image"), this, 15);
@@ -81,6 +80,7 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
 
   // Format: two segments; the arrow keys move between them.
   auto* format = new QWidget(this);
+  format_ = format;
   format->setObjectName(QStringLiteral("exportFormat"));
   format->setAccessibleName(editorText("Format"));
   auto* segments = new QHBoxLayout(format);
@@ -96,7 +96,6 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
     segment->setAutoDefault(false);
     segments->addWidget(segment);
   }
-  styleSegments(format, theme);
   column->addWidget(format);
   description_ = sheetText({}, this, 11, 0.6);
   column->addWidget(description_);
@@ -121,6 +120,7 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
                                    this);
     preset->setObjectName(QStringLiteral("preset.%1").arg(int(fraction * 100)));
     preset->setAutoDefault(false);
+    setSmallControlSize(*preset);
     connect(preset, &QPushButton::clicked, this, [this, fraction] { applyWidthPreset(fraction); });
     presets->addWidget(preset);
   }
@@ -159,7 +159,6 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   export_ = new QPushButton(editorText("Export…"), this);
   export_->setObjectName(QStringLiteral("exportSheetExport"));
   export_->setDefault(true);
-  tintProminent(export_, theme);
   buttons->addWidget(cancel);
   buttons->addStretch(1);
   buttons->addWidget(export_);
@@ -185,8 +184,21 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
                         &ImageEditorModel::sourceSizeChanged})
       connect(editor_, signal, this, &ImageEditorExportSheet::refresh);
   }
+  // The symbol, the chosen format and "Export…" in the theme colour, also
+  // when it changes while the sheet is open.
+  connect(&model, &AppModel::tessarineThemeColorChanged, this, &ImageEditorExportSheet::applyThemeColor);
+  applyThemeColor();
   refresh();
   (editor_ && editor_->jpeg() ? jpeg_ : png_)->setFocus();
+}
+
+void ImageEditorExportSheet::applyThemeColor() {
+  const QColor theme = editorThemeColor(model_);
+  // The scheme's highlight (the default button's ring) is the theme colour too.
+  setPalette(editorWidgetPalette(model_, palette()));
+  glyph_->setPixmap(symbolIcon(QStringLiteral("square.and.arrow.up"), theme, 24).pixmap(24, 24));
+  styleSegments(format_, theme, palette());
+  tintProminent(export_, theme);
 }
 
 void ImageEditorExportSheet::applyWidthPreset(double fraction) {

@@ -27,8 +27,13 @@ class ImageEditorExportSheet : public QDialog {
   void refresh();
 
  private:
+  void applyThemeColor();
+
+  AppModel& model_;
   QPointer<ImageEditorModel> editor_;
   bool exportAfterDismiss_ = false;
+  QLabel* glyph_ = nullptr;
+  QWidget* format_ = nullptr;
   QPushButton* png_ = nullptr;
   QPushButton* jpeg_ = nullptr;
   QLabel* description_ = nullptr;

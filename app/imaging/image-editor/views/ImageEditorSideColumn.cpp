@@ -26,6 +26,8 @@
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
 #include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
+#include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/dialogs/DestructiveMenuEntries.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/platform/text/GraphemeText.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
@@ -60,6 +62,8 @@ QWidget* sectionLabel(const char* symbol, const char* text, const QColor& ink, Q
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(6);
   auto* glyph = new QLabel(row);
+  // The title says it: one element for the label and its symbol.
+  hideFromAccessibility(*glyph);
   glyph->setPixmap(symbolIcon(QString::fromLatin1(symbol), withAlpha(ink, 0.9), 14).pixmap(14, 14));
   auto* title = inspectorText(editorText(text), withAlpha(ink, 0.9), 12, row);
   QFont bold = title->font();
@@ -103,9 +107,9 @@ QToolButton* compactActionButton(const char* symbol, const char* title, const QC
   button->setObjectName(QString::fromUtf8(title));
   button->setAccessibleName(editorText(title));
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  button->setMinimumHeight(18 + 16 + 7 + 14);
   const QColor tint = withAlpha(ink, 0.85);
   if (!caption.trailingSymbol) {
+    button->setMinimumHeight(18 + 16 + 7 + 14);
     button->setText(editorText(title));
     button->setIcon(symbolIcon(QString::fromLatin1(symbol), tint, 18));
     button->setIconSize(QSize(18, 18));
@@ -122,6 +126,8 @@ QToolButton* compactActionButton(const char* symbol, const char* title, const QC
   auto* stack = new QVBoxLayout(button);
   stack->setContentsMargins(4, 8, 4, 8);
   stack->setSpacing(7);
+  // As tall as its symbol and caption at any text size.
+  stack->setSizeConstraint(QLayout::SetMinimumSize);
   stack->addWidget(glyph(symbol, 18), 0, Qt::AlignHCenter);
   auto* line = new QHBoxLayout;
   line->setSpacing(3);
@@ -139,6 +145,65 @@ QToolButton* compactActionButton(const char* symbol, const char* title, const QC
   return button;
 }
 
+// Buttons side by side, or one above the other where the column has no
+// room for them in a row (a large text size), so that none is cut.
+class StackingButtonRow : public QWidget {
+ public:
+  explicit StackingButtonRow(QWidget* parent) : QWidget(parent), line_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+    line_->setContentsMargins(0, 0, 0, 0);
+    // The row's least width is its widest button's, not the row's.
+    line_->setSizeConstraint(QLayout::SetNoConstraint);
+  }
+  void addButton(QWidget* button) { line_->addWidget(button); }
+  QSize sizeHint() const override { return {rowWidth(), height(line_->direction())}; }
+  QSize minimumSizeHint() const override {
+    int widest = 0;
+    for (const QWidget* button : buttons()) widest = std::max(widest, button->minimumSizeHint().width());
+    return {widest, height(line_->direction())};
+  }
+
+ protected:
+  // The width it is given and its buttons' (a new text size in place)
+  // decide the direction, and so its height.
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    chooseDirection();
+  }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) chooseDirection();
+    return QWidget::event(event);
+  }
+
+ private:
+  std::vector<const QWidget*> buttons() const {
+    std::vector<const QWidget*> shown;
+    for (int i = 0; i < line_->count(); ++i)
+      if (const QWidget* button = line_->itemAt(i)->widget(); button && !button->isHidden()) shown.push_back(button);
+    return shown;
+  }
+  void chooseDirection() {
+    const auto direction = width() >= rowWidth() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (line_->direction() == direction) return;
+    line_->setDirection(direction);
+    updateGeometry();
+  }
+  int rowWidth() const {
+    int width = 0;
+    for (const QWidget* button : buttons()) width += button->sizeHint().width() + (width > 0 ? line_->spacing() : 0);
+    return width;
+  }
+  int height(QBoxLayout::Direction direction) const {
+    int tallest = 0, stacked = 0;
+    for (const QWidget* button : buttons()) {
+      tallest = std::max(tallest, button->sizeHint().height());
+      stacked += button->sizeHint().height() + (stacked > 0 ? line_->spacing() : 0);
+    }
+    return direction == QBoxLayout::LeftToRight ? tallest : stacked;
+  }
+
+  QBoxLayout* line_;
+};
+
 QIcon swatchIcon(const QColor& colour, const QColor& ink) {
   QPixmap circle(17, 17);
   circle.fill(Qt::transparent);
@@ -152,7 +217,11 @@ QIcon swatchIcon(const QColor& colour, const QColor& ink) {
 
 QString fontDisplayName(const QString& postScriptName) {
   const QFont font = markFont(postScriptName, 12);
-  const QString family = QFontInfo(font).family();
+  // Qt tells fonts of one name from two foundries apart by "Name [foundry]":
+  // the foundry is no part of the name a user reads.
+  QString family = QFontInfo(font).family();
+  if (const qsizetype foundry = family.indexOf(QStringLiteral(" [")); foundry > 0 && family.endsWith(u']'))
+    family.truncate(foundry);
   if (family.isEmpty()) return postScriptName;
   const QString style = QFontInfo(font).styleName();
   return style.isEmpty() || style == QStringLiteral("Regular") ? family : family + u' ' + style;
@@ -258,12 +327,20 @@ ImageEditorInspectorColumn::ImageEditorInspectorColumn(DesktopImageEditorModule&
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  // What still cannot shrink to the column scrolls sideways, never cut.
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Its pages fit the column's width at every text size: it scrolls up and down only.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   pages_ = new QStackedWidget(scroll);
   pages_->addWidget(makeAdjustPage());
   pages_->addWidget(makeCropPage());
   pages_->addWidget(makeMarkupPage());
+  // The column's controls in the small control size; texts sized on their
+  // own keep their sizes.
+  for (QWidget* control : pages_->findChildren<QWidget*>()) {
+    const bool sizedAlone = control->font().pixelSize() > 0 || control->testAttribute(Qt::WA_SetFont);
+    if (!sizedAlone && (qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                        qobject_cast<QLineEdit*>(control)))
+      setSmallControlSize(*control);
+  }
   scroll->setWidget(pages_);
   // After setWidget, which turns the content's fill on.
   makeSeeThrough(*scroll);
@@ -271,6 +348,10 @@ ImageEditorInspectorColumn::ImageEditorInspectorColumn(DesktopImageEditorModule&
 
   connect(&module, &DesktopImageEditorModule::panelChanged, this, &ImageEditorInspectorColumn::refresh);
   connect(&module, &DesktopImageEditorModule::markupControlsChanged, this, &ImageEditorInspectorColumn::refreshMarkup);
+  // A text size set in place: the annotation list takes its rows' new
+  // height once their fonts have changed.
+  connect(&module.appModel(), &AppModel::appFontSizeChanged, this, &ImageEditorInspectorColumn::refreshMarkup,
+          Qt::QueuedConnection);
   if (auto* canvas = module.canvas()) {
     connect(canvas, &ImageEditorCanvas::toolChanged, this, &ImageEditorInspectorColumn::refreshMarkup);
     connect(canvas, &ImageEditorCanvas::selectionChanged, this, &ImageEditorInspectorColumn::refreshMarkup);
@@ -293,8 +374,14 @@ bool ImageEditorInspectorColumn::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+bool ImageEditorInspectorColumn::curvesOpen() const { return disclosure_->isChecked(); }
+
+void ImageEditorInspectorColumn::setCurvesOpen(bool open) { disclosure_->setChecked(open); }
+
 void ImageEditorInspectorColumn::refresh() {
   const auto current = module_.panel();
+  // A page's own passing state goes with it.
+  if (current != ImageEditorInspector::adjust) setCurvesOpen(false);
   std::size_t index = 0;
   for (const auto page : allImageEditorInspectors) tabs_[index++]->setSelected(page == current);
   pages_->setCurrentIndex(int(current));
@@ -332,6 +419,7 @@ QWidget* ImageEditorInspectorColumn::makeAdjustPage() {
   row("Sharpen", 0, 2, &ImageEditRecipe::sharpness, nullptr);
   stack->addWidget(divider(ink, page));
   auto* disclosure = new QToolButton(page);
+  disclosure_ = disclosure;
   disclosure->setObjectName(QStringLiteral("RGB curves"));
   disclosure->setText(editorText("RGB curves"));
   disclosure->setCheckable(true);
@@ -344,6 +432,9 @@ QWidget* ImageEditorInspectorColumn::makeAdjustPage() {
   disclosure->setFont(bold);
   stack->addWidget(disclosure);
   curves_ = new ImageEditorCurvesEditor(module_.appModel(), module_.editor(), page);
+  // The channel is the module's, kept while the inspector is made anew.
+  curves_->setCurveChannel(module_.curveChannel());
+  connect(curves_, &ImageEditorCurvesEditor::curveChannelChanged, &module_, &DesktopImageEditorModule::setCurveChannel);
   curves_->hide();
   stack->addWidget(curves_);
   connect(disclosure, &QToolButton::toggled, this, [this, disclosure](bool open) {
@@ -467,6 +558,7 @@ QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
   titleLine->setSpacing(6);
   markupSymbol_ = new QLabel(titleRow);
   markupSymbol_->setObjectName(QStringLiteral("markupTitleSymbol"));
+  hideFromAccessibility(*markupSymbol_);
   markupTitle_ = inspectorText({}, withAlpha(ink, 0.9), 12, titleRow);
   markupTitle_->setObjectName(QStringLiteral("markupTitle"));
   QFont bold = markupTitle_->font();
@@ -490,6 +582,9 @@ QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
   keepWheelForScrolling(font_);
   font_->setObjectName(QStringLiteral("markFont"));
   font_->setAccessibleName(editorText("Font"));
+  // Its longest name must not make the page wider than the narrow column.
+  font_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  font_->setMinimumContentsLength(8);
   for (const char* name : DesktopImageEditorModule::fonts) {
     const QString raw = QString::fromLatin1(name);
     font_->addItem(fontDisplayName(raw), raw);
@@ -553,16 +648,16 @@ QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
   markupHint_ = inspectorText({}, withAlpha(ink, 0.5), 11, page, true);
   markupHint_->setObjectName(QStringLiteral("markupHint"));
   stack->addWidget(markupHint_);
-  editActions_ = new QWidget(page);
-  auto* editRow = new QHBoxLayout(editActions_);
-  editRow->setContentsMargins(0, 0, 0, 0);
+  auto* editRow = new StackingButtonRow(page);
+  editActions_ = editRow;
   auto* remove = inspectorButton("Delete annotation", editActions_);
+  markDestructive(*remove);
   auto* done = inspectorButton("Done", editActions_);
   // The style's least width of 80 for any text would push the pair past
   // the narrow column; "Done" needs only its word.
   done->setMinimumWidth(done->fontMetrics().horizontalAdvance(done->text()) + 16);
-  editRow->addWidget(remove);
-  editRow->addWidget(done);
+  editRow->addButton(remove);
+  editRow->addButton(done);
   stack->addWidget(editActions_);
   connect(remove, &QPushButton::clicked, this, [this] { module_.deleteSelectedMark(); });
   connect(done, &QPushButton::clicked, this, [this] { module_.finishMarkEditing(); });
@@ -625,6 +720,7 @@ void ImageEditorInspectorColumn::rebuildAnnotationList() {
       row->setAccessibleName(QCoreApplication::translate("ImageEditor", "Annotation %1: %2")
                                  .arg(QLocale().toString(qlonglong(i + 1)), localisedKind));
       row->setColours(ink, accent);
+      setSmallControlSize(*row);
       connect(row, &ImageEditorTile::clicked, this, [this, i] { module_.selectMark(i); });
       list_->insertWidget(int(i), row);
       // Shown now, not on the layout's later turn, so that the height taken

@@ -60,6 +60,9 @@ class ImageEditorInspectorColumn : public QWidget {
   explicit ImageEditorInspectorColumn(DesktopImageEditorModule& module, QWidget* parent = nullptr);
   void refresh();
   ImageEditorCurvesEditor* curvesEditor() const { return curves_; }
+  // The "RGB curves" disclosure, open or not; it closes on another page.
+  bool curvesOpen() const;
+  void setCurvesOpen(bool open);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +80,7 @@ class ImageEditorInspectorColumn : public QWidget {
   std::array<ImageEditorTile*, 3> tabs_{};
   QStackedWidget* pages_ = nullptr;
   ImageEditorCurvesEditor* curves_ = nullptr;
+  QToolButton* disclosure_ = nullptr;
   // Crop.
   QComboBox* ratio_ = nullptr;
   QPushButton* applyCrop_ = nullptr;

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/imaging/image-editor/ImageEditorWorker.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -119,8 +120,9 @@ QPalette editorWidgetPalette(const AppModel& model, QPalette colours) {
   return colours;
 }
 
-void styleSegments(QWidget* container, const QColor& theme) {
-  const QPalette& colours = container->palette();
+void styleSegments(QWidget* container, const QColor& theme) { styleSegments(container, theme, container->palette()); }
+
+void styleSegments(QWidget* container, const QColor& theme, const QPalette& colours) {
   container->setStyleSheet(
       QStringLiteral("QPushButton { background: %2; color: %3; border: 1px solid %4; padding: 3px 8px; }"
                      "QPushButton:checked { background: %1; color: white; border: 1px solid %1; }")
@@ -190,6 +192,7 @@ ImageEditorTile::ImageEditorTile(Layout layout, QString symbol, QString title, Q
   setFocusPolicy(Qt::TabFocus);
   if (layout_ == Layout::tool) setFixedSize(42, 42);
   if (layout_ != Layout::tool) setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setSelected(false);
 }
 
 void ImageEditorTile::setColours(QColor ink, QColor accent) {
@@ -198,7 +201,11 @@ void ImageEditorTile::setColours(QColor ink, QColor accent) {
   update();
 }
 
-void ImageEditorTile::setSelected(bool selected) { setChecked(selected); }
+void ImageEditorTile::setSelected(bool selected) {
+  setChecked(selected);
+  // Assistive tools hear which tool, tab or annotation is the current one.
+  setAccessibleValue(*this, selected ? editorText("Selected") : QString());
+}
 
 QSize ImageEditorTile::sizeHint() const {
   const QFontMetrics metrics(font());
@@ -283,6 +290,8 @@ ImageEditorBarButton::ImageEditorBarButton(QString symbol, QString title, bool l
 void ImageEditorBarButton::setShowsText(bool shows) {
   if (shows == showsText()) return;
   setText(shows ? title_ : QString());
+  // A symbol alone stands in its least room (20 points wide at the standard size).
+  setContentPadding(shows ? 4 : 2, 3);
   updateGeometry();
   update();
 }
@@ -295,6 +304,8 @@ void ImageEditorBarButton::setCheckedColor(QColor colour) {
 void ImageEditorBarButton::showChecked() {
   setTitleColor(isChecked() && checkedColor_.isValid() ? std::optional(checkedColor_) : std::nullopt);
 }
+
+void ImageEditorBarButton::followTextSize(AppFontSize size) { setSymbolSize(scaledSymbolSide(16, scale(size))); }
 
 void ImageEditorBarButton::setPopupMenu(QMenu* menu) {
   menu_ = menu;

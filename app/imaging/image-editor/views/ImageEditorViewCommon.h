@@ -16,6 +16,7 @@
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/model/settings-store/AppFontSize.h"
 
 class QMenu;
 
@@ -50,6 +51,9 @@ QPalette editorWidgetPalette(const AppModel& model, QPalette base);
 
 // Checkable buttons side by side: the chosen one in the theme colour.
 void styleSegments(QWidget* container, const QColor& theme);
+// The same with the other colours from `scheme` (a container styled before
+// reads its last style's).
+void styleSegments(QWidget* container, const QColor& theme, const QPalette& scheme);
 
 inline constexpr double minimumCanvasZoom = 1;
 inline constexpr double maximumCanvasZoom = 4;
@@ -117,6 +121,8 @@ class ImageEditorBarButton : public HoverButton {
   void setCheckedColor(QColor colour);
   void setPopupMenu(QMenu* menu);
   QMenu* popupMenu() const { return menu_; }
+  // Its symbol at 16 points of the text size, as its text grows with it.
+  void followTextSize(AppFontSize size);
 
  private:
   void showChecked();

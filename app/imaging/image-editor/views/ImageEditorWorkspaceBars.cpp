@@ -52,10 +52,10 @@ ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget
   title_ = new QLabel(this);
   title_->setTextFormat(Qt::PlainText);
   title_->setText(editorText("Image Editor"));
-  auto* glyph = new QLabel(this);
-  hideFromAccessibility(*glyph);
-  glyph->setPixmap(symbolIcon(QStringLiteral("photo.stack"), withAlpha(ink, 0.9), 16).pixmap(16, 16));
-  row_->addWidget(glyph);
+  glyph_ = new QLabel(this);
+  glyph_->setObjectName(QStringLiteral("imageEditorTitleSymbol"));
+  hideFromAccessibility(*glyph_);
+  row_->addWidget(glyph_);
   row_->addWidget(title_);
   row_->addStretch(1);
   row_->addSpacing(4);
@@ -97,6 +97,10 @@ ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget
     row_->addWidget(control);
   for (auto* button : {open_, paste_, undo_, redo_, before_, inspector_, actions_}) button->setFocusPolicy(Qt::TabFocus);
   export_->setFocusPolicy(Qt::TabFocus);
+  // The bar's buttons in the small control size.
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{open_, paste_, undo_, redo_, before_,
+                                                                          inspector_, actions_, export_})
+    setSmallControlSize(*button);
 
   ImageEditorModel* editor = module.editor();
   connect(open_, &QAbstractButton::clicked, this, [editor] { if (editor) editor->openImage(); });
@@ -123,7 +127,16 @@ ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget
 }
 
 void ImageEditorToolbar::applyTextSize() {
-  title_->setFont(scaledFont(13, module_.appModel().appFontSize(), QFont::DemiBold));
+  const AppModel& model = module_.appModel();
+  const AppFontSize size = model.appFontSize();
+  title_->setFont(scaledFont(13, size, QFont::DemiBold));
+  // The symbol before the title, and the buttons' own, grow with the texts.
+  const int side = scaledSymbolSide(16, scale(size));
+  glyph_->setPixmap(symbolIcon(QStringLiteral("photo.stack"), withAlpha(editorPalette(model).ink, 0.9), side)
+                        .pixmap(QSize(side, side), glyph_->devicePixelRatioF()));
+  for (auto* button : {open_, paste_, undo_, redo_, before_, inspector_, actions_}) button->followTextSize(size);
+  export_->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up"), Qt::white, side));
+  export_->setIconSize(QSize(side, side));
 }
 
 void ImageEditorToolbar::setWidthClass(bool compact, bool narrow) {
@@ -277,6 +290,7 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
 void ImageEditorFooter::applyTextSize() {
   const AppModel& model = module_.appModel();
   setFont(scaledFont(10, model.appFontSize(), QFont::Normal));
+  for (auto* button : findChildren<ImageEditorBarButton*>()) button->followTextSize(model.appFontSize());
   drawFooterSymbol(*emptySymbol_, "photo", withAlpha(editorPalette(model).ink, 0.45));
   drawFooterSymbol(*noticeSymbol_, "checkmark.circle.fill", editorThemeColor(model));
 }

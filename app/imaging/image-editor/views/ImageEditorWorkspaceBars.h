@@ -34,6 +34,7 @@ class ImageEditorToolbar : public QWidget {
 
   DesktopImageEditorModule& module_;
   QBoxLayout* row_ = nullptr;
+  QLabel* glyph_ = nullptr;
   QLabel* title_ = nullptr;
   ImageEditorBarButton* open_ = nullptr;
   ImageEditorBarButton* paste_ = nullptr;

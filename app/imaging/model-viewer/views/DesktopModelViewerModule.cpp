@@ -88,13 +88,15 @@ QToolButton* viewerIconButton(const QString& symbol, const QString& text, QWidge
   return button;
 }
 
+// A line in the caption style; applyTextSize sizes it.
 QLabel* viewerCaption(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  // The platform's caption style: 10 points.
-  label->setFont(fixedFont(10, QFont::Normal));
   return label;
 }
+
+// The symbols of the icon buttons stand as tall as the body text.
+constexpr double viewerSymbolPoints = 16;
 
 }  // namespace
 
@@ -147,10 +149,11 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   clearButton_ = viewerIconButton(QStringLiteral("trash"), tr("Clear model"), this);
   spinner_ = smallBusySpinner(this);
   for (QWidget* control : std::initializer_list<QWidget*>{openButton_, exampleButton_, resetButton_, wireframeButton_,
-                                                          clearButton_, spinner_}) {
-    control->setAttribute(Qt::WA_MacSmallSize);
+                                                          clearButton_}) {
+    setSmallControlSize(*control);
     controls->addWidget(control);
   }
+  controls->addWidget(spinner_);
   if (expanded_) {
     controls->addStretch(1);
   } else {
@@ -202,8 +205,10 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   info->setContentsMargins(0, 0, 0, 0);
   info->setSpacing(2);
   nameLabel_ = viewerCaption(infoLine_);
+  nameLabel_->setObjectName(QStringLiteral("modelViewerName"));
   nameLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   trianglesLabel_ = viewerCaption(infoLine_);
+  trianglesLabel_->setObjectName(QStringLiteral("modelViewerTriangles"));
   // Elided at its own width, known only once laid out.
   nameLabel_->setMinimumWidth(1);
   nameLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -217,12 +222,16 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   auto* error = new QHBoxLayout(errorLine_);
   error->setContentsMargins(0, 0, 0, 0);
   errorLabel_ = viewerCaption(errorLine_);
+  errorLabel_->setObjectName(QStringLiteral("modelViewerError"));
   errorLabel_->setWordWrap(true);
-  errorLabel_->setStyleSheet(QStringLiteral("color: red;"));
-  auto* dismiss = viewerIconButton(QStringLiteral("xmark"), tr("Dismiss"), errorLine_);
-  dismiss->setToolTip(QString());
+  setLabelColor(errorLabel_, systemRed());
+  // A bordered button of the symbol alone.
+  dismissButton_ = new QPushButton(errorLine_);
+  dismissButton_->setObjectName(tr("Dismiss"));
+  dismissButton_->setAccessibleName(tr("Dismiss"));
+  dismissButton_->setProperty("symbol", QStringLiteral("xmark"));
   error->addWidget(errorLabel_, 1, Qt::AlignTop);
-  error->addWidget(dismiss, 0, Qt::AlignTop);
+  error->addWidget(dismissButton_, 0, Qt::AlignTop);
   layout->addWidget(errorLine_);
   if (!expanded_) layout->addStretch(1);
 
@@ -234,7 +243,7 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
       if (viewer_->wireframe() != on) viewer_->setWireframe(on);
     });
     connect(clearButton_, &QToolButton::clicked, viewer_, [this] { viewer_->clear(); });
-    connect(dismiss, &QToolButton::clicked, viewer_, [this] { viewer_->clearError(); });
+    connect(dismissButton_, &QPushButton::clicked, viewer_, [this] { viewer_->clearError(); });
     for (auto changed : {&ModelViewerModel::loadedModelChanged, &ModelViewerModel::isLoadingChanged,
                          &ModelViewerModel::errorChanged, &ModelViewerModel::wireframeChanged}) {
       connect(viewer_, changed, this, &DesktopModelViewerModule::refreshFromViewer);
@@ -245,8 +254,23 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
     }
   }
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopModelViewerModule::applyAppearance);
+  connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopModelViewerModule::applyTextSize);
+  applyTextSize();
   applyAppearance();
   refreshFromViewer();
+}
+
+void DesktopModelViewerModule::applyTextSize() {
+  const AppFontSize size = model_.appFontSize();
+  for (QLabel* caption : {nameLabel_, errorLabel_, orbitHint_})
+    if (caption) caption->setFont(scaledFont(10, size, QFont::Normal));
+  trianglesLabel_->setFont(scaledFont(10, size, QFont::Normal, FontDesign::standard, true));
+  const int side = scaledSymbolSide(viewerSymbolPoints, scale(size));
+  for (auto* button : findChildren<QAbstractButton*>())
+    if (!button->property("symbol").toString().isEmpty()) button->setIconSize(QSize(side, side));
+  // The icons are drawn at the new size.
+  applyAppearance();
+  elideName();
 }
 
 QWidget* DesktopModelViewerModule::makeOrbitRow() {
@@ -276,9 +300,10 @@ QWidget* DesktopModelViewerModule::makeOrbitRow() {
     layout->addWidget(button);
   }
   layout->addStretch(1);
-  auto* hint = viewerCaption(orbitRow_);
-  hint->setText(tr("Drag to orbit · Scroll or pinch to zoom"));
-  layout->addWidget(hint);
+  orbitHint_ = viewerCaption(orbitRow_);
+  orbitHint_->setObjectName(QStringLiteral("modelViewerOrbitHint"));
+  orbitHint_->setText(tr("Drag to orbit · Scroll or pinch to zoom"));
+  layout->addWidget(orbitHint_);
   return orbitRow_;
 }
 
@@ -298,10 +323,13 @@ void DesktopModelViewerModule::applyAppearance() {
   }
   tinted(infoLine_, withAlpha(palette.ink, 0.55));
   if (orbitRow_) tinted(orbitRow_, withAlpha(palette.ink, 0.55));
-  const QColor iconTint = withAlpha(palette.ink, 0.7);
-  for (auto* button : findChildren<QToolButton*>()) {
+  // The orbit row is painted in the ink at 55 %, its symbols too; the
+  // control row's and the error line's buttons in the control ink.
+  for (auto* button : findChildren<QAbstractButton*>()) {
     const QString symbol = button->property("symbol").toString();
-    if (!symbol.isEmpty()) button->setIcon(symbolIcon(symbol, iconTint));
+    if (symbol.isEmpty()) continue;
+    const bool orbit = orbitRow_ && button->parentWidget() == orbitRow_;
+    button->setIcon(symbolIcon(symbol, withAlpha(palette.ink, orbit ? 0.55 : 0.7), button->iconSize().width()));
   }
   auto* icon = prompt_->findChildren<QLabel*>().value(0);
   if (icon) icon->setPixmap(symbolIcon(QStringLiteral("cube.transparent"), withAlpha(palette.ink, 0.5), expanded_ ? 44 : 28)

@@ -49,6 +49,9 @@ class DesktopModelViewerModule : public QWidget {
   void makeSurface();
   void updateCamera();
   void applyAppearance();
+  // The captions at the caption size and the symbols at the text's, for the
+  // text size now.
+  void applyTextSize();
   void setDropTargeted(bool targeted);
   void elideName();
   QWidget* makeOrbitRow();
@@ -63,6 +66,7 @@ class DesktopModelViewerModule : public QWidget {
   QPushButton* resetButton_;
   QPushButton* wireframeButton_;
   QToolButton* clearButton_;
+  QPushButton* dismissButton_;
   QProgressBar* spinner_;
   QWidget* viewport_;
   HoverButton* expand_ = nullptr;
@@ -74,6 +78,7 @@ class DesktopModelViewerModule : public QWidget {
   QLabel* nameLabel_;
   QLabel* trianglesLabel_;
   QWidget* orbitRow_ = nullptr;
+  QLabel* orbitHint_ = nullptr;
   QWidget* errorLine_;
   QLabel* errorLabel_;
 };

@@ -25,6 +25,7 @@
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/hover/ControlHover.h"
@@ -52,8 +53,8 @@ class ModelViewerModuleView : public OrvantaTest::ViewerModelFixture {
     }
     return names;
   }
-  static QToolButton* button(const QWidget& view, const char* name) {
-    return view.findChild<QToolButton*>(QString::fromUtf8(name));
+  static QAbstractButton* button(const QWidget& view, const char* name) {
+    return view.findChild<QAbstractButton*>(QString::fromUtf8(name));
   }
   // A one-facet ASCII STL named `name` in the suite's folder.
   QUrl stl(const QString& name) {
@@ -319,6 +320,52 @@ TEST_F(ModelViewerModuleView, InstalledViewsAndTheOpenDialogComeWhenAsked) {
   QMetaObject::invokeMethod(dialog, "accept");
   ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().loadedModel() != nullptr; }, 10000));
   EXPECT_EQ(viewer().loadedModel()->name, "chosen.stl");
+}
+
+// The control row in the small control size; the captions (the name, the
+// triangle count, the orbit hint, the error) at the
+// caption size of each text size, changed in place; the symbols of the
+// trash and the orbit row as tall as the text, the orbit row's in the ink
+// at 55 %; "Dismiss" a bordered button.
+TEST_F(ModelViewerModuleView, TheControlsAreSmallAndTheCaptionsAndSymbolsFollowTheTextSize) {
+  auto view = make(true);
+  viewer().loadExample();
+  ASSERT_NE(viewer().loadedModel(), nullptr);
+
+  QPushButton plain;
+  const double regular = plain.font().pointSizeF();
+  for (const char* name : {"Open…", "Reset View", "Wireframe"}) {
+    QAbstractButton* control = nullptr;
+    for (auto* candidate : view->findChildren<QPushButton*>())
+      if (candidate->text() == QString::fromUtf8(name)) control = candidate;
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_NEAR(control->font().pointSizeF(), regular * 11 / 13, 0.01) << name;
+  }
+  EXPECT_NEAR(button(*view, "Clear model")->font().pointSizeF(), regular * 11 / 13, 0.01);
+  auto* dismiss = qobject_cast<QPushButton*>(button(*view, "Dismiss"));
+  ASSERT_NE(dismiss, nullptr) << "the default (bordered) button style";
+  EXPECT_FALSE(dismiss->isFlat());
+  EXPECT_TRUE(dismiss->text().isEmpty());
+  EXPECT_FALSE(dismiss->icon().isNull());
+
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model().usesDarkDesktopAppearance()).ink;
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model().setAppFontSize(size);
+    for (const char* name : {"modelViewerName", "modelViewerOrbitHint", "modelViewerError"})
+      EXPECT_EQ(view->findChild<QLabel*>(name)->font(), scaledFont(10, size, QFont::Normal)) << name;
+    EXPECT_EQ(view->findChild<QLabel*>("modelViewerTriangles")->font(),
+              scaledFont(10, size, QFont::Normal, FontDesign::standard, true));
+    const int side = scaledSymbolSide(16, scale(size));
+    for (const char* name : {"Clear model", "Orbit left", "Zoom in", "Dismiss"})
+      EXPECT_EQ(button(*view, name)->iconSize(), QSize(side, side)) << name;
+    // The orbit symbols' strokes: the ink at 55 % where they cover a pixel whole.
+    const QImage arrow = button(*view, "Orbit left")->icon().pixmap(side, side).toImage();
+    int strongest = 0;
+    for (int y = 0; y < arrow.height(); ++y)
+      for (int x = 0; x < arrow.width(); ++x) strongest = std::max(strongest, qAlpha(arrow.pixel(x, y)));
+    EXPECT_NEAR(strongest, int(std::lround(0.55 * ink.alpha())), 3);
+  }
 }
 
 }  // namespace

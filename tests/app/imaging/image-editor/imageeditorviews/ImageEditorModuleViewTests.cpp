@@ -18,6 +18,8 @@
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
+#include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -33,18 +35,6 @@ using namespace Orvanta;
 
 class ImageEditorModuleView : public OrvantaTest::ImageEditorViewFixture {
  protected:
-  static std::vector<QDialog*> openSheets(QWidget& view) {
-    std::vector<QDialog*> sheets;
-    for (auto* sheet : view.findChildren<QDialog*>(QStringLiteral("imageEditorExportSheet")))
-      if (sheet->isVisible()) sheets.push_back(sheet);
-    return sheets;
-  }
-  template <typename T>
-  static T* child(QWidget& view, const QString& name) {
-    T* found = view.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-  }
   // Presses the slider, moves it through `values` and lets go.
   static void dragSlider(QSlider* slider, std::initializer_list<int> values) {
     slider->setSliderDown(true);
@@ -116,18 +106,34 @@ TEST_F(ImageEditorModuleView, AnExportRequestAppliesAWideCropDraftButNotATinyOne
   EXPECT_FALSE(view->canvas()->cropDraft());
 }
 
-TEST_F(ImageEditorModuleView, ADraggedFileOutlinesTheView) {
+TEST_F(ImageEditorModuleView, ADraggedFileOrPictureOutlinesTheViewAndAWebLinkDoesNot) {
   DesktopImageEditorModule card(model(), &editor(), false);
   card.show();
   settle();
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(folder_.filePath(QStringLiteral("photo.png")))});
-  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&card, &enter);
-  EXPECT_TRUE(card.dropTargeted());
-  QDragLeaveEvent leave;
-  QApplication::sendEvent(&card, &leave);
-  EXPECT_FALSE(card.dropTargeted());
+  const QUrl file = QUrl::fromLocalFile(folder_.filePath(QStringLiteral("photo.png")));
+  const QUrl web(QStringLiteral("https://example.org/photo.png"));
+  const struct {
+    const char* name;
+    QList<QUrl> urls;
+    bool picture;
+    bool outlined;
+  } drags[] = {{"a file", {file}, false, true},
+               {"a web link, then a file", {web, file}, false, true},
+               {"a web link", {web}, false, false},
+               {"a picture", {}, true, true}};
+  for (const auto& drag : drags) {
+    SCOPED_TRACE(drag.name);
+    QMimeData data;
+    if (!drag.urls.isEmpty()) data.setUrls(drag.urls);
+    if (drag.picture) data.setImageData(QImage(4, 4, QImage::Format_ARGB32));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&card, &enter);
+    EXPECT_EQ(card.dropTargeted(), drag.outlined);
+    EXPECT_EQ(enter.isAccepted(), drag.outlined);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&card, &leave);
+    EXPECT_FALSE(card.dropTargeted());
+  }
   // Collapsed: the short title, no buttons.
   EXPECT_EQ(child<QLabel>(card, QStringLiteral("emptyTitle"))->text(), QStringLiteral("Drop an image here"));
   EXPECT_EQ(card.findChild<QPushButton*>(QStringLiteral("Open image…")), nullptr);
@@ -754,6 +760,88 @@ TEST_F(ImageEditorModuleView, TheTabRuleAndTheRotateCaptions) {
     const qint64 before = editor().recipe().turns;
     button->click();
     EXPECT_EQ(editor().recipe().turns, action == &ImageEditorModel::rotateLeft ? (before + 1) % 4 : (before + 3) % 4);
+  }
+}
+
+// The current tool, tab and annotation read out "Selected", the others
+// nothing; the symbols beside the inspector's and the sheet's labels are
+// the labels' own, not elements of their own.
+TEST_F(ImageEditorModuleView, TheCurrentToolTabAndAnnotationReadOutSelected) {
+  loadPicture();
+  auto view = workspace();
+  view->selectTool(ImageEditorTool::text);
+  view->setMarkText(QStringLiteral("Hello"));
+  child<QPushButton>(*view, QStringLiteral("Add Text"))->click();
+  view->selectTool(ImageEditorTool::pen);
+  const auto readOut = [&](const char* name) { return accessibleValue(*child<QWidget>(*view, QString::fromLatin1(name))); };
+  for (const auto& [name, value] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"tool.Pen", "Selected"}, {"tool.View", ""}, {"tab.Markup", "Selected"}, {"tab.Adjust", ""}, {"mark.1", ""}})
+    EXPECT_EQ(readOut(name), QString::fromLatin1(value)) << name;
+  view->selectMark(0);
+  EXPECT_EQ(readOut("mark.1"), QStringLiteral("Selected"));
+  EXPECT_EQ(readOut("tool.Select"), QStringLiteral("Selected"));
+  EXPECT_EQ(readOut("tool.Pen"), QString());
+
+  view->presentExport();
+  ASSERT_TRUE(view->exportSheet());
+  for (QWidget* area : {static_cast<QWidget*>(child<QWidget>(*view, QStringLiteral("imageEditorInspector"))),
+                        static_cast<QWidget*>(view->exportSheet())}) {
+    for (const QLabel* label : area->findChildren<QLabel*>()) {
+      if (label->pixmap().isNull() || !label->text().isEmpty() || label->parentWidget()->inherits("QAbstractButton"))
+        continue;
+      EXPECT_TRUE(isHiddenFromAccessibility(*label)) << OrvantaTest::describedWidget(*label).toStdString();
+    }
+  }
+  view->exportSheet()->reject();
+}
+
+// The curves' disclosure is the Adjust page's own: another page closes it.
+TEST_F(ImageEditorModuleView, AnotherPageClosesTheCurves) {
+  loadPicture();
+  auto view = workspace();
+  auto* disclosure = child<QAbstractButton>(*view, QStringLiteral("RGB curves"));
+  auto* curves = child<QWidget>(*view, QStringLiteral("curvesEditor"));
+  disclosure->click();
+  EXPECT_TRUE(curves->isVisible());
+  view->selectPanel(ImageEditorInspector::crop);
+  view->selectPanel(ImageEditorInspector::adjust);
+  EXPECT_FALSE(disclosure->isChecked());
+  EXPECT_FALSE(curves->isVisible());
+}
+
+// An export asked for in the middle of a stroke drops the stroke: nothing
+// of it is drawn under the sheet, and the drag is over.
+TEST_F(ImageEditorModuleView, AnExportDuringAStrokeDropsIt) {
+  loadPicture();
+  auto view = workspace();
+  view->selectTool(ImageEditorTool::pen);
+  auto* canvas = view->canvas();
+  QTest::mousePress(canvas, Qt::LeftButton, {}, at(canvas, {0.2, 0.2}));
+  for (const double x : {0.3, 0.4, 0.5}) moveTo(canvas, at(canvas, {x, 0.3}));
+  ASSERT_FALSE(canvas->points().empty());
+  view->presentExport();
+  EXPECT_TRUE(canvas->points().empty());
+  EXPECT_FALSE(editor().hasActiveCanvasEdit());
+  moveTo(canvas, at(canvas, {0.6, 0.6}));
+  EXPECT_TRUE(canvas->points().empty()) << "the drag ended with the stroke";
+  ASSERT_TRUE(view->exportSheet());
+  view->exportSheet()->reject();
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(canvas, {0.6, 0.6}));
+  EXPECT_TRUE(editor().recipe().marks.empty());
+}
+
+// "Delete annotation" reads as destructive; the font menu shows the names a
+// user reads, without the foundry Qt adds to tell two fonts apart.
+TEST_F(ImageEditorModuleView, TheMarkupPageShowsADestructiveDeleteAndPlainFontNames) {
+  loadPicture();
+  auto view = workspace();
+  EXPECT_EQ(child<QPushButton>(*view, QStringLiteral("Delete annotation"))->palette().color(QPalette::ButtonText),
+            systemRed());
+  auto* fonts = child<QComboBox>(*view, QStringLiteral("markFont"));
+  ASSERT_EQ(fonts->count(), 6);
+  for (int i = 0; i < fonts->count(); ++i) {
+    EXPECT_FALSE(fonts->itemText(i).isEmpty());
+    EXPECT_FALSE(fonts->itemText(i).contains(u'[')) << fonts->itemText(i).toStdString();
   }
 }
 

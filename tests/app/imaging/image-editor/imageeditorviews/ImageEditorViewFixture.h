@@ -3,6 +3,7 @@
 // loaded from a file, drags and keys sent to the canvas in the picture's
 // own fractions.
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -60,6 +61,20 @@ class ImageEditorViewFixture : public ModelFixture {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     settle();
     return view;
+  }
+
+  // The export sheets shown under `view`.
+  static std::vector<QDialog*> openSheets(QWidget& view) {
+    std::vector<QDialog*> sheets;
+    for (auto* sheet : view.findChildren<QDialog*>(QStringLiteral("imageEditorExportSheet")))
+      if (sheet->isVisible()) sheets.push_back(sheet);
+    return sheets;
+  }
+  template <typename T>
+  static T* child(QWidget& view, const QString& name) {
+    T* found = view.findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
   }
 
   static QPoint at(Orvanta::ImageEditorCanvas* canvas, QPointF fraction) {
