@@ -886,7 +886,9 @@ void VideoEditorTrackHeader::fillMenu(QMenu& menu) {
 }
 
 void VideoEditorTrackHeader::contextMenuEvent(QContextMenuEvent* event) {
-  auto* menu = new QMenu(this);
+  // Not this header's child: Delete Track removes the header while the menu
+  // is still handling the click that chose it.
+  auto* menu = new QMenu(parentWidget() ? parentWidget() : this);
   fillMenu(*menu);
   popUpMenu(menu, event->globalPos());
 }
