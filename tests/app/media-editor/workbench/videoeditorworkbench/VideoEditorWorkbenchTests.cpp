@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QAction>
@@ -67,6 +68,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "tests/app/support/MediaFixtures.h"
+#include "tests/app/support/PointerHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/ModelFixture.h"
 #include "app/kit/controls/TourAnchor.h"
@@ -1204,6 +1206,45 @@ TEST_F(TimelineTest, DeleteTrackFromItsHeadersMenuRemovesTheTrackAndUndoBringsIt
     EXPECT_EQ(editor->tracks().size(), tracks);
     EXPECT_EQ(clipIDsOn(*editor, track), clips);
     EXPECT_NE(bench.timelineArea()->trackHeader(track), nullptr);
+  }
+}
+
+// The menu holds the pointer while it is open, so the name it opened over
+// hears no leave: closed away from the name, the name loses its hover look;
+// closed with the pointer still on it, keeps it.
+TEST_F(TimelineTest, ATrackNameLosesItsHoverWhenItsMenuClosesAwayFromIt) {
+  auto& bench = make();
+  editor->selectTrack(a1);
+  auto* header = bench.timelineArea()->trackHeader(v1);
+  auto* name = header->findChild<HoverButton*>(QStringLiteral("trackName"));
+  ASSERT_TRUE(name);
+  const QColor resting = name->titleColor();
+  for (const bool pointerStays : {true, false}) {
+    SCOPED_TRACE(pointerStays ? "closed over the name" : "closed away from it");
+    const QPoint over = name->mapToGlobal(name->rect().center());
+    QCursor::setPos(over);
+    ASSERT_EQ(QCursor::pos(), over);
+    OrvantaTest::pointerEnters(*name);
+    ASSERT_TRUE(name->isHovered());
+    ASSERT_NE(name->titleColor(), resting);
+    QPointer<QMenu> menu = openTrackMenu(*header);
+    ASSERT_TRUE(menu);
+    if (pointerStays) {
+      QTest::keyClick(menu.data(), Qt::Key_Escape);
+      EXPECT_TRUE(name->isHovered());
+    } else {
+      QAction* duplicate = menuAction(*menu, QStringLiteral("Duplicate Track"));
+      ASSERT_TRUE(duplicate);
+      const QPoint item = menu->actionGeometry(duplicate).center();
+      // The open menu takes the pointer's move onto its item.
+      QCursor::setPos(menu->mapToGlobal(item));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return menu->activeAction() == duplicate; }, 5000));
+      QTest::mouseClick(menu.data(), Qt::LeftButton, {}, item);
+      ASSERT_EQ(editor->tracks().size(), 4u) << "the item ran";
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !name->isHovered(); }, 5000));
+      EXPECT_EQ(name->titleColor(), resting);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 5000));
   }
 }
 
