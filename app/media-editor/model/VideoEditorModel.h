@@ -72,6 +72,10 @@ enum class VideoEditorSelecting { alone, extending };
 // Whether a clip edit reaches the clip's multi-selection or the clip alone.
 enum class VideoEditorEditReach { selection, clipAlone };
 
+// The titles selected after a title edit: those selected before, or only
+// the ones the edit reached; the edited title either way.
+enum class VideoEditorTitleSelection { kept, edited };
+
 // Whether a list write with equal contents still tells its observers: the
 // sort and the edits do, so a view that asked for one hears an answer.
 enum class VideoEditorObservedWrite { whenChanged, always };
@@ -780,6 +784,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // selected title follows the selected clip.
   void interlinkSelectedClips();
   void unlinkClip(QUuid clipID);
+  // The title, or every selected title when it is one of them; what it
+  // reached becomes the selection.
   void unlinkTextClip(QUuid textClipID);
   // The video's sound as an audio clip at the same start on an empty audio
   // track (the one below, else a new one, else any empty one).
@@ -822,7 +828,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // step, selects the title and saves, and a moved span grows the extent and
   // rebuilds.
   void updateTextClip(QUuid textClipID, std::optional<QString> undoKey,
-                      const std::function<void(VideoEditorTextClip&)>& change);
+                      const std::function<void(VideoEditorTextClip&)>& change,
+                      VideoEditorTitleSelection selects = VideoEditorTitleSelection::kept);
   // At most 500 user-perceived characters; fonts and colours as given.
   void setTextClipText(QUuid textClipID, const QString& text);
   void setTextClipFont(QUuid textClipID, const QString& fontName);

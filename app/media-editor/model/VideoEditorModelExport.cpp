@@ -157,9 +157,6 @@ void VideoEditorModel::exportTimeline(const QUrl& destination, VideoEditorExport
     }
   }
   job->audioOnly = separateTracks || mp3Settings.has_value() || audioOnly || !hasVideoClips();
-  // The whole timeline, titles and pictures included: sound alone that ends
-  // sooner goes on in silence to it.
-  const double copyEnd = composition_->duration().seconds();
   if (job->audioOnly) {
     MediaComposition sound;
     for (const MediaCompositionTrack* track : composition_->tracksOf(MediaTrackKind::audio)) {
@@ -167,7 +164,9 @@ void VideoEditorModel::exportTimeline(const QUrl& destination, VideoEditorExport
     }
     job->composition = std::move(sound);
   }
-
+  // Sound alone ends where the last sound does; only a range asked for may
+  // run on, in silence, to the timeline's end past the sound.
+  const double copyEnd = job->composition.duration().seconds();
   const double endLimit = job->audioOnly && range ? std::max(duration(), copyEnd) : copyEnd;
   const double start = range ? std::max(range->first, 0.0) : 0.0;
   const double end = range ? std::min(range->second, endLimit) : endLimit;

@@ -111,7 +111,8 @@ void VideoEditorModel::duplicateTextClip(QUuid textClipID) {
 }
 
 void VideoEditorModel::updateTextClip(QUuid textClipID, std::optional<QString> undoKey,
-                                      const std::function<void(VideoEditorTextClip&)>& change) {
+                                      const std::function<void(VideoEditorTextClip&)>& change,
+                                      VideoEditorTitleSelection selects) {
   const auto& current = *textClips_;
   const auto found = std::find_if(current.begin(), current.end(), [&](const auto& t) { return t.id == textClipID; });
   if (found == current.end()) return;
@@ -132,7 +133,7 @@ void VideoEditorModel::updateTextClip(QUuid textClipID, std::optional<QString> u
 
   const auto marked = selectionMark();
   setSelectedTextClipID(textClipID);
-  selectedTextClipIDs_ = selection;
+  selectedTextClipIDs_ = selects == VideoEditorTitleSelection::edited ? targets : selection;
   selectedTextClipIDs_.insert(textClipID);
   selectionKind_ = VideoEditorSelectionKind::text;
   noteSelection(marked);

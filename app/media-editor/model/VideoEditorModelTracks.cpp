@@ -192,7 +192,8 @@ void VideoEditorModel::unlinkClip(QUuid clipID) {
 }
 
 void VideoEditorModel::unlinkTextClip(QUuid textClipID) {
-  updateTextClip(textClipID, std::nullopt, [](auto& title) { title.linkedClipID.reset(); });
+  updateTextClip(
+      textClipID, std::nullopt, [](auto& title) { title.linkedClipID.reset(); }, VideoEditorTitleSelection::edited);
 }
 
 void VideoEditorModel::detachAudio(QUuid clipID) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -886,8 +887,19 @@ void VideoEditorTrackHeader::fillMenu(QMenu& menu) {
 }
 
 void VideoEditorTrackHeader::contextMenuEvent(QContextMenuEvent* event) {
-  auto* menu = new QMenu(this);
+  // Not this header's child: Delete Track removes the header while the menu
+  // is still handling the click that chose it.
+  auto* menu = new QMenu(parentWidget() ? parentWidget() : this);
   fillMenu(*menu);
+  // The open menu holds the pointer, so the button it was opened over never
+  // hears it leave: a button no longer under the pointer drops its hover.
+  connect(menu, &QMenu::aboutToHide, this, [this] {
+    for (auto* button : findChildren<HoverButton*>()) {
+      if (!button->isHovered() || button->rect().contains(button->mapFromGlobal(QCursor::pos()))) continue;
+      QEvent leave(QEvent::Leave);
+      QCoreApplication::sendEvent(button, &leave);
+    }
+  });
   popUpMenu(menu, event->globalPos());
 }
 

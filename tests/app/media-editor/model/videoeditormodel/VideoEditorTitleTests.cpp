@@ -3,6 +3,7 @@
 // offered fonts, and the titles the preview shows at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -190,6 +191,50 @@ TEST_F(TitleTest, RemovingThePrimaryTitleSelectsTheFirstTitleLeftAlone) {
   model->removeTextClip(c.id);
   EXPECT_FALSE(model->status().selectedTextClipID);
   EXPECT_TRUE(selectedTitles(*model).isEmpty());
+}
+
+// Unlinking reaches the title's multi-selection only when the title is in
+// it, and what it reached becomes the selection: titles selected beside a
+// title outside it do not stay selected.
+TEST_F(TitleTest, UnlinkingSelectsTheTitlesItUnlinked) {
+  struct Case {
+    const char* name;
+    int unlinked;  // a, b (both selected), c (linked, not selected), d (never linked)
+    std::vector<int> losingLinks;
+    std::vector<int> selected;
+    int steps;
+  };
+  const Case cases[] = {
+      {"a title outside the selection", 2, {2}, {2}, 1},
+      {"a title inside the selection", 0, {0, 1}, {0, 1}, 1},
+      {"a title without a link", 3, {}, {0, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto seed = project();
+    const QUuid media = seed.clips[0].id;
+    std::vector<VideoEditorTextClip> titles{OrvantaTest::clipEditTitle(0, 2, media),
+                                            OrvantaTest::clipEditTitle(3, 2, media),
+                                            OrvantaTest::clipEditTitle(6, 2, media), title(9, 2)};
+    seed.textClips = titles;
+    auto model = start(seed);
+    model->selectTextClip(titles[0].id);
+    model->selectTextClip(titles[1].id, VideoEditorSelecting::extending);
+    const auto depth = model->undoDepth();
+
+    model->unlinkTextClip(titles[c.unlinked].id);
+
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      const bool loses = std::find(c.losingLinks.begin(), c.losingLinks.end(), int(i)) != c.losingLinks.end();
+      EXPECT_EQ(model->textClips()[i].linkedClipID, loses ? std::nullopt : titles[i].linkedClipID) << i;
+    }
+    QSet<QUuid> selected;
+    for (const int i : c.selected) selected.insert(titles[i].id);
+    EXPECT_EQ(selectedTitles(*model), selected);
+    if (c.steps) EXPECT_EQ(model->status().selectedTextClipID, titles[c.unlinked].id);
+    EXPECT_EQ(model->selectionKind(), VideoEditorSelectionKind::text);
+    EXPECT_EQ(model->undoDepth(), depth + c.steps);
+  }
 }
 
 TEST_F(TitleTest, TheOfferedFontsAreSystemAndTheInstalledOnesInOrder) {

@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QAction>
@@ -66,6 +68,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "tests/app/support/MediaFixtures.h"
+#include "tests/app/support/PointerHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/ModelFixture.h"
 #include "app/kit/controls/TourAnchor.h"
@@ -1131,6 +1134,118 @@ TEST_F(TimelineTest, TrackHeadersShowSymbolsAndTheirMenuMarksDeleteAsDestructive
   ASSERT_NE(remove, nullptr);
   EXPECT_TRUE(isDestructive(*remove));
   EXPECT_EQ(remove->icon().cacheKey(), symbolIcon(QStringLiteral("trash"), systemRed()).cacheKey());
+}
+
+// A right click on a track's name opens the header's menu, as the user
+// does; the menu that comes up.
+QMenu* openTrackMenu(VideoEditorTrackHeader& header) {
+  auto* name = header.findChild<HoverButton*>(QStringLiteral("trackName"));
+  const QPoint at = name->rect().center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, name->mapToGlobal(at));
+  QApplication::sendEvent(name, &event);
+  QMenu* menu = nullptr;
+  QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000);
+  return menu;
+}
+
+QAction* menuAction(const QMenu& menu, const QString& text) {
+  for (QAction* action : menu.actions()) {
+    if (action->text() == text) return action;
+  }
+  return nullptr;
+}
+
+std::vector<QUuid> clipIDsOn(const VideoEditorModel& editor, const QUuid& track) {
+  std::vector<QUuid> ids;
+  for (const auto& clip : editor.clipsOnTrack(track)) ids.push_back(clip.id);
+  return ids;
+}
+
+// Delete Track from a header's own menu removes the header that opened the
+// menu while the menu still handles the click: the menu must outlive it
+// (a menu deleted under its own click corrupts the heap, which the
+// sanitizer does not see from inside the toolkit).
+TEST_F(TimelineTest, DeleteTrackFromItsHeadersMenuRemovesTheTrackAndUndoBringsItBack) {
+  for (const bool holdsClips : {true, false}) {
+    SCOPED_TRACE(holdsClips ? "a track with clips" : "an empty track");
+    workbench.reset();
+    editor = start();
+    auto& bench = make();
+    QUuid track = v1;
+    if (!holdsClips) {
+      const auto added = editor->addTrack(VideoEditorMediaKind::audio);
+      ASSERT_TRUE(added);
+      track = *added;
+    }
+    const auto clips = clipIDsOn(*editor, track);
+    ASSERT_EQ(clips.empty(), !holdsClips);
+    const std::size_t tracks = editor->tracks().size();
+    QPointer<VideoEditorTrackHeader> header = bench.timelineArea()->trackHeader(track);
+    ASSERT_TRUE(header);
+    QPointer<QMenu> menu = openTrackMenu(*header);
+    ASSERT_TRUE(menu);
+    QAction* remove = menuAction(*menu, QStringLiteral("Delete Track"));
+    ASSERT_TRUE(remove && remove->isEnabled());
+    // Connected after the header's own slot, so it runs once the track is gone.
+    bool ran = false, menuLived = false;
+    QObject probe;
+    QObject::connect(remove, &QAction::triggered, &probe, [&] {
+      ran = true;
+      menuLived = !menu.isNull();
+    });
+    QTest::mouseClick(menu.data(), Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+    EXPECT_TRUE(ran) << "the action went with the menu in the middle of its click";
+    EXPECT_TRUE(menuLived) << "the menu went with its header while its click ran";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 5000)) << "the closed menu goes";
+
+    EXPECT_TRUE(header.isNull());
+    EXPECT_EQ(bench.timelineArea()->trackHeader(track), nullptr);
+    EXPECT_EQ(editor->tracks().size(), tracks - 1);
+    EXPECT_TRUE(clipIDsOn(*editor, track).empty());
+    editor->undo();
+    EXPECT_EQ(editor->tracks().size(), tracks);
+    EXPECT_EQ(clipIDsOn(*editor, track), clips);
+    EXPECT_NE(bench.timelineArea()->trackHeader(track), nullptr);
+  }
+}
+
+// The menu holds the pointer while it is open, so the name it opened over
+// hears no leave: closed away from the name, the name loses its hover look;
+// closed with the pointer still on it, keeps it.
+TEST_F(TimelineTest, ATrackNameLosesItsHoverWhenItsMenuClosesAwayFromIt) {
+  auto& bench = make();
+  editor->selectTrack(a1);
+  auto* header = bench.timelineArea()->trackHeader(v1);
+  auto* name = header->findChild<HoverButton*>(QStringLiteral("trackName"));
+  ASSERT_TRUE(name);
+  const QColor resting = name->titleColor();
+  for (const bool pointerStays : {true, false}) {
+    SCOPED_TRACE(pointerStays ? "closed over the name" : "closed away from it");
+    const QPoint over = name->mapToGlobal(name->rect().center());
+    QCursor::setPos(over);
+    ASSERT_EQ(QCursor::pos(), over);
+    OrvantaTest::pointerEnters(*name);
+    ASSERT_TRUE(name->isHovered());
+    ASSERT_NE(name->titleColor(), resting);
+    QPointer<QMenu> menu = openTrackMenu(*header);
+    ASSERT_TRUE(menu);
+    if (pointerStays) {
+      QTest::keyClick(menu.data(), Qt::Key_Escape);
+      EXPECT_TRUE(name->isHovered());
+    } else {
+      QAction* duplicate = menuAction(*menu, QStringLiteral("Duplicate Track"));
+      ASSERT_TRUE(duplicate);
+      const QPoint item = menu->actionGeometry(duplicate).center();
+      // The open menu takes the pointer's move onto its item.
+      QCursor::setPos(menu->mapToGlobal(item));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return menu->activeAction() == duplicate; }, 5000));
+      QTest::mouseClick(menu.data(), Qt::LeftButton, {}, item);
+      ASSERT_EQ(editor->tracks().size(), 4u) << "the item ran";
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !name->isHovered(); }, 5000));
+      EXPECT_EQ(name->titleColor(), resting);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 5000));
+  }
 }
 
 TEST_F(TimelineTest, APlainTrimOfASelectedClipSelectsItAloneSoADeleteTakesOnlyIt) {
