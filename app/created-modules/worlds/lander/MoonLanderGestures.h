@@ -12,7 +12,9 @@ namespace Orvanta {
 
 // A touchpad's pinch: each step's magnification applies to the zoom the
 // pinch began with (`scale` carries the product), so the zoom's limits
-// never eat part of a pinch. False for a gesture that is not a pinch's.
+// never eat part of a pinch. A step that would make the product zero,
+// negative or not finite is ignored: the zoom and the product stay. False
+// for a gesture that is not a pinch's.
 inline bool pinchLanderCamera(MoonLanderSession& lander, const QNativeGestureEvent& gesture, double& scale) {
   switch (gesture.gestureType()) {
     case Qt::BeginNativeGesture:
@@ -24,8 +26,10 @@ inline bool pinchLanderCamera(MoonLanderSession& lander, const QNativeGestureEve
         lander.setZoomOrigin(lander.currentCamera().zoom);
         scale = 1;
       }
-      if (std::isfinite(gesture.value())) scale *= 1 + gesture.value();
-      lander.setZoom(*lander.zoomOrigin() * scale);
+      if (const double next = scale * (1 + gesture.value()); std::isfinite(next) && next > 0) {
+        scale = next;
+        lander.setZoom(*lander.zoomOrigin() * scale);
+      }
       return true;
     case Qt::EndNativeGesture: lander.setZoomOrigin(std::nullopt); return true;
     default: return false;

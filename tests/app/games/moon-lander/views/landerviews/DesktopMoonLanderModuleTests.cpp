@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -548,6 +549,38 @@ TEST_F(LanderCardTest, CameraRowZoomsResetsAndCalibrates) {
   EXPECT_TRUE(card_->hasFocus());
 }
 
+// A pinch on Rado Redozuz's surface: a step whose product would be zero,
+// negative or not a number leaves the zoom and the pinch's product as they
+// were, so the next good step goes on from the zoom the pinch began with.
+TEST_F(LanderCardTest, APinchStepWithoutAPositiveFactorLeavesTheZoom) {
+  model_->showFullDesktop(DesktopModule::moonLander);
+  std::unique_ptr<QWidget> full(fullDesktopModuleView(DesktopModule::moonLander, *model_, nullptr));
+  full->resize(1200, 800);
+  full->show();
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  LanderSceneView* surface = nullptr;
+  for (auto* scene : full->findChildren<LanderSceneView*>())
+    if (scene->parentWidget() == full.get()) surface = scene;
+  ASSERT_TRUE(surface);
+  const auto pinch = [surface](Qt::NativeGestureType type, double value) {
+    QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, QPointF(600, 300), QPointF(600, 300),
+                              QPointF(600, 300), value, QPointF());
+    QApplication::sendEvent(surface, &event);
+  };
+  for (const double bad : {-1.0, -2.0, -1.5, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()}) {
+    game_->setZoom(1);
+    pinch(Qt::BeginNativeGesture, 0);
+    pinch(Qt::ZoomNativeGesture, 2.0);
+    ASSERT_DOUBLE_EQ(game_->currentCamera().zoom, 3) << bad;
+    pinch(Qt::ZoomNativeGesture, bad);
+    EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 3) << bad;
+    pinch(Qt::ZoomNativeGesture, -0.5);
+    EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 1.5) << bad;
+    pinch(Qt::EndNativeGesture, 0);
+  }
+}
+
 TEST_F(LanderCardTest, ACrawlerOnTheTerrainLeavesTheCardItsInstructions) {
   card_->show();
   game_->startCrawler(QUuid::createUuid(), model_->desktopAnimatedWallpaper(), 2);
@@ -725,6 +758,35 @@ TEST_F(LanderCardTest, ClosingTheModulesLastViewTakesItsAttemptOffTheWallpaper) 
   model_->exitFullDesktop();
   settled();
   EXPECT_TRUE(game_->isPresented()) << "the card on the desktop still holds it";
+  model_->setShowsMoonLanderModule(false);
+  settled();
+  EXPECT_FALSE(game_->isPresented());
+}
+
+// A created module's crawler on the lander's terrain is that module's: the
+// lander's card going off the desktop, or its Rado Redozuz closing, leaves
+// it driving; a flight in its place goes with the last view.
+TEST_F(LanderCardTest, ACrawlerDrivesOnWhenTheLandersViewsClose) {
+  model_->setShowsMoonLanderModule(true);
+  settled();
+  game_->startCrawler(QUuid::createUuid(), model_->desktopAnimatedWallpaper(), 2);
+  ASSERT_TRUE(game_->isPresentingCrawler());
+  model_->setShowsMoonLanderModule(false);
+  settled();
+  EXPECT_TRUE(game_->isPresentingCrawler()) << "hiding the lander's card took the crawler off";
+
+  model_->setShowsMoonLanderModule(true);
+  model_->showFullDesktop(DesktopModule::moonLander);
+  settled();
+  game_->pause();
+  model_->setShowsMoonLanderModule(false);
+  model_->exitFullDesktop();
+  settled();
+  EXPECT_TRUE(game_->isPresentingCrawler()) << "closing the last view took the paused crawler off";
+
+  model_->setShowsMoonLanderModule(true);
+  settled();
+  start();
   model_->setShowsMoonLanderModule(false);
   settled();
   EXPECT_FALSE(game_->isPresented());
