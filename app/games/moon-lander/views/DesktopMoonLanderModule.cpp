@@ -526,6 +526,8 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
     button->setLeadingSymbol(QString::fromLatin1(symbol));
     button->setSymbolSize(14);
     button->setContentPadding(5, 3);
+    // The symbol alone: no room kept for a shortened title.
+    button->setFixedWidth(button->sizeHint().width());
     button->setToolTip(QString::fromLatin1(tip));
     button->setAccessibleName(QString::fromLatin1(tip));
     connect(button, &QAbstractButton::clicked, this, [this, factor] {
@@ -741,6 +743,8 @@ HoverButton* DesktopMoonLanderModule::makeRowButton(const QString& title, QWidge
   button->setContentPadding(8, 3);
   button->setSpacing(4);
   button->setCentersContent(true);
+  // As wide as its content: the rows' captions take what is left.
+  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   followPrimary([this, button](const QColor& primary) {
     button->setLightInk(model_.usesDarkDesktopAppearance());
     button->setTitleColor(primary);
