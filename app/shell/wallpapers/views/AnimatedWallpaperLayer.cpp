@@ -126,7 +126,8 @@ class RasterCanvas final : public QWidget {
 // columns) show a still of it: what moved in `local` of `widget` is news
 // to them. Their pictures are taken on the next turn, from the widgets'
 // paint as it is then.
-void announceMovedUnder(const QWidget& widget, const QRect& local) {
+void announceMovedUnder(const QWidget& widget, QRect local) {
+  local &= widget.rect();
   if (!local.isEmpty()) DesktopUnderlay::shared().announceChangeIn(QRect(widget.mapToGlobal(local.topLeft()), local.size()));
 }
 

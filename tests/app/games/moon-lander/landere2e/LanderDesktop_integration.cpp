@@ -264,18 +264,26 @@ class LanderOverTheWallpaper : public OrvantaTest::TwoScreenApplicationTest {
     ASSERT_TRUE(server_.tool("xdotool", {"mouseup", "1"}));
   }
 
+  // The program with the lander's card alone on the desktop, the main
+  // window moved aside; the card's column.
+  void launchWithTheLanderAlone(OrvantaTest::XWindow& column) {
+    launchShowingOnly("showsMoonLanderModule");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitForFirstColumn()) << "no column came up";
+    moveMainWindowAside();
+    ASSERT_FALSE(HasFatalFailure());
+    QThread::msleep(1'500);
+    column = viewable(QStringLiteral("Orvanta Desktop Dashboard")).front();
+  }
+
   QTemporaryDir folder_;
   QRect area_;
 };
 
 TEST_F(LanderOverTheWallpaper, FliesTurnsComesToRestAndTheBoosterStandsItsTower) {
-  launchShowingOnly("showsMoonLanderModule");
+  OrvantaTest::XWindow column;
+  launchWithTheLanderAlone(column);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(waitForFirstColumn()) << "no column came up";
-  moveMainWindowAside();
-  ASSERT_FALSE(HasFatalFailure());
-  QThread::msleep(1'500);
-  const OrvantaTest::XWindow column = viewable(QStringLiteral("Orvanta Desktop Dashboard")).front();
   area_ = QRect(column.x + column.width + 40, 60, 1560 - (column.x + column.width + 40), 900);
   ASSERT_GT(area_.width(), 400);
   const QImage before = wallpaper(QStringLiteral("before.png"));
@@ -340,13 +348,9 @@ constexpr int radoStartX = 88, radoStartFromBottom = 84;
 // through it: the panel paints the wallpaper under it, and the flight the
 // wallpaper draws goes on moving there, not held as the still of its start.
 TEST_F(LanderOverTheWallpaper, FliesOnUnderRadoRedozuz) {
-  launchShowingOnly("showsMoonLanderModule");
+  OrvantaTest::XWindow column;
+  launchWithTheLanderAlone(column);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(waitForFirstColumn()) << "no column came up";
-  moveMainWindowAside();
-  ASSERT_FALSE(HasFatalFailure());
-  QThread::msleep(1'500);
-  const OrvantaTest::XWindow column = viewable(QStringLiteral("Orvanta Desktop Dashboard")).front();
   const QString panelTitle = QStringLiteral("Orvanta full desktop module");
   for (int attempt = 0; attempt < 3 && viewable(panelTitle).empty(); ++attempt) {
     click(column.x + fullDesktopX, column.y + fullDesktopY);
