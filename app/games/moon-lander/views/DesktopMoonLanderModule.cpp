@@ -1,5 +1,6 @@
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -192,6 +193,26 @@ class HoldButton : public QWidget {
   QColor ink_;
   std::function<void(bool)> action_;
   bool held_ = false;
+};
+
+// A button of the card's rows: its symbol is as tall as its font's capitals
+// and small letters allow (the text size changes it in place); one without a
+// title is as wide as its symbol and padding.
+class RowButton final : public HoverButton {
+ public:
+  using HoverButton::HoverButton;
+
+  void fitSymbol() {
+    const QFontMetrics metrics(font());
+    setSymbolSize(std::max(8, qRound(metrics.ascent() * 0.95)));
+    if (text().isEmpty()) setFixedWidth(sizeHint().width());
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    HoverButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fitSymbol();
+  }
 };
 
 // A wrapped line that remembers its heights for the widths asked: each
@@ -486,7 +507,6 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   const auto terrainButton = [this](QWidget* parent) {
     auto* button = makeRowButton(QStringLiteral("Terrain"), parent);
     button->setLeadingSymbol(QStringLiteral("arrow.clockwise"));
-    button->setSymbolSize(12);
     button->setToolTip(QStringLiteral("Generate new terrain"));
     button->setObjectName(QStringLiteral("landerTerrain"));
     connect(button, &QAbstractButton::clicked, this, [this] { model_.rollLanderTerrain(); });
@@ -524,10 +544,8 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   const auto zoomButton = [this](const char* symbol, const char* tip, double factor) {
     auto* button = makeRowButton(QString(), headsUp_);
     button->setLeadingSymbol(QString::fromLatin1(symbol));
-    button->setSymbolSize(14);
     button->setContentPadding(5, 3);
-    // The symbol alone: no room kept for a shortened title.
-    button->setFixedWidth(button->sizeHint().width());
+    static_cast<RowButton*>(button)->fitSymbol();
     button->setToolTip(QString::fromLatin1(tip));
     button->setAccessibleName(QString::fromLatin1(tip));
     connect(button, &QAbstractButton::clicked, this, [this, factor] {
@@ -738,7 +756,8 @@ void DesktopMoonLanderModule::setPrimaryOpacity(double opacity) {
 }
 
 HoverButton* DesktopMoonLanderModule::makeRowButton(const QString& title, QWidget* parent) {
-  auto* button = new HoverButton(title, parent);
+  auto* button = new RowButton(title, parent);
+  button->fitSymbol();
   button->setFocusPolicy(Qt::NoFocus);
   button->setContentPadding(8, 3);
   button->setSpacing(4);
