@@ -21,16 +21,15 @@ inline bool pinchLanderCamera(MoonLanderSession& lander, const QNativeGestureEve
       lander.setZoomOrigin(lander.currentCamera().zoom);
       scale = 1;
       return true;
-    case Qt::ZoomNativeGesture:
-      if (!lander.zoomOrigin()) {
-        lander.setZoomOrigin(lander.currentCamera().zoom);
-        scale = 1;
-      }
-      if (const double next = scale * (1 + gesture.value()); std::isfinite(next) && next > 0) {
-        scale = next;
-        lander.setZoom(*lander.zoomOrigin() * scale);
-      }
+    case Qt::ZoomNativeGesture: {
+      const double from = lander.zoomOrigin() ? scale : 1;
+      const double next = from * (1 + gesture.value());
+      if (!std::isfinite(next) || next <= 0) return true;
+      if (!lander.zoomOrigin()) lander.setZoomOrigin(lander.currentCamera().zoom);
+      scale = next;
+      lander.setZoom(*lander.zoomOrigin() * scale);
       return true;
+    }
     case Qt::EndNativeGesture: lander.setZoomOrigin(std::nullopt); return true;
     default: return false;
   }
