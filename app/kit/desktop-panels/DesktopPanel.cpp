@@ -32,8 +32,12 @@ void TopEdgeMovableDesktopPanel::setPaintsUnderlay(bool paints) {
   paintsUnderlay_ = paints;
   if (paints) {
     connect(&DesktopUnderlay::shared(), &DesktopUnderlay::changed, this, &TopEdgeMovableDesktopPanel::scheduleUnderlay);
+    connect(&DesktopUnderlay::shared(), &DesktopUnderlay::changedIn, this,
+            &TopEdgeMovableDesktopPanel::refreshUnderlayIn);
   } else {
     disconnect(&DesktopUnderlay::shared(), &DesktopUnderlay::changed, this, &TopEdgeMovableDesktopPanel::scheduleUnderlay);
+    disconnect(&DesktopUnderlay::shared(), &DesktopUnderlay::changedIn, this,
+               &TopEdgeMovableDesktopPanel::refreshUnderlayIn);
   }
   refreshUnderlay();
 }
@@ -111,6 +115,23 @@ void TopEdgeMovableDesktopPanel::refreshUnderlay() {
   if (underlay.isNull() && underlay_.isNull()) return;
   underlay_ = std::move(underlay);
   update();
+}
+
+void TopEdgeMovableDesktopPanel::refreshUnderlayIn(const QRegion& globalArea) {
+  // Only a painted picture takes the part: none means a compositor shows
+  // the desktop; a whole read on its way takes it anyway.
+  if (underlay_.isNull() || !isVisible() || underlayScheduled_) return;
+  const QRect frame(mapToGlobal(QPoint(0, 0)), size());
+  const QRegion inside = globalArea.intersected(frame);
+  if (inside.isEmpty()) return;
+  QPainter painter(&underlay_);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const QRect& part : inside) {
+    const QImage picture = DesktopUnderlay::shared().picture(part, underlay_.devicePixelRatio());
+    if (!picture.isNull()) painter.drawImage(part.topLeft() - frame.topLeft(), picture);
+  }
+  painter.end();
+  update(inside.translated(-frame.topLeft()));
 }
 
 void TopEdgeMovableDesktopPanel::paintEvent(QPaintEvent*) {

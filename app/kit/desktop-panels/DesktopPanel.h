@@ -57,6 +57,8 @@ class TopEdgeMovableDesktopPanel : public QWidget {
   // Reads what lies under the panel again on the next turn.
   void scheduleUnderlay();
   void refreshUnderlay();
+  // Takes again the part of a painted underlay that moved (global area).
+  void refreshUnderlayIn(const QRegion& globalArea);
 
   const ScreenProvider& screens_;
   QImage underlay_;

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace Orvanta {
 
@@ -28,6 +29,14 @@ void DesktopUnderlay::announceChange() {
     announcing_ = false;
     emit changed();
   });
+}
+
+void DesktopUnderlay::announceChangeIn(const QRect& globalArea) {
+  if (globalArea.isEmpty()) return;
+  const bool first = changedArea_.isEmpty();
+  changedArea_ += globalArea;
+  if (!first) return;
+  QTimer::singleShot(0, this, [this] { emit changedIn(std::exchange(changedArea_, QRegion())); });
 }
 
 QImage DesktopUnderlay::picture(const QRect& globalArea, qreal ratio) const {

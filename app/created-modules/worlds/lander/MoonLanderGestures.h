@@ -12,21 +12,24 @@ namespace Orvanta {
 
 // A touchpad's pinch: each step's magnification applies to the zoom the
 // pinch began with (`scale` carries the product), so the zoom's limits
-// never eat part of a pinch. False for a gesture that is not a pinch's.
+// never eat part of a pinch. A step that would make the product zero,
+// negative or not finite is ignored: the zoom and the product stay. False
+// for a gesture that is not a pinch's.
 inline bool pinchLanderCamera(MoonLanderSession& lander, const QNativeGestureEvent& gesture, double& scale) {
   switch (gesture.gestureType()) {
     case Qt::BeginNativeGesture:
       lander.setZoomOrigin(lander.currentCamera().zoom);
       scale = 1;
       return true;
-    case Qt::ZoomNativeGesture:
-      if (!lander.zoomOrigin()) {
-        lander.setZoomOrigin(lander.currentCamera().zoom);
-        scale = 1;
-      }
-      if (std::isfinite(gesture.value())) scale *= 1 + gesture.value();
+    case Qt::ZoomNativeGesture: {
+      const double from = lander.zoomOrigin() ? scale : 1;
+      const double next = from * (1 + gesture.value());
+      if (!std::isfinite(next) || next <= 0) return true;
+      if (!lander.zoomOrigin()) lander.setZoomOrigin(lander.currentCamera().zoom);
+      scale = next;
       lander.setZoom(*lander.zoomOrigin() * scale);
       return true;
+    }
     case Qt::EndNativeGesture: lander.setZoomOrigin(std::nullopt); return true;
     default: return false;
   }

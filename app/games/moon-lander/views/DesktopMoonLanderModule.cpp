@@ -1,5 +1,6 @@
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,8 +9,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -195,6 +195,26 @@ class HoldButton : public QWidget {
   bool held_ = false;
 };
 
+// A button of the card's rows: its symbol is as tall as its font's capitals
+// and small letters allow (the text size changes it in place); one without a
+// title is as wide as its symbol and padding.
+class RowButton final : public HoverButton {
+ public:
+  using HoverButton::HoverButton;
+
+  void fitSymbol() {
+    const QFontMetrics metrics(font());
+    setSymbolSize(std::max(8, qRound(metrics.ascent() * 0.95)));
+    if (text().isEmpty()) setFixedWidth(sizeHint().width());
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    HoverButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fitSymbol();
+  }
+};
+
 // A wrapped line that remembers its heights for the widths asked: each
 // readout's change lays the card out again, which asks at a few widths,
 // and a wrapped label would shape its unchanged text anew every frame.
@@ -326,17 +346,18 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
     headerColours.setColor(QPalette::ButtonText, ink);
     headerRow->setPalette(headerColours);
   });
-  title_ = makeLabel("landerTitle", headerRow);
-  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  followInk([this](const QColor&) {
-    QPalette titleColours = title_->palette();
-    titleColours.setColor(QPalette::WindowText, headerInk());
-    title_->setPalette(titleColours);
-  });
-  // The header row's text follows the text size, in place.
-  const auto titleFont = [this] { return scaledFont(10, model_.appFontSize(), QFont::DemiBold); };
-  title_->setFont(titleFont());
-  connect(&model, &AppModel::appFontSizeChanged, title_, [this, titleFont] { title_->setFont(titleFont()); });
+  // The module's title row, with the flown vehicle's glyph; it takes no
+  // clicks, and keeps its own ink and font, which follow in place.
+  title_ = new DesktopModuleTitle(text(title(game.vehicle())), landerVehicleSymbol(game.vehicle()),
+                                  DesktopModule::moonLander, headerRow);
+  title_->setObjectName(QStringLiteral("landerTitle"));
+  const auto dressTitle = [this] {
+    title_->setAppearance(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()),
+                          model_.appFontSize());
+  };
+  dressTitle();
+  followInk([dressTitle](const QColor&) { dressTitle(); });
+  connect(&model, &AppModel::appFontSizeChanged, title_, dressTitle);
   header->addWidget(title_);
   // The vehicle switch and the terrain menu in the plain hover style: the
   // symbol in the header's ink, turning to the hover colour, no frame.
@@ -432,7 +453,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   fuelLabel->setFont(small);
   fuelRow->addWidget(fuelLabel);
   auto* gauge = new FuelGauge(headsUp_);
-  followInk([gauge](const QColor& ink) {
+  followPrimary([gauge](const QColor& ink) {
     gauge->setInk(ink);
     gauge->update();
   });
@@ -477,47 +498,42 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   };
   for (const auto& hold : holds) {
     auto* button = new HoldButton(QString::fromUtf8(hold.label), QString::fromUtf8(hold.help), ink_, hold.action, padRow);
-    followInk([button](const QColor& ink) { button->setInk(ink); });
+    followPrimary([button](const QColor& ink) { button->setInk(ink); });
     pad->addWidget(button);
   }
   pad_ = padRow;
   hud->addWidget(padRow);
 
   const auto terrainButton = [this](QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setText(QStringLiteral("Terrain"));
-    button->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), button->palette().color(QPalette::ButtonText), 14));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* button = makeRowButton(QStringLiteral("Terrain"), parent);
+    button->setLeadingSymbol(QStringLiteral("arrow.clockwise"));
     button->setToolTip(QStringLiteral("Generate new terrain"));
     button->setObjectName(QStringLiteral("landerTerrain"));
-    button->setFocusPolicy(Qt::NoFocus);
-    connect(button, &QToolButton::clicked, this, [this] { model_.rollLanderTerrain(); });
+    connect(button, &QAbstractButton::clicked, this, [this] { model_.rollLanderTerrain(); });
     return button;
   };
   auto* attemptRow = new QHBoxLayout;
-  pause_ = new QPushButton(headsUp_);
+  pause_ = makeRowButton(QStringLiteral("Pause"), headsUp_);
   pause_->setObjectName(QStringLiteral("landerPause"));
-  connect(pause_, &QPushButton::clicked, this, [this] {
+  connect(pause_, &QAbstractButton::clicked, this, [this] {
     if (game_) game_->togglePause();
   });
-  auto* retry = new QPushButton(QStringLiteral("Retry"), headsUp_);
-  connect(retry, &QPushButton::clicked, this, [this] { model_.startLanderFlightOverWallpaper(); });
-  auto* clear = new QPushButton(QStringLiteral("Clear"), headsUp_);
+  auto* retry = makeRowButton(QStringLiteral("Retry"), headsUp_);
+  connect(retry, &QAbstractButton::clicked, this, [this] { model_.startLanderFlightOverWallpaper(); });
+  auto* clear = makeRowButton(QStringLiteral("Clear"), headsUp_);
   clear->setToolTip(QStringLiteral("Clear the lander from the desktop"));
-  connect(clear, &QPushButton::clicked, this, [this] {
+  connect(clear, &QAbstractButton::clicked, this, [this] {
     if (game_) game_->dismiss();
   });
-  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{pause_, retry, terrainButton(headsUp_), clear}) {
-    button->setFocusPolicy(Qt::NoFocus);
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{pause_, retry, terrainButton(headsUp_), clear})
     attemptRow->addWidget(button);
-  }
   attemptRow->addStretch(1);
   hud->addLayout(attemptRow);
 
   auto* cameraRow = new QHBoxLayout;
   auto* orbit = new WrappedCaption(headsUp_);
   orbit->setObjectName(QStringLiteral("landerOrbitHint"));
-  followInk([orbit](const QColor& ink) { setWindowTextColour(*orbit, ink); });
+  followPrimary([orbit](const QColor& ink) { setWindowTextColour(*orbit, ink); });
   orbit->setText(QStringLiteral("Drag terrain to orbit"));
   // The caption font: the camera hint, the key hint and the rule line. A
   // text style, it follows the text size in place.
@@ -526,39 +542,34 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   // A narrow card folds the caption rather than the buttons.
   cameraRow->addWidget(orbit, 1);
   const auto zoomButton = [this](const char* symbol, const char* tip, double factor) {
-    auto* button = new QToolButton(headsUp_);
-    button->setAutoRaise(true);
-    followInk([button, name = QString::fromLatin1(symbol)](const QColor& ink) {
-      button->setIcon(symbolIcon(name, ink, 16));
-    });
+    auto* button = makeRowButton(QString(), headsUp_);
+    button->setLeadingSymbol(QString::fromLatin1(symbol));
+    button->setContentPadding(5, 3);
+    static_cast<RowButton*>(button)->fitSymbol();
     button->setToolTip(QString::fromLatin1(tip));
     button->setAccessibleName(QString::fromLatin1(tip));
-    button->setFocusPolicy(Qt::NoFocus);
-    connect(button, &QToolButton::clicked, this, [this, factor] {
+    connect(button, &QAbstractButton::clicked, this, [this, factor] {
       if (game_) game_->setZoom(game_->currentCamera().zoom * factor);
     });
     return button;
   };
   cameraRow->addWidget(zoomButton("minus.magnifyingglass", "Zoom out", 1 / 1.25));
   cameraRow->addWidget(zoomButton("plus.magnifyingglass", "Zoom in", 1.25));
-  auto* resetView = new QPushButton(QStringLiteral("Reset view"), headsUp_);
-  connect(resetView, &QPushButton::clicked, this, [this] {
+  auto* resetView = makeRowButton(QStringLiteral("Reset view"), headsUp_);
+  connect(resetView, &QAbstractButton::clicked, this, [this] {
     if (game_) game_->resetView();
   });
-  calibrate_ = new QPushButton(QStringLiteral("Calibrate"), headsUp_);
+  calibrate_ = makeRowButton(QStringLiteral("Calibrate"), headsUp_);
   calibrate_->setToolTip(QStringLiteral("Align tilt controls with the current view"));
-  connect(calibrate_, &QPushButton::clicked, this, [this] {
+  connect(calibrate_, &QAbstractButton::clicked, this, [this] {
     if (game_) game_->calibrateControls();
   });
-  for (auto* button : {resetView, calibrate_}) {
-    button->setFocusPolicy(Qt::NoFocus);
-    cameraRow->addWidget(button);
-  }
+  for (auto* button : {resetView, calibrate_}) cameraRow->addWidget(button);
   hud->addLayout(cameraRow);
 
   auto* hint = new KeyHint(this, headsUp_);
   hint->setObjectName(QStringLiteral("landerKeyHint"));
-  followInk([hint](const QColor& ink) { setWindowTextColour(*hint, ink); });
+  followPrimary([hint](const QColor& ink) { setWindowTextColour(*hint, ink); });
   hint->setText(QStringLiteral("Click for keys: Space thrust · arrows tilt · P pause"));
   hint->setFont(caption());
   hud->addWidget(hint);
@@ -572,13 +583,11 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   instruction_->setFont(font);
   intro->addWidget(instruction_);
   auto* startRow = new QHBoxLayout;
-  auto* start = new QPushButton(QStringLiteral("Start landing"), instructions_);
+  auto* start = makeRowButton(QStringLiteral("Start landing"), instructions_);
   start->setObjectName(QStringLiteral("landerStart"));
-  connect(start, &QPushButton::clicked, this, [this] { model_.startLanderFlightOverWallpaper(); });
-  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{start, terrainButton(instructions_)}) {
-    button->setFocusPolicy(Qt::NoFocus);
+  connect(start, &QAbstractButton::clicked, this, [this] { model_.startLanderFlightOverWallpaper(); });
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{start, terrainButton(instructions_)})
     startRow->addWidget(button);
-  }
   startRow->addStretch(1);
   intro->addLayout(startRow);
   intro->addStretch(1);
@@ -635,7 +644,7 @@ void DesktopMoonLanderModule::applyAppearance() {
 void DesktopMoonLanderModule::refreshHeader() {
   if (!game_) return;
   const LanderVehicle current = game_->vehicle();
-  title_->setText(text(title(current)));
+  title_->setTitle(text(title(current)), landerVehicleSymbol(current));
   // In a card the title row is the card's: it names the vehicle flown, with its glyph.
   setModuleViewHeading(this, {text(title(current)), landerVehicleSymbol(current)});
   const bool lightInk = model_.usesDarkDesktopAppearance();
@@ -732,8 +741,35 @@ QLabel* DesktopMoonLanderModule::makeLabel(const char* name, QWidget* parent, bo
   QLabel* line = wraps ? new WrappedLine(parent) : new QLabel(parent);
   line->setObjectName(QString::fromLatin1(name));
   line->setTextFormat(Qt::PlainText);
-  followInk([line](const QColor& ink) { setWindowTextColour(*line, ink); });
+  followPrimary([line](const QColor& ink) { setWindowTextColour(*line, ink); });
   return line;
+}
+
+void DesktopMoonLanderModule::followPrimary(std::function<void(const QColor& primary)> apply) {
+  followInk([this, apply = std::move(apply)](const QColor& ink) { apply(withAlpha(ink, primaryOpacity_)); });
+}
+
+void DesktopMoonLanderModule::setPrimaryOpacity(double opacity) {
+  if (opacity == primaryOpacity_) return;
+  primaryOpacity_ = opacity;
+  for (const auto& apply : inkFollowers_) apply(ink_);
+}
+
+HoverButton* DesktopMoonLanderModule::makeRowButton(const QString& title, QWidget* parent) {
+  auto* button = new RowButton(title, parent);
+  button->fitSymbol();
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setContentPadding(8, 3);
+  button->setSpacing(4);
+  button->setCentersContent(true);
+  // As wide as its content: the rows' captions take what is left.
+  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  followPrimary([this, button](const QColor& primary) {
+    button->setLightInk(model_.usesDarkDesktopAppearance());
+    button->setTitleColor(primary);
+    button->setGround(withAlpha(ink_, 0.1), 5);
+  });
+  return button;
 }
 
 std::optional<std::string_view> landerKeyName(const QKeyEvent& event) {

@@ -20,13 +20,12 @@
 
 class QLabel;
 class QMenu;
-class QPushButton;
-class QToolButton;
 
 namespace Orvanta {
 
 class AppModel;
 class DesktopIconButton;
+class DesktopModuleTitle;
 class HoverButton;
 class LanderGameSession;
 class LanderSceneView;
@@ -47,6 +46,10 @@ class DesktopMoonLanderModule : public QWidget {
   // and the terrain menu (`ownHeader` false); the expanded panel and Rado
   // Redozuz have no title row, so the card draws its header.
   DesktopMoonLanderModule(AppModel& model, LanderGameSession& game, bool ownHeader, QWidget* parent = nullptr);
+  // The strength of the primary ink its texts, gauge and controls are drawn
+  // in, where the view around it draws in a softened ink (Rado Redozuz); 1
+  // unless set.
+  void setPrimaryOpacity(double opacity);
 
 
  protected:
@@ -63,12 +66,18 @@ class DesktopMoonLanderModule : public QWidget {
   QColor headerInk() const;
   // Applies `apply` with the palette's ink now and at each new appearance.
   void followInk(std::function<void(const QColor& ink)> apply);
+  // The same with the primary ink: the palette's at the primary opacity.
+  void followPrimary(std::function<void(const QColor& primary)> apply);
+  // A button of the attempt, camera and start rows: the surrounding hover
+  // style over the default one, a faint rounded ground under a title in the
+  // primary ink that turns to the hover colour under the pointer.
+  HoverButton* makeRowButton(const QString& title, QWidget* parent);
   // A new appearance, in place: everything drawn in the ink takes the new one.
   void applyAppearance();
 
   AppModel& model_;
   QPointer<LanderGameSession> game_;
-  QLabel* title_ = nullptr;
+  DesktopModuleTitle* title_ = nullptr;
   HoverButton* switches_[2] = {nullptr, nullptr};
   HoverButton* environmentMenu_ = nullptr;
   QMenu* environments_ = nullptr;
@@ -86,11 +95,12 @@ class DesktopMoonLanderModule : public QWidget {
   QLabel* fins_ = nullptr;
   QWidget* gauge_ = nullptr;
   HoverButton* sound_ = nullptr;
-  QPushButton* pause_ = nullptr;
+  HoverButton* pause_ = nullptr;
   QWidget* pad_ = nullptr;
-  QPushButton* calibrate_ = nullptr;
+  HoverButton* calibrate_ = nullptr;
   QLabel* rule_ = nullptr;
   QColor ink_;
+  double primaryOpacity_ = 1;
   std::vector<std::function<void(const QColor&)>> inkFollowers_;
   bool ownHeader_;
 };

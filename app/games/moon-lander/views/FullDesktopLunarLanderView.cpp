@@ -16,6 +16,7 @@ namespace {
 constexpr int cardWidth = 330;
 constexpr int platePadding = 18;
 constexpr int cornerMargin = 24;
+constexpr double primaryOpacity = 0.82;
 
 // Black or white at 72 %, as the desktop's appearance is when it paints.
 class CardPlate : public QWidget {
@@ -69,6 +70,8 @@ FullDesktopLunarLanderView::FullDesktopLunarLanderView(AppModel& model, LanderGa
 
 void FullDesktopLunarLanderView::makeCard(AppModel& model, LanderGameSession& game) {
   card_ = new DesktopMoonLanderModule(model, game, true, plate_);
+  // The whole view draws in the palette's ink at 0.82.
+  card_->setPrimaryOpacity(primaryOpacity);
   card_->setFixedWidth(cardWidth);
   plate_->layout()->addWidget(card_);
   card_->show();

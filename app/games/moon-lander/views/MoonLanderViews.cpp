@@ -71,9 +71,10 @@ void installMoonLanderViews(AppModel& model) {
       const Views now = views();
       const Views before = std::exchange(*was, now);
       const auto lander = weak.lock();
-      if (!lander || !lander->isPresented()) return;
+      // A created module's crawler drives on whatever the lander's views do.
+      if (!lander || !lander->isPresented() || lander->isPresentingCrawler()) return;
       const bool noneLeft = before.any && !now.any;
-      const bool playClosed = before.played && !now.played && !lander->isPresentingCrawler() &&
+      const bool playClosed = before.played && !now.played &&
                               (lander->isPaused() || lander->phase() != MoonLanderPhase::flight);
       if (noneLeft || playClosed) lander->dismiss();
     });

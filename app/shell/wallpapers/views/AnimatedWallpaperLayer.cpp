@@ -122,6 +122,15 @@ class RasterCanvas final : public QWidget {
   AnimatedWallpaperLayer& layer_;
 };
 
+// Where nothing composites, the panels over the desktop (Rado Redozuz's, the
+// columns) show a still of it: what moved in `local` of `widget` is news
+// to them. Their pictures are taken on the next turn, from the widgets'
+// paint as it is then.
+void announceMovedUnder(const QWidget& widget, QRect local) {
+  local &= widget.rect();
+  if (!local.isEmpty()) DesktopUnderlay::shared().announceChangeIn(QRect(widget.mapToGlobal(local.topLeft()), local.size()));
+}
+
 // The lander's scene over the terrain: each change repaints the box its
 // moving shapes covered and the box they cover now, nothing else.
 class LanderCanvas final : public QWidget {
@@ -141,7 +150,9 @@ class LanderCanvas final : public QWidget {
     const QRect now = lander_.drawnReach(QSizeF(size()), drawnRotation_);
     const QRect dirty = now.united(reach_);
     reach_ = now;
-    if (!dirty.isEmpty()) update(dirty);
+    if (dirty.isEmpty()) return;
+    update(dirty);
+    announceMovedUnder(*this, dirty);
   }
 
  protected:
@@ -240,6 +251,8 @@ void AnimatedWallpaperLayer::showRendered(WallpaperRendered rendered) {
   // The columns over the desktop keep a still of it where nothing composites:
   // the first frame of a new scene is a change for them, later frames not.
   if (std::exchange(announcesNextFrame_, false)) DesktopUnderlay::shared().announceChange();
+  // The lander's ground is drawn again only when it or its camera moved.
+  if (presentsLander()) announceMovedUnder(*this, rect());
   if (std::exchange(redrawWaits_, false)) redraw();
 }
 
@@ -351,6 +364,7 @@ void AnimatedWallpaperLayer::redraw() {
   if (lander_) drawnGround_ = landerGround();
   if (!renderer_) {
     canvas_->update();
+    if (presentsLander()) announceMovedUnder(*this, rect());
     return;
   }
   if (renderer_->isBusy()) {

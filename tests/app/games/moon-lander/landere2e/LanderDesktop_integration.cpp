@@ -264,18 +264,26 @@ class LanderOverTheWallpaper : public OrvantaTest::TwoScreenApplicationTest {
     ASSERT_TRUE(server_.tool("xdotool", {"mouseup", "1"}));
   }
 
+  // The program with the lander's card alone on the desktop, the main
+  // window moved aside; the card's column.
+  void launchWithTheLanderAlone(OrvantaTest::XWindow& column) {
+    launchShowingOnly("showsMoonLanderModule");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitForFirstColumn()) << "no column came up";
+    moveMainWindowAside();
+    ASSERT_FALSE(HasFatalFailure());
+    QThread::msleep(1'500);
+    column = viewable(QStringLiteral("Orvanta Desktop Dashboard")).front();
+  }
+
   QTemporaryDir folder_;
   QRect area_;
 };
 
 TEST_F(LanderOverTheWallpaper, FliesTurnsComesToRestAndTheBoosterStandsItsTower) {
-  launchShowingOnly("showsMoonLanderModule");
+  OrvantaTest::XWindow column;
+  launchWithTheLanderAlone(column);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(waitForFirstColumn()) << "no column came up";
-  moveMainWindowAside();
-  ASSERT_FALSE(HasFatalFailure());
-  QThread::msleep(1'500);
-  const OrvantaTest::XWindow column = viewable(QStringLiteral("Orvanta Desktop Dashboard")).front();
   area_ = QRect(column.x + column.width + 40, 60, 1560 - (column.x + column.width + 40), 900);
   ASSERT_GT(area_.width(), 400);
   const QImage before = wallpaper(QStringLiteral("before.png"));
@@ -329,6 +337,41 @@ TEST_F(LanderOverTheWallpaper, FliesTurnsComesToRestAndTheBoosterStandsItsTower)
   // checked when the fixture ends.
 }
 
+
+// The Rado Redozuz button at the end of the card's title row, from the
+// column's top-left corner; "Start landing" on Rado Redozuz's card, from the
+// left screen's bottom-left corner.
+constexpr int fullDesktopX = 324, fullDesktopY = 64;
+constexpr int radoStartX = 88, radoStartFromBottom = 84;
+
+// Rado Redozuz over the left screen, where no compositor shows the desktop
+// through it: the panel paints the wallpaper under it, and the flight the
+// wallpaper draws goes on moving there, not held as the still of its start.
+TEST_F(LanderOverTheWallpaper, FliesOnUnderRadoRedozuz) {
+  OrvantaTest::XWindow column;
+  launchWithTheLanderAlone(column);
+  ASSERT_FALSE(HasFatalFailure());
+  const QString panelTitle = QStringLiteral("Orvanta full desktop module");
+  for (int attempt = 0; attempt < 3 && viewable(panelTitle).empty(); ++attempt) {
+    click(column.x + fullDesktopX, column.y + fullDesktopY);
+    waitFor([&] { return !viewable(panelTitle).empty(); }, 5s);
+  }
+  ASSERT_FALSE(viewable(panelTitle).empty()) << "Rado Redozuz did not open";
+  const OrvantaTest::XWindow panel = viewable(panelTitle).front();
+  ASSERT_EQ(panel.x, 0);
+  QThread::msleep(1'000);
+  // Right of the card's plate, on the panel.
+  area_ = QRect(450, 60, 1100, 880);
+  const QImage started = clickUntilDrawn(QPoint(panel.x + radoStartX, panel.y + panel.height - radoStartFromBottom),
+                                         QStringLiteral("rado-started.png"));
+  ASSERT_GE(drawn(started), 2'000) << "Start landing drew no terrain under Rado Redozuz";
+  // Well after the start: the lander falls, breaks up or lands, and the
+  // terrain turns again; a still would keep the picture as it is.
+  QThread::msleep(1'500);
+  const QImage first = wallpaper(QStringLiteral("rado-first.png"));
+  const QImage later = changedFrom(first, 10, QStringLiteral("rado-moving.png"), 400ms);
+  EXPECT_GT(differing(first, later), 10) << "the flight under Rado Redozuz stood still";
+}
 
 // "Start crawler" from the left column's top-left corner, the crawler's card alone there.
 constexpr int crawlerStartX = 68, crawlerStartY = 196;

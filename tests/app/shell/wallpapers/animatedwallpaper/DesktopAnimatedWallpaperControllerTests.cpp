@@ -471,5 +471,34 @@ TEST_F(AnimatedWallpaperControllerTest, TheClosedLandersGroundStaysTheTerrainWhi
   controller.setMoonLander(nullptr);
 }
 
+// Where nothing composites, the panels over the desktop keep a still of it:
+// the presented lander's moves say where they are, within the screens, so
+// that those panels take that part again.
+TEST_F(AnimatedWallpaperControllerTest, ThePresentedLandersMovesAreAnnouncedWhereTheyAre) {
+  auto lander = std::make_shared<LanderGameSession>(clock);
+  controller.setMoonLander(lander);
+  const auto configuration = enabled(DesktopWallpaperAnimation::fractalTerrain);
+  controller.apply(configuration, true);
+  ASSERT_EQ(layers().size(), 2u);
+  QRegion screens;
+  for (auto* layer : layers()) screens += QRect(layer->mapToGlobal(QPoint(0, 0)), layer->size());
+  lander->startFlight(configuration, LanderGameSession::defaultFlight());
+  QCoreApplication::processEvents();
+  QSignalSpy moved(&DesktopUnderlay::shared(), &DesktopUnderlay::changedIn);
+  QRegion announced;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        lander->advance(0.05);
+        for (const auto& arguments : moved) announced += arguments.at(0).value<QRegion>();
+        moved.clear();
+        return !announced.isEmpty();
+      },
+      5000));
+  // Within the screens, also while the lander is still above the top edge.
+  EXPECT_TRUE((announced - screens).isEmpty());
+  lander->dismiss();
+  controller.setMoonLander(nullptr);
+}
+
 }  // namespace
 }  // namespace Orvanta

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -65,6 +66,10 @@ class LanderCardTest : public ::testing::Test {
   }
 
   QString line(const char* name) const { return card_->findChild<QLabel*>(name)->text(); }
+  // The header's title row in `root` (the card's own, hidden in a stack).
+  static DesktopModuleTitle* headerTitle(const QWidget& root) {
+    return root.findChild<DesktopModuleTitle*>("landerTitle");
+  }
   // The card's "Start landing", which must put an attempt up.
   void start() {
     ASSERT_TRUE(button("Start landing"));
@@ -73,8 +78,8 @@ class LanderCardTest : public ::testing::Test {
   }
   // The views' changes are looked at once what they posted has run.
   static void settled() { EXPECT_TRUE(OrvantaTest::waitForPostedEvents()); }
-  QPushButton* button(const QString& text) const {
-    for (auto* candidate : card_->findChildren<QPushButton*>()) {
+  QAbstractButton* button(const QString& text) const {
+    for (auto* candidate : card_->findChildren<QAbstractButton*>()) {
       if (candidate->text() == text && candidate->isVisibleTo(card_.get())) return candidate;
     }
     return nullptr;
@@ -233,9 +238,6 @@ TEST_F(LanderCardTest, TheHeaderRowIsInTheInkAtFiftyEightPercent) {
   const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_->usesDarkDesktopAppearance()).ink;
   for (const LanderVehicle vehicle : {LanderVehicle::lunar, LanderVehicle::ship}) {
     game_->setVehicle(vehicle);
-    const QColor title = card_->findChild<QLabel*>("landerTitle")->palette().color(QPalette::WindowText);
-    EXPECT_EQ(title.rgb(), ink.rgb());
-    EXPECT_NEAR(title.alphaF(), 0.58, 0.005);
     EXPECT_EQ(card_->findChild<HoverButton*>("landerEnvironmentMenu")->titleColor(), withAlpha(ink, 0.58));
   }
   // With the ship flown, the switch back shows the lander's glyph in that
@@ -254,11 +256,155 @@ TEST_F(LanderCardTest, TheHeaderRowIsInTheInkAtFiftyEightPercent) {
   EXPECT_EQ(game_->vehicle(), LanderVehicle::lunar);
 }
 
+// Where the card draws its own header (the expanded panel, Rado Redozuz)
+// its title is the module's title row: the flown vehicle's name beside its
+// glyph, in the row's own ink, taking no clicks, and after a switch of
+// vehicle, appearance or text size drawn as a row made in that state.
+TEST_F(LanderCardTest, TheOwnHeadersTitleShowsTheFlownVehiclesGlyph) {
+  const auto glyph = [](const QWidget& panel) {
+    if (auto* row = headerTitle(panel))
+      for (auto* label : row->findChildren<QLabel*>())
+        if (!label->pixmap().isNull()) return label->pixmap().toImage();
+    return QImage();
+  };
+  const auto name = [](const QWidget& panel) -> const QLabel* {
+    if (auto* row = headerTitle(panel))
+      for (auto* label : row->findChildren<QLabel*>())
+        if (label->pixmap().isNull()) return label;
+    return nullptr;
+  };
+  DesktopMoonLanderModule panel(*model_, *game_, true);
+  panel.resize(420, 600);
+  panel.show();
+  DesktopModuleTitle* row = headerTitle(panel);
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->testAttribute(Qt::WA_TransparentForMouseEvents));
+  // Each vehicle its own glyph.
+  std::vector<QImage> glyphs;
+  for (const LanderVehicle vehicle : allLanderVehicles) {
+    game_->setVehicle(vehicle);
+    EXPECT_EQ(row->title(), QString::fromUtf8(title(vehicle).data()));
+    glyphs.push_back(glyph(panel));
+    EXPECT_FALSE(glyphs.back().isNull());
+  }
+  ASSERT_EQ(glyphs.size(), 3u);
+  EXPECT_NE(glyphs[0], glyphs[1]);
+  EXPECT_NE(glyphs[1], glyphs[2]);
+  EXPECT_NE(glyphs[0], glyphs[2]);
+  struct Step {
+    LanderVehicle vehicle;
+    bool dark;
+    AppFontSize size;
+  };
+  for (const Step step : {Step{LanderVehicle::ship, true, AppFontSize::small},
+                          Step{LanderVehicle::starship, false, AppFontSize::extraLarge},
+                          Step{LanderVehicle::lunar, true, AppFontSize::standard}}) {
+    SCOPED_TRACE(static_cast<int>(step.vehicle));
+    game_->setVehicle(step.vehicle);
+    model_->setUsesDarkDesktopAppearance(step.dark);
+    model_->setAppFontSize(step.size);
+    settled();
+    DesktopMoonLanderModule fresh(*model_, *game_, true);
+    fresh.resize(420, 600);
+    fresh.show();
+    settled();
+    EXPECT_EQ(row->title(), headerTitle(fresh)->title());
+    EXPECT_EQ(glyph(panel), glyph(fresh));
+    ASSERT_TRUE(name(panel) && name(fresh));
+    EXPECT_EQ(name(panel)->palette().color(QPalette::WindowText), name(fresh)->palette().color(QPalette::WindowText));
+    EXPECT_EQ(name(panel)->font(), name(fresh)->font());
+  }
+}
+
+// In Rado Redozuz the whole card draws in the palette's ink at 0.82: its
+// readouts, instructions, hints and fuel label (the header's title and the
+// rule line keep their own); a stack's card draws in the full ink. A
+// switched appearance ends the same.
+TEST_F(LanderCardTest, RadoRedozuzDrawsItsTextsInTheInkAtEightyTwoPercent) {
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  model_->showFullDesktop(DesktopModule::moonLander);
+  std::unique_ptr<QWidget> full(fullDesktopModuleView(DesktopModule::moonLander, *model_, nullptr));
+  full->resize(1200, 800);
+  full->show();
+  const auto colour = [](const QWidget& root, const char* name) {
+    auto* text = root.findChild<QLabel*>(name);
+    return text ? text->palette().color(QPalette::WindowText) : QColor();
+  };
+  for (const bool dark : {false, true, false}) {
+    model_->setUsesDarkDesktopAppearance(dark);
+    settled();
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    for (const char* name : {"landerStatus", "landerMotion", "landerAltitude", "landerInstruction", "landerFuelLabel",
+                             "landerOrbitHint", "landerKeyHint"}) {
+      EXPECT_EQ(colour(*full, name), withAlpha(ink, 0.82)) << name << ' ' << dark;
+      EXPECT_EQ(colour(*card_, name), ink) << name << ' ' << dark;
+    }
+    EXPECT_EQ(colour(*full, "landerRule"), withAlpha(ink, 0.6)) << dark;
+    auto* retry = qobject_cast<HoverButton*>(
+        [&]() -> QAbstractButton* {
+          for (auto* candidate : full->findChildren<QAbstractButton*>())
+            if (candidate->text() == "Retry") return candidate;
+          return nullptr;
+        }());
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->titleColor(), hoverForegroundColor(withAlpha(ink, 0.82), true, false, true, dark)) << dark;
+  }
+}
+
+// The attempt, camera and start rows' buttons take the desktop's hover
+// style over the default one: a faint rounded ground under a title in the
+// card's ink that turns to the hover colour under the pointer; a disabled
+// one shows no hover.
+TEST_F(LanderCardTest, TheRowsButtonsAreHoverButtonsOnAGround) {
+  card_->show();
+  const auto hoverButton = [this](const QString& label) -> HoverButton* {
+    for (auto* candidate : card_->findChildren<QAbstractButton*>())
+      if ((candidate->text() == label || candidate->toolTip() == label) && candidate->isVisibleTo(card_.get()))
+        return qobject_cast<HoverButton*>(candidate);
+    return nullptr;
+  };
+  const auto expectHoverLook = [&](const QString& label) {
+    SCOPED_TRACE(label.toStdString());
+    HoverButton* button = hoverButton(label);
+    ASSERT_TRUE(button) << "not a hover button";
+    EXPECT_TRUE(button->groundColor().isValid());
+    EXPECT_EQ(button->lightInk(), model_->usesDarkDesktopAppearance());
+    const QColor resting = button->titleColor();
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(button, &enter);
+    if (button->isEnabled()) {
+      EXPECT_NE(button->titleColor(), resting);
+    } else {
+      EXPECT_EQ(button->titleColor(), resting);
+    }
+    EXPECT_EQ(button->groundColor().isValid(), true);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_EQ(button->titleColor(), resting);
+  };
+  for (const bool dark : {false, true}) {
+    model_->setUsesDarkDesktopAppearance(dark);
+    settled();
+    if (game_->isPresented()) game_->dismiss();
+    for (const QString& label : {QStringLiteral("Start landing"), QStringLiteral("Terrain")}) expectHoverLook(label);
+    start();
+    for (const QString& label : {QStringLiteral("Pause"), QStringLiteral("Retry"), QStringLiteral("Terrain"),
+                                 QStringLiteral("Clear"), QStringLiteral("Zoom in"), QStringLiteral("Zoom out"),
+                                 QStringLiteral("Reset view"), QStringLiteral("Calibrate")})
+      expectHoverLook(label);
+  }
+  for (int step = 0; step < 4000 && game_->phase() != MoonLanderPhase::finished; ++step) game_->advance(0.05);
+  ASSERT_EQ(game_->phase(), MoonLanderPhase::finished);
+  settled();
+  EXPECT_FALSE(hoverButton("Pause")->isEnabled());
+  expectHoverLook(QStringLiteral("Pause"));
+}
+
 TEST_F(LanderCardTest, HeaderOffersTheOtherVehiclesAndTheirWorlds) {
   EXPECT_EQ(switchTips(), (QStringList{"Switch to STARSHIP CATCH", "Switch to STARSHIP SHIP"}));
   EXPECT_EQ(environments(), (QStringList{"Moon", "Mars"}));
   game_->setVehicle(LanderVehicle::ship);
-  EXPECT_EQ(line("landerTitle"), "STARSHIP SHIP");
+  EXPECT_EQ(headerTitle(*card_)->title(), "STARSHIP SHIP");
   EXPECT_EQ(switchTips(), (QStringList{"Switch to LUNAR LANDER", "Switch to STARSHIP CATCH"}));
   EXPECT_EQ(environments(), (QStringList{"Moon", "Earth", "Mars"}));
   EXPECT_EQ(line("landerInstruction"), "Belly-flop, tilt upright, then brake for touchdown.");
@@ -416,7 +562,8 @@ TEST_F(LanderCardTest, ASwitchedAppearanceLooksAsACardBuiltInIt) {
         look += u' ' + QString::number(qHashBits(button->icon().pixmap(18, 18).toImage().constBits(),
                                                  button->icon().pixmap(18, 18).toImage().sizeInBytes()));
       if (auto* hover = qobject_cast<HoverButton*>(widget))
-        look += u' ' + hover->leadingSymbol() + u' ' + hover->titleColor().name(QColor::HexArgb);
+        look += u' ' + hover->leadingSymbol() + u' ' + hover->titleColor().name(QColor::HexArgb) + u' ' +
+                hover->groundColor().name(QColor::HexArgb) + u' ' + QString::number(hover->lightInk());
       if (widget->objectName() == "landerHold" || widget->objectName() == "landerFuelGauge" ||
           widget->objectName() == "landerSound") {
         const QImage drawn = widget->grab().toImage();
@@ -500,10 +647,10 @@ TEST_F(LanderCardTest, CameraRowZoomsResetsAndCalibrates) {
   card_->show();
   game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
   const auto tool = [this](const QString& tip) {
-    for (auto* candidate : card_->findChildren<QToolButton*>()) {
+    for (auto* candidate : card_->findChildren<QAbstractButton*>()) {
       if (candidate->toolTip() == tip) return candidate;
     }
-    return static_cast<QToolButton*>(nullptr);
+    return static_cast<QAbstractButton*>(nullptr);
   };
   ASSERT_TRUE(tool("Zoom in") && tool("Zoom out"));
   // A pinch scales the zoom it began with, step by step, within the limits.
@@ -546,6 +693,38 @@ TEST_F(LanderCardTest, CameraRowZoomsResetsAndCalibrates) {
   QApplication::setActiveWindow(card_.get());
   QTest::mouseClick(card_->findChild<QLabel*>("landerKeyHint"), Qt::LeftButton);
   EXPECT_TRUE(card_->hasFocus());
+}
+
+// A pinch on Rado Redozuz's surface: a step whose product would be zero,
+// negative or not a number leaves the zoom and the pinch's product as they
+// were, so the next good step goes on from the zoom the pinch began with.
+TEST_F(LanderCardTest, APinchStepWithoutAPositiveFactorLeavesTheZoom) {
+  model_->showFullDesktop(DesktopModule::moonLander);
+  std::unique_ptr<QWidget> full(fullDesktopModuleView(DesktopModule::moonLander, *model_, nullptr));
+  full->resize(1200, 800);
+  full->show();
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  LanderSceneView* surface = nullptr;
+  for (auto* scene : full->findChildren<LanderSceneView*>())
+    if (scene->parentWidget() == full.get()) surface = scene;
+  ASSERT_TRUE(surface);
+  const auto pinch = [surface](Qt::NativeGestureType type, double value) {
+    QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, QPointF(600, 300), QPointF(600, 300),
+                              QPointF(600, 300), value, QPointF());
+    QApplication::sendEvent(surface, &event);
+  };
+  for (const double bad : {-1.0, -2.0, -1.5, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()}) {
+    game_->setZoom(1);
+    pinch(Qt::BeginNativeGesture, 0);
+    pinch(Qt::ZoomNativeGesture, 2.0);
+    ASSERT_DOUBLE_EQ(game_->currentCamera().zoom, 3) << bad;
+    pinch(Qt::ZoomNativeGesture, bad);
+    EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 3) << bad;
+    pinch(Qt::ZoomNativeGesture, -0.5);
+    EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 1.5) << bad;
+    pinch(Qt::EndNativeGesture, 0);
+  }
 }
 
 TEST_F(LanderCardTest, ACrawlerOnTheTerrainLeavesTheCardItsInstructions) {
@@ -605,10 +784,10 @@ TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
   expanded.show();
   // The lander's own view replaces the panel's title bar.
   EXPECT_FALSE(expanded.showsTitleBar());
-  auto* title = expanded.findChild<QLabel*>("landerTitle");
+  auto* title = headerTitle(expanded);
   ASSERT_TRUE(title);
   EXPECT_TRUE(title->isVisible());
-  EXPECT_EQ(title->text(), "LUNAR LANDER");
+  EXPECT_EQ(title->title(), "LUNAR LANDER");
   // Its header carries the card's own buttons: the expand button, which
   // closes the expanded lander here, and Rado Redozuz.
   auto* header = expanded.findChild<QWidget*>("landerHeader");
@@ -638,7 +817,7 @@ TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return inPanel->width() == 420 - 2 * 26; })) << inPanel->width();
   // The stack's card leaves the name to the card's own title row.
   card_->show();
-  EXPECT_FALSE(card_->findChild<QLabel*>("landerTitle")->isVisible());
+  EXPECT_FALSE(headerTitle(*card_)->isVisible());
 
   model_->showFullDesktop(DesktopModule::moonLander);
   std::unique_ptr<QWidget> full(fullDesktopModuleView(DesktopModule::moonLander, *model_, nullptr));
@@ -725,6 +904,35 @@ TEST_F(LanderCardTest, ClosingTheModulesLastViewTakesItsAttemptOffTheWallpaper) 
   model_->exitFullDesktop();
   settled();
   EXPECT_TRUE(game_->isPresented()) << "the card on the desktop still holds it";
+  model_->setShowsMoonLanderModule(false);
+  settled();
+  EXPECT_FALSE(game_->isPresented());
+}
+
+// A created module's crawler on the lander's terrain is that module's: the
+// lander's card going off the desktop, or its Rado Redozuz closing, leaves
+// it driving; a flight in its place goes with the last view.
+TEST_F(LanderCardTest, ACrawlerDrivesOnWhenTheLandersViewsClose) {
+  model_->setShowsMoonLanderModule(true);
+  settled();
+  game_->startCrawler(QUuid::createUuid(), model_->desktopAnimatedWallpaper(), 2);
+  ASSERT_TRUE(game_->isPresentingCrawler());
+  model_->setShowsMoonLanderModule(false);
+  settled();
+  EXPECT_TRUE(game_->isPresentingCrawler()) << "hiding the lander's card took the crawler off";
+
+  model_->setShowsMoonLanderModule(true);
+  model_->showFullDesktop(DesktopModule::moonLander);
+  settled();
+  game_->pause();
+  model_->setShowsMoonLanderModule(false);
+  model_->exitFullDesktop();
+  settled();
+  EXPECT_TRUE(game_->isPresentingCrawler()) << "closing the last view took the paused crawler off";
+
+  model_->setShowsMoonLanderModule(true);
+  settled();
+  start();
   model_->setShowsMoonLanderModule(false);
   settled();
   EXPECT_FALSE(game_->isPresented());
