@@ -7,10 +7,6 @@
 
 namespace Orvanta {
 
-AIAppControlError mediaEditDeclined() {
-  return AIAppControlError::unavailable(QStringLiteral("The media editor could not apply that change."));
-}
-
 QString mediaSeconds(double value) {
   if (!(std::abs(value) >= 0.005)) value = 0;
   return QString::number(value, 'f', 2);

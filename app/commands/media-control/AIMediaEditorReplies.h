@@ -5,15 +5,9 @@
 #include <QString>
 #include <QUuid>
 
-#include "app/assistant/providers/AIAppControl.h"
-
 namespace Orvanta {
 
 class VideoEditorModel;
-
-// An edit the model declined (a refused split or trim, a duplicate on a
-// locked track, a range past the built timeline): nothing changed.
-AIAppControlError mediaEditDeclined();
 
 // "%.2f", a magnitude below 0.005 written 0.00 (never "-0.00").
 QString mediaSeconds(double value);

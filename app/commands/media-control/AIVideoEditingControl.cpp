@@ -27,13 +27,6 @@ struct Control {
   const AIControlArguments& arguments;
 
   Reply state() const { return appDataScopeText(model, AIAppDataScope::videoEditor, QStringLiteral("video_editor")); }
-  // The state reply when `edit` changed the project, else the decline.
-  Reply changed(const std::function<void()>& edit) const {
-    const auto before = editor.makeUndoState();
-    edit();
-    if (editor.makeUndoState() == before) return std::unexpected(mediaEditDeclined());
-    return state();
-  }
 
   Result<VideoEditorClip> targetClip(bool requiresAudio, bool requiresVideo) const {
     const auto id = requiredUUIDArgument("id", arguments);
@@ -259,8 +252,10 @@ Reply loopRange(const Control& c) {
   const bool asksChange = !current || current->start != *start || current->end != *end ||
                           (*enabled && current->enabled != **enabled);
   if (!asksChange) return c.state();
-  // Past the built duration the model ignores the range.
-  return c.changed([&] { c.editor.setLoopRange(*start, *end, *enabled); });
+  // Past the built duration (behind the extent until a rebuild ends) the
+  // model ignores the range; the state reply shows the one in force.
+  c.editor.setLoopRange(*start, *end, *enabled);
+  return c.state();
 }
 
 constexpr qsizetype markerNameLimit = VideoEditorModel::markerNameLimit;
@@ -285,7 +280,8 @@ Reply markerCommand(const Control& c, const QString& command) {
     if (!fitsMarkerName(*name) || c.editor.markers().size() >= VideoEditorModel::maximumMarkers) {
       return std::unexpected(invalid("Marker name limit 80; marker limit 500"));
     }
-    return c.changed([&] { c.editor.addMarker(*seconds, *name); });
+    c.editor.addMarker(*seconds, *name);
+    return c.state();
   }
   const auto marker = namedMarker(c);
   if (!marker) return std::unexpected(marker.error());
@@ -306,7 +302,10 @@ Reply markerCommand(const Control& c, const QString& command) {
     return std::unexpected(invalid("Marker name requires 1...80 characters"));
   }
   if (time == marker->time && newName == marker->name) return c.state();
-  return c.changed([&] { c.editor.updateMarker(marker->id, newName, time); });
+  // Past the built duration the model keeps the marker as it is, which the
+  // state reply shows.
+  c.editor.updateMarker(marker->id, newName, time);
+  return c.state();
 }
 
 // The shortest round-trip form with a fraction: 2.0, 1.5, 12.345.

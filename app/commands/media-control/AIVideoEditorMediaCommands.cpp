@@ -55,7 +55,9 @@ QCoro::Task<AIControlReply> importLatestRecording(AppModel& model, VideoEditorMo
   if (!source) co_return std::unexpected(source.error());
   const auto url = latestRecordingTrackURL(*source, model);
   if (!url) co_return std::unexpected(url.error());
-  auto importing = importAndSummarise(editor, *url, url->fileName(), progress, stop);
+  // Named for what the assistant asked for, not the track's file.
+  const QString name = QStringLiteral("latest %1 recording").arg(displayName(*source).toLower());
+  auto importing = importAndSummarise(editor, *url, name, progress, stop);
   auto summary = co_await importing;
   co_return summary;
 }

@@ -1,5 +1,5 @@
 // The latest recording imported into the editor: the answer names the
-// track's file, as any import's does.
+// recording by its source, not by the track's file.
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,7 +27,8 @@ class LatestRecordingImport : public OrvantaTest::ModelFixture {
   std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
 
   void SetUp() override { installVideoEditorControl(); }
-  // One finished session whose system-audio track is a second of tone.
+  // One finished session whose system-audio and second-input tracks are a
+  // second of tone each.
   std::unique_ptr<AppModel> makeModel() override {
     const auto root = std::filesystem::path(folder.path().toStdString()) / "Recordings";
     const auto session = root / "session";
@@ -38,11 +39,15 @@ class LatestRecordingImport : public OrvantaTest::ModelFixture {
     manifest.endedAt = manifest.startedAt.addSecs(1);
     manifest.status = AudioRecordingStatus::complete;
     manifest.recordedDuration = 1;
-    manifest.requestedSources = {AudioRecorderSource::systemAudio};
-    manifest.tracks = {{AudioRecorderSource::systemAudio, QStringLiteral("system-audio-part-001.wav"), 48'000, 2, 192'000}};
+    manifest.requestedSources = {AudioRecorderSource::systemAudio, AudioRecorderSource::secondAudioInput};
+    manifest.tracks = {{AudioRecorderSource::systemAudio, QStringLiteral("system-audio-part-001.wav"), 48'000, 2, 192'000},
+                       {AudioRecorderSource::secondAudioInput, QStringLiteral("audio-input-2-part-001.wav"), 48'000, 2,
+                        192'000}};
     EXPECT_TRUE(AudioRecordingStorage::writeManifest(session, manifest));
-    OrvantaTest::writeToneWave(QString::fromStdString((session / "system-audio-part-001.wav").string()), 1,
-                               [](quint32) { return 440.0; });
+    for (const auto& track : manifest.tracks) {
+      OrvantaTest::writeToneWave(QString::fromStdString((session / track.fileName.toStdString()).string()), 1,
+                                 [](quint32) { return 440.0; });
+    }
     AudioRecorderService::Dependencies dependencies;
     dependencies.rootURL = root;
     dependencies.defaults = &store();
@@ -57,14 +62,22 @@ class LatestRecordingImport : public OrvantaTest::ModelFixture {
   }
 };
 
-TEST_F(LatestRecordingImport, TheAnswerNamesTheTracksFile) {
-  const auto reply = QCoro::waitFor(performModuleControl(QStringLiteral("videoEditor"),
-                                                         QStringLiteral("import_latest_recording"),
-                                                         AIJSONValue::object(), model(), {}));
-  ASSERT_TRUE(reply) << message(reply.error()).toStdString();
-  EXPECT_TRUE(reply->startsWith(QStringLiteral("Imported system-audio-part-001.wav. Selected clip: ")))
-      << reply->toStdString();
-  EXPECT_TRUE(reply->contains(QStringLiteral("kind: audio"))) << reply->toStdString();
+TEST_F(LatestRecordingImport, TheAnswerNamesTheRecordingBySource) {
+  const struct {
+    AIJSONValue arguments;
+    const char* starts;
+  } cases[] = {
+      {AIJSONValue::object(), "Imported latest system audio recording. Selected clip: "},
+      {AIJSONValue{{"source", "audio-input-2"}}, "Imported latest input 2 recording. Selected clip: "},
+  };
+  for (const auto& c : cases) {
+    const auto reply = QCoro::waitFor(performModuleControl(QStringLiteral("videoEditor"),
+                                                           QStringLiteral("import_latest_recording"), c.arguments,
+                                                           model(), {}));
+    ASSERT_TRUE(reply) << c.arguments.dump() << ": " << message(reply.error()).toStdString();
+    EXPECT_TRUE(reply->startsWith(QString::fromUtf8(c.starts))) << reply->toStdString();
+    EXPECT_TRUE(reply->contains(QStringLiteral("kind: audio"))) << reply->toStdString();
+  }
 }
 
 }  // namespace
