@@ -18,6 +18,7 @@
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -73,6 +74,9 @@ class CurveChip : public HoverButton {
   QColor ground_;
 };
 
+// The white balance buttons' symbols beside the panel's 10-point text.
+constexpr double balanceSymbolPoints = 12;
+
 const char* const chipTitles[] = {"RGB", "R", "G", "B"};
 const char* const chipNames[] = {QT_TR_NOOP("RGB curve"), QT_TR_NOOP("Red curve"), QT_TR_NOOP("Green curve"),
                                  QT_TR_NOOP("Blue curve")};
@@ -114,7 +118,7 @@ VideoEditorColorInspector::VideoEditorColorInspector(VideoEditorModel& editor, Q
   balance->addStretch(1);
   eyedropper_ = new HoverButton(QString(), content_);
   eyedropper_->setLeadingSymbol(QStringLiteral("eyedropper"));
-  eyedropper_->setSymbolSize(12);
+  eyedropper_->setSymbolSize(scaledSymbolSide(balanceSymbolPoints, 1));
   eyedropper_->setObjectName(QStringLiteral("colorEyedropper"));
   eyedropper_->setToolTip(tr("Choose a neutral gray patch in the preview"));
   eyedropper_->setAccessibleName(tr("White balance eyedropper"));
@@ -123,7 +127,7 @@ VideoEditorColorInspector::VideoEditorColorInspector(VideoEditorModel& editor, Q
   balance->addWidget(eyedropper_);
   reset_ = new HoverButton(QString(), content_);
   reset_->setLeadingSymbol(QStringLiteral("arrow.counterclockwise"));
-  reset_->setSymbolSize(12);
+  reset_->setSymbolSize(scaledSymbolSide(balanceSymbolPoints, 1));
   reset_->setObjectName(QStringLiteral("colorReset"));
   reset_->setToolTip(tr("Reset color adjustments"));
   reset_->setAccessibleName(tr("Reset color adjustments"));
@@ -205,7 +209,7 @@ void VideoEditorColorInspector::setClip(const VideoEditorClip& clip) {
 void VideoEditorColorInspector::setAppearance(const QColor& ink, const QColor& accent, double fontScale) {
   ink_ = ink;
   fontScale_ = fontScale;
-  stylePanelText(disclosure_, 10 * fontScale, QFont::Medium, panelInk(ink, 0.72));
+  stylePanelGroupToggle(disclosure_, panelInk(ink, 0.72), fontScale);
   for (auto& row : rows_) {
     stylePanelText(row.title, 9 * fontScale, QFont::Medium, panelInk(ink, 0.72));
     stylePanelText(row.value, 9 * fontScale, QFont::Medium, panelInk(ink, 0.45));
@@ -213,6 +217,7 @@ void VideoEditorColorInspector::setAppearance(const QColor& ink, const QColor& a
   for (QWidget* widget : std::initializer_list<QWidget*>{whiteBalance_, curvesTitle_, eyedropper_, reset_}) {
     stylePanelText(widget, 10 * fontScale, QFont::Medium, panelInk(ink, 0.72));
   }
+  for (HoverButton* button : {eyedropper_, reset_}) button->setSymbolSize(scaledSymbolSide(balanceSymbolPoints, fontScale));
   for (auto* chip : chips_) stylePanelText(chip, 8 * fontScale, QFont::DemiBold, panelInk(ink, 0.72));
   stylePanelText(curveHint_, 8 * fontScale, QFont::Normal, panelInk(ink, 0.4));
   stylePanelText(resetCurve_, 8 * fontScale, QFont::Normal, panelInk(ink, 0.72));

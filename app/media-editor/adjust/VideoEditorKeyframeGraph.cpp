@@ -72,6 +72,9 @@ void registerKeyframeSymbols() {
   (void)registered;
 }
 
+// The title's and the buttons' symbols beside the inspector's 10-point text.
+constexpr double symbolPoints = 14;
+
 HoverButton* segment(const QString& title, const char* name, QWidget* parent) {
   auto* button = new HoverButton(title, parent);
   button->setObjectName(QString::fromLatin1(name));
@@ -349,6 +352,8 @@ void VideoEditorKeyframeGraph::setColors(const QColor& ink, const QColor& tint, 
     stylePanelText(widget, 10 * fontScale, QFont::Medium, panelInk(ink, 0.45));
   }
   title_->setLeadingSymbolColor(tint);
+  // The symbols are drawn in the text's font, so they grow with it.
+  for (HoverButton* button : {title_, add_, delete_}) button->setSymbolSize(scaledSymbolSide(symbolPoints, fontScale));
   easing_->setColors(ink, tint);
   plot_->update();
 }
@@ -502,7 +507,7 @@ VideoEditorKeyframePlot::VideoEditorKeyframePlot(VideoEditorKeyframeGraph& graph
     : QWidget(parent), graph_(graph), editor_(editor) {
   installVideoEditorPlotAccessible<VideoEditorKeyframePlot, KeyframePlotAccessible>();
   setObjectName(QStringLiteral("keyframePlot"));
-  setFixedHeight(92);
+  setFixedHeight(static_cast<int>(plotHeight + 2 * insetY));
   setMinimumWidth(60);
 }
 
@@ -562,8 +567,9 @@ void VideoEditorKeyframePlot::paintEvent(QPaintEvent*) {
   const QColor ink = graph_.ink_;
   const QColor tint = graph_.tint_;
   const QRectF area = plotArea();
+  // The ground lies behind the insets too.
   QPainterPath background;
-  background.addRoundedRect(area, 6, 6);
+  background.addRoundedRect(QRectF(rect()), 6, 6);
   painter.fillPath(background, panelInk(ink, 0.035));
   if (!clip) return;
   painter.save();

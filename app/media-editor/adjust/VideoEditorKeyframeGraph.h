@@ -164,9 +164,11 @@ class VideoEditorKeyframePlot : public QWidget {
  public:
   static constexpr double insetX = 9;
   static constexpr double insetY = 8;
+  // The plot's own height, inside the insets.
+  static constexpr double plotHeight = 92;
 
   VideoEditorKeyframePlot(VideoEditorKeyframeGraph& graph, VideoEditorModel& editor, QWidget* parent = nullptr);
-  // The area inside the insets.
+  // The area inside the insets, `plotHeight` high.
   QRectF plotArea() const;
   // The diamond of a visible keyframe, in widget coordinates.
   std::optional<QPointF> diamondCentre(const QUuid& keyframeID) const;

@@ -10,6 +10,10 @@
 
 namespace Orvanta {
 
+namespace {
+constexpr double groupChevronPoints = 9;
+}  // namespace
+
 QColor panelInk(QColor ink, double opacity) {
   ink.setAlphaF(static_cast<float>(opacity));
   return ink;
@@ -41,7 +45,7 @@ VideoEditorPanelGroup makePanelGroup(const QString& title, const char* name, int
   group.toggle->setAccessibleName(title);
   group.toggle->setCheckable(true);
   group.toggle->setContentPadding(0, 2);
-  group.toggle->setSymbolSize(9);
+  group.toggle->setSymbolSize(scaledSymbolSide(groupChevronPoints, 1));
   group.toggle->setSpacing(4);
   outer->addWidget(group.toggle, 0, Qt::AlignLeft);
   group.content = new QWidget(parent);
@@ -56,6 +60,11 @@ void showPanelGroup(const VideoEditorPanelGroup& group, bool open) {
   group.toggle->setChecked(open);
   group.toggle->setLeadingSymbol(disclosureSymbol(open));
   group.content->setVisible(open);
+}
+
+void stylePanelGroupToggle(HoverButton* toggle, const QColor& colour, double fontScale) {
+  stylePanelText(toggle, 10 * fontScale, QFont::Medium, colour);
+  toggle->setSymbolSize(scaledSymbolSide(groupChevronPoints, fontScale));
 }
 
 void fillButtonGround(QWidget& widget, const QColor& colour, std::optional<double> radius) {

@@ -32,6 +32,8 @@ struct VideoEditorPanelGroup {
 VideoEditorPanelGroup makePanelGroup(const QString& title, const char* name, int spacing, QWidget* parent,
                                      QVBoxLayout* outer);
 void showPanelGroup(const VideoEditorPanelGroup& group, bool open);
+// The group's title at 10 points in `colour` and its chevron grown with it.
+void stylePanelGroupToggle(HoverButton* toggle, const QColor& colour, double fontScale);
 
 // Fills `widget`'s rectangle with rounded corners of `radius` points (a
 // capsule when none) in `colour`, under what the widget draws next.

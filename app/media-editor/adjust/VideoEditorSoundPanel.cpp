@@ -16,6 +16,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -41,12 +42,15 @@ constexpr std::array<SoundRowKind, VideoEditorSoundInspector::rowCount> soundRow
 
 qlonglong whole(double value) { return std::isfinite(value) ? static_cast<qlonglong>(std::trunc(value)) : 0; }
 
+// The automation buttons' symbols beside the panel's 10-point text.
+constexpr double buttonSymbolPoints = 11;
+
 HoverButton* panelButton(const QString& title, const QString& symbol, const char* name, QWidget* parent) {
   auto* button = new HoverButton(title, parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setContentPadding(4, 0);
   button->setLeadingSymbol(symbol);
-  button->setSymbolSize(11);
+  button->setSymbolSize(scaledSymbolSide(buttonSymbolPoints, 1));
   button->setSpacing(3);
   return button;
 }
@@ -215,9 +219,13 @@ void VideoEditorSoundInspector::setAppearance(const QColor& ink, const QColor& a
     stylePanelText(row.title, 9 * fontScale, QFont::Medium, text);
     stylePanelText(row.value, 9 * fontScale, QFont::Medium, panelInk(ink, 0.45));
   }
-  for (QWidget* widget : std::initializer_list<QWidget*>{automationToggle_, cleanupToggle_, humTitle_, gate_, addPoint_,
-                                                         removePoint_, resetAutomation_}) {
+  for (HoverButton* toggle : {automationToggle_, cleanupToggle_}) stylePanelGroupToggle(toggle, text, fontScale);
+  for (QWidget* widget : std::initializer_list<QWidget*>{humTitle_, gate_}) {
     stylePanelText(widget, 10 * fontScale, QFont::Medium, text);
+  }
+  for (HoverButton* button : {addPoint_, removePoint_, resetAutomation_}) {
+    stylePanelText(button, 10 * fontScale, QFont::Medium, text);
+    button->setSymbolSize(scaledSymbolSide(buttonSymbolPoints, fontScale));
   }
   stylePanelText(automationNote_, 10 * fontScale, QFont::Medium, panelInk(ink, 0.45));
   stylePanelText(automationHint_, 8 * fontScale, QFont::Normal, panelInk(ink, 0.4));

@@ -17,6 +17,7 @@
 #include "app/kit/hover/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "app/support/PoolWorkDrain.h"
+#include "SymbolsFollowText.h"
 
 namespace {
 
@@ -213,6 +214,12 @@ TEST_F(ColorPanelTest, AnotherClipStartsClosedOnTheMasterCurve) {
   first->close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
   OrvantaTest::finishPoolWork();
+}
+
+// The "Properties" chevron and the eyedropper and reset symbols grow and
+// shrink with the panel's text while it is shown.
+TEST_F(ColorPanelTest, ItsSymbolsFollowTheTextSize) {
+  OrvantaTest::expectSymbolsFollowTheText(*panel, [&](double factor) { panel->setAppearance(Qt::white, Qt::cyan, factor); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // or only clicked, Linear and Eased, the rate slider and its double click.
 #include <QAccessible>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -20,6 +21,7 @@
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/UtilityModuleStyle.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "SymbolsFollowText.h"
 
 namespace {
 
@@ -347,6 +349,37 @@ TEST_F(KeyframeInspectorTest, SelectingAKeyframeElsewhereOpensItsGraph) {
   editor->selectKeyframe(*added, Property::speed, id(*editor, 0));
   EXPECT_TRUE(speed().isExpanded());
   EXPECT_FALSE(pan().isExpanded());
+}
+
+// The plot is 92 high inside its insets, and its faint ground fills the
+// insets too, rounded at the widget's corners.
+TEST_F(KeyframeInspectorTest, ThePlotIsFullHeightInsideItsInsetsOnAGroundBehindThem) {
+  show(0);
+  speed().setExpanded(true);
+  VideoEditorKeyframePlot* plot = speed().plot();
+  EXPECT_EQ(plot->plotArea().height(), 92);
+  EXPECT_EQ(plot->plotArea().top(), 8);
+  EXPECT_EQ(plot->height(), 92 + 2 * 8);
+  EXPECT_EQ(plot->plotArea().left(), 9);
+  EXPECT_EQ(plot->plotArea().right(), plot->width() - 9);
+
+  QImage drawn(plot->size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  plot->render(&drawn, {}, {}, QWidget::DrawChildren);
+  const int middle = plot->width() / 2;
+  for (const QPoint inset : {QPoint(middle, 3), QPoint(middle, plot->height() - 3), QPoint(3, plot->height() / 2),
+                             QPoint(plot->width() - 3, plot->height() / 2)}) {
+    EXPECT_GT(qAlpha(drawn.pixel(inset)), 0) << inset.x() << "," << inset.y() << " has no ground";
+  }
+  EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0) << "the ground's corner is not rounded";
+}
+
+// The title's symbol and chevron and the add and delete diamonds grow and
+// shrink with the inspector's text while it is shown.
+TEST_F(KeyframeInspectorTest, ItsSymbolsFollowTheTextSize) {
+  show(0);
+  OrvantaTest::expectSymbolsFollowTheText(
+      *inspector, [&](double factor) { inspector->setAppearance(Qt::white, QColor(0x0A, 0x84, 0xFF), factor); });
 }
 
 }  // namespace

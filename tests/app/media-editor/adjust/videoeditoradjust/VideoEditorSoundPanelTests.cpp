@@ -18,6 +18,7 @@
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/kit/hover/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "SymbolsFollowText.h"
 
 namespace {
 
@@ -312,6 +313,12 @@ TEST_F(SoundPanelTest, TheFineSlidersRowsAreSmallerThanThePanelsText) {
     }
     EXPECT_NEAR(pixels(panel->automationToggle()), 10 * scale, 0.01);
   }
+}
+
+// The group chevrons and the automation buttons' plus, minus and reset
+// grow and shrink with the panel's text while it is shown.
+TEST_F(SoundPanelTest, ItsSymbolsFollowTheTextSize) {
+  OrvantaTest::expectSymbolsFollowTheText(*panel, [&](double factor) { panel->setAppearance(Qt::white, Qt::cyan, factor); });
 }
 
 }  // namespace
