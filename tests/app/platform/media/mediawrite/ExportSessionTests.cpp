@@ -189,6 +189,21 @@ TEST_F(ExportSessionTest, WritesOnlyTheTimeRange) {
   }
 }
 
+// A file read once and thrown away keeps its index where the writer ends it.
+TEST_F(ExportSessionTest, WithoutFastStartTheIndexStaysAfterTheMedia) {
+  for (const MediaExportPreset preset : {MediaExportPreset::video720p, MediaExportPreset::passthrough}) {
+    const QString name = preset == MediaExportPreset::passthrough ? QStringLiteral("copy.mp4") : QStringLiteral("encoded.mp4");
+    MediaExportSession::Options intermediate = options(preset, name);
+    intermediate.fastStart = false;
+    MediaExportSession exporting(composition, std::nullopt, MediaAudioMix{}, intermediate);
+    auto result = exporting.run();
+    ASSERT_TRUE(result) << result.error().description().toStdString();
+    const auto boxes = OrvantaTest::topLevelBoxes(media.path(name));
+    ASSERT_GE(OrvantaTest::boxIndex(boxes, "mdat"), 0) << name.toStdString();
+    EXPECT_GT(OrvantaTest::boxIndex(boxes, "moov"), OrvantaTest::boxIndex(boxes, "mdat")) << name.toStdString();
+  }
+}
+
 TEST_F(ExportSessionTest, PassthroughNeedsOneRangePerTrack) {
   composition.scaleTimeRange({MediaTime{0, mediaTimescale}, MediaTime::fromSeconds(1.0)}, MediaTime::fromSeconds(2.0));
   MediaExportSession exporting = session(MediaExportPreset::passthrough, QStringLiteral("copy.mp4"));
