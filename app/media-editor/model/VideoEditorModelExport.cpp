@@ -445,6 +445,8 @@ QCoro::Task<void> VideoEditorModel::runExport(QPointer<VideoEditorModel> model, 
       options.container = job->container;
       options.preset = preset;
       if (!twoPass) options.timeRange = job->timeRange;
+      // Only the cut is kept: the first pass's file is read once, from the start.
+      options.fastStart = !twoPass;
       auto exporter = std::make_shared<MediaExportSession>(composition, std::move(pictures), mix, options);
       model->exportSession_ = exporter;
       model->startExportProgress(generation, exporter, twoPass, index, fileCount);

@@ -305,8 +305,7 @@ QCoro::Task<void> VideoEditorModel::runImports(QPointer<VideoEditorModel> model,
     model->requestTimelineRebuild();
     co_return;
   }
-  model->selectedGapBeforeClipID_.reset();
-  if (!model->isRestoringProject_ && !model->hasShutDown_) model->scheduleProjectSave();
+  model->editTail();
   model->requestTimelineRebuild();
 }
 

@@ -99,9 +99,7 @@ void VideoEditorModel::finishWaveform(const QUuid&, const QUrl& url, std::vector
   }
   if (!changed) return;
   setClips(std::move(clips));
-  if (batchIsActive_) return;
-  selectedGapBeforeClipID_.reset();
-  if (!isRestoringProject_ && !hasShutDown_) scheduleProjectSave();
+  editTail();
 }
 
 QCoro::Task<bool> VideoEditorModel::prepareAudioSources(int generation, std::stop_token stop) {
@@ -241,10 +239,7 @@ QCoro::Task<bool> VideoEditorModel::repairStillImages(int generation, std::stop_
     if (stop.stop_requested() || model->rebuildGeneration_ != generation) co_return false;
     const QUrl still = QUrl::fromLocalFile(*rendered);
     model->attachStill(picture, still, temporaryHandle(still));
-    if (!model->batchIsActive_) {
-      model->selectedGapBeforeClipID_.reset();
-      if (!model->isRestoringProject_ && !model->hasShutDown_) model->scheduleProjectSave();
-    }
+    model->editTail();
   }
   co_return true;
 }

@@ -56,7 +56,9 @@ pid_t workingFileOwner(const std::string& name) {
   return pid >= 1 ? static_cast<pid_t>(pid) : 0;
 }
 
-QString byteCount(std::int64_t bytes) { return QLocale().formattedDataSize(bytes); }
+// Amounts as a file manager writes them: base 1000, "GB", so they read like
+// the limits named in the sentence before them.
+QString byteCount(std::int64_t bytes) { return QLocale().formattedDataSize(bytes, 2, QLocale::DataSizeSIFormat); }
 
 }  // namespace
 

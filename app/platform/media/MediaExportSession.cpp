@@ -268,7 +268,7 @@ struct MediaExportSession::State {
     writing.container = options.container;
     writing.video = settings.video;
     writing.audio = settings.audio;
-    writing.fastStart = true;
+    writing.fastStart = options.fastStart;
     auto created = MediaFileWriter::create(options.outputPath, writing);
     if (!created) return std::unexpected(created.error());
     MediaFileWriter& writer = **created;
@@ -342,7 +342,7 @@ struct MediaExportSession::State {
     MediaRemuxer::Options remuxing;
     remuxing.container = options.container;
     remuxing.streams = source->streams;
-    remuxing.fastStart = true;
+    remuxing.fastStart = options.fastStart;
     const MediaTimeRange whole{MediaTime{0, mediaTimescale}, composition.duration()};
     if (range != whole || source->sourceRange.start.value != 0) {
       remuxing.cut = MediaTimeRange{source->sourceRange.start + range.start, range.duration};

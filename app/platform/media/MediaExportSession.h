@@ -10,8 +10,8 @@
 // a keyframe every 2 s; HEVC keeps the render size, libx265 "medium" at
 // CRF 23, tagged hvc1; their sound is AAC at 48 kHz, stereo, 192 kb/s. M4A
 // is the sound alone as AAC at 256 kb/s. Passthrough copies a composition
-// made of one source range per track without re-encoding. Kept files have
-// their index first.
+// made of one source range per track without re-encoding. Files have their
+// index first unless the caller turns it off (an intermediate file read once).
 //
 // Owner: the caller. Thread: run() blocks on a worker; exportAsynchronously()
 // runs it on one and resumes on the application's thread.
@@ -55,6 +55,9 @@ class MediaExportSession {
     MediaExportPreset preset = MediaExportPreset::video1080p;
     // The part of the composition to write; all of it when absent.
     std::optional<MediaTimeRange> timeRange;
+    // Moves the index to the front (mov, mp4, ipod): a second rewrite of the
+    // whole file, worth it only for a file that is kept and shared.
+    bool fastStart = true;
   };
 
   MediaExportSession(MediaComposition composition, std::optional<MediaVideoComposition> videoComposition,

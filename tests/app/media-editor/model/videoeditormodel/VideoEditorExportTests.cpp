@@ -204,6 +204,10 @@ TEST_F(ExportTest, AVarispeedClipIsEncodedWholeThenCutWithoutAFolderLeft) {
   ASSERT_NE(stream(info, "video"), nullptr);
   EXPECT_NEAR(std::stod((*stream(info, "video"))["duration"].get<std::string>()), 0.75, 0.02)
       << "no frame past the range's end is shown";
+  QFile kept(file);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  const QByteArray bytes = kept.readAll();
+  EXPECT_LT(bytes.indexOf("moov"), bytes.indexOf("mdat")) << "the kept file has its index first";
   EXPECT_TRUE(QDir(working.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter("Tessarine-Export-").isEmpty());
 }
 

@@ -489,6 +489,38 @@ TEST_F(VideoEditorImportTest, ARepairOvertakenByANewerRebuildIsStoppedAndChanges
   EXPECT_FALSE(model->rebuildFailed());
 }
 
+// A gap selected while a still is repaired is let go when the repair lands,
+// and the views hear of it, so none draws a selection the model no longer holds.
+TEST_F(VideoEditorImportTest, ARepairedStillLetsGoOfTheSelectedGapAndSaysSo) {
+  auto model = start();
+  model->importMedia({QUrl::fromLocalFile(picture())}, std::nullopt, 3.0);
+  waitForImport(*model);
+  ASSERT_EQ(model->clips().size(), 1u);
+  const QUuid clipID = model->clips()[0].id;
+  ASSERT_GT(model->gapBefore(clipID), 0);
+  ASSERT_TRUE(QFile::remove(model->clips()[0].renderedURL->toLocalFile()));
+
+  int changesAfterSelecting = -1;
+  QObject::connect(model.get(), &VideoEditorModel::selectionChanged, model.get(), [&] {
+    if (changesAfterSelecting >= 0) ++changesAfterSelecting;
+  });
+  auto select = std::make_shared<QMetaObject::Connection>();
+  *select = QObject::connect(model.get(), &VideoEditorModel::preparationStatusChanged, model.get(), [&, select] {
+    if (!model->preparationStatus() || !model->preparationStatus()->startsWith(QStringLiteral("Repairing image"))) return;
+    QObject::disconnect(*select);
+    model->selectGap(clipID);
+    ASSERT_EQ(model->selectedGapBeforeClipID(), clipID);
+    changesAfterSelecting = 0;
+  });
+  model->requestTimelineRebuild();
+  clock->advance(VideoEditorModel::rebuildDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 30000));
+  ASSERT_FALSE(model->rebuildFailed());
+  ASSERT_TRUE(QFileInfo(model->clips()[0].renderedURL->toLocalFile()).isFile());
+  EXPECT_FALSE(model->selectedGapBeforeClipID());
+  EXPECT_EQ(changesAfterSelecting, 1);
+}
+
 // An edit while the clip is being reversed stops that reversal: the newer
 // rebuild reverses the clip again and publishes it playing its one copy.
 TEST_F(VideoEditorImportTest, AnEditDuringAReversalIsReversedAgainByTheNewerRebuild) {

@@ -1,6 +1,7 @@
-// Beats of sox click tracks (120 and 100 BPM as they are, 240 halved, 40 doubled) in
-// timeline seconds through a trim, a timeline start and a double speed; the
-// grid and the waveform reduction at their bounds; a stop ends the read.
+// Beats of sox click tracks (120 and 100 BPM as they are, 240 halved, 40
+// doubled; at 44.1 and 48 kHz) and of two or three clicks, in timeline
+// seconds through a trim, a timeline start and a double speed; the grid and
+// the waveform reduction at their bounds; a stop ends the read.
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <stop_token>
+#include <vector>
 
 #include "app/media-editor/pipeline/VideoEditorBeatAnalysis.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
@@ -19,14 +21,14 @@ using namespace Orvanta;
 
 class VideoEditorBeatAnalysisTest : public OrvantaTest::MediaFixtureTest {
  protected:
-  // Short 1 kHz clicks every `period` seconds for `seconds`, at 44.1 kHz.
-  QString clicks(const QString& name, double period, double seconds) {
+  // Short 1 kHz clicks every `period` seconds for `seconds`.
+  QString clicks(const QString& name, double period, double seconds, int rate = 44100) {
     const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
     if (sox.isEmpty()) return {};
     const QString path = media.path(name);
     const int repeats = static_cast<int>(std::lround(seconds / period)) - 1;
     QProcess run;
-    run.start(sox, {"-n", "-r", "44100", "-c", "1", path, "synth", "0.01", "sine", "1000", "pad", "0",
+    run.start(sox, {"-n", "-r", QString::number(rate), "-c", "1", path, "synth", "0.01", "sine", "1000", "pad", "0",
                     QString::number(period - 0.01), "repeat", QString::number(repeats)});
     EXPECT_TRUE(run.waitForFinished(30000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
@@ -38,10 +40,15 @@ TEST_F(VideoEditorBeatAnalysisTest, ClickTracksGiveTheirTempoAndPhaseFoldedIntoR
   struct Case {
     double period;
     double bpm;
+    int rate = 44100;
   };
-  for (const Case& test : {Case{0.5, 120}, Case{0.6, 100}, Case{0.25, 120}, Case{1.5, 80}}) {
+  // At 48 kHz a half second is 23.4 blocks, at 44.1 kHz 21.5.
+  for (const Case& test : {Case{0.5, 120}, Case{0.5, 120, 48000}, Case{0.6, 100}, Case{0.25, 120},
+                           Case{0.25, 120, 48000}, Case{1.5, 80}, Case{1.5, 80, 48000}}) {
     SCOPED_TRACE(test.period);
-    const QString track = clicks(QStringLiteral("clicks-%1.wav").arg(test.period), test.period, 24);
+    SCOPED_TRACE(test.rate);
+    const QString track =
+        clicks(QStringLiteral("clicks-%1-%2.wav").arg(test.period).arg(test.rate), test.period, 24, test.rate);
     if (track.isEmpty()) GTEST_SKIP() << "sox is not installed";
     const auto analysis = analyzeVideoEditorBeats(track, buildTimeMap(0, 24, {}), 0, 0, 0);
     ASSERT_TRUE(analysis) << analysis.error().description().toStdString();
@@ -65,6 +72,36 @@ TEST_F(VideoEditorBeatAnalysisTest, ClickTracksGiveTheirTempoAndPhaseFoldedIntoR
     EXPECT_TRUE(std::ranges::all_of(analysis->waveformPeaks, [](float peak) { return peak >= 0 && peak <= 1; }));
     EXPECT_LE(analysis->beatTimes.back(), 24);
     EXPECT_GT(analysis->beatTimes.back(), 24 - beat - 0.01);
+  }
+}
+
+// Too few transients for a tempo: the beats are the transients. A click
+// closer than 0.18 s to the one before it is no transient of its own.
+TEST_F(VideoEditorBeatAnalysisTest, FewOrCloseClicksGiveNoTempoAndTheirOwnTimes) {
+  struct Case {
+    const char* name;
+    const char* clickAt;
+    std::vector<double> transients;
+  };
+  const Case cases[] = {
+      {"two", "lt(t,0.01)+between(t,1,1.01)", {0, 1}},
+      {"close", "lt(t,0.01)+between(t,1,1.01)+between(t,1.1,1.11)", {0, 1}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const QString track =
+        make(QStringLiteral("%1.wav").arg(test.name),
+             {"-f", "lavfi", "-i",
+              QStringLiteral("aevalsrc='if(%1,sin(2*PI*1000*t),0)':s=48000:d=2").arg(QLatin1StringView(test.clickAt))});
+    const auto analysis = analyzeVideoEditorBeats(track, buildTimeMap(0, 2, {}), 0, 0, 0);
+    ASSERT_TRUE(analysis) << analysis.error().description().toStdString();
+    EXPECT_FALSE(analysis->bpm);
+    ASSERT_EQ(analysis->transientTimes.size(), test.transients.size());
+    for (std::size_t index = 0; index < test.transients.size(); ++index) {
+      EXPECT_NEAR(analysis->transientTimes[index], test.transients[index], 0.003) << index;
+    }
+    EXPECT_EQ(analysis->beatTimes, analysis->transientTimes);
+    EXPECT_DOUBLE_EQ(analysis->confidence, 1.0 / 12);
   }
 }
 

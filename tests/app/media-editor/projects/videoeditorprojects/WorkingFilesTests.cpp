@@ -1,9 +1,11 @@
 // The working-files folder, its files and the working-audio budget.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,35 @@ TEST_F(WorkingFilesTest, TheBudgetRefusesOverLargeRequestsAndCountsFilesOnDisk) 
   EXPECT_TRUE(refused.error().description.contains(QStringLiteral("Working audio: ")));
   budget.release(1000);
   EXPECT_EQ(budget.reserved(), 0);
+}
+
+// The refusal names what is on disk, what is reserved and what was asked
+// for, in that order, in the file manager's units (base 1000, "GB").
+TEST_F(WorkingFilesTest, TheOverBudgetRefusalNamesItsThreeAmountsInFileUnits) {
+  ASSERT_TRUE(preparedWorkingFolder(folder).has_value());
+  struct statvfs volume {};
+  ASSERT_EQ(::statvfs(folder.c_str(), &volume), 0);
+  constexpr std::int64_t gibibyte = 1'073'741'824;
+  if (static_cast<std::int64_t>(volume.f_bavail) * static_cast<std::int64_t>(volume.f_frsize) <
+      gibibyte + VideoEditorWorkingAudio::freeMargin) {
+    GTEST_SKIP() << "too little free disk space to reserve 1 GiB";
+  }
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  VideoEditorWorkingAudio budget;
+  ASSERT_TRUE(budget.reserve(gibibyte, folder).has_value());
+  const auto onDisk = createWorkingFile(folder, pcmWorkingPrefix, "caf");
+  ASSERT_TRUE(onDisk.has_value());
+  ASSERT_EQ(::ftruncate(onDisk->descriptor, 6 * gibibyte), 0);
+  ::close(onDisk->descriptor);
+  const auto refused = budget.reserve(gibibyte + gibibyte / 2, folder);
+  QLocale::setDefault(previous);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().description.endsWith(
+      QStringLiteral(" Working audio: 6.44 GB on disk, 1.07 GB reserved, 1.61 GB requested. "
+                     "Undo and copied clips can retain working media.")))
+      << refused.error().description.toStdString();
+  budget.release(gibibyte);
 }
 
 TEST_F(WorkingFilesTest, TheSweepTakesDayOldFilesOfEndedProcessesOnly) {

@@ -109,6 +109,17 @@ class ExportSessionTest : public OrvantaTest::MediaFixtureTest {
     return options;
   }
 
+  std::expected<void, MediaError> run(const MediaExportSession::Options& chosen) {
+    MediaExportSession exporting(composition, std::nullopt, MediaAudioMix{}, chosen);
+    return exporting.run();
+  }
+
+  // The two ways of writing: encoded (named `encoded`) and copied.
+  static constexpr MediaExportPreset encodedAndCopied[] = {MediaExportPreset::video720p, MediaExportPreset::passthrough};
+  static QString fileName(MediaExportPreset preset, const QString& encoded) {
+    return preset == MediaExportPreset::passthrough ? QStringLiteral("copy.mp4") : encoded;
+  }
+
   QString source;
   MediaComposition composition;
 };
@@ -175,17 +186,30 @@ INSTANTIATE_TEST_SUITE_P(
 // Part of the composition, encoded and copied: both last the range.
 TEST_F(ExportSessionTest, WritesOnlyTheTimeRange) {
   const MediaTimeRange part{MediaTime::fromSeconds(0.5), MediaTime::fromSeconds(1.0)};
-  for (const MediaExportPreset preset : {MediaExportPreset::video720p, MediaExportPreset::passthrough}) {
-    const QString name = preset == MediaExportPreset::passthrough ? QStringLiteral("copy.mp4") : QStringLiteral("part.mp4");
+  for (const MediaExportPreset preset : encodedAndCopied) {
+    const QString name = fileName(preset, QStringLiteral("part.mp4"));
     MediaExportSession::Options partOptions = options(preset, name);
     partOptions.timeRange = part;
-    MediaExportSession exporting(composition, std::nullopt, MediaAudioMix{}, partOptions);
-    auto result = exporting.run();
+    auto result = run(partOptions);
     ASSERT_TRUE(result) << result.error().description().toStdString();
     auto probe = media.ffprobeJSON(media.path(name));
     ASSERT_TRUE(probe);
     EXPECT_NEAR(OrvantaTest::probedSeconds(OrvantaTest::probedStream(*probe, "video")), 1.0, 1.0 / 30) << name.toStdString();
     EXPECT_NEAR(OrvantaTest::probedSeconds((*probe)["format"]), 1.0, 0.03) << name.toStdString();
+  }
+}
+
+// A file read once and thrown away keeps its index where the writer ends it.
+TEST_F(ExportSessionTest, WithoutFastStartTheIndexStaysAfterTheMedia) {
+  for (const MediaExportPreset preset : encodedAndCopied) {
+    const QString name = fileName(preset, QStringLiteral("encoded.mp4"));
+    MediaExportSession::Options intermediate = options(preset, name);
+    intermediate.fastStart = false;
+    auto result = run(intermediate);
+    ASSERT_TRUE(result) << result.error().description().toStdString();
+    const auto boxes = OrvantaTest::topLevelBoxes(media.path(name));
+    ASSERT_GE(OrvantaTest::boxIndex(boxes, "mdat"), 0) << name.toStdString();
+    EXPECT_GT(OrvantaTest::boxIndex(boxes, "moov"), OrvantaTest::boxIndex(boxes, "mdat")) << name.toStdString();
   }
 }
 
