@@ -49,7 +49,8 @@ void TextSizedSymbol::setTint(const QColor& tint) {
 
 void TextSizedSymbol::setInkOpacity(double opacity) {
   if (!fixed_.isValid() && float(opacity) == opacity_) return;
-  fixed_ = {};
+  // Not `{}`: that would assign Qt::color0, an opaque white.
+  fixed_ = QColor();
   opacity_ = float(opacity);
   update();
 }
