@@ -3,9 +3,8 @@
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
-#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
-#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/windows/RelativeTextSize.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -82,48 +81,12 @@ void RallyFineSlider::setFineValue(double value) {
 }
 
 RallySymbol::RallySymbol(const QString& name, double points, QWidget* parent, QFont::Weight weight)
-    : QWidget(parent), name_(name), weight_(weight) {
-  hideFromAccessibility(*this);
-  setAttribute(Qt::WA_TranslucentBackground);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setScaledTextSize(*this, points);
-}
-
-void RallySymbol::setSymbol(const QString& name) {
-  if (name == name_) return;
-  name_ = name;
-  update();
-}
-
-void RallySymbol::setTint(const QColor& tint) {
-  if (tint == tint_) return;
-  tint_ = tint;
-  update();
-}
-
-void RallySymbol::setInkOpacity(double opacity) {
-  if (!tint_.isValid() && opacity == inkOpacity_) return;
-  tint_ = {};
-  inkOpacity_ = opacity;
-  update();
-}
-
-// The font's size in layout points (a pixel each).
-int RallySymbol::side() const { return std::max(1, int(std::lround(font().pointSizeF() * 96.0 / 72.0))); }
-
-QSize RallySymbol::sizeHint() const { return {side(), side()}; }
-
-void RallySymbol::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QColor tint = tint_.isValid() ? tint_ : withAlpha(palette().color(QPalette::WindowText), inkOpacity_);
-  drawSymbol(painter, name_, QRectF(rect()), tint, weight_);
-}
-
-void RallySymbol::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::FontChange) updateGeometry();
-  if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) update();
+    : TextSizedSymbol(name, QPalette::WindowText, points, parent) {
+  setBox(Box::square);
+  setWeight(weight);
+  // Its own body text, so that it follows the window's text size whatever
+  // its parent's font.
+  setRelativeTextSize(*this, 1);
 }
 
 void RallyGround::paintEvent(QPaintEvent*) {

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "app/kit/symbols/TextSizedSymbol.h"
+
 #include <string_view>
 #include <vector>
 
@@ -52,29 +54,12 @@ class RallyFineSlider : public QSlider {
 };
 
 // A symbol as tall as text of `points` layout points at the window's text
-// size, in a fixed tint or in the host's ink at an opacity, drawn afresh at
-// each change of either. Decoration: hidden from assistive technology.
-class RallySymbol : public QWidget {
+// size, square, in a fixed tint (`setTint`) or in the host's ink at an
+// opacity (`setInkOpacity`), drawn afresh at each change of either.
+class RallySymbol final : public TextSizedSymbol {
   Q_OBJECT
  public:
   RallySymbol(const QString& name, double points, QWidget* parent, QFont::Weight weight = QFont::Normal);
-  void setSymbol(const QString& name);
-  void setTint(const QColor& tint);
-  void setInkOpacity(double opacity);
-  QString symbol() const { return name_; }
-  int side() const;
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void changeEvent(QEvent* event) override;
-
- private:
-  QString name_;
-  QColor tint_;
-  double inkOpacity_ = 1;
-  QFont::Weight weight_;
 };
 
 // A ground of the quaternary fill of the appearance its ink stands in, in a

@@ -12,7 +12,7 @@
 
 #include "app/kit/windows/RelativeTextSize.h"
 #include "app/system/thermal/FanBoostController.h"
-#include "app/system/thermal/TextSizedSymbol.h"
+#include "app/kit/symbols/TextSizedSymbol.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
 namespace Orvanta {

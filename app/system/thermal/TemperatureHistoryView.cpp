@@ -28,7 +28,7 @@
 #include "app/kit/symbols/PaletteSymbols.h"
 #include "app/model/AppModel.h"
 #include "app/system/DesktopThermalPressureRow.h"
-#include "app/system/thermal/TextSizedSymbol.h"
+#include "app/kit/symbols/TextSizedSymbol.h"
 #include "core/AtomicFile.h"
 #include "core/TemperatureCSV.h"
 

@@ -897,6 +897,48 @@ TEST(RallyWorkspaceLook, SymbolsFollowTheTextSizeAndTheLobbyHasItsGround) {
   EXPECT_EQ(picture.pixel(picture.width() - 5, picture.height() / 2), picture.pixel(5, picture.height() / 2));
 }
 
+// The lobby's waiting marks and the empty locker's box stand in the host's
+// ink at six tenths, drawn so, in either appearance and after a switch.
+TEST(RallyWorkspaceLook, WaitingMarksAndTheEmptyLockerTakeTheHostsSecondaryInk) {
+  JoinedFriendRace race;
+  race.room.pump();
+  RallyHost host(*race.host, race.clock, AppFontSize::standard, false);
+  auto* lobby = host.workspace->findChild<QWidget*>(QStringLiteral("rallyLobby"));
+  ASSERT_NE(lobby, nullptr);
+  std::vector<RallySymbol*> marks;
+  for (auto* mark : lobby->findChildren<RallySymbol*>())
+    if (mark->isVisibleTo(lobby) && mark->symbol() == QStringLiteral("circle")) marks.push_back(mark);
+  ASSERT_FALSE(marks.empty()) << "a driver waiting in the garage";
+  for (auto* mark : host.garage().findChildren<RallySymbol*>())
+    if (mark->symbol() == QStringLiteral("shippingbox")) marks.push_back(mark);
+  ASSERT_EQ(marks.back()->symbol(), QStringLiteral("shippingbox"));
+  // The most opaque pixel of the symbol drawn alone (the locker's box at
+  // its own size while its page is not shown).
+  const auto drawnInk = [](RallySymbol& mark) {
+    if (mark.size().isEmpty()) mark.resize(mark.sizeHint());
+    QImage alone(mark.size(), QImage::Format_ARGB32);
+    alone.fill(Qt::transparent);
+    mark.render(&alone, {}, {}, QWidget::DrawChildren);
+    QColor inkiest(Qt::transparent);
+    for (int y = 0; y < alone.height(); ++y)
+      for (int x = 0; x < alone.width(); ++x)
+        if (alone.pixelColor(x, y).alpha() > inkiest.alpha()) inkiest = alone.pixelColor(x, y);
+    return inkiest;
+  };
+  for (const bool dark : {false, true, false}) {
+    host.look(AppFontSize::standard, dark);
+    QColor wanted = dark ? QColor(245, 245, 245) : QColor(20, 20, 20);
+    wanted.setAlphaF(0.6F);
+    for (auto* mark : marks) {
+      SCOPED_TRACE(mark->symbol().toStdString() + (dark ? " dark" : " light"));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return mark->tint() == wanted; }, 5000)) << mark->tint().name(QColor::HexArgb).toStdString();
+      const QColor drawn = drawnInk(*mark);
+      EXPECT_NEAR(drawn.alpha(), wanted.alpha(), 2);
+      EXPECT_NEAR(drawn.red(), wanted.red(), 3);
+    }
+  }
+}
+
 // The words over the race (the crate notice, the countdown, the finish
 // panel) follow the text size: a switch while shown paints as a fresh build
 // at the new size, and a larger size takes more room.

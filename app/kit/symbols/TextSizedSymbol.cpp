@@ -1,4 +1,4 @@
-#include "app/system/thermal/TextSizedSymbol.h"
+#include "app/kit/symbols/TextSizedSymbol.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/kit/controls/AccessibilityHidden.h"
+#include "app/common/usage/AccessibilityHidden.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
@@ -34,6 +34,40 @@ double TextSizedSymbol::fontScale() const {
   return body > 0 && own > 0 ? own / body : 1.0;
 }
 
+void TextSizedSymbol::setSymbol(const QString& systemName) {
+  if (systemName == name_) return;
+  name_ = systemName;
+  update();
+}
+
+void TextSizedSymbol::setTint(const QColor& tint) {
+  if (tint == fixed_ && opacity_ == 1) return;
+  fixed_ = tint;
+  opacity_ = 1;
+  update();
+}
+
+void TextSizedSymbol::setInkOpacity(double opacity) {
+  if (!fixed_.isValid() && float(opacity) == opacity_) return;
+  // Not `{}`: that would assign Qt::color0, an opaque white.
+  fixed_ = QColor();
+  opacity_ = float(opacity);
+  update();
+}
+
+void TextSizedSymbol::setWeight(QFont::Weight weight) {
+  if (weight == weight_) return;
+  weight_ = weight;
+  update();
+}
+
+void TextSizedSymbol::setBox(Box box) {
+  if (box == box_) return;
+  box_ = box;
+  updateGeometry();
+  update();
+}
+
 int TextSizedSymbol::side() const { return scaledSymbolSide(sidePoints_, fontScale()); }
 
 QColor TextSizedSymbol::tint() const {
@@ -43,8 +77,7 @@ QColor TextSizedSymbol::tint() const {
 }
 
 QSize TextSizedSymbol::sizeHint() const {
-  // As tall as a line of its text, so that it stands centred on the line beside it.
-  // Its frame keeps its width while the symbol fits in it.
+  if (box_ == Box::square) return {side(), side()};
   return {std::max(side(), static_cast<int>(std::lround(framePoints_))), std::max(side(), fontMetrics().height())};
 }
 
@@ -55,7 +88,7 @@ void TextSizedSymbol::paintEvent(QPaintEvent*) {
   QColor ink = tint();
   // A disabled symbol is faded as it is drawn.
   if (!isEnabled()) ink.setAlphaF(ink.alphaF() * 0.45F);
-  drawSymbol(painter, name_, QRectF((width() - edge) / 2.0, (height() - edge) / 2.0, edge, edge), ink);
+  drawSymbol(painter, name_, QRectF((width() - edge) / 2.0, (height() - edge) / 2.0, edge, edge), ink, weight_);
 }
 
 void TextSizedSymbol::changeEvent(QEvent* event) {
