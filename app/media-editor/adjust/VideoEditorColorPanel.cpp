@@ -224,6 +224,7 @@ void VideoEditorColorInspector::setAppearance(const QColor& ink, const QColor& a
   plot_->setColors(ink, accent);
   notice_->setAppearance(ink);
   setChannel(plot_->channel());
+  if (picker_) picker_->setAppearance(ink, fontScale);
 }
 
 void VideoEditorColorInspector::setExpanded(bool expanded) {
@@ -301,6 +302,7 @@ void VideoEditorColorInspector::openWhiteBalancePicker() {
   // One picker at a time, for the clip it was opened on.
   if (!clip_ || picker_) return;
   picker_ = new VideoEditorWhiteBalancePicker(editor_, clip_->id, this);
+  picker_->setAppearance(ink_, fontScale_);
   picker_->adjustSize();
   // Below the eyedropper, kept on its screen.
   const QPoint below = eyedropper_->mapToGlobal(QPoint(eyedropper_->width() / 2, eyedropper_->height()));

@@ -31,10 +31,10 @@ void stylePanelText(QWidget* widget, double points, QFont::Weight weight, const 
   widget->setPalette(palette);
 }
 
-void styleCaptionText(QWidget* widget) {
-  const QColor ink = widget->palette().color(QPalette::WindowText);
+void styleCaptionText(QWidget* widget, std::optional<QColor> ink, double fontScale) {
+  const QColor colour = ink.value_or(widget->palette().color(QPalette::WindowText));
   // The platform's caption style: 10 points.
-  stylePanelText(widget, 10, QFont::Normal, panelInk(ink, 0.55));
+  stylePanelText(widget, 10 * fontScale, QFont::Normal, panelInk(colour, 0.55));
 }
 
 VideoEditorPanelGroup makePanelGroup(const QString& title, const char* name, int spacing, QWidget* parent,

@@ -18,8 +18,9 @@ QColor panelInk(QColor ink, double opacity);
 // The font at `points` and `weight`, the text (or a hover button's title) in
 // `colour`.
 void stylePanelText(QWidget* widget, double points, QFont::Weight weight, const QColor& colour);
-// A note under a control: the caption font in the secondary ink.
-void styleCaptionText(QWidget* widget);
+// A note under a control: the caption font in the secondary ink, of the
+// widget's own text colour or of `ink`, at the text size's `fontScale`.
+void styleCaptionText(QWidget* widget, std::optional<QColor> ink = std::nullopt, double fontScale = 1);
 
 // A disclosure group: the toggle, added to `outer`, and below it the content
 // with 8 points above and `spacing` between its rows. The caller connects

@@ -110,21 +110,18 @@ VideoEditorWhiteBalancePicker::VideoEditorWhiteBalancePicker(VideoEditorModel& e
   stack->setContentsMargins(14, 14, 14, 14);
   stack->setSpacing(10);
   auto* header = new QHBoxLayout;
-  auto* title = new QLabel(tr("White balance"), this);
-  // The platform's headline style: 13 points, semibold.
-  title->setFont(fixedFont(13, QFont::DemiBold));
-  header->addWidget(title);
+  title_ = new QLabel(tr("White balance"), this);
+  title_->setObjectName(QStringLiteral("whiteBalanceTitle"));
+  header->addWidget(title_);
   header->addStretch(1);
   cancel_ = new HoverButton(tr("Cancel"), this);
   cancel_->setContentPadding(6, 6);
-  cancel_->setLightInk(palette().color(QPalette::WindowText).lightnessF() > 0.5F);
   connect(cancel_, &QAbstractButton::clicked, this, &QWidget::close);
   header->addWidget(cancel_);
   stack->addLayout(header);
-  auto* instruction = new QLabel(tr("Click a neutral gray patch in this video frame."), this);
-  instruction->setObjectName(QStringLiteral("whiteBalanceInstruction"));
-  styleCaptionText(instruction);
-  stack->addWidget(instruction);
+  instruction_ = new QLabel(tr("Click a neutral gray patch in this video frame."), this);
+  instruction_->setObjectName(QStringLiteral("whiteBalanceInstruction"));
+  stack->addWidget(instruction_);
   loading_ = new QWidget(this);
   loading_->setFixedSize(440, 248);
   auto* loadingLayout = new QVBoxLayout(loading_);
@@ -142,9 +139,31 @@ VideoEditorWhiteBalancePicker::VideoEditorWhiteBalancePicker(VideoEditorModel& e
   error_ = new QLabel(this);
   error_->setObjectName(QStringLiteral("whiteBalanceError"));
   error_->setWordWrap(true);
-  styleCaptionText(error_);
   error_->setVisible(false);
   stack->addWidget(error_);
+  setAppearance(DesktopDashboardPalette::lightWallpaper().ink, 1);
+}
+
+void VideoEditorWhiteBalancePicker::setAppearance(const QColor& ink, double fontScale) {
+  const bool dark = ink.lightnessF() > 0.5F;
+  const QColor surface = DesktopDashboardPalette::forDarkAppearance(dark).surface;
+  QPalette colours = palette();
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    colours.setColor(role, panelInk(ink, 0.82));
+  }
+  colours.setColor(QPalette::Window, surface);
+  colours.setColor(QPalette::Base, surface);
+  // The progress bar's track, opaque: a style may drop a translucent one.
+  colours.setColor(QPalette::Button, inkOver(surface, ink, 0.1));
+  setPalette(colours);
+  setAutoFillBackground(true);
+  // The platform's headline style: 13 points, semibold; a button's: 13.
+  stylePanelText(title_, 13 * fontScale, QFont::DemiBold, panelInk(ink, 0.82));
+  cancel_->setFont(fixedFont(13 * fontScale, QFont::Normal));
+  cancel_->setLightInk(dark);
+  styleCaptionText(instruction_, ink, fontScale);
+  styleCaptionText(error_, ink, fontScale);
+  if (isVisible()) adjustSize();
 }
 
 void VideoEditorWhiteBalancePicker::showEvent(QShowEvent* event) {

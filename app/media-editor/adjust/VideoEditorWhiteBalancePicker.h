@@ -5,7 +5,8 @@
 // Return (the arrows move the point by the patch's side). It closes itself
 // once the balance is stored; failures stay in its error line.
 //
-// Owner: the colour panel (deleted on close). Thread: main thread; the frame
+// Owner: the colour panel (deleted on close), which passes its appearance
+// on; a window of its own inherits none. Thread: main thread; the frame
 // and the patch are read in the model's tasks on the pool.
 #include <QImage>
 #include <QPointF>
@@ -60,6 +61,9 @@ class VideoEditorWhiteBalancePicker : public QWidget {
   QLabel* errorLine() const { return error_; }
   HoverButton* cancelButton() const { return cancel_; }
   bool isSampling() const { return sampling_; }
+  // The colour panel's ink (white in the dark appearance) and text scale:
+  // the popup's ground, its texts and their sizes, now and at each switch.
+  void setAppearance(const QColor& ink, double fontScale);
   // One sampling at a time: a request while one runs is ignored.
   void startSampling(QPointF point);
 
@@ -81,6 +85,8 @@ class VideoEditorWhiteBalancePicker : public QWidget {
   // Asked once the popup goes, so a sampling still running stores nothing.
   std::stop_source samplingStop_;
   std::optional<VideoEditorWhiteBalanceFrame> frame_;
+  QLabel* title_;
+  QLabel* instruction_;
   HoverButton* cancel_;
   QWidget* loading_;
   VideoEditorWhiteBalanceFrameView* frameView_;

@@ -40,7 +40,11 @@ std::expected<VideoEditorWhiteBalanceFrame, VideoEditorWhiteBalanceFailure> make
     options.toleranceBefore = MediaTime::fromSeconds(0);
     options.toleranceAfter = MediaTime::fromSeconds(0);
     options.appliesPreferredTransform = true;
-    auto frame = MediaImageGenerator(path, options).image(MediaTime::fromSeconds(std::max(sourceTime, 0.0), 600000));
+    // The stop reaches the decoder, so a closed picker does not leave an
+    // exact-frame decode from a far keyframe running to its end.
+    auto frame =
+        MediaImageGenerator(path, options).image(MediaTime::fromSeconds(std::max(sourceTime, 0.0), 600000), stop);
+    if (!frame && frame.error().isCancellation()) return std::unexpected(VideoEditorWhiteBalanceFailure::cancelled());
     if (!frame) return std::unexpected(VideoEditorWhiteBalanceFailure{std::nullopt, frame.error().description()});
     picture = std::move(frame->image);
   }
@@ -69,16 +73,31 @@ std::optional<std::array<double, 3>> averagePatchColor(const QImage& image, QPoi
   const int column = std::min(int(std::floor(x * width)), width - 1);
   const int row = std::min(int(std::floor(y * height)), height - 1);
   const QRect patch = QRect(column - 3, row - 3, 7, 7) & pixels.rect();
+  // The mean is taken in linear light and encoded back: an edge between
+  // two greys averages to the grey the eye sees there, not a darker one.
+  static const std::array<double, 256> linear = [] {
+    std::array<double, 256> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const double c = double(i) / 255;
+      table[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return table;
+  }();
   std::array<double, 4> sum{};
   for (int r = patch.top(); r <= patch.bottom(); ++r) {
     const uchar* line = pixels.constScanLine(r);
     for (int c = patch.left(); c <= patch.right(); ++c) {
-      for (int k = 0; k < 4; ++k) sum[std::size_t(k)] += line[c * 4 + k] / 255.0;
+      for (std::size_t k = 0; k < 3; ++k) sum[k] += linear[line[c * 4 + int(k)]];
+      sum[3] += line[c * 4 + 3] / 255.0;
     }
   }
   const double count = double(patch.width()) * patch.height();
   if (!(sum[3] / count > 0.99)) return std::nullopt;
-  return std::array<double, 3>{sum[0] / count, sum[1] / count, sum[2] / count};
+  const auto encoded = [count](double total) {
+    const double l = total / count;
+    return l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+  };
+  return std::array<double, 3>{encoded(sum[0]), encoded(sum[1]), encoded(sum[2])};
 }
 
 }  // namespace Orvanta

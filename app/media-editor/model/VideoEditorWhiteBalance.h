@@ -45,14 +45,16 @@ inline constexpr int whiteBalanceFrameWidth = 960;
 inline constexpr int whiteBalanceFrameHeight = 540;
 
 // `path` is the clip's playback file, or its picture for a still. `stop` is
-// checked before the decode and after it.
+// checked before the decode and after it, and the video decoder reads it
+// between packets (a still's picture is read to its end).
 std::expected<VideoEditorWhiteBalanceFrame, VideoEditorWhiteBalanceFailure> makeWhiteBalanceFrame(
     const VideoEditorClip& clip, const QString& path, bool isStill, double sourceTime, const QUuid& projectID,
     std::stop_token stop = {});
 
-// The mean red, green and blue (gamma-encoded, 0...1) of the 7 × 7 patch
-// around the normalised point (0...1 each way, from the top left), cut at the
-// image's edges; none outside the image or for a patch not opaque.
+// The mean red, green and blue of the 7 × 7 patch around the normalised
+// point (0...1 each way, from the top left), cut at the image's edges: taken
+// in linear light, given gamma-encoded (sRGB, 0...1); none outside the image
+// or for a patch not opaque.
 std::optional<std::array<double, 3>> averagePatchColor(const QImage& image, QPointF point);
 
 }  // namespace Orvanta

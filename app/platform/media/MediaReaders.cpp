@@ -29,6 +29,7 @@ constexpr double readerSeekBackoffSeconds[] = {1.0, 5.0, 30.0};
 constexpr double readerAudioPrerollSeconds = 0.2;
 
 MediaError readerNoTrack(const QString& what) { return MediaError{MediaErrorKind::fileReadUnknown, what}; }
+MediaError readerCancelled() { return MediaError{MediaErrorKind::cancelled, {}}; }
 
 // One stream of an open file with its decoder: packets in, frames out.
 struct ReaderDecoder {
@@ -41,6 +42,8 @@ struct ReaderDecoder {
   Frame frame;
   bool draining = false;
   bool ended = false;
+  // Asked: the next packet is not read.
+  std::stop_token stop;
 
   // The file opened, `streamIndex` (or the first track of `kind`) chosen and
   // its decoder ready; every other stream is skipped by the demuxer.
@@ -88,6 +91,7 @@ struct ReaderDecoder {
         ended = true;
         break;
       }
+      if (stop.stop_requested()) return std::unexpected(readerCancelled());
       const int read = av().av_read_frame(input.get(), packet.get());
       if (read == AVERROR_EOF) {
         draining = true;
@@ -346,6 +350,7 @@ std::expected<std::unique_ptr<VideoFrameReader>, MediaError> VideoFrameReader::o
       !opened) {
     return std::unexpected(opened.error());
   }
+  state->decoder.stop = options.stop;
   const AVRational rate = av().av_guess_frame_rate(state->decoder.input.get(), state->decoder.stream, nullptr);
   if (rate.num > 0 && rate.den > 0) {
     state->frameDuration = mediaTime(1, AVRational{rate.den, rate.num});
@@ -660,9 +665,11 @@ MediaTime AudioSampleReader::position() const { return MediaTime{state_->nextFra
 MediaImageGenerator::MediaImageGenerator(QString path) : MediaImageGenerator(std::move(path), Options{}) {}
 MediaImageGenerator::MediaImageGenerator(QString path, Options options) : path_(std::move(path)), options_(options) {}
 
-std::expected<MediaVideoFrame, MediaError> MediaImageGenerator::image(MediaTime time) const {
+std::expected<MediaVideoFrame, MediaError> MediaImageGenerator::image(MediaTime time, std::stop_token stop) const {
+  if (stop.stop_requested()) return std::unexpected(readerCancelled());
   VideoFrameReader::Options readerOptions;
   readerOptions.decodedByteBudget = options_.decodedByteBudget;
+  readerOptions.stop = stop;
   auto reader = VideoFrameReader::open(path_, readerOptions);
   if (!reader) return std::unexpected(reader.error());
   const QTransform transform =

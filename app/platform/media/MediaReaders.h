@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 
 #include "app/platform/media/MediaAsset.h"
 #include "app/platform/media/MediaError.h"
@@ -49,6 +50,10 @@ class VideoFrameReader {
     std::int64_t decodedByteBudget = 0;
     // The decoder's threads; 0: FFmpeg's choice.
     int decoderThreads = 0;
+    // Once asked, a seek or read ends with `cancelled` before the next
+    // packet is read: a seek that decodes forward from a far keyframe stops
+    // within one frame's decoding.
+    std::stop_token stop{};
   };
 
   static std::expected<std::unique_ptr<VideoFrameReader>, MediaError> open(const QString& path, Options options);
@@ -131,8 +136,10 @@ class MediaImageGenerator {
   explicit MediaImageGenerator(QString path);
   MediaImageGenerator(QString path, Options options);
 
-  // Blocking; `time` is the frame's actual time.
-  std::expected<MediaVideoFrame, MediaError> image(MediaTime time) const;
+  // Blocking; `time` is the frame's actual time. Once `stop` is asked it
+  // ends with `cancelled`, between two packets of its decoding (opening the
+  // file and the one frame being decoded still run to their end).
+  std::expected<MediaVideoFrame, MediaError> image(MediaTime time, std::stop_token stop = {}) const;
   // On a worker; resumes on the application's thread.
   QCoro::Task<std::expected<MediaVideoFrame, MediaError>> load(MediaTime time) const;
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/media-editor/adjust/VideoEditorColorPanel.h"
 #include "app/media-editor/adjust/VideoEditorWhiteBalancePicker.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
@@ -87,6 +90,83 @@ TEST_F(WhiteBalancePickerTest, AFailedLoadShowsItsTextAndEscapeCloses) {
   EXPECT_FALSE(picker->isSampling());
   QTest::keyClick(picker.data(), Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return picker.isNull(); }, 5000));
+}
+
+// What a popup's look is made of: its ground, each text's font and ink,
+// Cancel's font and ink, and whether its texts have their room.
+std::string lookOf(const VideoEditorWhiteBalancePicker& picker) {
+  QStringList look{QStringLiteral("ground ") + picker.palette().color(QPalette::Window).name(QColor::HexArgb)};
+  for (const auto* text : picker.findChildren<QLabel*>()) {
+    look << text->objectName() + QLatin1Char(' ') + text->font().toString() + QLatin1Char(' ') +
+                text->palette().color(QPalette::WindowText).name(QColor::HexArgb) +
+                (text->width() < text->minimumSizeHint().width() ? QStringLiteral(" cut") : QString());
+  }
+  look << QStringLiteral("cancel ") + picker.cancelButton()->font().toString() +
+              (picker.cancelButton()->lightInk() ? QStringLiteral(" light") : QStringLiteral(" dark"));
+  return look.join(QLatin1Char('\n')).toStdString();
+}
+
+// The popup is a window of its own: it takes the colour panel's appearance
+// and text size when it opens, and a switch while it is open leaves it as
+// one opened in the new state.
+TEST_F(WhiteBalancePickerTest, ThePopupFollowsThePanelsAppearanceAndTextSize) {
+  auto editor = start();
+  editor->selectClip(id(*editor, 0));
+  VideoEditorColorInspector panel(*editor);
+  panel.resize(260, 700);
+  panel.setClip(clip(*editor, 0));
+  panel.setExpanded(true);
+  panel.show();
+  const QColor accent(10, 132, 255);
+  const double small = scale(AppFontSize::small), extraLarge = scale(AppFontSize::extraLarge);
+  const auto open = [&] {
+    panel.eyedropperButton()->click();
+    return QPointer<VideoEditorWhiteBalancePicker>(panel.whiteBalancePicker());
+  };
+  const auto closeAll = [&](QPointer<VideoEditorWhiteBalancePicker> picker) {
+    picker->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker.isNull(); }, 5000));
+  };
+
+  panel.setAppearance(Qt::white, accent, extraLarge);
+  auto fresh = open();
+  ASSERT_TRUE(fresh);
+  // The failed load's text is in the look too.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fresh->errorLine()->isVisible(); }, 10000));
+  EXPECT_EQ(fresh->palette().color(QPalette::Window), QColor(Qt::black));
+  EXPECT_EQ(fresh->grab().toImage().pixelColor(2, 2), QColor(Qt::black)) << "the ground is not painted";
+  const auto* title = fresh->findChild<QLabel*>(QStringLiteral("whiteBalanceTitle"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->font(), fixedFont(13 * extraLarge, QFont::DemiBold));
+  EXPECT_EQ(title->palette().color(QPalette::WindowText).rgb(), QColor(Qt::white).rgb());
+  for (const QLabel* caption :
+       {fresh->findChild<QLabel*>(QStringLiteral("whiteBalanceInstruction")), static_cast<QLabel*>(fresh->errorLine())}) {
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->font(), fixedFont(10 * extraLarge, QFont::Normal)) << caption->text().toStdString();
+    EXPECT_EQ(caption->palette().color(QPalette::WindowText).rgb(), QColor(Qt::white).rgb());
+    EXPECT_LT(caption->palette().color(QPalette::WindowText).alphaF(), 0.7);
+  }
+  EXPECT_EQ(fresh->cancelButton()->font(), fixedFont(13 * extraLarge, QFont::Normal));
+  EXPECT_TRUE(fresh->cancelButton()->lightInk());
+  const std::string darkLarge = lookOf(*fresh);
+  closeAll(fresh);
+
+  panel.setAppearance(Qt::black, accent, small);
+  auto light = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return light->errorLine()->isVisible(); }, 10000));
+  EXPECT_EQ(light->grab().toImage().pixelColor(2, 2), QColor(Qt::white));
+  EXPECT_FALSE(light->cancelButton()->lightInk());
+  const std::string lightSmall = lookOf(*light);
+  EXPECT_NE(lightSmall, darkLarge);
+  // Switched while open, each way.
+  // The popup's layout settles after the texts grow.
+  panel.setAppearance(Qt::white, accent, extraLarge);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lookOf(*light) == darkLarge; }, 5000)) << lookOf(*light);
+  EXPECT_EQ(light->grab().toImage().pixelColor(2, 2), QColor(Qt::black));
+  panel.setAppearance(Qt::black, accent, small);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lookOf(*light) == lightSmall; }, 5000)) << lookOf(*light);
+  closeAll(light);
+  OrvantaTest::finishPoolWork();
 }
 
 TEST_F(WhiteBalancePickerTest, ClosingWhileTheSampleIsTakenChangesNothing) {

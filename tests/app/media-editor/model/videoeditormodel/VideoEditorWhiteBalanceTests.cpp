@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/support/LoadedVideoEditor.h"
 
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -19,6 +21,9 @@ namespace {
 
 using namespace Orvanta;
 
+double linearSRGB(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double encodedSRGB(double l) { return l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055; }
+
 TEST(WhiteBalanceSampling, APatchIsSevenPixelsSquareCutAtTheEdgesAndMustBeOpaque) {
   QImage image(20, 10, QImage::Format_RGBA8888);
   image.fill(QColor(100, 100, 100));
@@ -28,10 +33,10 @@ TEST(WhiteBalanceSampling, APatchIsSevenPixelsSquareCutAtTheEdgesAndMustBeOpaque
   }
   const auto corner = averagePatchColor(image, {0, 0});
   ASSERT_TRUE(corner.has_value());
-  EXPECT_DOUBLE_EQ((*corner)[0], 1);
+  EXPECT_NEAR((*corner)[0], 1, 1e-12);
   const auto beside = averagePatchColor(image, {4.0 / 20, 3.0 / 10});  // 7 × 7 around (4, 3): 3 × 4 white of 49
   ASSERT_TRUE(beside.has_value());
-  EXPECT_NEAR((*beside)[1], (12 * 255 + 37 * 100) / 49.0 / 255, 1e-9);
+  EXPECT_NEAR((*beside)[1], encodedSRGB((12 + 37 * linearSRGB(100 / 255.0)) / 49), 1e-9);
   const auto far = averagePatchColor(image, {1, 1});
   ASSERT_TRUE(far.has_value());
   EXPECT_NEAR((*far)[2], 100 / 255.0, 1e-9);
@@ -40,6 +45,38 @@ TEST(WhiteBalanceSampling, APatchIsSevenPixelsSquareCutAtTheEdgesAndMustBeOpaque
   }
   image.setPixelColor(19, 9, QColor(100, 100, 100, 0));
   EXPECT_FALSE(averagePatchColor(image, {1, 1}).has_value());
+}
+
+// A patch of mixed greys is averaged in linear light and encoded back: half
+// black, half white is the sRGB encoding of a linear 0.5, not 0.5 itself.
+TEST(WhiteBalanceSampling, APatchIsAveragedInLinearLight) {
+  struct Case {
+    const char* name;
+    QColor first, second;
+  };
+  const Case cases[] = {{"black and white", Qt::black, Qt::white},
+                        {"two greys", QColor(60, 60, 60), QColor(200, 200, 200)},
+                        {"a warm and a cool grey", QColor(180, 120, 90), QColor(90, 120, 180)}};
+  for (const auto& [name, first, second] : cases) {
+    QImage image(7, 7, QImage::Format_RGBA8888);
+    // A checkerboard: 25 of the first colour, 24 of the second.
+    for (int y = 0; y < 7; ++y) {
+      for (int x = 0; x < 7; ++x) image.setPixelColor(x, y, (x + y) % 2 == 0 ? first : second);
+    }
+    const auto average = averagePatchColor(image, {0.5, 0.5});
+    ASSERT_TRUE(average.has_value()) << name;
+    const int channels[2][3] = {{first.red(), first.green(), first.blue()}, {second.red(), second.green(), second.blue()}};
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double linear = (25 * linearSRGB(channels[0][k] / 255.0) + 24 * linearSRGB(channels[1][k] / 255.0)) / 49;
+      EXPECT_NEAR((*average)[k], encodedSRGB(linear), 1e-9) << name << " channel " << k;
+    }
+  }
+  // The reason it matters: an edge between black and white reads as a light grey.
+  QImage edge(7, 7, QImage::Format_RGBA8888);
+  for (int y = 0; y < 7; ++y) {
+    for (int x = 0; x < 7; ++x) edge.setPixelColor(x, y, (x + y) % 2 == 0 ? Qt::white : Qt::black);
+  }
+  EXPECT_NEAR((*averagePatchColor(edge, {0.5, 0.5}))[0], 0.74, 0.01);
 }
 
 TEST(WhiteBalanceSampling, ANeutralSampleMultipliesTheGainsByTheLinearMean) {

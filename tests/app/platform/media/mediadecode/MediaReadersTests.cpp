@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stop_token>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -260,6 +261,49 @@ TEST_F(MediaReadersTest, ImageGeneratorTakesTheKeyframeWithinTolerance) {
   ASSERT_TRUE(loaded);
   // 1.5 s lies inside the frame that starts at 1.48 s.
   EXPECT_EQ(loaded->time, MediaTime::fromSeconds(1.48));
+}
+
+// A stop reaches the decoding loop itself: a reader asked to stop hands out
+// what it already decoded, then ends before reading another packet, and an
+// exact-frame seek from a keyframe far back ends at once instead of decoding
+// forward to the frame.
+TEST_F(MediaReadersTest, AStopEndsDecodingBeforeTheNextPacket) {
+  const QString movie = make("long-gop.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=12", "-c:v",
+                                              "libx264", "-g", "300", "-bf", "0"});
+  std::stop_source stop;
+  VideoFrameReader::Options options;
+  options.stop = stop.get_token();
+  auto reader = VideoFrameReader::open(movie, options);
+  ASSERT_TRUE(reader) << reader.error().description().toStdString();
+  // 6.5 s lies 162 frames after the only keyframe, far from the end: the
+  // decoder's threads cannot have read every packet.
+  ASSERT_TRUE((*reader)->seek(MediaTime::fromSeconds(6.5)));
+  stop.request_stop();
+  auto shown = (*reader)->next();
+  ASSERT_TRUE(shown && *shown);
+  EXPECT_EQ((*shown)->time, MediaTime::fromSeconds(6.48));
+  bool cancelled = false;
+  // The decoder may still give the frames of packets it already holds.
+  for (int guard = 0; guard < 100 && !cancelled; ++guard) {
+    auto next = (*reader)->next();
+    ASSERT_FALSE(next && !*next) << "the track ended instead of stopping";
+    cancelled = !next && next.error().isCancellation();
+  }
+  EXPECT_TRUE(cancelled);
+  auto sought = (*reader)->seek(MediaTime::fromSeconds(6.5));
+  ASSERT_FALSE(sought);
+  EXPECT_TRUE(sought.error().isCancellation());
+
+  MediaImageGenerator::Options exact;
+  exact.toleranceBefore = MediaTime::fromSeconds(0);
+  exact.toleranceAfter = MediaTime::fromSeconds(0);
+  auto frame = MediaImageGenerator(movie, exact).image(MediaTime::fromSeconds(6.5), stop.get_token());
+  ASSERT_FALSE(frame);
+  EXPECT_TRUE(frame.error().isCancellation());
+  // Unasked, the same request decodes forward to the frame.
+  auto whole = MediaImageGenerator(movie, exact).image(MediaTime::fromSeconds(6.5), std::stop_source().get_token());
+  ASSERT_TRUE(whole) << whole.error().description().toStdString();
+  EXPECT_EQ(whole->time, MediaTime::fromSeconds(6.48));
 }
 
 TEST_F(MediaReadersTest, DamagedFilesEndOrFailWithoutReadingPastTheirData) {
