@@ -331,7 +331,7 @@ void VideoEditorWorkbench::applyAppearance() {
   for (QScrollBar* bar : {inspectorScroll_->verticalScrollBar(), inspectorScroll_->horizontalScrollBar()}) {
     makeThinScrollBar(*bar, videoEditorInk(model_, 0.25), 6, 24);
   }
-  for (QWidget* popover : {projectsPopover_, sizing_}) {
+  for (QWidget* popover : {projectsPopover_, sizing_, rangeEditor_.data()}) {
     if (popover) applyPopoverPalette(popover);
   }
   preview_->titles()->setAccent(videoEditorAccent(model_));

@@ -401,17 +401,22 @@ TEST_F(WorkbenchTest, TheSizePopoverShowsTheClampedShareAndFitsAgain) {
   EXPECT_EQ(slider->value(), 100);
 }
 
-// The size popover's note is in the secondary ink of the popover's own
-// surface, dark or light, and follows a switch while it is open.
-TEST_F(WorkbenchTest, TheSizePopoversNoteReadsOnItsSurfaceAfterASwitch) {
+// Open popovers follow a switch of appearance: the size popover's note in the
+// secondary ink of its own surface, the range form on the new surface.
+TEST_F(WorkbenchTest, OpenPopoversFollowASwitchOfAppearance) {
   app().setUsesDarkDesktopAppearance(true);
   auto& bench = make();
   bench.showPreviewSizing();
   auto* note = bench.previewSizing()->findChild<QLabel*>(QStringLiteral("previewSizeNote"));
   ASSERT_NE(note, nullptr);
+  bench.showRangeEditor();
+  ASSERT_TRUE(bench.rangeEditor());
   for (const bool dark : {true, false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     app().setUsesDarkDesktopAppearance(dark);
+    // The range form, open beside it, takes the new surface too.
+    EXPECT_EQ(bench.rangeEditor()->palette().color(QPalette::Window).rgb(),
+              DesktopDashboardPalette::forDarkAppearance(dark).surface.rgb());
     const QColor shown = note->palette().color(QPalette::WindowText);
     EXPECT_EQ(shown.rgb(), DesktopDashboardPalette::forDarkAppearance(dark).ink.rgb());
     EXPECT_NEAR(shown.alphaF(), 0.55, 0.01);
