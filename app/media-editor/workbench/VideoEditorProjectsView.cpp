@@ -13,6 +13,7 @@
 
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <memory>
 
@@ -22,6 +23,7 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
@@ -146,20 +148,30 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
   // After the mark and the row's 12 points.
   texts->setContentsMargins(markSize + 12, 0, 0, 0);
   texts->setSpacing(4);
-  auto* name = new QLabel(summary.name, openButton);
+  // One line each, cut with "…" only where the row has no room.
+  auto* name = new ElidedLineLabel(summary.name, openButton);
   name->setObjectName(QStringLiteral("projectName"));
   name->setTextFormat(Qt::PlainText);
   name->setAttribute(Qt::WA_TransparentForMouseEvents);
   name->setFont(fixedFont(12, QFont::DemiBold));
   const QString duration = MediaTimelineRuler::timeLabel(summary.duration, RoundingRule::toNearestOrAwayFromZero);
-  auto* details = new QLabel(tr("%1 clips").arg(locale.toString(summary.clipCount)) + QStringLiteral("  ·  ") +
-                                 duration + QStringLiteral("  ·  ") +
-                                 projectUpdatedText(summary.updatedAt),
-                             openButton);
-  details->setObjectName(QStringLiteral("projectDetails"));
-  details->setTextFormat(Qt::PlainText);
+  // The details: five texts 7 points apart, the date last.
+  auto* details = new QWidget(openButton);
+  details->setObjectName(QStringLiteral("projectDetailsLine"));
   details->setAttribute(Qt::WA_TransparentForMouseEvents);
-  details->setFont(fixedFont(9, QFont::Medium));
+  auto* detailsRow = new QHBoxLayout(details);
+  detailsRow->setContentsMargins(0, 0, 0, 0);
+  detailsRow->setSpacing(7);
+  const QString parts[] = {tr("%1 clips").arg(locale.toString(summary.clipCount)), QStringLiteral("·"), duration,
+                           QStringLiteral("·"), projectUpdatedText(summary.updatedAt)};
+  for (const QString& part : parts) {
+    const bool last = &part == &parts[std::size(parts) - 1];
+    QLabel* text = last ? new ElidedLineLabel(part, details) : new QLabel(part, details);
+    text->setObjectName(QStringLiteral("projectDetails"));
+    text->setTextFormat(Qt::PlainText);
+    text->setFont(fixedFont(9, QFont::Medium));
+    detailsRow->addWidget(text, last ? 1 : 0);
+  }
   texts->addWidget(name);
   texts->addWidget(details);
   openButton->setMinimumHeight(40);

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/platform/desktop/ScreenPlacement.h"
 #include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
@@ -323,18 +325,22 @@ void VideoEditorInspectorColumn::buildClipSection() {
   levelStack->addWidget(level_);
   auto* fades = new QHBoxLayout;
   for (bool isFadeIn : {true, false}) {
-    auto* button = new QToolButton(levelRow_);
+    // A borderless menu in the hover style: its title and chevron, no frame.
+    auto* button = new HoverButton(isFadeIn ? tr("Fade In") : tr("Fade Out"), levelRow_);
     button->setObjectName(isFadeIn ? QStringLiteral("inspectorFadeIn") : QStringLiteral("inspectorFadeOut"));
-    button->setText(isFadeIn ? tr("Fade In") : tr("Fade Out"));
     button->setAccessibleName(button->text());
-    button->setPopupMode(QToolButton::InstantPopup);
+    button->setTrailingSymbol(QStringLiteral("chevron.down"));
+    button->setContentPadding(2, 2);
+    button->setSpacing(3);
+    styled(button, fadeMenuPoints, QFont::Normal, 0.82);
     auto* menu = new QMenu(button);
     for (double seconds : clipFadeDurations) {
       connect(menu->addAction(fadeDurationTitle(seconds)), &QAction::triggered, this, [this, isFadeIn, seconds] {
         if (sectionClip_) editor_.setClipFade(sectionClip_->id, isFadeIn, seconds);
       });
     }
-    button->setMenu(menu);
+    connect(button, &QAbstractButton::clicked, menu,
+            [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
     fades->addWidget(button);
     (isFadeIn ? fadeIn_ : fadeOut_) = button;
   }
@@ -455,9 +461,14 @@ void VideoEditorInspectorColumn::applyAppearance() {
     entry.widget->setPalette(palette);
   }
   settings_->setLightInk(dark);
+  // The menus' chevrons grow with their titles.
+  for (HoverButton* fade : {fadeIn_, fadeOut_}) fade->setSymbolSize(static_cast<int>(std::lround(10 * fontScale)));
   QColor symbolInk = ink;
   symbolInk.setAlphaF(0.82F);
-  textSymbol_->setPixmap(symbolIcon(QStringLiteral("textformat"), symbolInk, 14).pixmap(14, 14));
+  // The header's symbols stand at their texts' size.
+  const int textSymbolSize = static_cast<int>(std::lround(14 * fontScale));
+  textSymbol_->setPixmap(
+      symbolIcon(QStringLiteral("textformat"), symbolInk, textSymbolSize).pixmap(textSymbolSize, textSymbolSize));
   // The standard controls take the panel's colours: opaque, since a style
   // may paint a translucent button colour over nothing.
   const QColor surface = DesktopDashboardPalette::forDarkAppearance(dark).surface;
@@ -470,8 +481,7 @@ void VideoEditorInspectorColumn::applyAppearance() {
   QColor placeholder = ink;
   placeholder.setAlphaF(0.4F);
   controls.setColor(QPalette::PlaceholderText, placeholder);
-  for (QWidget* control : std::initializer_list<QWidget*>{frameRate_, fadeIn_, fadeOut_, titleText_, titleFont_,
-                                                                 titleShadow_}) {
+  for (QWidget* control : std::initializer_list<QWidget*>{frameRate_, titleText_, titleFont_, titleShadow_}) {
     control->setPalette(controls);
   }
   // The project's name is a plain text in the workbench's foreground: no
@@ -484,8 +494,10 @@ void VideoEditorInspectorColumn::applyAppearance() {
   QPalette accent = linked_->palette();
   accent.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
   linked_->setPalette(accent);
-  linkedSymbol_->setPixmap(
-      symbolIcon(QStringLiteral("link"), palette().color(QPalette::Highlight), 10, QFont::Bold).pixmap(10, 10));
+  const int linkedSymbolSize = static_cast<int>(std::lround(10 * fontScale));
+  linkedSymbol_->setPixmap(symbolIcon(QStringLiteral("link"), palette().color(QPalette::Highlight), linkedSymbolSize,
+                                      QFont::Bold)
+                               .pixmap(linkedSymbolSize, linkedSymbolSize));
   colorPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
   soundPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
   keyframePanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
@@ -494,7 +506,10 @@ void VideoEditorInspectorColumn::applyAppearance() {
   fiveBand_->setColors(ink, fontScale);
   stylePanelText(equalizerDetail_, 11 * fontScale, QFont::Bold, panelInk(ink, 0.72));
   shapingInk_ = ink;
-  if (equalizerGraph_) equalizerGraph_->setColors(ink, palette().color(QPalette::Highlight));
+  if (equalizerGraph_) {
+    applyVideoEditorPopoverPalette(*equalizerGraph_->window(), model_);
+    equalizerGraph_->setColors(ink, palette().color(QPalette::Highlight));
+  }
   captionPanel_->setAppearance(ink);
   refresh();
 }
@@ -669,9 +684,13 @@ void VideoEditorInspectorColumn::toggleDetailedEqualizer() {
     if (sectionClip_) editor_.resetClipEqualizer(sectionClip_->id);
   });
   layout->addWidget(equalizerGraph_);
+  applyVideoEditorPopoverPalette(*popup, model_);
   popup->adjustSize();
-  const QPoint anchor = equalizerDetail_->mapToGlobal(QPoint(0, equalizerDetail_->height() / 2));
-  popup->move(anchor - QPoint(popup->width() + 4, popup->height() / 2));
+  // On the button's trailing side, or before it where the screen ends.
+  const QRect button(equalizerDetail_->mapToGlobal(QPoint(0, 0)), equalizerDetail_->size());
+  const QScreen* screen = equalizerDetail_->screen();
+  const QRect area = screen ? screen->availableGeometry() : QRect();
+  popup->move(keptInsideScreen(trailingPopoverOrigin(button, popup->size(), area, 4), popup->size(), screen));
   popup->show();
 }
 

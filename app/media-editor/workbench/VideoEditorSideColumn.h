@@ -91,6 +91,9 @@ class VideoEditorColorWell : public QWidget {
 class VideoEditorInspectorColumn : public QWidget {
   Q_OBJECT
  public:
+  // The fade menus' titles, at the platform's size of a control's text.
+  static constexpr double fadeMenuPoints = 13;
+
   // The colour dialog; tests give their own answer.
   // Gives the chosen colour later, only while `parent` lives; nothing when cancelled.
   using ColorChooser =
@@ -117,8 +120,8 @@ class VideoEditorInspectorColumn : public QWidget {
   QLineEdit* projectNameField() const { return projectName_; }
   QComboBox* frameRatePicker() const { return frameRate_; }
   HoverButton* settingsButton() const { return settings_; }
-  QToolButton* fadeInMenu() const { return fadeIn_; }
-  QToolButton* fadeOutMenu() const { return fadeOut_; }
+  HoverButton* fadeInMenu() const { return fadeIn_; }
+  HoverButton* fadeOutMenu() const { return fadeOut_; }
   VideoEditorInspectorSlider* levelSlider() const { return level_; }
   QPlainTextEdit* titleTextField() const { return titleText_; }
   QComboBox* titleFontPicker() const { return titleFont_; }
@@ -209,8 +212,8 @@ class VideoEditorInspectorColumn : public QWidget {
   QLabel* levelText_;
   QWidget* levelRow_;
   VideoEditorInspectorSlider* level_;
-  QToolButton* fadeIn_;
-  QToolButton* fadeOut_;
+  HoverButton* fadeIn_;
+  HoverButton* fadeOut_;
   QWidget* colorDivider_;
   VideoEditorColorInspector* colorPanel_;
   VideoEditorSoundInspector* soundPanel_;

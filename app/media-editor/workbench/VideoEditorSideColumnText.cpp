@@ -66,6 +66,7 @@ void VideoEditorInspectorColumn::buildTextSection() {
   auto* header = new QHBoxLayout;
   header->setSpacing(4);
   textSymbol_ = new QLabel(textSection_);
+  textSymbol_->setObjectName(QStringLiteral("inspectorTextSymbol"));
   header->addWidget(textSymbol_);
   header->addWidget(label(tr("Text"), 10, QFont::Bold, 0.82, textSection_));
   header->addStretch(1);

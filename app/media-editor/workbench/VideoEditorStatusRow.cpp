@@ -1,6 +1,7 @@
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleText.h"
 
 namespace Orvanta {
 
@@ -48,7 +50,9 @@ VideoEditorStatusRow::VideoEditorStatusRow(VideoEditorModel& editor, QWidget* pa
   connect(retryTimeline_, &QPushButton::clicked, this, [this] { editor_.retryTimelineRebuild(); });
   row->addWidget(retryTimeline_);
 
-  status_ = new QLabel(this);
+  // One line, cut with "…" only where the row has no room; its help text
+  // reads in full.
+  status_ = new ElidedLineLabel(this);
   status_->setTextFormat(Qt::PlainText);
   status_->setObjectName(QStringLiteral("videoEditorPreparationStatus"));
   row->addWidget(status_);
@@ -91,9 +95,7 @@ void VideoEditorStatusRow::refresh() {
   bool offline = false;
   for (const auto& clip : editor_.clips()) offline = offline || clip.isOffline;
   missing_->setVisible(offline);
-  if (offline) {
-    missing_->setIcon(symbolIcon(QStringLiteral("exclamationmark.triangle"), missing_->palette().color(QPalette::ButtonText), 12));
-  }
+  if (offline) drawMissingSymbol();
   retryTimeline_->setVisible(editor_.rebuildFailed());
   const auto& status = editor_.preparationStatus();
   status_->setVisible(status.has_value());
@@ -109,6 +111,18 @@ void VideoEditorStatusRow::refresh() {
   // The button follows the save's outcome, never the words shown.
   retrySave_->setVisible(saved.has_value() && editor_.saveFailed());
   openBackup_->setVisible(editor_.canOpenBackup());
+}
+
+void VideoEditorStatusRow::drawMissingSymbol() {
+  missing_->setIcon(
+      symbolIcon(QStringLiteral("exclamationmark.triangle"), palette().color(QPalette::ButtonText), 12));
+}
+
+void VideoEditorStatusRow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The triangle is drawn in the title's ink: a new appearance redraws it
+  // (read from the row, which has its palette before the button does).
+  if (event->type() == QEvent::PaletteChange && missing_ && missing_->isVisibleTo(this)) drawMissingSymbol();
 }
 
 }  // namespace Orvanta

@@ -34,9 +34,14 @@ class VideoEditorStatusRow : public QWidget {
   // After a failed load whose backup reads.
   QPushButton* openBackup() const { return openBackup_; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void drawMissingSymbol();
+
   VideoEditorModel& editor_;
-  QToolButton* missing_;
+  QToolButton* missing_ = nullptr;
   QPushButton* retryTimeline_;
   QLabel* status_;
   QProgressBar* progress_;

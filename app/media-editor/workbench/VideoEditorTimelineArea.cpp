@@ -596,7 +596,8 @@ void VideoEditorTimelineArea::refreshTextLane() {
 void VideoEditorTimelineArea::placePlayhead() {
   const double x = std::max(editor_.currentTime(), 0.0) * scale_.pointsPerSecond;
   playhead_->place(scale_.pointsPerSecond, content_->height());
-  progress_->setDuration(editor_.duration());
+  // The strip spans the lanes, so its length is the seconds they cover.
+  progress_->setDuration(scale_.secondsCovered);
   progress_->setCurrentTime(editor_.currentTime());
   if (followsPlayhead && editor_.isPlaying() && !editor_.isMoving() && !editor_.isTrimming() &&
       !playhead_->isDragging()) {

@@ -331,7 +331,7 @@ void VideoEditorWorkbench::applyAppearance() {
   for (QScrollBar* bar : {inspectorScroll_->verticalScrollBar(), inspectorScroll_->horizontalScrollBar()}) {
     makeThinScrollBar(*bar, videoEditorInk(model_, 0.25), 6, 24);
   }
-  for (QWidget* popover : {projectsPopover_, sizing_}) {
+  for (QWidget* popover : {projectsPopover_, sizing_, rangeEditor_.data()}) {
     if (popover) applyPopoverPalette(popover);
   }
   preview_->titles()->setAccent(videoEditorAccent(model_));
@@ -344,31 +344,13 @@ void VideoEditorWorkbench::refreshProjectCount() {
   allProjects_->setTrailingText(QLocale().toString(count));
 }
 
-// Popovers are windows of their own and inherit nothing: the desktop's
-// palette, opaque on its surface.
 void VideoEditorWorkbench::applyPopoverPalette(QWidget* popover) const {
-  const auto& desktop = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
-  // The style paints the button's colour opaque: a tint of the ink is mixed
-  // into the surface here, not left to an alpha it would drop.
-  const auto mixed = [](const QColor& under, const QColor& over, double share) {
-    const auto channel = [share](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * share)); };
-    return QColor(channel(under.red(), over.red()), channel(under.green(), over.green()),
-                  channel(under.blue(), over.blue()));
-  };
-  QPalette palette = popover->palette();
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-    palette.setColor(role, withAlpha(desktop.ink, 0.82));
-    // Disabled controls dim as the desktop's hover buttons do.
-    palette.setColor(QPalette::Disabled, role, mixed(desktop.surface, desktop.ink, 0.82 * HoverButton::disabledOpacity));
+  applyVideoEditorPopoverPalette(*popover, model_);
+  // The note's secondary ink is read from the popover's palette, so it
+  // follows it.
+  if (auto* note = popover->findChild<QLabel*>(QStringLiteral("previewSizeNote"))) {
+    stylePanelText(note, 10, QFont::Normal, panelInk(popover->palette().color(QPalette::WindowText), 0.55));
   }
-  palette.setColor(QPalette::Window, desktop.surface);
-  palette.setColor(QPalette::Base, desktop.surface);
-  palette.setColor(QPalette::Button, mixed(desktop.surface, desktop.ink, 0.1));
-  palette.setColor(QPalette::Disabled, QPalette::Button,
-                   mixed(desktop.surface, desktop.ink, 0.1 * HoverButton::disabledOpacity));
-  palette.setColor(QPalette::Highlight, videoEditorAccent(model_));
-  popover->setPalette(palette);
-  popover->setAutoFillBackground(true);
 }
 
 // At `origin`, moved inside the available area of `anchor`'s screen.
@@ -391,12 +373,10 @@ void VideoEditorWorkbench::showAllProjects() {
   }
   // Beside the button, on its trailing side, or before it where the screen ends.
   const QRect button(allProjects_->mapToGlobal(QPoint(0, 0)), allProjects_->size());
-  QPoint origin(button.right() + 7, button.center().y() - projectsPopover_->height() / 2);
-  if (const QScreen* screen = allProjects_->screen();
-      screen && origin.x() + projectsPopover_->width() > screen->availableGeometry().right() + 1) {
-    origin.setX(button.left() - 6 - projectsPopover_->width());
-  }
-  presentPopover(projectsPopover_, origin, allProjects_);
+  const QScreen* screen = allProjects_->screen();
+  presentPopover(projectsPopover_,
+                 trailingPopoverOrigin(button, projectsPopover_->size(), screen ? screen->availableGeometry() : QRect(), 6),
+                 allProjects_);
 }
 
 VideoEditorWorkbench::~VideoEditorWorkbench() = default;
@@ -446,7 +426,6 @@ void VideoEditorWorkbench::showPreviewSizing() {
     auto* note = new QLabel(tr("Adjust preview size without changing the crop or export"), sizing_);
     note->setObjectName(QStringLiteral("previewSizeNote"));
     note->setWordWrap(true);
-    styleCaptionText(note);
     column->addWidget(note);
     auto show = [this, percent, slider] {
       const int shown = static_cast<int>(std::trunc(previewSizeFraction() * 100));

@@ -1,6 +1,7 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
 
 #include <QGraphicsOpacityEffect>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -164,6 +165,7 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   setRelativeTextSize(*export_, 1.0);
   styleExport();
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorWorkbenchHeader::styleExport);
+  connect(&model_, &AppModel::appFontSizeChanged, this, &VideoEditorWorkbenchHeader::styleExport);
   exportMenu_ = new QMenu(export_);
   connect(exportMenu_, &QMenu::aboutToShow, this, &VideoEditorWorkbenchHeader::refreshExportMenu);
   connect(export_, &QToolButton::clicked, this, [this] {
@@ -272,10 +274,13 @@ void VideoEditorWorkbenchHeader::styleExport() {
   const double ink = 0.82;
   // The symbol dims with the label: the style's own disabled form keeps its contrast.
   const QString symbol = QStringLiteral("square.and.arrow.up");
+  // At the size of its label, which follows the text size.
+  const int side = static_cast<int>(std::lround(14 * scale(model_.appFontSize())));
   QIcon icon;
-  icon.addPixmap(symbolIcon(symbol, videoEditorInk(model_, ink), 14).pixmap(14, 14), QIcon::Normal);
-  icon.addPixmap(symbolIcon(symbol, videoEditorInk(model_, ink * HoverButton::disabledOpacity), 14).pixmap(14, 14),
+  icon.addPixmap(symbolIcon(symbol, videoEditorInk(model_, ink), side).pixmap(side, side), QIcon::Normal);
+  icon.addPixmap(symbolIcon(symbol, videoEditorInk(model_, ink * HoverButton::disabledOpacity), side).pixmap(side, side),
                  QIcon::Disabled);
+  export_->setIconSize(QSize(side, side));
   export_->setIcon(icon);
   export_->setStyleSheet(
       QStringLiteral("QToolButton { border: none; border-radius: 6px; background: transparent; padding: 3px 8px;"
@@ -289,7 +294,11 @@ void VideoEditorWorkbenchHeader::styleExport() {
 void VideoEditorWorkbenchHeader::fitTexts() {
   const double factor = scale(model_.appFontSize());
   title_->setFont(withTracking(fixedFont(10 * factor, QFont::Bold), 1.2));
-  for (auto* mode : {video_, audio_}) mode->setFont(fixedFont(10 * factor, QFont::DemiBold));
+  for (auto* mode : {video_, audio_}) {
+    mode->setFont(fixedFont(10 * factor, QFont::DemiBold));
+    // The mode's symbol grows with its title.
+    mode->setSymbolSize(static_cast<int>(std::lround(14 * factor)));
+  }
   percent_->setFont(fixedFont(8 * factor, QFont::DemiBold));
   cancelMark_->setPixmap(QPixmap());
   drawTitleSymbol();

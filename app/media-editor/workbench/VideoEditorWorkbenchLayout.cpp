@@ -1,6 +1,8 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 
 #include <QCoreApplication>
+#include <QPalette>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +10,7 @@
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/model/AppModel.h"
+#include "app/kit/hover/ControlHover.h"
 
 namespace Orvanta {
 
@@ -21,6 +24,41 @@ QColor videoEditorAccent(const AppModel& model) {
   const auto& theme = model.tessarineThemeColor();
   return QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
                           static_cast<float>(theme.blue), 1.0F);
+}
+
+void applyVideoEditorPopoverPalette(QWidget& popover, const AppModel& model) {
+  const auto& desktop = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+  // The style paints the button's colour opaque: a tint of the ink is mixed
+  // into the surface here, not left to an alpha it would drop.
+  const auto mixed = [](const QColor& under, const QColor& over, double share) {
+    const auto channel = [share](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * share)); };
+    return QColor(channel(under.red(), over.red()), channel(under.green(), over.green()),
+                  channel(under.blue(), over.blue()));
+  };
+  QPalette palette = popover.palette();
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    QColor ink = desktop.ink;
+    ink.setAlphaF(0.82F);
+    palette.setColor(role, ink);
+    // Disabled controls dim as the desktop's hover buttons do.
+    palette.setColor(QPalette::Disabled, role, mixed(desktop.surface, desktop.ink, 0.82 * HoverButton::disabledOpacity));
+  }
+  palette.setColor(QPalette::Window, desktop.surface);
+  palette.setColor(QPalette::Base, desktop.surface);
+  palette.setColor(QPalette::Button, mixed(desktop.surface, desktop.ink, 0.1));
+  palette.setColor(QPalette::Disabled, QPalette::Button,
+                   mixed(desktop.surface, desktop.ink, 0.1 * HoverButton::disabledOpacity));
+  palette.setColor(QPalette::Highlight, videoEditorAccent(model));
+  popover.setPalette(palette);
+  popover.setAutoFillBackground(true);
+}
+
+QPoint trailingPopoverOrigin(QRect anchor, QSize size, QRect screen, int gap) {
+  QPoint origin(anchor.right() + 1 + gap, anchor.center().y() - size.height() / 2);
+  if (!screen.isEmpty() && origin.x() + size.width() > screen.right() + 1) {
+    origin.setX(anchor.left() - gap - size.width());
+  }
+  return origin;
 }
 
 VideoEditorWorkbenchRegions workbenchRegions(bool isFullDesktop) {

@@ -2,8 +2,11 @@
 // The workbench's measures: its regions in Rado Redozuz and in the expanded
 // panel, the preview's fitted size, the stored preview size fraction, and
 // the export menu's titles, its two colours, and text kept to a number of
-// lines. Pure values; main thread or any.
+// lines, and the popovers' palette and place. Pure values, but for the
+// palette (main thread).
 #include <QColor>
+#include <QPoint>
+#include <QRect>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -13,6 +16,7 @@
 #include "app/interfaces/media-editor/VideoEditorControlling.h"
 
 class QFont;
+class QWidget;
 
 namespace Orvanta {
 
@@ -22,6 +26,14 @@ class AppModel;
 // the application's theme colour.
 QColor videoEditorInk(const AppModel& model, double opacity);
 QColor videoEditorAccent(const AppModel& model);
+
+// A popover is a window of its own and inherits nothing: it takes the
+// desktop palette of the current appearance, opaque on its surface.
+void applyVideoEditorPopoverPalette(QWidget& popover, const AppModel& model);
+// A popover of `size` beside `anchor` (global), on its trailing side `gap`
+// away, or before it where the area of the screen (`screen`) ends there;
+// vertically centred on the anchor.
+QPoint trailingPopoverOrigin(QRect anchor, QSize size, QRect screen, int gap);
 
 inline const QString previewSizeFractionKey = QStringLiteral("videoEditorPreviewSizeFraction");
 

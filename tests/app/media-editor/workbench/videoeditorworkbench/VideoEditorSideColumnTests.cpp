@@ -25,6 +25,7 @@
 #include "app/kit/hover/ControlHover.h"
 #include "app/model/AppModel.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "tests/app/support/PointerHover.h"
 #include "tests/app/support/QtPrinters.h"
 
 namespace {
@@ -125,8 +126,8 @@ class InspectorTest : public OrvantaTest::ClipEditFixture {
     return {};
   }
   QString text(const char* name) const { return column->findChild<QLabel*>(QString::fromLatin1(name))->text(); }
-  static void choose(QToolButton* menu, const QString& title) {
-    for (QAction* action : menu->menu()->actions()) {
+  static void choose(QWidget* menu, const QString& title) {
+    for (QAction* action : menu->findChild<QMenu*>()->actions()) {
       if (action->text() == title) return action->trigger();
     }
     ADD_FAILURE() << "no item " << title.toStdString();
@@ -269,6 +270,47 @@ TEST_F(InspectorTest, TheFiveBandsDrawALineThroughTheirAnchorsAndTheGraphPaintsO
   graph->resetButton()->click();
   EXPECT_DOUBLE_EQ(clip(*editor, 4).equalizer.gains[0], 0);
   EXPECT_EQ(editor->undoDepth(), depth + 4);
+  column->toggleDetailedEqualizer();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return column->equalizerGraph() == nullptr; }, 2000));
+}
+
+// The 31-band popover lies on the desktop's surface of the appearance,
+// also after a switch while it is open, beside its button rather than over it.
+TEST_F(InspectorTest, TheDetailedEqualizerLiesOnTheSurfaceOfTheAppearance) {
+  appModel->setUsesDarkDesktopAppearance(true);
+  make();
+  editor->setAudioMode(true);
+  editor->selectClip(id(*editor, 4));
+  // Where the screen leaves room after the button, the popover opens there;
+  // near the screen's end, before the button.
+  column->resize(200, 600);
+  const QRect screen = column->screen()->availableGeometry();
+  QWidget* popup = nullptr;
+  for (const bool trailing : {false, true}) {
+    SCOPED_TRACE(trailing ? "room after the button" : "at the screen's end");
+    column->move(trailing ? screen.left() : screen.right() + 1 - column->width(), screen.top());
+    column->equalizerDetailButton()->click();
+    ASSERT_TRUE(column->equalizerGraph());
+    popup = column->equalizerGraph()->window();
+    const QRect button(column->equalizerDetailButton()->mapToGlobal(QPoint(0, 0)), column->equalizerDetailButton()->size());
+    if (trailing) {
+      EXPECT_GT(popup->x(), button.right());
+    } else {
+      EXPECT_LT(popup->x() + popup->width(), button.left());
+    }
+    if (!trailing) {
+      column->toggleDetailedEqualizer();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return column->equalizerGraph() == nullptr; }, 2000));
+    }
+  }
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    appModel->setUsesDarkDesktopAppearance(dark);
+    const QImage drawn = popup->grab().toImage();
+    EXPECT_EQ(QColor(drawn.pixel(3, drawn.height() - 4)).rgb(), DesktopDashboardPalette::forDarkAppearance(dark).surface.rgb());
+    // Its texts in the appearance's ink, readable on that surface.
+    EXPECT_EQ(popup->palette().color(QPalette::WindowText).rgb(), DesktopDashboardPalette::forDarkAppearance(dark).ink.rgb());
+  }
   column->toggleDetailedEqualizer();
   EXPECT_TRUE(QTest::qWaitFor([&] { return column->equalizerGraph() == nullptr; }, 2000));
 }
@@ -435,7 +477,7 @@ TEST_F(InspectorTest, FadeMenusKeepBothFadesInsideTheClipAndReachTheUnlockedSele
   editor->setAudioMode(true);
   editor->selectClip(id(*editor, 4));
   QStringList items;
-  for (QAction* action : column->fadeInMenu()->menu()->actions()) items << action->text();
+  for (QAction* action : column->fadeInMenu()->findChild<QMenu*>()->actions()) items << action->text();
   EXPECT_EQ(items, QStringList({"0 s", "0.25 s", "0.5 s", "1 s", "2 s"}));
   choose(column->fadeInMenu(), "2 s");
   EXPECT_DOUBLE_EQ(clip(*editor, 4).fadeIn, 1.5);
@@ -454,6 +496,37 @@ TEST_F(InspectorTest, FadeMenusKeepBothFadesInsideTheClipAndReachTheUnlockedSele
   EXPECT_DOUBLE_EQ(clip(*editor, 0).fadeIn, 0.5);
   EXPECT_DOUBLE_EQ(clip(*editor, 4).fadeIn, 0.5);
   EXPECT_DOUBLE_EQ(clip(*editor, 3).fadeIn, 0);
+}
+
+// The fade menus are borderless: at rest only their title and chevron are
+// drawn, in the column's ink; under the pointer the label lights up.
+TEST_F(InspectorTest, TheFadeMenusAreBorderlessHoverMenus) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    appModel->setUsesDarkDesktopAppearance(dark);
+    make();
+    editor->setAudioMode(true);
+    editor->selectClip(id(*editor, 4));
+    HoverButton* fade = column->fadeInMenu();
+    ASSERT_TRUE(fade->isVisibleTo(column.get()));
+    EXPECT_EQ(fade->trailingSymbol(), QStringLiteral("chevron.down"));
+    EXPECT_EQ(fade->titleColor().lightnessF() > 0.5, dark) << "the title in the appearance's ink";
+    QImage drawn(fade->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    fade->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    // No face or frame: the corners and the edges' middles stay clear.
+    for (const QPoint at : {QPoint(0, 0), QPoint(drawn.width() - 1, drawn.height() - 1), QPoint(drawn.width() / 2, 0),
+                            QPoint(0, drawn.height() / 2)}) {
+      EXPECT_EQ(qAlpha(drawn.pixel(at)), 0) << at.x() << "," << at.y();
+    }
+    const QColor rest = fade->titleColor();
+    OrvantaTest::pointerEnters(*fade);
+    EXPECT_TRUE(fade->isHovered());
+    EXPECT_NE(fade->titleColor(), rest);
+    OrvantaTest::pointerLeaves(*fade);
+    column.reset();
+    editor.reset();
+  }
 }
 
 TEST_F(InspectorTest, TheLevelSliderSetsTheVolumeAsOneStepPerDragAndIsOffOnALockedTrack) {
@@ -513,6 +586,24 @@ class InspectorTitleTest : public InspectorTest {
   QUuid title(std::size_t index) const { return editor->textClips().at(index).id; }
   const VideoEditorTextClip& titleAt(std::size_t index) const { return editor->textClips().at(index); }
 };
+
+// The header's symbols grow with "Text" and "Linked" beside them.
+TEST_F(InspectorTitleTest, TheHeadersSymbolsFollowTheTextSize) {
+  appModel->setAppFontSize(AppFontSize::standard);
+  editor->selectTextClip(title(1));
+  const char* symbols[] = {"inspectorTextSymbol", "inspectorTextLinkedSymbol"};
+  const auto side = [&](const char* name) {
+    return column->findChild<QLabel*>(QString::fromLatin1(name))->pixmap().deviceIndependentSize().width();
+  };
+  std::vector<double> standard;
+  for (const char* name : symbols) standard.push_back(side(name));
+  appModel->setAppFontSize(AppFontSize::extraLarge);
+  for (std::size_t i = 0; i < std::size(symbols); ++i) {
+    SCOPED_TRACE(symbols[i]);
+    ASSERT_GT(standard[i], 0);
+    EXPECT_NEAR(side(symbols[i]) / standard[i], 1.36, 0.05);
+  }
+}
 
 TEST_F(InspectorTitleTest, TheTextFieldWritesEachEditAndKeepsFiveHundredCharacters) {
   editor->selectTextClip(title(0));

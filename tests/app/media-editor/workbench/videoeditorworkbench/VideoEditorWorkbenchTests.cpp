@@ -66,6 +66,7 @@
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "tests/app/support/MediaFixtures.h"
 #include "tests/app/support/PointerHover.h"
@@ -124,6 +125,26 @@ TEST(VideoEditorWorkbenchLayout, ExportSizesFollowTheCropShape) {
   EXPECT_EQ(wholePercent(0.999), 99);
   EXPECT_EQ(wholePercent(1.0), 100);
   EXPECT_EQ(wholePercent(0.4567), 45);
+}
+
+// A popover beside its button opens on the trailing side, and before the
+// button only where the screen ends first.
+TEST(VideoEditorWorkbenchLayout, PopoversOpenOnTheTrailingSideWhereTheScreenHasRoom) {
+  const QRect screen(0, 0, 1000, 800);
+  const struct {
+    QRect anchor;
+    QSize size;
+    QRect screen;
+    QPoint expected;
+  } cases[] = {
+      {{100, 400, 20, 20}, {300, 200}, screen, {126, 309}},   // room after the button
+      {{674, 400, 20, 20}, {300, 200}, screen, {700, 309}},   // ends exactly at the screen's edge
+      {{675, 400, 20, 20}, {300, 200}, screen, {369, 309}},   // a pixel too far: before it
+      {{675, 400, 20, 20}, {300, 200}, QRect(), {701, 309}},  // no screen known
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trailingPopoverOrigin(c.anchor, c.size, c.screen, 6), c.expected) << c.anchor.x();
+  }
 }
 
 class WorkbenchTest : public OrvantaTest::ClipEditFixture {
@@ -259,6 +280,49 @@ TEST_F(WorkbenchTest, TheStatusRowOffersWhatTheEditorCanDoNow) {
   EXPECT_TRUE(row->retrySave()->isHidden());
 }
 
+// The triangle of Locate Missing Media is drawn in the row's ink of the
+// appearance shown, also after a switch with offline clips listed.
+TEST_F(WorkbenchTest, TheMissingMediaTriangleTakesTheInkOfASwitchedAppearance) {
+  auto& bench = make();
+  auto* missing = bench.statusRow()->missingMedia();
+  ASSERT_FALSE(missing->isHidden());
+  const auto inkIsLight = [&] {
+    const QImage drawn = missing->icon().pixmap(12, 12).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor strongest(Qt::transparent);
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) {
+        if (drawn.pixelColor(x, y).alpha() > strongest.alpha()) strongest = drawn.pixelColor(x, y);
+      }
+    }
+    EXPECT_GT(strongest.alpha(), 0) << "a triangle is drawn";
+    return strongest.lightnessF() > 0.5;
+  };
+  for (const bool dark : {!app().usesDarkDesktopAppearance(), app().usesDarkDesktopAppearance()}) {
+    app().setUsesDarkDesktopAppearance(dark);
+    EXPECT_EQ(inkIsLight(), dark) << (dark ? "dark" : "light");
+  }
+}
+
+// A long status stays on one line: cut with an ellipsis where the row has
+// no room, whole where it has, and it never widens the row.
+TEST_F(WorkbenchTest, ALongPreparationStatusIsCutOnlyWhereTheRowEnds) {
+  auto& bench = make();
+  auto* row = bench.statusRow();
+  auto* status = dynamic_cast<ElidedLineLabel*>(row->statusText());
+  ASSERT_NE(status, nullptr);
+  status->setText(QStringLiteral("Importing a.mov\u2026"));
+  status->show();
+  const int least = row->minimumSizeHint().width();
+  row->layout()->activate();
+  EXPECT_EQ(status->shownText(), status->text()) << "a short status is whole";
+  status->setText(QStringLiteral("Importing %1.mov\u2026").arg(QString(300, u'n')));
+  EXPECT_EQ(row->minimumSizeHint().width(), least);
+  row->layout()->activate();
+  EXPECT_LE(status->geometry().right(), row->width());
+  EXPECT_TRUE(status->shownText().endsWith(QChar(0x2026)));
+  EXPECT_LT(status->shownText().size(), status->text().size());
+}
+
 // After a load that read nothing, Open Backup shows while the backup reads,
 // and its click opens the backup's projects.
 TEST_F(WorkbenchTest, TheStatusRowOffersTheBackupOfAnUnreadableArchive) {
@@ -335,6 +399,28 @@ TEST_F(WorkbenchTest, TheSizePopoverShowsTheClampedShareAndFitsAgain) {
   sizing->findChild<QPushButton*>(QStringLiteral("previewSizeFit"))->click();
   EXPECT_DOUBLE_EQ(app().defaults().doubleValue(previewSizeFractionKey), 1.0);
   EXPECT_EQ(slider->value(), 100);
+}
+
+// Open popovers follow a switch of appearance: the size popover's note in the
+// secondary ink of its own surface, the range form on the new surface.
+TEST_F(WorkbenchTest, OpenPopoversFollowASwitchOfAppearance) {
+  app().setUsesDarkDesktopAppearance(true);
+  auto& bench = make();
+  bench.showPreviewSizing();
+  auto* note = bench.previewSizing()->findChild<QLabel*>(QStringLiteral("previewSizeNote"));
+  ASSERT_NE(note, nullptr);
+  bench.showRangeEditor();
+  ASSERT_TRUE(bench.rangeEditor());
+  for (const bool dark : {true, false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    app().setUsesDarkDesktopAppearance(dark);
+    // The range form, open beside it, takes the new surface too.
+    EXPECT_EQ(bench.rangeEditor()->palette().color(QPalette::Window).rgb(),
+              DesktopDashboardPalette::forDarkAppearance(dark).surface.rgb());
+    const QColor shown = note->palette().color(QPalette::WindowText);
+    EXPECT_EQ(shown.rgb(), DesktopDashboardPalette::forDarkAppearance(dark).ink.rgb());
+    EXPECT_NEAR(shown.alphaF(), 0.55, 0.01);
+  }
 }
 
 // Popovers are windows of their own: kept inside the screen at its edge,
@@ -729,6 +815,31 @@ TEST_F(ProjectsViewTest, RowsWriteTheDateAbbreviatedAndMarkTheOpenProject) {
   EXPECT_LT(drawn.pixelColor(150, 2).lightness(), 250) << "the fill reaches the top edge away from the corners";
 }
 
+// A long name ends in "…" before the trash button; the details are five
+// texts 7 points apart.
+TEST_F(ProjectsViewTest, ALongNameIsCutWithAnEllipsisAndTheDetailsStand7PointsApart) {
+  auto editor = start();
+  editor->setProjectName(QStringLiteral("A very long project name that goes on and on past the row's end"));
+  VideoEditorProjectsView view(*editor, {}, {});
+  view.resize(440, 360);
+  view.show();
+  auto* row = view.findChild<QWidget*>(QStringLiteral("videoEditorProjectRow"));
+  ASSERT_NE(row, nullptr);
+  auto* name = row->findChild<ElidedLineLabel*>(QStringLiteral("projectName"));
+  ASSERT_NE(name, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return name->width() > 0 && row->width() > 0; }, 5000));
+  EXPECT_EQ(name->text(), editor->projectName());
+  EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+  auto* trash = row->findChild<HoverButton*>(QStringLiteral("projectTrash"));
+  EXPECT_LE(name->mapTo(row, QPoint(name->width(), 0)).x(), trash->x());
+  auto details = row->findChildren<QLabel*>(QStringLiteral("projectDetails"));
+  ASSERT_EQ(details.size(), 5);
+  std::ranges::sort(details, {}, [](QLabel* label) { return label->x(); });
+  EXPECT_EQ(details[1]->text(), QStringLiteral("\u00b7"));
+  EXPECT_EQ(details[3]->text(), QStringLiteral("\u00b7"));
+  for (int i = 0; i + 1 < 5; ++i) EXPECT_EQ(details[i + 1]->x() - (details[i]->x() + details[i]->width()), 7) << i;
+}
+
 TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore) {
   auto editor = start();
   int dismissed = 0;
@@ -871,6 +982,26 @@ TEST_F(TimelineTest, TheLanesFollowTheTracksAndTheScaleTheAreasWidth) {
   EXPECT_FALSE(lane(v1).testAttribute(Qt::WA_TransparentForMouseEvents));
   // The preview keeps room above the timeline.
   EXPECT_GT(bench.preview()->height(), 0);
+}
+
+// The progress strip spans the seconds the lanes cover: zoomed out, a click
+// on it seeks to the time under the pointer, where the playhead then stands.
+TEST_F(TimelineTest, TheProgressStripSeeksToTheTimeUnderThePointerAtAnyZoom) {
+  auto& bench = make();
+  auto* area = bench.timelineArea();
+  auto* strip = area->findChild<VideoEditorProgressBar*>();
+  ASSERT_NE(strip, nullptr);
+  buildEmptyTimeline(*editor, 8);
+  editor->setTimelineZoom(0.5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(area->scale().secondsCovered - 2 * editor->timelineExtent()) < 1e-6; },
+                              5000));
+  EXPECT_DOUBLE_EQ(strip->duration(), area->scale().secondsCovered);
+  ASSERT_GT(strip->duration(), editor->duration() + 1) << "the lanes reach past the content here";
+  const int x = static_cast<int>(std::lround(3 * pps()));
+  QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(x, strip->height() / 2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(editor->currentTime() - 3) < 2 / pps(); }, 5000))
+      << editor->currentTime();
+  EXPECT_NEAR(editor->currentTime() * pps(), x, 2);
 }
 
 TEST_F(TimelineTest, ATrailingTrimOfADoubleSpeedClipCutsTwoSourceSecondsPerSecondInOneStep) {
@@ -1541,6 +1672,12 @@ TEST_F(WorkbenchTest, TheTextsFollowTheApplicationsTextSize) {
       {"timecode", points(bench.timelineToolbar()->readout())},
       {"clip labels", [&] { return area->lane(v1)->contents().fontScale; }},
       {"title labels", [&] { return area->textLane()->fontScale(); }},
+      // Symbols grow with the texts beside them.
+      {"mode symbols", [&] { return double(bench.header()->videoButton()->symbolSize()); }},
+      {"export symbol",
+       [&] { return double(bench.header()->findChild<QToolButton*>(QStringLiteral("videoEditorExport"))->iconSize().width()); }},
+      {"fade menus", points(bench.inspectorColumn()->fadeInMenu())},
+      {"fade chevrons", [&] { return double(bench.inspectorColumn()->fadeOutMenu()->symbolSize()); }},
   };
   std::vector<double> standard;
   for (const auto& text : texts) standard.push_back(text.size());
