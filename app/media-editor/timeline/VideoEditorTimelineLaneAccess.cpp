@@ -207,8 +207,8 @@ class LaneAccessible final : public QAccessibleWidget {
 
  private:
   // In the lane's order: a gap, then the block after it; the trailing box
-  // last. Made again only
-  // when the lane's contents change, so a walk over the children is linear.
+  // last. Made again only when the lane's contents change, so a walk over
+  // the children is linear.
   const std::vector<std::pair<QUuid, Element>>& children() const {
     if (childrenRevision_ == lane()->contentsRevision()) return children_;
     childrenRevision_ = lane()->contentsRevision();

@@ -194,7 +194,7 @@ void VideoEditorTimelineCursor::mousePressEvent(QMouseEvent* event) {
     return;
   }
   dragStart_ = editor_.currentTime();
-  pressX_ = parentWidget() ? parentWidget()->mapFromGlobal(event->globalPosition()).x() : event->globalPosition().x();
+  pressX_ = contentX(event->globalPosition());
   editor_.beginScrubbing();
   seekBy(event->globalPosition());
   autoscroll_.start();
@@ -215,11 +215,14 @@ void VideoEditorTimelineCursor::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
+double VideoEditorTimelineCursor::contentX(QPointF globalPoint) const {
+  return parentWidget() ? parentWidget()->mapFromGlobal(globalPoint).x() : globalPoint.x();
+}
+
 void VideoEditorTimelineCursor::seekBy(QPointF globalPoint) {
   // Travel over the content the cursor lies on, which it does not move: the
   // cursor following the seek never counts, the strip scrolling does.
-  const double x = parentWidget() ? parentWidget()->mapFromGlobal(globalPoint).x() : globalPoint.x();
-  editor_.seek(dragTime(editor_, *dragStart_, x - pressX_, pointsPerSecond_));
+  editor_.seek(dragTime(editor_, *dragStart_, contentX(globalPoint) - pressX_, pointsPerSecond_));
 }
 
 void VideoEditorTimelineCursor::autoscroll() {

@@ -66,6 +66,8 @@ class VideoEditorTimelineCursor : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // A global point's x in the timeline's content, the cursor's parent.
+  double contentX(QPointF globalPoint) const;
   void seekBy(QPointF globalPoint);
   void autoscroll();
   void endDrag();
