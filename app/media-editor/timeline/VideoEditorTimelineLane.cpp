@@ -96,7 +96,6 @@ double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceD
   return leading ? s1 : sourceDuration - s1;
 }
 
-// Bottom-trailing in the block, the level text after it.
 QFont shrunkToFit(QFont font, const QString& text, double width, double smallest) {
   const double natural = QFontMetricsF(font).horizontalAdvance(text);
   if (!(natural > width)) return font;
@@ -110,12 +109,16 @@ QFont shrunkToFit(QFont font, const QString& text, double width, double smallest
   return font;
 }
 
-QRectF muteRect(const QRectF& block, double handle, double levelWidth) {
-  // The button's 18-point frame, 1 apart, then the level ending 7 before the
-  // trailing handle, 8 above the block's bottom. The frame is what it takes
-  // clicks on.
+VideoEditorLevelControl levelControl(const QRectF& block, double handle, double levelWidth) {
+  // The frame is what the button takes clicks on.
   constexpr double side = 18;
-  return {block.right() - handle - 7 - std::max(levelWidth, 0.0) - 1 - side, block.bottom() - 8 - side, side, side};
+  constexpr double padding = 7;
+  constexpr double spacing = 1;
+  const double content = block.width() - 2 * handle;
+  const double level = std::max(levelWidth, 0.0);
+  const bool fits = side + spacing + level + padding <= content;
+  const double right = block.right() - handle - padding - (fits ? level + spacing : 0);
+  return {QRectF(right - side, block.bottom() - 8 - side, side, side), fits};
 }
 
 VideoEditorBlockLabelRows blockLabelRows(const QRectF& content, double titleHeight, double infoHeight) {
@@ -254,7 +257,7 @@ std::optional<VideoEditorTimelineLane::Hit> VideoEditorTimelineLane::hitAt(QPoin
         part = Part::leadingHandle;
       } else if (point.x() >= block.right() - handle) {
         part = Part::trailingHandle;
-      } else if (levelMuteRect(it->id, block).contains(point)) {
+      } else if (clipLevelControl(it->id, block).button.contains(point)) {
         part = Part::mute;
       } else if (point.y() < block.top() + 40) {
         part = Part::title;
@@ -277,10 +280,10 @@ QFont VideoEditorTimelineLane::infoFont() const {
   return info;
 }
 
-QRectF VideoEditorTimelineLane::levelMuteRect(const QUuid& clipID, const QRectF& block) const {
+VideoEditorLevelControl VideoEditorTimelineLane::clipLevelControl(const QUuid& clipID, const QRectF& block) const {
   const VideoEditorClip* c = clip(clipID);
   const double level = c ? QFontMetricsF(infoFont()).horizontalAdvance(clipPercentLabel(c->volume)) : 0;
-  return muteRect(block, clipHandleWidth(block.width()), level);
+  return levelControl(block, clipHandleWidth(block.width()), level);
 }
 
 void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
@@ -334,9 +337,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
       painter.setFont(small);
       painter.setPen(timelineTint(ink, 0.32));
       painter.drawText(trailing.area, Qt::AlignCenter, tr("DROP FILES"));
-    } else if (trailing.gapLength > 0) {
-      const QRectF box(trailing.area.left(), trailing.area.top(), std::min(trailing.gapLength, trailing.area.width()),
-                       trailing.area.height());
+    } else if (const QRectF box = timelineGapRect(); !box.isEmpty()) {
       painter.setPen(dashed(timelineTint(ink, 0.15)));
       painter.setBrush(Qt::NoBrush);
       painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
@@ -485,13 +486,14 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   // The level and its mute button.
   const QString levelText = clipPercentLabel(c->volume);
   const double levelWidth = QFontMetricsF(info).horizontalAdvance(levelText);
-  const QRectF mute = muteRect(block, handle, levelWidth);
+  const auto level = levelControl(block, handle, levelWidth);
+  const QRectF& mute = level.button;
   // A hover button: the symbol turns to the hover colour under the pointer.
   const QColor muteInk = hoverForegroundColor(painter.pen().color(), true, hoveredMute_ == c->id, isEnabled(),
                                               ink.lightnessF() > 0.5F);
   drawSymbol(painter, levelSymbol(c->volume), mute.adjusted(5, 5, -5, -5), muteInk);
   // A cut-off percentage would read as another level: none when it does not fit.
-  if (mute.left() >= inner.left() && mute.right() + 1 + levelWidth <= inner.right()) {
+  if (level.showsLevel) {
     painter.drawText(QRectF(mute.right() + 1, mute.top(), levelWidth + 1, mute.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, levelText);
   }
@@ -651,6 +653,13 @@ VideoEditorTimelineLane::TrailingArea VideoEditorTimelineLane::trailingArea() co
   if (!(trailing > 0)) return {};
   const double gap = contents_.pointsPerSecond * std::max(contents_.contentDuration - contents_.layout->duration, 0.0);
   return {QRectF(content, blockTop, trailing, height), gap, false};
+}
+
+QRectF VideoEditorTimelineLane::timelineGapRect() const {
+  const auto trailing = trailingArea();
+  if (trailing.empty || !(trailing.gapLength > 0)) return {};
+  return {trailing.area.left(), trailing.area.top(), std::min(trailing.gapLength, trailing.area.width()),
+          trailing.area.height()};
 }
 
 double VideoEditorTimelineLane::dropTime(double x, double pointsPerSecond) {
@@ -886,7 +895,8 @@ void VideoEditorTimelineLane::contextMenuEvent(QContextMenuEvent* event) {
   }
   const auto hit = hitAt(event->pos());
   if (!hit || !callbacks_.onContextMenu) return;
-  if (!contents_.selectedClipIDs.contains(hit->clipID) && callbacks_.onSelect) callbacks_.onSelect(hit->clipID);
+  // The menu acts on its clip as it is: opening it selects nothing (its
+  // removal selects the clip itself).
   callbacks_.onContextMenu(hit->clipID, event->globalPos());
 }
 

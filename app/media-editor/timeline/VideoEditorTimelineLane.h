@@ -63,9 +63,16 @@ double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceD
 // `text` fits `width`; a text still too long is then cut by its drawer.
 QFont shrunkToFit(QFont font, const QString& text, double width, double smallest);
 
-// The mute button's place in a block whose grips are `handle` wide, before
-// a level text `levelWidth` wide.
-QRectF muteRect(const QRectF& block, double handle, double levelWidth);
+// The level control of a block whose grips are `handle` wide: the mute
+// button's 18-point frame, then 1 apart the level text `levelWidth` wide,
+// ending 7 before the content's end and 8 above the block's bottom. When the
+// two do not fit the content, the text is left out and the button stands
+// alone at that end.
+struct VideoEditorLevelControl {
+  QRectF button;
+  bool showsLevel = false;
+};
+VideoEditorLevelControl levelControl(const QRectF& block, double handle, double levelWidth);
 
 // A block's labels: the title row over the info row, 5 apart, the stack
 // centred in the block's content (between its grips), 7 in from its sides.
@@ -190,6 +197,8 @@ class VideoEditorTimelineLane : public QWidget {
     bool empty = false;
   };
   TrailingArea trailingArea() const;
+  // That dashed box, cut at the lane's end; empty when there is none.
+  QRectF timelineGapRect() const;
   // The drop marker's x while something is dragged over the lane.
   std::optional<double> dropMarkerX() const { return dropX_; }
   // A drop's time at lane x: no snapping, never negative.
@@ -257,8 +266,8 @@ class VideoEditorTimelineLane : public QWidget {
   void setLabelSize(QFont& font, double size) const;
   // The info row's and the level's font.
   QFont infoFont() const;
-  // The mute button before the clip's level text, both trailing in the block.
-  QRectF levelMuteRect(const QUuid& clipID, const QRectF& block) const;
+  // The clip's level control in its block, trailing in the content.
+  VideoEditorLevelControl clipLevelControl(const QUuid& clipID, const QRectF& block) const;
   // Dragged, trimmed or carried by a group move: drawn over the neighbours.
   bool isRaised(const QUuid& clipID) const;
   QSet<QUuid> pinnedClipIDs() const;

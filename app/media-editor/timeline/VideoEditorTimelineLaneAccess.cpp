@@ -1,7 +1,7 @@
 // The lane for assistive technology: one element per clip block, with its
 // trim handles as adjustable elements, its mute button and a selected
-// clip's keyframe diamonds inside it, and one per gap, before the block it
-// precedes.
+// clip's keyframe diamonds inside it, one per gap, before the block it
+// precedes, and last the dashed box where the lane ends before the timeline.
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
@@ -22,7 +22,8 @@ namespace {
 
 QString text(const char* english) { return QCoreApplication::translate("VideoEditorTimelineLane", english); }
 
-enum class Element { block, leading, trailing, mute, gap, keyframe };
+// `timelineGap` is the lane's trailing box: it belongs to no clip and takes no action.
+enum class Element { block, leading, trailing, mute, gap, keyframe, timelineGap };
 
 class BlockAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
@@ -31,6 +32,7 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
 
   bool isValid() const override {
     if (element_ == Element::keyframe) return diamond().has_value();
+    if (element_ == Element::timelineGap) return lane_ && !lane_->timelineGapRect().isEmpty();
     return lane_ && clip() && (element_ != Element::gap || lane_->gapSeconds(clipID_) > 0);
   }
   QObject* object() const override { return nullptr; }
@@ -43,6 +45,9 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
   }
   int indexOfChild(const QAccessibleInterface* child) const override;
   QString text(QAccessible::Text t) const override {
+    if (element_ == Element::timelineGap) {
+      return t == QAccessible::Name && isValid() ? Orvanta::text("Timeline gap") : QString();
+    }
     const VideoEditorClip* c = clip();
     if (!c) return {};
     if (element_ == Element::keyframe) {
@@ -85,6 +90,7 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
     if (element_ == Element::trailing) area.setLeft(area.right() - handle);
     if (element_ == Element::mute) area = lane_->muteButtonRect(clipID_);
     if (element_ == Element::gap) area = lane_->gapRect(clipID_);
+    if (element_ == Element::timelineGap) area = lane_->timelineGapRect();
     if (element_ == Element::keyframe) {
       const auto shown = diamond();
       area = shown ? QRectF(area.topLeft() + shown->centre - QPointF(7, 7), QSizeF(14, 14)) : QRectF();
@@ -92,6 +98,7 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
     return QRect(lane_->mapToGlobal(area.topLeft().toPoint()), area.size().toSize());
   }
   QAccessible::Role role() const override {
+    if (element_ == Element::timelineGap) return QAccessible::StaticText;
     return element_ == Element::leading || element_ == Element::trailing ? QAccessible::Slider : QAccessible::Button;
   }
   QAccessible::State state() const override {
@@ -107,16 +114,18 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
     return state;
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    const bool acts = type == QAccessible::ActionInterface && element_ != Element::timelineGap;
+    return acts ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
   }
 
   QStringList actionNames() const override {
+    if (element_ == Element::timelineGap) return {};
     if (element_ == Element::mute || element_ == Element::gap || element_ == Element::keyframe) return {pressAction()};
     if (element_ != Element::block) return {increaseAction(), decreaseAction()};
     return {pressAction(), Orvanta::text("Move Earlier"), Orvanta::text("Move Later"), Orvanta::text("Delete Clip")};
   }
   void doAction(const QString& name) override {
-    if (!lane_) return;
+    if (!lane_ || element_ == Element::timelineGap) return;
     if (element_ == Element::mute) {
       if (name == pressAction()) lane_->toggleMute(clipID_);
       return;
@@ -197,8 +206,9 @@ class LaneAccessible final : public QAccessibleWidget {
   VideoEditorTimelineLane* lane() const { return static_cast<VideoEditorTimelineLane*>(widget()); }
 
  private:
-  // In the lane's order: a gap, then the block after it. Made again only
-  // when the lane's contents change, so a walk over the children is linear.
+  // In the lane's order: a gap, then the block after it; the trailing box
+  // last. Made again only when the lane's contents change, so a walk over
+  // the children is linear.
   const std::vector<std::pair<QUuid, Element>>& children() const {
     if (childrenRevision_ == lane()->contentsRevision()) return children_;
     childrenRevision_ = lane()->contentsRevision();
@@ -208,6 +218,7 @@ class LaneAccessible final : public QAccessibleWidget {
       if (lane()->gapSeconds(c.id) > 0) children_.emplace_back(c.id, Element::gap);
       children_.emplace_back(c.id, Element::block);
     }
+    if (!lane()->timelineGapRect().isEmpty()) children_.emplace_back(QUuid(), Element::timelineGap);
     for (std::size_t i = 0; i < children_.size(); ++i) {
       places_.insert(std::make_pair(children_[i].first, static_cast<int>(children_[i].second)), static_cast<int>(i));
     }
@@ -226,8 +237,8 @@ LaneAccessible* laneAccessible(VideoEditorTimelineLane* lane) {
 QAccessibleInterface* BlockAccessible::parent() const {
   if (!lane_) return nullptr;
   auto* owner = laneAccessible(lane_);
-  return element_ == Element::block || element_ == Element::gap ? static_cast<QAccessibleInterface*>(owner)
-                                                                 : owner->element(clipID_, Element::block);
+  const bool ofTheLane = element_ == Element::block || element_ == Element::gap || element_ == Element::timelineGap;
+  return ofTheLane ? static_cast<QAccessibleInterface*>(owner) : owner->element(clipID_, Element::block);
 }
 
 QAccessibleInterface* BlockAccessible::child(int index) const {
@@ -307,7 +318,7 @@ std::vector<VideoEditorTimelineDiamond> VideoEditorTimelineLane::keyframeDiamond
 
 QRectF VideoEditorTimelineLane::muteButtonRect(const QUuid& clipID) const {
   const QRectF block = blockRect(clipID);
-  return block.isEmpty() ? QRectF() : levelMuteRect(clipID, block);
+  return block.isEmpty() ? QRectF() : clipLevelControl(clipID, block).button;
 }
 
 void VideoEditorTimelineLane::removeClip(const QUuid& clipID) {

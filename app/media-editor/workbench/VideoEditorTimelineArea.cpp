@@ -138,10 +138,13 @@ class RulerMarks : public QWidget {
 
 }  // namespace
 
-VideoEditorTimelineCursor::VideoEditorTimelineCursor(VideoEditorModel& editor, QWidget* parent)
-    : QWidget(parent), editor_(editor) {
+VideoEditorTimelineCursor::VideoEditorTimelineCursor(VideoEditorModel& editor, VideoEditorTimelineViewport* viewport,
+                                                     QWidget* parent)
+    : QWidget(parent), editor_(editor), viewport_(viewport) {
   setObjectName(QStringLiteral("videoEditorPlayhead"));
   setToolTip(QCoreApplication::translate("VideoEditor", "Drag to seek"));
+  autoscroll_.setInterval(33);
+  connect(&autoscroll_, &QTimer::timeout, this, &VideoEditorTimelineCursor::autoscroll);
   connect(&editor_, &VideoEditorModel::toolChanged, this, [this] { place(pointsPerSecond_, height()); });
 }
 
@@ -191,18 +194,19 @@ void VideoEditorTimelineCursor::mousePressEvent(QMouseEvent* event) {
     return;
   }
   dragStart_ = editor_.currentTime();
-  pressX_ = event->globalPosition().x();
+  pressX_ = contentX(event->globalPosition());
   editor_.beginScrubbing();
-  seekBy(pressX_);
+  seekBy(event->globalPosition());
+  autoscroll_.start();
 }
 
 void VideoEditorTimelineCursor::mouseMoveEvent(QMouseEvent* event) {
-  if (dragStart_) seekBy(event->globalPosition().x());
+  if (dragStart_) seekBy(event->globalPosition());
 }
 
 void VideoEditorTimelineCursor::mouseReleaseEvent(QMouseEvent* event) {
   if (!dragStart_) return;
-  seekBy(event->globalPosition().x());
+  seekBy(event->globalPosition());
   endDrag();
 }
 
@@ -211,13 +215,35 @@ void VideoEditorTimelineCursor::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
-void VideoEditorTimelineCursor::seekBy(double globalX) {
-  // Travel in screen points, so the cursor moving under the pointer (or the
-  // strip scrolling) never counts twice.
-  editor_.seek(dragTime(editor_, *dragStart_, globalX - pressX_, pointsPerSecond_));
+double VideoEditorTimelineCursor::contentX(QPointF globalPoint) const {
+  return parentWidget() ? parentWidget()->mapFromGlobal(globalPoint).x() : globalPoint.x();
+}
+
+void VideoEditorTimelineCursor::seekBy(QPointF globalPoint) {
+  // Travel over the content the cursor lies on, which it does not move: the
+  // cursor following the seek never counts, the strip scrolling does.
+  editor_.seek(dragTime(editor_, *dragStart_, contentX(globalPoint) - pressX_, pointsPerSecond_));
+}
+
+void VideoEditorTimelineCursor::autoscroll() {
+  // The button let go outside any window leaves no release here.
+  if (!dragStart_ || !(QGuiApplication::mouseButtons() & Qt::LeftButton) || !viewport_ || !viewport_->scrollArea()) {
+    autoscroll_.stop();
+    return;
+  }
+  QWidget* shown = viewport_->scrollArea()->viewport();
+  const QPoint pointer = QCursor::pos();
+  const double step = timelineAutoscrollStep(shown->mapFromGlobal(pointer).x(), shown->width());
+  if (step == 0) return;
+  const QScrollBar* bar = viewport_->scrollArea()->horizontalScrollBar();
+  const int before = bar->value();
+  viewport_->scrollToX(before + step);
+  // The pointer stands still while the strip slides under it.
+  if (bar->value() != before) seekBy(pointer);
 }
 
 void VideoEditorTimelineCursor::endDrag() {
+  autoscroll_.stop();
   dragStart_.reset();
   editor_.endScrubbing();
 }
@@ -333,7 +359,7 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   captionsMark_->setObjectName(QStringLiteral("videoEditorCaptionsMark"));
   captionsMark_->setAlignment(Qt::AlignCenter);
   captionsMark_->setAccessibleName(tr("Captions"));
-  playhead_ = new VideoEditorTimelineCursor(editor_, content_);
+  playhead_ = new VideoEditorTimelineCursor(editor_, viewport_, content_);
 
   for (auto signal : {&VideoEditorModel::tracksChanged, &VideoEditorModel::isAudioModeChanged,
                       &VideoEditorModel::captionsChanged, &VideoEditorModel::clipsChanged}) {

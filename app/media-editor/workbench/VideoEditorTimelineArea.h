@@ -11,6 +11,7 @@
 // when the shown tracks change; every other change updates them in place.
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
@@ -40,12 +41,15 @@ class VideoEditorTrackHeader;
 
 // The playhead over the lanes: a red line with a round handle, 12 points
 // wide around the playhead's x. In the select tool a drag seeks from the
-// time the drag began by the pointer's travel, through the editor's
-// snapping and frame rounding, as one scrub; in the split tool clicks pass
-// to the lanes. Nothing is drawn while the timeline has no length.
+// time the drag began by the pointer's travel over the timeline's content,
+// through the editor's snapping and frame rounding, as one scrub; held near
+// either end of the visible strip it scrolls the timeline. In the split
+// tool clicks pass to the lanes. Nothing is drawn while the timeline has no
+// length.
 class VideoEditorTimelineCursor : public QWidget {
  public:
-  VideoEditorTimelineCursor(VideoEditorModel& editor, QWidget* parent = nullptr);
+  VideoEditorTimelineCursor(VideoEditorModel& editor, VideoEditorTimelineViewport* viewport,
+                            QWidget* parent = nullptr);
   ~VideoEditorTimelineCursor() override;
   // Places it for the zoom and the lanes' height.
   void place(double pointsPerSecond, int height);
@@ -62,13 +66,20 @@ class VideoEditorTimelineCursor : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  void seekBy(double globalX);
+  // A global point's x in the timeline's content, the cursor's parent.
+  double contentX(QPointF globalPoint) const;
+  void seekBy(QPointF globalPoint);
+  void autoscroll();
   void endDrag();
 
   VideoEditorModel& editor_;
+  QPointer<VideoEditorTimelineViewport> viewport_;
   double pointsPerSecond_ = 1;
   std::optional<double> dragStart_;
+  // The press's x in the timeline's content, so the strip scrolling under a
+  // still pointer counts as travel.
   double pressX_ = 0;
+  QTimer autoscroll_;
 };
 
 class VideoEditorTimelineArea : public QWidget {

@@ -639,6 +639,107 @@ TEST_F(LaneTest, TheTrailingAreaMarksWhereTheLaneEndsBeforeTheTimeline) {
   EXPECT_TRUE(lane->trailingArea().area.isEmpty());
 }
 
+// The dashed box where the lane ends before the timeline is read last, as
+// "Timeline gap" over the box it draws (cut at the lane's end), and offers
+// nothing to press; there is none without the box.
+TEST_F(LaneTest, TheTimelineGapBoxIsTheLanesLastElementAndTakesNoAction) {
+  // The clip spans 1...5 s: a gap element, then the block.
+  const struct {
+    bool empty;
+    double contentDuration;
+    QRectF box;
+  } cases[] = {
+      {false, 6, {500, 3, 100, 66}},
+      {false, 12, {500, 3, 500, 66}},
+      {false, 5, {}},
+      {true, 6, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contentDuration);
+    lane->setContents(contents(c.empty ? std::vector<VideoEditorClip>{} : std::vector<VideoEditorClip>{clip}, 100,
+                               c.contentDuration));
+    EXPECT_EQ(lane->timelineGapRect(), c.box);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(lane.get());
+    ASSERT_TRUE(list);
+    const int elements = (c.empty ? 0 : 2) + (c.box.isEmpty() ? 0 : 1);
+    ASSERT_EQ(list->childCount(), elements);
+    if (c.box.isEmpty()) {
+      if (elements > 0) EXPECT_NE(list->child(elements - 1)->role(), QAccessible::StaticText);
+      continue;
+    }
+    QAccessibleInterface* box = list->child(elements - 1);
+    ASSERT_TRUE(box && box->isValid());
+    EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Timeline gap"));
+    EXPECT_EQ(box->role(), QAccessible::StaticText);
+    EXPECT_EQ(box->actionInterface(), nullptr);
+    EXPECT_EQ(box->childCount(), 0);
+    EXPECT_EQ(box->parent(), list);
+    EXPECT_EQ(list->indexOfChild(box), elements - 1);
+    EXPECT_EQ(box->rect(), QRect(lane->mapToGlobal(c.box.topLeft().toPoint()), c.box.size().toSize()));
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("Timeline gap")) << "the gap before the clip";
+    EXPECT_EQ(list->child(0)->role(), QAccessible::Button);
+  }
+  // An element kept from before the timeline shrank to the lane is no longer valid.
+  lane->setContents(contents({clip}, 100, 6));
+  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(lane.get())->child(2);
+  ASSERT_TRUE(box && box->isValid());
+  lane->setContents(contents({clip}, 100, 5));
+  EXPECT_FALSE(box->isValid());
+  EXPECT_EQ(box->text(QAccessible::Name), QString());
+}
+
+// The level control ends 7 points inside the block's content, clear of the
+// trailing grip: the button after the level text when both fit, alone
+// there when they do not, never pushed over the grip or cut away.
+TEST(VideoEditorTimelineLaneTest, TheLevelTextGivesWayAndTheMuteButtonStays) {
+  const struct {
+    double width, handle, level;
+    double buttonRight;
+    bool showsLevel;
+  } cases[] = {
+      // 164 of content: 18 + 1 + 20 + 7 fit.
+      {200, 18, 20, 200 - 18 - 7 - 20 - 1, true},
+      // Exactly 46 of content still fits.
+      {82, 18, 20, 82 - 18 - 7 - 20 - 1, true},
+      // One point less: the button alone, 7 before the grip.
+      {81, 18, 20, 81 - 18 - 7, false},
+      {40, 40.0 / 3, 20, 40 - 40.0 / 3 - 7, false},
+  };
+  for (const auto& c : cases) {
+    const auto control = levelControl(QRectF(0, 3, c.width, 66), c.handle, c.level);
+    EXPECT_DOUBLE_EQ(control.button.right(), c.buttonRight) << c.width;
+    EXPECT_EQ(control.showsLevel, c.showsLevel) << c.width;
+    EXPECT_EQ(control.button.size(), QSizeF(18, 18));
+    EXPECT_DOUBLE_EQ(control.button.bottom(), 69 - 8);
+  }
+}
+
+// In a block too narrow for its level text the mute button still stands
+// inside the content, is drawn, and mutes on a click.
+TEST_F(LaneTest, ANarrowBlocksMuteButtonStaysDrawnAndClickable) {
+  // Four seconds at 17.5 points a second: 70 wide, 34 of content.
+  auto narrow = contents({clip}, 17.5);
+  narrow.ink = Qt::white;
+  lane->setContents(narrow);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(lane.get()));
+  const QRectF block = lane->blockRect(clip.id);
+  const double handle = clipHandleWidth(block.width());
+  const QRectF mute = lane->muteButtonRect(clip.id);
+  EXPECT_DOUBLE_EQ(mute.right(), block.right() - handle - 7);
+  EXPECT_GE(mute.left(), block.left() + handle);
+  // The level symbol shows in the ink at 0.44 over the dark block.
+  const QImage picture = lane->grab().toImage();
+  int brightest = 0;
+  const QRect symbol = mute.adjusted(5, 5, -5, -5).toRect();
+  for (int y = symbol.top(); y <= symbol.bottom(); ++y) {
+    for (int x = symbol.left(); x <= symbol.right(); ++x) brightest = std::max(brightest, qGray(picture.pixel(x, y)));
+  }
+  EXPECT_GT(brightest, 90);
+  mutes = 0;
+  QTest::mouseClick(lane.get(), Qt::LeftButton, {}, mute.center().toPoint());
+  EXPECT_EQ(mutes, 1);
+}
+
 }  // namespace
 
 namespace {

@@ -1872,6 +1872,81 @@ TEST_F(TimelineTest, ThePlayheadHandleDragsAsOneScrub) {
   EXPECT_FALSE(editor->isScrubbing());
 }
 
+// Held near either end of the visible strip, a playhead drag scrolls the
+// timeline by half the pointer's depth into the 36-point zone each tick (13
+// points at 10 inside) while the button is held, the playhead staying under
+// the pointer; letting go stops it.
+TEST_F(TimelineTest, APlayheadHeldNearAnEdgeScrollsTheTimelineUntilLetGo) {
+  buildEmptyTimeline(*editor, 60);
+  editor->setTimelineZoom(8);
+  auto& bench = make();
+  editor->setSnappingEnabled(false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bench));
+  auto* area = bench.timelineArea();
+  auto* bar = area->scrollArea()->horizontalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 1000; }, 5000));
+  QWidget* shown = area->scrollArea()->viewport();
+  auto* cursor = area->cursor();
+  QWidget* content = cursor->parentWidget();
+  for (const bool right : {true, false}) {
+    SCOPED_TRACE(right ? "the right edge" : "the left edge");
+    area->viewport()->scrollToX(bar->maximum() / 2.0);
+    editor->seek((bar->value() + shown->width() / 2.0) / pps());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cursor->isVisible(); }, 5000));
+    const QPoint press = cursor->mapToGlobal(QPoint(cursor->width() / 2, 20));
+    ASSERT_TRUE(shown->rect().contains(shown->mapFromGlobal(press)));
+    QCursor::setPos(press);
+    QTest::mousePress(bench.windowHandle(), Qt::LeftButton, {}, bench.mapFromGlobal(press));
+    ASSERT_TRUE(cursor->isDragging());
+    std::vector<int> values{bar->value()};
+    const auto recording = QObject::connect(bar, &QScrollBar::valueChanged, [&](int value) { values.push_back(value); });
+    const QPoint hold(shown->mapToGlobal(QPoint(right ? shown->width() - 10 : 10, 0)).x(), press.y());
+    QCursor::setPos(hold);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return values.size() >= 5; }, 5000));
+    for (std::size_t i = 1; i < values.size(); ++i) EXPECT_EQ(values[i] - values[i - 1], right ? 13 : -13) << i;
+    // The seek follows the pointer over the content that slid under it.
+    EXPECT_NEAR(editor->currentTime() * pps(), content->mapFromGlobal(hold).x(), pps() / 30 + 1.5);
+    QTest::mouseRelease(bench.windowHandle(), Qt::LeftButton, {}, bench.mapFromGlobal(hold));
+    EXPECT_FALSE(cursor->isDragging());
+    const int stopped = bar->value();
+    // As many ticks of a timer of the same interval pass without a scroll.
+    int beats = 0;
+    QTimer beat;
+    beat.setInterval(33);
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+    beat.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return beats >= 4; }, 5000));
+    EXPECT_EQ(bar->value(), stopped);
+    QObject::disconnect(recording);
+  }
+}
+
+// The clip menu acts on the clip it was opened on: opening it on an
+// unselected clip leaves the selection as it was, and a level chosen there
+// reaches that clip alone.
+TEST_F(TimelineTest, TheClipMenuActsOnItsClipWithoutSelectingIt) {
+  makeWithTwoSelected();
+  const QSet<QUuid> selected{id(*editor, 0), id(*editor, 1)};
+  const QRectF block = lane(v1).blockRect(id(*editor, 2));
+  const QPoint at(int(block.center().x()), int(block.top() + 12));
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, lane(v1).mapToGlobal(at));
+  QApplication::sendEvent(&lane(v1), &event);
+  QPointer<QMenu> menu;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 5000));
+  EXPECT_EQ(editor->selectedClipIDs(), selected) << "opening the menu selects nothing";
+  QAction* levels = menuAction(*menu, QStringLiteral("Audio Level"));
+  ASSERT_TRUE(levels && levels->menu());
+  QAction* half = menuAction(*levels->menu(), QStringLiteral("50%"));
+  ASSERT_TRUE(half);
+  half->trigger();
+  menu->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 5000));
+  EXPECT_DOUBLE_EQ(clip(*editor, 2).volume, 0.5);
+  EXPECT_DOUBLE_EQ(clip(*editor, 0).volume, 1);
+  EXPECT_DOUBLE_EQ(clip(*editor, 1).volume, 1);
+  EXPECT_EQ(editor->selectedClipIDs(), selected);
+}
+
 // The readout reads the timecode, then the project's length.
 TEST_F(TimelineTest, TheTransportReadoutShowsTheLength) {
   auto& bench = make();
