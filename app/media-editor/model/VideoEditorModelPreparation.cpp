@@ -94,6 +94,9 @@ void VideoEditorModel::finishWaveform(const QUuid&, const QUrl& url, std::vector
   bool changed = false;
   for (auto& clip : clips) {
     if (!clip.hasAudio || playbackURL(clip) != url || clip.waveformPeaks.size() >= 180) continue;
+    // Until its reversed copy exists a reversed clip plays its source, whose
+    // peaks run the other way.
+    if (clip.isReversed && !clip.reversedMedia) continue;
     clip.waveformPeaks = peaks;
     changed = true;
   }

@@ -184,7 +184,6 @@ void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
 
   assign(currentProjectID_, project.id, &VideoEditorModel::currentProjectIDChanged);
   assign(projectName_, project.name, &VideoEditorModel::projectNameChanged);
-  // Announced, since the preview shows them without a selection to follow.
   assign(previewScale_, std::isnan(project.previewScale) ? 1.0 : clampedBetween(project.previewScale, 1, 4),
          &VideoEditorModel::previewScaleChanged);
   const double previewLimit = (std::min(previewScale_, 4.0) - 1) / 2;
@@ -222,6 +221,17 @@ void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
   }
   setClips(std::move(clips));
   setTextClips(std::move(texts));
+  // Peaks are asked for here rather than by the rebuild, which a failed
+  // still repair or a cancelled preparation may never let publish. MP3
+  // sources get theirs from their PCM copy, and a reversed clip from its
+  // reversed copy once the rebuild made it: the source's would run forwards.
+  for (const auto& clip : *clips_) {
+    if (clip.isOffline || !clip.hasAudio || clip.isReversed || clip.waveformPeaks.size() >= 180 ||
+        QFileInfo(clip.url.path()).suffix().toLower() == QLatin1String("mp3")) {
+      continue;
+    }
+    scheduleWaveform(clip.id, playbackURL(clip), std::nullopt);
+  }
 
   const auto& restored = *clips_;
   selectedClipIDs_.clear();
@@ -253,13 +263,15 @@ void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
   // The split at the playhead and the track headers read the set.
   if (selectedTrackID_) selectedTrackIDs_ = {*selectedTrackID_};
   emit selectionChanged();
-  if (selected != nullptr) syncPreviewCrop();
+  // The saved crop shows only through the selected clip: with none (an
+  // empty project, audio mode without a sound clip) the preview is whole.
+  syncPreviewCrop();
 
   const double content = contentDuration();
   assign(timelineExtent_, std::max(content, project.timelineExtent.value_or(content)), &VideoEditorModel::timelineExtentChanged);
   constrainSelectionToAudioMode();
   isRestoringProject_ = false;
-  if (missingCount > 0) setFeedback(projectText("%1 project files could not be found.").arg(missingCount));
+  if (missingCount > 0) setFeedback(projectText("%L1 project files could not be found.").arg(missingCount));
   if (!clips_->empty()) requestTimelineRebuild();
 }
 

@@ -28,6 +28,26 @@
 
 namespace Orvanta {
 
+namespace {
+
+// The transport's own dark plate: above the picture, and faded with the
+// bar's opacity, so its controls stay readable over any frame.
+class FullscreenTransportBar : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.62F));
+    painter.drawRoundedRect(rect(), 14, 14);
+  }
+};
+
+}  // namespace
+
 VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, VideoEditorModel& editor,
                                                            std::shared_ptr<Clock> clock,
                                                            std::function<void()> onDismiss, QWidget* parent)
@@ -44,7 +64,8 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
   top->addStretch(1);
   exit_ = new HoverButton(QString(), this);
   exit_->setLeadingSymbol(QStringLiteral("arrow.down.right.and.arrow.up.left"));
-  exit_->setSymbolSize(16);
+  exit_->setSymbolSize(14);
+  exit_->setSymbolWeight(QFont::DemiBold);
   exit_->setCentersContent(true);
   exit_->setObjectName(QStringLiteral("fullscreenPreviewExit"));
   exit_->setToolTip(tr("Exit fullscreen preview"));
@@ -67,7 +88,7 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
   titlesLayer_->stackUnder(exit_);
   titles_ = new VideoEditorPreviewTitles(editor_, titlesLayer_, false);
 
-  transport_ = new QWidget(this);
+  transport_ = new FullscreenTransportBar(this);
   transport_->setObjectName(QStringLiteral("fullscreenPreviewTransport"));
   transport_->setMouseTracking(true);
   auto* bar = new QHBoxLayout(transport_);
@@ -75,7 +96,8 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
   bar->setSpacing(14);
   play_ = new HoverButton(QString(), transport_);
   play_->setFixedSize(36, 36);
-  play_->setSymbolSize(18);
+  play_->setSymbolSize(14);
+  play_->setSymbolWeight(QFont::DemiBold);
   play_->setCentersContent(true);
   // No radius: a circle in the square button.
   play_->setGround(QColor::fromRgbF(1, 1, 1, 0.12F));
@@ -107,6 +129,9 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
     connect(&editor_, signal, this, &VideoEditorFullscreenPreview::refresh);
   }
   connect(&editor_, &VideoEditorModel::cropAspectChanged, this, &VideoEditorFullscreenPreview::layoutPicture);
+  // The window is kept for the next presentation: a theme chosen meanwhile reaches it.
+  connect(&model_, &AppModel::tessarineThemeColorChanged, this,
+          [this] { position_->setAccent(videoEditorAccent(model_)); });
   connect(&editor_, &VideoEditorModel::isScrubbingChanged, this, [this] {
     editor_.isScrubbing() ? revealControls() : scheduleHide();
   });
@@ -168,10 +193,6 @@ void VideoEditorFullscreenPreview::layoutPicture() {
 void VideoEditorFullscreenPreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.62F));
-  painter.drawRoundedRect(transport_->geometry(), 14, 14);
 }
 
 void VideoEditorFullscreenPreview::resizeEvent(QResizeEvent* event) {

@@ -31,6 +31,7 @@ class VideoEditorProgressBar : public QWidget {
   void setDuration(double seconds);
   void setInk(QColor ink);
   void setAccent(QColor accent);
+  QColor accent() const { return accent_; }
   double currentTime() const { return currentTime_; }
   double duration() const { return duration_; }
   bool isDragging() const { return isDragging_; }

@@ -261,8 +261,13 @@ QStringList VideoEditorProjectsView::rowNames() const {
 }
 
 void VideoEditorProjectsView::createProject() {
-  editor_.newProject();
-  if (!editor_.saveFailed() && dismiss_) dismiss_();
+  // The open project is saved first: the list closes only once the new one
+  // is open, and stays beside the editor's save error otherwise.
+  [](QPointer<VideoEditorProjectsView> self) -> QCoro::Task<void> {
+    auto starting = self->editor_.startNewProject();
+    const bool started = co_await starting;
+    if (self && started && self->dismiss_) self->dismiss_();
+  }(this);
 }
 
 void VideoEditorProjectsView::duplicateProject() {

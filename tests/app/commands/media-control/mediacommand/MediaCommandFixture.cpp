@@ -37,7 +37,7 @@ std::unique_ptr<AppModel> MediaCommandFixture::makeModel() {
   const auto clip = [&](const char* name, const QUuid& track, VideoEditorMediaKind kind, bool sound) {
     VideoEditorSavedClip saved;
     saved.id = named(name);
-    // A file that exists keeps the clip online; nothing decodes it here.
+    // A file that exists keeps the clip online; empty, it gives no peaks.
     saved.sourcePath = QDir(media.path()).filePath(QString::fromLatin1(name) + QStringLiteral(".mov"));
     QFile(saved.sourcePath).open(QIODevice::WriteOnly);
     saved.title = QString::fromLatin1(name);

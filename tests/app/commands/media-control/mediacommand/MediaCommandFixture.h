@@ -21,6 +21,7 @@
 #include "app/model/AppModel.h"
 #include "tests/app/support/ManualClock.h"
 #include "tests/app/support/ModelFixture.h"
+#include "tests/app/support/PoolWorkDrain.h"
 
 namespace OrvantaTest {
 
@@ -35,6 +36,8 @@ class MediaCommandFixture : public ModelFixture {
   void TearDown() override {
     Orvanta::installAIAppDataCapturing(nullptr);
     ModelFixture::TearDown();
+    // The peaks the restore asked for end with the test.
+    finishPoolWork();
   }
 
   std::unique_ptr<Orvanta::AppModel> makeModel() override;

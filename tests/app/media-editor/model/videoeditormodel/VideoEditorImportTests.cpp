@@ -577,4 +577,66 @@ TEST_F(VideoEditorImportTest, AnEditDuringAReversalIsReversedAgainByTheNewerRebu
   EXPECT_NE(model->playbackURL(model->clips()[0]).toLocalFile(), reversed);
 }
 
+// Opening a project asks for the peaks of every readable sound clip that
+// lacks them at once, so a rebuild that fails (a picture that no longer
+// renders) does not leave them without. MP3 clips wait for their PCM copy,
+// reversed ones for their reversed copy; missing files and full peaks ask
+// for nothing.
+TEST_F(VideoEditorImportTest, ARestoredProjectAsksForItsWaveformsEvenWhenTheRebuildFails) {
+  const QString tone = wave();
+  const QString mp3 = song();
+  const QString broken = media.path(QStringLiteral("broken.png"));
+  QFile damaged(broken);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("not a picture");
+  damaged.close();
+  auto model = start();
+  auto project = *model->savedProjects().front();
+  const QUuid videoTrack = model->tracks()[0].id, audioTrack = model->tracks()[1].id;
+  struct Case {
+    const char* title;
+    QString path;
+    VideoEditorMediaKind kind;
+    bool hasAudio;
+    std::size_t peaks;
+    bool reversed;
+    bool asks;
+  } cases[] = {
+      {"picture", broken, VideoEditorMediaKind::video, false, 0, false, false},
+      {"tone", tone, VideoEditorMediaKind::audio, true, 0, false, true},
+      {"song", mp3, VideoEditorMediaKind::audio, true, 0, false, false},
+      {"gone", media.path(QStringLiteral("gone.wav")), VideoEditorMediaKind::audio, true, 0, false, false},
+      {"full", tone, VideoEditorMediaKind::audio, true, 180, false, false},
+      {"reversed", tone, VideoEditorMediaKind::audio, true, 0, true, false},
+  };
+  project.clips.clear();
+  for (const auto& c : cases) {
+    VideoEditorSavedClip clip;
+    clip.id = QUuid::createUuid();
+    clip.sourcePath = c.path;
+    clip.title = QString::fromUtf8(c.title);
+    clip.kind = c.kind;
+    clip.hasAudio = c.hasAudio;
+    clip.sourceDuration = 1;
+    clip.trackID = c.kind == VideoEditorMediaKind::video ? videoTrack : audioTrack;
+    if (c.peaks) clip.waveformPeaks = std::vector<float>(c.peaks, 0.5F);
+    if (c.reversed) clip.isReversed = true;
+    project.clips.push_back(clip);
+  }
+  model->restoreProject(project);
+  for (const auto& c : cases) {
+    const auto* clip = clipTitled(*model, QString::fromUtf8(c.title));
+    ASSERT_NE(clip, nullptr) << c.title;
+    EXPECT_EQ(model->hasWaveformTask(clip->id), c.asks) << c.title;
+  }
+
+  clock->advance(VideoEditorModel::rebuildDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 30000));
+  EXPECT_TRUE(model->rebuildFailed());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !clipTitled(*model, "tone")->waveformPeaks.empty(); }, 30000));
+  EXPECT_FALSE(model->hasWaveformTask(clipTitled(*model, "tone")->id));
+  EXPECT_EQ(clipTitled(*model, "full")->waveformPeaks, std::vector<float>(180, 0.5F)) << "full peaks stay";
+  EXPECT_TRUE(clipTitled(*model, "reversed")->waveformPeaks.empty()) << "the source's peaks run forwards";
+}
+
 }  // namespace

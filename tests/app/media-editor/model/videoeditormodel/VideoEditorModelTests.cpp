@@ -588,27 +588,82 @@ TEST_F(VideoEditorModelTest, OpeningClampsStoredValues) {
   EXPECT_EQ(model->feedback(), QStringLiteral("2 project files could not be found."));
 }
 
-// A restored preview scale, offset and frame rate are announced: with no
-// clip selected nothing else tells the preview of them.
-TEST_F(VideoEditorModelTest, ARestoredProjectAnnouncesItsPreviewAndFrameRate) {
+// The saved crop shows only through the selected clip: a project that opens
+// with none selected (no clips, or audio mode over silent video) shows the
+// whole picture, and saves it so; one that selects a video clip shows that
+// clip's crop. The frame rate is announced either way.
+TEST_F(VideoEditorModelTest, ARestoredProjectsPreviewFollowsItsSelection) {
   writeArchive(seeded());
   auto model = start();
-  auto project = *model->savedProjects().front();
-  project.clips.clear();
-  project.cropAspect = VideoEditorCropAspect::widescreen;
-  project.previewScale = 2.5;
-  project.previewOffset = {0.2, -0.1};
-  project.frameRate = VideoEditorFrameRate::fps60;
-  QSignalSpy scale(model.get(), &VideoEditorModel::previewScaleChanged);
-  QSignalSpy offset(model.get(), &VideoEditorModel::previewOffsetChanged);
-  QSignalSpy rate(model.get(), &VideoEditorModel::frameRateChanged);
-  model->restoreProject(project);
-  EXPECT_EQ(model->previewScale(), 2.5);
-  EXPECT_EQ(model->previewOffset(), (VideoEditorPoint{0.2, -0.1}));
-  EXPECT_EQ(model->status().frameRate, VideoEditorFrameRate::fps60);
-  EXPECT_EQ(scale.count(), 1);
-  EXPECT_EQ(offset.count(), 1);
-  EXPECT_EQ(rate.count(), 1);
+  const auto seed = *model->savedProjects().front();
+  struct Case {
+    const char* name;
+    bool audioMode;
+    bool keepsClips;
+    std::optional<double> cropScale;
+    double wantScale;
+    VideoEditorPoint wantOffset;
+  } cases[] = {
+      {"no clips", false, false, std::nullopt, 1, {0, 0}},
+      {"audio mode over silent video", true, true, 2, 1, {0, 0}},
+      {"a video clip selected", false, true, 2, 2, {0.3, -0.1}},
+      {"a clip without its own crop takes the project's", false, true, std::nullopt, 2.5, {0.2, -0.1}},
+  };
+  for (const auto& c : cases) {
+    auto project = seed;
+    project.id = QUuid::createUuid();
+    project.previewScale = 2.5;
+    project.previewOffset = {0.2, -0.1};
+    project.frameRate = VideoEditorFrameRate::fps60;
+    if (!c.keepsClips) project.clips.clear();
+    for (auto& clip : project.clips) {
+      clip.hasAudio = false;
+      clip.cropScale = c.cropScale;
+      clip.cropOffset = c.cropScale ? std::optional(VideoEditorPoint{0.3, -0.1}) : std::nullopt;
+    }
+    model->setAudioMode(c.audioMode);
+    QSignalSpy rate(model.get(), &VideoEditorModel::frameRateChanged);
+    model->restoreProject(project);
+    EXPECT_EQ(model->previewScale(), c.wantScale) << c.name;
+    EXPECT_EQ(model->previewOffset(), c.wantOffset) << c.name;
+    EXPECT_EQ(model->status().frameRate, VideoEditorFrameRate::fps60) << c.name;
+    EXPECT_EQ(rate.count(), 1) << c.name;
+    model->captureCurrentProject();
+    const auto saved = std::ranges::find(model->savedProjects(), project.id, [](const auto& p) { return p->id; });
+    ASSERT_NE(saved, model->savedProjects().end()) << c.name;
+    EXPECT_EQ((*saved)->previewScale, c.wantScale) << c.name;
+    model->setAudioMode(false);
+    // Back to another rate, so the next case announces its own.
+    auto reset = seed;
+    reset.frameRate = VideoEditorFrameRate::fps30;
+    model->restoreProject(reset);
+  }
+}
+
+// The missing-file count is written in the user's locale, one file as many;
+// clips sharing a deleted file count one each.
+TEST_F(VideoEditorModelTest, TheMissingFileCountFollowsTheLocale) {
+  writeArchive(seeded());
+  auto model = start();
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const std::pair<int, QString> cases[] = {
+      {1, QStringLiteral("1 project files could not be found.")},
+      {1234, QStringLiteral("1,234 project files could not be found.")},
+  };
+  for (const auto& [count, expected] : cases) {
+    auto project = *model->savedProjects().front();
+    const auto shared = project.clips.front();
+    project.clips.clear();
+    for (int i = 0; i < count; ++i) {
+      auto clip = shared;
+      clip.id = QUuid::createUuid();
+      project.clips.push_back(clip);
+    }
+    model->restoreProject(project);
+    EXPECT_EQ(model->feedback(), expected);
+  }
+  QLocale::setDefault(previous);
 }
 
 TEST_F(VideoEditorModelTest, AbsentKeysOpenWithTheirDefaults) {

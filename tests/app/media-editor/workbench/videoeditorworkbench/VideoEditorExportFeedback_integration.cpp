@@ -38,7 +38,8 @@ class ExportFeedbackTest : public OrvantaTest::ClipEditFixture {
     seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 1)};
     seed.clips[0].sourcePath = *movie;
     seed.clips[0].includesAudio = true;
-    seed.clips[0].waveformPeaks = std::vector<float>(90, 0.5f);
+    // Whole: no peaks to read, and no save after them for the ManualClock to hold.
+    seed.clips[0].waveformPeaks = std::vector<float>(180, 0.5f);
     auto editor = start(seed);
     editor->setExportWorkingFolder(std::filesystem::path(working.path().toStdString()));
     clock->advance(0.06);

@@ -849,9 +849,9 @@ TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore
   const QUuid first = editor->currentProjectID();
   clock->advance(5);
   view.createProject();
-  EXPECT_EQ(dismissed, 1);
-  // The new project opens once the open one is saved on a worker.
+  // The new project opens, and the list closes, once the open one is saved on a worker.
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentProjectID() != first; }, 10000));
+  EXPECT_EQ(dismissed, 1);
   // Both were dated at the switch; the new one, captured later, is newer.
   clock->advance(5);
   editor->captureCurrentProject();
@@ -874,6 +874,33 @@ TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore
   ASSERT_TRUE(editor->saveProjectNow());
   auto again = restart();
   EXPECT_EQ(again->savedProjectSummaries().size(), 1u);
+}
+
+// New Project saves the open project first: while that save fails the list
+// stays open beside its error and no project is made.
+TEST_F(ProjectsViewTest, NewProjectKeepsTheListOpenWhileTheOpenProjectCannotBeSaved) {
+  auto editor = start();
+  int dismissed = 0;
+  VideoEditorProjectsView view(*editor, [&] { ++dismissed; }, {});
+  const QUuid first = editor->currentProjectID();
+  std::filesystem::remove(root / "projects.json");
+  std::filesystem::create_directory(root / "projects.json");
+  clock->advance(1);
+  view.createProject();
+  EXPECT_EQ(dismissed, 0) << "not before the save ended";
+  const auto saveError = [&] {
+    return editor->feedback() && editor->feedback()->startsWith(QStringLiteral("Could not save project: "));
+  };
+  ASSERT_TRUE(QTest::qWaitFor(saveError, 10000));
+  EXPECT_TRUE(editor->saveFailed());
+  EXPECT_EQ(dismissed, 0);
+  EXPECT_EQ(editor->currentProjectID(), first);
+  EXPECT_EQ(editor->savedProjectSummaries().size(), 1u);
+  // Once it can be saved the next press opens the new project and closes the list.
+  std::filesystem::remove(root / "projects.json");
+  view.createProject();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed == 1; }, 10000));
+  EXPECT_NE(editor->currentProjectID(), first);
 }
 
 TEST_F(ProjectsViewTest, ALongListMakesRowsOnlyAsItScrollsToThem) {
