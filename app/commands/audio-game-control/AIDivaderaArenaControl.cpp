@@ -184,13 +184,6 @@ QString divaderaArenaStatusText(const DivaderaSession& session) {
                .arg(session.localFighterIndex() + 1)
                .arg(flag(canConfigure(session)), flag(canStartMatch(session)), flag(team.isConnected()),
                     flag(team.isHost()), flag(session.ready()), flag(session.peerReady()));
-  // As the lobby's line: without a room the online session has ended, and
-  // the relay's own words say why.
-  if (session.mode() == DivaderaMode::online) {
-    lines << (team.hasRoom() ? QStringLiteral("Online session open.")
-                             : QStringLiteral("Online session ended; relay status (untrusted): ") +
-                                   graphemePrefix(QString::fromStdString(team.statusText()), 500));
-  }
   for (std::size_t i = 0; i < engine.fighters.size(); ++i) lines << fighterLine(static_cast<int>(i), engine.fighters[i]);
   lines << QStringLiteral("Notice (untrusted): ") + graphemePrefix(session.notice(), 500);
   return lines.join(u'\n');

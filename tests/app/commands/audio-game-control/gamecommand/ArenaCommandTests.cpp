@@ -161,9 +161,9 @@ TEST_F(ArenaCommandTest, TheSecondPlayerPulsesOnlyInLocalMode) {
 }
 
 // Over a real relay client and the loopback relay: a host the relay lets
-// into its socket but never says "ready" to is closed at the deadline; the
-// status then says the online session ended, in the relay's words, as the
-// lobby's line does.
+// into its socket but never says "ready" to is closed at the deadline. Online,
+// with the room open and after it closed, the status keeps the offline lines:
+// settings, match, one line per fighter and the notice last.
 class ArenaRelayCommandTest : public OrvantaTest::GameCommandFixture {
  protected:
   void SetUp() override {
@@ -179,29 +179,41 @@ class ArenaRelayCommandTest : public OrvantaTest::GameCommandFixture {
     made->installClock(clock);
     return made;
   }
-  QString onlineLine() {
-    for (const QString& line : text(run("divaderaArena", "status")).split(u'\n')) {
-      if (line.startsWith("Online session")) return line;
+  // The status's lines, checked to hold only the settings, match, fighter
+  // and notice lines, whatever the session's state.
+  QStringList statusLines() {
+    const QString status = text(run("divaderaArena", "status"));
+    const QStringList lines = status.split(u'\n');
+    const auto fighters = static_cast<qsizetype>(arena().engine().fighters.size());
+    EXPECT_EQ(lines.size(), fighters + 3) << status.toStdString();
+    if (lines.size() != fighters + 3) return lines;
+    EXPECT_TRUE(lines[0].startsWith("Divadera: mode ")) << status.toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Running ")) << status.toStdString();
+    for (qsizetype i = 0; i < fighters; ++i) {
+      EXPECT_TRUE(lines[i + 2].startsWith(QStringLiteral("Fighter %1: ").arg(i + 1))) << status.toStdString();
     }
-    return {};
+    EXPECT_TRUE(lines.back().startsWith("Notice (untrusted): ")) << status.toStdString();
+    return lines;
   }
 
   OrvantaTest::LoopbackRelay relay;
 };
 
-TEST_F(ArenaRelayCommandTest, TheStatusSaysWhenTheOnlineSessionEnded) {
-  EXPECT_TRUE(onlineLine().isEmpty()) << "offline: no online session to speak of";
+TEST_F(ArenaRelayCommandTest, OnlineTheStatusKeepsItsLines) {
+  statusLines();
   relay.holdReady = true;
   ASSERT_TRUE(run("divaderaArena", "host"));
   ASSERT_TRUE(OrvantaTest::waitUntil([&] { return arena().team().hasRoom(); }));
-  EXPECT_EQ(onlineLine(), "Online session open.");
+  const QStringList open = statusLines();
+  ASSERT_FALSE(open.isEmpty());
+  EXPECT_TRUE(open[0].startsWith("Divadera: mode online")) << open.join('\n').toStdString();
+  EXPECT_TRUE(open[1].contains("; host true;")) << open[1].toStdString();
   clock->advance(GameRelaySession::handshakeSeconds);
-  EXPECT_EQ(onlineLine(),
-            "Online session ended; relay status (untrusted): Team session ended. The game relay did not let this side "
-            "into the room in time.");
-  const QString status = text(run("divaderaArena", "status"));
-  EXPECT_TRUE(status.contains("connected false")) << status.toStdString();
-  EXPECT_TRUE(status.startsWith("Divadera: mode online")) << status.toStdString();
+  ASSERT_FALSE(arena().team().hasRoom());
+  const QStringList ended = statusLines();
+  ASSERT_FALSE(ended.isEmpty());
+  EXPECT_TRUE(ended[0].startsWith("Divadera: mode online")) << ended.join('\n').toStdString();
+  EXPECT_TRUE(ended[1].contains("; connected false;")) << ended[1].toStdString();
 }
 
 }  // namespace
