@@ -509,6 +509,44 @@ class SynthTakeTest : public SynthServiceTest {
   SynthPedalSettings reverb;
 };
 
+// The effect operations' guards: a change, a move and a removal go on while
+// the studio works, only a change while a take runs; an add waits for both.
+// The designer's own sample work refuses none of them.
+TEST_F(SynthTakeTest, EffectOperationsKeepToTheirOwnGuards) {
+  auto& synth = withEffects();
+  const auto chain = [&] { return synth.studioStatus().tracks[0].pedals; };
+  auto& designer = synth.soundDesigner();
+  designer.busy = true;
+  synth.addStudioPedal(SynthPedalKind::chorus);
+  ASSERT_EQ(chain().size(), 3u) << "the designer's sample work does not hold an add";
+  designer.busy = false;
+
+  synth.setStudioWorking(true);
+  synth.addStudioPedal(SynthPedalKind::lowpass);
+  EXPECT_EQ(chain().size(), 3u) << "an add waits while the studio works";
+  SynthPedalSettings louder = reverb;
+  louder.amount = 0.9;
+  synth.updateStudioPedal(louder);
+  EXPECT_DOUBLE_EQ(chain()[1].amount, 0.9);
+  EXPECT_FALSE(synth.studioMessage());
+  synth.moveStudioPedal(reverb.id, -1);
+  ASSERT_EQ(chain()[0].id, reverb.id);
+  synth.removeStudioPedal(tremolo.id);
+  ASSERT_EQ(chain().size(), 2u);
+  synth.setStudioWorking(false);
+
+  startTake();
+  const auto before = chain();
+  synth.addStudioPedal(SynthPedalKind::lowpass);
+  synth.moveStudioPedal(reverb.id, 1);
+  synth.removeStudioPedal(reverb.id);
+  EXPECT_EQ(chain(), before) << "a take holds the chain's shape";
+  louder.amount = 0.2;
+  synth.updateStudioPedal(louder);
+  EXPECT_DOUBLE_EQ(chain()[0].amount, 0.2);
+  EXPECT_EQ(studio().tracks[0].automation.size(), 3u) << "the change in the take is a point";
+}
+
 // An effect change while the track records is a point at the playhead; past
 // the 16,384 points the take stops, keeps what it has and says so. Removing
 // an effect takes its points, and the saved session opens with all four
