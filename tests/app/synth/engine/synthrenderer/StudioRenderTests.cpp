@@ -43,20 +43,25 @@ std::size_t studioVoices(const SynthDSPRenderer& renderer, int track) {
   }));
 }
 
-// A loop of one bar at 180 bpm is 64,000 frames.
-TEST(SynthStudioRender, ALiveTakeInLoopModeRecordsOnePassThenPlaysBackOnItsTrack) {
-  RendererFixture fixture;
+// Track 1 takes live input as a marimba over a loop of one bar.
+void loopOfOneBarOnTrackOne(RendererFixture& fixture, int bpm) {
   auto input = studioEdit(SynthStudioEdit::Kind::enableInput, 1);
   input->prepareSound(OrvantaTest::soundOf(SynthInstrument::marimba), QStringLiteral("marimba"));
   applyToStudio(fixture, std::move(input));
   applyToStudio(fixture, studioEdit(SynthStudioEdit::Kind::select, 1));
   auto tempo = studioEdit(SynthStudioEdit::Kind::tempo);
-  tempo->bpm = 180;
+  tempo->bpm = bpm;
   tempo->bars = 1;
   applyToStudio(fixture, std::move(tempo));
   auto loop = studioEdit(SynthStudioEdit::Kind::songMode);
   loop->flag = false;
   applyToStudio(fixture, std::move(loop));
+}
+
+// A loop of one bar at 180 bpm is 64,000 frames.
+TEST(SynthStudioRender, ALiveTakeInLoopModeRecordsOnePassThenPlaysBackOnItsTrack) {
+  RendererFixture fixture;
+  loopOfOneBarOnTrackOne(fixture, 180);
   ASSERT_TRUE(takeStarts(fixture, 1));
   ASSERT_TRUE(fixture.renderer.readout().studio.tracks[1].recording || fixture.renderer.studio().tracks[1].recording);
 
@@ -134,17 +139,7 @@ TEST(SynthStudioRender, LivePlayingIntoTheSelectedTrackEndsWithTheTracksReleases
 // when the generator lets it go, not when the take ends.
 TEST(SynthStudioRender, ATakeOfAnArpeggioRecordsEachNoteWithItsGateLength) {
   RendererFixture fixture;
-  auto input = studioEdit(SynthStudioEdit::Kind::enableInput, 1);
-  input->prepareSound(OrvantaTest::soundOf(SynthInstrument::marimba), QStringLiteral("marimba"));
-  applyToStudio(fixture, std::move(input));
-  applyToStudio(fixture, studioEdit(SynthStudioEdit::Kind::select, 1));
-  auto tempo = studioEdit(SynthStudioEdit::Kind::tempo);
-  tempo->bpm = 120;
-  tempo->bars = 1;
-  applyToStudio(fixture, std::move(tempo));
-  auto loop = studioEdit(SynthStudioEdit::Kind::songMode);
-  loop->flag = false;
-  applyToStudio(fixture, std::move(loop));
+  loopOfOneBarOnTrackOne(fixture, 120);
 
   auto sound = std::make_unique<SynthSoundInstall>();
   sound->parameters = OrvantaTest::soundOf(SynthInstrument::marimba);
