@@ -676,6 +676,10 @@ void SynthDSPRenderer::tickNoteGenerator(SynthNoteGenerator& generator, double b
         release(voice);
       }
     }
+    // The take heard the note start under the generated id; it ends it alike.
+    if (studio_.midiEnabled)
+      studio_.handleMIDIMessage(SynthMIDIMessage::noteOff(channel, pitch, 0), drumSeed_,
+                                static_cast<std::int64_t>(id), false);
   });
 }
 

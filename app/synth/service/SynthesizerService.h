@@ -436,6 +436,8 @@ class SynthesizerService final : public QObject,
   // The selected track's drum variation, style and seed as kept, to the renderer.
   void postSelectedDrums();
   bool studioRecordsOrWaits() const;
+  // What a change of the selected track ends; nothing when it stays.
+  void leaveSelectedTrackFor(int track);
   void loadSelectedTrackSound();
   void postTrackSound(int track);
   // While a take runs: a point for each effect of `after` whose settings

@@ -116,15 +116,13 @@ void SynthesizerService::addStudioPedal(SynthPedalKind kind) {
   pedal.mix = full ? 1.0 : 0.35;
   pedal.amount = 0.4;
   pedal.character = 0.4;
-  designer_.applyDesign([&](SynthSoundDesign& design) { design.effects.push_back(pedal); });
+  designer_.applyEffectEdit([&](SynthSoundDesign& design) { design.effects.push_back(pedal); });
   refreshStatus();
 }
 
+// No busy or take guard: a change made while a track records is what
+// becomes its automation.
 void SynthesizerService::updateStudioPedal(const SynthPedalSettings& pedal) {
-  if (studioBusy_) {
-    setStudioMessage(tr("The synth studio is busy."));
-    return;
-  }
   enableTrackInput();
   // The track takes the sound, and a take its automation, on the way every
   // design edit goes.
@@ -136,9 +134,9 @@ void SynthesizerService::updateStudioPedal(const SynthPedalSettings& pedal) {
 }
 
 void SynthesizerService::moveStudioPedal(const QUuid& id, int by) {
-  if (studioBusy_ || studioRecordsOrWaits()) return;
+  if (studioRecordsOrWaits()) return;
   enableTrackInput();
-  designer_.applyDesign([&](SynthSoundDesign& design) {
+  designer_.applyEffectEdit([&](SynthSoundDesign& design) {
     const auto found = std::ranges::find(design.effects, id, &SynthPedalSettings::id);
     if (found == design.effects.end()) return;
     const auto index = found - design.effects.begin();
@@ -150,9 +148,9 @@ void SynthesizerService::moveStudioPedal(const QUuid& id, int by) {
 }
 
 void SynthesizerService::removeStudioPedal(const QUuid& id) {
-  if (studioBusy_ || studioRecordsOrWaits()) return;
+  if (studioRecordsOrWaits()) return;
   enableTrackInput();
-  designer_.applyDesign(
+  designer_.applyEffectEdit(
       [&](SynthSoundDesign& design) { std::erase_if(design.effects, [&](const auto& unit) { return unit.id == id; }); });
   refreshStatus();
 }

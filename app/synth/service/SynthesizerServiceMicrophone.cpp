@@ -78,6 +78,8 @@ QCoro::Task<void> SynthesizerService::startMicrophone(QUuid request) {
     setStudioMessage(tr("No built-in microphone is available on this computer."));
     co_return;
   }
+  // The monitor plays through the output: a lost or failed one is tried again.
+  startIfActive();
   auto input = std::make_shared<SynthMicInputState>(selectedTrack_);
   microphoneInput_ = input;
   auto install = std::make_unique<SynthMicInstall>();
@@ -136,9 +138,6 @@ void SynthesizerService::stopMicrophone() {
   microphoneMonitoring_ = false;
   microphoneLevel_ = 0;
   microphoneFrames_ = 0;
-  // The "on" line would stay up after a stop that says nothing of its own
-  // (a closed view, another track, a session opened).
-  if (studioMessage_ == microphoneOnText()) setStudioMessage(std::nullopt);
   if (changed) emit microphoneChanged();
 }
 

@@ -42,7 +42,7 @@ std::expected<RestoredSession, QString> restoredSession(const std::filesystem::p
 }  // namespace
 
 bool SynthesizerService::isDrumKitSelected() const {
-  return trackInput_ && trackSettings_[static_cast<std::size_t>(selectedTrack_)].instrumentID == drumKitID;
+  return trackSettings_[static_cast<std::size_t>(selectedTrack_)].instrumentID == drumKitID;
 }
 
 QString SynthesizerService::soundTitle() const {
@@ -185,20 +185,23 @@ void SynthesizerService::enableTrackInput() {
 
 void SynthesizerService::setSelectedTrack(int track) {
   if (track < 0 || track >= SynthTrackStudio::trackCount || studioRecordsOrWaits()) return;
-  if (track != selectedTrack_) {
-    clearPressedPreviewNotes();
-    // The input monitors into the track it was started for.
-    stopMicrophone();
-    engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
-    designer_.abortSampleCapture();
-    designer_.clearHistory();
-    selectedTrack_ = track;
-    emit selectedTrackChanged();
-  }
+  leaveSelectedTrackFor(track);
   postStudio(SynthStudioEdit::make(Edit::select, track));
   if (trackInput_) loadSelectedTrackSound();
   emit soundChanged();
   refreshStatus();
+}
+
+void SynthesizerService::leaveSelectedTrackFor(int track) {
+  if (track == selectedTrack_) return;
+  clearPressedPreviewNotes();
+  // The input monitors into the track it was started for.
+  stopMicrophone();
+  engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
+  designer_.abortSampleCapture();
+  designer_.clearHistory();
+  selectedTrack_ = track;
+  emit selectedTrackChanged();
 }
 
 void SynthesizerService::loadSelectedTrackSound() {
@@ -335,7 +338,7 @@ void SynthesizerService::clearTrack(int track) {
   trackChains_[index].clear();
   if (track != selectedTrack_) {
     postTrackSound(track);
-  } else if (trackInput_) {
+  } else {
     // The controls show the new track's sound, and it reaches the track.
     loadSelectedTrackSound();
   }
@@ -652,12 +655,10 @@ void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, st
   // Switched off, the restored tracks hold no runtimes or delay memory
   // until the synthesizer plays.
   if (!isActive_) switchStudio(false);
-  if (selected != selectedTrack_) {
-    selectedTrack_ = selected;
-    designer_.clearHistory();
-    emit selectedTrackChanged();
-  }
-  if (trackInput_) loadSelectedTrackSound();
+  leaveSelectedTrackFor(selected);
+  // The controls take the opened track's sound, whether or not the studio
+  // takes input.
+  loadSelectedTrackSound();
   emit soundChanged();
   refreshStatus();
 }

@@ -43,20 +43,25 @@ std::size_t studioVoices(const SynthDSPRenderer& renderer, int track) {
   }));
 }
 
-// A loop of one bar at 180 bpm is 64,000 frames.
-TEST(SynthStudioRender, ALiveTakeInLoopModeRecordsOnePassThenPlaysBackOnItsTrack) {
-  RendererFixture fixture;
+// Track 1 takes live input as a marimba over a loop of one bar.
+void loopOfOneBarOnTrackOne(RendererFixture& fixture, int bpm) {
   auto input = studioEdit(SynthStudioEdit::Kind::enableInput, 1);
   input->prepareSound(OrvantaTest::soundOf(SynthInstrument::marimba), QStringLiteral("marimba"));
   applyToStudio(fixture, std::move(input));
   applyToStudio(fixture, studioEdit(SynthStudioEdit::Kind::select, 1));
   auto tempo = studioEdit(SynthStudioEdit::Kind::tempo);
-  tempo->bpm = 180;
+  tempo->bpm = bpm;
   tempo->bars = 1;
   applyToStudio(fixture, std::move(tempo));
   auto loop = studioEdit(SynthStudioEdit::Kind::songMode);
   loop->flag = false;
   applyToStudio(fixture, std::move(loop));
+}
+
+// A loop of one bar at 180 bpm is 64,000 frames.
+TEST(SynthStudioRender, ALiveTakeInLoopModeRecordsOnePassThenPlaysBackOnItsTrack) {
+  RendererFixture fixture;
+  loopOfOneBarOnTrackOne(fixture, 180);
   ASSERT_TRUE(takeStarts(fixture, 1));
   ASSERT_TRUE(fixture.renderer.readout().studio.tracks[1].recording || fixture.renderer.studio().tracks[1].recording);
 
@@ -128,6 +133,41 @@ TEST(SynthStudioRender, LivePlayingIntoTheSelectedTrackEndsWithTheTracksReleases
   ASSERT_TRUE(sounds(64));
   applyToStudio(fixture, studioEdit(SynthStudioEdit::Kind::clearTrack, 3));
   EXPECT_FALSE(sounds(64)) << "clearing another track releases every studio voice";
+}
+
+// An arpeggio played into a take: every generated note ends in the take
+// when the generator lets it go, not when the take ends.
+TEST(SynthStudioRender, ATakeOfAnArpeggioRecordsEachNoteWithItsGateLength) {
+  RendererFixture fixture;
+  loopOfOneBarOnTrackOne(fixture, 120);
+
+  auto sound = std::make_unique<SynthSoundInstall>();
+  sound->parameters = OrvantaTest::soundOf(SynthInstrument::marimba);
+  SynthSoundDesign design;
+  design.performance.arpEnabled = true;
+  design.performance.beats = 0.25;
+  design.performance.gate = 0.5;
+  sound->parameters.design = design;
+  sound->noteGenerator = std::make_unique<SynthNoteGenerator>(design.performance, design.seed);
+  fixture.renderer.install(std::move(sound));
+  fixture.drain();
+  ASSERT_TRUE(takeStarts(fixture, 1));
+
+  // One bar of four beats at 120 bpm is 96,000 frames; the key is held for two.
+  fixture.noteOn(60);
+  fixture.render(48'000);
+  fixture.noteOff(60);
+  fixture.render(96'000 - 48'000 + 256);
+  const SynthStudioTrack& track = fixture.renderer.studio().tracks[1];
+  ASSERT_FALSE(track.recording);
+  ASSERT_TRUE(track.notes);
+  ASSERT_GE(track.notes->count(), 6u);
+  for (std::size_t index = 0; index < track.notes->count(); ++index) {
+    const SynthTrackNote note = track.notes->note(index);
+    EXPECT_EQ(note.pitch, 60);
+    // Half of a quarter-beat step; a block of 256 frames is about 0.01 beat.
+    EXPECT_NEAR(note.duration, 0.125, 0.02) << "note " << index << " at beat " << note.beat;
+  }
 }
 
 SynthStudioSnapshot oneBarOfNotes() {

@@ -74,8 +74,22 @@ TEST_F(SynthMicrophoneTest, StartsOnceAndAStopWhileStartingWins) {
   synth.stopMicrophone();
   EXPECT_FALSE(synth.microphoneEnabled());
   EXPECT_EQ(renderer().microphone(), nullptr);
-  EXPECT_FALSE(synth.studioMessage()) << "the on line goes with the microphone";
+  EXPECT_EQ(synth.studioMessage(),
+            QStringLiteral("Mic is on. Rub or tap near it, then capture the last second to play it with keys."))
+      << "a stop leaves the message line as it was";
   EXPECT_TRUE(QTest::qWaitFor([&] { return rig->stops.load() == 1; }, 5'000));
+}
+
+// The monitor needs the output: a start of the microphone tries the output
+// again after it failed (no sound server here) and says why once more.
+TEST_F(SynthMicrophoneTest, StartingTheMicrophoneTriesTheOutputAgain) {
+  auto& synth = *service;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return synth.audioError().has_value(); }, 10'000));
+  int attempts = 0;
+  QObject::connect(&synth, &SynthesizerService::audioConnectionEnded, &synth, [&] { ++attempts; });
+  turnOn();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return attempts >= 1; }, 10'000)) << "the output was not started again";
+  EXPECT_TRUE(synth.audioError());
 }
 
 TEST_F(SynthMicrophoneTest, TheDesignersSampleRecordingStopsTheMicrophoneFirst) {

@@ -1,7 +1,10 @@
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
@@ -77,6 +80,50 @@ TEST_F(SynthServiceTest, TracksSelectionsAndTimingFollowTheirRulesAndASessionCom
   EXPECT_FALSE(missing);
   EXPECT_EQ(synth.studioStatus().tracks[1].noteCount, 2);
   EXPECT_FALSE(synth.studioBusy());
+}
+
+// A session of the first version does not route input into the studio: the
+// controls still take the opened track's sound, the same index included,
+// the drum kit is told apart, and a clear of the selected track gives the
+// controls the new track's sound.
+TEST_F(SynthServiceTest, ASessionWithoutTrackInputStillLoadsTheSelectedTracksSound) {
+  QTemporaryDir folder;
+  const fs::path package = fs::path(folder.path().toStdString()) / "Old.kestloop";
+  {
+    auto& synth = restart(false);
+    synth.selectInstrument(0, QStringLiteral("drumKit"));
+    synth.selectInstrument(1, QStringLiteral("marimba"));
+    synth.setSelectedTrack(1);
+    const StudioOutcome saved = finishedOutcome(synth.saveSession(package));
+    ASSERT_TRUE(saved) << saved.error().toStdString();
+  }
+  QFile file(QString::fromStdString((package / "session.json").string()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  auto json = nlohmann::json::parse(file.readAll().toStdString());
+  file.close();
+  json["version"] = 1;
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(QByteArray::fromStdString(json.dump()));
+  file.close();
+
+  auto& synth = restart(false);
+  synth.setSelectedTrack(1);
+  ASSERT_EQ(synth.instrument(), SynthInstrument::aetherGlass);
+  const StudioOutcome opened = finishedOutcome(synth.loadSession(package));
+  ASSERT_TRUE(opened) << opened.error().toStdString();
+  EXPECT_EQ(synth.selectedTrack(), 1);
+  EXPECT_EQ(synth.instrument(), SynthInstrument::marimba) << "the kept index still loads the opened sound";
+
+  // Without input the selection leaves the controls; the drum kit still shows.
+  synth.setSelectedTrack(0);
+  EXPECT_EQ(synth.instrument(), SynthInstrument::marimba);
+  EXPECT_TRUE(synth.isDrumKitSelected());
+  EXPECT_EQ(synth.soundTitle(), QStringLiteral("Drum Kit"));
+
+  synth.clearTrack(0);
+  EXPECT_FALSE(synth.isDrumKitSelected());
+  EXPECT_EQ(synth.instrument(), SynthInstrument::aetherGlass) << "the controls hold the new track's sound";
+  EXPECT_EQ(synth.parameters().brightness, synthStudioTrackSound().brightness);
 }
 
 // "Clear track…" leaves a new track: notes, instrument, effects and drum
@@ -461,6 +508,44 @@ class SynthTakeTest : public SynthServiceTest {
   SynthPedalSettings tremolo;
   SynthPedalSettings reverb;
 };
+
+// The effect operations' guards: a change, a move and a removal go on while
+// the studio works, only a change while a take runs; an add waits for both.
+// The designer's own sample work refuses none of them.
+TEST_F(SynthTakeTest, EffectOperationsKeepToTheirOwnGuards) {
+  auto& synth = withEffects();
+  const auto chain = [&] { return synth.studioStatus().tracks[0].pedals; };
+  auto& designer = synth.soundDesigner();
+  designer.busy = true;
+  synth.addStudioPedal(SynthPedalKind::chorus);
+  ASSERT_EQ(chain().size(), 3u) << "the designer's sample work does not hold an add";
+  designer.busy = false;
+
+  synth.setStudioWorking(true);
+  synth.addStudioPedal(SynthPedalKind::lowpass);
+  EXPECT_EQ(chain().size(), 3u) << "an add waits while the studio works";
+  SynthPedalSettings louder = reverb;
+  louder.amount = 0.9;
+  synth.updateStudioPedal(louder);
+  EXPECT_DOUBLE_EQ(chain()[1].amount, 0.9);
+  EXPECT_FALSE(synth.studioMessage());
+  synth.moveStudioPedal(reverb.id, -1);
+  ASSERT_EQ(chain()[0].id, reverb.id);
+  synth.removeStudioPedal(tremolo.id);
+  ASSERT_EQ(chain().size(), 2u);
+  synth.setStudioWorking(false);
+
+  startTake();
+  const auto before = chain();
+  synth.addStudioPedal(SynthPedalKind::lowpass);
+  synth.moveStudioPedal(reverb.id, 1);
+  synth.removeStudioPedal(reverb.id);
+  EXPECT_EQ(chain(), before) << "a take holds the chain's shape";
+  louder.amount = 0.2;
+  synth.updateStudioPedal(louder);
+  EXPECT_DOUBLE_EQ(chain()[0].amount, 0.2);
+  EXPECT_EQ(studio().tracks[0].automation.size(), 3u) << "the change in the take is a point";
+}
 
 // An effect change while the track records is a point at the playhead; past
 // the 16,384 points the take stops, keeps what it has and says so. Removing

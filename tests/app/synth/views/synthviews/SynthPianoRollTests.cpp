@@ -591,9 +591,8 @@ TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHo
   service->renderEngine().renderer().studio().tracks[2].recording = false;
   service->refreshStatus();
 
-  // While a session saves or opens the cards hold still, and an edit that
-  // reaches the studio anyway is refused out loud. The effect's toggle stays
-  // live, and its refused change springs back.
+  // While a session saves or opens the cards hold still; the effect's toggle
+  // stays live, and a change of an effect still reaches the studio.
   service->setStudioWorking(true);
   EXPECT_FALSE(panel.cards()[0].editor->isEnabled());
   auto* toggle = panel.cards()[0].card->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
@@ -601,13 +600,13 @@ TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHo
   EXPECT_TRUE(toggle->isEnabled());
   const bool on = toggle->isChecked();
   toggle->click();
-  EXPECT_EQ(toggle->isChecked(), on);
-  EXPECT_EQ(chain()[0].bypassed, !on);
+  EXPECT_EQ(toggle->isChecked(), !on);
+  EXPECT_EQ(chain()[0].bypassed, on);
   SynthPedalSettings louder = chain()[0];
   louder.mix = 0.9;
   service->updateStudioPedal(louder);
-  EXPECT_NE(chain()[0].mix, 0.9);
-  EXPECT_EQ(service->studioMessage(), QStringLiteral("The synth studio is busy."));
+  EXPECT_EQ(chain()[0].mix, 0.9);
+  EXPECT_FALSE(service->studioMessage());
   service->setStudioWorking(false);
   EXPECT_TRUE(panel.cards()[0].editor->isEnabled());
 }
