@@ -26,6 +26,7 @@
 #include "app/chat/AIChatVoiceActions.h"
 #include "app/chat/AIChatVoiceStart.h"
 #include "app/chat/DesktopAIChatModuleView.h"
+#include "app/assistant/voice/XAIRealtimeVoiceError.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
@@ -447,13 +448,11 @@ QCoro::Task<void> DesktopAIChatModuleView::authorizeAndStartVoice() {
   const Access access = co_await std::move(asking);
   if (!self || !voice_) co_return finish();
   if (access == Access::denied) {
-    voice_->fail(tr("Microphone access was refused. Check that the sound server allows Orvanta to record and that an input "
-                    "device is connected."));
+    voice_->fail(microphoneAccessDeniedText());
     co_return finish();
   }
   if (access == Access::restricted) {
-    voice_->fail(tr("Microphone access is restricted on this computer. Check the sound "
-                    "settings or the administrator's policy."));
+    voice_->fail(microphoneAccessRestrictedText());
     co_return finish();
   }
   if (session_) {

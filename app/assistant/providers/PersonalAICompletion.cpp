@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/assistant/providers/AIChatClient.h"
+#include "app/assistant/providers/AIChatContext.h"
 #include "app/assistant/providers/AIChatError.h"
 #include "app/assistant/providers/AIClientError.h"
 #include "app/assistant/providers/AIHTTPExchange.h"
@@ -51,9 +52,9 @@ AIJSONValue requestBody(const PersonalAIConnection& connection, const PersonalAI
                      {{"type", "json_schema"}, {"name", "module_completion"}, {"strict", true}, {"schema", *request.schema}}}};
     return body;
   }
-  // No todo-list block: these requests are not given the list, and an empty
-  // one would tell the provider a list that holds items is empty.
-  const std::string system = utf8(request.system);
+  // Framed as every chat's system text: the (empty) todo-list block, then
+  // the trimmed instructions.
+  const std::string system = utf8(todoListContext({}, request.system));
   if (connection.provider == AIProvider::anthropic) {
     body["max_tokens"] = clampedTokens(request.maximumOutputTokens, 8'192);
     body["system"] = system;
@@ -111,7 +112,7 @@ std::expected<QString, QString> decodedChatText(AIProvider provider, const QByte
 
 // Only a reply that says it finished is an answer; one cut off, filtered or
 // of an unknown state is a failure, never text to show.
-std::expected<QString, QString> completionText(CompletionShape shape, const QByteArray& body) {
+std::expected<QString, QString> completionText(CompletionShape shape, AIProvider provider, const QByteArray& body) {
   auto parsed = decodeAIJSONValue(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
   // Not JSON: the parser's own error; JSON of another kind has no members.
   if (!parsed) return std::unexpected(message(AIClientError(parsed.error())));
@@ -145,7 +146,6 @@ std::expected<QString, QString> completionText(CompletionShape shape, const QByt
     case CompletionShape::anthropic: {
       const auto stop = stringMember(reply, "stop_reason");
       if (stop == "max_tokens") return replyError(PersonalAIReplyError::outputLimit);
-      if (stop == "refusal") return replyError(PersonalAIReplyError::refused);
       if (stop != "end_turn") return invalidResponse();
       return decodedChatText(AIProvider::anthropic, body);
     }
@@ -156,10 +156,7 @@ std::expected<QString, QString> completionText(CompletionShape shape, const QByt
       const auto finish = stringMember(choice, "finish_reason");
       if (finish == "length") return replyError(PersonalAIReplyError::outputLimit);
       if (finish != "stop") return invalidResponse();
-      if (isString(choice.value("message", AIJSONValue::object()), "refusal")) {
-        return replyError(PersonalAIReplyError::refused);
-      }
-      return decodedChatText(AIProvider::xAI, body);
+      return decodedChatText(provider, body);
     }
   }
   return invalidResponse();
@@ -201,9 +198,9 @@ std::expected<QString, QString> decodedReplyText(AIProvider provider, const QByt
 
 std::expected<QString, QString> providerCompletionText(AIProvider provider, const QByteArray& body) {
   switch (provider) {
-    case AIProvider::openAI: return completionText(CompletionShape::responses, body);
-    case AIProvider::anthropic: return completionText(CompletionShape::anthropic, body);
-    case AIProvider::xAI: return completionText(CompletionShape::chatCompletions, body);
+    case AIProvider::openAI: return completionText(CompletionShape::responses, provider, body);
+    case AIProvider::anthropic: return completionText(CompletionShape::anthropic, provider, body);
+    case AIProvider::xAI: return completionText(CompletionShape::chatCompletions, provider, body);
   }
   return invalidResponse();
 }
@@ -259,7 +256,7 @@ QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIC
   const CompletionShape shape = responses ? CompletionShape::responses
                                 : connection.provider == AIProvider::anthropic ? CompletionShape::anthropic
                                                                                : CompletionShape::chatCompletions;
-  co_return completionText(shape, response->body);
+  co_return completionText(shape, connection.provider, response->body);
 }
 
 }  // namespace Orvanta

@@ -28,7 +28,7 @@ QString message(PersonalAIReplyError error);
 
 struct PersonalAICompletionRequest {
   QList<AIChatMessage> messages;
-  QString system;
+  QString system;  // the chat endpoints get it after the empty todo-list block
   qint64 maximumResponseBytes = 0;
   std::optional<double> timeoutSeconds;
   std::int64_t maximumOutputTokens = 0;

@@ -180,12 +180,11 @@ QCoro::Task<void> XAIRealtimeVoice::runStart(QPointer<XAIRealtimeVoice> self, QU
   using Access = XAIRealtimeVoiceAudioIO::MicrophoneAccess;
   if (access == Access::denied) {
     self->setMicrophoneAccessNeedsSettings(true);
-    self->fail(QStringLiteral("Microphone access was refused. Check that the sound server allows Orvanta to record and that an input device is connected."));
+    self->fail(microphoneAccessDeniedText());
     co_return finish();
   }
   if (access == Access::restricted) {
-    self->fail(QStringLiteral(
-        "Microphone access is restricted on this computer. Check the sound settings or the administrator's policy."));
+    self->fail(microphoneAccessRestrictedText());
     co_return finish();
   }
 

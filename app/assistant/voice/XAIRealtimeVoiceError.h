@@ -34,6 +34,10 @@ QString message(const XAIRealtimeVoiceError& error);
 
 // The application's name in the voice's texts.
 inline QString voiceProductName() { return QStringLiteral("Orvanta"); }
+// Why a voice session could not start: microphone access was refused, or a
+// policy of this computer forbids it. The chat's own start check shows them too.
+QString microphoneAccessDeniedText();
+QString microphoneAccessRestrictedText();
 // "Orvanta voice disconnected".
 QString voiceDisconnectedText();
 

@@ -2,7 +2,6 @@
 
 #include "app/assistant/hosted/TessarineBillingClientError.h"
 #include "app/assistant/hosted/TessarineIvraChat.h"
-#include "app/assistant/providers/AIChatContext.h"
 #include "app/assistant/providers/PersonalAICompletion.h"
 #include "app/info/documents/DocumentRequestReview.h"
 #include "app/platform/text/GraphemeText.h"
@@ -111,9 +110,9 @@ QCoro::Task<DocumentResult<QString>> sendDocumentRequest(DocumentAIConnection co
   PersonalAIConnection personal{connection.provider, model, connection.reasoning, key, sharedURLSession()};
   PersonalAICompletionRequest request;
   request.messages = pieces;
-  // The own-key route frames the prompt as every chat does: the (empty)
+  // The own-key completion frames the prompt as every chat does: the (empty)
   // todo-list block, a blank line, then the trimmed prompt.
-  request.system = todoListContext({}, systemPrompt);
+  request.system = systemPrompt;
   request.maximumResponseBytes = maximumDocumentReplyBytes;
   request.failedStatusText =
       QStringLiteral("The document request failed. Check your AI connection and allowance, then retry.");

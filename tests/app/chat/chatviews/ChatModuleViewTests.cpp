@@ -1781,9 +1781,12 @@ TEST_F(ChatModuleViewTest, ARefusedMicrophoneEndsTheStartAsTheVoicesError) {
     view->startRealtimeVoice();
     ASSERT_TRUE(waitUntil([&] { return !view->isVoiceStartPending(); }));
     ASSERT_TRUE(voice_->failure);
-    EXPECT_TRUE(voice_->failure->startsWith(access == XAIRealtimeVoiceAudioIO::MicrophoneAccess::denied
-                                                ? QStringLiteral("Microphone access was refused.")
-                                                : QStringLiteral("Microphone access is restricted")));
+    // The voice model's own texts, so both starts read alike.
+    EXPECT_EQ(*voice_->failure, access == XAIRealtimeVoiceAudioIO::MicrophoneAccess::denied
+                                    ? QStringLiteral("Microphone access is required. Enable it in your desktop's sound "
+                                                     "settings.")
+                                    : QStringLiteral("Microphone access is restricted on this computer. Check your "
+                                                     "desktop's sound settings or device-management settings."));
     EXPECT_TRUE(voice_->requests.isEmpty());
   }
   // After a failure voice can be started again.

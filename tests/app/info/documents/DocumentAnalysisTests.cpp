@@ -113,6 +113,7 @@ TEST_F(DocumentAnalysisTest, AnApprovedAnalysisIsSentAndStored) {
   ASSERT_EQ(system.rfind(block, 0), 0u) << system.substr(0, 120);
   const std::string prompt = system.substr(block.size());
   ASSERT_FALSE(prompt.empty());
+  EXPECT_EQ(prompt.find("todo-list context"), std::string::npos) << "the block is sent once";
   EXPECT_FALSE(std::isspace(static_cast<unsigned char>(prompt.front())));
   EXPECT_FALSE(std::isspace(static_cast<unsigned char>(prompt.back())));
 

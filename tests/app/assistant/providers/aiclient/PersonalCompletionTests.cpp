@@ -29,11 +29,12 @@ class PersonalCompletion : public ::testing::Test {
 
   std::expected<QString, QString> fetch(AIProvider provider, std::int64_t tokens, bool withSchema,
                                         const QString& key = QStringLiteral(" sk-1 "),
-                                        const QString& model = QStringLiteral(" m-1 ")) {
+                                        const QString& model = QStringLiteral(" m-1 "),
+                                        const QString& system = QStringLiteral(" Be brief.\n")) {
     PersonalAIConnection connection{provider, model, AIReasoningLevel::high, key, &session};
     PersonalAICompletionRequest request;
     request.messages = {{QUuid::createUuid(), AIChatMessage::Role::user, QStringLiteral("Hi"), std::nullopt, std::nullopt}};
-    request.system = QStringLiteral("Be brief.");
+    request.system = system;
     request.maximumResponseBytes = 131'072;
     request.maximumOutputTokens = tokens;
     if (withSchema) request.schema = AIJSONValue{{"type", "object"}};
@@ -91,15 +92,22 @@ TEST_F(PersonalCompletion, EachProviderGetsItsShapeWithClampedTokens) {
     }
     if (c.schema && c.provider == AIProvider::openAI) {
       EXPECT_EQ(body["text"]["format"]["strict"], true);
-      EXPECT_EQ(body["instructions"], "Be brief.");
+      EXPECT_EQ(body["instructions"], " Be brief.\n");
       EXPECT_EQ(body["input"], (AIJSONValue::array({{{"role", "user"}, {"content", "Hi"}}})));
     } else {
-      // The chat endpoints' system text is the caller's alone: no todo-list
-      // block claims a list these requests were never given is empty.
+      // The chat endpoints frame the caller's text as every chat does: the
+      // empty todo list's block, a blank line, the trimmed text.
       const AIJSONValue& system = c.provider == AIProvider::anthropic ? body["system"] : body["messages"][0]["content"];
-      EXPECT_EQ(system, "Be brief.");
-      EXPECT_EQ(system.get<std::string>().find("todo"), std::string::npos) << system;
+      EXPECT_EQ(system, (todoListContext({}) + QStringLiteral("\n\nBe brief.")).toStdString());
     }
+  }
+  // Blank instructions leave the block alone on the chat endpoints.
+  for (const AIProvider provider : {AIProvider::anthropic, AIProvider::xAI}) {
+    server.responses = {{200, "application/json", provider == AIProvider::anthropic ? anthropicReply : chatReply}};
+    ASSERT_TRUE(fetch(provider, 500, false, QStringLiteral("sk-1"), QStringLiteral("m-1"), QStringLiteral(" \n ")));
+    const AIJSONValue body = lastBody();
+    const AIJSONValue& system = provider == AIProvider::anthropic ? body["system"] : body["messages"][0]["content"];
+    EXPECT_EQ(system, todoListContext({}).toStdString());
   }
 }
 

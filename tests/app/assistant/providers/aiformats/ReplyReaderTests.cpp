@@ -244,7 +244,7 @@ TEST(PersonalCompletionText, OnlyAFinishedReplyIsAnAnswer) {
   check(AIProvider::anthropic,
         {{"complete", R"({"stop_reason":"end_turn","content":[{"type":"text","text":" Hello "}]})", "Hello"},
          {"incompleteForLength", R"({"stop_reason":"max_tokens","content":[{"type":"text","text":"He"}]})", limit},
-         {"filtered", R"({"stop_reason":"refusal","content":[{"type":"text","text":"No."}]})", refused},
+         {"declined", R"({"stop_reason":"refusal","content":[{"type":"text","text":"No."}]})", invalidText},
          {"unknownStop", R"({"stop_reason":"stop_sequence","content":[{"type":"text","text":"w"}]})", invalidText},
          {"nullStop", R"({"stop_reason":null,"content":[{"type":"text","text":"w"}]})", invalidText},
          {"objectStop", R"({"stop_reason":{},"content":[{"type":null,"text":"w"}]})", invalidText},
@@ -254,7 +254,12 @@ TEST(PersonalCompletionText, OnlyAFinishedReplyIsAnAnswer) {
         {{"complete", R"({"choices":[{"message":{"content":" Hello "},"finish_reason":"stop"}]})", "Hello"},
          {"incompleteForLength", R"({"choices":[{"message":{"content":"He"},"finish_reason":"length"}]})", limit},
          {"filtered", R"({"choices":[{"message":{"content":"He"},"finish_reason":"content_filter"}]})", invalidText},
-         {"refusal", R"({"choices":[{"message":{"content":null,"refusal":"No."},"finish_reason":"stop"}]})", refused},
+         // A finished reply is read as every chat reads it: its content is
+         // the answer, and a refusal member beside it changes nothing.
+         {"refusalBesideContent",
+          R"({"choices":[{"message":{"content":" I can't. ","refusal":"No."},"finish_reason":"stop"}]})", "I can't."},
+         {"refusalWithoutContent", R"({"choices":[{"message":{"content":null,"refusal":"No."},"finish_reason":"stop"}]})",
+          blank},
          {"toolCalls", R"({"choices":[{"message":{"content":"x"},"finish_reason":"tool_calls"}]})", invalidText},
          {"nullFinish", R"({"choices":[{"message":{"content":"x"},"finish_reason":null}]})", invalidText},
          {"numberFinish", R"({"choices":[{"message":{"content":"x"},"finish_reason":3}]})", invalidText},

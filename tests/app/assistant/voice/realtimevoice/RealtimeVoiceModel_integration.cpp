@@ -56,6 +56,9 @@ class RealtimeVoiceModel : public OrvantaTest::ScriptedServiceTest {
     XAIRealtimeVoice::Dependencies dependencies;
     dependencies.clock = clock;
     dependencies.makeAudioIO = [state = audio] { return std::make_unique<FakeAudioIO>(state); };
+    dependencies.microphoneAccessRequester = [this]() -> QCoro::Task<XAIRealtimeVoiceAudioIO::MicrophoneAccess> {
+      co_return microphoneAccess;
+    };
     voice = std::make_unique<XAIRealtimeVoice>(std::move(dependencies));
     voice->setActivityDidChange([this] { ++activityChanges; });
   }
@@ -99,6 +102,7 @@ class RealtimeVoiceModel : public OrvantaTest::ScriptedServiceTest {
 
   std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
   std::shared_ptr<FakeAudio> audio = std::make_shared<FakeAudio>();
+  XAIRealtimeVoiceAudioIO::MicrophoneAccess microphoneAccess = XAIRealtimeVoiceAudioIO::MicrophoneAccess::authorized;
   std::unique_ptr<XAIRealtimeVoice> voice;
   int activityChanges = 0;
   QList<std::pair<AIChatMessage::Role, QString>> transcripts;
@@ -191,8 +195,8 @@ TEST_F(RealtimeVoiceModel, ASilentMicrophoneIsRestartedOnceThenFails) {
   clock->advance(2.1);
   EXPECT_EQ(voice->phase(), Phase::failed);
   EXPECT_EQ(*voice->errorMessage(),
-            "Orvanta started the microphone, but the sound server sent no audio. Reconnect or unmute the input device "
-            "and try again.");
+            "Orvanta started the microphone, but Linux sent no audio. Reconnect or unmute the input device and try "
+            "again.");
   // A start while the failed session's connection closes begins afresh.
   const auto peers = server.peers().size();
   voice->start(request());
@@ -200,6 +204,33 @@ TEST_F(RealtimeVoiceModel, ASilentMicrophoneIsRestartedOnceThenFails) {
   voice->start(request());  // refused while one runs
   QTest::qWait(50);
   EXPECT_EQ(server.peers().size(), peers + 1);
+}
+
+// Without microphone access the start fails before any connection; only a
+// refusal the user can lift offers the settings, and the next start clears it.
+TEST_F(RealtimeVoiceModel, AMicrophoneWithoutAccessFailsTheStartWithItsReason) {
+  using Access = XAIRealtimeVoiceAudioIO::MicrophoneAccess;
+  struct Case {
+    Access access;
+    const char* text;
+    bool needsSettings;
+  };
+  const Case cases[] = {
+      {Access::denied, "Microphone access is required. Enable it in your desktop's sound settings.", true},
+      {Access::restricted,
+       "Microphone access is restricted on this computer. Check your desktop's sound settings or device-management "
+       "settings.",
+       false},
+  };
+  for (const Case& c : cases) {
+    microphoneAccess = c.access;
+    voice->start(request());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voice->phase() == Phase::failed; }, 10'000));
+    EXPECT_EQ(voice->errorMessage().value_or(QString()), c.text);
+    EXPECT_EQ(voice->microphoneAccessNeedsSettings(), c.needsSettings);
+  }
+  EXPECT_TRUE(server.peers().isEmpty());
+  EXPECT_EQ(audio->captures, 0);
 }
 
 TEST_F(RealtimeVoiceModel, AFailedConnectShowsTheServicesText) {

@@ -3,6 +3,7 @@
 // bookkeeping, the socket requests and the error texts.
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -206,6 +207,32 @@ TEST_F(VoiceMessages, ErrorBodiesSelectionsAndTexts) {
   EXPECT_EQ(message(XAIRealtimeVoiceError::providerError(401, QStringLiteral("No"))), "Voice service error 401: No");
   EXPECT_EQ(message(XAIRealtimeVoiceError::providerMessage(QString())), "");
   EXPECT_EQ(voiceDisconnectedText(), "Orvanta voice disconnected");
+}
+
+// The status reads in the user's own digits; the fixed texts are word for
+// word what the voice views show.
+TEST_F(VoiceMessages, ErrorTextsFollowTheLocaleAndReadInFull) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+  const QString arabic = message(XAIRealtimeVoiceError::providerError(503, std::nullopt));
+  const QString arabicWithText = message(XAIRealtimeVoiceError::providerError(401, QStringLiteral("No")));
+  QLocale::setDefault(before);
+  EXPECT_EQ(arabic, QStringLiteral("The voice service returned error \u0665\u0660\u0663."));
+  EXPECT_EQ(arabicWithText, QStringLiteral("Voice service error \u0664\u0660\u0661: No"));
+
+  using Kind = XAIRealtimeVoiceError::Kind;
+  const std::pair<Kind, const char*> texts[] = {
+      {Kind::invalidResponse, "The voice service returned an invalid response."},
+      {Kind::microphoneUnavailable, "Orvanta could not start the microphone."},
+      {Kind::microphoneTimedOut,
+       "Orvanta started the microphone, but Linux sent no audio. Reconnect or unmute the input device and try again."},
+      {Kind::echoCancellationUnavailable,
+       "Orvanta could not enable system echo cancellation. Reconnect your audio device and try again."},
+      {Kind::configurationTimedOut,
+       "The voice service did not finish configuring the session. Check your connection and try again."},
+      {Kind::disconnected, "Voice disconnected"},
+  };
+  for (const auto& [kind, text] : texts) EXPECT_EQ(message(XAIRealtimeVoiceError::of(kind)), text);
 }
 
 TEST_F(VoiceMessages, VoiceCallsBecomeTheAssistantsActions) {

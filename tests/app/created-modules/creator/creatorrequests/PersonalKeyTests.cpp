@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/assistant/providers/AIChatContext.h"
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/created-modules/creator/ModuleCreatorPersonalKey.h"
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
@@ -149,8 +150,9 @@ TEST_F(PersonalKeyRequest, AnthropicCarriesTheWholePromptAndRefusalsReachTheUser
   EXPECT_EQ(server.requests[0].headers.value("x-api-key"), "sk-own");
   const Json body = sent();
   EXPECT_EQ(body["max_tokens"], 8192);
-  // The chat endpoints' system text is the creator's own, with no todo-list block.
-  EXPECT_EQ(body["system"].get<std::string>(), (Key::basePrompt() + Key::versionGuide()).toStdString());
+  // The chat endpoints frame the creator's prompt with the empty todo-list block.
+  EXPECT_EQ(body["system"].get<std::string>(),
+            todoListContext({}, Key::basePrompt() + Key::versionGuide()).toStdString());
   EXPECT_EQ(Json::parse(body["messages"][0]["content"].get<std::string>()), (Json{{"description", "my events"}}));
 
   // The output limit has its own text.
