@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QPointer>
 
+#include "app/assistant/voice/XAIRealtimeVoiceError.h"
+
 namespace Orvanta {
 
 namespace {
@@ -116,14 +118,11 @@ QCoro::Task<void> AIChatDictationModel::requestPermissions(QUuid captureID) {
   const MicrophoneAccess microphone = co_await microphoneRequest;
   if (!current()) co_return;
   if (microphone == MicrophoneAccess::denied) {
-    fail(text("Microphone access was refused. Check that the sound server allows Orvanta to record and that an input "
-              "device is connected."),
-         true);
+    fail(microphoneAccessDeniedText(), true);
     co_return;
   }
   if (microphone == MicrophoneAccess::restricted) {
-    fail(text("Microphone access is restricted on this computer. Check the sound settings or the administrator's policy."),
-         false);
+    fail(microphoneAccessRestrictedText(), false);
     co_return;
   }
   if (const auto started = startRecognition(captureID); !started) fail(started.error(), false);

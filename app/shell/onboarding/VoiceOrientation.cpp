@@ -6,6 +6,7 @@
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/hosted/TessarineHostedRequests.h"
 #include "app/chat/AIChatVoiceStart.h"
+#include "app/assistant/voice/XAIRealtimeVoiceError.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
@@ -74,9 +75,8 @@ QCoro::Task<void> DesktopOnboardingController::runVoiceStart(QPointer<DesktopOnb
   // A stop has already cleared the starting state and leaves no error.
   if (!self || stop.stop_requested()) co_return;
   if (access != Access::authorized) {
-    co_return self->failVoiceStart(onboardingText(
-        "Microphone access is required. Allow Orvanta to record in your desktop's sound settings and check that an "
-        "input device is connected."));
+    // The orientation has one text for a refused and a restricted microphone.
+    co_return self->failVoiceStart(microphoneAccessDeniedText());
   }
   if (!model) co_return self->setVoiceStarting(false);
   auto requesting = self->requestOrientationSession ? self->requestOrientationSession(*model, stop)

@@ -176,10 +176,16 @@ TEST_F(DictationModel, RefusedPermissionsAndMissingRecognizer) {
   EXPECT_EQ(script_.asked, QStringList({"speech"}));  // the microphone is not asked
 
   speech_ = SpeechRecognitionAuthorization::authorized;
+  microphone_ = MicrophoneAccess::denied;
+  startListening();
+  EXPECT_EQ(model_->errorMessage(), "Microphone access is required. Enable it in your desktop's sound settings.");
+  EXPECT_TRUE(model_->permissionNeedsSettings());
+
   microphone_ = MicrophoneAccess::restricted;
   startListening();
   EXPECT_EQ(model_->errorMessage(),
-            "Microphone access is restricted on this computer. Check the sound settings or the administrator's policy.");
+            "Microphone access is restricted on this computer. Check your desktop's sound settings or "
+            "device-management settings.");
   EXPECT_FALSE(model_->permissionNeedsSettings());
 
   microphone_ = MicrophoneAccess::authorized;

@@ -239,9 +239,8 @@ TEST_F(VoiceOrientationTest, RefusedStartsLeaveTheirTextAndStartNoSession) {
     bool orientation;
     int sessionRequests;
   };
-  const QString microphone = QStringLiteral(
-      "Microphone access is required. Allow Orvanta to record in your desktop's sound settings and check that an input "
-      "device is connected.");
+  const QString microphone =
+      QStringLiteral("Microphone access is required. Enable it in your desktop's sound settings.");
   const std::vector<Case> cases{
       {"another voice is live", [](auto& test) { test.voice->setPhase(Phase::listening, QStringLiteral("Listening")); },
        QStringLiteral("Stop the current Voice session before starting orientation."), false, 0},
