@@ -33,6 +33,8 @@
 #include "app/kit/dialogs/FileDialogs.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -703,9 +705,9 @@ void SynthTrackWorkspace::refresh() {
     const SynthTrackInfo& track = status.tracks[index];
     const CardParts& parts = cardParts_[index];
     parts.mute->setVisible(track.muted);
+    // As large as the title beside it (refresh runs again at each text size).
     if (track.muted)
-      parts.mute->setPixmap(symbolIcon(QStringLiteral("speaker.slash"), parts.title->palette().color(QPalette::WindowText), 12)
-                                .pixmap(12, 12));
+      showPaletteSymbol(*parts.mute, QStringLiteral("speaker.slash"), {}, textSymbolSide(parts.title->font()));
     parts.solo->setVisible(track.solo);
     const QString instrument = cardInstrumentName(track);
     static_cast<SynthTrackCard*>(card)->setCutLine(parts.instrument, instrument);
@@ -718,6 +720,7 @@ void SynthTrackWorkspace::refresh() {
     parts.state->setPalette(statePalette);
     card->setAccessibleName(QStringList(trackCardLines(static_cast<int>(index))).join(QStringLiteral(", ")));
     card->setChecked(static_cast<int>(index) == selected);
+    setAccessibleValue(*card, static_cast<int>(index) == selected ? tr("Selected") : QString());
     card->setEnabled(!recording);
   }
   if (selectedIndex < status.tracks.size()) {
