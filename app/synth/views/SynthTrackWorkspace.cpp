@@ -118,6 +118,26 @@ QString documentsPath(const QString& name) {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
 }
 
+// The chosen segment's face stands apart from the others in either
+// appearance: the picker's button colour moved a fifth towards its ink,
+// taken again at each palette change and each choice.
+void markChosenSegment(QPushButton* segment) {
+  const auto apply = [segment] {
+    const QPalette around = segment->parentWidget()->palette();
+    QColor face = around.color(QPalette::Button);
+    if (segment->isChecked()) {
+      const QColor ink = around.color(QPalette::ButtonText);
+      face = QColor::fromRgbF(face.redF() * 0.8F + ink.redF() * 0.2F, face.greenF() * 0.8F + ink.greenF() * 0.2F,
+                              face.blueF() * 0.8F + ink.blueF() * 0.2F);
+    }
+    QPalette own = segment->palette();
+    own.setColor(QPalette::Button, face);
+    segment->setPalette(own);
+  };
+  followPalette(*segment, apply);
+  QObject::connect(segment, &QPushButton::toggled, segment, apply);
+}
+
 bool anyContent(const SynthStudioStatus& status) {
   return std::ranges::any_of(status.tracks, &SynthTrackInfo::hasAudio);
 }
@@ -210,6 +230,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
       refresh();
     });
     modeButtons_[song ? 0 : 1] = option;
+    markChosenSegment(option);
   }
   tempo_ = new QSpinBox(this);
   keepWheelForScrolling(tempo_);
@@ -482,6 +503,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
     button->setObjectName(QStringLiteral("synthTrackPanel") + rawValueString(panel));
     connect(button, &QPushButton::clicked, this, [this, panel] { setPanel(panel); });
     panelButtons_[static_cast<std::size_t>(panel)] = button;
+    markChosenSegment(button);
   }
   switcherRow->addWidget(panelPicker_);
   switcherRow->addStretch(1);

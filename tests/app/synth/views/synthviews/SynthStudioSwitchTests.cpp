@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "app/kit/controls/AccessibleValue.h"
@@ -126,6 +127,14 @@ TEST_F(SynthStudioSwitchTest, ASwitchedStudioTakesTheNewAppearancesSecondaryText
     const StudioInk wanted = inkOf(fresh);
     ASSERT_EQ(wanted.knobLabels.size(), 3U);
     for (const QColor& label : wanted.knobLabels) EXPECT_EQ(label, withAlpha(ink, 0.5)) << "secondary text";
+    // The chosen segment stands apart from the others in either appearance.
+    fresh.setPanel(SynthTrackPanel::notes);
+    const QImage chosen = fresh.panelButton(SynthTrackPanel::notes)->grab().toImage();
+    const QImage other = fresh.panelButton(SynthTrackPanel::sampler)->grab().toImage();
+    const QRgb chosenFace = chosen.pixel(4, chosen.height() / 2);
+    const QRgb otherFace = other.pixel(4, other.height() / 2);
+    EXPECT_GE(std::abs(qGray(chosenFace) - qGray(otherFace)), 20) << "faces " << qGray(chosenFace) << " and "
+                                                                   << qGray(otherFace);
     fresh.hide();
 
     SynthTrackWorkspace switched(*service);
