@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QFrame>
 #include <QProgressBar>
@@ -14,6 +15,7 @@
 #include <cmath>
 
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -31,9 +33,12 @@ SynthTrackSamplerPanel::SynthTrackSamplerPanel(SynthesizerService& synthesizer, 
   const auto secondary = [this](const QString& text) {
     auto* label = new QLabel(text, this);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
+    // Taken again whenever the appearance changes.
+    followPalette(*label, [label] {
+      QPalette palette = label->palette();
+      palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+      label->setPalette(palette);
+    });
     return label;
   };
   auto* header = new QHBoxLayout;
@@ -140,6 +145,7 @@ SynthTrackSamplerPanel::SynthTrackSamplerPanel(SynthesizerService& synthesizer, 
   for (auto signal : {&SynthesizerService::imprintChanged, &SynthesizerService::studioStatusChanged,
                       &SynthesizerService::selectedTrackChanged, &SynthesizerService::studioBusyChanged})
     connect(&synthesizer_, signal, this, &SynthTrackSamplerPanel::refresh);
+  built_ = true;
   refresh();
 }
 
@@ -174,6 +180,12 @@ double SynthTrackSamplerPanel::levelShare(double level) {
   return std::isfinite(level) ? std::clamp(level * 4, 0.0, 1.0) : 0.0;
 }
 
+void SynthTrackSamplerPanel::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The microphone's symbol takes the title's new size.
+  if (event->type() == QEvent::FontChange && built_) refreshMicrophone();
+}
+
 // Only what the microphone changes: the level moves ten times a second.
 void SynthTrackSamplerPanel::refreshMicrophone() {
   const SynthStudioStatus& status = synthesizer_.studioStatus();
@@ -184,9 +196,12 @@ void SynthTrackSamplerPanel::refreshMicrophone() {
   const bool busy = synthesizer_.studioBusy();
   const bool on = enabled || synthesizer_.microphoneStarting();
   const QString symbol = enabled ? QStringLiteral("mic.fill") : QStringLiteral("mic");
-  if (micTitle_->property("symbol").toString() != symbol) {
+  // As large as the title beside it, in the ink of the appearance in force.
+  const int side = textSymbolSide(micTitle_->font());
+  if (micTitle_->property("symbol").toString() != symbol || micTitle_->property("symbolSide").toInt() != side) {
     micTitle_->setProperty("symbol", symbol);
-    micTitle_->setPixmap(symbolIcon(symbol, palette().color(QPalette::WindowText), 14).pixmap(14, 14));
+    micTitle_->setProperty("symbolSide", side);
+    showPaletteSymbol(*micTitle_, symbol, {}, side);
   }
   microphone_->setText(on ? tr("Turn mic off") : tr("Enable built-in mic"));
   microphone_->setEnabled(!guard && !busy);

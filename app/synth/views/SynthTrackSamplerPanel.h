@@ -45,6 +45,10 @@ class SynthTrackSamplerPanel : public QWidget {
   QWidget* imprintControls() const { return controls_; }
   QSlider* blendSlider() const { return blend_; }
   QSlider* formantSlider() const { return formant_; }
+  QLabel* microphoneSymbol() const { return micTitle_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private:
   void refreshMicrophone();
@@ -66,6 +70,8 @@ class SynthTrackSamplerPanel : public QWidget {
   QWidget* controls_;
   QSlider* blend_;
   QSlider* formant_;
+  // Set once every part exists.
+  bool built_ = false;
 };
 
 }  // namespace Orvanta

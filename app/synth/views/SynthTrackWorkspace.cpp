@@ -33,6 +33,8 @@
 #include "app/kit/dialogs/FileDialogs.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -114,6 +116,26 @@ const QString micSampleID = QStringLiteral("micSample");
 // Fixed-width, so that a changing number keeps its place.
 QString documentsPath(const QString& name) {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
+}
+
+// The chosen segment's face stands apart from the others in either
+// appearance: the picker's button colour moved a fifth towards its ink,
+// taken again at each palette change and each choice.
+void markChosenSegment(QPushButton* segment) {
+  const auto apply = [segment] {
+    const QPalette around = segment->parentWidget()->palette();
+    QColor face = around.color(QPalette::Button);
+    if (segment->isChecked()) {
+      const QColor ink = around.color(QPalette::ButtonText);
+      face = QColor::fromRgbF(face.redF() * 0.8F + ink.redF() * 0.2F, face.greenF() * 0.8F + ink.greenF() * 0.2F,
+                              face.blueF() * 0.8F + ink.blueF() * 0.2F);
+    }
+    QPalette own = segment->palette();
+    own.setColor(QPalette::Button, face);
+    segment->setPalette(own);
+  };
+  followPalette(*segment, apply);
+  QObject::connect(segment, &QPushButton::toggled, segment, apply);
 }
 
 bool anyContent(const SynthStudioStatus& status) {
@@ -208,6 +230,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
       refresh();
     });
     modeButtons_[song ? 0 : 1] = option;
+    markChosenSegment(option);
   }
   tempo_ = new QSpinBox(this);
   keepWheelForScrolling(tempo_);
@@ -480,6 +503,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
     button->setObjectName(QStringLiteral("synthTrackPanel") + rawValueString(panel));
     connect(button, &QPushButton::clicked, this, [this, panel] { setPanel(panel); });
     panelButtons_[static_cast<std::size_t>(panel)] = button;
+    markChosenSegment(button);
   }
   switcherRow->addWidget(panelPicker_);
   switcherRow->addStretch(1);
@@ -703,9 +727,9 @@ void SynthTrackWorkspace::refresh() {
     const SynthTrackInfo& track = status.tracks[index];
     const CardParts& parts = cardParts_[index];
     parts.mute->setVisible(track.muted);
+    // As large as the title beside it (refresh runs again at each text size).
     if (track.muted)
-      parts.mute->setPixmap(symbolIcon(QStringLiteral("speaker.slash"), parts.title->palette().color(QPalette::WindowText), 12)
-                                .pixmap(12, 12));
+      showPaletteSymbol(*parts.mute, QStringLiteral("speaker.slash"), {}, textSymbolSide(parts.title->font()));
     parts.solo->setVisible(track.solo);
     const QString instrument = cardInstrumentName(track);
     static_cast<SynthTrackCard*>(card)->setCutLine(parts.instrument, instrument);
@@ -718,6 +742,7 @@ void SynthTrackWorkspace::refresh() {
     parts.state->setPalette(statePalette);
     card->setAccessibleName(QStringList(trackCardLines(static_cast<int>(index))).join(QStringLiteral(", ")));
     card->setChecked(static_cast<int>(index) == selected);
+    setAccessibleValue(*card, static_cast<int>(index) == selected ? tr("Selected") : QString());
     card->setEnabled(!recording);
   }
   if (selectedIndex < status.tracks.size()) {
