@@ -67,7 +67,11 @@ class StoredProjectCommands : public OrvantaTest::ModelFixture {
     clip.title = QStringLiteral("red.mp4");
     clip.sourceDuration = 2;
     clip.trackID = track;
-    if (sound) clip.hasAudio = clip.includesAudio = true;
+    if (sound) {
+      clip.hasAudio = clip.includesAudio = true;
+      // Whole peaks: the restore reads none, so no save waits on the ManualClock.
+      clip.waveformPeaks = std::vector<float>(180, 0.5f);
+    }
     project.clips.push_back(clip);
     std::filesystem::create_directories(root);
     std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
