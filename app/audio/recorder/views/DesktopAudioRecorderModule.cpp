@@ -70,6 +70,13 @@ HoverButton* recorderButton(const QString& text, QWidget* parent) {
   return button;
 }
 
+// Symbols beside the card's texts, in points at font scale 1: a chip's
+// beside its size-8 name, the menus' chevron of size 6, the level test's
+// play symbol beside its size-8 text.
+constexpr double chipSymbolPoints = 10;
+constexpr double chevronPoints = 6;
+constexpr double levelPlaySymbolPoints = 9;
+
 // A recent row's track: the screen for system audio, the microphone for an
 // input.
 constexpr int sourceSymbolPixels = 10;
@@ -83,6 +90,13 @@ HoverButton* rowSymbolButton(const QString& symbol, QWidget* parent) {
   button->setLeadingSymbol(symbol);
   button->setSymbolSize(12);
   return button;
+}
+
+// A menu's chosen entry: the icon set's check, not the style's checkable
+// mark (which would reserve a check column for every entry).
+void markWithCheckmark(QAction& entry, const QMenu& menu) {
+  entry.setIcon(symbolIcon(QStringLiteral("checkmark"), menu.palette().color(QPalette::WindowText), 16));
+  entry.setProperty("symbol", QStringLiteral("checkmark"));
 }
 
 // Letter spacing in points.
@@ -326,9 +340,7 @@ void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
 
 void DesktopAudioRecorderModule::buildInputRows(QVBoxLayout* column) {
   const auto menuButton = [this](QWidget* row, QMenu*& menu) {
-    auto* button = recorderButton({}, row);
-    button->setTrailingSymbol(QStringLiteral("chevron.up.chevron.down"));
-    button->setSymbolSize(9);
+    auto* button = new RecorderInputMenuButton(row);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     menu = new QMenu(this);
     connect(button, &QAbstractButton::clicked, this, [button, popup = menu] {
@@ -350,7 +362,7 @@ void DesktopAudioRecorderModule::buildInputRows(QVBoxLayout* column) {
   firstInput_ = menuButton(firstInputRow_, firstInputMenu_);
   firstInput_->setObjectName(QStringLiteral("recorderFirstInputMenu"));
   firstInput_->setLeadingSymbol(QStringLiteral("mic"));
-  setRecorderFont(firstInput_, isExpanded_ ? 12 : 9, QFont::Medium);
+  setRecorderFont(firstInput_, firstInputFontPoints(), QFont::Medium);
   first->addWidget(firstInput_, 1);
   // The badge: its symbol, then its text.
   auto* badge = new QHBoxLayout;
@@ -409,7 +421,6 @@ void DesktopAudioRecorderModule::buildLevelTestPanel(QVBoxLayout* column) {
   row->addWidget(countdown_);
   levelPlay_ = recorderButton({}, levelPanel_);
   levelPlay_->setObjectName(QStringLiteral("recorderLevelTestPlayButton"));
-  levelPlay_->setSymbolSize(9);
   connect(levelPlay_, &QAbstractButton::clicked, this, [this] {
     if (recorder_ && recorder_->levelTestRecording()) {
       recorder_->togglePlayback(recorder_->levelTestRecording()->id, AudioRecorderSource::audioInput);
@@ -457,7 +468,7 @@ void DesktopAudioRecorderModule::applyAppearance() {
   recordButton_->setTitleColor(withAlpha(recorderRecordingColor, 0.9));
   allowButton_->setTitleColor(ink(0.58));
   showLast_->setTitleColor(ink(0.52));
-  for (auto* button : {firstInput_, secondInput_, levelTestButton_, levelPlay_}) button->setTitleColor(ink(0.7));
+  for (HoverButton* button : std::initializer_list<HoverButton*>{firstInput_, secondInput_, levelTestButton_, levelPlay_}) button->setTitleColor(ink(0.7));
   setRecorderTextColour(starting_, ink(0.58));
   setRecorderTextColour(firstInputTitle_, ink(0.4));
   setRecorderTextColour(secondInputTitle_, ink(0.4));
@@ -483,6 +494,12 @@ void DesktopAudioRecorderModule::applyFontScale() {
     if (auto* label = qobject_cast<QLabel*>(widget); label && label->text().isEmpty() && label->pixmap().isNull())
       label->clear();
   }
+  // Symbols keep their size beside their text's.
+  for (auto* chip : {systemSwitch_, inputSwitch_}) chip->setSymbolSize(scaledSymbolSide(chipSymbolPoints, factor));
+  firstInput_->setSymbolSize(scaledSymbolSide(firstInputFontPoints(), factor));
+  for (auto* menu : {firstInput_, secondInput_}) menu->setChevronSize(scaledSymbolSide(chevronPoints, factor));
+  levelPlay_->setSymbolSize(scaledSymbolSide(levelPlaySymbolPoints, factor));
+  refreshBadgeSymbol();
   if (expand_) {
     const int side = scaledSymbolSide(10, factor);
     expand_->setSymbolSize(side);
@@ -636,11 +653,7 @@ void DesktopAudioRecorderModule::refreshInputs() {
   for (const auto& device : devices) {
     if (device.id == secondUID) continue;
     auto* entry = firstInputMenu_->addAction(literalMnemonicText(device.name));
-    // The icon set's check, not the style's checkable mark.
-    if (device.id == firstUID) {
-      entry->setIcon(symbolIcon(QStringLiteral("checkmark"), firstInputMenu_->palette().color(QPalette::WindowText), 16));
-      entry->setProperty("symbol", QStringLiteral("checkmark"));
-    }
+    if (device.id == firstUID) markWithCheckmark(*entry, *firstInputMenu_);
     connect(entry, &QAction::triggered, this, [this, uid = device.id] {
       if (recorder_) recorder_->setSelectedAudioInputUID(uid);
     });
@@ -654,10 +667,7 @@ void DesktopAudioRecorderModule::refreshInputs() {
   firstInput_->setToolTip(firstName);
   const bool natural = recorder_->usesVoiceProcessing();
   badge_->setText(natural ? tr("NATURAL VOICE") : tr("RAW INPUTS"));
-  const QString badgeSymbol = natural ? QStringLiteral("checkmark.shield") : QStringLiteral("waveform");
-  const int badgePixels = QFontMetrics(badge_->font()).height();
-  badgeSymbol_->setPixmap(symbolIcon(badgeSymbol, ink(0.38), badgePixels).pixmap(badgePixels, badgePixels));
-  badgeSymbol_->setProperty("symbol", badgeSymbol);
+  refreshBadgeSymbol();
 
   secondInputMenu_->clear();
   QString shown = tr("Off");
@@ -684,6 +694,15 @@ void DesktopAudioRecorderModule::refreshInputs() {
     if (row->source() == AudioRecorderSource::audioInput) row->setDeviceName(firstName);
     if (row->source() == AudioRecorderSource::secondAudioInput) row->setDeviceName(nameOf(secondUID).value_or(tr("Unavailable")));
   }
+}
+
+void DesktopAudioRecorderModule::refreshBadgeSymbol() {
+  // As high as the badge's text in its current font.
+  const bool natural = recorder_ && recorder_->usesVoiceProcessing();
+  const QString badgeSymbol = natural ? QStringLiteral("checkmark.shield") : QStringLiteral("waveform");
+  const int badgePixels = QFontMetrics(badge_->font()).height();
+  badgeSymbol_->setPixmap(symbolIcon(badgeSymbol, ink(0.38), badgePixels).pixmap(badgePixels, badgePixels));
+  badgeSymbol_->setProperty("symbol", badgeSymbol);
 }
 
 void DesktopAudioRecorderModule::refreshMeters() {
@@ -787,8 +806,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
       auto* menu = new QMenu(picker);
       for (const auto option : recording.sources) {
         auto* entry = menu->addAction(recorderSourceDisplayName(option));
-        entry->setCheckable(true);
-        entry->setChecked(option == *source);
+        if (option == *source) markWithCheckmark(*entry, *menu);
         connect(entry, &QAction::triggered, this, [this, recording, option] { chooseSource(recording, option); });
       }
       connect(picker, &QAbstractButton::clicked, this,
@@ -823,18 +841,19 @@ void DesktopAudioRecorderModule::refreshRecordings() {
       });
     }
     line->addWidget(show);
-    // The editor's busy flags as the rows were last built; the model refuses
-    // a press that finds it busy since. Listing rows makes no editor.
     const bool editorBusy = !model_.hasVideoEditor() || model_.videoEditorIsBusy();
     auto* open = rowSymbolButton(QStringLiteral("waveform"), row);
     open->setObjectName(QStringLiteral("recorderEditorButton"));
     open->setToolTip(tr("Open in Media Editor"));
     open->setAccessibleName(open->toolTip());
+    // Enabled while the editor is idle (editorBusyChanged).
+    open->setProperty("canOpen", source && !locked && model_.hasVideoEditor());
     open->setEnabled(source && !locked && !editorBusy);
     open->setTitleColor(ink(0.54));
     if (source) {
       connect(open, &QAbstractButton::clicked, this, [this, recording, track = *source] {
         [[maybe_unused]] auto opening = model_.openRecordingInMediaEditor(recording, track);
+        followEditor();
       });
     }
     line->addWidget(open);
@@ -853,6 +872,29 @@ void DesktopAudioRecorderModule::refreshRecordings() {
   applyFontScale();
   refreshState();
   refreshHeight();
+  followEditor();
+}
+
+void DesktopAudioRecorderModule::followEditor() {
+  // The editor is reached through its interface; its model announces the
+  // flags by signals of these names.
+  auto* editor = dynamic_cast<QObject*>(model_.madeVideoEditor());
+  if (!editor || editor == followedEditor_) return;
+  if (followedEditor_) disconnect(followedEditor_, nullptr, this, nullptr);
+  followedEditor_ = editor;
+  for (const char* signal : {SIGNAL(isImportingChanged()), SIGNAL(isExportingChanged())}) {
+    if (editor->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal + 1)) >= 0) {
+      connect(editor, signal, this, SLOT(editorBusyChanged()), Qt::UniqueConnection);
+    }
+  }
+}
+
+void DesktopAudioRecorderModule::editorBusyChanged() {
+  // In place: the rows stay as they are.
+  const bool busy = model_.videoEditorIsBusy();
+  for (auto* button : recent_->findChildren<HoverButton*>(QStringLiteral("recorderEditorButton"))) {
+    button->setEnabled(button->property("canOpen").toBool() && !busy);
+  }
 }
 
 void DesktopAudioRecorderModule::refreshRowDurations() {

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/audio/recorder/views/RecorderSourceRows.h"
 #include "app/interfaces/audio/AudioRecorderControlling.h"
 
 class QLabel;
@@ -95,7 +96,14 @@ class DesktopAudioRecorderModule : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
+ private Q_SLOTS:
+  // The media editor started or ended an import or an export.
+  void editorBusyChanged();
+
  private:
+  // Follows the editor's busy flags once it is made (listing rows makes none).
+  void followEditor();
+  QPointer<QObject> followedEditor_;
   void buildHeader(QVBoxLayout* column);
   void buildInputRows(QVBoxLayout* column);
   void buildLevelTestPanel(QVBoxLayout* column);
@@ -105,6 +113,10 @@ class DesktopAudioRecorderModule : public QWidget {
   void refreshSources();
   void refreshInputs();
   void refreshMeters();
+  // The voice-processing badge's symbol, at its text's current height.
+  void refreshBadgeSymbol();
+  // The Input 1 menu's text, and its microphone beside it.
+  double firstInputFontPoints() const { return isExpanded_ ? 12 : 9; }
   void refreshLevelTest();
   void refreshRecordings();
   void refreshHeight();
@@ -139,13 +151,13 @@ class DesktopAudioRecorderModule : public QWidget {
   RecorderSourceChip* inputSwitch_ = nullptr;
   QWidget* firstInputRow_ = nullptr;
   QLabel* firstInputTitle_ = nullptr;
-  HoverButton* firstInput_ = nullptr;
+  RecorderInputMenuButton* firstInput_ = nullptr;
   QMenu* firstInputMenu_ = nullptr;
   QLabel* badge_ = nullptr;
   QLabel* badgeSymbol_ = nullptr;
   QWidget* secondInputRow_ = nullptr;
   QLabel* secondInputTitle_ = nullptr;
-  HoverButton* secondInput_ = nullptr;
+  RecorderInputMenuButton* secondInput_ = nullptr;
   QMenu* secondInputMenu_ = nullptr;
   QLabel* secondPeak_ = nullptr;
   QWidget* tracks_ = nullptr;

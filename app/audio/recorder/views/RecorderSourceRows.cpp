@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,7 @@
 #include <cmath>
 
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
@@ -52,7 +54,6 @@ QString recorderPeakText(double peakDB) {
 RecorderSourceChip::RecorderSourceChip(QString text, QWidget* parent) : HoverButton(std::move(text), parent) {
   setCheckable(true);
   setContentPadding(6, 0);
-  setSymbolSize(10);
   setSpacing(4);
 }
 
@@ -73,6 +74,65 @@ void RecorderSourceChip::paintEvent(QPaintEvent* event) {
     painter.drawRoundedRect(capsule, radius, radius);
   }
   HoverButton::paintEvent(event);
+}
+
+RecorderInputMenuButton::RecorderInputMenuButton(QWidget* parent) : HoverButton(QString(), parent) {
+  setTrailingSymbol(QStringLiteral("chevron.up.chevron.down"));
+  setSpacing(chevronGap);
+}
+
+void RecorderInputMenuButton::setChevronSize(int pixels) {
+  if (pixels == chevronSize_) return;
+  chevronSize_ = pixels;
+  updateGeometry();
+  update();
+}
+
+QString RecorderInputMenuButton::fittedText(int* left) const {
+  int x = 0;
+  if (!leadingSymbol().isEmpty()) x += symbolSize() + chevronGap;
+  *left = x;
+  const int room = std::max(width() - x - chevronGap - chevronSize_, 0);
+  return QFontMetrics(font()).elidedText(shownText(), Qt::ElideRight, room);
+}
+
+QRect RecorderInputMenuButton::chevronRect() const {
+  int left = 0;
+  const QString text = fittedText(&left);
+  const int textWidth = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)));
+  const int x = left + textWidth + (text.isEmpty() ? 0 : chevronGap);
+  return {x, (height() - chevronSize_) / 2, chevronSize_, chevronSize_};
+}
+
+QSize RecorderInputMenuButton::sizeHint() const {
+  int width = chevronSize_;
+  if (!leadingSymbol().isEmpty()) width += symbolSize() + chevronGap;
+  if (!text().isEmpty()) width += static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(shownText()))) + chevronGap;
+  return {width, std::max({QFontMetrics(font()).height(), symbolSize(), chevronSize_})};
+}
+
+QSize RecorderInputMenuButton::minimumSizeHint() const {
+  const int width = chevronSize_ + (leadingSymbol().isEmpty() ? 0 : symbolSize() + chevronGap);
+  return {width, sizeHint().height()};
+}
+
+void RecorderInputMenuButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const int middle = height() / 2;
+  if (!leadingSymbol().isEmpty()) {
+    symbolIcon(leadingSymbol(), leadingSymbolColor(), symbolSize(), symbolWeight())
+        .paint(&painter, QRect(0, middle - symbolSize() / 2, symbolSize(), symbolSize()));
+  }
+  int left = 0;
+  const QString text = fittedText(&left);
+  painter.setPen(titleColor());
+  painter.setFont(font());
+  painter.drawText(QRect(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   text);
+  // The chevron is of the label, in its colour.
+  symbolIcon(trailingSymbol(), titleColor(), chevronSize_, QFont::Bold).paint(&painter, chevronRect());
+  paintKeyboardFocusRing(painter, *this, QRectF(rect()).adjusted(1, 1, -1, -1), titleColor(), 5);
 }
 
 RecorderPeakMeter::RecorderPeakMeter(QWidget* parent) : QWidget(parent) {

@@ -33,6 +33,32 @@ class RecorderSourceChip : public HoverButton {
   QColor ink_ = Qt::white;
 };
 
+// A device menu's label: the leading symbol, the name, and the chevron a
+// few points after the name rather than at the far end, in a size and
+// weight of its own; the whole width takes clicks.
+class RecorderInputMenuButton : public HoverButton {
+  Q_OBJECT
+ public:
+  static constexpr int chevronGap = 4;
+
+  explicit RecorderInputMenuButton(QWidget* parent = nullptr);
+  void setChevronSize(int pixels);
+  int chevronSize() const { return chevronSize_; }
+  // Where the chevron is drawn in the current size.
+  QRect chevronRect() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The name as it fits beside both symbols, and where it starts.
+  QString fittedText(int* left) const;
+  int chevronSize_ = 6;
+};
+
 // The row's meter as assistive technology reads it: "<name> peak level",
 // valued in whole dBFS. The row draws it; this only takes its place.
 class RecorderPeakMeter : public QWidget {

@@ -34,6 +34,9 @@
 #include <gtest/gtest.h>
 
 #include "app/audio/recorder/recorderservice/RecorderServiceFakes.h"
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/support/LoadedVideoEditor.h"
+#include "app/support/PoolWorkDrain.h"
 #include "app/support/QuietVideoEditor.h"
 #include "app/support/TemporaryConfigHome.h"
 
@@ -178,7 +181,7 @@ class RecorderCardTest : public ::testing::Test {
 
   // The media editor: made with the model, made on its first use (counted),
   // or none in the program.
-  enum class Editor { made, onFirstUse, none };
+  enum class Editor { made, onFirstUse, none, real };
   void makeModel(Editor kind) {
     model_.reset();
     AudioRecorderService::Dependencies dependencies;
@@ -198,6 +201,10 @@ class RecorderCardTest : public ::testing::Test {
     if (kind == Editor::made) {
       auto editor = std::make_unique<OpeningEditor>();
       editor_ = editor.get();
+      services.videoEditor = std::move(editor);
+    } else if (kind == Editor::real) {
+      auto editor = OrvantaTest::loadedVideoEditor(std::make_unique<VideoEditorModel>(std::nullopt));
+      realEditor_ = editor.get();
       services.videoEditor = std::move(editor);
     } else if (kind == Editor::onFirstUse) {
       services.makeVideoEditor = [this](std::optional<std::filesystem::path>) -> std::unique_ptr<VideoEditorControlling> {
@@ -240,6 +247,7 @@ class RecorderCardTest : public ::testing::Test {
   std::vector<std::vector<std::filesystem::path>> revealed_;
   AudioRecorderService* recorder_ = nullptr;
   OpeningEditor* editor_ = nullptr;
+  VideoEditorModel* realEditor_ = nullptr;
   int editorsMade_ = 0;
   std::unique_ptr<AppModel> model_;
 };
@@ -544,10 +552,9 @@ TEST_F(RecorderCardTest, TwoInputsGiveARowATrackMenuThatOnlyStoresWhileNothingPl
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(picker(), &leave);
   EXPECT_EQ(picker()->leadingSymbolColor(), resting);
-  const auto entries = picker()->findChild<QMenu*>()->actions();
-  ASSERT_EQ(entries.size(), 2);
-  EXPECT_TRUE(entries[0]->isChecked());
-  entries[1]->trigger();
+  const auto* menu = picker()->findChild<QMenu*>();
+  EXPECT_EQ(this->entries(menu), QStringList({"Input 1*", "Input 2"})) << "the icon set's check on the chosen track";
+  menu->actions()[1]->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return picker() && picker()->accessibleName() == "Input 2"; }, 2000));
   EXPECT_FALSE(recorder_->playbackRecordingID()) << "a choice alone loads nothing";
 
@@ -766,6 +773,83 @@ TEST_F(RecorderCardTest, TheLevelTestPanelCountsDownAndShowsItsMessage) {
   EXPECT_FALSE(recorder_->isTestingLevels());
   EXPECT_TRUE(card->levelTestButton()->isEnabled());
   EXPECT_FALSE(card->levelTestCountdown()->isVisibleTo(card));
+}
+
+// Every symbol beside a text keeps its size beside it when the text size
+// changes while the card is shown, as a card made at that size has them;
+// the Input 1 menu's chevron comes 4 points after the device's name.
+TEST_F(RecorderCardTest, SymbolsFollowTheTextSizeAndTheChevronFollowsTheName) {
+  struct Shown {
+    int chip, mic, chevron, play, badge, badgeText;
+    bool operator==(const Shown&) const = default;
+  };
+  const auto shown = [](DesktopAudioRecorderModule& card) {
+    const QPixmap badge = card.voiceProcessingBadgeSymbol()->pixmap();
+    return Shown{card.systemAudioSwitch()->symbolSize(),
+                 card.firstInputButton()->symbolSize(),
+                 static_cast<RecorderInputMenuButton*>(card.firstInputButton())->chevronSize(),
+                 card.levelTestPlayButton()->symbolSize(),
+                 static_cast<int>(std::lround(badge.height() / badge.devicePixelRatio())),
+                 QFontMetrics(card.voiceProcessingBadge()->font()).height()};
+  };
+  std::unique_ptr<QWidget> view;
+  auto* card = makeCard(view);
+  ASSERT_NE(card, nullptr);
+  view->resize(320, 600);
+  view->show();
+  recorder_->setCapturesAudioInput(true);
+  Shown standard{};
+  for (const auto size : {AppFontSize::standard, AppFontSize::small, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(static_cast<int>(size));
+    model_->setAppFontSize(size);
+    std::unique_ptr<QWidget> freshView;
+    auto* fresh = makeCard(freshView);
+    ASSERT_NE(fresh, nullptr);
+    const Shown switched = shown(*card);
+    EXPECT_EQ(switched, shown(*fresh)) << "switched while shown, not as one made at this size";
+    EXPECT_EQ(switched.badge, switched.badgeText) << "the badge's symbol beside its text";
+    if (size == AppFontSize::standard) standard = switched;
+    if (size == AppFontSize::extraLarge) {
+      EXPECT_GT(switched.chip, standard.chip);
+      EXPECT_GT(switched.mic, standard.mic);
+      EXPECT_GT(switched.chevron, standard.chevron);
+      EXPECT_GT(switched.play, standard.play);
+    }
+    EXPECT_LT(switched.chevron, switched.mic) << "the chevron is smaller than the microphone";
+
+    auto* menu = static_cast<RecorderInputMenuButton*>(card->firstInputButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->width() > 150; }, 2000));
+    const int nameEnd = menu->symbolSize() + RecorderInputMenuButton::chevronGap +
+                        static_cast<int>(std::ceil(QFontMetricsF(menu->font()).horizontalAdvance(menu->shownText())));
+    EXPECT_EQ(menu->chevronRect().left(), nameEnd + RecorderInputMenuButton::chevronGap);
+    EXPECT_LT(menu->chevronRect().right(), menu->width() - 20) << "not at the row's far end";
+  }
+}
+
+// A row's Open in Media Editor waits while the editor imports, and comes
+// back once it is done, without the list changing.
+TEST_F(RecorderCardTest, TheEditorButtonFollowsTheEditorsImport) {
+  makeModel(Editor::real);
+  std::unique_ptr<QWidget> view;
+  auto* card = makeCard(view);
+  ASSERT_NE(card, nullptr);
+  card->recordButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::recording; }, 5000));
+  inputs_->starts.back().onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
+  card->recordButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
+  const auto open = [&] { return card->findChild<HoverButton*>("recorderEditorButton"); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return open() && open()->isEnabled(); }, 5000));
+  const QPointer<HoverButton> shown = open();
+  const auto parts = AudioRecordingStorage::partPaths(recorder_->recordings().front().folderURL.toLocalFile().toStdString(), AudioRecorderSource::audioInput);
+  ASSERT_FALSE(parts.empty());
+  realEditor_->importMedia({QUrl::fromLocalFile(QString::fromStdString(parts.front().string()))});
+  ASSERT_TRUE(realEditor_->isImporting());
+  EXPECT_FALSE(shown->isEnabled()) << "enabled while the editor imports";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !realEditor_->isImporting(); }, 30000));
+  EXPECT_TRUE(shown->isEnabled());
+  EXPECT_EQ(open(), shown.data()) << "the rows were built anew";
+  OrvantaTest::finishPoolWork();
 }
 
 }  // namespace
