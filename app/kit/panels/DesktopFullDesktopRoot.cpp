@@ -26,10 +26,29 @@ std::map<DesktopModule, FullDesktopViewMaker>& fullDesktopViewMakers() {
   return makers;
 }
 
+// The window ground of the appearance under a module view: the panel
+// itself is clear and would show the wallpaper.
+class FullDesktopModuleFrame final : public QWidget {
+ public:
+  FullDesktopModuleFrame(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("fullDesktopModuleFrame"));
+    connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, qOverload<>(&QWidget::update));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(),
+                            DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).surface);
+  }
+
+ private:
+  AppModel& model_;
+};
+
 // The image editor and the model viewer fill the screen with their module
 // view under the module's controls.
 QWidget* moduleViewUnderControls(DesktopModule module, AppModel& model, QWidget* parent) {
-  auto* view = new QWidget(parent);
+  auto* view = new FullDesktopModuleFrame(model, parent);
   auto* layout = new QVBoxLayout(view);
   layout->setContentsMargins(24, 24, 24, 24);
   layout->setSpacing(14);

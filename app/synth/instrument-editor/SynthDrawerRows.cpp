@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "app/kit/windows/RelativeTextSize.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -58,6 +59,20 @@ QFont synthMonospacedOnly() {
   return font;
 }
 
+SynthValueSlider::SynthValueSlider(std::function<QString(int)> valueText, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), valueText_(std::move(valueText)) {
+  setAccessibleValue(*this, valueText_(value()));
+}
+
+void SynthValueSlider::sliderChange(SliderChange change) {
+  QSlider::sliderChange(change);
+  if (change == SliderValueChange || change == SliderRangeChange) setAccessibleValue(*this, valueText_(value()));
+}
+
+QString synthShareText(double share) {
+  return QStringLiteral("%1%").arg(QLocale().toString(static_cast<int>(std::lround(share * 100))));
+}
+
 SynthDesignValueRow::SynthDesignValueRow(SynthInstrumentDesigner& designer, const QString& title, double low,
                                          double high, SynthDesignReader read, std::function<void(double)> write,
                                          Field field, QWidget* parent)
@@ -67,7 +82,9 @@ SynthDesignValueRow::SynthDesignValueRow(SynthInstrumentDesigner& designer, cons
   label_ = plainLabel(this, title);
   label_->setFixedWidth(105);
   row->addWidget(label_);
-  slider_ = new QSlider(Qt::Horizontal, this);
+  slider_ = new SynthValueSlider(
+      [this](int step) { return QLocale().toString(low_ + (high_ - low_) * double(step) / sliderSteps, 'f', 3); },
+      this);
   keepWheelForScrolling(slider_);
   slider_->setRange(0, sliderSteps);
   slider_->setAccessibleName(title);

@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QCoreApplication>
 #include <QSignalBlocker>
+#include <QSlider>
 #include <QWidget>
 
 #include <algorithm>
@@ -25,7 +26,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QLineEdit;
-class QSlider;
 class QSpinBox;
 class QToolButton;
 class QVBoxLayout;
@@ -45,6 +45,22 @@ QPushButton* segment(QWidget& picker, const QString& title);
 // still comes from around them and follows the text size.
 QFont synthWeightOnly(QFont::Weight weight);
 QFont synthMonospacedOnly();
+
+// A slider that reads out its value as `valueText` writes it for a position
+// (a readout's text, a percentage), never its raw step: also after a
+// position set with its signals blocked.
+class SynthValueSlider : public QSlider {
+ public:
+  SynthValueSlider(std::function<QString(int position)> valueText, QWidget* parent);
+
+ protected:
+  void sliderChange(SliderChange change) override;
+
+ private:
+  std::function<QString(int)> valueText_;
+};
+// A share of 0..1 (or -1..1) as a whole percentage: "50%", "-25%".
+QString synthShareText(double share);
 
 class SynthInstrumentDesigner;
 

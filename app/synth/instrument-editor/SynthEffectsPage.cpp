@@ -36,7 +36,8 @@ constexpr int maximumUnits = 4;
 
 // A unit's card: its row and, when open, its editor on a faint rounded fill.
 QSlider* unitSlider(QWidget* parent, const QString& accessibleName) {
-  auto* slider = new QSlider(Qt::Horizontal, parent);
+  auto* slider = new SynthValueSlider(
+      [](int step) { return synthShareText(double(step) / SynthEffectUnitEditor::sliderSteps); }, parent);
   slider->setRange(0, SynthEffectUnitEditor::sliderSteps);
   slider->setAccessibleName(accessibleName);
   // The chain scrolls under the pointer: only a clicked slider takes the wheel.

@@ -102,7 +102,7 @@ SynthGeneratePage::SynthGeneratePage(SynthInstrumentDesigner& designer, Synthesi
     auto* label = plainLabel(this, tr(spec.rangeLabel));
     label->setMinimumWidth(105);
     row->addWidget(label);
-    auto* slider = new QSlider(Qt::Horizontal, this);
+    auto* slider = new SynthValueSlider([](int step) { return synthShareText(double(step) / sliderSteps); }, this);
     keepWheelForScrolling(slider);
     slider->setRange(0, sliderSteps);
     slider->setAccessibleName(tr(spec.accessibleName));

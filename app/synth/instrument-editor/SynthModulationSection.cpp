@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
@@ -115,13 +116,13 @@ void SynthModulationSection::rebuildRoutes(const std::vector<SynthSoundRoute>& r
     keepWheelForScrolling(target);
     target->setAccessibleName(tr("Target"));
     fillRawValuePicker<SynthRouteTarget>(target);
-    auto* depth = new QSlider(Qt::Horizontal, row);
+    auto* depth = new SynthValueSlider([](int step) { return synthShareText(double(step) / depthSteps); }, row);
     keepWheelForScrolling(depth);
     depth->setRange(-depthSteps, depthSteps);
     depth->setAccessibleName(tr("Modulation depth"));
     auto* remove = new QToolButton(row);
     remove->setAutoRaise(true);
-    remove->setIcon(symbolIcon(QStringLiteral("minus.circle"), palette().color(QPalette::WindowText)));
+    showTextSizedSymbol(*remove, QStringLiteral("minus.circle"));
     remove->setAccessibleName(tr("Remove modulation"));
     remove->setToolTip(tr("Remove modulation"));
     const QUuid id = route.id;

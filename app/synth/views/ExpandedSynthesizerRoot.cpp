@@ -288,6 +288,12 @@ void ExpandedSynthesizerRoot::refreshAppearance() {
   const bool dark = model_.usesDarkDesktopAppearance();
   const QColor ink = modulePalette(model_).ink;
   const double scale = Orvanta::scale(model_.appFontSize());
+  // A panel of its own: the scene windows' tint does not reach it, so it
+  // passes the theme colour on to the controls inside itself.
+  QPalette colours = palette();
+  colours.setColor(QPalette::WindowText, withAlpha(ink, 0.82));
+  colours.setColor(QPalette::Highlight, tintColor(model_.tessarineThemeColor()));
+  setPalette(colours);
   title_->setFont(withTracking(fixedFont(10 * scale, QFont::Bold), 1.3));
   setSynthTextColour(title_, withAlpha(ink, 0.58));
   const int glyphSize = static_cast<int>(std::round(12 * scale));
@@ -304,7 +310,8 @@ void ExpandedSynthesizerRoot::refreshAppearance() {
   signal_->setColor(ink);
   hint_->setInk(ink, scale);
   grid_->setInk(ink, scale);
-  editor_->setInk(ink, dark);
+  // The drawer's text rests at the view's default foreground.
+  editor_->setInk(withAlpha(ink, 0.82), dark);
   // The instrument's scroll bar on the panel's ground, as the editor's controls.
   QScrollBar* bar = instrumentScroll_->verticalScrollBar();
   bar->setPalette(synthControlsPalette(bar->palette(), ink, dark));

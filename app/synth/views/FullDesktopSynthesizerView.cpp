@@ -236,7 +236,8 @@ void FullDesktopSynthesizerView::refreshAppearance() {
   setSynthTextColour(summary_, withAlpha(ink, 0.48));
   hint_->setInk(ink, scale);
   grid_->setInk(ink, scale);
-  editor_->setInk(ink, dark);
+  // The drawer's text rests at the view's default foreground.
+  editor_->setInk(withAlpha(ink, 0.82), dark);
   // The instrument's scroll bar on the view's ground, as the editor's controls.
   QScrollBar* bar = scroll_->verticalScrollBar();
   bar->setPalette(synthControlsPalette(bar->palette(), ink, dark));

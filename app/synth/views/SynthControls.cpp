@@ -1,4 +1,5 @@
 #include "app/synth/views/SynthControls.h"
+#include "app/synth/instrument-editor/SynthDrawerRows.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -78,7 +79,7 @@ SynthCompactParameter::SynthCompactParameter(QString title, std::function<void(d
   column->setSpacing(2);
   title_ = new QLabel(title, this);
   title_->setTextFormat(Qt::PlainText);
-  slider_ = new QSlider(Qt::Horizontal, this);
+  slider_ = new SynthValueSlider([](int position) { return synthShareText(double(position) / steps); }, this);
   slider_->setRange(0, steps);
   slider_->setAccessibleName(title);
   slider_->setFixedHeight(14);
@@ -120,7 +121,8 @@ SynthParameterSlider::SynthParameterSlider(const QString& title, Scale scale, st
   row->addStretch(1);
   row->addWidget(readout_);
   column->addLayout(row);
-  slider_ = new QSlider(Qt::Horizontal, this);
+  // It reads out what its readout shows.
+  slider_ = new SynthValueSlider([this](int position) { return scale_.readout(valueAt(position)); }, this);
   keepWheelForScrolling(slider_);
   slider_->setRange(0, scale_.steps);
   slider_->setAccessibleName(title);

@@ -21,6 +21,7 @@
 #include "app/kit/text/LineLimitedText.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/service/SynthesizerService.h"
 
@@ -39,7 +40,9 @@ QColor rollAlpha(QColor colour, double alpha) {
 
 QToolButton* symbolButton(const QString& symbol, const QString& label, QWidget* parent) {
   auto* button = new QToolButton(parent);
-  button->setIcon(symbolIcon(symbol, button->palette().color(QPalette::ButtonText), 14));
+  // Tinted from the palette the roll is given later and at each appearance
+  // switch, and as large as the button's text.
+  showTextSizedSymbol(*button, symbol, {QPalette::ButtonText, {}});
   button->setAccessibleName(label);
   button->setToolTip(label);
   return button;

@@ -12,6 +12,7 @@
 #include "app/games/arena-views/DivaderaModuleViews.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/games/rally-views/RallyViews.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/panels/DesktopFullDesktopPanelController.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
@@ -277,6 +278,27 @@ TEST_F(FullDesktopPanelTest, FileDropsGoToTheModuleInFront) {
   model().showFullDesktop(DesktopModule::clock);
   EXPECT_FALSE(c.acceptsFileDrop());
   EXPECT_FALSE(c.onFileDrop(files(1)));
+}
+
+// The clear panel shows no wallpaper around the image editor and the model
+// viewer: their frame draws the appearance's window ground, also after a
+// switch.
+TEST_F(FullDesktopPanelTest, TheImageEditorAndModelViewerStandOnTheWindowGround) {
+  auto controller = started(DesktopModule::imageEditor);
+  for (const DesktopModule module : {DesktopModule::imageEditor, DesktopModule::modelViewer}) {
+    model().showFullDesktop(module);
+    for (const bool dark : {false, true, false}) {
+      model().setUsesDarkDesktopAppearance(dark);
+      QWidget* frame = controller->panel()->findChild<QWidget*>(QStringLiteral("fullDesktopModuleFrame"));
+      ASSERT_NE(frame, nullptr);
+      frame->resize(400, 300);
+      const QImage picture = frame->grab().toImage();
+      const QColor ground = DesktopDashboardPalette::forDarkAppearance(dark).surface;
+      // In the margins, outside the header and the module's view.
+      for (const QPoint at : {QPoint(2, 2), QPoint(397, 297), QPoint(2, 297)})
+        EXPECT_EQ(picture.pixelColor(at * picture.devicePixelRatio()).rgba(), ground.rgba()) << dark;
+    }
+  }
 }
 
 TEST_F(FullDesktopPanelTest, TheMenuBarShowsAlongTheTopOfThePanelWhileRadoRedozuzIsOn) {

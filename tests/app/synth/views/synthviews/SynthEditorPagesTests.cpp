@@ -43,6 +43,8 @@
 #include "app/synth/instrument-editor/SynthSamplePage.h"
 #include "app/synth/instrument-editor/SynthSoundPage.h"
 #include "app/synth/sound-design/SynthSoundPackage.h"
+#include "app/kit/controls/AccessibleValue.h"
+#include "app/support/AppearanceSwitch.h"
 #include "app/support/ShownFileDialog.h"
 #include "app/support/PoolWorkDrain.h"
 #include "app/support/WheelOverControl.h"
@@ -263,6 +265,20 @@ TEST_F(SynthEditorPagesTest, ModulationRoutesAndLFOs) {
   EXPECT_EQ(last.target, SynthRouteTarget::cutoff);
   EXPECT_DOUBLE_EQ(last.depth, 0.2);
   EXPECT_EQ(section->routeDepth(7)->value(), 200);
+  // The depth reads out as its value, also when shown from the design.
+  EXPECT_EQ(accessibleValue(*section->routeDepth(7)), QStringLiteral("20%"));
+  // The remove symbol follows the section's ink and the text size.
+  QToolButton* remove = section->routeRemove(0);
+  for (const QColor ink : {QColor(Qt::white), QColor(28, 28, 30)}) {
+    QPalette colours = section->palette();
+    colours.setColor(QPalette::WindowText, ink);
+    section->setPalette(colours);
+    EXPECT_EQ(OrvantaTest::iconInk(*remove).rgb(), ink.rgb());
+  }
+  QFont large = section->font();
+  large.setPixelSize(24);
+  section->setFont(large);
+  EXPECT_EQ(remove->iconSize(), QSize(24, 24));
   // Each picker shows its title beside it.
   e.soundPage()->modulationGroup()->setOpen(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return section->routeTarget(0)->isVisible(); }, 5'000));
@@ -279,6 +295,7 @@ TEST_F(SynthEditorPagesTest, ModulationRoutesAndLFOs) {
   section->routeTarget(0)->setCurrentIndex(3);
   emit section->routeTarget(0)->activated(3);
   section->routeDepth(2)->setValue(-500);
+  EXPECT_EQ(accessibleValue(*section->routeDepth(2)), QStringLiteral("-50%"));
   section->routeRemove(1)->click();
   const auto after = design().routes;
   ASSERT_EQ(after.size(), 7U);

@@ -20,6 +20,10 @@
 #include "app/model/AppModelServices.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -297,6 +301,24 @@ TEST_F(SynthPanelTest, TheControlGridWritesTheServiceAndReadsItBack) {
   synth->setMasterGain(0.3);
   EXPECT_EQ(grid->parameter(4)->slider()->value(), 300);
   EXPECT_EQ(grid->parameter(4)->readout()->text(), QStringLiteral("30"));
+  // Each slider reads out what its readout shows, never its step.
+  for (const int index : {2, 4, 5}) {
+    EXPECT_EQ(accessibleValue(*grid->parameter(index)->slider()), grid->parameter(index)->readout()->text()) << index;
+  }
+}
+
+// The floating panel is no scene window: it passes the theme colour on to
+// the controls inside, and the drawer's text rests at 82 % of the ink.
+TEST_F(SynthPanelTest, TheExpandedViewPassesTheThemeColourAndItsForegroundOn) {
+  auto* root = controller->root();
+  const auto* slider = root->controlGrid()->parameter(0)->slider();
+  const QColor ink = modulePalette(*model).ink;
+  for (const TessarineThemeColor theme : {TessarineThemeColor{}, TessarineThemeColor{0.9, 0.2, 0.4}}) {
+    model->setTessarineThemeColor(theme);
+    EXPECT_EQ(slider->palette().color(QPalette::Highlight), tintColor(theme));
+    EXPECT_EQ(root->instrumentEditor()->palette().color(QPalette::Highlight), tintColor(theme));
+    EXPECT_EQ(root->instrumentEditor()->palette().color(QPalette::WindowText), withAlpha(ink, 0.82));
+  }
 }
 
 // Opened in the panel, the drawer's page area keeps its own height, however

@@ -37,6 +37,7 @@
 #include "app/synth/views/SynthTrackSamplerPanel.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
 #include "TestPaths.h"
+#include "app/support/AppearanceSwitch.h"
 #include "app/support/ShownFileDialog.h"
 #include "app/support/WheelOverControl.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
@@ -887,6 +888,29 @@ TEST_F(SynthRollViewTest, RecordIsRefusedWhileTheMicrophoneIsMonitored) {
 // The studio sits on the panel's own ground: its scrolled page fills none
 // of its own, and the effects panel draws in the panel's ink, its cards'
 // ground from that ink, switched as well as built in either appearance.
+// The header's and zoom row's symbols take the ink the roll is given after
+// it is built and at each switch, and grow with the text.
+TEST_F(SynthRollViewTest, TheRollsSymbolButtonsFollowItsInkAndTextSize) {
+  SynthPianoRoll roll(*service);
+  const QStringList names{QStringLiteral("Previous timeline page"), QStringLiteral("Next timeline page"),
+                          QStringLiteral("Zoom out timeline"),      QStringLiteral("Zoom in timeline"),
+                          QStringLiteral("Lower pitches"),          QStringLiteral("Higher pitches")};
+  std::vector<QToolButton*> buttons;
+  for (auto* button : roll.findChildren<QToolButton*>())
+    if (names.contains(button->accessibleName())) buttons.push_back(button);
+  ASSERT_EQ(buttons.size(), std::size_t(names.size()));
+  for (const QColor ink : {QColor(Qt::white), QColor(28, 28, 30)}) {
+    QPalette colours = roll.palette();
+    colours.setColor(QPalette::ButtonText, ink);
+    roll.setPalette(colours);
+    for (auto* button : buttons) EXPECT_EQ(OrvantaTest::iconInk(*button).rgb(), ink.rgb()) << button->accessibleName().toStdString();
+  }
+  QFont large = roll.font();
+  large.setPixelSize(26);
+  roll.setFont(large);
+  for (auto* button : buttons) EXPECT_EQ(button->iconSize(), QSize(26, 26)) << button->accessibleName().toStdString();
+}
+
 TEST_F(SynthRollViewTest, TheStudioAndItsEffectsTakeThePanelsGroundAndInk) {
   service->setActive(true);
   service->addStudioPedal(SynthPedalKind::tremolo);
