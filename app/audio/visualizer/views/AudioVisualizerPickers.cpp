@@ -21,7 +21,7 @@ constexpr std::array<AudioVisualizerColorMode, 3> colorModes{
 }  // namespace
 
 AudioVisualizerChoiceButton::AudioVisualizerChoiceButton(Kind kind, QSize frame, QWidget* parent)
-    : QAbstractButton(parent), kind_(kind), frame_(frame) {
+    : HoverButton(QString(), parent), kind_(kind), frame_(frame) {
   setFixedSize(frame);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
@@ -35,7 +35,18 @@ void AudioVisualizerChoiceButton::setSelected(bool selected) {
 
 void AudioVisualizerChoiceButton::setInk(QColor ink) {
   ink_ = ink;
+  setLightInk(ink.lightnessF() >= 0.5);
   update();
+}
+
+QColor AudioVisualizerChoiceButton::markColor() const {
+  return drawnColor(withAlpha(ink_, selected_ ? 0.78 : 0.22), ink_);
+}
+
+QColor AudioVisualizerChoiceButton::ringColor() const {
+  // A ring that rests unseen would take no hover colour: under the pointer
+  // it is the selection's ring, so a swatch changes as a dot does.
+  return isHovered() ? drawnColor(withAlpha(ink_, 0.72), ink_) : withAlpha(ink_, selected_ ? 0.72 : 0);
 }
 
 void AudioVisualizerChoiceButton::setFill(QBrush fill) {
@@ -47,11 +58,9 @@ void AudioVisualizerChoiceButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QPointF centre = QRectF(rect()).center();
-  // The desktop's hover feedback: a little brighter under the pointer.
-  const double hover = underMouse() ? 1.15 : 1.0;
   if (kind_ == Kind::presetDot) {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(ink_, std::min((selected_ ? 0.78 : 0.22) * hover, 1.0)));
+    painter.setBrush(markColor());
     painter.drawEllipse(centre, 2.5, 2.5);
     return;
   }
@@ -66,7 +75,7 @@ void AudioVisualizerChoiceButton::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(fill);
   painter.drawEllipse(centre, 3.5, 3.5);
-  QPen ring(withAlpha(ink_, selected_ ? 0.72 : 0), 1.2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  QPen ring(ringColor(), 1.2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
   painter.setPen(ring);
   painter.setBrush(Qt::NoBrush);
   painter.drawEllipse(centre, 5, 5);
