@@ -44,9 +44,7 @@ QColor AudioVisualizerChoiceButton::markColor() const {
 }
 
 QColor AudioVisualizerChoiceButton::ringColor() const {
-  // A ring that rests unseen would take no hover colour: under the pointer
-  // it is the selection's ring, so a swatch changes as a dot does.
-  return isHovered() ? drawnColor(withAlpha(ink_, 0.72), ink_) : withAlpha(ink_, selected_ ? 0.72 : 0);
+  return drawnColor(withAlpha(ink_, selected_ ? 0.72 : 0), ink_);
 }
 
 void AudioVisualizerChoiceButton::setFill(QBrush fill) {
@@ -59,12 +57,24 @@ void AudioVisualizerChoiceButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QPointF centre = QRectF(rect()).center();
   if (kind_ == Kind::presetDot) {
+    // Whole pixels: under the pointer the dot changes its colour, never its
+    // extent, as the desktop's plain hover does.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     painter.setBrush(markColor());
     painter.drawEllipse(centre, 2.5, 2.5);
     return;
   }
   QBrush fill = fill_;
+  if (fill.gradient() && fill.gradient()->type() == QGradient::LinearGradient) {
+    // The grayscale swatch is the ink: its stops take the hover colour as
+    // the ink does; the coloured swatches keep their colours.
+    QLinearGradient shaded(*static_cast<const QLinearGradient*>(fill.gradient()));
+    QGradientStops stops = shaded.stops();
+    for (auto& stop : stops) stop.second = drawnColor(stop.second, stop.second);
+    shaded.setStops(stops);
+    fill = QBrush(shaded);
+  }
   if (fill.gradient()) {
     // Gradients are given over the unit square; the swatch is 7 points.
     QTransform transform;

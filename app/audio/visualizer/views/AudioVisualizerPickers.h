@@ -21,8 +21,9 @@
 namespace Orvanta {
 
 // One dot or swatch: a round mark in a small frame that is all hit area,
-// with the desktop's hover feedback: under the pointer a dot turns the
-// hover colour of its ink, and a swatch shows its ring in it.
+// with the desktop's hover feedback: under the pointer what is drawn in the
+// ink (a dot, the selection ring, the grayscale swatch) turns its hover
+// colour; the coloured swatches keep their colours.
 class AudioVisualizerChoiceButton : public HoverButton {
   Q_OBJECT
  public:

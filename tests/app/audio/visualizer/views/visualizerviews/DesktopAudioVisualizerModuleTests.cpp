@@ -479,9 +479,10 @@ TEST_F(DesktopAudioVisualizerModuleTest, SwitchedWhileOpenTheSymbolsMatchAFreshC
   }
 }
 
-// Under the pointer a preset dot turns, and a colour swatch rings itself
-// in, the desktop's hover colour of the ink (white on light ink, black on
-// dark); leaving, or being hidden, gives back the resting look.
+// Under the pointer what a dot or swatch draws in the ink (the dot, the
+// selection ring, the grayscale swatch) takes the desktop's hover colour of
+// the ink (white on light ink, black on dark); a coloured swatch keeps its
+// colours. Leaving, or being hidden, gives back the resting look.
 TEST_F(DesktopAudioVisualizerModuleTest, TheDotsAndSwatchesShowTheHoverUnderThePointer) {
   for (const bool dark : {true, false}) {
     SCOPED_TRACE(dark ? "dark" : "light");
@@ -491,23 +492,27 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheDotsAndSwatchesShowTheHoverUnderTheP
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card()));
     const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
     const QColor hover = ink.lightnessF() >= 0.5 ? QColor(Qt::white) : QColor(Qt::black);
-    // Neither is the selection, so neither rests in the hover colour.
     AudioVisualizerChoiceButton* dot = card().presetPicker()->dots()[1];
-    AudioVisualizerChoiceButton* swatch = card().colorModePicker()->swatches()[1];
+    AudioVisualizerChoiceButton* grayscale = card().colorModePicker()->swatches()[0];
+    AudioVisualizerChoiceButton* colours = card().colorModePicker()->swatches()[1];
     ASSERT_FALSE(dot->isSelected());
-    ASSERT_FALSE(swatch->isSelected());
+    ASSERT_TRUE(grayscale->isSelected());
     EXPECT_EQ(dot->markColor(), withAlpha(ink, 0.22));
-    EXPECT_EQ(swatch->ringColor().alpha(), 0);
-    for (AudioVisualizerChoiceButton* button : {dot, swatch}) {
+    EXPECT_EQ(grayscale->ringColor(), withAlpha(ink, 0.72));
+    for (AudioVisualizerChoiceButton* button : {dot, grayscale, colours}) {
       SCOPED_TRACE(button->objectName().toStdString());
       const QImage resting = button->grab().toImage();
       QEnterEvent enter(QPointF(button->rect().center()), QPointF(button->rect().center()),
                         QPointF(button->mapToGlobal(button->rect().center())));
       QApplication::sendEvent(button, &enter);
       ASSERT_TRUE(button->isHovered());
-      EXPECT_EQ(button == dot ? button->markColor() : button->ringColor(), hover);
       const QImage hovered = button->grab().toImage();
-      EXPECT_NE(hovered, resting) << "no change under the pointer";
+      if (button == colours) {
+        EXPECT_EQ(hovered, resting) << "a coloured swatch took the ink's hover colour";
+      } else {
+        EXPECT_EQ(button == dot ? button->markColor() : button->ringColor(), hover);
+        EXPECT_NE(hovered, resting) << "no change under the pointer";
+      }
       if (button == dot) EXPECT_EQ(hovered.pixelColor(hovered.rect().center()), hover);
       QEvent leave(QEvent::Leave);
       QApplication::sendEvent(button, &leave);
