@@ -72,8 +72,6 @@ RecorderStreamFormat SystemAudioBlockAnalysis::format() {
 void SystemAudioBlockAnalysis::reset() {
   lastAnalysisNs_ = 0;
   analysedOnce_ = false;
-  ringNext_ = 0;
-  ringFilled_ = 0;
   diagnosticCallbackCount_ = 0;
   diagnosticPeak_ = 0;
   didLogFirstDiagnosticCallback_ = false;
@@ -109,31 +107,26 @@ void SystemAudioBlockAnalysis::receive(std::span<const std::byte> float32Interle
   if (onAudio_) onAudio_(*chunk);
   countForDiagnostics(*chunk);
 
-  // Every block feeds the ring, so a short block never makes a short
-  // analysis.
+  if (analysedOnce_ && nowNs - lastAnalysisNs_ < analysisIntervalNs) return;
+  analysedOnce_ = true;
+  lastAnalysisNs_ = nowNs;
   const std::size_t frames = chunk->frameCount();
+  if (frames == 0 || !onLevels_) return;
+  // The block's own newest frames, mixed to mono.
+  const std::size_t analysed = std::min(frames, analysedFrames);
   const std::size_t channels = std::max<std::size_t>(chunk->channelCount, 1);
   const auto* pcm = chunk->pcm16Interleaved.constData();
-  for (std::size_t frame = frames > analysedFrames ? frames - analysedFrames : 0; frame < frames; ++frame) {
+  for (std::size_t index = 0; index < analysed; ++index) {
+    const std::size_t frame = frames - analysed + index;
     float sum = 0;
     for (std::size_t channel = 0; channel < channels; ++channel) {
       std::int16_t value;
       std::memcpy(&value, pcm + 2 * (frame * channels + channel), 2);
       sum += static_cast<float>(value) * 3.0517578125e-5F;
     }
-    ring_[ringNext_] = sum / static_cast<float>(channels);
-    ringNext_ = (ringNext_ + 1) % analysedFrames;
-    ringFilled_ = std::min(ringFilled_ + 1, analysedFrames);
+    mono_[index] = sum / static_cast<float>(channels);
   }
-
-  if (analysedOnce_ && nowNs - lastAnalysisNs_ < analysisIntervalNs) return;
-  analysedOnce_ = true;
-  lastAnalysisNs_ = nowNs;
-  if (ringFilled_ == 0 || !onLevels_) return;
-  // Oldest first: the frames before ringNext_ are the newest.
-  const std::size_t oldest = (ringNext_ + analysedFrames - ringFilled_) % analysedFrames;
-  for (std::size_t index = 0; index < ringFilled_; ++index) mono_[index] = ring_[(oldest + index) % analysedFrames];
-  spectrumBandLevels(std::span(mono_.data(), ringFilled_), bins_, levels_);
+  spectrumBandLevels(std::span(mono_.data(), analysed), bins_, levels_);
   onLevels_(levels_);
 }
 

@@ -63,8 +63,8 @@ using SystemAudioChunkHandler = std::function<void(const RecorderPCMChunk& chunk
 
 // The tap's work on each block the stream delivers (float32, interleaved
 // stereo at 48 kHz): the chunk for `onAudio`, and the band levels of the
-// newest 256 frames heard, across blocks, once at least 1/30 s has passed
-// since the last ones.
+// block's own newest 256 frames (all of a shorter one), once at least
+// 1/30 s has passed since the last ones.
 // Thread: the stream's; the clock comes in, so it runs without a server.
 class SystemAudioBlockAnalysis {
  public:
@@ -92,10 +92,6 @@ class SystemAudioBlockAnalysis {
   SystemAudioChunkHandler onAudio_;
   std::int64_t lastAnalysisNs_ = 0;
   bool analysedOnce_ = false;
-  // The newest frames, mixed to mono; ringNext_ is where the next goes.
-  std::array<float, analysedFrames> ring_{};
-  std::size_t ringNext_ = 0;
-  std::size_t ringFilled_ = 0;
   // Kept here so that the stream's thread does not allocate per block: the
   // mono frames, the bars' bins and levels, and the chunk's bytes, reserved
   // for a second of audio (a larger block grows them once).

@@ -21,7 +21,7 @@ constexpr std::array<AudioVisualizerColorMode, 3> colorModes{
 }  // namespace
 
 AudioVisualizerChoiceButton::AudioVisualizerChoiceButton(Kind kind, QSize frame, QWidget* parent)
-    : QAbstractButton(parent), kind_(kind), frame_(frame) {
+    : HoverButton(QString(), parent), kind_(kind), frame_(frame) {
   setFixedSize(frame);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
@@ -35,7 +35,16 @@ void AudioVisualizerChoiceButton::setSelected(bool selected) {
 
 void AudioVisualizerChoiceButton::setInk(QColor ink) {
   ink_ = ink;
+  setLightInk(ink.lightnessF() >= 0.5);
   update();
+}
+
+QColor AudioVisualizerChoiceButton::markColor() const {
+  return drawnColor(withAlpha(ink_, selected_ ? 0.78 : 0.22), ink_);
+}
+
+QColor AudioVisualizerChoiceButton::ringColor() const {
+  return drawnColor(withAlpha(ink_, selected_ ? 0.72 : 0), ink_);
 }
 
 void AudioVisualizerChoiceButton::setFill(QBrush fill) {
@@ -47,15 +56,25 @@ void AudioVisualizerChoiceButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QPointF centre = QRectF(rect()).center();
-  // The desktop's hover feedback: a little brighter under the pointer.
-  const double hover = underMouse() ? 1.15 : 1.0;
   if (kind_ == Kind::presetDot) {
+    // Whole pixels: under the pointer the dot changes its colour, never its
+    // extent, as the desktop's plain hover does.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(ink_, std::min((selected_ ? 0.78 : 0.22) * hover, 1.0)));
+    painter.setBrush(markColor());
     painter.drawEllipse(centre, 2.5, 2.5);
     return;
   }
   QBrush fill = fill_;
+  if (fill.gradient() && fill.gradient()->type() == QGradient::LinearGradient) {
+    // The grayscale swatch is the ink: its stops take the hover colour as
+    // the ink does; the coloured swatches keep their colours.
+    QLinearGradient shaded(*static_cast<const QLinearGradient*>(fill.gradient()));
+    QGradientStops stops = shaded.stops();
+    for (auto& stop : stops) stop.second = drawnColor(stop.second, stop.second);
+    shaded.setStops(stops);
+    fill = QBrush(shaded);
+  }
   if (fill.gradient()) {
     // Gradients are given over the unit square; the swatch is 7 points.
     QTransform transform;
@@ -66,7 +85,7 @@ void AudioVisualizerChoiceButton::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(fill);
   painter.drawEllipse(centre, 3.5, 3.5);
-  QPen ring(withAlpha(ink_, selected_ ? 0.72 : 0), 1.2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  QPen ring(ringColor(), 1.2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
   painter.setPen(ring);
   painter.setBrush(Qt::NoBrush);
   painter.drawEllipse(centre, 5, 5);

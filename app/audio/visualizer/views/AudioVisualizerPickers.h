@@ -15,12 +15,16 @@
 #include <functional>
 #include <vector>
 
+#include "app/kit/hover/ControlHover.h"
 #include "app/model/settings-store/AudioVisualizerTypes.h"
 
 namespace Orvanta {
 
-// One dot or swatch: a round mark in a small frame that is all hit area.
-class AudioVisualizerChoiceButton : public QAbstractButton {
+// One dot or swatch: a round mark in a small frame that is all hit area,
+// with the desktop's hover feedback: under the pointer what is drawn in the
+// ink (a dot, the selection ring, the grayscale swatch) turns its hover
+// colour; the coloured swatches keep their colours.
+class AudioVisualizerChoiceButton : public HoverButton {
   Q_OBJECT
  public:
   enum class Kind { presetDot, colorSwatch };
@@ -31,6 +35,10 @@ class AudioVisualizerChoiceButton : public QAbstractButton {
   // The swatch's fill (colour swatches only).
   void setFill(QBrush fill);
   QSize sizeHint() const override { return frame_; }
+  QSize minimumSizeHint() const override { return frame_; }
+  // The mark's and the ring's colours as drawn right now.
+  QColor markColor() const;
+  QColor ringColor() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -60,6 +60,20 @@ QFont cardFont(const QWidget*, double size, QFont::Weight weight, double fontSca
   return fixedFont(size * fontScale, weight);
 }
 
+// A symbol grows and shrinks with the text beside it; its frame need not.
+int symbolSide(double points, double fontScale) { return std::max(1, static_cast<int>(std::lround(points * fontScale))); }
+
+QPixmap symbolPixmap(const QString& name, const QColor& colour, int side) {
+  return symbolIcon(name, colour, side).pixmap(side, side);
+}
+
+// The card's fixed rows and the gap between rows, in points.
+constexpr int nowPlayingRowHeight = 44;
+constexpr int canvasHeight = 54;
+constexpr int rowSpacing = 7;
+// Kept clear under the preset row, off the card's rounded corners.
+constexpr int bottomClearance = 2;
+
 }  // namespace
 
 // The header's controls, left to right at their own sizes, 7 apart,
@@ -174,7 +188,7 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   auto* column = new QVBoxLayout(this);
   // The desktop card lays its title row over the top.
   column->setContentsMargins(cardSideMargin, cardTitleInset, cardSideMargin, 0);
-  column->setSpacing(7);
+  column->setSpacing(rowSpacing);
   column->setAlignment(Qt::AlignTop);
 
   // The capture, volume, colour and detach controls sit in the card's
@@ -191,7 +205,6 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   labelRow->setContentsMargins(0, 0, 0, 0);
   labelRow->setSpacing(3);
   captureSymbol_ = new QLabel(captureLabelBox_);
-  captureSymbol_->setFixedSize(10, 10);
   captureLabel_ = new QLabel(captureLabelBox_);
   captureLabel_->setTextFormat(Qt::PlainText);
   labelRow->addWidget(captureSymbol_);
@@ -212,7 +225,6 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   volumeRow->setContentsMargins(0, 0, 0, 0);
   volumeRow->setSpacing(3);
   speaker_ = new QLabel(volumeControl_);
-  speaker_->setFixedSize(11, 11);
   volumeSlider_ = new QSlider(Qt::Horizontal, volumeControl_);
   volumeSlider_->setObjectName(QStringLiteral("visualizerVolumeSlider"));
   volumeSlider_->setRange(0, 1000);
@@ -245,7 +257,7 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   accessory->resize(accessory->sizeHint());
 
   nowPlayingRow_ = new QWidget(this);
-  nowPlayingRow_->setFixedHeight(44);
+  nowPlayingRow_->setFixedHeight(nowPlayingRowHeight);
   auto* playing = new QHBoxLayout(nowPlayingRow_);
   playing->setContentsMargins(0, 0, 0, 0);
   playing->setSpacing(9);
@@ -255,6 +267,9 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   playing->addWidget(artwork_);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
+  // The two lines together centred on the row, as the artwork and the
+  // transport are.
+  texts->addStretch(1);
   // Each on one line that ends in "…" where the column is too narrow.
   nowPlayingTitle_ = new ElidedLineLabel(nowPlayingRow_);
   nowPlayingTitle_->setObjectName(QStringLiteral("visualizerNowPlayingTitle"));
@@ -266,7 +281,7 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(label);
   }
-  texts->addStretch(0);
+  texts->addStretch(1);
   playing->addLayout(texts, 1);
   const QString names[3] = {QStringLiteral("visualizerPreviousTrack"), QStringLiteral("visualizerPlayPause"),
                             QStringLiteral("visualizerNextTrack")};
@@ -274,7 +289,6 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
     auto* button = new HoverButton(QString(), nowPlayingRow_);
     button->setObjectName(names[index]);
     button->setFixedSize(22, 22);
-    button->setSymbolSize(11);
     const auto command = static_cast<SystemNowPlayingCommand>(transportCommands[index]);
     connect(button, &QAbstractButton::clicked, this, [this, command] {
       if (visualizer_) [[maybe_unused]] auto sending = visualizer_->nowPlaying().send(command);
@@ -285,7 +299,7 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   column->addWidget(nowPlayingRow_);
 
   canvas_ = new AudioVisualizerCanvas(this);
-  canvas_->setFixedHeight(54);
+  canvas_->setFixedHeight(canvasHeight);
   column->addWidget(canvas_);
   presetPicker_ = new AudioVisualizerPresetPicker(false, this);
   presetPicker_->onSelect = [this](AudioVisualizerPreset preset) { model_.setAudioVisualizerPreset(preset); };
@@ -324,9 +338,6 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   presetPicker_->setSelection(model_.audioVisualizerPreset());
   colorModePicker_->setSelection(model_.audioVisualizerColorMode());
   refreshAppearance();
-  refreshCapture();
-  refreshVolume();
-  refreshNowPlaying();
 }
 
 DesktopAudioVisualizerModule::~DesktopAudioVisualizerModule() {
@@ -336,8 +347,15 @@ DesktopAudioVisualizerModule::~DesktopAudioVisualizerModule() {
 
 double DesktopAudioVisualizerModule::cardHeight() const {
   const bool hasItem = visualizer_ && visualizer_->nowPlaying().item().has_value();
-  const double base = model_.audioVisualizerIsDetached() ? 40 : 112;
-  return (base + (hasItem ? 51 : 0)) * scale(model_.appFontSize());
+  const bool detached = model_.audioVisualizerIsDetached();
+  const double base = detached ? 40 : 112;
+  const double scaled = (base + (hasItem ? 51 : 0)) * scale(model_.appFontSize());
+  // Below the standard text size the fixed rows under the card's title row
+  // need more than the scaled height: the card then takes what holds them.
+  const int rows = cardTitleInset + (hasItem ? nowPlayingRowHeight + rowSpacing : 0) +
+                   (detached ? 0 : canvasHeight + rowSpacing) + presetPicker_->sizeHint().height() +
+                   bottomClearance;
+  return std::max(scaled, static_cast<double>(rows));
 }
 
 void DesktopAudioVisualizerModule::refreshCapture() {
@@ -376,7 +394,7 @@ void DesktopAudioVisualizerModule::refreshCapture() {
                                                                         : tr("RETRY"));
       captureStack_->setCurrentWidget(captureButton_);
       break;
-    case CaptureControl::paused:
+    case CaptureControl::paused: {
       captureLabel_->setText(tr("PAUSED"));
       captureLabel_->setToolTip(
           tr("Paused because AI Chat Voice Mode has priority. System Audio will resume automatically when Voice Mode "
@@ -385,11 +403,13 @@ void DesktopAudioVisualizerModule::refreshCapture() {
       captureLabel_->setAccessibleDescription(
           tr("AI Chat Voice Mode has priority. System Audio will resume automatically when Voice Mode ends."));
       setTextColour(captureLabel_, withAlpha(palette.ink, 0.5));
-      captureSymbol_->setPixmap(
-          symbolIcon(QStringLiteral("pause.circle.fill"), withAlpha(palette.ink, 0.5), 10).pixmap(10, 10));
+      const int side = symbolSide(10, scale(model_.appFontSize()));
+      captureSymbol_->setFixedSize(side, side);
+      captureSymbol_->setPixmap(symbolPixmap(QStringLiteral("pause.circle.fill"), withAlpha(palette.ink, 0.5), side));
       captureSymbol_->show();
       captureStack_->setCurrentWidget(captureLabelBox_);
       break;
+    }
     case CaptureControl::recording:
       captureLabel_->setText(tr("REC"));
       captureLabel_->setToolTip(tr("System audio is shared with Audio Recorder"));
@@ -425,7 +445,9 @@ void DesktopAudioVisualizerModule::refreshVolume() {
   header_->setWanted(volumeControl_, volume.has_value());
   if (!volume) return;
   const auto& palette = cardPalette(model_);
-  speaker_->setPixmap(symbolIcon(audioVisualizerSpeakerSymbol(*volume), withAlpha(palette.ink, 0.58), 11).pixmap(11, 11));
+  const int side = symbolSide(11, scale(model_.appFontSize()));
+  speaker_->setFixedSize(side, side);
+  speaker_->setPixmap(symbolPixmap(audioVisualizerSpeakerSymbol(*volume), withAlpha(palette.ink, 0.58), side));
   speaker_->setObjectName(audioVisualizerSpeakerSymbol(*volume));
   const QSignalBlocker quiet(volumeSlider_);
   volumeSlider_->setValue(static_cast<int>(std::lround(*volume * 1000)));
@@ -458,7 +480,8 @@ void DesktopAudioVisualizerModule::refreshNowPlaying() {
       painter.end();
       artwork_->setPixmap(rounded);
     } else {
-      artwork_->setPixmap(symbolIcon(QStringLiteral("music.note"), withAlpha(palette.ink, 0.48), 14).pixmap(14, 14));
+      artwork_->setPixmap(symbolPixmap(QStringLiteral("music.note"), withAlpha(palette.ink, 0.48),
+                                       symbolSide(14, scale(model_.appFontSize()))));
     }
     const QString playSymbol = !item->isPlaying ? QStringLiteral("playpause.fill")
                                : *item->isPlaying ? QStringLiteral("pause.fill")
@@ -488,7 +511,10 @@ void DesktopAudioVisualizerModule::refreshAppearance() {
   for (auto* button : {captureButton_, transport_[0], transport_[1], transport_[2]}) {
     button->setLightInk(palette.isForDarkWallpaper);
   }
-  for (auto* button : transport_) button->setTitleColor(withAlpha(palette.ink, 0.62));
+  for (auto* button : transport_) {
+    button->setTitleColor(withAlpha(palette.ink, 0.62));
+    button->setSymbolSize(symbolSide(11, fontScale));
+  }
   captureButton_->setFont(cardFont(captureButton_, 10, QFont::DemiBold, fontScale));
   captureLabel_->setFont(cardFont(captureLabel_, 10, QFont::DemiBold, fontScale));
   nowPlayingTitle_->setFont(cardFont(nowPlayingTitle_, 11, QFont::DemiBold, fontScale));
@@ -504,8 +530,11 @@ void DesktopAudioVisualizerModule::refreshAppearance() {
   canvas_->setThemeColor(themeColorOf(model_));
   presetPicker_->setInk(palette.ink, fontScale);
   colorModePicker_->setColors(palette.ink, themeColorOf(model_));
-  refreshLayout();
+  // The symbols drawn in the ink at the text size: the capture label's,
+  // the speaker and the artwork's stand-in (which also lays the card out).
+  refreshCapture();
   refreshVolume();
+  refreshNowPlaying();
 }
 
 void DesktopAudioVisualizerModule::refreshLayout() {

@@ -64,21 +64,21 @@ TEST(SystemAudioBlockAnalysis, EveryBlockGoesOutAndLevelsAtMostEveryThirtiethOfA
   ASSERT_EQ(levels.size(), 2U);
   EXPECT_EQ(levels[1], spectrumBandLevels(monoOf(chunks[2], 1024 - 256), 28, 48'000)) << "only the newest 256 frames";
 
-  // A block of two frames is analysed with the 254 frames heard before it,
-  // so a steady tone keeps its bars.
+  // Each block is analysed by itself: a short one after a long one takes
+  // nothing of the frames heard before it.
   const auto tiny = stereoBlock(2, 0.5F);
   analysis.receive(std::as_bytes(std::span(tiny)), start + 2 * SystemAudioBlockAnalysis::analysisIntervalNs);
   ASSERT_EQ(levels.size(), 3U);
-  auto newest = monoOf(chunks[2], 1024 - 254);
-  const auto tail = monoOf(chunks[3], 0);
-  newest.insert(newest.end(), tail.begin(), tail.end());
-  EXPECT_EQ(levels[2], spectrumBandLevels(newest, 28, 48'000));
+  EXPECT_EQ(levels[2], spectrumBandLevels(monoOf(chunks[3], 0), 28, 48'000)) << "the two frames alone";
+  analysis.receive(std::as_bytes(std::span(small)), start + 3 * SystemAudioBlockAnalysis::analysisIntervalNs);
+  ASSERT_EQ(levels.size(), 4U);
+  EXPECT_EQ(levels[3], spectrumBandLevels(monoOf(chunks[4], 0), 28, 48'000)) << "100 frames after 1024, whole";
 
   // Bytes that are no whole frame make neither audio nor levels.
   const std::vector<std::byte> broken(12);
   analysis.receive(broken, start + 10 * SystemAudioBlockAnalysis::analysisIntervalNs);
-  EXPECT_EQ(chunks.size(), 4U);
-  EXPECT_EQ(levels.size(), 3U);
+  EXPECT_EQ(chunks.size(), 5U);
+  EXPECT_EQ(levels.size(), 4U);
 }
 
 // The first block makes a line, then every thirtieth: how many blocks came

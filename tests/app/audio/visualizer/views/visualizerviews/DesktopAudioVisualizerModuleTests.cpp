@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QEnterEvent>
 #include <QSlider>
 #include <QTest>
 
@@ -238,7 +240,8 @@ TEST_F(DesktopAudioVisualizerModuleTest, HeightDetachAndPickers) {
 // In a desktop card the header's controls stand in the card's title row
 // beside its title; the card, that row included, is (112 attached or 40
 // detached, plus 51 with an item) times the text size high, its rows inside
-// it, and the transport symbols are in the ink at 0.62.
+// it, and the transport symbols are in the ink at 0.62. At Small, where the
+// fixed rows need more, the card grows to hold them, none over another.
 TEST_F(DesktopAudioVisualizerModuleTest, TheHeaderControlsStandInTheCardsTitleRow) {
   installAudioVisualizerViews();
   struct Case {
@@ -247,8 +250,8 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheHeaderControlsStandInTheCardsTitleRo
     double base;
   };
   // The item comes last: once there it stays.
-  for (const Case c : {Case{false, false, 112}, Case{true, false, 40}, Case{false, true, 163}}) {
-    for (const auto size : {AppFontSize::standard, AppFontSize::extraLarge}) {
+  for (const Case c : {Case{false, false, 112}, Case{true, false, 40}, Case{false, true, 163}, Case{true, true, 91}}) {
+    for (const auto size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
       SCOPED_TRACE(std::to_string(c.base) + " at x" + std::to_string(scale(size)));
       model().setAppFontSize(size);
       model().setAudioVisualizerIsDetached(c.detached);
@@ -278,10 +281,27 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheHeaderControlsStandInTheCardsTitleRo
       for (QWidget* control : std::initializer_list<QWidget*>{view->captureButton(), view->colorModePicker()}) {
         EXPECT_TRUE(row->isAncestorOf(control));
       }
-      EXPECT_EQ(card.height(), static_cast<int>(std::lround(c.base * scale(size))) + (ownLine ? 28 : 0));
-      const QRect picker(view->presetPicker()->mapTo(&card, QPoint(0, 0)), view->presetPicker()->size());
-      EXPECT_TRUE(card.rect().contains(picker)) << "the preset row is cut";
+      const int scaled = static_cast<int>(std::lround(c.base * scale(size))) + (ownLine ? 28 : 0);
+      if (size == AppFontSize::small) {
+        EXPECT_GE(card.height(), scaled);
+      } else {
+        EXPECT_EQ(card.height(), scaled);
+      }
+      const auto inCard = [&](const QWidget* widget) { return QRect(widget->mapTo(&card, QPoint(0, 0)), widget->size()); };
+      const QRect picker = inCard(view->presetPicker());
+      // Clear of the card's rounded bottom edge.
+      EXPECT_TRUE(card.rect().adjusted(0, 0, 0, -2).contains(picker)) << "the preset row is cut";
       EXPECT_GE(picker.top(), row->geometry().bottom()) << "the preset row is under the title row";
+      int above = row->geometry().bottom();
+      for (const QWidget* rowAbove : {view->nowPlayingRow(), static_cast<QWidget*>(view->canvas())}) {
+        if (!rowAbove->isVisible()) continue;
+        const QRect rect = inCard(rowAbove);
+        EXPECT_GE(rect.top(), above) << rowAbove->metaObject()->className() << " overlaps the row above it";
+        EXPECT_LE(rect.bottom(), picker.top()) << rowAbove->metaObject()->className() << " runs into the preset row";
+        above = rect.bottom();
+      }
+      EXPECT_EQ(view->nowPlayingRow()->isVisible(), c.playing);
+      EXPECT_EQ(view->canvas()->isVisible(), !c.detached);
       if (c.playing) {
         const auto& palette = DesktopDashboardPalette::forDarkAppearance(model().usesDarkDesktopAppearance());
         EXPECT_EQ(view->nextButton()->titleColor(), withAlpha(palette.ink, 0.62));
@@ -357,6 +377,150 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheHeaderControlsNeverOverlapAtAnyTextS
         EXPECT_EQ(view->volumeSlider()->width(), 46);
         EXPECT_EQ(view->colorModePicker()->width(), view->colorModePicker()->sizeHint().width());
       }
+    }
+  }
+}
+
+// The title and subtitle stand together in the middle of the row's height,
+// as the artwork and the transport do; a title alone too.
+TEST_F(DesktopAudioVisualizerModuleTest, TheNowPlayingTextsAreCentredOnTheRow) {
+  model();
+  service->nowPlaying().startMonitoring();
+  SystemNowPlayingItem item;
+  item.title = QStringLiteral("Blue Train");
+  item.artist = QStringLiteral("Coltrane");
+  for (const bool withSubtitle : {true, false}) {
+    SCOPED_TRACE(withSubtitle ? "title and subtitle" : "title alone");
+    if (!withSubtitle) {
+      item.artist.reset();
+      fakes.clock->advance(SystemNowPlayingService::pollIntervalSeconds);
+    }
+    fakes.nowPlaying->item = item;
+    fakes.nowPlaying->answers.back().open();
+    ASSERT_TRUE(service->nowPlaying().item().has_value());
+    ASSERT_EQ(service->nowPlaying().item()->subtitle().has_value(), withSubtitle);
+    card().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card()));
+    ASSERT_EQ(card().nowPlayingSubtitle()->isVisible(), withSubtitle);
+    QWidget* row = card().nowPlayingRow();
+    const auto textTop = [&](const QLabel* label) {
+      const QFontMetrics metrics(label->font());
+      const QPoint origin = label->mapTo(row, QPoint(0, 0));
+      return origin.y() + (label->height() - metrics.height()) / 2;
+    };
+    const QLabel* last = withSubtitle ? card().nowPlayingSubtitle() : card().nowPlayingTitle();
+    const auto offCentre = [&] {
+      const int top = textTop(card().nowPlayingTitle());
+      const int bottom = textTop(last) + QFontMetrics(last->font()).height();
+      const int artworkMiddle = card().artwork()->mapTo(row, card().artwork()->rect().center()).y();
+      return std::abs((top + bottom) / 2.0 - artworkMiddle);
+    };
+    // The row lays itself out again once the subtitle went.
+    QTest::qWaitFor([&] { return offCentre() <= 2.0; }, 2'000);
+    EXPECT_LE(offCentre(), 2.0);
+  }
+}
+
+// Switched while open, to either appearance and any text size, the card's
+// symbols (the artwork's music note, PAUSED's pause symbol, the speaker and
+// the transport) are those of a card built in that state: in its ink and
+// at the size of the text beside them.
+TEST_F(DesktopAudioVisualizerModuleTest, SwitchedWhileOpenTheSymbolsMatchAFreshCard) {
+  model();
+  service->nowPlaying().startMonitoring();
+  SystemNowPlayingItem item;
+  item.title = QStringLiteral("Blue Train");
+  fakes.nowPlaying->item = item;
+  fakes.nowPlaying->answers.back().open();
+  ASSERT_TRUE(service->nowPlaying().item().has_value());
+  voice->setPhase(XAIRealtimeVoicePhase::listening);
+  // The fixture's card reads the volume once shown; the cards below show it.
+  card().show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service->outputVolume().volume().has_value(); }, 5'000));
+  const auto speakerOf = [](const DesktopAudioVisualizerModule& view) {
+    return view.findChild<QLabel*>(QStringLiteral("speaker.wave.2.fill"));
+  };
+  struct State {
+    bool dark;
+    AppFontSize size;
+  };
+  for (const State start : {State{true, AppFontSize::standard}, State{false, AppFontSize::standard}}) {
+    for (const State end : {State{false, AppFontSize::standard}, State{true, AppFontSize::small},
+                            State{false, AppFontSize::extraLarge}, State{true, AppFontSize::extraLarge}}) {
+      SCOPED_TRACE(std::string(end.dark ? "dark" : "light") + " at x" + std::to_string(scale(end.size)));
+      model().setUsesDarkDesktopAppearance(start.dark);
+      model().setAppFontSize(start.size);
+      DesktopAudioVisualizerModule switched(model(), service, false);
+      switched.show();
+      model().setUsesDarkDesktopAppearance(end.dark);
+      model().setAppFontSize(end.size);
+      DesktopAudioVisualizerModule fresh(model(), service, false);
+      fresh.show();
+      ASSERT_EQ(switched.captureControl(), Control::paused);
+      ASSERT_NE(speakerOf(switched), nullptr);
+      ASSERT_NE(speakerOf(fresh), nullptr);
+      const std::pair<const QLabel*, const QLabel*> symbols[] = {{switched.artwork(), fresh.artwork()},
+                                                                 {switched.captureSymbol(), fresh.captureSymbol()},
+                                                                 {speakerOf(switched), speakerOf(fresh)}};
+      for (const auto& [was, built] : symbols) {
+        EXPECT_EQ(was->size(), built->size());
+        EXPECT_EQ(was->pixmap().toImage(), built->pixmap().toImage()) << "a symbol kept its old ink or size";
+      }
+      const double textScale = scale(end.size);
+      EXPECT_EQ(fresh.artwork()->pixmap().width(), std::lround(14 * textScale)) << "the music note";
+      EXPECT_EQ(fresh.captureSymbol()->width(), std::lround(10 * textScale)) << "the pause symbol";
+      EXPECT_EQ(speakerOf(fresh)->width(), std::lround(11 * textScale)) << "the speaker";
+      for (const HoverButton* button : {switched.nextButton(), fresh.nextButton()}) {
+        EXPECT_EQ(button->symbolSize(), std::lround(11 * textScale)) << "the transport";
+        EXPECT_EQ(button->size(), QSize(22, 22));
+      }
+      EXPECT_EQ(switched.artwork()->size(), QSize(42, 42));
+    }
+  }
+}
+
+// Under the pointer what a dot or swatch draws in the ink (the dot, the
+// selection ring, the grayscale swatch) takes the desktop's hover colour of
+// the ink (white on light ink, black on dark); a coloured swatch keeps its
+// colours. Leaving, or being hidden, gives back the resting look.
+TEST_F(DesktopAudioVisualizerModuleTest, TheDotsAndSwatchesShowTheHoverUnderThePointer) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    card_.reset();
+    card().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card()));
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    const QColor hover = ink.lightnessF() >= 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+    AudioVisualizerChoiceButton* dot = card().presetPicker()->dots()[1];
+    AudioVisualizerChoiceButton* grayscale = card().colorModePicker()->swatches()[0];
+    AudioVisualizerChoiceButton* colours = card().colorModePicker()->swatches()[1];
+    ASSERT_FALSE(dot->isSelected());
+    ASSERT_TRUE(grayscale->isSelected());
+    EXPECT_EQ(dot->markColor(), withAlpha(ink, 0.22));
+    EXPECT_EQ(grayscale->ringColor(), withAlpha(ink, 0.72));
+    for (AudioVisualizerChoiceButton* button : {dot, grayscale, colours}) {
+      SCOPED_TRACE(button->objectName().toStdString());
+      const QImage resting = button->grab().toImage();
+      QEnterEvent enter(QPointF(button->rect().center()), QPointF(button->rect().center()),
+                        QPointF(button->mapToGlobal(button->rect().center())));
+      QApplication::sendEvent(button, &enter);
+      ASSERT_TRUE(button->isHovered());
+      const QImage hovered = button->grab().toImage();
+      if (button == colours) {
+        EXPECT_EQ(hovered, resting) << "a coloured swatch took the ink's hover colour";
+      } else {
+        EXPECT_EQ(button == dot ? button->markColor() : button->ringColor(), hover);
+        EXPECT_NE(hovered, resting) << "no change under the pointer";
+      }
+      if (button == dot) EXPECT_EQ(hovered.pixelColor(hovered.rect().center()), hover);
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(button, &leave);
+      EXPECT_EQ(button->grab().toImage(), resting);
+      QApplication::sendEvent(button, &enter);
+      button->hide();
+      button->show();
+      EXPECT_FALSE(button->isHovered()) << "hidden while hovered, it came back hovered";
     }
   }
 }
