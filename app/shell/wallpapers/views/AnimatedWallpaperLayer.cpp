@@ -541,9 +541,12 @@ const FractalTerrainHeightMap* AnimatedWallpaperLayer::landerTerrain() const {
 }
 
 double AnimatedWallpaperLayer::landerClock() const {
-  // Now while a timeline draws (the wallpaper's, or the lander's own loop
-  // with motion allowed); a still frame's date is the distant past.
-  const bool moving = isRunning() || (lander_->isLoopRunning() && !reducesMotion_);
+  // Now while a timeline draws: the wallpaper's, or, with motion allowed,
+  // the presented lander's own. Its frames arrive from inside its loop's
+  // tick, where the loop reads as stopped, and an ended attempt's debris
+  // keeps that loop going with the terrain turning again. A still frame's
+  // date is the distant past.
+  const bool moving = isRunning() || (!reducesMotion_ && (presentsLander() || lander_->isLoopRunning()));
   const KestrelwoodCore::Date date = moving ? clock_->wallNow() : KestrelwoodCore::distantPast();
   return lander_->surfaceClock(KestrelwoodCore::secondsSinceReferenceDate(date));
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/kit/desktop-panels/DesktopUnderlay.h"
@@ -468,6 +469,35 @@ TEST_F(AnimatedWallpaperControllerTest, TheClosedLandersGroundStaysTheTerrainWhi
   frame = layer->currentTerrainFrame();
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->terrain, ground);
+  controller.setMoonLander(nullptr);
+}
+
+// A crash turns the terrain again 6 s in while its debris may still fly:
+// the lander's own frames, which then drive the wallpaper, draw the ground
+// turning (each comes from inside the lander's loop).
+TEST_F(AnimatedWallpaperControllerTest, TheLandersFramesTurnTheGroundOnceTheCrashLetsItTurn) {
+  auto lander = std::make_shared<LanderGameSession>(clock);
+  controller.setMoonLander(lander);
+  const auto configuration = enabled(DesktopWallpaperAnimation::fractalTerrain);
+  controller.apply(configuration, true);
+  AnimatedWallpaperLayer* layer = layers()[0];
+  lander->startFlight(configuration, LanderGameSession::defaultFlight());
+  for (int second = 0; second < 120 && lander->phase() == MoonLanderPhase::flight; ++second) clock->advance(1);
+  ASSERT_EQ(lander->phase(), MoonLanderPhase::crash);
+  for (int step = 0; step < 600 && !lander->resumedAt(); ++step) clock->advance(0.1);
+  ASSERT_TRUE(lander->resumedAt());
+  ASSERT_EQ(lander->phase(), MoonLanderPhase::crash) << "no debris left flying";
+  ASSERT_TRUE(lander->isLoopRunning());
+  ASSERT_FALSE(layer->isRunning());
+
+  std::vector<double> drawn;
+  QObject context;
+  lander->observeScene(&context, [&] {
+    if (const auto frame = layer->currentTerrainFrame()) drawn.push_back(frame->t);
+  });
+  for (int step = 0; step < 10 && lander->phase() == MoonLanderPhase::crash; ++step) clock->advance(0.1);
+  ASSERT_GE(drawn.size(), 2u);
+  EXPECT_GT(drawn.back(), drawn.front()) << "the lander's frames drew the ground held";
   controller.setMoonLander(nullptr);
 }
 
