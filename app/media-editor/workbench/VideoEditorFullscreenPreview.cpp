@@ -22,31 +22,12 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/clocks/Clock.h"
 #include "app/platform/media/MediaVideoSurface.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/model/AppModel.h"
 #include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
-
-namespace {
-
-// The transport's own dark plate: above the picture, and faded with the
-// bar's opacity, so its controls stay readable over any frame.
-class FullscreenTransportBar : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.62F));
-    painter.drawRoundedRect(rect(), 14, 14);
-  }
-};
-
-}  // namespace
 
 VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, VideoEditorModel& editor,
                                                            std::shared_ptr<Clock> clock,
@@ -88,7 +69,10 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
   titlesLayer_->stackUnder(exit_);
   titles_ = new VideoEditorPreviewTitles(editor_, titlesLayer_, false);
 
-  transport_ = new FullscreenTransportBar(this);
+  // The transport's own dark plate: above the picture, and faded with the
+  // bar's opacity, so its controls stay readable over any frame.
+  transport_ = new QWidget(this);
+  paintRoundedBackground(*transport_, QColor::fromRgbF(0, 0, 0, 0.62F), 14);
   transport_->setObjectName(QStringLiteral("fullscreenPreviewTransport"));
   transport_->setMouseTracking(true);
   auto* bar = new QHBoxLayout(transport_);
