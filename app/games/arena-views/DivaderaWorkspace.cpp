@@ -34,6 +34,7 @@
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/windows/AppScenes.h"
+#include "app/kit/windows/RelativeTextSize.h"
 
 namespace Orvanta {
 namespace {
@@ -577,10 +578,7 @@ void DivaderaWorkspace::changeEvent(QEvent* event) {
   // A combo box forgets its least size only when its style changes, not its
   // font: told so, it measures itself anew at the new text size.
   if (event->type() == QEvent::FontChange) {
-    for (QWidget* box : std::initializer_list<QWidget*>{stage_, mode_, second_, computers_}) {
-      QEvent restyled(QEvent::StyleChange);
-      QCoreApplication::sendEvent(box, &restyled);
-    }
+    for (QWidget* box : std::initializer_list<QWidget*>{stage_, mode_, second_, computers_}) remeasureAtNewFont(*box);
   }
 }
 

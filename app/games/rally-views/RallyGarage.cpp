@@ -30,6 +30,7 @@
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/windows/AppScenes.h"
+#include "app/kit/windows/RelativeTextSize.h"
 
 namespace Orvanta {
 
@@ -211,7 +212,7 @@ void RallyGarage::followHost() {
   for (const auto candidate : {AppFontSize::small, AppFontSize::standard, AppFontSize::large, AppFontSize::extraLarge})
     if (std::abs(scale(candidate) - factor) < std::abs(scale(size) - factor)) size = candidate;
   applyingAppFontSize(*this, size);
-  remeasureRallyControls(*this);
+  remeasurePickersAndSteppers(*this);
   // The host's ink says which appearance it stands in; the sheet's ground
   // is that appearance's surface, its secondary texts that ink at their
   // opacity.

@@ -6,9 +6,6 @@
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/windows/RelativeTextSize.h"
 
-#include <QAbstractSpinBox>
-#include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -120,15 +117,6 @@ QLabel* rallyTextLabel(QWidget* parent, const QString& text, double points, bool
 
 QLabel* rallyCaption(QWidget* parent, const QString& text, bool secondary) {
   return rallyTextLabel(parent, text, rallyCaptionPoints, secondary);
-}
-
-void remeasureRallyControls(QWidget& root) {
-  for (QWidget* control : root.findChildren<QWidget*>()) {
-    if (!qobject_cast<QComboBox*>(control) && !qobject_cast<QAbstractSpinBox*>(control)) continue;
-    QEvent restyled(QEvent::StyleChange);
-    QCoreApplication::sendEvent(control, &restyled);
-    control->updateGeometry();
-  }
 }
 
 void reinkRallyTexts(QWidget& root, const QColor& ink) {

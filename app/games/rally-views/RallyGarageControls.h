@@ -86,9 +86,6 @@ inline constexpr const char* rallyInkOpacityProperty = "rallyInkOpacity";
 QLabel* rallyCaption(QWidget* parent, const QString& text = {}, bool secondary = true);
 // The same at `points` layout points.
 QLabel* rallyTextLabel(QWidget* parent, const QString& text, double points, bool secondary);
-// Has the pickers and steppers under `root` measure their size anew: they
-// forget it only when their style changes, not their font.
-void remeasureRallyControls(QWidget& root);
 // Gives every secondary text under `root` the new `ink` at its opacity.
 void reinkRallyTexts(QWidget& root, const QColor& ink);
 QLabel* rallyCallout(QWidget* parent, const QString& text);

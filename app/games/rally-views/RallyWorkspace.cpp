@@ -34,6 +34,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/windows/RelativeTextSize.h"
 
 namespace Orvanta {
 
@@ -564,7 +565,7 @@ void RallyWorkspace::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
     // A new text size: the pickers and steppers measured anew.
-    remeasureRallyControls(*this);
+    remeasurePickersAndSteppers(*this);
     return;
   }
   if (event->type() != QEvent::PaletteChange) return;

@@ -1,6 +1,9 @@
 #include "app/kit/windows/RelativeTextSize.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QVariant>
@@ -50,6 +53,17 @@ void setRelativeTextSize(QWidget& widget, double factor) {
 void followRelativeTextSizes(QWidget& root, double bodyPointSize) {
   if (bodyPointSize <= 0) return;
   for (auto* widget : root.findChildren<QWidget*>()) applySize(*widget, bodyPointSize);
+}
+
+void remeasureAtNewFont(QWidget& control) {
+  QEvent restyled(QEvent::StyleChange);
+  QCoreApplication::sendEvent(&control, &restyled);
+}
+
+void remeasurePickersAndSteppers(QWidget& root) {
+  for (QWidget* control : root.findChildren<QWidget*>()) {
+    if (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control)) remeasureAtNewFont(*control);
+  }
 }
 
 }  // namespace Orvanta

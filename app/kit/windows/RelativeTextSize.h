@@ -14,4 +14,11 @@ void setRelativeTextSize(QWidget& widget, double factor);
 // `bodyPointSize` Qt points (applyingAppFontSize does, at each text size).
 void followRelativeTextSizes(QWidget& root, double bodyPointSize);
 
+// A picker or a stepper forgets its least size only when its style changes,
+// not its font: told so, `control` measures itself anew at a new text size
+// (and can shrink to a smaller one).
+void remeasureAtNewFont(QWidget& control);
+// The same for every picker and stepper under `root`.
+void remeasurePickersAndSteppers(QWidget& root);
+
 }  // namespace Orvanta

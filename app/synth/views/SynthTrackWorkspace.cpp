@@ -43,6 +43,7 @@
 #include "app/synth/views/SynthTrackEffectsPanel.h"
 #include "app/synth/views/SynthTrackSamplerPanel.h"
 #include "app/synth/views/SynthViewStyle.h"
+#include "app/kit/windows/RelativeTextSize.h"
 
 namespace Orvanta {
 
@@ -645,10 +646,7 @@ void SynthTrackWorkspace::changeEvent(QEvent* event) {
   for (QPushButton* card : cards_) card->updateGeometry();
   // A combo box forgets its least size only when its style changes, not its
   // font: told so, it measures both anew and can shrink to a smaller text.
-  for (QComboBox* box : findChildren<QComboBox*>()) {
-    QEvent restyled(QEvent::StyleChange);
-    QCoreApplication::sendEvent(box, &restyled);
-  }
+  for (QComboBox* box : findChildren<QComboBox*>()) remeasureAtNewFont(*box);
   refresh();
 }
 

@@ -1,7 +1,6 @@
 #include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QStyleOptionComboBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -31,6 +30,7 @@
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/windows/RelativeTextSize.h"
 
 namespace Orvanta {
 
@@ -360,8 +360,7 @@ void ModuleCreatorDraftView::restyle() {
   std::erase_if(styledTexts_, [](const StyledText& styled) { return !styled.widget; });
   for (const auto& styled : styledTexts_) applyStyle(styled);
   // A picker keeps its least size at a new font until its style changes.
-  QEvent styleChange(QEvent::StyleChange);
-  QCoreApplication::sendEvent(effort_, &styleChange);
+  remeasureAtNewFont(*effort_);
   const bool dark = app_.usesDarkDesktopAppearance();
   continue_->setGround(appThemeColor(app_), 6);
   for (HoverButton* button : {static_cast<HoverButton*>(examples_), clear_}) {

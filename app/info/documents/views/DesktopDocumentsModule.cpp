@@ -584,9 +584,7 @@ void DesktopDocumentsModule::changeEvent(QEvent* event) {
   // size, which would hold the filter's row at the size it was built at.
   if (event->type() != QEvent::FontChange) return;
   for (QComboBox* box : {filter_, picker_}) {
-    if (box == nullptr) continue;
-    QEvent restyled(QEvent::StyleChange);
-    QCoreApplication::sendEvent(box, &restyled);
+    if (box != nullptr) remeasureAtNewFont(*box);
   }
 }
 
