@@ -91,7 +91,7 @@ void RallyGround::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
   painter.setPen(Qt::NoPen);
-  painter.setBrush(dark ? QColor(118, 118, 128, 46) : QColor(116, 116, 128, 20));
+  painter.setBrush(quaternaryFill(dark));
   painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
 }
 

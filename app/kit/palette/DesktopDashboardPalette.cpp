@@ -60,6 +60,12 @@ QColor withAlpha(QColor colour, double alpha) {
   return colour;
 }
 
+QColor quaternaryFill(bool dark) {
+  QColor fill = dark ? QColor(118, 118, 128) : QColor(116, 116, 128);
+  fill.setAlphaF(dark ? 0.18f : 0.08f);
+  return fill;
+}
+
 QColor inkOver(const QColor& surface, const QColor& ink, double opacity) {
   const auto over = [opacity](double from, double to) { return static_cast<float>(from + (to - from) * opacity); };
   return QColor::fromRgbF(over(surface.redF(), ink.redF()), over(surface.greenF(), ink.greenF()),

@@ -29,6 +29,9 @@ struct DesktopDashboardPalette {
 // `colour` with its alpha set to `alpha` (0 to 1).
 QColor withAlpha(QColor colour, double alpha);
 
+// The quaternary fill of the light or the dark appearance.
+QColor quaternaryFill(bool dark);
+
 // `ink` at `opacity` laid over `surface`, as one opaque colour: for a style
 // that would paint a translucent colour over nothing.
 QColor inkOver(const QColor& surface, const QColor& ink, double opacity);

@@ -43,12 +43,6 @@ void PodcastArtworkThumbnail::setFontScale(double scale) {
   update();
 }
 
-QColor quaternaryFill(bool dark) {
-  QColor fill = dark ? QColor(118, 118, 128) : QColor(116, 116, 128);
-  fill.setAlphaF(dark ? 0.18f : 0.08f);
-  return fill;
-}
-
 void PodcastArtworkThumbnail::followWindowColours(double cornerRadius) {
   windowCornerRadius_ = cornerRadius;
   update();

@@ -19,9 +19,6 @@
 
 namespace Orvanta {
 
-// The quaternary fill of the light or the dark appearance.
-QColor quaternaryFill(bool dark);
-
 class PodcastArtworkThumbnail final : public QWidget {
   Q_OBJECT
 
