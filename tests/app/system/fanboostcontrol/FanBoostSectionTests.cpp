@@ -8,7 +8,7 @@
 
 #include "app/kit/windows/AppScenes.h"
 #include "app/system/thermal/FanBoostSettingsSection.h"
-#include "app/system/thermal/TextSizedSymbol.h"
+#include "app/kit/symbols/TextSizedSymbol.h"
 #include "tests/app/system/fanboostcontrol/FanBoostControlFixture.h"
 
 namespace OrvantaTest {

@@ -16,7 +16,7 @@
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "app/system/thermal/TemperatureHistoryView.h"
-#include "app/system/thermal/TextSizedSymbol.h"
+#include "app/kit/symbols/TextSizedSymbol.h"
 #include "core/TemperatureCSV.h"
 
 namespace {
