@@ -462,11 +462,11 @@ void VideoEditorInspectorColumn::applyAppearance() {
   }
   settings_->setLightInk(dark);
   // The menus' chevrons grow with their titles.
-  for (HoverButton* fade : {fadeIn_, fadeOut_}) fade->setSymbolSize(static_cast<int>(std::lround(10 * fontScale)));
+  for (HoverButton* fade : {fadeIn_, fadeOut_}) fade->setSymbolSize(scaledSymbolSide(10, fontScale));
   QColor symbolInk = ink;
   symbolInk.setAlphaF(0.82F);
   // The header's symbols stand at their texts' size.
-  const int textSymbolSize = static_cast<int>(std::lround(14 * fontScale));
+  const int textSymbolSize = scaledSymbolSide(14, fontScale);
   textSymbol_->setPixmap(
       symbolIcon(QStringLiteral("textformat"), symbolInk, textSymbolSize).pixmap(textSymbolSize, textSymbolSize));
   // The standard controls take the panel's colours: opaque, since a style
@@ -494,7 +494,7 @@ void VideoEditorInspectorColumn::applyAppearance() {
   QPalette accent = linked_->palette();
   accent.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
   linked_->setPalette(accent);
-  const int linkedSymbolSize = static_cast<int>(std::lround(10 * fontScale));
+  const int linkedSymbolSize = scaledSymbolSide(10, fontScale);
   linkedSymbol_->setPixmap(symbolIcon(QStringLiteral("link"), palette().color(QPalette::Highlight), linkedSymbolSize,
                                       QFont::Bold)
                                .pixmap(linkedSymbolSize, linkedSymbolSize));

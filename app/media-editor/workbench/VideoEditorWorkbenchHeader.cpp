@@ -275,7 +275,7 @@ void VideoEditorWorkbenchHeader::styleExport() {
   // The symbol dims with the label: the style's own disabled form keeps its contrast.
   const QString symbol = QStringLiteral("square.and.arrow.up");
   // At the size of its label, which follows the text size.
-  const int side = static_cast<int>(std::lround(14 * scale(model_.appFontSize())));
+  const int side = scaledSymbolSide(14, scale(model_.appFontSize()));
   QIcon icon;
   icon.addPixmap(symbolIcon(symbol, videoEditorInk(model_, ink), side).pixmap(side, side), QIcon::Normal);
   icon.addPixmap(symbolIcon(symbol, videoEditorInk(model_, ink * HoverButton::disabledOpacity), side).pixmap(side, side),
@@ -297,7 +297,7 @@ void VideoEditorWorkbenchHeader::fitTexts() {
   for (auto* mode : {video_, audio_}) {
     mode->setFont(fixedFont(10 * factor, QFont::DemiBold));
     // The mode's symbol grows with its title.
-    mode->setSymbolSize(static_cast<int>(std::lround(14 * factor)));
+    mode->setSymbolSize(scaledSymbolSide(14, factor));
   }
   percent_->setFont(fixedFont(8 * factor, QFont::DemiBold));
   cancelMark_->setPixmap(QPixmap());

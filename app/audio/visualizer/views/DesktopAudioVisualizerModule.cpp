@@ -60,9 +60,6 @@ QFont cardFont(const QWidget*, double size, QFont::Weight weight, double fontSca
   return fixedFont(size * fontScale, weight);
 }
 
-// A symbol grows and shrinks with the text beside it; its frame need not.
-int symbolSide(double points, double fontScale) { return std::max(1, static_cast<int>(std::lround(points * fontScale))); }
-
 QPixmap symbolPixmap(const QString& name, const QColor& colour, int side) {
   return symbolIcon(name, colour, side).pixmap(side, side);
 }
@@ -403,7 +400,7 @@ void DesktopAudioVisualizerModule::refreshCapture() {
       captureLabel_->setAccessibleDescription(
           tr("AI Chat Voice Mode has priority. System Audio will resume automatically when Voice Mode ends."));
       setTextColour(captureLabel_, withAlpha(palette.ink, 0.5));
-      const int side = symbolSide(10, scale(model_.appFontSize()));
+      const int side = scaledSymbolSide(10, scale(model_.appFontSize()));
       captureSymbol_->setFixedSize(side, side);
       captureSymbol_->setPixmap(symbolPixmap(QStringLiteral("pause.circle.fill"), withAlpha(palette.ink, 0.5), side));
       captureSymbol_->show();
@@ -445,7 +442,7 @@ void DesktopAudioVisualizerModule::refreshVolume() {
   header_->setWanted(volumeControl_, volume.has_value());
   if (!volume) return;
   const auto& palette = cardPalette(model_);
-  const int side = symbolSide(11, scale(model_.appFontSize()));
+  const int side = scaledSymbolSide(11, scale(model_.appFontSize()));
   speaker_->setFixedSize(side, side);
   speaker_->setPixmap(symbolPixmap(audioVisualizerSpeakerSymbol(*volume), withAlpha(palette.ink, 0.58), side));
   speaker_->setObjectName(audioVisualizerSpeakerSymbol(*volume));
@@ -481,7 +478,7 @@ void DesktopAudioVisualizerModule::refreshNowPlaying() {
       artwork_->setPixmap(rounded);
     } else {
       artwork_->setPixmap(symbolPixmap(QStringLiteral("music.note"), withAlpha(palette.ink, 0.48),
-                                       symbolSide(14, scale(model_.appFontSize()))));
+                                       scaledSymbolSide(14, scale(model_.appFontSize()))));
     }
     const QString playSymbol = !item->isPlaying ? QStringLiteral("playpause.fill")
                                : *item->isPlaying ? QStringLiteral("pause.fill")
@@ -513,7 +510,7 @@ void DesktopAudioVisualizerModule::refreshAppearance() {
   }
   for (auto* button : transport_) {
     button->setTitleColor(withAlpha(palette.ink, 0.62));
-    button->setSymbolSize(symbolSide(11, fontScale));
+    button->setSymbolSize(scaledSymbolSide(11, fontScale));
   }
   captureButton_->setFont(cardFont(captureButton_, 10, QFont::DemiBold, fontScale));
   captureLabel_->setFont(cardFont(captureLabel_, 10, QFont::DemiBold, fontScale));

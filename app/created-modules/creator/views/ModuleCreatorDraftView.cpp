@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/assistant/providers/AIProvider.h"
@@ -186,7 +185,7 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   clear_->setFixedSize(28, 28);
   clear_->setCentersContent(true);
   clear_->setLeadingSymbol(QStringLiteral("trash"));
-  clear_->setSymbolSize(static_cast<int>(std::lround(clearSymbolPoints * scale(app_.appFontSize()))));
+  clear_->setSymbolSize(scaledSymbolSide(clearSymbolPoints, scale(app_.appFontSize())));
   clear_->setTitleColor(ink());
   clear_->setLightInk(app_.usesDarkDesktopAppearance());
   clear_->setCursor(Qt::PointingHandCursor);
@@ -367,7 +366,7 @@ void ModuleCreatorDraftView::restyle() {
     button->setTitleColor(ink());
     button->setLightInk(dark);
   }
-  clear_->setSymbolSize(static_cast<int>(std::lround(clearSymbolPoints * scale(app_.appFontSize()))));
+  clear_->setSymbolSize(scaledSymbolSide(clearSymbolPoints, scale(app_.appFontSize())));
   drawPassedSymbol();
   diagnostic_->setHeaderStyle(scaledFont(11), ink());
   // Its texts are fixed: made anew in the new look, open if it was.
