@@ -21,6 +21,7 @@
 #include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/kit/text/ModuleContentStyle.h"
 
@@ -67,6 +68,14 @@ SynthValueSlider::SynthValueSlider(std::function<QString(int)> valueText, QWidge
 void SynthValueSlider::sliderChange(SliderChange change) {
   QSlider::sliderChange(change);
   if (change == SliderValueChange || change == SliderRangeChange) setAccessibleValue(*this, valueText_(value()));
+}
+
+void followSecondaryText(QLabel& label) {
+  followPalette(label, [&label] {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    label.setPalette(palette);
+  });
 }
 
 QString synthShareText(double share) {

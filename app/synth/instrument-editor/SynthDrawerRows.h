@@ -61,6 +61,9 @@ class SynthValueSlider : public QSlider {
 };
 // A share of 0..1 (or -1..1) as a whole percentage: "50%", "-25%".
 QString synthShareText(double share);
+// `label` in the secondary text colour (the placeholder's) of the palette it
+// has, now and whenever the appearance gives it another.
+void followSecondaryText(QLabel& label);
 
 class SynthInstrumentDesigner;
 

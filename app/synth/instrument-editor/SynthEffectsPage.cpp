@@ -17,7 +17,6 @@
 #include <cmath>
 
 #include "app/kit/controls/ScrollPanelSliders.h"
-#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
@@ -131,13 +130,7 @@ void SynthEffectUnitEditor::build(const SynthPedalSettings& unit) {
     if (track && knob) {
       auto* stack = new QVBoxLayout;
       stack->setSpacing(0);
-      // Secondary text, taken again whenever the appearance changes.
-      QLabel* label = labels_[index];
-      followPalette(*label, [label] {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-        label->setPalette(palette);
-      });
+      followSecondaryText(*labels_[index]);
       // Kept at its text's height: a taller card must not lift it off its slider.
       labels_[index]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
       stack->addWidget(labels_[index]);

@@ -33,12 +33,7 @@ SynthTrackSamplerPanel::SynthTrackSamplerPanel(SynthesizerService& synthesizer, 
   const auto secondary = [this](const QString& text) {
     auto* label = new QLabel(text, this);
     label->setWordWrap(true);
-    // Taken again whenever the appearance changes.
-    followPalette(*label, [label] {
-      QPalette palette = label->palette();
-      palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-      label->setPalette(palette);
-    });
+    followSecondaryText(*label);
     return label;
   };
   auto* header = new QHBoxLayout;
