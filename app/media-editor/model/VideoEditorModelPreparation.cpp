@@ -93,7 +93,7 @@ void VideoEditorModel::finishWaveform(const QUuid&, const QUrl& url, std::vector
   std::vector<VideoEditorClip> clips = *clips_;
   bool changed = false;
   for (auto& clip : clips) {
-    if (!clip.hasAudio || playbackURL(clip) != url || clip.waveformPeaks.size() >= 180) continue;
+    if (!clip.hasAudio || playbackURL(clip) != url || VideoEditorWaveformCache::isWhole(clip.waveformPeaks)) continue;
     // Until its reversed copy exists a reversed clip plays its source, whose
     // peaks run the other way.
     if (clip.isReversed && !clip.reversedMedia) continue;
@@ -159,7 +159,7 @@ QCoro::Task<bool> VideoEditorModel::prepareAudioSources(int generation, std::sto
         clip.waveformPeaks.clear();
         changed = true;
       }
-      if (!clip.isReversed && clip.waveformPeaks.size() < 180) needsWaveform = clip.id;
+      if (!clip.isReversed && !VideoEditorWaveformCache::isWhole(clip.waveformPeaks)) needsWaveform = clip.id;
     }
     if (changed) model->setClips(std::move(clips));
     if (needsWaveform && !model->waveformTasks_.contains(*needsWaveform)) {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/pipeline/VideoEditorWaveformCache.h"
 #include "app/media-editor/projects/VideoEditorClipCopies.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
@@ -226,7 +227,7 @@ void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
   // sources get theirs from their PCM copy, and a reversed clip from its
   // reversed copy once the rebuild made it: the source's would run forwards.
   for (const auto& clip : *clips_) {
-    if (clip.isOffline || !clip.hasAudio || clip.isReversed || clip.waveformPeaks.size() >= 180 ||
+    if (clip.isOffline || !clip.hasAudio || clip.isReversed || VideoEditorWaveformCache::isWhole(clip.waveformPeaks) ||
         QFileInfo(clip.url.path()).suffix().toLower() == QLatin1String("mp3")) {
       continue;
     }

@@ -8,14 +8,12 @@
 #include <utility>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/pipeline/VideoEditorWaveformCache.h"
 #include "app/platform/media/MediaPlayer.h"
 
 namespace Orvanta {
 
 namespace {
-
-// A clip with more peaks than this already has its whole waveform.
-constexpr std::size_t fullWaveformPeaks = 179;
 
 // The trim preview's file being probed; 0 when none.
 struct SourceLoading {
@@ -70,7 +68,7 @@ QCoro::Task<void> VideoEditorModel::composeAndPublish(QPointer<VideoEditorModel>
     if (clip.reversedMedia) kept.push_back(mediaHandle(clip.reversedMedia));
   }
   for (const auto& clip : *model->clips_) {
-    if (clip.isOffline || !clip.hasAudio || clip.waveformPeaks.size() > fullWaveformPeaks ||
+    if (clip.isOffline || !clip.hasAudio || VideoEditorWaveformCache::isWhole(clip.waveformPeaks) ||
         model->waveformTasks_.contains(clip.id)) {
       continue;
     }

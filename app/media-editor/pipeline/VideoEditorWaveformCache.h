@@ -30,6 +30,8 @@ namespace Orvanta {
 class VideoEditorWaveformCache {
  public:
   static constexpr int peakCount = 180;
+  // A clip holding this many peaks has its whole waveform: none is read for it.
+  static bool isWhole(const std::vector<float>& peaks) { return peaks.size() >= std::size_t(peakCount); }
   static constexpr std::size_t capacity = 32;
 
   static VideoEditorWaveformCache& shared();
