@@ -223,6 +223,15 @@ class RecorderCardTest : public ::testing::Test {
     return dynamic_cast<DesktopAudioRecorderModule*>(view.get());
   }
 
+  // One take through the card's Record button: a block of input heard, then stopped.
+  void recordATake(DesktopAudioRecorderModule& card) {
+    card.recordButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::recording; }, 5000));
+    inputs_->starts.back().onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
+    card.recordButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
+  }
+
   // "*" marks the chosen entry: checked, or carrying the icon set's check
   // (then never a checkable entry, whose check the style would draw too).
   static QStringList entries(const QMenu* menu) {
@@ -336,11 +345,7 @@ TEST_F(RecorderCardTest, TheLoadedRecordingsRowStandsOnAStrongerGround) {
   auto* card = makeCard(view);
   ASSERT_NE(card, nullptr);
   for (int take = 0; take < 2; ++take) {
-    card->recordButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::recording; }, 5000));
-    inputs_->starts.back().onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
-    card->recordButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(recordATake(*card));
   }
   // Light: the rows' black ink shows well on the light window behind the card.
   model_->setUsesDarkDesktopAppearance(false);
@@ -474,11 +479,7 @@ TEST_F(RecorderCardTest, ACardThatGoesUnderItsDeleteQuestionTakesItAlong) {
   auto* card = dynamic_cast<DesktopAudioRecorderModule*>(view.get());
   ASSERT_NE(card, nullptr);
   card->show();
-  card->recordButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::recording; }, 5000));
-  inputs_->starts.at(0).onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
-  card->recordButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(recordATake(*card));
   ASSERT_EQ(recorder_->recordings().size(), 1U);
   QPointer<QMessageBox> asked;
   QTimer poll;
@@ -505,11 +506,7 @@ TEST_F(RecorderCardTest, RowsListedBeforeTheEditorIsMadeLeaveItUnmadeUntilOpened
     std::unique_ptr<QWidget> view;
     auto* card = makeCard(view);
     ASSERT_NE(card, nullptr);
-    card->recordButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::recording; }, 5000));
-    inputs_->starts.back().onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
-    card->recordButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(recordATake(*card));
     const auto open = [&] { return card->findChild<HoverButton*>("recorderEditorButton"); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return open() != nullptr; }, 5000));
     EXPECT_EQ(editorsMade_, 0) << "the rows made the editor";
@@ -833,11 +830,7 @@ TEST_F(RecorderCardTest, TheEditorButtonFollowsTheEditorsImport) {
   std::unique_ptr<QWidget> view;
   auto* card = makeCard(view);
   ASSERT_NE(card, nullptr);
-  card->recordButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::recording; }, 5000));
-  inputs_->starts.back().onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
-  card->recordButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(recordATake(*card));
   const auto open = [&] { return card->findChild<HoverButton*>("recorderEditorButton"); };
   ASSERT_TRUE(QTest::qWaitFor([&] { return open() && open()->isEnabled(); }, 5000));
   const QPointer<HoverButton> shown = open();
