@@ -41,7 +41,10 @@ VideoEditorModel::VideoEditorModel(std::optional<std::filesystem::path> projects
   isLoadingProjects_ = true;
   [[maybe_unused]] auto loading = loadArchive(QPointer<VideoEditorModel>(this), *projectsFolder);
 }
-VideoEditorModel::~VideoEditorModel() = default;
+VideoEditorModel::~VideoEditorModel() {
+  // A closed editor reads no more of its clips' sound for peaks nobody shows.
+  for (auto& task : waveformTasks_) task.request_stop();
+}
 
 void VideoEditorModel::setFeedback(std::optional<QString> text) {
   // After a failed load its message stays first on the line: nothing is
