@@ -82,12 +82,20 @@ TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithT
   const QString identifier = QStringLiteral("tessarine.todo.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
   const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(1);
   auto first = service.schedule(identifier, QStringLiteral("TO DO reminder"), QStringLiteral("Old text"), due);
+  // On a busy machine the server's answer can be in before the schedule
+  // awaits it (the bus reads on its own thread): then the first is set
+  // before the second is asked, and the second replaces it.
+  const bool firstEndedBeforeTheSecond = first.isReady();
   auto second = service.schedule(identifier, QStringLiteral("TO DO reminder"), QStringLiteral("Water plants"), due);
   const auto firstResult = finish(first, 5000);
   const auto secondResult = finish(second, 5000);
-  // The overtaken request is not reported as set.
-  ASSERT_FALSE(firstResult.has_value());
-  EXPECT_EQ(firstResult.error(), ReminderNotificationError::replaced);
+  if (firstEndedBeforeTheSecond) {
+    EXPECT_TRUE(firstResult.has_value());
+  } else {
+    // The overtaken request is not reported as set.
+    ASSERT_FALSE(firstResult.has_value());
+    EXPECT_EQ(firstResult.error(), ReminderNotificationError::replaced);
+  }
   ASSERT_TRUE(secondResult.has_value());
   EXPECT_TRUE(service.hasPendingReminder(identifier));
   // Nor is one cancelled while the server is asked. The server's answer may
