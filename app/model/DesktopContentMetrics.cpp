@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringTokenizer>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,8 @@ constexpr qsizetype noteMeasuredPrefix = 8000;
 constexpr int noteMeasuredLines = 40;
 // The visualizer's now-playing row, while a player names what it plays.
 constexpr double nowPlayingRowHeight = 51;
+// Kept on the model while a card lives: a view's measure, not a setting.
+constexpr char shownRecorderCardKey[] = "shownAudioRecorderCard";
 
 bool standsOn(const DesktopLayoutPreset& layout, DesktopModule module, DesktopSide side) {
   return module != DesktopModule::rorirEvizar && layout.isVisible(module) && layout.side(module) == side;
@@ -79,8 +82,15 @@ std::optional<double> desktopModuleEstimatedHeight(const AppModel& model, Deskto
       // alone, as the switches start.
       const auto* recorder = model.audioRecorder();
       if (!recorder) return audioRecorderEstimatedHeight(0, 1);
-      return audioRecorderEstimatedHeight(static_cast<int>(recorder->status().recordings.size()),
-                                          static_cast<int>(recorder->recordingSources().size()));
+      const int recordings = static_cast<int>(recorder->status().recordings.size());
+      const int tracks = static_cast<int>(recorder->recordingSources().size());
+      // The shown card's own height, while it is laid out for what the model holds.
+      const QVariantList shown = model.property(shownRecorderCardKey).toList();
+      if (shown.size() == 4 && shown[0].toInt() == recordings && shown[1].toInt() == tracks &&
+          shown[2].toInt() == static_cast<int>(model.appFontSize())) {
+        return shown[3].toDouble() / layoutScale;
+      }
+      return audioRecorderEstimatedHeight(recordings, tracks);
     }
     case DesktopModule::synthesizer: return 174;
     case DesktopModule::djDeck: return 196;
@@ -116,6 +126,11 @@ std::optional<double> desktopModuleEstimatedHeight(const AppModel& model, Deskto
     case DesktopModule::documents: return 218;
   }
   return std::nullopt;
+}
+
+void setShownAudioRecorderCard(AppModel& model, const ShownAudioRecorderCard& card) {
+  model.setProperty(shownRecorderCardKey, QVariantList{card.recordingCount, card.trackCount,
+                                                       static_cast<int>(card.size), card.height});
 }
 
 DesktopDashboardContentMetrics desktopDashboardContentMetrics(const AppModel& model, DesktopSide side,

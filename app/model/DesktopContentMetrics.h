@@ -51,6 +51,18 @@ DesktopLayoutPreset desktopColumnLayout(const AppModel& model, DesktopDisplayCon
 std::optional<double> desktopModuleEstimatedHeight(const AppModel& model, DesktopModule module);
 double desktopClockEstimatedHeight(const AppModel& model);
 
+// The compact recorder card as shown: its height in pixels and the counts
+// and text size it was laid out for. Its rows may need more than its
+// estimate; while the counts and the size are the model's, the column
+// reserves what the card takes.
+struct ShownAudioRecorderCard {
+  int recordingCount = 0;
+  int trackCount = 0;
+  AppFontSize size = AppFontSize::standard;
+  double height = 0;
+};
+void setShownAudioRecorderCard(AppModel& model, const ShownAudioRecorderCard& card);
+
 // One side without the note and without spacing.
 DesktopDashboardContentMetrics desktopDashboardContentMetrics(const AppModel& model, DesktopSide side,
                                                               DesktopDisplayContext context,

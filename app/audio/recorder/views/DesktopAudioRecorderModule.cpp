@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollArea>
@@ -29,6 +30,7 @@
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/interfaces/media-editor/VideoEditorControlling.h"
 #include "app/model/AppModel.h"
+#include "app/model/DesktopContentMetrics.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/controls/AccessibilityHidden.h"
@@ -218,7 +220,14 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
 
   if (recorder_) {
     auto* r = recorder_.data();
-    connect(r, &AudioRecorderService::stateChanged, this, &DesktopAudioRecorderModule::refreshState);
+    // The level test's rows come and go with the state and the test; the
+    // elapsed time changes one text.
+    for (auto signal : {&AudioRecorderService::stateChanged, &AudioRecorderService::levelTestChanged}) {
+      connect(r, signal, this, [this] {
+        refreshState();
+        refreshHeight();
+      });
+    }
     connect(r, &AudioRecorderService::elapsedSecondsChanged, this, &DesktopAudioRecorderModule::refreshState);
     for (auto signal : {&AudioRecorderService::capturesSystemAudioChanged, &AudioRecorderService::capturesAudioInputChanged,
                         &AudioRecorderService::selectedSecondAudioInputUIDChanged}) {
@@ -232,7 +241,6 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
       connect(r, signal, this, &DesktopAudioRecorderModule::refreshMeters);
     }
     connect(r, &AudioRecorderService::recordingsChanged, this, &DesktopAudioRecorderModule::refreshRecordings);
-    connect(r, &AudioRecorderService::levelTestChanged, this, &DesktopAudioRecorderModule::refreshState);
     // The rows follow what is loaded and whether it plays; the active row's
     // position changes its text only.
     connect(r, &AudioRecorderService::playbackChanged, this, [this] {
@@ -591,6 +599,8 @@ void DesktopAudioRecorderModule::fitStatusText() {
 void DesktopAudioRecorderModule::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   fitStatusText();
+  // A wrapped text takes its lines at the new width.
+  if (event->size().width() != event->oldSize().width()) refreshHeight();
 }
 
 void DesktopAudioRecorderModule::refreshLevelTest() {
@@ -630,6 +640,9 @@ void DesktopAudioRecorderModule::refreshSources() {
     auto* row = new RecorderTrackRow(number++, source, isExpanded_, tracks_);
     row->setAppearance(ink(1), fontScale());
     trackRows_->addWidget(row);
+    // Shown now: in a shown card the layout would show it on a later turn,
+    // after the card's height had been measured without it.
+    row->show();
   }
   tracks_->setVisible(!sources.empty());
   noSourceHint_->setVisible(sources.empty());
@@ -718,12 +731,31 @@ void DesktopAudioRecorderModule::refreshMeters() {
 }
 
 void DesktopAudioRecorderModule::refreshHeight() {
-  // The column reserves the card's estimate, its title row included; the
-  // expanded panel has room.
+  // The card's estimate, its title row included, scaled by the text size;
+  // the expanded panel has room.
   if (isExpanded_ || !recorder_) return;
-  const double points = estimatedHeight(static_cast<int>(recorder_->recordings().size()),
-                                        static_cast<int>(recorder_->activeSources().size()));
-  setFixedHeight(static_cast<int>(std::ceil(points * fontScale())));
+  const int recordings = static_cast<int>(recorder_->recordings().size());
+  const int tracks = static_cast<int>(recorder_->activeSources().size());
+  const int estimate = static_cast<int>(std::ceil(estimatedHeight(recordings, tracks) * fontScale()));
+  // The fixed rows and spacings do not scale with the text: at a small text
+  // size they need more than the scaled estimate, and the card then takes
+  // what holds them. Wrapped texts are measured at the card's own width
+  // once it has one.
+  QLayout* column = layout();
+  // A font just set or a row just made reaches the card's layout only on a
+  // later turn: the sections are measured anew now.
+  for (auto* inner : findChildren<QLayout*>()) {
+    inner->invalidate();
+    if (QWidget* owner = inner->parentWidget(); owner && owner != this) owner->updateGeometry();
+  }
+  column->invalidate();
+  const bool laidOut = testAttribute(Qt::WA_Resized) && width() > 0;
+  const int rows = column->hasHeightForWidth() && laidOut ? column->totalHeightForWidth(width())
+                                                          : column->totalSizeHint().height();
+  const int height = std::max(estimate, rows);
+  setFixedHeight(height);
+  // The column reserves what the card takes.
+  setShownAudioRecorderCard(model_, {recordings, tracks, model_.appFontSize(), static_cast<double>(height)});
 }
 
 void DesktopAudioRecorderModule::refreshRecordings() {
@@ -745,6 +777,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     setRecorderTracking(heading, 0.55);
     setRecorderTextColour(heading, ink(0.36));
     recentRows_->addWidget(heading);
+    heading->show();
   }
   rowDurations_.clear();
   if (recorder_) {
@@ -867,6 +900,8 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     line->addWidget(remove);
     for (auto* button : row->findChildren<HoverButton*>()) button->setLightInk(lightInk);
     recentRows_->addWidget(row);
+    // Shown now, as a track row is, for the card's height.
+    row->show();
   }
   refreshRowDurations();
   applyFontScale();

@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include <QEnterEvent>
+#include <QLayout>
 
 #include <gtest/gtest.h>
 
@@ -846,3 +847,79 @@ TEST_F(RecorderCardTest, TheEditorButtonFollowsTheEditorsImport) {
 }
 
 }  // namespace
+
+// What a shown card's height holds: its height and its last recent row's bottom.
+struct RecorderCardLook {
+  int height = 0;
+  int lastRowBottom = 0;
+  friend bool operator==(const RecorderCardLook&, const RecorderCardLook&) = default;
+};
+
+// Three recent recordings: at every text size each row lies wholly inside
+// the card (no ancestor cuts it), the card leaves no more than a row's
+// spacing under the last one wherever it is taller than its scaled
+// estimate, and the column reserves what the card takes; a card switched
+// while shown looks as one built at that size.
+TEST_F(RecorderCardTest, TheCardHoldsItsRowsAtEveryTextSizeAndTheColumnReservesIt) {
+  const std::filesystem::path root = std::filesystem::path(dir_.path().toStdString()) / "Recordings";
+  for (int day = 1; day <= 3; ++day) {
+    const auto folder = root / ("take-" + std::to_string(day));
+    std::filesystem::create_directories(folder);
+    AudioRecordingManifest manifest;
+    manifest.id = QUuid::createUuid();
+    manifest.startedAt = QDateTime::currentDateTimeUtc().addDays(-day);
+    ASSERT_TRUE(AudioRecordingStorage::writeManifest(folder, manifest));
+  }
+  makeModel(Editor::made);
+  const auto measure = [](ModuleCard& card) {
+    auto* view = card.findChild<DesktopAudioRecorderModule*>();
+    const auto rows = view->findChildren<QWidget*>("recorderRecentRow");
+    if (rows.size() != 3) return RecorderCardLook{};
+    return RecorderCardLook{view->height(), rows.back()->mapTo(view, QPoint(0, rows.back()->height())).y()};
+  };
+  const auto check = [&](ModuleCard& card, const std::string& at) {
+    auto* view = card.findChild<DesktopAudioRecorderModule*>();
+    const auto rows = view->findChildren<QWidget*>("recorderRecentRow");
+    ASSERT_EQ(rows.size(), 3) << at;
+    for (const QWidget* row : rows) {
+      for (const QWidget* part = row; part != view; part = part->parentWidget()) {
+        EXPECT_TRUE(part->parentWidget()->rect().contains(part->geometry()))
+            << at << ": " << part->objectName().toStdString() << " is cut by its parent";
+      }
+    }
+    const RecorderCardLook shown = measure(card);
+    const int estimate = static_cast<int>(std::ceil(
+        DesktopAudioRecorderModule::estimatedHeight(3, static_cast<int>(recorder_->activeSources().size())) *
+        scale(model_->appFontSize())));
+    EXPECT_GE(shown.height, estimate) << at;
+    if (shown.height > estimate) EXPECT_LE(shown.height - shown.lastRowBottom, 7) << at << ": an empty band";
+    EXPECT_DOUBLE_EQ(moduleViewHeight(*model_, DesktopModule::audioRecorder), shown.height)
+        << at << ": the column reserves what the card takes";
+  };
+  const auto showCard = [&](ModuleCard& card) {
+    card.resize(static_cast<int>(desktopColumnWidth) - 28, 800);
+    card.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card.findChildren<QWidget*>("recorderRecentRow").size() == 3; }, 5000));
+    QApplication::processEvents();
+  };
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    const std::string at = rawValueString(size).toStdString();
+    model_->setAppFontSize(size);
+    ModuleCard built(*model_, DesktopModule::audioRecorder, nullptr);
+    showCard(built);
+    check(built, at);
+    const RecorderCardLook fresh = measure(built);
+    built.hide();
+
+    model_->setAppFontSize(AppFontSize::standard);
+    ModuleCard switched(*model_, DesktopModule::audioRecorder, nullptr);
+    showCard(switched);
+    model_->setAppFontSize(size);
+    // Laid out again on the next turns.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return measure(switched) == fresh; }, 2000)) << at;
+    EXPECT_EQ(measure(switched).height, fresh.height) << at;
+    EXPECT_EQ(measure(switched).lastRowBottom, fresh.lastRowBottom) << at;
+    check(switched, at + " switched");
+  }
+  model_->setAppFontSize(AppFontSize::standard);
+}
