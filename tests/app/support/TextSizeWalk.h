@@ -664,7 +664,11 @@ class ViewLook {
   // clock's hand) are left out of its picture.
   ViewLook(QString name, QWidget& view, const std::function<bool(const QWidget&)>& moves = {})
       : name_(std::move(name)) {
-    picture_ = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // Premultiplied, as the picture is laid over what lies behind it: a
+    // faint layer of a translucent view (a moving backdrop at a few levels
+    // of alpha) differs by what it shows, not by the colour it would have
+    // at full strength. Over an opaque ground nothing changes.
+    picture_ = view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     moves_ = moves;
     visit(view, view, QString());
     if (!moves) return;
