@@ -652,21 +652,38 @@ class TextSizeWalk {
   std::map<QString, Base> places_;
 };
 
+// What ViewLook compares beside each widget's texts, fonts, colours,
+// grounds, style sheets and symbols.
+struct ViewLookStrictness {
+  bool places = true;   // each widget's place in its parent
+  bool picture = true;  // the whole picture, within anti-aliasing
+};
+
 // What a view draws, widget by widget, and its whole picture: a view
 // switched while open is compared with a fresh build in the same state, so
 // that a font, colour, symbol or ground read once at build time shows as a
 // difference without anyone naming it.
 class ViewLook {
  public:
+  using Strictness = ViewLookStrictness;
+  // Each widget's look alone: for a view whose own tests hold its places.
+  static constexpr Strictness widgetsOnly{false, false};
+
   ViewLook() = default;
   // `view` as it is now, under `name` (the same for the live and the fresh
   // one); the places of the widgets that `moves` names (an animation, a
   // clock's hand) are left out of its picture.
-  ViewLook(QString name, QWidget& view, const std::function<bool(const QWidget&)>& moves = {})
-      : name_(std::move(name)) {
-    picture_ = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  ViewLook(QString name, QWidget& view, const std::function<bool(const QWidget&)>& moves = {},
+           Strictness strictness = {})
+      : name_(std::move(name)), strictness_(strictness) {
     moves_ = moves;
     visit(view, view, QString());
+    if (!strictness.picture) return;
+    // Premultiplied, as the picture is laid over what lies behind it: a
+    // faint layer of a translucent view (a moving backdrop at a few levels
+    // of alpha) differs by what it shows, not by the colour it would have
+    // at full strength. Over an opaque ground nothing changes.
+    picture_ = view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!moves) return;
     QPainter blank(&picture_);
     blank.setCompositionMode(QPainter::CompositionMode_Source);
@@ -676,6 +693,8 @@ class ViewLook {
   }
 
   const QString& name() const { return name_; }
+  // Whether it holds no shown widget.
+  bool empty() const { return parts_.empty(); }
 
   // How `live` differs from `fresh`: each widget whose look differs, with
   // what differs; where no widget does, the pictures' difference beyond
@@ -699,7 +718,7 @@ class ViewLook {
     }
     for (const auto& [path, part] : live.parts_)
       if (!fresh.parts_.contains(path)) found << view + part.described + QStringLiteral(" is shown where a fresh build has none");
-    if (!found.isEmpty()) return found;
+    if (!found.isEmpty() || live.picture_.isNull() || fresh.picture_.isNull()) return found;
     if (live.picture_.size() != fresh.picture_.size()) {
       found << view + QStringLiteral("its picture is %1x%2 where a fresh build's is %3x%4")
                           .arg(live.picture_.width())
@@ -792,7 +811,7 @@ class ViewLook {
     // Siblings of one kind and name are told apart by their place.
     std::vector<QWidget*> shown;
     for (QObject* object : widget.children())
-      if (auto* child = qobject_cast<QWidget*>(object); child && !child->isWindow() && child->isVisible())
+      if (auto* child = qobject_cast<QWidget*>(object); child && !child->isWindow() && child->isVisibleTo(&view))
         shown.push_back(child);
     std::ranges::stable_sort(shown, [](const QWidget* a, const QWidget* b) {
       return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
@@ -812,22 +831,28 @@ class ViewLook {
     part.described = TextSizeWalk::described(widget);
     part.place = QRect(widget.mapTo(&view, QPoint()), widget.size());
     auto& look = part.look;
-    // Its place in its parent: a parent moved or grown is one difference,
-    // not one for each widget inside it.
-    // A scroll area's content keeps its size; where it is scrolled to is the user's.
-    const QPoint at = TextSizeWalk::isScrolledContent(widget) ? QPoint() : widget.pos();
-    look.emplace_back("place in its parent", QStringLiteral("%1,%2 %3x%4")
-                                                 .arg(at.x())
-                                                 .arg(at.y())
-                                                 .arg(widget.width())
-                                                 .arg(widget.height()));
-    // The font and colour of what draws a text: a box's own are only its texts'.
+    if (strictness_.places) {
+      // Its place in its parent: a parent moved or grown is one difference,
+      // not one for each widget inside it.
+      // A scroll area's content keeps its size; where it is scrolled to is the user's.
+      const QPoint at = TextSizeWalk::isScrolledContent(widget) ? QPoint() : widget.pos();
+      look.emplace_back("place in its parent", QStringLiteral("%1,%2 %3x%4")
+                                                   .arg(at.x())
+                                                   .arg(at.y())
+                                                   .arg(widget.width())
+                                                   .arg(widget.height()));
+    }
+    const auto* hover = qobject_cast<const Orvanta::HoverButton*>(&widget);
+    // The font and colour of what draws a text: a box's own are only its
+    // texts'. A hover button draws in colours of its own, never its palette's.
     if (!TextSizeWalk::shownText(widget).isEmpty() || qobject_cast<const QLineEdit*>(&widget)) {
       look.emplace_back("font", fontName(widget.font()));
-      look.emplace_back("text colour", colourName(widget.palette().color(widget.foregroundRole())));
+      if (!hover) look.emplace_back("text colour", colourName(widget.palette().color(widget.foregroundRole())));
     }
     if (widget.autoFillBackground())
       look.emplace_back("ground", colourName(widget.palette().color(widget.backgroundRole())));
+    if (const auto* field = qobject_cast<const QLineEdit*>(&widget))
+      look.emplace_back("field ground", colourName(field->palette().color(QPalette::Base)));
     if (!widget.styleSheet().isEmpty()) look.emplace_back("style sheet", widget.styleSheet());
     // What moves on its own keeps its place and colours, not its words.
     const bool moving = moves_ && moves_(widget);
@@ -836,9 +861,25 @@ class ViewLook {
       look.emplace_back("picture", pictureName(label->pixmap()));
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
       look.emplace_back("text", button->text());
-      if (!button->icon().isNull()) look.emplace_back("symbol", pictureName(button->icon().pixmap(button->iconSize())));
-      if (const auto* hover = qobject_cast<const Orvanta::HoverButton*>(button))
+      if (!button->icon().isNull())
+        look.emplace_back("symbol", QStringLiteral("%1x%2 drawn ")
+                                            .arg(button->iconSize().width())
+                                            .arg(button->iconSize().height()) +
+                                        pictureName(button->icon().pixmap(button->iconSize())));
+      if (hover) {
+        if (!moving) look.emplace_back("shown title", hover->shownText());
         look.emplace_back("title colour", colourName(hover->titleColor()));
+        look.emplace_back("trailing colours", QStringLiteral("symbol %1, text %2, ground %3")
+                                                  .arg(colourName(hover->trailingSymbolColor()),
+                                                       colourName(hover->trailingTextColor()),
+                                                       colourName(hover->groundColor())));
+        // Its symbol, and the pixel size of a font it was given.
+        look.emplace_back("leading symbol", QStringLiteral("%1 at %2 in %3, font %4 px")
+                                                .arg(hover->leadingSymbol())
+                                                .arg(hover->symbolSize())
+                                                .arg(colourName(hover->leadingSymbolColor()))
+                                                .arg(hover->font().pixelSize()));
+      }
     }
     parts_.emplace(path, std::move(part));
   }
@@ -854,6 +895,7 @@ class ViewLook {
   }
 
   QString name_;
+  Strictness strictness_;
   QImage picture_;
   std::function<bool(const QWidget&)> moves_;
   std::map<QString, Part> parts_;

@@ -249,9 +249,7 @@ struct StillToMend {
 };
 
 const std::vector<StillToMend>& stillToMend() {
-  static const std::vector<StillToMend> places{
-      {QStringLiteral("#expandedSynthesizerRoot"), QStringLiteral("a fresh build"), "the synthesizer panel's picture around its Sound & Effects drawer differs from a fresh build's after a switch"},
-  };
+  static const std::vector<StillToMend> places{};
   return places;
 }
 

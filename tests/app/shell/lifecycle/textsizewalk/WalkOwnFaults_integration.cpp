@@ -1,10 +1,13 @@
 // The walk's own checks on a small view with one planted fault each: a
 // label whose font is set once, a style sheet that fixes a font, a label
 // coloured once and scrolled below a fold, a push button clipped by its
-// padding. Each must be reported after a live switch to the dark
-// appearance at Extra Large, and the same view without a fault must pass,
-// so that a change to the walk that stops seeing one of them fails here.
+// padding, a gauge painted in a colour read once. Each must be reported
+// after a live switch to the dark appearance at Extra Large, and the same
+// view without a fault must pass (its faint backdrop, drawn elsewhere by
+// each build as an animation is, included), so that a change to the walk
+// that stops seeing one of them, or starts seeing that backdrop, fails here.
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -25,7 +28,7 @@ using OrvantaTest::ViewLook;
 
 namespace {
 
-enum class PlantedFault { none, fontSetOnce, styleSheetFont, colouredOnceBelowFold, buttonClippedByPadding };
+enum class PlantedFault { none, fontSetOnce, styleSheetFont, colouredOnceBelowFold, buttonClippedByPadding, paintedOnce };
 
 struct WalkedState {
   bool dark;
@@ -38,22 +41,70 @@ QFont textFont(const WalkedState& state) {
   return font;
 }
 
-// A window of texts over a scroll view whose last row lies below the fold;
-// `follow` switches it live, but for its planted fault.
+// A bar painted in its palette's text colour, or in one it was given once.
+class Gauge : public QWidget {
+ public:
+  explicit Gauge(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("tideGauge"));
+    setFixedHeight(6);
+  }
+  void keep(const QColor& colour) { kept_ = colour; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), kept_.isValid() ? kept_ : palette().color(QPalette::WindowText));
+  }
+
+ private:
+  QColor kept_;
+};
+
+// Rings at a few levels of alpha, at a place each build draws anew, as a
+// moving backdrop is caught at another moment.
+class FaintBackdrop : public QWidget {
+ public:
+  explicit FaintBackdrop(QWidget* parent) : QWidget(parent), phase_(builds_++) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 255, 255, 6), 2));
+    for (int ring = 1; ring <= 8; ++ring)
+      painter.drawEllipse(QPointF(width() / 2.0, height() / 2.0), 18.0 * ring + 6 * (phase_ % 3), 14.0 * ring);
+  }
+
+ private:
+  static inline int builds_ = 0;
+  const int phase_;
+};
+
+// A see-through window with a faint backdrop around a panel of texts over
+// a scroll view whose last row lies below the fold; `follow` switches it
+// live, but for its planted fault.
 class PlantedView : public QWidget {
  public:
   PlantedView(PlantedFault fault, const WalkedState& state) : fault_(fault) {
     setObjectName(QStringLiteral("plantedView"));
-    setAutoFillBackground(true);
-    resize(240, 160);
-    auto* layout = new QVBoxLayout(this);
-    title_ = new QLabel(QStringLiteral("Harbour tides"), this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(240, 180);
+    backdrop_ = new FaintBackdrop(this);
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("panel"));
+    panel->setAutoFillBackground(true);
+    (new QVBoxLayout(this))->addWidget(panel);
+    auto* layout = new QVBoxLayout(panel);
+    title_ = new QLabel(QStringLiteral("Harbour tides"), panel);
     title_->setObjectName(QStringLiteral("title"));
     layout->addWidget(title_);
-    button_ = new QPushButton(QStringLiteral("Refresh"), this);
+    button_ = new QPushButton(QStringLiteral("Refresh"), panel);
     button_->setObjectName(QStringLiteral("refresh"));
     layout->addWidget(button_, 0, Qt::AlignLeft);
-    auto* area = new QScrollArea(this);
+    gauge_ = new Gauge(panel);
+    layout->addWidget(gauge_);
+    auto* area = new QScrollArea(panel);
     auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);
     for (int row = 0; row < 12; ++row) rows->addWidget(new QLabel(QStringLiteral("High water %1:00").arg(row), content));
@@ -63,7 +114,7 @@ class PlantedView : public QWidget {
     area->setWidgetResizable(true);
     area->setWidget(content);
     area->setFixedHeight(60);
-    // The scroll area fills its content; the window's ground shows through.
+    // The scroll area fills its content; the panel's ground shows through.
     content->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     layout->addWidget(area);
@@ -80,6 +131,7 @@ class PlantedView : public QWidget {
       button_->setFixedWidth(button_->fontMetrics().horizontalAdvance(button_->text()) + 8);
     }
     follow(state);
+    if (fault_ == PlantedFault::paintedOnce) gauge_->keep(palette().color(QPalette::WindowText));
   }
 
   void follow(const WalkedState& state) {
@@ -92,11 +144,16 @@ class PlantedView : public QWidget {
     setFont(textFont(state));
   }
 
+ protected:
+  void resizeEvent(QResizeEvent*) override { backdrop_->setGeometry(rect()); }
+
  private:
   PlantedFault fault_;
   QLabel* title_ = nullptr;
   QPushButton* button_ = nullptr;
   QLabel* below_ = nullptr;
+  Gauge* gauge_ = nullptr;
+  FaintBackdrop* backdrop_ = nullptr;
 };
 
 // The faults the walk reports once a view built light at Standard is
@@ -135,6 +192,7 @@ TEST(WalkOwnFaults, EachPlantedFaultIsReportedAndAViewWithoutOnePasses) {
       {PlantedFault::colouredOnceBelowFold, "QLabel#belowTheFold", "stands out"},
       {PlantedFault::colouredOnceBelowFold, "QLabel#belowTheFold", "its text colour is"},
       {PlantedFault::buttonClippedByPadding, "QPushButton#refresh", "for its label but its frame and padding leave"},
+      {PlantedFault::paintedOnce, "QWidget#tideGauge", "its picture differs from a fresh build's"},
   };
   for (const auto& planted : cases) {
     SCOPED_TRACE(std::string(planted.widget) + ": " + planted.what);

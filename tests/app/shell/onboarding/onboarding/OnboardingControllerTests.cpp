@@ -31,7 +31,7 @@
 #include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/onboarding/OnboardingLaunchView.h"
 #include "app/support/AppearanceSwitch.h"
-#include "app/support/FreshBuildComparison.h"
+#include "app/support/TextSizeWalk.h"
 #include "app/shell/onboarding/OnboardingUserDesktop.h"
 #include "app/support/ManualClock.h"
 #include "app/support/MemoryModuleLibrary.h"
@@ -916,7 +916,8 @@ TEST_F(OnboardingControllerTest, TheTourSwitchedWhileOpenShowsWhatAFreshOneShows
     controller->show(DesktopTourStep::animation);
     EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
     auto* view = controller->panel()->content();
-    return view ? OrvantaTest::viewLooks(*view) : std::map<QString, QString>{};
+    using OrvantaTest::ViewLook;
+    return view ? ViewLook(QStringLiteral("the tour"), *view, {}, ViewLook::widgetsOnly) : ViewLook();
   };
   controller->begin(model(), false);
   ASSERT_NE(controller->panel(), nullptr);
@@ -931,7 +932,7 @@ TEST_F(OnboardingControllerTest, TheTourSwitchedWhileOpenShowsWhatAFreshOneShows
   ASSERT_NE(controller->panel(), nullptr);
   const auto fresh = looks();
   ASSERT_FALSE(fresh.empty());
-  const QStringList differences = OrvantaTest::lookDifferences(fresh, switched);
+  const QStringList differences = OrvantaTest::ViewLook::differences(switched, fresh);
   EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 12).join(u'\n').toStdString();
   controller->finish();
 }

@@ -42,7 +42,7 @@
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/support/EventWait.h"
-#include "app/support/FreshBuildComparison.h"
+#include "app/support/TextSizeWalk.h"
 
 using namespace Orvanta;
 
@@ -448,7 +448,10 @@ TEST_F(WindowTextSize, EveryPageSwitchedWhileOpenShowsWhatAFreshOneShows) {
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       const auto fresh = settingsWindowOn(model(), QString::fromLatin1(page.tab), QString::fromLatin1(page.page), page.card);
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-      const QStringList differences = OrvantaTest::lookDifferences(OrvantaTest::viewLooks(*fresh), OrvantaTest::viewLooks(*live));
+      using OrvantaTest::ViewLook;
+      const QStringList differences =
+          ViewLook::differences(ViewLook(QStringLiteral("Settings"), *live, {}, ViewLook::widgetsOnly),
+                                ViewLook(QStringLiteral("Settings"), *fresh, {}, ViewLook::widgetsOnly));
       EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 12).join(u'\n').toStdString();
       const QString folder = QStringLiteral(ORVANTA_BINARY_DIR "/test-artifacts");
       QDir().mkpath(folder);

@@ -34,7 +34,8 @@
 #include "app/chat/PersistentAIChatComposer.h"
 #include "app/interfaces/created-modules/ModuleCreatorControlling.h"
 #include "app/support/EventWait.h"
-#include "app/support/FreshBuildComparison.h"
+#include "app/support/AppearanceSwitch.h"
+#include "app/support/TextSizeWalk.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "app/kit/cards/DesktopModuleSearch.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
@@ -360,7 +361,10 @@ TEST_F(MenuContent, SwitchedWhileOpenItShowsWhatAFreshOneShows) {
     settle();
     MenuBarContentView fresh(model(), [] {});
     opened(fresh);
-    const QStringList differences = OrvantaTest::lookDifferences(OrvantaTest::viewLooks(fresh), OrvantaTest::viewLooks(live));
+    using OrvantaTest::ViewLook;
+    const QStringList differences =
+        ViewLook::differences(ViewLook(QStringLiteral("the menu"), live, {}, ViewLook::widgetsOnly),
+                              ViewLook(QStringLiteral("the menu"), fresh, {}, ViewLook::widgetsOnly));
     EXPECT_TRUE(differences.isEmpty()) << differences.size() << " differences:\n"
                                        << differences.mid(0, 15).join(u'\n').toStdString();
   }
