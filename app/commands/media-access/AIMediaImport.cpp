@@ -36,6 +36,7 @@ QCoro::Task<AIAppControlResult<QUuid>> importMediaIntoVideoEditor(VideoEditorMod
   QSet<QUuid> before;
   for (const auto& clip : editor->clips()) before.insert(clip.id);
   report(QStringLiteral("Importing %1 into the Video Editor\u2026").arg(name));
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   editor->importMedia({url}, std::nullopt, std::nullopt);
   auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
   co_await turn;
@@ -44,24 +45,30 @@ QCoro::Task<AIAppControlResult<QUuid>> importMediaIntoVideoEditor(VideoEditorMod
   const auto gone = [] {
     return AIAppControlError::unavailable(QStringLiteral("The media editor is not available."));
   };
+  // The file's own clip: a second file queued meanwhile is not ours.
+  const auto addedClip = [&]() -> std::optional<QUuid> {
+    for (const auto& clip : editor->clips()) {
+      if (!before.contains(clip.id) && clip.url == url) return clip.id;
+    }
+    return std::nullopt;
+  };
   for (;;) {
     if (!editor) co_return std::unexpected(gone());
     if (stop.stop_requested()) {
       editor->withdrawImport(url);
+      // A read that ended before the stop was heard has added its clip:
+      // that is what was done, not a cancellation.
+      if (const auto added = addedClip()) {
+        report(QStringLiteral("Media import finished."));
+        co_return *added;
+      }
       co_return std::unexpected(controlCancelled());
     }
     if (std::chrono::steady_clock::now() >= until) {
       co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media import timed out.")));
     }
     const bool busy = editor->isImporting() || editor->isRebuilding();
-    std::optional<QUuid> added;
-    for (const auto& clip : editor->clips()) {
-      // The file's own clip: a second file queued meanwhile is not ours.
-      if (!before.contains(clip.id) && clip.url == url) {
-        added = clip.id;
-        break;
-      }
-    }
+    const std::optional<QUuid> added = addedClip();
     if (added && !busy) {
       report(QStringLiteral("Media import finished."));
       co_return *added;

@@ -173,24 +173,39 @@ TEST_F(SeededEditor, AnEditorGoneDuringTheSourceInspectionIsAnswered) {
   installFileAccessBroker(nullptr);
 }
 
-// A cancelled import leaves the file out, even when its read had begun.
+// A cancelled import leaves the file out and says so; a stop heard only
+// after the read added its clip answers with that clip, never "cancelled".
 TEST_F(SeededEditor, ACancelledImportAnswersSoAndAddsNoClip) {
   OrvantaTest::MediaFixtures files;
   ORVANTA_REQUIRE_MEDIA_TOOLS(files);
   auto made = files.make(QStringLiteral("tone.wav"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"});
   ASSERT_TRUE(made) << made.error().toStdString();
   const QUrl url = QUrl::fromLocalFile(*made);
-  const auto clipsBefore = editor().clips().size();
-  std::stop_source cancel;
-  // Cancelled as soon as the import is under way.
-  const AIControlProgress progress = [&](const QString&) { cancel.request_stop(); };
-  auto task = importMediaIntoVideoEditor(editor(), url, progress, cancel.get_token());
-  const auto reply = QCoro::waitFor(std::move(task));
-  ASSERT_FALSE(reply);
-  EXPECT_EQ(message(reply.error()), "The operation was cancelled.");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor().isImporting(); }, 30'000));
-  EXPECT_EQ(editor().clips().size(), clipsBefore);
-  EXPECT_TRUE(std::ranges::none_of(editor().clips(), [&](const VideoEditorClip& clip) { return clip.url == url; }));
+  for (const bool onceReading : {false, true}) {
+    SCOPED_TRACE(onceReading ? "cancelled once the read has begun" : "cancelled as the import is announced");
+    const auto clipsBefore = editor().clips().size();
+    std::stop_source cancel;
+    const AIControlProgress progress = [&](const QString&) {
+      if (!onceReading) cancel.request_stop();
+    };
+    const auto connection = QObject::connect(&editor(), &VideoEditorModel::isImportingChanged, [&] {
+      if (onceReading && editor().isImporting()) cancel.request_stop();
+    });
+    auto task = importMediaIntoVideoEditor(editor(), url, progress, cancel.get_token());
+    const auto reply = QCoro::waitFor(std::move(task));
+    QObject::disconnect(connection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor().isImporting(); }, 30'000));
+    const auto ours = std::ranges::find_if(editor().clips(), [&](const VideoEditorClip& clip) { return clip.url == url; });
+    if (!onceReading || !reply) {
+      ASSERT_FALSE(reply);
+      EXPECT_EQ(message(reply.error()), "The operation was cancelled.");
+      EXPECT_EQ(editor().clips().size(), clipsBefore);
+      EXPECT_EQ(ours, editor().clips().end());
+    } else {
+      ASSERT_NE(ours, editor().clips().end());
+      EXPECT_EQ(*reply, ours->id);
+    }
+  }
 }
 
 // The import's answer names what the editor has selected as it answers.
