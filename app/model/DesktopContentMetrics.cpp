@@ -85,10 +85,12 @@ std::optional<double> desktopModuleEstimatedHeight(const AppModel& model, Deskto
       const int recordings = static_cast<int>(recorder->status().recordings.size());
       const int tracks = static_cast<int>(recorder->recordingSources().size());
       // The shown card's own height, while it is laid out for what the model holds.
-      const QVariantList shown = model.property(shownRecorderCardKey).toList();
-      if (shown.size() == 4 && shown[0].toInt() == recordings && shown[1].toInt() == tracks &&
-          shown[2].toInt() == static_cast<int>(model.appFontSize())) {
-        return shown[3].toDouble() / layoutScale;
+      if (const QVariant stored = model.property(shownRecorderCardKey);
+          stored.metaType() == QMetaType::fromType<ShownAudioRecorderCard>()) {
+        const auto shown = stored.value<ShownAudioRecorderCard>();
+        if (shown.recordingCount == recordings && shown.trackCount == tracks && shown.size == model.appFontSize()) {
+          return shown.height / layoutScale;
+        }
       }
       return audioRecorderEstimatedHeight(recordings, tracks);
     }
@@ -129,8 +131,7 @@ std::optional<double> desktopModuleEstimatedHeight(const AppModel& model, Deskto
 }
 
 void setShownAudioRecorderCard(AppModel& model, const ShownAudioRecorderCard& card) {
-  model.setProperty(shownRecorderCardKey, QVariantList{card.recordingCount, card.trackCount,
-                                                       static_cast<int>(card.size), card.height});
+  model.setProperty(shownRecorderCardKey, QVariant::fromValue(card));
 }
 
 DesktopDashboardContentMetrics desktopDashboardContentMetrics(const AppModel& model, DesktopSide side,
