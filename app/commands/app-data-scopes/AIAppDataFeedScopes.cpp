@@ -44,10 +44,12 @@ QString flightTrackerAppDataText(const AppModel& model, const QTimeZone& zone) {
   }
   return QStringLiteral("Configured flight: ") + identifier + QStringLiteral("; refresh: ") +
          refreshMinutes(model.flightTrackerRefreshInterval()) + QStringLiteral(" minutes\nCached: ") +
-         timestampText(flight->fetchedAt, zone) + QStringLiteral("\nFlight: ") + boundedText(flight->flightIATA, 100) +
-         QStringLiteral("; status: ") + boundedText(flight->status, 300) + QStringLiteral("; departure: ") +
-         boundedText(flight->departure.iataCode.value_or(QStringLiteral("unknown")), 100) +
-         QStringLiteral("; arrival: ") + boundedText(flight->arrival.iataCode.value_or(QStringLiteral("unknown")), 100);
+         timestampText(flight->fetchedAt, zone) + QStringLiteral("\nFlight: ") +
+         boundedLineText(flight->flightIATA, 100) + QStringLiteral("; status: ") +
+         boundedLineText(flight->status, 300) + QStringLiteral("; departure: ") +
+         boundedLineText(flight->departure.iataCode.value_or(QStringLiteral("unknown")), 100) +
+         QStringLiteral("; arrival: ") +
+         boundedLineText(flight->arrival.iataCode.value_or(QStringLiteral("unknown")), 100);
 }
 
 QString xFeedAppDataText(const AppModel& model, const QTimeZone& zone) {

@@ -18,7 +18,8 @@ constexpr int upcomingHours = 12;
 // Periods that began up to half an hour ago still count as upcoming.
 constexpr qint64 upcomingGraceSeconds = 1800;
 
-QString provided(const QString& text) { return boundedText(text, providerTextLimit); }
+// Provider text stays on its line, so it cannot forge lines of its own.
+QString provided(const QString& text) { return boundedLineText(text, providerTextLimit); }
 QString celsius(double value) { return fixed(value, 1) + QStringLiteral(" \u00B0C"); }
 QString listOrUnavailable(const QStringList& lines) {
   return lines.isEmpty() ? QStringLiteral("- unavailable") : lines.join(u'\n');

@@ -505,21 +505,21 @@ inline ServerlessWeatherForecast weatherForecast(const Json& v) {
     AppleWeatherForecast apple{v.value("temperature", 0.0), text(v, "condition", "Clear"), {}, {}};
     for (int hour = 0; hour < count; ++hour) {
       apple.hourly.push_back(
-          {first.addSecs(hour * 3600), QStringLiteral("Clear"), QStringLiteral("sun.max"), 10.0 + hour, hour});
+          {first.addSecs(hour * 3600), text(v, "hourlyText", "Clear"), QStringLiteral("sun.max"), 10.0 + hour, hour});
     }
     for (int day = 0; day < v.value("days", 0); ++day) {
-      apple.daily.push_back({first.addDays(day), QStringLiteral("Cloudy"), QStringLiteral("cloud"), 15.25, 4.75});
+      apple.daily.push_back({first.addDays(day), text(v, "dailyText", "Cloudy"), QStringLiteral("cloud"), 15.25, 4.75});
     }
     return {apple};
   }
   JMAForecast jma{text(v, "area"), text(v, "areaEnglish"), text(v, "office"), instant(v["issuedAt"]), {}, {}, {}};
   for (int hour = 0; hour < count; ++hour) {
     const bool bare = hour == v.value("bareHour", -1);
-    jma.hourly.push_back({first.addSecs(hour * 3600 + v.value("offsetSeconds", 0)), QStringLiteral("晴れ"),
+    jma.hourly.push_back({first.addSecs(hour * 3600 + v.value("offsetSeconds", 0)), text(v, "hourlyText", "晴れ"),
                           bare ? std::nullopt : std::optional(5.0 + hour), bare ? std::nullopt : std::optional(hour * 10)});
   }
   for (int day = 0; day < v.value("days", 0); ++day) {
-    jma.periods.push_back({first.addDays(day), QStringLiteral("100"), QStringLiteral("晴れ時々曇り")});
+    jma.periods.push_back({first.addDays(day), QStringLiteral("100"), text(v, "dailyText", "晴れ時々曇り")});
   }
   return {jma};
 }
