@@ -22,14 +22,12 @@ QString editorStatusLine(const VideoEditorModel& editor) {
   };
   // The undo state is the model's one public read of its selection.
   const auto state = editor.makeUndoState();
+  // One pass over the template, so a "%2" in the project name stays as typed.
   return QStringLiteral("Video Editor '%1': %2 media clip(s), %3 text clip(s), %4 track(s), %5 seconds; selected media "
                         "%6, selected text %7, export %8.")
-      .arg(oneLineText(editor.projectName()))
-      .arg(editor.clips().size())
-      .arg(editor.textClips().size())
-      .arg(editor.tracks().size())
-      .arg(mediaSeconds(editor.timelineExtent()),
-           selected(state.selectedClipID), selected(state.selectedTextClipID),
+      .arg(oneLineText(editor.projectName()), QString::number(editor.clips().size()),
+           QString::number(editor.textClips().size()), QString::number(editor.tracks().size()),
+           mediaSeconds(editor.timelineExtent()), selected(state.selectedClipID), selected(state.selectedTextClipID),
            editor.isExporting() ? QStringLiteral("in progress") : QStringLiteral("idle"));
 }
 
