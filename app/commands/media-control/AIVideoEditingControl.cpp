@@ -444,6 +444,8 @@ Reply titleTiming(const Control& c, const QString& command) {
   const double newEnd = end->value_or(title.timelineStart + title.duration);
   if (newStart < 0 || !(newEnd > newStart)) return std::unexpected(invalid("Text end must follow start"));
   editor.trimTextClip(*id, newStart, newEnd);
+  // Each trim the assistant asks for is its own undo step, however soon the next comes.
+  editor.breakUndoCoalescing();
   return c.state();
 }
 
