@@ -160,11 +160,16 @@ std::expected<void, MediaError> VideoEditorExportFile::commit(const std::vector<
 QString separateTrackFileName(const QString& trackName, qint64 index, const QString& fileExtension) {
   QString cleaned;
   cleaned.reserve(trackName.size());
-  for (const QChar character : trackName) {
-    const auto category = character.category();
-    const bool unsafe = category == QChar::Other_Control || category == QChar::Other_Format ||
-                        character == u'/' || character == u':' || character == u'\\';
-    cleaned.append(unsafe ? QChar(u'-') : character);
+  // Per code point, so a format character beyond the BMP is one unsafe character, not two units.
+  for (const char32_t point : trackName.toUcs4()) {
+    const auto category = QChar::category(point);
+    const bool unsafe = category == QChar::Other_Control || category == QChar::Other_Format || point == U'/' ||
+                        point == U':' || point == U'\\';
+    if (unsafe) {
+      cleaned.append(QChar(u'-'));
+    } else {
+      cleaned.append(QString::fromUcs4(&point, 1));
+    }
   }
   const auto isBlank = [](QChar character) {
     const auto category = character.category();

@@ -60,7 +60,11 @@ TEST(VideoEditorExportRules, SeparateTrackNamesAreCleanedAndNumbered) {
                         Case{"Music/FX: Take 2", 4, "mp3", "05-Music-FX- Take 2.mp3"},
                         Case{"a//b", 0, "m4a", "01-a--b.m4a"}, Case{"  Voice  ", 0, "m4a", "01-Voice.m4a"},
                         Case{"\tVoice", 0, "m4a", "01--Voice.m4a"}, Case{"   ", 2, "m4a", "03-Track.m4a"},
-                        Case{"", 99, "m4a", "100-Track.m4a"}}) {
+                        Case{"", 99, "m4a", "100-Track.m4a"},
+                        // Beyond the BMP a format character is one "-"; any other stays as it is.
+                        Case{QString::fromUcs4(U"a\U000E0067b"), 0, "m4a", "01-a-b.m4a"},
+                        Case{QString::fromUcs4(U"Bass\U0001D173"), 1, "wav", "02-Bass-.wav"},
+                        Case{QString::fromUcs4(U"\U0001F3B5 Lead"), 0, "m4a", QString::fromUcs4(U"01-\U0001F3B5 Lead.m4a")}}) {
     EXPECT_EQ(separateTrackFileName(c.name, c.index, c.extension), c.expected) << c.name.toStdString();
   }
   EXPECT_EQ(separateTrackFileName(QString(100, u'x'), 0, "m4a"), "01-" + QString(80, u'x') + ".m4a");
