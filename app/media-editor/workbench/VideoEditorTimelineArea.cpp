@@ -625,10 +625,16 @@ void VideoEditorTimelineArea::placePlayhead() {
   // The strip spans the lanes, so its length is the seconds they cover.
   progress_->setDuration(scale_.secondsCovered);
   progress_->setCurrentTime(editor_.currentTime());
-  if (followsPlayhead && editor_.isPlaying() && !editor_.isMoving() && !editor_.isTrimming() &&
+  if (followsPlayhead_ && editor_.isPlaying() && !editor_.isMoving() && !editor_.isTrimming() &&
       !playhead_->isDragging()) {
     viewport_->keepInView(x);
   }
+}
+
+void VideoEditorTimelineArea::setFollowsPlayhead(bool follows) {
+  if (follows == followsPlayhead_) return;
+  followsPlayhead_ = follows;
+  emit followsPlayheadChanged();
 }
 
 void VideoEditorTimelineArea::setZoom(double zoom) {

@@ -109,10 +109,14 @@ class VideoEditorTimelineArea : public QWidget {
   // Cleared by any control that wants the next edit to start a new step.
   std::function<void()> clearFocus;
   // Whether the playhead is kept in view while playing.
-  bool followsPlayhead = true;
+  bool followsPlayhead() const { return followsPlayhead_; }
+  void setFollowsPlayhead(bool follows);
 
   // Every row; the area may be given less, down to the ruler and one lane.
   QSize sizeHint() const override;
+
+ signals:
+  void followsPlayheadChanged();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -156,6 +160,7 @@ class VideoEditorTimelineArea : public QWidget {
   double shownZoom_ = 1;
   double gestureStartZoom_ = 1;
   bool scrubbing_ = false;
+  bool followsPlayhead_ = true;
 };
 
 // One track's header: its name and kind (a click selects the track), the

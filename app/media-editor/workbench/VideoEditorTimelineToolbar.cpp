@@ -99,10 +99,7 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
   actions->setAccessibleName(tr("Timeline actions"));
   menu_ = new QMenu(this);
   menu_->setObjectName(QStringLiteral("videoEditorTimelineCommands"));
-  connect(menu_, &QMenu::aboutToShow, this, [this] {
-    menu_->clear();
-    if (fillMenu_) fillMenu_(*menu_);
-  });
+  connect(menu_, &QMenu::aboutToShow, this, &VideoEditorTimelineToolbar::refillMenu);
   connect(actions, &QAbstractButton::clicked, this, [this, actions] {
     menu_->popup(actions->mapToGlobal(QPoint(0, actions->height())));
   });
@@ -181,9 +178,39 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
                       &VideoEditorModel::tracksChanged, &VideoEditorModel::durationChanged}) {
     connect(&editor_, signal, this, &VideoEditorTimelineToolbar::refresh);
   }
+  // What the actions menu's entries read: their labels and enabling follow it while the menu is open.
+  for (auto signal : {&VideoEditorModel::clipsChanged, &VideoEditorModel::textClipsChanged,
+                      &VideoEditorModel::markersChanged, &VideoEditorModel::loopRangeChanged,
+                      &VideoEditorModel::selectionChanged, &VideoEditorModel::isAudioModeChanged,
+                      &VideoEditorModel::isImportingChanged, &VideoEditorModel::isRebuildingChanged,
+                      &VideoEditorModel::isExportingChanged}) {
+    connect(&editor_, signal, this, &VideoEditorTimelineToolbar::followOpenMenu);
+  }
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorTimelineToolbar::applyAppearance);
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &VideoEditorTimelineToolbar::applyAppearance);
   applyAppearance();
+}
+
+void VideoEditorTimelineToolbar::refillMenu() {
+  // The submenus are the menu's children, which clearing leaves behind.
+  const auto submenus = menu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+  menu_->clear();
+  for (QMenu* submenu : submenus) submenu->deleteLater();
+  if (fillMenu_) fillMenu_(*menu_);
+}
+
+void VideoEditorTimelineToolbar::followOpenMenu() {
+  // One fill once the change is whole: a change emits several signals, and
+  // an entry chosen in the menu runs after the menu has closed.
+  if (menuFillPending_ || !menu_->isVisible()) return;
+  menuFillPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        menuFillPending_ = false;
+        if (menu_->isVisible()) refillMenu();
+      },
+      Qt::QueuedConnection);
 }
 
 HoverButton* VideoEditorTimelineToolbar::addButton(const QString& objectName, const QString& symbol,

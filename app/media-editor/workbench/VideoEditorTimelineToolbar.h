@@ -28,7 +28,7 @@ class VideoEditorTimelineToolbar : public QWidget {
   Q_OBJECT
 
  public:
-  // `keyOwner` holds the shortcut actions; `menu` fills the actions menu as it opens.
+  // `keyOwner` holds the shortcut actions; `menu` fills the actions menu as it opens and while it is open.
   VideoEditorTimelineToolbar(AppModel& model, VideoEditorModel& editor, bool isFullDesktop, QWidget* keyOwner,
                              std::function<void(QMenu&)> menu, QWidget* parent = nullptr);
 
@@ -38,6 +38,9 @@ class VideoEditorTimelineToolbar : public QWidget {
   VideoEditorOutputMeters* meters() const { return meters_; }
   // Whether a focused text input takes the keys now.
   static bool textInputHasFocus();
+  // While the actions menu is open, its entries are made anew from the state
+  // they read; the editor's changes come here by themselves, others are told.
+  void followOpenMenu();
 
  private:
   // `button`: one of another kind to place; none makes a plain one.
@@ -46,6 +49,7 @@ class VideoEditorTimelineToolbar : public QWidget {
   void addShortcut(const QString& objectName, const QKeySequence& key, HoverButton* button);
   void refresh();
   void applyAppearance();
+  void refillMenu();
 
   AppModel& model_;
   VideoEditorModel& editor_;
@@ -54,6 +58,7 @@ class VideoEditorTimelineToolbar : public QWidget {
   QLabel* readout_ = nullptr;
   VideoEditorOutputMeters* meters_ = nullptr;
   QMenu* menu_ = nullptr;
+  bool menuFillPending_ = false;
 };
 
 }  // namespace Orvanta

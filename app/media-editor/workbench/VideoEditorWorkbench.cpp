@@ -289,6 +289,8 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
                                             [this](QMenu& menu) { fillTimelineCommands(menu); }, this);
   column->addWidget(toolbar_);
   timeline_ = new VideoEditorTimelineArea(model_, editor_, this);
+  connect(timeline_, &VideoEditorTimelineArea::followsPlayheadChanged, toolbar_,
+          &VideoEditorTimelineToolbar::followOpenMenu);
   // Room past the panes' wants goes to the timeline first, up to all its rows.
   // The timeline takes up to two thirds of the height it shares with the
   // panes, as its rows need; past that they scroll.
@@ -600,10 +602,10 @@ void VideoEditorWorkbench::fillTimelineCommands(QMenu& menu) {
   const bool hasSelection = editor_.hasMultiSelection();
   auto* follow = menu.addAction(tr("Follow Playhead"));
   follow->setCheckable(true);
-  follow->setChecked(timeline_->followsPlayhead);
+  follow->setChecked(timeline_->followsPlayhead());
   QPointer<VideoEditorTimelineArea> timeline(timeline_);
   connect(follow, &QAction::toggled, &menu, [timeline](bool on) {
-    if (timeline) timeline->followsPlayhead = on;
+    if (timeline) timeline->setFollowsPlayhead(on);
   });
   menu.addAction(tr("Add Marker at Playhead"), &menu, on([](VideoEditorModel& e) { e.addMarker(); }))
       ->setEnabled(hasClips && editor_.markers().size() < VideoEditorModel::maximumMarkers);

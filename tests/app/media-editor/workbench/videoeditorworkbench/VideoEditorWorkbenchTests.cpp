@@ -1479,6 +1479,51 @@ TEST_F(TimelineTest, TheCommandsMenuZoomsToTheSelectionAndTracksMarkers) {
   EXPECT_TRUE(hasMarkers);
 }
 
+// The menu opened from its button, as the user opens it, follows a change
+// made elsewhere (the assistant's) while it stays open.
+TEST_F(TimelineTest, TheOpenCommandsMenuFollowsTheEditorAtOnce) {
+  auto& bench = make();
+  editor->selectClip(id(*editor, 1));
+  editor->addMarker(2.0);
+  auto* button = bench.timelineToolbar()->button(QStringLiteral("timelineActions"));
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000));
+  const QStringList followed = {QStringLiteral("Add Marker at Playhead"), QStringLiteral("Edit Range…"),
+                                QStringLiteral("Loop Selected Range"), QStringLiteral("Copy Selected Clips"),
+                                QStringLiteral("Duplicate Selected Clips"), QStringLiteral("Ripple Delete"),
+                                QStringLiteral("Zoom to Selection")};
+  const auto enabled = [&](const QString& text) {
+    const QAction* action = menuAction(*menu, text);
+    return action && action->isEnabled();
+  };
+  for (const QString& text : followed) EXPECT_TRUE(enabled(text)) << text.toStdString();
+  ASSERT_NE(menuAction(*menu, QStringLiteral("Markers")), nullptr);
+  EXPECT_NE(menuAction(*menu, QStringLiteral("Enable Loop")), nullptr);
+
+  editor->clearTimeline();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !enabled(QStringLiteral("Zoom to Selection")); }, 5000));
+  EXPECT_TRUE(menu->isVisible());
+  for (const QString& text : followed) {
+    ASSERT_NE(menuAction(*menu, text), nullptr) << text.toStdString();
+    EXPECT_FALSE(enabled(text)) << text.toStdString();
+  }
+  EXPECT_EQ(menuAction(*menu, QStringLiteral("Markers")), nullptr);
+  EXPECT_TRUE(enabled(QStringLiteral("Select All Clips")));
+
+  // A state of the workbench's own is followed as well.
+  bench.timelineArea()->setFollowsPlayhead(false);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QAction* follow = menuAction(*menu, QStringLiteral("Follow Playhead"));
+        return follow && !follow->isChecked();
+      },
+      5000));
+  menu->close();
+}
+
 
 TEST_F(TimelineTest, TheCommandsMenuOpensTheRangeFormAndOffersTheSelectionsExport) {
   auto& bench = make();
