@@ -16,7 +16,10 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/RelativeTextSize.h"
 
 namespace Orvanta {
 
@@ -53,6 +56,21 @@ HoverButton* panelButton(const QString& title, const QString& symbol, const char
   button->setSymbolSize(scaledSymbolSide(buttonSymbolPoints, 1));
   button->setSpacing(3);
   return button;
+}
+
+// A picker of the panel: its text as the panel's, at 72 % of the ink, on an
+// opaque ground of its own (a style paints a translucent one over nothing),
+// so it reads in either appearance; measured anew at each text size.
+void stylePicker(QComboBox& picker, const QColor& ink, double fontScale) {
+  const bool lightInk = ink.lightnessF() > 0.5F;
+  const QColor ground = inkOver(DesktopDashboardPalette::forDarkAppearance(lightInk).surface, ink, 0.1);
+  const QColor text = inkOver(ground, ink, 0.72);
+  QPalette palette = picker.palette();
+  for (auto role : {QPalette::Button, QPalette::Base, QPalette::Window}) palette.setColor(role, ground);
+  for (auto role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText}) palette.setColor(role, text);
+  picker.setPalette(palette);
+  picker.setFont(fixedFont(10 * fontScale, QFont::Medium));
+  remeasureAtNewFont(picker);
 }
 
 }  // namespace
@@ -223,6 +241,7 @@ void VideoEditorSoundInspector::setAppearance(const QColor& ink, const QColor& a
   for (QWidget* widget : std::initializer_list<QWidget*>{humTitle_, gate_}) {
     stylePanelText(widget, 10 * fontScale, QFont::Medium, text);
   }
+  stylePicker(*hum_, ink, fontScale);
   for (HoverButton* button : {addPoint_, removePoint_, resetAutomation_}) {
     stylePanelText(button, 10 * fontScale, QFont::Medium, text);
     button->setSymbolSize(scaledSymbolSide(buttonSymbolPoints, fontScale));

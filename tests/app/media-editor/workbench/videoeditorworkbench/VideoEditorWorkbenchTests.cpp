@@ -2234,6 +2234,48 @@ TEST_F(WorkbenchTest, TheWheelOverTheInspectorsFrameRateBoxLeavesTheRate) {
 
 namespace {
 
+// The sound panel's hum picker in the workbench, switched while shown: the
+// panel's 10 medium times the text size, its text well apart from a ground
+// of its own in either appearance, as a column built in that state has it.
+TEST_F(WorkbenchTest, TheHumPickerReadsInEitherAppearanceAtEveryTextSize) {
+  auto& bench = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bench.inspectorColumn() != nullptr; }, 5000));
+  auto* panel = bench.inspectorColumn()->soundPanel();
+  panel->setShowsCleanup(true);
+  const auto luminance = [](const QColor& colour) {
+    const auto channel = [](double value) {
+      return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+  };
+  // The text as laid on its ground, against that ground.
+  const auto contrast = [&](const QComboBox& picker) {
+    const QColor ground = picker.palette().color(QPalette::Button);
+    const QColor text = picker.palette().color(QPalette::ButtonText);
+    const QColor shown = inkOver(ground, text, text.alphaF());
+    const double a = luminance(ground) + 0.05, b = luminance(shown) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+  };
+  for (const auto& [dark, size] : {std::pair{true, AppFontSize::extraLarge}, std::pair{false, AppFontSize::small},
+                                   std::pair{true, AppFontSize::small}, std::pair{false, AppFontSize::extraLarge}}) {
+    SCOPED_TRACE(::testing::Message() << (dark ? "dark" : "light") << " at size " << static_cast<int>(size));
+    app().setUsesDarkDesktopAppearance(dark);
+    app().setAppFontSize(size);
+    const QComboBox* hum = panel->humPicker();
+    EXPECT_NEAR(hum->font().pointSizeF() * 96 / 72, 10 * scale(size), 0.01);
+    EXPECT_EQ(hum->font().weight(), QFont::Medium);
+    EXPECT_EQ(hum->palette().color(QPalette::Button).alpha(), 255) << "a style paints its ground opaque";
+    EXPECT_GE(contrast(*hum), 4.5);
+    VideoEditorInspectorColumn fresh(app(), *editor);
+    const QComboBox* built = fresh.soundPanel()->humPicker();
+    EXPECT_EQ(hum->font(), built->font());
+    for (const auto role : {QPalette::Button, QPalette::ButtonText, QPalette::Base, QPalette::Text}) {
+      EXPECT_EQ(hum->palette().color(role), built->palette().color(role)) << int(role);
+    }
+    EXPECT_EQ(hum->sizeHint(), built->sizeHint());
+  }
+}
+
 // The workbench handed the style's blue to its panels as the accent: the
 // theme colour is the tint of every panel of the inspector, the transport's
 // meters and the keyframe graph's title symbol, and follows a change.
