@@ -7,6 +7,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
 namespace Orvanta {
@@ -99,10 +100,12 @@ void KeepAwakeSessionSection::refresh() {
   const QColor off = inkColor(model_, 0.25);
   const bool closedLid = session->closedLidEnabled;
   const bool displaySleep = session->allowsDisplaySleep;
-  closedLid_->setPixmap(symbolIcon(QStringLiteral("laptopcomputer"), closedLid ? on : off, 14).pixmap(14, 14));
+  // The symbols stand in the detail row's text and grow with it.
+  const int side = textSymbolSide(endTime_->font());
+  closedLid_->setPixmap(symbolIcon(QStringLiteral("laptopcomputer"), closedLid ? on : off, side).pixmap(side, side));
   closedLid_->setToolTip(closedLid ? tr("Closed-lid mode enabled") : tr("Closed-lid mode disabled"));
   closedLid_->setAccessibleName(closedLid_->toolTip());
-  displaySleep_->setPixmap(symbolIcon(QStringLiteral("display"), displaySleep ? on : off, 14).pixmap(14, 14));
+  displaySleep_->setPixmap(symbolIcon(QStringLiteral("display"), displaySleep ? on : off, side).pixmap(side, side));
   displaySleep_->setToolTip(displaySleep ? tr("Display sleep allowed") : tr("Display sleep not allowed"));
   displaySleep_->setAccessibleName(displaySleep_->toolTip());
 }

@@ -377,7 +377,6 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
     std::optional<QString> hostedSystemContext;
   };
   struct ModelRequestFailure {
-    bool cancelled = false;
     QString description;
   };
   QCoro::Task<std::expected<AIChatReply, ModelRequestFailure>> requestModelReply(ModelRequest request,
@@ -391,7 +390,7 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
                                            std::stop_token stop);
   bool isCurrentTurn(std::uint64_t generation) const { return generation == turnGeneration_; }
   void recordEarlyEnding(const TurnInputs& inputs, bool cancelled, const QString& description);
-  void endTurnEarly(std::uint64_t generation, bool cancelled, const QString& description);
+  void endTurnEarly(std::uint64_t generation, bool showsNoError, const QString& description);
   // An event of this turn with a fresh id, the time, the active conversation
   // and the source "text"; `withModel` adds the provider and model.
   AIAgentDiagnosticEvent turnEvent(const TurnInputs& inputs, AIAgentDiagnosticEventKind kind, bool withModel) const;

@@ -197,10 +197,10 @@ void AIChatSessionModel::recordEarlyEnding(const TurnInputs& inputs, bool cancel
   }
 }
 
-void AIChatSessionModel::endTurnEarly(std::uint64_t generation, bool cancelled, const QString& description) {
+void AIChatSessionModel::endTurnEarly(std::uint64_t generation, bool showsNoError, const QString& description) {
   // A turn that was cancelled or replaced leaves the newer state alone.
   if (!isCurrentTurn(generation)) return;
-  if (!cancelled) setErrorMessage(description);
+  if (!showsNoError) setErrorMessage(description);
   setIsSending(false);
 }
 
@@ -221,7 +221,9 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       co_await stopping;
       if (!self) co_return;
     }
-    endTurnEarly(generation, cancelled, description);
+    // A failure that follows the user's stop (the cancelled request) is
+    // logged as the error it is, but shows no text.
+    endTurnEarly(generation, cancelled || stop.stop_requested(), description);
   };
   // After every await: a session that is gone ends the turn at once, a
   // cancelled or replaced turn through its early ending.
@@ -376,7 +378,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     auto reply = co_await requesting;
     if (!self) co_return;
     if (!reply) {
-      auto ending = endEarly(reply.error().cancelled, reply.error().description);
+      auto ending = endEarly(false, reply.error().description);
       co_await ending;
       co_return;
     }

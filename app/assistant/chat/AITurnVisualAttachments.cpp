@@ -38,9 +38,9 @@ AIVisualAttachmentSplit extractVisualAttachment(const QString& resultText) {
   const QString marker = QString::fromUtf8(visualAttachmentMarker);
   AIVisualAttachmentSplit split;
   QStringList kept;
-  // Every newline character ends a line, so a tool's CRLF never stays in the path; a CRLF is one
-  // character, so it ends one line and leaves no empty one behind.
-  static const QRegularExpression newline(QStringLiteral("\\r\\n|[\\n\\v\\f\\r\\x{0085}\\x{2028}\\x{2029}]"));
+  // Every newline character ends a line, so a tool's CRLF never stays in the path; its carriage return
+  // leaves an empty line behind.
+  static const QRegularExpression newline(QStringLiteral("[\\n\\v\\f\\r\\x{0085}\\x{2028}\\x{2029}]"));
   for (const QString& line : resultText.split(newline)) {
     if (line.startsWith(marker)) {
       if (!split.path) split.path = line.mid(marker.size());

@@ -163,6 +163,18 @@ TEST_F(ModuleViewsTest, SystemMetricsShowsItsRowsAndTheSessionOnlyWhileSwitchedO
   EXPECT_TRUE(section->endTimeText().isEmpty());
   EXPECT_EQ(section->closedLidToolTip(), QStringLiteral("Closed-lid mode enabled"));
   EXPECT_EQ(section->displaySleepToolTip(), QStringLiteral("Display sleep not allowed"));
+  // The two symbols grow with the detail row's text.
+  const auto symbolSide = [&] {
+    for (const QLabel* label : section->findChildren<QLabel*>()) {
+      if (label->toolTip() == QStringLiteral("Closed-lid mode enabled")) return label->pixmap().deviceIndependentSize().width();
+    }
+    return 0.0;
+  };
+  model().setAppFontSize(Orvanta::AppFontSize::small);
+  const double small = symbolSide();
+  model().setAppFontSize(Orvanta::AppFontSize::extraLarge);
+  EXPECT_GT(symbolSide(), small);
+  model().setAppFontSize(Orvanta::AppFontSize::standard);
   rendered.settle();
   keepScreenshot(*rendered.backdrop, "module-system-metrics.png");
 

@@ -317,7 +317,13 @@ TEST_F(AgentTurnFlowTest, CancelDuringTheNextRequestStillStopsTheRecordingWithou
             QStringLiteral("Activity · Stopped and saved the AI-started recording after the task ended early."));
   EXPECT_FALSE(session->errorMessage());
   EXPECT_FALSE(session->isSending());
-  expectOnlyTheStopAfter(eventKinds(*session), Kind::cancelled);
+  // The stopped request fails as a cancelled request: logged as the error it is.
+  expectOnlyTheStopAfter(eventKinds(*session), Kind::sessionError);
+  const auto logged = events(*session);
+  const auto failure = std::ranges::find(logged, Kind::sessionError, &AIAgentDiagnosticEvent::kind);
+  ASSERT_NE(failure, logged.end());
+  EXPECT_EQ(failure->detail, QStringLiteral("The request was cancelled."));
+  EXPECT_FALSE(eventKinds(*session).contains(Kind::cancelled));
 }
 
 TEST_F(AgentTurnFlowTest, CancelledTurnsRecordingLinesStayOutOfTheConversationSwitchedTo) {

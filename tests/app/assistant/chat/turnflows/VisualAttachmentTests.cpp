@@ -61,12 +61,12 @@ TEST(VisualInspectionCall, MarkerLinesAreSplitOff) {
        "A\nB\n", "Inspections/a.jpg"},
       {"TESSARINE_VISUAL_ATTACHMENT:Inspections/only.jpg", "", "Inspections/only.jpg"},
       {"TESSARINE_VISUAL_ATTACHMENT: Inspections/x.jpg ", "", " Inspections/x.jpg "},
-      // Every newline character ends a line, a CR LF being one; the rest is joined with "\n".
-      {"one\r\ntwo\r\nTESSARINE_VISUAL_ATTACHMENT:p.jpg\r\n", "one\ntwo\n", "p.jpg"},
-      {"a\r\nb", "a\nb", std::nullopt},
-      {"one\r\nTESSARINE_VISUAL_ATTACHMENT:p.jpg\r\nthree", "one\nthree", "p.jpg"},
-      // A lone CR, or an LF before a CR, is a newline of its own.
-      {"a\r\r\nb\n\rc", "a\n\nb\n\nc", std::nullopt},
+      // Every newline character ends a line, a CR LF's carriage return leaving an empty one; the rest is
+      // joined with "\n".
+      {"one\r\ntwo\r\nTESSARINE_VISUAL_ATTACHMENT:p.jpg\r\n", "one\n\ntwo\n\n\n", "p.jpg"},
+      {"a\r\nb", "a\n\nb", std::nullopt},
+      {"one\r\nTESSARINE_VISUAL_ATTACHMENT:p.jpg\r\nthree", "one\n\n\nthree", "p.jpg"},
+      {"a\r\r\nb\n\rc", "a\n\n\nb\n\nc", std::nullopt},
       {QString::fromUtf8("a\u2028TESSARINE_VISUAL_ATTACHMENT:q.jpg\rb"), "a\nb", "q.jpg"},
       {"line one\n\nline two", "line one\n\nline two", std::nullopt},
       {" TESSARINE_VISUAL_ATTACHMENT:p.jpg", " TESSARINE_VISUAL_ATTACHMENT:p.jpg", std::nullopt},
@@ -185,7 +185,7 @@ TEST_F(VisualInspectionHandOff, OtherCallsAndMarkerlessResultsPassThrough) {
 
   // An inspection without a marker passes its lines on rejoined.
   const AITurnFlowOutcome plain = handOff(control("videoEditor", "inspect_timeline"), "a\r\nb\u2028c", true);
-  EXPECT_EQ(plain.outcome.resultText, "a\nb\nc");
+  EXPECT_EQ(plain.outcome.resultText, "a\n\nb\nc");
   EXPECT_TRUE(plain.transcript.isEmpty());
   EXPECT_FALSE(plain.modelAttachments);
 
