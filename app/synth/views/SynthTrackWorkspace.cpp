@@ -733,11 +733,12 @@ void SynthTrackWorkspace::refresh() {
     static_cast<SynthTrackCard*>(card)->setCutLine(parts.instrument, instrument);
     parts.instrument->setToolTip(instrument);
     parts.state->setText(stateText(track));
-    // Recording and a queued take that records are red; the rest is secondary.
-    QPalette statePalette = parts.title->palette();
-    statePalette.setColor(QPalette::WindowText, track.isRecording ? systemRed()
-                                                                  : statePalette.color(QPalette::PlaceholderText));
+    // Recording and a queued take that records are red; the rest takes the
+    // secondary role, so that it follows the workspace's palette as it changes.
+    QPalette statePalette;
+    if (track.isRecording) statePalette.setColor(QPalette::WindowText, systemRed());
     parts.state->setPalette(statePalette);
+    parts.state->setForegroundRole(track.isRecording ? QPalette::WindowText : QPalette::PlaceholderText);
     card->setAccessibleName(QStringList(trackCardLines(static_cast<int>(index))).join(QStringLiteral(", ")));
     card->setChecked(static_cast<int>(index) == selected);
     setAccessibleValue(*card, static_cast<int>(index) == selected ? tr("Selected") : QString());

@@ -77,6 +77,9 @@ class SynthTrackWorkspace : public QWidget {
   // The card's mute symbol and solo mark, shown while the track has them.
   QLabel* trackCardMute(int track) const { return cardParts_[static_cast<std::size_t>(track)].mute; }
   QLabel* trackCardSolo(int track) const { return cardParts_[static_cast<std::size_t>(track)].solo; }
+  // The card's instrument and state lines.
+  QLabel* trackCardInstrument(int track) const { return cardParts_[static_cast<std::size_t>(track)].instrument; }
+  QLabel* trackCardState(int track) const { return cardParts_[static_cast<std::size_t>(track)].state; }
   QComboBox* instrumentPicker() const { return instrument_; }
   QLabel* messageLine() const { return message_; }
   QScrollArea* scrollArea() const { return scroll_; }

@@ -21,8 +21,8 @@ inline QColor djInk(QColor ink, double opacity) {
   return ink;
 }
 
-// A symbol's side: the desktop's points, one to a pixel at the default
-// scale, whole pixels, at least one.
+// A length in the desktop's points, one to a pixel at the default scale,
+// in whole pixels, at least one.
 inline int djPixels(double size, double fontScale) {
   return std::max(1, static_cast<int>(std::lround(size * fontScale)));
 }

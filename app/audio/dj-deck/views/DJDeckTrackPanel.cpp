@@ -22,6 +22,7 @@
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/controls/DragPreview.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleText.h"
 
 namespace Orvanta {
@@ -197,7 +198,8 @@ void DJDeckTrackPanel::refresh(DJDeckControlling* deck, bool otherDetected, bool
     setDJTextColour(chip, on ? tint : djInk(ink, 0.42));
     chip->setGround(on ? djInk(tint, 0.16) : djInk(ink, 0.055), 5);
   }
-  const int symbolSize = djPixels(11, fontScale);
+  // The 8-point symbols of play and the handle, in their fixed frames.
+  const int symbolSize = scaledSymbolSide(8, fontScale);
   play_->setSymbolSize(symbolSize);
   // The play symbol keeps the desktop buttons' own grey, of the card's ink.
   play_->setLightInk(ink.lightnessF() > 0.5);

@@ -109,6 +109,9 @@ DesktopDJDeckModule::DesktopDJDeckModule(AppModel& model, QWidget* parent) : QWi
   expand_->setFixedSize(18, 18);
   header->addWidget(expand_);
   setModuleTitleAccessory(this, accessory);
+  // At a large text size the name stays whole and the MIDI menu and the
+  // expand button take the line below.
+  setModuleTitleWholeBeforeAccessory(this);
 
   DJDeckTrackPanel::Actions actions;
   actions.load = [this](DJDeckSlot slot) { chooseAudioFile(slot); };

@@ -57,9 +57,7 @@ void AudioVisualizerChoiceButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QPointF centre = QRectF(rect()).center();
   if (kind_ == Kind::presetDot) {
-    // Whole pixels: under the pointer the dot changes its colour, never its
-    // extent, as the desktop's plain hover does.
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    // A round 5-point dot; under the pointer only its colour changes.
     painter.setPen(Qt::NoPen);
     painter.setBrush(markColor());
     painter.drawEllipse(centre, 2.5, 2.5);

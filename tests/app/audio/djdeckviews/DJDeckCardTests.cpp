@@ -18,7 +18,11 @@
 
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckTrackPanel.h"
+#include "app/audio/dj-deck/views/DJDeckViews.h"
 #include "app/audio/dj-deck/views/DesktopDJDeckModule.h"
+#include "app/kit/cards/ModuleCard.h"
+#include "app/kit/geometry/DesktopColumnGeometry.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
@@ -159,14 +163,29 @@ TEST_F(DJDeckCardTest, PlayTheHandleAndTheMixRowShowSymbols) {
   }
 }
 
-// The mix row's symbol stands at the row's 7-point text, at every text size
-// it is switched to.
-TEST_F(DJDeckCardTest, TheMixRowSymbolFollowsTheTextSize) {
+// The mix row's symbol stands at the row's 7 points, play's and the Track 2
+// handle's at their 8 points, at every text size switched to; their frames
+// keep their size.
+TEST_F(DJDeckCardTest, TheSymbolsFollowTheTextSize) {
   auto& deckCard = makeCard();
-  for (const auto& [size, side] : {std::pair{AppFontSize::extraLarge, 10}, std::pair{AppFontSize::small, 6},
-                                   std::pair{AppFontSize::large, 8}, std::pair{AppFontSize::standard, 7}}) {
-    model().setAppFontSize(size);
-    EXPECT_EQ(deckCard.mixSymbol()->pixmap().size(), QSize(side, side)) << rawValue(size);
+  give(*mainDeck, 440);
+  give(*secondDeck, 880);
+  const auto* play = deckCard.panel(DJDeckSlot::primary)->playButton();
+  const QLabel* handle = deckCard.panel(DJDeckSlot::scratch)->dragHandle();
+  struct Case {
+    AppFontSize size;
+    int mix;
+    int track;
+  };
+  for (const Case c : {Case{AppFontSize::extraLarge, 10, 11}, Case{AppFontSize::small, 6, 7},
+                       Case{AppFontSize::large, 8, 9}, Case{AppFontSize::standard, 7, 8}}) {
+    SCOPED_TRACE(rawValue(c.size));
+    model().setAppFontSize(c.size);
+    EXPECT_EQ(deckCard.mixSymbol()->pixmap().size(), QSize(c.mix, c.mix));
+    EXPECT_EQ(play->symbolSize(), c.track);
+    EXPECT_EQ(handle->pixmap().deviceIndependentSize().toSize(), QSize(c.track, c.track));
+    EXPECT_EQ(play->size(), QSize(22, 22));
+    EXPECT_EQ(handle->size(), QSize(18, 22));
   }
 }
 
@@ -372,6 +391,57 @@ TEST_F(DJDeckCardTest, ALoadWithNoSoundServerFailsAndSaysWhy) {
 
 }  // namespace
 namespace {
+
+QRect placedIn(const QWidget& card, const QWidget& widget) {
+  return {widget.mapTo(&card, QPoint(0, 0)), widget.size()};
+}
+
+// In a card as wide as a column the name "DJ DECK" stays whole at every
+// text size: where the MIDI menu and the expand button leave it too little
+// room beside them, they take the line below, above the tracks; a card
+// switched to a text size stands as one built in it.
+TEST_F(DJDeckCardTest, TheCardsNameStaysWholeBeforeTheMIDIMenuAndTheExpandButton) {
+  installDJDeckViews();
+  const int width = static_cast<int>(desktopColumnWidth - 2 * desktopColumnInset);
+  ModuleCard live(model(), DesktopModule::djDeck);
+  live.resize(width, live.sizeHint().height());
+  live.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&live));
+  bool belowSomewhere = false;
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    SCOPED_TRACE(rawValue(size));
+    model().setAppFontSize(size);
+    ModuleCard fresh(model(), DesktopModule::djDeck);
+    fresh.resize(width, fresh.sizeHint().height());
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    for (ModuleCard* card : {&fresh, &live}) {
+      SCOPED_TRACE(card == &live ? "switched" : "fresh");
+      card->resize(width, card->sizeHint().height());
+      const auto* view = card->findChild<DesktopDJDeckModule*>();
+      ASSERT_NE(view, nullptr);
+      const auto* title = card->findChild<DesktopModuleTitle*>();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return title->shownTitle() == QStringLiteral("DJ DECK"); }, 2'000))
+          << title->shownTitle().toStdString();
+      const auto inCard = [&](const QWidget* widget) { return placedIn(*card, *widget); };
+      const QRect named = inCard(title);
+      const QRect tracks = inCard(view->panel(DJDeckSlot::primary));
+      for (const QWidget* control : std::initializer_list<const QWidget*>{view->midiMenu(), view->expandButton()}) {
+        const QRect placed = inCard(control);
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_TRUE(card->rect().contains(placed));
+        EXPECT_FALSE(placed.intersects(named)) << "over the name";
+        EXPECT_LE(placed.bottom(), tracks.top()) << "over Track 1";
+        belowSomewhere = belowSomewhere || placed.top() > named.bottom();
+      }
+    }
+    const auto midiIn = [](ModuleCard& card) { return placedIn(card, *card.findChild<DesktopDJDeckModule*>()->midiMenu()); };
+    // Both laid out: the switched card's title row as the fresh one's.
+    QTest::qWaitFor([&] { return midiIn(live) == midiIn(fresh); }, 2'000);
+    EXPECT_EQ(midiIn(live), midiIn(fresh));
+  }
+  EXPECT_TRUE(belowSomewhere) << "the text sizes never moved the controls below the name";
+}
 
 // An empty deck's row keeps a place for its tempo line at the text size's
 // height: a card switched to a text size stands as one built in it.

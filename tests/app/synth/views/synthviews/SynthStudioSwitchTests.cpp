@@ -1,6 +1,7 @@
 // The studio's views switched while shown, between appearances and text
 // sizes, end as views built in that state.
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/symbols/PaletteSymbols.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthTrackEffectsPanel.h"
@@ -148,4 +150,63 @@ TEST_F(SynthStudioSwitchTest, ASwitchedStudioTakesTheNewAppearancesSecondaryText
     EXPECT_EQ(got.editorPicker, wanted.editorPicker) << "the track editor's chosen segment";
     EXPECT_EQ(got.modePicker, wanted.modePicker) << "the recording mode's chosen segment";
   }
+}
+
+namespace {
+
+// The colour of a label's fullest text pixel, drawn over nothing.
+QColor drawnTextColour(QLabel& label) {
+  QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  label.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+  QColor strongest(Qt::transparent);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > strongest.alpha()) strongest = pixel;
+  return strongest;
+}
+
+void expectDrawnAs(QLabel& label, const QColor& wanted) {
+  const QColor drawn = drawnTextColour(label);
+  SCOPED_TRACE(label.text().toStdString() + " drawn " + drawn.name(QColor::HexArgb).toStdString() + ", wanted " +
+               wanted.name(QColor::HexArgb).toStdString());
+  EXPECT_NEAR(drawn.alphaF(), wanted.alphaF(), 0.04);
+  for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue})
+    EXPECT_NEAR((drawn.*channel)(), (wanted.*channel)(), 8);
+}
+
+}  // namespace
+
+// A card's state text is drawn in the secondary colour, red only while its
+// track records (a queued take too), in either appearance and after a switch
+// while shown; the instrument line above it stays in the full ink.
+TEST_F(SynthStudioSwitchTest, TheCardsStateTextIsSecondaryAndRedOnlyWhileItsTrackRecords) {
+  auto& studio = service->renderEngine().renderer().studio();
+  const struct {
+    bool queued;
+    bool recording;
+    const char* text;
+  } states[] = {{false, false, "Empty"}, {true, false, "Next loop"}, {true, true, "Next loop"}, {false, true, "Recording"}};
+  for (std::size_t track = 0; track < std::size(states); ++track) {
+    studio.tracks[track].queued = states[track].queued;
+    studio.tracks[track].recording = states[track].recording;
+  }
+  SynthTrackWorkspace workspace(*service);
+  workspace.setInk(withAlpha(lightInk, 0.58));
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+  service->refreshStatus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.trackCardState(3)->text() == QStringLiteral("Recording"); }, 5'000));
+  for (const QColor& ink : {lightInk, darkInk}) {
+    SCOPED_TRACE(ink.lightnessF() > 0.5 ? "dark" : "light");
+    workspace.setInk(withAlpha(ink, 0.58));
+    for (std::size_t track = 0; track < std::size(states); ++track) {
+      SCOPED_TRACE(track);
+      QLabel* state = workspace.trackCardState(static_cast<int>(track));
+      ASSERT_EQ(state->text(), QString::fromLatin1(states[track].text));
+      expectDrawnAs(*state, states[track].recording ? systemRed() : withAlpha(ink, 0.5));
+      expectDrawnAs(*workspace.trackCardInstrument(static_cast<int>(track)), ink);
+    }
+  }
+  for (auto& track : studio.tracks) track.queued = track.recording = false;
 }

@@ -98,6 +98,14 @@ class DesktopAudioVisualizerModuleTest : public ModelFixture {
     return *card_;
   }
 
+  // A card built and shown in the appearance; its ink.
+  QColor freshCardIn(bool dark) {
+    model().setUsesDarkDesktopAppearance(dark);
+    card_.reset();
+    card().show();
+    return DesktopDashboardPalette::forDarkAppearance(dark).ink;
+  }
+
   void TearDown() override {
     card_.reset();
     ModelFixture::TearDown();
@@ -486,11 +494,8 @@ TEST_F(DesktopAudioVisualizerModuleTest, SwitchedWhileOpenTheSymbolsMatchAFreshC
 TEST_F(DesktopAudioVisualizerModuleTest, TheDotsAndSwatchesShowTheHoverUnderThePointer) {
   for (const bool dark : {true, false}) {
     SCOPED_TRACE(dark ? "dark" : "light");
-    model().setUsesDarkDesktopAppearance(dark);
-    card_.reset();
-    card().show();
+    const QColor ink = freshCardIn(dark);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card()));
-    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
     const QColor hover = ink.lightnessF() >= 0.5 ? QColor(Qt::white) : QColor(Qt::black);
     AudioVisualizerChoiceButton* dot = card().presetPicker()->dots()[1];
     AudioVisualizerChoiceButton* grayscale = card().colorModePicker()->swatches()[0];
@@ -522,6 +527,62 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheDotsAndSwatchesShowTheHoverUnderTheP
       button->show();
       EXPECT_FALSE(button->isHovered()) << "hidden while hovered, it came back hovered";
     }
+  }
+}
+
+// Each dot is a round, smoothed 5-point disc centred in its 8 by 10 frame,
+// of the ink at 0.78 selected and 0.22 otherwise; under the pointer its
+// shape stays and only its colour changes.
+TEST_F(DesktopAudioVisualizerModuleTest, EachPresetDotIsASmoothDiscCentredInItsFrame) {
+  // The dot's own drawing, over nothing: its coverage in each pixel.
+  const auto coverage = [](AudioVisualizerChoiceButton& dot) {
+    QImage image(dot.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    dot.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+  };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const QColor ink = freshCardIn(dark);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card()));
+    AudioVisualizerChoiceButton* selected = card().presetPicker()->dots()[0];
+    AudioVisualizerChoiceButton* other = card().presetPicker()->dots()[1];
+    ASSERT_TRUE(selected->isSelected());
+    QImage resting;
+    for (const auto& [dot, opacity] : {std::pair{selected, 0.78}, std::pair{other, 0.22}}) {
+      SCOPED_TRACE(opacity);
+      ASSERT_EQ(dot->size(), QSize(8, 10));
+      const QImage drawn = coverage(*dot);
+      double area = 0;
+      bool smoothed = false;
+      for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+          const QColor pixel = drawn.pixelColor(x, y);
+          const double share = pixel.alphaF() / opacity;
+          area += share;
+          smoothed = smoothed || (share > 0.05 && share < 0.95);
+          // Inside the 5-point square centred at (4, 5), and mirrored about its centre.
+          if (x < 1 || x > 6 || y < 2 || y > 7) EXPECT_EQ(pixel.alpha(), 0) << x << "," << y;
+          EXPECT_NEAR(pixel.alpha(), drawn.pixelColor(7 - x, 9 - y).alpha(), 1) << x << "," << y;
+        }
+      }
+      EXPECT_NEAR(area, 3.14159 * 2.5 * 2.5, 0.6) << "not a disc 5 points across";
+      EXPECT_TRUE(smoothed) << "the edge is not smoothed";
+      EXPECT_NEAR(drawn.pixelColor(4, 5).alphaF(), opacity, 0.01);
+      EXPECT_EQ(drawn.pixelColor(4, 5).rgb(), ink.rgb());
+      if (dot == other) resting = drawn;
+    }
+    QEnterEvent enter(QPointF(other->rect().center()), QPointF(other->rect().center()),
+                      QPointF(other->mapToGlobal(other->rect().center())));
+    QApplication::sendEvent(other, &enter);
+    ASSERT_TRUE(other->isHovered());
+    ASSERT_EQ(other->markColor().alphaF(), 1.0);
+    const QImage hovered = coverage(*other);
+    for (int y = 0; y < hovered.height(); ++y)
+      for (int x = 0; x < hovered.width(); ++x)
+        EXPECT_NEAR(hovered.pixelColor(x, y).alphaF(), resting.pixelColor(x, y).alphaF() / 0.22, 0.04) << x << "," << y;
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(other, &leave);
   }
 }
 
