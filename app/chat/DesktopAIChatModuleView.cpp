@@ -570,8 +570,9 @@ QWidget* DesktopAIChatModuleView::buildDictationRow() {
   connect(dictationSettingsButton_, &QToolButton::clicked, this, [this] {
     if (dictation_) dictation_->openPrivacySettings();
   });
-  dictationDismissButton_ = symbolButton(rowWidget, QStringLiteral("aiChatDictationDismissButton"),
-                                         tr("Dismiss dictation error"));
+  // A plain button: the cross alone, no panel under the pointer.
+  dictationDismissButton_ = symbolButton<DesktopPaintedButton>(
+      rowWidget, QStringLiteral("aiChatDictationDismissButton"), tr("Dismiss dictation error"));
   connect(dictationDismissButton_, &QToolButton::clicked, this, [this] {
     if (dictation_) dictation_->dismissFailure();
   });

@@ -2374,7 +2374,8 @@ TEST_F(ChatDictationViewTest, TheButtonAndStatusRowFollowEachPhase) {
 
 // The status rows' symbols are as large as the text beside them at every
 // text size, switched while the rows are shown: the voice row's shield
-// beside "AEC on" and the dictation row's dismiss cross.
+// beside "AEC on" and the dictation row's dismiss cross, which is drawn
+// alone, as a plain button.
 TEST_F(ChatDictationViewTest, TheStatusRowsSymbolsFollowTheirTextSize) {
   auto* view = makeViewOnce();
   ASSERT_NO_FATAL_FAILURE(failDictation(view));
@@ -2401,6 +2402,13 @@ TEST_F(ChatDictationViewTest, TheStatusRowsSymbolsFollowTheirTextSize) {
     sides.push_back(side);
   }
   EXPECT_LT(sides[0], sides[1]);
+  // A plain button: the pointer over it changes nothing drawn.
+  const QImage resting = dismiss->grab().toImage();
+  dismiss->setAttribute(Qt::WA_UnderMouse);
+  hoverOver(*dismiss);
+  EXPECT_EQ(dismiss->grab().toImage(), resting);
+  leave(*dismiss);
+  dismiss->setAttribute(Qt::WA_UnderMouse, false);
 }
 
 TEST_F(ChatDictationViewTest, DictatedWordsFollowTheDraftAndAreSentWhenDictationEnds) {
