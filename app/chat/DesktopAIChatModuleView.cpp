@@ -49,6 +49,7 @@
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/windows/PopoverPlacement.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
@@ -569,8 +570,9 @@ QWidget* DesktopAIChatModuleView::buildDictationRow() {
   connect(dictationSettingsButton_, &QToolButton::clicked, this, [this] {
     if (dictation_) dictation_->openPrivacySettings();
   });
-  dictationDismissButton_ = symbolButton(rowWidget, QStringLiteral("aiChatDictationDismissButton"),
-                                         tr("Dismiss dictation error"));
+  // A plain button: the cross alone, no panel under the pointer.
+  dictationDismissButton_ = symbolButton<DesktopPaintedButton>(
+      rowWidget, QStringLiteral("aiChatDictationDismissButton"), tr("Dismiss dictation error"));
   connect(dictationDismissButton_, &QToolButton::clicked, this, [this] {
     if (dictation_) dictation_->dismissFailure();
   });
@@ -663,7 +665,9 @@ void DesktopAIChatModuleView::updateDictationRow() {
                                               .arg(colourCSS(ink(0.7))));
   dictationSettingsButton_->setVisible(dictation_->permissionNeedsSettings());
   dictationDismissButton_->setVisible(failed);
-  dictationDismissButton_->setIcon(symbolIcon(QStringLiteral("xmark"), red, 10));
+  // The cross is as large as the status beside it.
+  dictationDismissButton_->setFont(rowFont);
+  showTextSizedSymbol(*dictationDismissButton_, QStringLiteral("xmark"), {QPalette::ButtonText, red});
   elideDictationStatus();
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideDictationStatus);
 }

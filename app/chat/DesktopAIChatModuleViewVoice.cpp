@@ -32,6 +32,7 @@
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/UtilityModuleStyle.h"
 #include "app/model/AppModel.h"
@@ -340,8 +341,11 @@ void DesktopAIChatModuleView::updateVoiceRow() {
   voiceSettingsButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(css(ink(0.7))));
   voiceStatus_->setToolTip(voice_->statusText());
   voiceEchoItems_->setVisible(voice_->echoCancellationIsActive());
+  // The shield is as large as the words beside it.
+  const int echoSide = textSymbolSide(rowFont);
   voiceEchoItems_->findChild<QLabel*>(QStringLiteral("aiChatVoiceEchoIcon"))
-      ->setPixmap(symbolIcon(QStringLiteral("checkmark.shield.fill"), failed ? red : ink(0.52), 10).pixmap(10, 10));
+      ->setPixmap(symbolIcon(QStringLiteral("checkmark.shield.fill"), failed ? red : ink(0.52), echoSide)
+                      .pixmap(echoSide, echoSide));
   const QString live =
       voice_->liveUserTranscript().isEmpty() ? voice_->liveAssistantTranscript() : voice_->liveUserTranscript();
   voiceTranscriptSeparator_->setVisible(!live.isEmpty());

@@ -21,6 +21,7 @@
 
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/desktop-panels/OutsidePressWatch.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/windows/PopoverPlacement.h"
 #include "app/model/AppModel.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
@@ -70,6 +71,8 @@ class CalendarDayCell : public QAbstractButton {
     setToolTip(QCoreApplication::translate("Orvanta::DesktopCalendarModule", "Show this day"));
     setAccessibleName(QLocale().toString(day, QLocale::LongFormat));
     setAccessibleDescription(toolTip());
+    // Caption 2, at every text size.
+    setFont(fixedFont(10, QFont::Normal, FontDesign::standard, true));
   }
   void setLook(QColor ink, QColor theme, bool today, bool content) {
     ink_ = ink;
@@ -107,7 +110,7 @@ class CalendarDayCell : public QAbstractButton {
     QColor number = withOpacity(ink_, today_ ? 0.95 : 0.62);
     if (hovered_) number = ink_;
     painter.setPen(number);
-    painter.setFont(fixedFont(8, QFont::Normal, FontDesign::standard, true));
+    painter.setFont(font());
     painter.drawText(bounds, Qt::AlignCenter, QString::number(day_.day()));
     if (content_) {
       painter.setPen(Qt::NoPen);
@@ -323,17 +326,23 @@ void DesktopCalendarModule::renderMonth() {
   previousButton_->update(QStringLiteral("chevron.left"), tr("Previous month"), tint, palette.isForDarkWallpaper);
   nextButton_->update(QStringLiteral("chevron.right"), tr("Next month"), tint, palette.isForDarkWallpaper);
   monthTitle_->setText(calendarMonthTitle(displayedMonth_));
-  monthTitle_->setFont(fixedFont(10, QFont::Medium));
+  // The subheadline, at every text size.
+  monthTitle_->setFont(fixedFont(11, QFont::Medium));
   setLabelColor(monthTitle_, tint);
   syncBadge_->setVisible(showsSyncBadge());
   const bool updating = model_.isUpdatingCalendarSync();
   syncBadge_->setEnabled(!updating);
   syncBadge_->setFont(withTracking(scaledFont(7, model_.appFontSize(), QFont::Bold), 0.35));
   const double strength = updating ? 0.36 : 0.72;
-  syncBadge_->setLook({.text = withOpacity(palette.ink, 0.54 * strength),
+  // The desktop's plain button look: under the pointer the text turns to
+  // the full ink, at the badge's own opacity.
+  const QColor text = withOpacity(palette.ink, 0.54);
+  const QColor hovered = hoverForegroundColor(text, true, true, true, palette.isForDarkWallpaper);
+  syncBadge_->setLook({.text = withOpacity(text, strength),
                        .background = withOpacity(palette.ink, 0.08 * strength),
                        .radius = 7,
-                       .padding = QMargins(6, 2, 6, 2)});
+                       .padding = QMargins(6, 2, 6, 2),
+                       .hoverText = withOpacity(hovered, strength)});
   rebuildGrid();
 }
 

@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -19,10 +18,12 @@
 
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/model/AppModel.h"
-#include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/desktop-panels/DesktopClickArea.h"
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/system/AnalogClockView.h"
 #include "app/system/ClockSettingsControls.h"
@@ -70,28 +71,6 @@ FittingLabel* fittingLabel(QWidget* parent, const QFont& font, const QColor& col
 }
 
 QString currentZoneIdentifier() { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); }
-
-// A clock's area: takes the click (also in a panel that is not active) and
-// names itself for accessibility.
-class ClockTile : public QWidget {
- public:
-  ClockTile(std::function<void()> action, QWidget* parent) : QWidget(parent), action_(std::move(action)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && action_) {
-      action_();
-      event->accept();
-      return;
-    }
-    QWidget::mousePressEvent(event);
-  }
-
- private:
-  std::function<void()> action_;
-};
 
 // A popover: a frameless popup that reports when it closes, for any reason.
 class Popover : public QFrame {
@@ -241,9 +220,11 @@ void DesktopClockModule::rebuild() {
 }
 
 QWidget* DesktopClockModule::clockTile(int index, const QTimeZone& zone) {
-  auto* tile = new ClockTile([this, index] { presentTimeZonePicker(index); }, body_);
-  tile->setAccessibleName(tr("Change the %1 time zone").arg(DesktopClockTimeZones::cityName(QString::fromUtf8(zone.id()))));
-  return tile;
+  // The whole clock takes the click (also in a panel that is not active)
+  // and reads as a button whose press opens its picker.
+  return new DesktopClickArea(
+      tr("Change the %1 time zone").arg(DesktopClockTimeZones::cityName(QString::fromUtf8(zone.id()))),
+      [this, index] { presentTimeZonePicker(index); }, body_);
 }
 
 void DesktopClockModule::buildClocks(QVBoxLayout* into) {
@@ -417,12 +398,18 @@ void DesktopClockModule::buildConverterSection(QVBoxLayout* into) {
   } else {
     row->addStretch(1);
   }
-  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
-  editButton_ = new DesktopIconButton(QStringLiteral("pencil"), tr("Edit clocks"), palette.ink,
-                                      model_.usesDarkDesktopAppearance(), [this] { presentClockEditor(); }, body_);
+  // A plain button: the pencil keeps the row's ink under the pointer and
+  // is as large as the row's text.
+  editButton_ = new DesktopPaintedButton(body_);
   editButton_->setObjectName(QStringLiteral("editClocksButton"));
+  editButton_->setToolTip(tr("Edit clocks"));
+  editButton_->setAccessibleName(tr("Edit clocks"));
   editButton_->setFixedSize(18, 18);
-  editButton_->setIconSize(QSize(12, 12));
+  const int pencilSide = textSymbolSide(rowFont);
+  editButton_->setIconSize(QSize(pencilSide, pencilSide));
+  editButton_->setIcon(symbolIcon(QStringLiteral("pencil"), ink(model_, 0.54), pencilSide, QFont::DemiBold));
+  editButton_->setLook({.text = ink(model_, 0.54)});
+  connect(editButton_, &QToolButton::clicked, this, &DesktopClockModule::presentClockEditor);
   row->addWidget(editButton_);
   section->addLayout(row);
 

@@ -23,7 +23,7 @@ namespace Orvanta {
 
 class AppModel;
 class AnalogClockView;
-class DesktopIconButton;
+class DesktopPaintedButton;
 class FittingLabel;
 class DesktopClockTimeZonePicker;
 
@@ -101,7 +101,7 @@ class DesktopClockModule : public QWidget {
   QPushButton* toggle_ = nullptr;
   QSlider* slider_ = nullptr;
   QVBoxLayout* converterSection_ = nullptr;
-  DesktopIconButton* editButton_ = nullptr;
+  DesktopPaintedButton* editButton_ = nullptr;
   std::optional<int> presentedIndex_;
   bool showsEditor_ = false;
   QPointer<QWidget> popover_;

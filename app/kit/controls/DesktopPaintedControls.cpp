@@ -35,6 +35,37 @@ void DesktopPaintedButton::focusInEvent(QFocusEvent* event) {
   if (!handOnActivationFocus(*this, *event)) QToolButton::focusInEvent(event);
 }
 
+QColor DesktopPaintedButton::textColor() const {
+  return hovered_ && isEnabled() && look_.hoverText.isValid() ? look_.hoverText : look_.text;
+}
+
+void DesktopPaintedButton::setHovered(bool hovered) {
+  if (hovered_ == hovered) return;
+  hovered_ = hovered;
+  if (look_.hoverText.isValid()) update();
+}
+
+void DesktopPaintedButton::enterEvent(QEnterEvent* event) {
+  QToolButton::enterEvent(event);
+  setHovered(true);
+}
+
+void DesktopPaintedButton::leaveEvent(QEvent* event) {
+  QToolButton::leaveEvent(event);
+  setHovered(false);
+}
+
+// A button hidden under the pointer gets no leave: it comes back at rest.
+void DesktopPaintedButton::hideEvent(QHideEvent* event) {
+  QToolButton::hideEvent(event);
+  setHovered(false);
+}
+
+void DesktopPaintedButton::changeEvent(QEvent* event) {
+  QToolButton::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange && look_.hoverText.isValid()) update();
+}
+
 void DesktopPaintedButton::setLook(const PaintedBoxLook& look) {
   if (look == look_) return;
   const bool resized = look.padding != look_.padding || look.border.isValid() != look_.border.isValid();
@@ -83,7 +114,7 @@ void DesktopPaintedButton::paintEvent(QPaintEvent*) {
     paintFocusRing(painter);
     return;
   }
-  painter.setPen(look_.text);
+  painter.setPen(textColor());
   painter.setFont(font());
   // A layout short of room squeezes the button: its text is cut at the
   // tail, as a label's would be, rather than clipped at both ends.

@@ -4,8 +4,9 @@
 // its rule caches into the process (over a megabyte at start), and a sheet
 // on a widget puts that style on every widget below it. These draw what the
 // sheets drew, pixel for pixel: a filled, optionally rounded and outlined box
-// with its padding, the text or icon centred in it; hover and press change
-// nothing, as the sheets had no rules for them.
+// with its padding, the text or icon centred in it; press changes nothing,
+// as the sheets had no rules for it, and hover only where a look gives a
+// hover text colour.
 //
 // Thread: the GUI thread.
 #include <QColor>
@@ -30,6 +31,9 @@ struct PaintedBoxLook {
   QColor border;
   int radius = 0;
   QMargins padding;
+  // The text while the pointer is over the enabled button; invalid: the
+  // same as at rest.
+  QColor hoverText;
 
   friend bool operator==(const PaintedBoxLook&, const PaintedBoxLook&) = default;
 };
@@ -46,17 +50,26 @@ class DesktopPaintedButton : public QToolButton {
   explicit DesktopPaintedButton(QWidget* parent = nullptr);
   void setLook(const PaintedBoxLook& look);
   const PaintedBoxLook& look() const { return look_; }
+  bool isHovered() const { return hovered_; }
+  // What the text is drawn in right now.
+  QColor textColor() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void paintFocusRing(QPainter& painter) const;
+  void setHovered(bool hovered);
 
   PaintedBoxLook look_;
+  bool hovered_ = false;
 };
 
 // A flat bar: a rounded track and the filled share of it in front. It

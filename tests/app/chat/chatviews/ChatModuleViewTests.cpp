@@ -67,7 +67,9 @@
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -2208,6 +2210,15 @@ class ChatDictationViewTest : public ChatModuleViewTest {
   QAbstractButton* button(QWidget* view, const char* name) {
     return view->findChild<QAbstractButton*>(QString::fromLatin1(name));
   }
+  // A dictation refused for want of permission, its row shown.
+  void failDictation(DesktopAIChatModuleView* view) {
+    ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+    dictationScript.speech = SpeechRecognitionAuthorization::restricted;
+    dictationScript.speechGate.open();
+    view->toggleDictation();
+    settle();
+    ASSERT_EQ(dictation_->phase(), DictationPhase::failed);
+  }
 };
 
 // The microphone's grey glyph turns white or black under the pointer; the
@@ -2361,6 +2372,45 @@ TEST_F(ChatDictationViewTest, TheButtonAndStatusRowFollowEachPhase) {
   }
 }
 
+// The status rows' symbols are as large as the text beside them at every
+// text size, switched while the rows are shown: the voice row's shield
+// beside "AEC on" and the dictation row's dismiss cross, which is drawn
+// alone, as a plain button.
+TEST_F(ChatDictationViewTest, TheStatusRowsSymbolsFollowTheirTextSize) {
+  auto* view = makeViewOnce();
+  ASSERT_NO_FATAL_FAILURE(failDictation(view));
+  voice_->set({.phase = XAIRealtimeVoicePhase::failed, .status = QStringLiteral("Microphone access was refused."),
+               .echoCancellation = true});
+  settle();
+  ASSERT_EQ(dictation_->phase(), DictationPhase::failed);
+  auto* echo = view->findChild<QLabel*>(QStringLiteral("aiChatVoiceEchoIcon"));
+  auto* dismiss = button(view, "aiChatDictationDismissButton");
+  ASSERT_TRUE(echo && echo->isVisibleTo(view));
+  ASSERT_TRUE(dismiss && dismiss->isVisibleTo(view));
+  std::vector<int> sides;
+  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge, AppFontSize::standard}) {
+    SCOPED_TRACE(int(size));
+    model().setAppFontSize(size);
+    settle();
+    const QFont rowFont = scaledFont(10, size, QFont::Medium);
+    const int side = textSymbolSide(rowFont);
+    EXPECT_EQ(textSymbolSide(view->findChild<QLabel*>(QStringLiteral("aiChatVoiceEchoTitle"))->font()), side);
+    EXPECT_EQ(echo->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+    EXPECT_EQ(textSymbolSide(view->findChild<QLabel*>(QStringLiteral("aiChatDictationStatus"))->font()), side);
+    EXPECT_EQ(dismiss->iconSize(), QSize(side, side));
+    EXPECT_FALSE(dismiss->icon().isNull());
+    sides.push_back(side);
+  }
+  EXPECT_LT(sides[0], sides[1]);
+  // A plain button: the pointer over it changes nothing drawn.
+  const QImage resting = dismiss->grab().toImage();
+  dismiss->setAttribute(Qt::WA_UnderMouse);
+  hoverOver(*dismiss);
+  EXPECT_EQ(dismiss->grab().toImage(), resting);
+  leave(*dismiss);
+  dismiss->setAttribute(Qt::WA_UnderMouse, false);
+}
+
 TEST_F(ChatDictationViewTest, DictatedWordsFollowTheDraftAndAreSentWhenDictationEnds) {
   auto* view = makeViewOnce();
   ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
@@ -2385,12 +2435,7 @@ TEST_F(ChatDictationViewTest, DictatedWordsFollowTheDraftAndAreSentWhenDictation
 
 TEST_F(ChatDictationViewTest, AFailureIsDismissedOrRetriedAndItsSettingsCanBeOpened) {
   auto* view = makeViewOnce();
-  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
-  dictationScript.speech = SpeechRecognitionAuthorization::restricted;
-  dictationScript.speechGate.open();
-  view->toggleDictation();
-  settle();
-  ASSERT_EQ(dictation_->phase(), DictationPhase::failed);
+  ASSERT_NO_FATAL_FAILURE(failDictation(view));
   button(view, "aiChatDictationSettingsButton")->click();
   EXPECT_EQ(dictationScript.settingsOpened, 1);
   button(view, "aiChatDictationDismissButton")->click();

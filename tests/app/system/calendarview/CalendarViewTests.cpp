@@ -21,12 +21,14 @@
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/system/CalendarMonthGrid.h"
 #include "app/system/DesktopCalendarModule.h"
 #include "app/system/ReminderDatePicker.h"
 #include "app/platform/stall/StallMonitor.h"
+#include "app/support/PointerHover.h"
 #include "app/support/PopupPlacement.h"
 #include "app/support/UtilityModuleFixture.h"
 #include "app/system/calendarview/FakeCalendarSync.h"
@@ -458,6 +460,78 @@ TEST_F(CalendarModuleTest, TheEventSymbolFollowsTheTextSizeAndCloseIsACaption) {
   }
   EXPECT_GT(Orvanta::scaledSymbolSide(8, Orvanta::scale(Orvanta::AppFontSize::extraLarge)),
             Orvanta::scaledSymbolSide(8, Orvanta::scale(Orvanta::AppFontSize::small)));
+}
+
+// The day numbers are a caption and the title a subheadline, at every text
+// size, also switched while the month is shown: the drawn digits take the
+// room of the 10-point font's.
+TEST_F(CalendarModuleTest, TheDayNumbersAndTheMonthTitleKeepTheirSizeAtEveryTextSize) {
+  auto rendered = OrvantaTest::renderCard(model(), Orvanta::DesktopModule::calendar);
+  auto* module = rendered.view<DesktopCalendarModule>();
+  ASSERT_NE(module, nullptr);
+  // A day that is not today and has nothing on it: only its number is drawn.
+  const QDate day(day_.year(), day_.month(), day_.day() == 28 ? 27 : 28);
+  const QFont caption = Orvanta::fixedFont(10, QFont::Normal, Orvanta::FontDesign::standard, true);
+  const QString number = QString::number(day.day());
+  const QRect digits = QFontMetrics(caption).tightBoundingRect(number);
+  for (const auto size : {Orvanta::AppFontSize::small, Orvanta::AppFontSize::extraLarge}) {
+    SCOPED_TRACE(int(size));
+    model().setAppFontSize(size);
+    rendered.settle();
+    auto* title = module->findChild<QLabel*>(QStringLiteral("calendarMonthTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_DOUBLE_EQ(title->font().pointSizeF(), Orvanta::fixedFont(11, QFont::Medium).pointSizeF());
+    EXPECT_EQ(title->font().weight(), QFont::Medium);
+    auto* cell = module->findChild<QWidget*>(QStringLiteral("day.") + day.toString(Qt::ISODate));
+    ASSERT_NE(cell, nullptr);
+    QImage image(cell->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    cell->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QRect drawn;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (qAlpha(image.pixel(x, y)) > 40) drawn |= QRect(x, y, 1, 1);
+      }
+    }
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_NEAR(drawn.height(), digits.height(), 1);
+    EXPECT_NEAR(drawn.width(), digits.width(), 1);
+  }
+}
+
+// The SYNC badge has the plain buttons' hover: its text turns to the full
+// ink (at the badge's opacity) under the pointer, only while it is enabled.
+TEST_F(CalendarModuleTest, TheSyncBadgesTextTurnsToTheFullInkUnderThePointer) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark);
+    model().setUsesDarkDesktopAppearance(dark);
+    model().setIsUpdatingCalendarSync(false);
+    DesktopCalendarModule module(model());
+    module.show();
+    settle();
+    Orvanta::DesktopPaintedButton* badge = nullptr;
+    for (auto* button : module.findChildren<Orvanta::DesktopPaintedButton*>()) {
+      if (button->text() == QStringLiteral("SYNC")) badge = button;
+    }
+    ASSERT_TRUE(badge && badge->isVisible());
+    const QColor ink = Orvanta::DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    const auto expectInk = [&](double alpha) {
+      const QColor shown = badge->textColor();
+      EXPECT_EQ(shown.rgb(), ink.rgb());
+      EXPECT_NEAR(shown.alphaF(), alpha, 0.005);
+    };
+    expectInk(0.54 * 0.72);
+    OrvantaTest::pointerEnters(*badge);
+    expectInk(0.72);
+    OrvantaTest::pointerLeaves(*badge);
+    expectInk(0.54 * 0.72);
+    // While a sync runs the badge is dimmed and does not react.
+    model().setIsUpdatingCalendarSync(true);
+    settle();
+    OrvantaTest::pointerEnters(*badge);
+    expectInk(0.54 * 0.36);
+    OrvantaTest::pointerLeaves(*badge);
+  }
 }
 
 }  // namespace

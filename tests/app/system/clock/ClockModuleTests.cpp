@@ -20,10 +20,14 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/desktop-panels/DesktopClickArea.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/text/UtilityModuleStyle.h"
 #include "app/system/AnalogClockView.h"
+#include "app/support/PointerHover.h"
 #include "app/support/UtilityModuleFixture.h"
 #include "app/system/ClockSettingsControls.h"
 #include "app/system/DesktopClockModule.h"
@@ -261,6 +265,86 @@ TEST_F(ClockModule, ClickingAClockPicksItsZoneAndEditingClosesThePicker) {
   view.dismissClockEditor();
   settle();
   EXPECT_FALSE(view.showsClockEditor());
+}
+
+// What assistive technology finds over each clock: a button named for its
+// zone whose press opens that clock's picker, in every layout.
+TEST_F(ClockModule, EachClockReadsAsAButtonWhosePressOpensItsPicker) {
+  struct Case {
+    DesktopClockStyle style;
+    QStringList zones;
+  };
+  const Case cases[] = {
+      {DesktopClockStyle::digital, {QStringLiteral("America/New_York")}},
+      {DesktopClockStyle::digital, {QStringLiteral("Europe/London"), QStringLiteral("Asia/Tokyo")}},
+      {DesktopClockStyle::analog,
+       {QStringLiteral("Europe/London"), QStringLiteral("America/Argentina/Buenos_Aires"), QStringLiteral("Asia/Tokyo")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zones.join(u',').toStdString());
+    model().setClockStyle(c.style);
+    showZones(c.zones);
+    DesktopClockModule view(model());
+    const auto areas = view.findChildren<Orvanta::DesktopClickArea*>();
+    ASSERT_EQ(areas.size(), c.zones.size());
+    for (int index = 0; index < areas.size(); ++index) {
+      QAccessibleInterface* read = QAccessible::queryAccessibleInterface(areas[index]);
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(read->role(), QAccessible::Button);
+      const QString city = Orvanta::DesktopClockTimeZones::cityName(c.zones[index]);
+      EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Change the %1 time zone").arg(city));
+      QAccessibleActionInterface* actions = read->actionInterface();
+      ASSERT_NE(actions, nullptr);
+      EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+      actions->doAction(QAccessibleActionInterface::pressAction());
+      settle();
+      EXPECT_EQ(view.presentedClockTimeZoneIndex(), index);
+      ASSERT_NE(view.timeZonePicker(), nullptr);
+      EXPECT_EQ(view.timeZonePicker()->selectedIdentifier(), c.zones[index]);
+    }
+  }
+}
+
+// The pencil is as large as the control row's text, stays in its 18-point
+// frame, and keeps the row's ink under the pointer, switched while shown.
+TEST_F(ClockModule, ThePencilFollowsTheRowsTextAndKeepsItsInkUnderThePointer) {
+  showZones({QStringLiteral("Europe/London"), QStringLiteral("Asia/Tokyo")});
+  DesktopClockModule view(model());
+  view.show();
+  for (const bool dark : {true, false}) {
+    for (const auto size : {Orvanta::AppFontSize::small, Orvanta::AppFontSize::extraLarge}) {
+      SCOPED_TRACE(std::string(dark ? "dark " : "light ") + std::to_string(int(size)));
+      model().setUsesDarkDesktopAppearance(dark);
+      model().setAppFontSize(size);
+      settle();
+      auto* pencil = view.findChild<Orvanta::DesktopPaintedButton*>(QStringLiteral("editClocksButton"));
+      ASSERT_NE(pencil, nullptr);
+      EXPECT_EQ(pencil->accessibleName(), QStringLiteral("Edit clocks"));
+      EXPECT_EQ(pencil->size(), QSize(18, 18));
+      const int side = Orvanta::textSymbolSide(Orvanta::appScaledFont(8, QFont::DemiBold, size));
+      EXPECT_EQ(pencil->iconSize(), QSize(side, side));
+      const auto drawn = [&] {
+        QImage image(pencil->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        pencil->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+      };
+      const QImage resting = drawn();
+      // The strongest pixel of the pencil is the row's ink at 0.54.
+      QColor strongest(Qt::transparent);
+      for (int y = 0; y < resting.height(); ++y) {
+        for (int x = 0; x < resting.width(); ++x) {
+          if (resting.pixelColor(x, y).alpha() > strongest.alpha()) strongest = resting.pixelColor(x, y);
+        }
+      }
+      const QColor ink = Orvanta::DesktopDashboardPalette::forDarkAppearance(dark).ink;
+      EXPECT_NEAR(strongest.alphaF(), 0.54, 0.03);
+      EXPECT_NEAR(strongest.redF(), ink.redF(), 0.02);
+      OrvantaTest::pointerEnters(*pencil);
+      EXPECT_EQ(drawn(), resting);
+      OrvantaTest::pointerLeaves(*pencil);
+    }
+  }
 }
 
 TEST_F(ClockModule, ThePickerFiltersMarksAndOnlyReports) {

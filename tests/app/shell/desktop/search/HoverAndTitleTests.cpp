@@ -23,7 +23,7 @@
 
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 #include "app/kit/hover/ControlHover.h"
-#include "app/shell/desktop/DesktopClickArea.h"
+#include "app/kit/desktop-panels/DesktopClickArea.h"
 #include "app/shell/desktop/DesktopStackLane.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/support/PointerHover.h"

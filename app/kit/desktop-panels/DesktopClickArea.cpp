@@ -1,4 +1,4 @@
-#include "app/shell/desktop/DesktopClickArea.h"
+#include "app/kit/desktop-panels/DesktopClickArea.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
