@@ -162,7 +162,7 @@ FullDesktopDivaderaView::FullDesktopDivaderaView(AppModel& model, DivaderaSessio
   auto* top = new QHBoxLayout;
   auto* controls = new ModulePresentationControls(model, DesktopModule::divaderaArena, false, this);
   // The night behind them is dark whatever the desktop's appearance.
-  controls->keepDarkScheme();
+  controls->setScheme(ControlScheme::dark);
   top->addWidget(controls);
   top->addStretch(1);
   column->addLayout(top);

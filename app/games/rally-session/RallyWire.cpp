@@ -181,11 +181,13 @@ bool RallyProfile::isThumbnailImage(const QByteArray& data) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setDecideFormatFromContent(true);
+  // Any raster picture the reader knows; a drawing has no pixel size of its own.
   const QByteArray format = reader.format();
-  if (format != "png" && format != "jpeg") return false;
+  if (format.isEmpty() || format == "svg" || format == "svgz") return false;
   if (format == "png" && isAnimatedPng(data)) return false;
-  // A frame count and a size from the header, before anything is decoded.
-  return reader.imageCount() == 1 && reader.size() == QSize(32, 32) && !reader.supportsAnimation();
+  // A frame count and a size from the header, before anything is decoded. The
+  // count, not supportsAnimation(), which a GIF reports whatever it holds.
+  return reader.imageCount() == 1 && reader.size() == QSize(32, 32);
 }
 
 std::optional<QByteArray> RallyProfile::normalizedThumbnail(const QByteArray& data) {

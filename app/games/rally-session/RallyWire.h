@@ -29,7 +29,7 @@ struct RallyProfile {
   std::optional<QByteArray> thumbnail;
 
   bool isValid() const;
-  // A single 32 x 32 PNG or JPEG image of at most 16,384 bytes.
+  // A single 32 x 32 raster image (PNG, JPEG, GIF, BMP...) of at most 16,384 bytes.
   static bool isThumbnailImage(const QByteArray& data);
   // The picked file's image re-encoded as PNG; none when it is no thumbnail.
   static std::optional<QByteArray> normalizedThumbnail(const QByteArray& data);

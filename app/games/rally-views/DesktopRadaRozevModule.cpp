@@ -127,7 +127,10 @@ FullDesktopRallyView::FullDesktopRallyView(AppModel& model, RallySession& sessio
   column->setContentsMargins(22, 22, 22, 22);
   column->setSpacing(10);
   auto* top = new QHBoxLayout;
-  top->addWidget(new ModulePresentationControls(model, DesktopModule::radaRozev, false, this));
+  // The options and window controls stand on the view's own ground.
+  auto* controls = new ModulePresentationControls(model, DesktopModule::radaRozev, false, this);
+  controls->setScheme(ControlScheme::desktopChrome);
+  top->addWidget(controls);
   top->addStretch(1);
   column->addLayout(top);
   column->addWidget(new RallyWorkspace(session, workspaceTitle, model.clock(), {}, this), 1);

@@ -59,6 +59,15 @@ ModuleSettingsButton::ModuleSettingsButton(AppModel& model, DesktopModule module
   layout->setContentsMargins(0, 0, 0, 0);
 }
 
+bool isDarkScheme(const AppModel& model, ControlScheme scheme) {
+  switch (scheme) {
+    case ControlScheme::appearance: return model.usesDarkDesktopAppearance();
+    case ControlScheme::desktopChrome: return model.desktopChromeIsOnDark();
+    case ControlScheme::dark: return true;
+  }
+  return model.usesDarkDesktopAppearance();
+}
+
 ModuleSettingsButton::ModuleSettingsButton(AppModel& model, DesktopModule module, const QString& title,
                                            bool showsTitle, QWidget* parent)
     : ModuleSettingsButton(model, module, Unmade{}, parent) {
@@ -74,7 +83,8 @@ ModuleSettingsButton::ModuleSettingsButton(AppModel& model, DesktopModule module
   } else {
     adopt(new DesktopIconButton(QStringLiteral("gearshape"), helpText(), discoveryInk(isDark()), isDark(),
                                 [this] { activate(); }, this));
-    connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleSettingsButton::applyAppearance);
+    for (auto look : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::desktopBackdropIsDarkChanged})
+      connect(&model, look, this, &ModuleSettingsButton::applyAppearance);
   }
 }
 
@@ -103,8 +113,8 @@ void ModuleSettingsButton::adopt(QAbstractButton* button) {
 
 QString ModuleSettingsButton::helpText() const { return discoveryText("Settings for %1").arg(title(module_)); }
 
-void ModuleSettingsButton::keepDarkScheme() {
-  keepsDarkScheme_ = true;
+void ModuleSettingsButton::setScheme(ControlScheme scheme) {
+  scheme_ = scheme;
   applyAppearance();
 }
 
@@ -121,7 +131,7 @@ void ModuleSettingsButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) followTextColour();
 }
 
-bool ModuleSettingsButton::isDark() const { return keepsDarkScheme_ || model_.usesDarkDesktopAppearance(); }
+bool ModuleSettingsButton::isDark() const { return isDarkScheme(model_, scheme_); }
 
 void ModuleSettingsButton::applyAppearance() {
   if (auto* icon = qobject_cast<DesktopIconButton*>(button_)) {
@@ -143,7 +153,8 @@ ModuleDesktopButton::ModuleDesktopButton(AppModel& model, DesktopModule module, 
   if (label_ == ModuleButtonLabel::iconOnly) {
     button_ = new DesktopIconButton(QStringLiteral("plus"), {}, discoveryInk(isDark()), isDark(),
                                     [this] { press(); }, this);
-    connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleDesktopButton::refresh);
+    for (auto look : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::desktopBackdropIsDarkChanged})
+      connect(&model, look, this, &ModuleDesktopButton::refresh);
   } else {
     auto* button = new QToolButton(this);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -177,12 +188,12 @@ QString ModuleDesktopButton::accessibilityLabel() const {
   return (isOnDesktop() ? discoveryText("%1 is on the desktop") : discoveryText("Add %1 to desktop")).arg(title(module_));
 }
 
-void ModuleDesktopButton::keepDarkScheme() {
-  keepsDarkScheme_ = true;
+void ModuleDesktopButton::setScheme(ControlScheme scheme) {
+  scheme_ = scheme;
   refresh();
 }
 
-bool ModuleDesktopButton::isDark() const { return keepsDarkScheme_ || model_.usesDarkDesktopAppearance(); }
+bool ModuleDesktopButton::isDark() const { return isDarkScheme(model_, scheme_); }
 
 void ModuleDesktopButton::refresh() {
   const QString symbol = isOnDesktop() ? QStringLiteral("checkmark") : QStringLiteral("plus");

@@ -33,6 +33,12 @@ void observeDesktopLayout(AppModel& model, QObject* receiver, const std::functio
 
 enum class ModuleButtonLabel { titleAndIcon, iconOnly };
 
+// Which ground the icon buttons' ink stands out from: the appearance's, the
+// one the desktop's chrome stands on (the measured backdrop where it is
+// known), or a dark scene whatever the appearance.
+enum class ControlScheme { appearance, desktopChrome, dark };
+bool isDarkScheme(const AppModel& model, ControlScheme scheme);
+
 class ModuleSettingsButton : public QWidget {
   Q_OBJECT
  public:
@@ -49,8 +55,7 @@ class ModuleSettingsButton : public QWidget {
   // rorirEvizar), then the settings window.
   void activate();
   QAbstractButton* button() const { return button_; }
-  // Light whatever the desktop's appearance, over a dark scene.
-  void keepDarkScheme();
+  void setScheme(ControlScheme scheme);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -67,7 +72,7 @@ class ModuleSettingsButton : public QWidget {
   AppModel& model_;
   DesktopModule module_;
   QAbstractButton* button_ = nullptr;
-  bool keepsDarkScheme_ = false;
+  ControlScheme scheme_ = ControlScheme::appearance;
   bool followsTextColour_ = false;
 };
 
@@ -89,8 +94,7 @@ class ModuleDesktopButton : public QWidget {
   // The on-desktop form's menu ("Remove from desktop").
   QMenu* menu() const { return menu_; }
   QAbstractButton* button() const { return button_; }
-  // Light whatever the desktop's appearance, over a dark scene.
-  void keepDarkScheme();
+  void setScheme(ControlScheme scheme);
 
  private:
   void refresh();
@@ -103,7 +107,7 @@ class ModuleDesktopButton : public QWidget {
   ModuleButtonLabel label_;
   QAbstractButton* button_;
   QMenu* menu_;
-  bool keepsDarkScheme_ = false;
+  ControlScheme scheme_ = ControlScheme::appearance;
 };
 
 // Shown in a popover from a module's options.

@@ -63,19 +63,20 @@ ModulePresentationControls::ModulePresentationControls(AppModel& model, DesktopM
   layout->addWidget(presentationButton_);
   connect(&model, &AppModel::fullDesktopModuleChanged, this, &ModulePresentationControls::refresh);
   connect(&model, model.moduleExpansionChangedSignal(module), this, &ModulePresentationControls::refresh);
-  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModulePresentationControls::refresh);
+  for (auto look : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::desktopBackdropIsDarkChanged})
+    connect(&model, look, this, &ModulePresentationControls::refresh);
   connect(&model, &AppModel::appFontSizeChanged, this, &ModulePresentationControls::refresh);
   refresh();
 }
 
-void ModulePresentationControls::keepDarkScheme() {
-  keepsDarkScheme_ = true;
-  if (desktopButton_) desktopButton_->keepDarkScheme();
-  if (settingsButton_) settingsButton_->keepDarkScheme();
+void ModulePresentationControls::setScheme(ControlScheme scheme) {
+  scheme_ = scheme;
+  if (desktopButton_) desktopButton_->setScheme(scheme);
+  if (settingsButton_) settingsButton_->setScheme(scheme);
   refresh();
 }
 
-bool ModulePresentationControls::isDark() const { return keepsDarkScheme_ || model_.usesDarkDesktopAppearance(); }
+bool ModulePresentationControls::isDark() const { return isDarkScheme(model_, scheme_); }
 
 bool ModulePresentationControls::offersClose() const { return !closeButton_->isHidden(); }
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "app/common/DesktopModule.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
 
 class QMenu;
 
@@ -29,9 +30,9 @@ class ModulePresentationControls : public QWidget {
 
   // Follows the model: the desktop toggle's text and the presentation icon.
   void refresh();
-  // Light buttons whatever the desktop's appearance, for a view that draws
-  // a dark scene behind them.
-  void keepDarkScheme();
+  // The ground the buttons' ink stands out from: a view that draws a dark
+  // scene behind them, or the desktop chrome's ground, asks for it here.
+  void setScheme(ControlScheme scheme);
 
   // The button actions.
   void toggleDesktop();
@@ -81,7 +82,7 @@ class ModulePresentationControls : public QWidget {
   AppModel& model_;
   DesktopModule module_;
   bool compactExtras_;
-  bool keepsDarkScheme_ = false;
+  ControlScheme scheme_ = ControlScheme::appearance;
   bool offersCollapse_ = true;
   ModuleDesktopButton* desktopButton_ = nullptr;
   ModuleSettingsButton* settingsButton_ = nullptr;

@@ -411,6 +411,9 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
       hidden->setVisible(false);
     }
     setModuleTitleAccessory(this, headerRow);
+    // The vehicle's name reads whole: where the switch and the terrain menu
+    // leave it too little room, they take the line below.
+    setModuleTitleWholeBeforeAccessory(this);
   }
 
   scene_ = new LanderSceneView(game, this);

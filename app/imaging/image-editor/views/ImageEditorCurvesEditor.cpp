@@ -1,6 +1,7 @@
 #include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,6 +31,74 @@ const std::vector<double>* curveOf(const ImageEditorModel* editor, int channel) 
   if (channel < 0 || std::size_t(channel) >= curves.size()) return nullptr;
   return &curves[std::size_t(channel)];
 }
+
+// The channel picker's segments, each as wide as its whole name: on one
+// line where the column holds the four, each widened by an equal share of
+// the room left; two by two where it does not, so that no name loses
+// letters at a large text size in the narrow inspector.
+class ChannelSegments final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return rows(width) * rowHeight(); }
+  QSize sizeHint() const override {
+    int width = 0;
+    for (const QWidget* segment : segments()) width += segment->sizeHint().width();
+    return {width, rowHeight()};
+  }
+  // Two by two, the widest name sets the column's least width.
+  QSize minimumSizeHint() const override {
+    int widest = 0;
+    for (const QWidget* segment : segments()) widest = std::max(widest, segment->sizeHint().width());
+    return {2 * widest, rowHeight()};
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    // A segment's name or font changed: its width with it.
+    if (event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      place();
+    }
+    return QWidget::event(event);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    place();
+  }
+
+ private:
+  QList<QWidget*> segments() const { return findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly); }
+  int rowHeight() const {
+    int height = 0;
+    for (const QWidget* segment : segments()) height = std::max(height, segment->sizeHint().height());
+    return height;
+  }
+  int rows(int width) const { return width >= sizeHint().width() ? 1 : 2; }
+  void place() {
+    const auto all = segments();
+    if (all.isEmpty()) return;
+    const int line = rowHeight();
+    if (rows(width()) == 1) {
+      const int extra = width() - sizeHint().width();
+      int x = 0;
+      for (int index = 0; index < all.size(); ++index) {
+        // The last takes what the even shares leave, so the row ends flush.
+        const int share = index + 1 == all.size() ? width() - x : all[index]->sizeHint().width() + extra / int(all.size());
+        all[index]->setGeometry(x, 0, share, line);
+        x += share;
+      }
+    } else {
+      const int half = width() / 2;
+      for (int index = 0; index < all.size(); ++index) {
+        const int column = index % 2;
+        all[index]->setGeometry(column * half, (index / 2) * line, column ? width() - half : half, line);
+      }
+    }
+    if (height() != heightForWidth(width())) updateGeometry();
+  }
+};
 
 }  // namespace
 
@@ -107,26 +176,23 @@ ImageEditorCurvesEditor::ImageEditorCurvesEditor(AppModel& model, ImageEditorMod
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 12, 0, 0);
   column->setSpacing(12);
-  auto* picker = new QWidget(this);
+  auto* picker = new ChannelSegments(this);
   picker->setObjectName(QStringLiteral("curveChannel"));
   picker->setAccessibleName(editorText("Channel"));
-  auto* segments = new QHBoxLayout(picker);
-  segments->setContentsMargins(0, 0, 0, 0);
-  segments->setSpacing(0);
+  QSizePolicy pickerPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  pickerPolicy.setHeightForWidth(true);
+  picker->setSizePolicy(pickerPolicy);
   channels_ = new QButtonGroup(this);
   for (int index = 0; index < 4; ++index) {
     auto* segment = new QPushButton(editorText(curveChannelNames[index]), picker);
     segment->setObjectName(QStringLiteral("channel.") + QString::fromLatin1(curveChannelNames[index]));
     segment->setCheckable(true);
     segment->setChecked(index == 0);
-    // The four share the column's width: their text's width must not make
-    // the page wider than the narrow inspector and cut every row's end.
-    segment->setMinimumWidth(0);
-    segment->setSizePolicy(QSizePolicy::Ignored, segment->sizePolicy().verticalPolicy());
     channels_->addButton(segment, index);
-    segments->addWidget(segment);
   }
-  styleSegments(picker, editorThemeColor(model));
+  // Close to their names: the four keep one line in the narrow column
+  // wherever their names fit side by side.
+  styleSegments(picker, editorThemeColor(model), 3);
   connect(channels_, &QButtonGroup::idClicked, this, &ImageEditorCurvesEditor::setCurveChannel);
   column->addWidget(picker);
   graph_ = new ImageEditorCurveGraph(model, editor, this);

@@ -31,6 +31,7 @@
 #include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/platform/text/GraphemeText.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
@@ -73,6 +74,50 @@ QWidget* sectionLabel(const char* symbol, const char* text, const QColor& ink, Q
   line->addWidget(title, 1);
   return row;
 }
+
+// A disclosure as the platform draws one: its chevron and its title in the
+// section labels' font and ink, and no panel under them, open or closed,
+// under the pointer or not.
+class InspectorDisclosure final : public QAbstractButton {
+ public:
+  InspectorDisclosure(const QString& title, const QColor& ink, QWidget* parent) : QAbstractButton(parent), ink_(ink) {
+    setText(title);
+    setAccessibleName(title);
+    setCheckable(true);
+    setFocusPolicy(Qt::TabFocus);
+    QFont bold = font();
+    setLayoutPointSize(bold, 12);
+    bold.setWeight(QFont::DemiBold);
+    setFont(bold);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(font());
+    return {chevronSide() + spacing + metrics.horizontalAdvance(text()) + 2 * inset, metrics.height() + 2 * inset};
+  }
+  QSize minimumSizeHint() const override { return {chevronSide() + 2 * inset, sizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = withAlpha(ink_, 0.9);
+    const int side = chevronSide();
+    symbolIcon(disclosureSymbol(isChecked()), ink, side, QFont::DemiBold).paint(&painter, QRect(inset, (height() - side) / 2, side, side));
+    const QRect title = rect().adjusted(inset + side + spacing, 0, -inset, 0);
+    painter.setPen(ink);
+    painter.setFont(font());
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetrics(font()).elidedText(text(), Qt::ElideRight, std::max(0, title.width())));
+    paintKeyboardFocusRing(painter, *this, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ink, 4);
+  }
+
+ private:
+  static constexpr int inset = 2, spacing = 6;
+  // The chevron at the title's size.
+  int chevronSide() const { return QFontInfo(font()).pixelSize(); }
+  QColor ink_;
+};
 
 QWidget* divider(const QColor& ink, QWidget* parent, double opacity = 0.1) {
   auto* rule = new QWidget(parent);
@@ -418,18 +463,9 @@ QWidget* ImageEditorInspectorColumn::makeAdjustPage() {
   stack->addWidget(sectionLabel("wand.and.stars", "Detail", ink, page));
   row("Sharpen", 0, 2, &ImageEditRecipe::sharpness, nullptr);
   stack->addWidget(divider(ink, page));
-  auto* disclosure = new QToolButton(page);
+  auto* disclosure = new InspectorDisclosure(editorText("RGB curves"), ink, page);
   disclosure_ = disclosure;
   disclosure->setObjectName(QStringLiteral("RGB curves"));
-  disclosure->setText(editorText("RGB curves"));
-  disclosure->setCheckable(true);
-  disclosure->setAutoRaise(true);
-  disclosure->setArrowType(Qt::RightArrow);
-  disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  QFont bold = disclosure->font();
-  setLayoutPointSize(bold, 12);
-  bold.setWeight(QFont::DemiBold);
-  disclosure->setFont(bold);
   stack->addWidget(disclosure);
   curves_ = new ImageEditorCurvesEditor(module_.appModel(), module_.editor(), page);
   // The channel is the module's, kept while the inspector is made anew.
@@ -437,8 +473,7 @@ QWidget* ImageEditorInspectorColumn::makeAdjustPage() {
   connect(curves_, &ImageEditorCurvesEditor::curveChannelChanged, &module_, &DesktopImageEditorModule::setCurveChannel);
   curves_->hide();
   stack->addWidget(curves_);
-  connect(disclosure, &QToolButton::toggled, this, [this, disclosure](bool open) {
-    disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+  connect(disclosure, &QAbstractButton::toggled, this, [this](bool open) {
     curves_->setVisible(open);
     pages_->adjustSize();
   });

@@ -11,6 +11,7 @@
 
 #include "app/imaging/image-editor/ImageEditRecipe.h"
 
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -80,7 +81,7 @@ class ImageEditorInspectorColumn : public QWidget {
   std::array<ImageEditorTile*, 3> tabs_{};
   QStackedWidget* pages_ = nullptr;
   ImageEditorCurvesEditor* curves_ = nullptr;
-  QToolButton* disclosure_ = nullptr;
+  QAbstractButton* disclosure_ = nullptr;
   // Crop.
   QComboBox* ratio_ = nullptr;
   QPushButton* applyCrop_ = nullptr;

@@ -120,14 +120,16 @@ QPalette editorWidgetPalette(const AppModel& model, QPalette colours) {
   return colours;
 }
 
-void styleSegments(QWidget* container, const QColor& theme) { styleSegments(container, theme, container->palette()); }
+void styleSegments(QWidget* container, const QColor& theme, int sidePadding) {
+  styleSegments(container, theme, container->palette(), sidePadding);
+}
 
-void styleSegments(QWidget* container, const QColor& theme, const QPalette& colours) {
+void styleSegments(QWidget* container, const QColor& theme, const QPalette& colours, int sidePadding) {
   container->setStyleSheet(
-      QStringLiteral("QPushButton { background: %2; color: %3; border: 1px solid %4; padding: 3px 8px; }"
+      QStringLiteral("QPushButton { background: %2; color: %3; border: 1px solid %4; padding: 3px %5px; }"
                      "QPushButton:checked { background: %1; color: white; border: 1px solid %1; }")
           .arg(theme.name(), colours.color(QPalette::Button).name(), colours.color(QPalette::ButtonText).name(),
-               colours.color(QPalette::Mid).name()));
+               colours.color(QPalette::Mid).name(), QString::number(sidePadding)));
 }
 
 double zoomedIn(double zoom) { return std::min(zoom * 1.25, maximumCanvasZoom); }

@@ -49,11 +49,12 @@ const DesktopDashboardPalette& editorPalette(const AppModel& model);
 // on a dark wallpaper), controls tinted with the theme colour.
 QPalette editorWidgetPalette(const AppModel& model, QPalette base);
 
-// Checkable buttons side by side: the chosen one in the theme colour.
-void styleSegments(QWidget* container, const QColor& theme);
+// Checkable buttons side by side: the chosen one in the theme colour, each
+// text `sidePadding` pixels from its button's sides.
+void styleSegments(QWidget* container, const QColor& theme, int sidePadding = 8);
 // The same with the other colours from `scheme` (a container styled before
 // reads its last style's).
-void styleSegments(QWidget* container, const QColor& theme, const QPalette& scheme);
+void styleSegments(QWidget* container, const QColor& theme, const QPalette& scheme, int sidePadding = 8);
 
 inline constexpr double minimumCanvasZoom = 1;
 inline constexpr double maximumCanvasZoom = 4;

@@ -68,23 +68,6 @@ class WrappingRetryButton final : public HoverButton {
   int symbol_;
 };
 
-// A row's whole area is the button; its labels only draw, their neutral
-// inks taking the hover colour while the pointer is over the row.
-class EarthquakeRowButton final : public HoverLabelsButton {
- public:
-  using HoverLabelsButton::HoverLabelsButton;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!isHovered() || !isEnabled()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(palette().color(QPalette::WindowText), 0.06));
-    painter.drawRoundedRect(rect(), 6, 6);
-  }
-};
-
 // Rows' labels only draw; the row under them takes the click.
 QLabel* inkLabel(const QString& text, const QColor& colour, double size, QFont::Weight weight, double scale,
                  QWidget* parent) {
@@ -266,7 +249,9 @@ QLabel* DesktopEarthquakeModule::message(const QString& text) {
 QWidget* DesktopEarthquakeModule::row(const EarthquakeEvent& event) {
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
   const double scale = appFontScale(*this);
-  auto* button = new EarthquakeRowButton(QString(), content_);
+  // A row's whole area is the button, drawing no ground of its own: under
+  // the pointer only its labels' neutral inks take the hover colour.
+  auto* button = new HoverLabelsButton(QString(), content_);
   button->setLightInk(palette.isForDarkWallpaper);
   button->setObjectName(QStringLiteral("earthquakeRow"));
   button->setProperty("eventID", event.id);

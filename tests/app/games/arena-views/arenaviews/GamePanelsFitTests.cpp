@@ -361,6 +361,51 @@ TEST_F(GamePanelsFitTest, TheRallysWordsTakeThePanelsInk) {
   }
 }
 
+// Rado Redozuz's options and window controls stand out from the rally
+// view's ground, which follows the measured backdrop where it is known (a
+// light look over a desktop without a compositor stands on black), at rest
+// and under the pointer, also after a switch while shown.
+TEST_F(GamePanelsFitTest, TheRallysHeaderControlsStandOutFromItsGround) {
+  model().showFullDesktop(DesktopModule::radaRozev);
+  DesktopFullDesktopRoot root(model());
+  root.resize(1200, 800);
+  root.show();
+  settle();
+  auto* view = root.findChild<QWidget*>(QStringLiteral("fullDesktopRally"));
+  auto* controls = view ? view->findChild<ModulePresentationControls*>() : nullptr;
+  ASSERT_TRUE(view && controls);
+  const struct {
+    const char* name;
+    bool dark;
+    std::optional<bool> backdropIsDark;
+  } looks[] = {{"light on a dark backdrop", false, true},
+               {"light", false, std::nullopt},
+               {"dark", true, std::nullopt},
+               {"dark on a light backdrop", true, false},
+               {"light on a dark backdrop again", false, true}};
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.name);
+    model().setUsesDarkDesktopAppearance(look.dark);
+    model().setDesktopBackdropIsDark(look.backdropIsDark);
+    settle();
+    const QColor ground = view->grab(QRect(4, 4, 1, 1)).toImage().pixelColor(0, 0);
+    const auto onGround = [&](const QColor& ink) {
+      const double a = ink.alphaF();
+      return QColor::fromRgbF(ink.redF() * a + ground.redF() * (1 - a), ink.greenF() * a + ground.greenF() * (1 - a),
+                              ink.blueF() * a + ground.blueF() * (1 - a));
+    };
+    const auto buttons = controls->findChildren<DesktopIconButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const DesktopIconButton* button : buttons) {
+      if (!button->isVisibleTo(controls)) continue;
+      for (const QColor& ink : {button->tints().resting, button->tints().hovered})
+        EXPECT_GT(std::abs(onGround(ink).lightnessF() - ground.lightnessF()), 0.4)
+            << button->systemName().toStdString() << " in " << ink.name(QColor::HexArgb).toStdString() << " on "
+            << ground.name().toStdString();
+    }
+  }
+}
+
 // In the expanded panel the arena's own words take the panel's ink in both
 // looks, the quiet ones at the secondary strength; the match panel's stay
 // white on its plate over the arena.

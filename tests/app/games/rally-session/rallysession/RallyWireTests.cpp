@@ -11,15 +11,17 @@ namespace {
 
 using namespace Orvanta::Rally;
 
-QByteArray png(int width, int height) {
+QByteArray picture(int width, int height, const char* format) {
   QImage image(width, height, QImage::Format_ARGB32);
   image.fill(Qt::red);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
+  image.save(&buffer, format);
   return bytes;
 }
+
+QByteArray png(int width, int height) { return picture(width, height, "PNG"); }
 
 // The picture with an animation-control chunk after its header, as an
 // animated PNG carries it (its frames are not needed to tell it apart).
@@ -35,6 +37,45 @@ QByteArray animatedPng(int width, int height) {
   QByteArray chunk = QByteArray::fromHex("00000008") + body;
   for (int shift = 24; shift >= 0; shift -= 8) chunk.append(static_cast<char>((crc >> shift) & 0xFF));
   return still.left(33) + chunk + still.mid(33);
+}
+
+// A 32 x 32 GIF of the given number of frames, each of one colour. Qt
+// writes no GIF, so the file is put together here: every second pixel a
+// clear code keeps the LZW codes 3 bits wide.
+QByteArray gif(int frames) {
+  QByteArray out("GIF89a");
+  out += QByteArray::fromHex("20002000" "800000" "ff0000" "0000ff");
+  for (int frame = 0; frame < frames; ++frame) {
+    out += QByteArray::fromHex("21f904" "000a0000" "00");  // 0.1 s a frame
+    out += QByteArray::fromHex("2c" "00000000" "20002000" "00" "02");
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 code) {
+      bits |= code << count;
+      count += 3;
+      while (count >= 8) {
+        codes.append(static_cast<char>(bits & 0xFF));
+        bits >>= 8;
+        count -= 8;
+      }
+    };
+    for (int pair = 0; pair < 32 * 32 / 2; ++pair) {
+      put(4);
+      put(frame % 2);
+      put(frame % 2);
+    }
+    put(5);
+    if (count > 0) codes.append(static_cast<char>(bits & 0xFF));
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+      const QByteArray block = codes.mid(at, 255);
+      out.append(static_cast<char>(block.size()));
+      out += block;
+    }
+    out.append('\0');
+  }
+  out.append(';');
+  return out;
 }
 
 std::string repeated(std::string_view text, int times) {
@@ -178,6 +219,9 @@ TEST(RallyWire, ProfileNamesAndThumbnails) {
       {"33 x 32 PNG", QStringLiteral("Ana"), png(33, 32), false},
       {"not an image", QStringLiteral("Ana"), QByteArray("GIF89a not really"), false},
       {"animated 32 x 32 PNG", QStringLiteral("Ana"), animatedPng(32, 32), false},
+      {"single-frame 32 x 32 GIF", QStringLiteral("Ana"), gif(1), true},
+      {"two-frame 32 x 32 GIF", QStringLiteral("Ana"), gif(2), false},
+      {"32 x 32 BMP", QStringLiteral("Ana"), picture(32, 32, "BMP"), true},
       {"over 6,144 bytes", QStringLiteral("Ana"), png(32, 32) + QByteArray(6200, '\0'), false},
   };
   for (const auto& c : cases) {
@@ -185,6 +229,15 @@ TEST(RallyWire, ProfileNamesAndThumbnails) {
     EXPECT_EQ((RallyProfile{c.text, c.thumbnail}.isValid()), c.valid);
   }
   EXPECT_FALSE(RallyProfile::isThumbnailImage(png(32, 32) + QByteArray(16385 - png(32, 32).size(), '\0')));
+  // A picked GIF or BMP comes back as the same pixels in a PNG; a moving GIF not at all.
+  for (const QByteArray& picked : {gif(1), picture(32, 32, "BMP")}) {
+    const auto stored = RallyProfile::normalizedThumbnail(picked);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->startsWith("\x89PNG"));
+    EXPECT_EQ(QImage::fromData(*stored).convertToFormat(QImage::Format_RGB32),
+              QImage::fromData(picked).convertToFormat(QImage::Format_RGB32));
+  }
+  EXPECT_FALSE(RallyProfile::normalizedThumbnail(gif(2)).has_value());
   auto normalized = RallyProfile::normalizedThumbnail(png(32, 32));
   ASSERT_TRUE(normalized.has_value());
   EXPECT_TRUE((RallyProfile{QStringLiteral("Ana"), normalized}.isValid()));

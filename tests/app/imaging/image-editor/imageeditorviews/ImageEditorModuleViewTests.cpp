@@ -14,6 +14,8 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <map>
+
 #include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
@@ -26,6 +28,7 @@
 #include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
 #include "tests/app/imaging/image-editor/imageeditorviews/ImageEditorViewFixture.h"
+#include "app/support/PointerHover.h"
 #include "app/support/WheelOverControl.h"
 #include "app/support/WidgetLayoutFaults.h"
 
@@ -807,6 +810,47 @@ TEST_F(ImageEditorModuleView, AnotherPageClosesTheCurves) {
   view->selectPanel(ImageEditorInspector::adjust);
   EXPECT_FALSE(disclosure->isChecked());
   EXPECT_FALSE(curves->isVisible());
+}
+
+// "RGB curves" is drawn as a disclosure: its chevron and title in the
+// section labels' font, and nothing under them, open or closed, under the
+// pointer or not; the chevron turns as it opens.
+TEST_F(ImageEditorModuleView, TheCurvesDisclosureDrawsItsChevronAndTitleWithoutAPanel) {
+  loadPicture();
+  auto view = workspace();
+  auto* disclosure = child<QAbstractButton>(*view, QStringLiteral("RGB curves"));
+  const QLabel* section = nullptr;
+  for (const QLabel* label : child<QWidget>(*view, QStringLiteral("page.Adjust"))->findChildren<QLabel*>())
+    if (label->text() == QStringLiteral("Light")) section = label;
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(disclosure->font().pointSizeF(), section->font().pointSizeF());
+  EXPECT_EQ(disclosure->font().weight(), QFont::DemiBold);
+  std::map<bool, QImage> chevrons;
+  for (const bool open : {false, true}) {
+    for (const bool hovered : {false, true}) {
+      SCOPED_TRACE(std::string(open ? "open" : "closed") + (hovered ? ", under the pointer" : ""));
+      disclosure->setChecked(open);
+      hovered ? OrvantaTest::pointerEnters(*disclosure) : OrvantaTest::pointerLeaves(*disclosure);
+      QImage drawn(disclosure->size(), QImage::Format_ARGB32_Premultiplied);
+      drawn.fill(Qt::transparent);
+      disclosure->render(&drawn, {}, {}, QWidget::RenderFlags());
+      // Past the title and along the top, where a panel would show, nothing is drawn.
+      const int titleEnd = QFontMetrics(disclosure->font()).horizontalAdvance(disclosure->text()) + drawn.height() + 8;
+      ASSERT_LT(titleEnd, drawn.width());
+      int painted = 0;
+      for (int y = 0; y < drawn.height(); ++y)
+        for (int x = titleEnd; x < drawn.width(); ++x) painted += qAlpha(drawn.pixel(x, y)) != 0;
+      for (int x = 0; x < drawn.width(); ++x) painted += qAlpha(drawn.pixel(x, 0)) != 0;
+      EXPECT_EQ(painted, 0);
+      const QImage chevron = drawn.copy(0, 0, drawn.height(), drawn.height());
+      QImage clear(chevron.size(), chevron.format());
+      clear.fill(Qt::transparent);
+      EXPECT_NE(chevron, clear) << "a chevron is drawn";
+      if (chevrons.contains(open)) EXPECT_EQ(chevron, chevrons[open]) << "the pointer changes nothing";
+      chevrons[open] = chevron;
+    }
+  }
+  EXPECT_NE(chevrons[false], chevrons[true]);
 }
 
 // An export asked for in the middle of a stroke drops the stroke: nothing

@@ -176,8 +176,8 @@ TEST_F(EarthquakeCard, TheRefreshControlJoinsTheTitleRowAndTheMapSymbolFollowsTh
 
 // Under the pointer the refresh symbol turns from the control grey to pure
 // white or black, and a row's neutral inks (place, detail, magnitude, map
-// symbol) take the hover colour while a yellow magnitude keeps its own; a
-// long place ends in "…" on its one line.
+// symbol) take the hover colour while a yellow magnitude keeps its own, with
+// no ground drawn under the row; a long place ends in "…" on its one line.
 TEST_F(EarthquakeCard, TheRefreshButtonAndTheRowsTakeTheHoverLook) {
   Json features = californiaFeatures(3);  // magnitudes 4.0, 4.5 and 5.0
   features.push_back(OrvantaTest::usgsFeature("long", "120 km WSW of a very long named place near Ridgecrest, CA",
@@ -209,6 +209,12 @@ TEST_F(EarthquakeCard, TheRefreshButtonAndTheRowsTakeTheHoverLook) {
       const bool neutral = restingMagnitude == withAlpha(ink, 0.72);
       EXPECT_EQ(OrvantaTest::textInk(*place), withAlpha(ink, 0.78));
       OrvantaTest::pointerEnters(*row);
+      // The row itself, without its labels, paints nothing under the pointer.
+      QImage ground(row->size(), QImage::Format_ARGB32_Premultiplied);
+      ground.fill(Qt::transparent);
+      const QImage clear = ground.copy();
+      row->render(&ground, {}, {}, QWidget::RenderFlags());
+      EXPECT_EQ(ground, clear);
       EXPECT_EQ(OrvantaTest::textInk(*place), full);
       EXPECT_EQ(OrvantaTest::textInk(*detail), full);
       EXPECT_EQ(OrvantaTest::textInk(*magnitude), neutral ? full : restingMagnitude) << magnitude->text().toStdString();

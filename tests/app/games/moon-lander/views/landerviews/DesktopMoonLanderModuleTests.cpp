@@ -36,6 +36,7 @@
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleCard.h"
+#include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
@@ -145,6 +146,39 @@ TEST_F(LanderCardTest, TheCardsTitleRowNamesTheVehicleFlown) {
   EXPECT_EQ(row->title(), "STARSHIP CATCH");
   game_->setVehicle(LanderVehicle::ship);
   EXPECT_EQ(row->title(), "STARSHIP SHIP");
+}
+
+// In a card as wide as a column the vehicle's name reads whole: where the
+// switch and the terrain menu leave it too little room, they stand on the
+// line below, inside the card. Only at Extra Large, where the window
+// controls alone leave too little, is the name cut, its switches below.
+TEST_F(LanderCardTest, TheVehiclesNameReadsWholeBesideOrAboveItsSwitches) {
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    model_->setAppFontSize(size);
+    ModuleCard card(*model_, DesktopModule::moonLander);
+    card.resize(static_cast<int>(desktopColumnWidth) - 28, 520);
+    card.show();
+    for (const LanderVehicle vehicle : {LanderVehicle::lunar, LanderVehicle::starship, LanderVehicle::ship}) {
+      const std::string at = rawValueString(size).toStdString() + ", vehicle " + std::to_string(int(vehicle));
+      game_->setVehicle(vehicle);
+      ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+      const DesktopModuleTitle* row = nullptr;
+      for (auto* title : card.findChildren<DesktopModuleTitle*>())
+        if (title->objectName() != QStringLiteral("landerTitle")) row = title;
+      ASSERT_NE(row, nullptr) << at;
+      const bool whole = row->shownTitle() == row->title();
+      if (size != AppFontSize::extraLarge) EXPECT_TRUE(whole) << at << ": " << row->shownTitle().toStdString();
+      const auto* header = card.findChild<QWidget*>("landerHeader");
+      ASSERT_TRUE(header && header->isVisibleTo(&card)) << at;
+      const QRect titleFrame(row->mapTo(&card, QPoint()), row->size());
+      const QRect headerFrame(header->mapTo(&card, QPoint()), header->size());
+      EXPECT_FALSE(titleFrame.intersects(headerFrame)) << at;
+      if (!whole) EXPECT_GE(headerFrame.top(), titleFrame.bottom()) << at << ": cut beside its switches";
+      EXPECT_LE(headerFrame.right(), card.width()) << at;
+      for (auto* menu : header->findChildren<HoverButton*>())
+        if (menu->isVisibleTo(header)) EXPECT_LE(menu->mapTo(&card, QPoint(menu->width(), 0)).x(), card.width()) << at;
+    }
+  }
 }
 
 TEST_F(LanderCardTest, StartRowPutsUpAnAttemptWhoseReadoutsFollowIt) {
