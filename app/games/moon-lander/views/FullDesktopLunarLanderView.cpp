@@ -49,7 +49,10 @@ FullDesktopLunarLanderView::FullDesktopLunarLanderView(AppModel& model, LanderGa
   scene_ = new LanderSceneView(game, this);
   scene_->setClear(true);
   scene_->setFocusPolicy(Qt::StrongFocus);
-  options_ = new ModulePresentationControls(model, DesktopModule::moonLander, false, this);
+  auto* options = new ModulePresentationControls(model, DesktopModule::moonLander, false, this);
+  // The options stand on the flight, over the desktop's backdrop, not on the plate.
+  options->setScheme(ControlScheme::desktopChrome);
+  options_ = options;
   plate_ = new CardPlate(model, this);
   auto* inside = new QVBoxLayout(plate_);
   inside->setContentsMargins(platePadding, platePadding, platePadding, platePadding);

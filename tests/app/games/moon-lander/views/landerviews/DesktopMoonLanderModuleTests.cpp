@@ -42,6 +42,7 @@
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
@@ -382,6 +383,33 @@ TEST_F(LanderCardTest, RadoRedozuzDrawsItsTextsInTheInkAtEightyTwoPercent) {
         }());
     ASSERT_TRUE(retry);
     EXPECT_EQ(retry->titleColor(), hoverForegroundColor(withAlpha(ink, 0.82), true, false, true, dark)) << dark;
+  }
+}
+
+// Rado Redozuz's options corner stands on the flight over the desktop's
+// backdrop, not on the card's plate: a light look over a dark backdrop (a
+// desktop without a compositor) draws light controls, and back again.
+TEST_F(LanderCardTest, RadoRedozuzsOptionsTakeTheInkOfTheBackdropTheyStandOn) {
+  model_->showFullDesktop(DesktopModule::moonLander);
+  std::unique_ptr<QWidget> full(fullDesktopModuleView(DesktopModule::moonLander, *model_, nullptr));
+  full->resize(1200, 800);
+  full->show();
+  auto* controls = full->findChild<ModulePresentationControls*>();
+  ASSERT_TRUE(controls);
+  const struct {
+    bool dark;
+    std::optional<bool> backdropIsDark;
+    bool lightControls;
+  } looks[] = {{false, true, true}, {false, std::nullopt, false}, {true, false, false}, {true, std::nullopt, true}};
+  for (const auto& look : looks) {
+    model_->setUsesDarkDesktopAppearance(look.dark);
+    model_->setDesktopBackdropIsDark(look.backdropIsDark);
+    settled();
+    const auto buttons = controls->findChildren<DesktopIconButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const DesktopIconButton* button : buttons)
+      EXPECT_EQ(button->tints().resting.lightnessF() > 0.5, look.lightControls)
+          << button->systemName().toStdString() << " dark " << look.dark;
   }
 }
 
