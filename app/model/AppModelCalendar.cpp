@@ -243,10 +243,12 @@ QCoro::Task<bool> AppModel::syncCalendarNow(QDateTime around, std::stop_token st
   auto enabling = setAppleCalendarSync(true, stop);
   const bool enabled = co_await enabling;
   if (!self || stop.stop_requested()) co_return false;
-  if (!enabled || !syncsCalendarEntriesToApple_ || !hasFullCalendarAccess()) co_return false;
+  // A sync that failed an entry still turned the mirror on: the shown date's
+  // events are read all the same.
+  if (!syncsCalendarEntriesToApple_ || !hasFullCalendarAccess()) co_return false;
   auto refreshing = refreshAppleCalendarEvents(around);
   co_await refreshing;
-  co_return !self.isNull();
+  co_return enabled && !self.isNull();
 }
 
 QCoro::Task<void> AppModel::refreshAppleCalendarState() {

@@ -161,6 +161,21 @@ TEST_F(CalendarEntryTest, TheBulkSyncWritesDaysInOrderAndReportsTheFirstFailure)
   EXPECT_EQ(model->calendarSyncFeedback(), QStringLiteral("previous"));
 }
 
+// Syncing now with the mirror off turns it on; an entry that fails to write
+// still leaves the shown date's events read, and the request answers false.
+TEST_F(CalendarEntryTest, SyncingNowTurnsTheMirrorOnAndReadsTheShownDateEvenWhenAnEntryFails) {
+  CalendarEntries entries;
+  entries[QStringLiteral("2025-01-01")] = {QStringLiteral("New year"), std::nullopt, std::nullopt};
+  model->setCalendarEntries(entries);
+  calendar->failingDays = {{QStringLiteral("2025-01-01"), QStringLiteral("store offline")}};
+  ASSERT_FALSE(model->syncsCalendarEntriesToApple());
+
+  EXPECT_FALSE(finish(model->syncCalendarNow(march14)));
+  EXPECT_TRUE(model->syncsCalendarEntriesToApple());
+  ASSERT_FALSE(calendar->eventRequests.isEmpty());
+  EXPECT_EQ(calendar->eventRequests.last(), march14);
+}
+
 TEST_F(CalendarEntryTest, SavingWithTheMirrorOnWritesTheDayOrFallsBackToALocalReminder) {
   enableMirror();
   const QString dayKey = QStringLiteral("2025-03-14");
