@@ -1,7 +1,11 @@
 // A power state that cannot be released: the retry path, the real watchdog
 // process beside it, closed-lid upkeep and the clock's share of it.
 #include "TestPaths.h"
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -10,6 +14,7 @@
 #include <sys/wait.h>
 
 #include "app/model/keepawake/KeepAwakeFixture.h"
+#include "app/support/EventWait.h"
 
 namespace OrvantaTest {
 namespace {
@@ -19,7 +24,13 @@ const QString notYetText = QStringLiteral(
     "Orvanta could not end the session yet. Keep the computer open while it retries restoring normal lid "
     "behavior.");
 
+// True for a zombie too: only a reaped child is gone.
 bool processExists(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+
+// A stopped watchdog is reaped off the GUI thread, a moment after the stop.
+[[nodiscard]] testing::AssertionResult becomesGone(qint64 pid) {
+  return waitUntil([pid] { return !processExists(pid); });
+}
 
 TEST_F(KeepAwakeTest, FailedStopIsRetriedUntilItSucceedsWithTheWatchdogBeside) {
   model().setClosedLidByDefault(true);
@@ -58,7 +69,7 @@ TEST_F(KeepAwakeTest, FailedStopIsRetriedUntilItSucceedsWithTheWatchdogBeside) {
   EXPECT_FALSE(model().errorMessage());
   EXPECT_EQ(model().safetyMessage(), reason);
   EXPECT_EQ(model().crashWatchdog(), nullptr);
-  EXPECT_FALSE(processExists(watchdogPID));
+  EXPECT_TRUE(becomesGone(watchdogPID));
 
   clock().advance(10);
   EXPECT_EQ(power().stops, 3);
@@ -100,7 +111,7 @@ TEST_F(KeepAwakeTest, RestorationKeepsAnotherMessageAndStartsTheWatchdogItself) 
   EXPECT_FALSE(model().hasActiveSession());
   EXPECT_EQ(model().errorMessage(), QStringLiteral("Something else went wrong."));
   EXPECT_FALSE(model().safetyMessage());
-  EXPECT_FALSE(processExists(watchdogPID));
+  EXPECT_TRUE(becomesGone(watchdogPID));
 }
 
 TEST_F(KeepAwakeTest, ExpiredSessionWithAFailingStopHasOneRetryPathEveryTwoSeconds) {
@@ -207,8 +218,12 @@ TEST_F(KeepAwakeTest, DestroyingTheModelStopsPowerAndKeepsTheWatchdogOnlyAfterAF
     if (stopFails) power().stopFailures = {releaseFailure};
     destroyModel();
     EXPECT_EQ(power().stops, stopsBefore + 1) << stopFails;
-    EXPECT_EQ(processExists(watchdogPID), stopFails) << "the watchdog outlives the model only after a failed stop";
-    if (stopFails) reap(watchdogPID);
+    if (stopFails) {
+      EXPECT_TRUE(processExists(watchdogPID)) << "the watchdog outlives the model only after a failed stop";
+      reap(watchdogPID);
+    } else {
+      EXPECT_TRUE(becomesGone(watchdogPID));
+    }
   }
   buildModel();
 }
@@ -237,6 +252,51 @@ TEST_F(KeepAwakeTest, WatchdogMissingFromEveryCandidateCannotLoad) {
       {QStringLiteral("/nonexistent/a"), QStringLiteral(ORVANTA_WATCHDOG_PATH)});
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, QFileInfo(QStringLiteral(ORVANTA_WATCHDOG_PATH)).absoluteFilePath());
+}
+
+// A child that ignores SIGTERM is waited for and killed by the stop's own
+// thread: the stop returns at once, the GUI thread goes on with its events
+// meanwhile, and the child ends up killed and reaped, by terminate() and by
+// the destructor alike.
+TEST(CrashWatchdogStop, AChildIgnoringSIGTERMIsKilledAndReapedWhileTheGUIThreadRuns) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString program = folder.filePath(QStringLiteral("stubborn"));
+  {
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\ntrap '' TERM\nexec sleep 120\n");
+  }
+  ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  for (const bool byDestructor : {false, true}) {
+    auto launched = Orvanta::CrashWatchdog::launch({program});
+    ASSERT_TRUE(launched) << byDestructor;
+    const qint64 pid = (*launched)->processId();
+    // The trap is set once the shell has become sleep, which keeps ignoring SIGTERM.
+    const auto command = [pid] {
+      QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+      return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+    };
+    ASSERT_TRUE(waitUntil([&] { return command() == "sleep"; })) << byDestructor;
+
+    QElapsedTimer stopping;
+    stopping.start();
+    if (byDestructor) {
+      launched->reset();
+    } else {
+      (*launched)->terminate();
+      EXPECT_FALSE((*launched)->isRunning());
+    }
+    const qint64 stopMs = stopping.elapsed();
+    EXPECT_TRUE(processExists(pid)) << byDestructor << ": the stop returned before the grace was out";
+    bool eventHandled = false;
+    QTimer::singleShot(0, [&eventHandled] { eventHandled = true; });
+    ASSERT_TRUE(waitUntil([&] { return eventHandled; })) << byDestructor;
+    EXPECT_TRUE(processExists(pid) || stopping.elapsed() >= 2000)
+        << byDestructor << ": SIGTERM alone does not end it";
+    EXPECT_LT(stopMs, 1000) << byDestructor;
+    EXPECT_TRUE(becomesGone(pid)) << byDestructor << ": killed after the grace and reaped";
+  }
 }
 
 }  // namespace
