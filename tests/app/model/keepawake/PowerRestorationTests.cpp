@@ -4,11 +4,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <memory>
 #include <future>
 
 #include <sys/wait.h>
@@ -254,6 +258,31 @@ TEST_F(KeepAwakeTest, WatchdogMissingFromEveryCandidateCannotLoad) {
   EXPECT_EQ(*found, QFileInfo(QStringLiteral(ORVANTA_WATCHDOG_PATH)).absoluteFilePath());
 }
 
+// A watchdog that ignores SIGTERM: a shell that sets the trap and becomes
+// sleep, which keeps ignoring it.
+QString writeStubbornWatchdog(const QTemporaryDir& folder) {
+  const QString program = folder.filePath(QStringLiteral("stubborn"));
+  QFile script(program);
+  if (!script.open(QIODevice::WriteOnly)) return {};
+  script.write("#!/bin/sh\ntrap '' TERM\nexec sleep 120\n");
+  script.close();
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return program;
+}
+
+// Launched from `program`, once its trap is set.
+std::unique_ptr<Orvanta::CrashWatchdog> launchIgnoringSIGTERM(const QString& program) {
+  auto launched = Orvanta::CrashWatchdog::launch({program});
+  if (!launched) return nullptr;
+  const qint64 pid = (*launched)->processId();
+  const auto command = [pid] {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+  };
+  if (!waitUntil([&] { return command() == "sleep"; })) return nullptr;
+  return std::move(*launched);
+}
+
 // A child that ignores SIGTERM is waited for and killed by the stop's own
 // thread: the stop returns at once, the GUI thread goes on with its events
 // meanwhile, and the child ends up killed and reaped, by terminate() and by
@@ -261,31 +290,20 @@ TEST_F(KeepAwakeTest, WatchdogMissingFromEveryCandidateCannotLoad) {
 TEST(CrashWatchdogStop, AChildIgnoringSIGTERMIsKilledAndReapedWhileTheGUIThreadRuns) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  const QString program = folder.filePath(QStringLiteral("stubborn"));
-  {
-    QFile script(program);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\ntrap '' TERM\nexec sleep 120\n");
-  }
-  ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QString program = writeStubbornWatchdog(folder);
+  ASSERT_FALSE(program.isEmpty());
   for (const bool byDestructor : {false, true}) {
-    auto launched = Orvanta::CrashWatchdog::launch({program});
+    auto launched = launchIgnoringSIGTERM(program);
     ASSERT_TRUE(launched) << byDestructor;
-    const qint64 pid = (*launched)->processId();
-    // The trap is set once the shell has become sleep, which keeps ignoring SIGTERM.
-    const auto command = [pid] {
-      QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-      return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
-    };
-    ASSERT_TRUE(waitUntil([&] { return command() == "sleep"; })) << byDestructor;
+    const qint64 pid = launched->processId();
 
     QElapsedTimer stopping;
     stopping.start();
     if (byDestructor) {
-      launched->reset();
+      launched.reset();
     } else {
-      (*launched)->terminate();
-      EXPECT_FALSE((*launched)->isRunning());
+      launched->terminate();
+      EXPECT_FALSE(launched->isRunning());
     }
     const qint64 stopMs = stopping.elapsed();
     EXPECT_TRUE(processExists(pid)) << byDestructor << ": the stop returned before the grace was out";
@@ -297,6 +315,42 @@ TEST(CrashWatchdogStop, AChildIgnoringSIGTERMIsKilledAndReapedWhileTheGUIThreadR
     EXPECT_LT(stopMs, 1000) << byDestructor;
     EXPECT_TRUE(becomesGone(pid)) << byDestructor << ": killed after the grace and reaped";
   }
+}
+
+// Run in a child by the test below: a watchdog that ignores SIGTERM is
+// stopped by its destructor, as at a quit, and the process ends at once.
+TEST(CrashWatchdogQuit, Child) {
+  const QString program = qEnvironmentVariable("ORVANTA_STUBBORN_WATCHDOG");
+  if (program.isEmpty()) GTEST_SKIP() << "run by the test below";
+  auto launched = launchIgnoringSIGTERM(program);
+  ASSERT_TRUE(launched);
+  std::printf("watchdog %lld\n", static_cast<long long>(launched->processId()));
+  std::fflush(stdout);
+  launched.reset();
+}
+
+// The quit ends, and the watchdog it stopped was killed and reaped before
+// the process went: none is left running, orphaned, past the quit.
+TEST(CrashWatchdogQuit, AQuitEndsWithTheStoppedWatchdogGone) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString program = writeStubbornWatchdog(folder);
+  ASSERT_FALSE(program.isEmpty());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("ORVANTA_STUBBORN_WATCHDOG"), program);
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CrashWatchdogQuit.Child")});
+  ASSERT_TRUE(child.waitForFinished(60000)) << "the quit did not end";
+  const QString output = QString::fromUtf8(child.readAll());
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  const auto found = QRegularExpression(QStringLiteral("watchdog (\\d+)")).match(output);
+  ASSERT_TRUE(found.hasMatch()) << output.toStdString();
+  const qint64 pid = found.captured(1).toLongLong();
+  const bool left = processExists(pid);
+  if (left) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  EXPECT_FALSE(left) << "the watchdog outlived the quit";
 }
 
 }  // namespace
