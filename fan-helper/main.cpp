@@ -1,7 +1,7 @@
 // KestrelwoodFanHelper: the root daemon that forces the fans to maximum while
 // the application holds a boost and always hands them back to automatic
-// control. Exit status 1 when it cannot start, 0 after SIGTERM once automatic
-// control is back.
+// control. Exit status 1, with no message, when it cannot start; 0 after
+// SIGTERM once automatic control is back.
 #include <grp.h>
 #include <signal.h>
 #include <unistd.h>
@@ -29,10 +29,8 @@ std::optional<gid_t> groupID(const std::string& name) {
   return found->gr_gid;
 }
 
-int fail(std::string_view message) {
-  std::cerr << "KestrelwoodFanHelper: " << message << '\n';
-  return 1;
-}
+// A start that fails ends with this status and says nothing.
+constexpr int startFailed = 1;
 
 }  // namespace
 
@@ -52,25 +50,22 @@ int KestrelwoodFanHelper_main(int argc, char** argv) {
     std::cout << fanHelperUsage;
     return 0;
   }
-  if (::geteuid() != 0) return fail("The fan helper must run as root.");
+  if (::geteuid() != 0) return startFailed;
 
   const auto options = parseFanHelperOptions(arguments);
-  if (!options) return fail(message(options.error()));
+  if (!options) return startFailed;
   const auto group = groupID(options->group);
-  if (!group) return fail("The socket's group does not exist.");
+  if (!group) return startFailed;
 
   auto journal = RecoveryJournal::open(options->journalFolder);
-  if (!journal) {
-    return fail("The recovery journal in " + options->journalFolder.string() +
-                " cannot be used: " + journal.error().reason + ".");
-  }
+  if (!journal) return startFailed;
 
   KestrelwoodCore::HwmonFanHardware hardware(options->sysRoot, options->journalFolder / automaticModesFileName);
   auto service = FanService::create(
       hardware, **journal,
       FanServiceSettings{options->socketPath, *group, KestrelwoodCore::PeerRequirement(options->application),
                          options->tickInterval, options->leaseSeconds});
-  if (!service) return fail(message(service.error()));
+  if (!service) return startFailed;
   return (*service)->run();
 }
 

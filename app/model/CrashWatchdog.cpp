@@ -7,14 +7,22 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/platform/runtime/SoftwareRasteriser.h"
 
@@ -22,20 +30,85 @@ namespace Orvanta {
 
 namespace {
 
-constexpr auto terminationWait = std::chrono::milliseconds(2000);
-constexpr auto exitPollInterval = std::chrono::milliseconds(5);
+constexpr int terminationWaitMs = 2000;
 
-// Waits up to `wait` for the child to end; true once it has been reaped.
-bool waitForExit(pid_t pid, std::chrono::milliseconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (true) {
-    int status = 0;
-    const pid_t result = ::waitpid(pid, &status, WNOHANG);
-    if (result == pid || (result < 0 && errno != EINTR)) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(exitPollInterval);
+// Waits up to `waitMs` for the child to end, without reaping it; true once it has.
+bool waitForExit(int pidfd, pid_t pid, int waitMs) {
+  if (pidfd >= 0) {
+    pollfd entry{pidfd, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (true) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const int ready = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+      if (ready > 0) return true;
+      if (ready == 0 || errno != EINTR) return false;
+    }
   }
+  // Without a pidfd (an old kernel), the zombie shows in waitid's report.
+  siginfo_t info{};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  do {
+    info.si_pid = 0;
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) return true;
+    if (info.si_pid == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
+
+// SIGTERM, a grace, SIGKILL, and the reaping; runs on a stopping thread.
+// The child stays unreaped until the end, so its id names no other process.
+void stopChild(pid_t pid) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  ::kill(pid, SIGTERM);
+  if (!waitForExit(pidfd, pid, terminationWaitMs)) {
+    ::kill(pid, SIGKILL);
+    waitForExit(pidfd, pid, terminationWaitMs);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) < 0 && errno == EINTR) {
+  }
+  if (pidfd >= 0) ::close(pidfd);
+}
+
+// The children being stopped, each on a thread of its own, so the GUI thread
+// never waits out a grace. The process's exit joins them: a quit ends within
+// one grace and a kill, with every child reaped.
+class ChildStops {
+ public:
+  static ChildStops& shared() {
+    static ChildStops stops;
+    return stops;
+  }
+
+  void stop(pid_t pid) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(running_, [](const std::unique_ptr<Stop>& stop) { return stop->done.load(); });
+    auto entry = std::make_unique<Stop>();
+    try {
+      entry->thread = std::jthread([pid, done = &entry->done] {
+        stopChild(pid);
+        done->store(true);
+      });
+    } catch (const std::system_error&) {
+      // No thread to spare: the child is killed at once and reaped when it can be.
+      ::kill(pid, SIGKILL);
+      int status = 0;
+      ::waitpid(pid, &status, WNOHANG);
+      return;
+    }
+    running_.push_back(std::move(entry));
+  }
+
+ private:
+  struct Stop {
+    std::atomic<bool> done{false};
+    std::jthread thread;
+  };
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Stop>> running_;
+};
 
 }  // namespace
 
@@ -100,11 +173,7 @@ qint64 CrashWatchdog::processId() const { return pid_ > 0 ? pid_ : 0; }
 
 void CrashWatchdog::terminate() {
   if (!isRunning()) return;
-  ::kill(pid_, SIGTERM);
-  if (!waitForExit(pid_, terminationWait)) {
-    ::kill(pid_, SIGKILL);
-    waitForExit(pid_, terminationWait);
-  }
+  ChildStops::shared().stop(pid_);
   pid_ = -1;
 }
 

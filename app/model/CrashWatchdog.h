@@ -43,7 +43,9 @@ class CrashWatchdog {
   // Collects the exit status of a child that has ended.
   bool isRunning() const;
   qint64 processId() const;
-  // Sends SIGTERM and waits briefly; kills a process that does not go.
+  // Returns at once; a thread of its own sends SIGTERM, waits briefly, kills
+  // a process that does not go and reaps it. The process's exit waits for
+  // those threads.
   void terminate();
   // Forgets the process without signalling it: it outlives this object and
   // restores the closed-lid setting once the application has exited.

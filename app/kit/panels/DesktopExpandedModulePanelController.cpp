@@ -61,16 +61,33 @@ void DesktopExpandedModulePanelController::start(AppModel& model) {
   // Setting a frame fixes the size; the limits come back.
   panel->setSizeLimits(minimumSize, maximum);
   panel_ = std::move(panel);
+  // A shown sheet follows the appearance where it stands.
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this,
+          &DesktopExpandedModulePanelController::applyPanelAppearance);
   updatePresentation();
+}
+
+std::optional<DesktopModule> DesktopExpandedModulePanelController::shownModule() const {
+  // The media editor has a window of its own.
+  auto expanded = model_->expandedDesktopModule();
+  if (expanded == DesktopModule::videoEditor) expanded.reset();
+  return expanded;
+}
+
+bool DesktopExpandedModulePanelController::isLaunchedFromMenu(const std::optional<DesktopModule>& shown) const {
+  return model_->menuLaunchedModule() && model_->menuLaunchedModule() == shown;
+}
+
+void DesktopExpandedModulePanelController::applyPanelAppearance() {
+  if (!model_ || !panel_) return;
+  panel_->applyAppearance(isLaunchedFromMenu(shownModule()), model_->usesDarkDesktopAppearance());
 }
 
 void DesktopExpandedModulePanelController::updatePresentation() {
   if (!model_ || !panel_) return;
-  // The media editor has a window of its own.
-  auto expanded = model_->expandedDesktopModule();
-  if (expanded == DesktopModule::videoEditor) expanded.reset();
-  const bool launchedFromMenu = model_->menuLaunchedModule() && model_->menuLaunchedModule() == expanded;
-  panel_->applyAppearance(launchedFromMenu, model_->usesDarkDesktopAppearance());
+  const auto expanded = shownModule();
+  const bool launchedFromMenu = isLaunchedFromMenu(expanded);
+  applyPanelAppearance();
   if ((dashboardIsVisible || launchedFromMenu) && !model_->fullDesktopModule() && expanded) {
     if (presentedModule_ == expanded && panel_->isVisible()) return;
     presentedModule_ = expanded;

@@ -55,6 +55,11 @@ class DesktopExpandedModulePanelController : public QObject {
   std::optional<DesktopModule> presentedModule() const { return presentedModule_; }
 
  private:
+  // The module the window shows: the expanded one, unless it has a window of its own.
+  std::optional<DesktopModule> shownModule() const;
+  bool isLaunchedFromMenu(const std::optional<DesktopModule>& shown) const;
+  // The sheet for the current launch and appearance; orders nothing in or out.
+  void applyPanelAppearance();
   void saveFrame();
   void windowWillClose();
 

@@ -173,8 +173,10 @@ void DesktopExpandedModuleRoot::rebuild() {
     titleBar_ = bar;
   }
 
+  QWidget* ownContent = nullptr;
   if (ownView) {
     QWidget* view = own->second(model_, body_);
+    ownContent = view;
     if (QWidget* accessory = titleBar_ ? expandedTitleAccessory(view) : nullptr) {
       // The view's own header row takes the rest of the bar and spaces it.
       accessory->setParent(titleBar_);
@@ -211,9 +213,11 @@ void DesktopExpandedModuleRoot::rebuild() {
   attachUsageProbe(model_.usageRecorder(), *module, body_);
   // The palette's shadow under the texts and controls of the title bar and
   // of the module's content (a moving canvas draws its own). The lander's
-  // own view keeps its texts as they are: an effect on each of its wrapped
-  // lines made it taller than the panel.
-  if (*module != DesktopModule::moonLander || !ownView) {
+  // own view casts it as a whole, in one paint pass: an effect on each of its
+  // wrapped lines made it taller than the panel.
+  if (*module == DesktopModule::moonLander && ownContent) {
+    setContentShadow(*ownContent, palette.shadow);
+  } else {
     shadeStillContent(*body_, palette.shadow);
   }
   layout_->addWidget(body_);

@@ -73,7 +73,14 @@ void DesktopAIChatPanelController::installPanel(AppModel& model) {
   // Setting a frame fixes the size; the limits come back.
   panel->setSizeLimits(minimumSize, maximum);
   panel_ = std::move(panel);
+  // A shown sheet follows the appearance where it stands.
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopAIChatPanelController::applyPanelAppearance);
   updateVisibility();
+}
+
+void DesktopAIChatPanelController::applyPanelAppearance() {
+  if (!model_ || !panel_) return;
+  panel_->applyAppearance(model_->menuLaunchedModule() == DesktopModule::aiChat, model_->usesDarkDesktopAppearance());
 }
 
 void DesktopAIChatPanelController::restorePanelFrame(ExpandedModulePanel& panel) {
@@ -91,7 +98,7 @@ void DesktopAIChatPanelController::restorePanelFrame(ExpandedModulePanel& panel)
 void DesktopAIChatPanelController::updateVisibility() {
   if (!model_ || !panel_) return;
   const bool menuLaunched = model_->menuLaunchedModule() == DesktopModule::aiChat;
-  panel_->applyAppearance(menuLaunched, model_->usesDarkDesktopAppearance());
+  applyPanelAppearance();
   const bool wanted =
       model_->aiChatIsDetached() && (menuLaunched || (dashboardIsVisible && model_->showsAIChatModule()));
   if (!wanted) {

@@ -71,6 +71,8 @@ class DesktopAIChatPanelController : public QObject {
   AppModel* model() const;
 
  private:
+  // The sheet for the current launch and appearance; orders nothing in or out.
+  void applyPanelAppearance();
   void savePanelFrame();
   void restorePanelFrame(ExpandedModulePanel& panel);
   void windowWillClose();

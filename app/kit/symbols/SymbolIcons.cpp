@@ -170,7 +170,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"eye", 0xe8f4},  // visibility
     {"eyedropper", 0xe3b8},  // colorize
     {"eye.slash", 0xe8f5},  // visibility_off
-    {"fan", 0xe332},  // toys
+    {"fan", 0xec0c},  // wind_power: the font has no plain fan
     {"figure.boxing", 0xea2c},  // sports_mma
     {"film", 0xe8da},  // theaters
     {"flag.checkered", 0xf06e},  // sports_score

@@ -94,6 +94,7 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   setFixedWidth(static_cast<int>(desktopColumnWidth));
 
   auto* layout = new QVBoxLayout(this);
+  columnLayout_ = layout;
   layout->setContentsMargins(padding, padding, padding, padding);
   layout->setSpacing(sectionSpacing);
 
@@ -326,13 +327,10 @@ void DesktopDashboardView::playLaunchReveal() {
             QWidget* row = stackLayout_->itemAt(at)->widget();
             if (!row || row == lane_) continue;
             QString entry;
-            if (row == pinnedControls_) {
-              entry = chat;
-            } else if (const auto* card = qobject_cast<ModuleCard*>(row)) {
-              entry = card->entryID();
-            }
+            if (const auto* card = qobject_cast<ModuleCard*>(row)) entry = card->entryID();
             sections.push_back({row, static_cast<int>(modules.indexOf(entry)) + 1});
           }
+          if (pinnedControls_) sections.push_back({pinnedControls_, static_cast<int>(modules.indexOf(chat)) + 1});
           return sections;
         },
         [this] { return static_cast<int>(shownModuleEntries().size()); });
@@ -450,16 +448,22 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   // A card may be rebuilt from inside one of its own button handlers, so the
   // old cards go once control is back in the event loop.
   bool deleted = false;
+  const auto retire = [&deleted](QWidget* widget) {
+    // Hidden with the focus, a card would hand it to the next stop as the
+    // Tab key does, and that stop would show the keyboard's focus ring.
+    if (QWidget* focused = QApplication::focusWidget(); focused && widget->isAncestorOf(focused)) focused->clearFocus();
+    widget->hide();
+    widget->deleteLater();
+    deleted = true;
+  };
   while (auto* item = stackLayout_->takeAt(0)) {
-    if (auto* widget = item->widget(); widget && widget != lane_) {
-      // Hidden with the focus, a card would hand it to the next stop as the
-      // Tab key does, and that stop would show the keyboard's focus ring.
-      if (QWidget* focused = QApplication::focusWidget(); focused && widget->isAncestorOf(focused)) focused->clearFocus();
-      widget->hide();
-      widget->deleteLater();
-      deleted = true;
-    }
+    if (auto* widget = item->widget(); widget && widget != lane_) retire(widget);
     delete item;
+  }
+  if (pinnedControls_) {
+    columnLayout_->removeWidget(pinnedControls_);
+    retire(pinnedControls_);
+    pinnedControls_ = nullptr;
   }
   if (deleted) returnFreedMemorySoon();
   cards_.clear();
@@ -478,8 +482,7 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   // Made over turns, every row waits, hidden, for the ones above it: a row
   // shows with its view, below the rows already shown, so a shown row never
   // moves for one above it.
-  const auto addRow = [&](QWidget* row, std::optional<QString> madeLater = std::nullopt) {
-    stackLayout_->addWidget(row);
+  const auto showOrWait = [&](QWidget* row, std::optional<QString> madeLater = std::nullopt) {
     if (!overTurns) {
       // Shown now: in a shown column the layout would show it on a later
       // turn, after the height had been measured without it.
@@ -489,6 +492,10 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
     row->hide();
     waitingRows_.append({row, std::move(madeLater)});
     viewsAwaitFirstFrame_ = true;
+  };
+  const auto addRow = [&](QWidget* row, std::optional<QString> madeLater = std::nullopt) {
+    stackLayout_->addWidget(row);
+    showOrWait(row, std::move(madeLater));
   };
   for (const auto& entry : entries) {
     if (!entryModule(entry)) {
@@ -525,12 +532,15 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
     addRow(card);
     cards_.append(card);
   }
-  // The chat's composer controls, pinned under the stack that holds it.
+  // The chat's composer controls: a section of the column under the scrolling
+  // stack, so they stay at its bottom while the cards scroll.
   shownPinnedChat_ = false;
   if (pinsChatControls(entries)) {
-    if (QWidget* controls = pinnedChatControls(model_, stack_)) {
-      controls->setSizePolicy(QSizePolicy::Ignored, controls->sizePolicy().verticalPolicy());
-      addRow(controls);
+    if (QWidget* controls = pinnedChatControls(model_, this)) {
+      controls->setFixedWidth(stackWidth);
+      controls->setSizePolicy(controls->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+      columnLayout_->insertWidget(columnLayout_->indexOf(scroll_) + 1, controls);
+      showOrWait(controls);
       pinnedControls_ = controls;
       shownPinnedChat_ = true;
     }
@@ -629,6 +639,10 @@ double DesktopDashboardView::measuredContentHeight() const {
   // The whole stack, not its visible part.
   height += stack_->sizeHint().height();
   ++sections;
+  if (pinnedControls_ && !pinnedControls_->isHidden()) {
+    height += pinnedControls_->sizeHint().height();
+    ++sections;
+  }
   return std::ceil(height + sectionSpacing * std::max(sections - 1, 0) + 2 * padding);
 }
 

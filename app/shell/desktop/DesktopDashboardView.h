@@ -2,7 +2,8 @@
 // The view that fills one desktop column: a header row that drags the
 // column and carries the arrangement button, the preset name and the
 // preset dots, then the scrolling stack of entries of one side of one
-// screen, the column's palette, tint and text size. It measures its
+// screen and, below it, the chat's pinned composer; the column's palette,
+// tint and text size. It measures its
 // content and reports the height (summed sections, 12 between them, 14
 // above and below, rounded up) through onContentHeightChange.
 //
@@ -226,6 +227,7 @@ class DesktopDashboardView : public QWidget {
   QWidget* presetDots_ = nullptr;
   QList<DesktopPaintedButton*> presetDotButtons_;
 
+  QVBoxLayout* columnLayout_;
   QScrollArea* scroll_;
   QWidget* stack_;
   QVBoxLayout* stackLayout_;
@@ -239,7 +241,7 @@ class DesktopDashboardView : public QWidget {
   QHash<QString, QPointer<QWidget>> createdCards_;
   QStringList shownEntries_;
   QList<CreatedModule> shownCreated_;
-  // Whether the stack ends in the chat's pinned controls.
+  // Whether the chat's pinned controls stand under the stack.
   bool shownPinnedChat_ = false;
   // The first cards a column makes below its visible part (or, made over
   // turns, all of them) get their views after the column's first frame.

@@ -10,8 +10,10 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 
+#include <functional>
 #include <iterator>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
@@ -38,6 +40,23 @@
 namespace Orvanta {
 
 namespace {
+
+// Draws the tabs' symbols again when the tab bar's font changes (the text size).
+class TabSymbolsFollowFont final : public QObject {
+ public:
+  TabSymbolsFollowFont(QTabBar& bar, std::function<void()> draw) : QObject(&bar), draw_(std::move(draw)) {
+    bar.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FontChange) draw_();
+    return false;
+  }
+
+ private:
+  std::function<void()> draw_;
+};
 
 // A page whose content is made on its first showing.
 class LazySettingsPage : public QWidget {
@@ -151,13 +170,18 @@ SettingsView::SettingsView(AppModel& model, SettingsViewServices services, QWidg
   tabs_->addTab(generalTab(), settingsText("General"));
   tabs_->addTab(modulesTab(), settingsText("Modules"));
   tabs_->addTab(aboutTab(), settingsText("About"));
-  // The tabs' symbols in the text's colour of either appearance.
-  followPalette(*tabs_, [tabs = tabs_] {
+  // The tabs' symbols in the text's colour of either appearance, as large as
+  // the tabs' titles at every text size.
+  const auto drawTabSymbols = [tabs = tabs_] {
+    const int side = textSymbolSide(tabs->tabBar()->font());
+    tabs->setIconSize(QSize(side, side));
     const QColor ink = tabs->palette().color(QPalette::WindowText);
     constexpr const char* symbols[] = {"gear", "square.grid.2x2", "info.circle"};
     for (int index = 0; index < std::ssize(symbols); ++index)
-      tabs->setTabIcon(index, symbolIcon(QString::fromLatin1(symbols[index]), ink));
-  });
+      tabs->setTabIcon(index, symbolIcon(QString::fromLatin1(symbols[index]), ink, side));
+  };
+  followPalette(*tabs_, drawTabSymbols);
+  new TabSymbolsFollowFont(*tabs_->tabBar(), drawTabSymbols);
   column->addWidget(tabs_, 1);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index >= 0 && index < tabTags.size()) state_->setSelectedTab(tabTags[index]);

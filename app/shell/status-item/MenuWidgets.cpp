@@ -70,12 +70,31 @@ class ElidingMenuButton final : public QPushButton {
   bool laysOutLabels() const { return text().isEmpty() && layout(); }
 };
 
-QToolButton* symbolButton(const QString& symbol, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setIcon(symbolIcon(symbol, parent->palette().color(QPalette::WindowText), 14));
-  button->setIconSize(QSize(14, 14));
-  button->setProperty("symbolName", symbol);
-  button->setAutoRaise(true);
+// A row button in the desktop's plain hover style: no frame and no panel,
+// its symbol and title in the control grey of the popover's ink, turning to
+// the hover colour under the pointer. The ink follows the popover's palette.
+class MenuRowHoverButton final : public HoverButton {
+ public:
+  explicit MenuRowHoverButton(QWidget* parent) : HoverButton({}, parent) {
+    setCursor(Qt::PointingHandCursor);
+    followInk();
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    HoverButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) followInk();
+  }
+
+ private:
+  void followInk() { setLightInk(palette().color(QPalette::WindowText).lightnessF() > 0.5); }
+};
+
+HoverButton* rowSymbolButton(const QString& symbol, QWidget* parent) {
+  auto* button = new MenuRowHoverButton(parent);
+  button->setLeadingSymbol(symbol);
+  button->setSymbolSize(14);
+  button->setCentersContent(true);
   button->setFixedSize(24, 30);
   return button;
 }
@@ -421,12 +440,12 @@ MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item,
   connect(open_, &QAbstractButton::clicked, this, [this] { content_.openLauncherItem(item_.moduleID); });
   layout->addWidget(open_, 1);
 
-  favorite_ = symbolButton(item_.isFavorite ? QStringLiteral("star.fill") : QStringLiteral("star"), this);
+  favorite_ = rowSymbolButton(item_.isFavorite ? QStringLiteral("star.fill") : QStringLiteral("star"), this);
   favorite_->setEnabled(item_.isFavorite || item_.favoriteAllowed);
   favorite_->setToolTip(item_.isFavorite ? tr("Remove favorite") : tr("Add favorite"));
   favorite_->setAccessibleName(item_.isFavorite ? tr("Remove %1 from favorites").arg(item_.title)
                                                 : tr("Add %1 to favorites").arg(item_.title));
-  connect(favorite_, &QToolButton::clicked, this,
+  connect(favorite_, &QAbstractButton::clicked, this,
           [this] { content_.model().toggleModuleFavorite(item_.moduleID); });
   layout->addWidget(favorite_);
 
@@ -464,13 +483,13 @@ MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item,
     desktopMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     desktopMenu_->setProperty("symbolName", QStringLiteral("checkmark"));
   } else {
-    auto* add = new QToolButton(this);
+    auto* add = new MenuRowHoverButton(this);
     add->setText(tr("Add"));
-    add->setAutoRaise(true);
+    add->setMinimumHeight(30);
     add->setEnabled(item_.desktopChangesAllowed);
     add->setToolTip(tr("Add to desktop"));
     add->setAccessibleName(tr("Add %1 to desktop").arg(item_.title));
-    connect(add, &QToolButton::clicked, this, toggleDesktop);
+    connect(add, &QAbstractButton::clicked, this, toggleDesktop);
     layout->addWidget(add);
     add_ = add;
     desktopMenu_ = new QToolButton(this);

@@ -23,6 +23,7 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
+class HoverButton;
 class MenuLauncherRowHost;
 
 // The popover's plain button: flat, its text at the leading edge, a light
@@ -117,8 +118,8 @@ class MenuLauncherRow : public QWidget {
 
   const MenuRowItem& item() const { return item_; }
   QPushButton* openButton() const { return open_; }
-  QToolButton* favoriteButton() const { return favorite_; }
-  QAbstractButton* addButton() const { return add_; }
+  HoverButton* favoriteButton() const { return favorite_; }
+  HoverButton* addButton() const { return add_; }
   QToolButton* desktopMenuButton() const { return desktopMenu_; }
   QWidget* dragHandle() const { return handle_; }
   // The edge the indicator is drawn on now; none without one.
@@ -139,8 +140,8 @@ class MenuLauncherRow : public QWidget {
   MenuLauncherRowHost& content_;
   MenuRowItem item_;
   QPushButton* open_ = nullptr;
-  QToolButton* favorite_ = nullptr;
-  QAbstractButton* add_ = nullptr;
+  HoverButton* favorite_ = nullptr;
+  HoverButton* add_ = nullptr;
   QToolButton* desktopMenu_ = nullptr;
   QWidget* handle_ = nullptr;
   QPoint pressPosition_;

@@ -284,42 +284,33 @@ TEST_F(FanHelperTest, SettingsComeFromARootOwnedConfigurationFile) {
   EXPECT_EQ(unsafe.waitForExit(), 1);
 }
 
-// Each refusal names the journal's folder and why, on standard error (the
-// system journal under systemd).
-TEST_F(FanHelperTest, UnusableJournalsPreventTheStartAndSayWhy) {
+// Each refusal ends the start with status 1 and says nothing.
+TEST_F(FanHelperTest, UnusableJournalsPreventTheStartSilently) {
   const struct {
     const char* what;
     std::function<void(const std::filesystem::path& folder)> prepare;
-    const char* reason;
   } cases[] = {
       {"a symbolic link",
-       [](const auto& folder) { std::filesystem::create_symlink(folder / "elsewhere", folder / "recovery"); },
-       "the journal file cannot be opened"},
+       [](const auto& folder) { std::filesystem::create_symlink(folder / "elsewhere", folder / "recovery"); }},
       {"a file of another owner",
        [](const auto& folder) {
          std::ofstream(folder / "recovery");
          ::chown((folder / "recovery").c_str(), 1234, 1234);
-       },
-       "owner 1234, mode 0600"},
+       }},
       {"a file others may read",
        [](const auto& folder) {
          std::ofstream(folder / "recovery");
          ::chmod((folder / "recovery").c_str(), 0644);
-       },
-       "owner 0, mode 0644"},
+       }},
       {"a hard-linked file",
        [](const auto& folder) {
          std::ofstream(folder / "recovery");
          ::chmod((folder / "recovery").c_str(), 0600);
          std::filesystem::create_hard_link(folder / "recovery", folder / "twin");
-       },
-       "one link"},
-      {"a byte other than 0 or 1", [](const auto& folder) { std::ofstream(folder / "recovery") << '\2'; },
-       "a byte other than 0 or 1"},
-      {"a folder others may enter", [](const auto& folder) { ::chmod(folder.c_str(), 0755); },
-       "the folder must belong to root and be closed to others (owner 0, mode 0755)"},
-      {"a folder of another owner", [](const auto& folder) { ::chown(folder.c_str(), 1234, 1234); },
-       "owner 1234, mode 0700"},
+       }},
+      {"a byte other than 0 or 1", [](const auto& folder) { std::ofstream(folder / "recovery") << '\2'; }},
+      {"a folder others may enter", [](const auto& folder) { ::chmod(folder.c_str(), 0755); }},
+      {"a folder of another owner", [](const auto& folder) { ::chown(folder.c_str(), 1234, 1234); }},
   };
   const auto errors = tree.root() / "helper.stderr";
   for (const auto& c : cases) {
@@ -334,15 +325,14 @@ TEST_F(FanHelperTest, UnusableJournalsPreventTheStartAndSayWhy) {
     EXPECT_FALSE(std::filesystem::exists(socketPath()));
     std::ifstream file(errors);
     const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_NE(said.find(journalFolder().string()), std::string::npos) << said;
-    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    EXPECT_EQ(said, "");
   }
 }
 
 // What a user typing at the helper meets: --help answers with the flags and
-// starts nothing; a flag it does not know, or one without its value, is
-// named as such and starts nothing either.
-TEST_F(FanHelperTest, HelpAndBadFlagsSayWhatTheyAreAndStartNothing) {
+// starts nothing; a flag it does not know, or one without its value, is a
+// failed start: status 1 and no message.
+TEST_F(FanHelperTest, HelpListsTheFlagsAndBadFlagsFailTheStartSilently) {
   const auto errors = tree.root() / "helper.stderr";
   const auto output = tree.root() / "helper.stdout";
   const auto text = [](const std::filesystem::path& path) {
@@ -357,9 +347,9 @@ TEST_F(FanHelperTest, HelpAndBadFlagsSayWhatTheyAreAndStartNothing) {
   } cases[] = {
       {{"--help"}, 0, "Usage: KestrelwoodFanHelper [--config PATH]", ""},
       {{"-h"}, 0, "--journal-folder PATH", ""},
-      {{"--bogus"}, 1, "", "KestrelwoodFanHelper: Unknown option.\n"},
-      {{"--bogus", "value"}, 1, "", "KestrelwoodFanHelper: Unknown option.\n"},
-      {{"--socket"}, 1, "", "KestrelwoodFanHelper: An option is missing its value.\n"},
+      {{"--bogus"}, 1, "", ""},
+      {{"--bogus", "value"}, 1, "", ""},
+      {{"--socket"}, 1, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extra.front() + (c.extra.size() > 1 ? " " + c.extra.back() : std::string()));

@@ -1,15 +1,24 @@
 // A power state that cannot be released: the retry path, the real watchdog
 // process beside it, closed-lid upkeep and the clock's share of it.
 #include "TestPaths.h"
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <memory>
 #include <future>
 
 #include <sys/wait.h>
 
 #include "app/model/keepawake/KeepAwakeFixture.h"
+#include "app/support/EventWait.h"
 
 namespace OrvantaTest {
 namespace {
@@ -19,7 +28,13 @@ const QString notYetText = QStringLiteral(
     "Orvanta could not end the session yet. Keep the computer open while it retries restoring normal lid "
     "behavior.");
 
+// True for a zombie too: only a reaped child is gone.
 bool processExists(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+
+// A stopped watchdog is reaped off the GUI thread, a moment after the stop.
+[[nodiscard]] testing::AssertionResult becomesGone(qint64 pid) {
+  return waitUntil([pid] { return !processExists(pid); });
+}
 
 TEST_F(KeepAwakeTest, FailedStopIsRetriedUntilItSucceedsWithTheWatchdogBeside) {
   model().setClosedLidByDefault(true);
@@ -58,7 +73,7 @@ TEST_F(KeepAwakeTest, FailedStopIsRetriedUntilItSucceedsWithTheWatchdogBeside) {
   EXPECT_FALSE(model().errorMessage());
   EXPECT_EQ(model().safetyMessage(), reason);
   EXPECT_EQ(model().crashWatchdog(), nullptr);
-  EXPECT_FALSE(processExists(watchdogPID));
+  EXPECT_TRUE(becomesGone(watchdogPID));
 
   clock().advance(10);
   EXPECT_EQ(power().stops, 3);
@@ -100,7 +115,7 @@ TEST_F(KeepAwakeTest, RestorationKeepsAnotherMessageAndStartsTheWatchdogItself) 
   EXPECT_FALSE(model().hasActiveSession());
   EXPECT_EQ(model().errorMessage(), QStringLiteral("Something else went wrong."));
   EXPECT_FALSE(model().safetyMessage());
-  EXPECT_FALSE(processExists(watchdogPID));
+  EXPECT_TRUE(becomesGone(watchdogPID));
 }
 
 TEST_F(KeepAwakeTest, ExpiredSessionWithAFailingStopHasOneRetryPathEveryTwoSeconds) {
@@ -207,8 +222,12 @@ TEST_F(KeepAwakeTest, DestroyingTheModelStopsPowerAndKeepsTheWatchdogOnlyAfterAF
     if (stopFails) power().stopFailures = {releaseFailure};
     destroyModel();
     EXPECT_EQ(power().stops, stopsBefore + 1) << stopFails;
-    EXPECT_EQ(processExists(watchdogPID), stopFails) << "the watchdog outlives the model only after a failed stop";
-    if (stopFails) reap(watchdogPID);
+    if (stopFails) {
+      EXPECT_TRUE(processExists(watchdogPID)) << "the watchdog outlives the model only after a failed stop";
+      reap(watchdogPID);
+    } else {
+      EXPECT_TRUE(becomesGone(watchdogPID));
+    }
   }
   buildModel();
 }
@@ -237,6 +256,101 @@ TEST_F(KeepAwakeTest, WatchdogMissingFromEveryCandidateCannotLoad) {
       {QStringLiteral("/nonexistent/a"), QStringLiteral(ORVANTA_WATCHDOG_PATH)});
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, QFileInfo(QStringLiteral(ORVANTA_WATCHDOG_PATH)).absoluteFilePath());
+}
+
+// A watchdog that ignores SIGTERM: a shell that sets the trap and becomes
+// sleep, which keeps ignoring it.
+QString writeStubbornWatchdog(const QTemporaryDir& folder) {
+  const QString program = folder.filePath(QStringLiteral("stubborn"));
+  QFile script(program);
+  if (!script.open(QIODevice::WriteOnly)) return {};
+  script.write("#!/bin/sh\ntrap '' TERM\nexec sleep 120\n");
+  script.close();
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return program;
+}
+
+// Launched from `program`, once its trap is set.
+std::unique_ptr<Orvanta::CrashWatchdog> launchIgnoringSIGTERM(const QString& program) {
+  auto launched = Orvanta::CrashWatchdog::launch({program});
+  if (!launched) return nullptr;
+  const qint64 pid = (*launched)->processId();
+  const auto command = [pid] {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+  };
+  if (!waitUntil([&] { return command() == "sleep"; })) return nullptr;
+  return std::move(*launched);
+}
+
+// A child that ignores SIGTERM is waited for and killed by the stop's own
+// thread: the stop returns at once, the GUI thread goes on with its events
+// meanwhile, and the child ends up killed and reaped, by terminate() and by
+// the destructor alike.
+TEST(CrashWatchdogStop, AChildIgnoringSIGTERMIsKilledAndReapedWhileTheGUIThreadRuns) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString program = writeStubbornWatchdog(folder);
+  ASSERT_FALSE(program.isEmpty());
+  for (const bool byDestructor : {false, true}) {
+    auto launched = launchIgnoringSIGTERM(program);
+    ASSERT_TRUE(launched) << byDestructor;
+    const qint64 pid = launched->processId();
+
+    QElapsedTimer stopping;
+    stopping.start();
+    if (byDestructor) {
+      launched.reset();
+    } else {
+      launched->terminate();
+      EXPECT_FALSE(launched->isRunning());
+    }
+    const qint64 stopMs = stopping.elapsed();
+    EXPECT_TRUE(processExists(pid)) << byDestructor << ": the stop returned before the grace was out";
+    bool eventHandled = false;
+    QTimer::singleShot(0, [&eventHandled] { eventHandled = true; });
+    ASSERT_TRUE(waitUntil([&] { return eventHandled; })) << byDestructor;
+    EXPECT_TRUE(processExists(pid) || stopping.elapsed() >= 2000)
+        << byDestructor << ": SIGTERM alone does not end it";
+    EXPECT_LT(stopMs, 1000) << byDestructor;
+    EXPECT_TRUE(becomesGone(pid)) << byDestructor << ": killed after the grace and reaped";
+  }
+}
+
+// Run in a child by the test below: a watchdog that ignores SIGTERM is
+// stopped by its destructor, as at a quit, and the process ends at once.
+TEST(CrashWatchdogQuit, Child) {
+  const QString program = qEnvironmentVariable("ORVANTA_STUBBORN_WATCHDOG");
+  if (program.isEmpty()) GTEST_SKIP() << "run by the test below";
+  auto launched = launchIgnoringSIGTERM(program);
+  ASSERT_TRUE(launched);
+  std::printf("watchdog %lld\n", static_cast<long long>(launched->processId()));
+  std::fflush(stdout);
+  launched.reset();
+}
+
+// The quit ends, and the watchdog it stopped was killed and reaped before
+// the process went: none is left running, orphaned, past the quit.
+TEST(CrashWatchdogQuit, AQuitEndsWithTheStoppedWatchdogGone) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString program = writeStubbornWatchdog(folder);
+  ASSERT_FALSE(program.isEmpty());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("ORVANTA_STUBBORN_WATCHDOG"), program);
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CrashWatchdogQuit.Child")});
+  ASSERT_TRUE(child.waitForFinished(60000)) << "the quit did not end";
+  const QString output = QString::fromUtf8(child.readAll());
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  const auto found = QRegularExpression(QStringLiteral("watchdog (\\d+)")).match(output);
+  ASSERT_TRUE(found.hasMatch()) << output.toStdString();
+  const qint64 pid = found.captured(1).toLongLong();
+  const bool left = processExists(pid);
+  if (left) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  EXPECT_FALSE(left) << "the watchdog outlived the quit";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/kit/panels/DetachedChatPanelRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/ShownSheetSwitch.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;
@@ -174,6 +175,20 @@ TEST_F(DetachedChatPanelTest, ShownOnlyWhileDetachedAndOpenedFromTheMenuOrOnASho
   m.setUsesDarkDesktopAppearance(false);
   panels.updateVisibility();
   EXPECT_FALSE(panel->usesDarkAppearance());
+}
+
+// Opened from the menu and on screen, the window's sheet follows a switch of
+// the appearance at once, and the window stays where it is.
+TEST_F(DetachedChatPanelTest, AShownSheetFollowsTheAppearanceWithoutOrderingTheWindow) {
+  auto& m = model();
+  m.setUsesDarkDesktopAppearance(true);
+  m.setAIChatIsDetached(true);
+  m.setMenuLaunchedModule(DesktopModule::aiChat);
+  auto& panels = install(m);
+  auto* panel = panels.panel();
+  ASSERT_TRUE(panel->isVisible());
+  ASSERT_EQ(panel->sheetColor(), QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.96f));
+  EXPECT_TRUE(sheetFollowsTheAppearanceInPlace(m, *panel));
 }
 
 TEST_F(DetachedChatPanelTest, EscapeAndClosingPutTheChatBackIntoItsStack) {

@@ -26,6 +26,7 @@
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/kit/desktop-panels/X11Atoms.h"
 #include "tests/app/kit/panels/panels/PanelFixture.h"
+#include "tests/app/support/ShownSheetSwitch.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;
@@ -197,12 +198,8 @@ TEST_F(ExpandedPanelTest, ShowsTheExpandedModuleOnlyWhenItMay) {
   EXPECT_EQ(controller.presentedModule(), DesktopModule::calendar);
   EXPECT_TRUE(panel->hasShadow());
   ASSERT_TRUE(panel->sheetColor().has_value());
-  m.setUsesDarkDesktopAppearance(false);
-  controller.updatePresentation();
-  EXPECT_EQ(*panel->sheetColor(), QColor::fromRgbF(0.97f, 0.97f, 0.97f, 0.96f));
-  m.setUsesDarkDesktopAppearance(true);
-  controller.updatePresentation();
-  EXPECT_EQ(*panel->sheetColor(), QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.96f));
+  // The shown sheet follows a switch of the appearance where it stands.
+  EXPECT_TRUE(sheetFollowsTheAppearanceInPlace(m, *panel));
 
   m.collapseModule(std::nullopt);
   controller.updatePresentation();

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
@@ -618,6 +620,67 @@ TEST_F(Delegate, ColumnViewListsItsEntriesAndReportsItsHeight) {
   installed.recipe.name = "Tide clock";
   installed.visible = false;
   EXPECT_EQ(entryTitle(createdID, {installed}), "Tide clock");
+}
+
+// A stand-in for the chat's composer strip, of a known height.
+class PinnedComposerStrip final : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize sizeHint() const override { return {330, 44}; }
+};
+
+// Pinned, the chat's composer is a section of the column under the scrolling
+// stack: it stays at the column's bottom while the cards scroll, and the
+// column measures it beside the stack, 12 below it.
+TEST_F(Delegate, PinnedChatControlsStandUnderTheScrollingStackAsASectionOfTheirOwn) {
+  registerPinnedChatControls([](AppModel&, QWidget* parent) -> QWidget* {
+    auto* strip = new PinnedComposerStrip(parent);
+    strip->setObjectName(QStringLiteral("pinnedChatControls"));
+    return strip;
+  });
+  const auto unregister = qScopeGuard([] { registerPinnedChatControls({}); });
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::weather, DesktopSide::left},
+               {DesktopModule::aiChat, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::left},
+               {DesktopModule::tides, DesktopSide::left}});
+  std::vector<double> reported;
+  DesktopDashboardView view(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 400,
+                            [&](double height) { reported.push_back(height); });
+  view.show();
+  // The cards below the visible part make their views after the first frame.
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] {
+    const auto cards = view.findChildren<ModuleCard*>();
+    return !cards.isEmpty() && std::ranges::all_of(cards, [](const ModuleCard* card) { return card->hasView(); });
+  }));
+  view.reportContentHeight();
+  ASSERT_FALSE(reported.empty());
+  const double unpinned = reported.back();
+  EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("pinnedChatControls")), nullptr);
+
+  model().setPinsAIChatInputToStackBottom(true);
+  auto* strip = view.findChild<QWidget*>(QStringLiteral("pinnedChatControls"));
+  ASSERT_NE(strip, nullptr);
+  auto* scroll = view.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_FALSE(scroll->isAncestorOf(strip)) << "the strip scrolls with the cards";
+  view.reportContentHeight();
+  EXPECT_EQ(reported.back(), unpinned + 44 + 12);
+
+  view.layout()->activate();
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_EQ(strip->height(), 44);
+  EXPECT_EQ(strip->y(), scroll->geometry().bottom() + 1 + 12);
+  auto* bar = scroll->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the cards fit: nothing scrolls";
+  const QRect resting = strip->geometry();
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(strip->geometry(), resting);
+  EXPECT_TRUE(strip->isVisible());
+
+  // Unpinned again, the strip goes and the stack measures as before.
+  model().setPinsAIChatInputToStackBottom(false);
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !view.findChild<QWidget*>(QStringLiteral("pinnedChatControls")); }));
+  view.reportContentHeight();
+  EXPECT_EQ(reported.back(), unpinned);
 }
 
 // Every module, opened the way the module search and Settings' "Open" open

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +79,21 @@ TEST_F(WindowTextSize, TextStylesAndSymbolsKeepTheirFactorsAtEveryTextSize) {
   model().setAppFontSize(AppFontSize::standard);
   EXPECT_NEAR(caption->font().pointSizeF(), body * 0.85, 0.01);
   EXPECT_EQ(symbol->pixmap().width(), 32);
+
+  // The tabs' symbols stand at their titles' size, switched and made alike.
+  auto* tabs = settings->findChild<QTabWidget*>(QStringLiteral("settingsTabs"));
+  ASSERT_NE(tabs, nullptr);
+  std::map<AppFontSize, int> sides;
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    model().setAppFontSize(size);
+    const int title = QFontInfo(tabs->tabBar()->font()).pixelSize();
+    EXPECT_EQ(tabs->iconSize(), QSize(title, title)) << rawValueString(size).toStdString();
+    for (int index = 0; index < tabs->count(); ++index)
+      EXPECT_FALSE(tabs->tabIcon(index).pixmap(tabs->iconSize()).isNull()) << index;
+    sides[size] = title;
+  }
+  EXPECT_LT(sides[AppFontSize::small], sides[AppFontSize::standard]);
+  EXPECT_LT(sides[AppFontSize::standard], sides[AppFontSize::extraLarge]);
 }
 
 // The search's results are made as the query is typed: at the window's text

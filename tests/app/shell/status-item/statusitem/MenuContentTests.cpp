@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -34,6 +35,7 @@
 #include "app/chat/PersistentAIChatComposer.h"
 #include "app/interfaces/created-modules/ModuleCreatorControlling.h"
 #include "app/support/EventWait.h"
+#include "app/support/PointerHover.h"
 #include "app/support/AppearanceSwitch.h"
 #include "app/support/TextSizeWalk.h"
 #include "app/support/TemporaryConfigHome.h"
@@ -45,6 +47,7 @@
 #include "app/kit/windows/AppScenes.h"
 #include "app/shell/status-item/MenuKeepAwakeSection.h"
 #include "app/shell/status-item/MenuWidgets.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/system/DisplaySleepNotice.h"
 
 namespace OrvantaTest {
@@ -573,6 +576,36 @@ TEST_F(MenuContent, SectionsReorderWithinThemselvesOnly) {
   EXPECT_TRUE(content().row("Dash", dash[0])->showsDropIndicator());
   content().setDropTarget(dash[1], true);
   EXPECT_FALSE(content().row("Dash", dash[1])->showsDropIndicator());
+}
+
+// A row's favourite star and its "Add" are plain hover buttons: their symbol
+// and title rest in the control grey and turn pure under the pointer, with
+// no frame or panel drawn, in either appearance.
+TEST_F(MenuContent, TheRowsStarAndAddRestGreyAndTurnUnderThePointerWithoutAPanel) {
+  content().dashGroup()->setExpanded(true);
+  settle();
+  ASSERT_TRUE(OrvantaTest::walkAppearances([&](bool dark) {
+    auto* row = content().row("Dash", "tides");
+    ASSERT_NE(row, nullptr);
+    const QColor resting = dark ? QColor::fromRgbF(0.86f, 0.86f, 0.86f) : QColor::fromRgbF(0.18f, 0.18f, 0.18f);
+    const QColor hovered = dark ? QColor(Qt::white) : QColor(Qt::black);
+    for (HoverButton* button : {row->favoriteButton(), row->addButton()}) {
+      ASSERT_NE(button, nullptr) << dark;
+      const std::string what = button->accessibleName().toStdString() + (dark ? " dark" : " light");
+      EXPECT_FALSE(button->groundColor().isValid()) << what;
+      EXPECT_EQ(button->labelColor().rgba(), resting.rgba()) << what;
+      OrvantaTest::pointerEnters(*button);
+      EXPECT_EQ(button->labelColor(), hovered) << what;
+      QImage shown(button->size(), QImage::Format_ARGB32_Premultiplied);
+      shown.fill(Qt::transparent);
+      button->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+      for (const QPoint edge : {QPoint(0, 0), QPoint(shown.width() - 1, shown.height() / 2),
+                                QPoint(shown.width() / 2, shown.height() - 1)})
+        EXPECT_EQ(qAlpha(shown.pixel(edge)), 0) << what << ": a panel under the pointer";
+      OrvantaTest::pointerLeaves(*button);
+      EXPECT_EQ(button->labelColor().rgba(), resting.rgba()) << what;
+    }
+  }));
 }
 
 TEST_F(MenuContent, RowsAddToTheDesktopAndOfferOptions) {

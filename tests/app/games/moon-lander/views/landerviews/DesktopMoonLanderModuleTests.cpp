@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QEnterEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -1054,6 +1055,33 @@ TEST_F(LanderCardTest, TheSmallestPanelKeepsTheStatusLineOffTheScene) {
   EXPECT_LE(card->minimumSizeHint().height(), 520 - 2 * 26) << "the card cannot fit the panel";
   const QRect line(status->mapTo(card, QPoint()), status->size());
   EXPECT_GT(line.top(), scene->geometry().bottom()) << "the status line lies over the scene";
+}
+
+// In the expanded panel the lander's own view casts the palette's shadow as a
+// whole, in one paint pass, in either appearance and after a switch; its
+// texts take no effect of their own (one on each wrapped line made the card
+// taller than the panel), so the card still fits the smallest panel.
+TEST_F(LanderCardTest, TheExpandedViewCastsThePalettesShadowAsAWhole) {
+  model_->expandModule(DesktopModule::moonLander, false);
+  DesktopExpandedModuleRoot expanded(*model_);
+  expanded.resize(720, 520);
+  expanded.show();
+  for (const bool dark : {false, true, false}) {
+    model_->setUsesDarkDesktopAppearance(dark);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* frame = expanded.findChild<QWidget*>(QStringLiteral("landerExpandedFrame"));
+    ASSERT_TRUE(frame) << dark;
+    const auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(frame->graphicsEffect());
+    ASSERT_NE(effect, nullptr) << dark;
+    EXPECT_EQ(effect->color(), DesktopDashboardPalette::forDarkAppearance(dark).shadow) << dark;
+    EXPECT_EQ(effect->blurRadius(), 2);
+    EXPECT_EQ(effect->offset(), QPointF(0, 1));
+    for (const QWidget* inner : frame->findChildren<QWidget*>())
+      EXPECT_EQ(inner->graphicsEffect(), nullptr) << inner->metaObject()->className() << " " << dark;
+    const auto* card = frame->findChild<DesktopMoonLanderModule*>();
+    ASSERT_TRUE(card);
+    EXPECT_LE(card->minimumSizeHint().height(), 520 - 2 * 26) << dark;
+  }
 }
 
 }  // namespace
