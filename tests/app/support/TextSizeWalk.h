@@ -243,8 +243,9 @@ class TextSizeWalk {
   }
 
   // The shown controls of `windows` marked as giving a value
-  // (Orvanta::givesAccessibleValue) that read out none: a value put in the
-  // description reads out as none.
+  // (Orvanta::givesAccessibleValue, where each is made) that read out none:
+  // a value put in the description or the name reads out as none, and a
+  // slider left with Qt's own reading says only its bare number.
   static QStringList missingAccessibilityValues(const QList<QWidget*>& windows) {
     QStringList found;
     for (QWidget* window : windows) {
@@ -252,9 +253,16 @@ class TextSizeWalk {
       for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisible() || !Orvanta::givesAccessibleValue(*widget)) continue;
         QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
-        if (access && !access->text(QAccessible::Value).isEmpty()) continue;
-        found << described(*widget) + QStringLiteral(": reads out no value (its description: \"%1\")")
-                                          .arg(access ? access->text(QAccessible::Description) : QString());
+        const QString value = access ? access->text(QAccessible::Value) : QString();
+        const auto* slider = qobject_cast<const QAbstractSlider*>(widget);
+        const bool bare = slider && Orvanta::accessibleValue(*widget).isEmpty() &&
+                          value == QString::number(slider->value());
+        if (!value.isEmpty() && !bare) continue;
+        found << described(*widget) +
+                     QStringLiteral(": reads out %1 (its name: \"%2\", its description: \"%3\")")
+                         .arg(bare ? QStringLiteral("only its bare number %1").arg(value) : QStringLiteral("no value"),
+                              access ? access->text(QAccessible::Name) : QString(),
+                              access ? access->text(QAccessible::Description) : QString());
       }
     }
     return found;
