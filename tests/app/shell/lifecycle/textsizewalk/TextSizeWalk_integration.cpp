@@ -1,16 +1,21 @@
 // Every view switched while open looks as one built in that state: the
 // desktop's columns with every built-in module's card at the column width,
-// each module's expanded panel (720 x 520) and full-desktop view, the
-// Settings window on each of its pages with a module's getting-started
-// popover, a card's popover and the status menu's popover, in the empty
-// state and after a first use, are switched live from light at Standard to
-// each appearance and text size, one change at a time; after each change
-// every shown text has the size the step gives it, is whole and stands out
-// from its ground wherever it lies, and each view is compared widget by
-// widget and by its picture with a fresh build in that state
-// (TextSizeWalk.h). The first-run windows are walked through the text sizes.
-// Then the checks by class: plain buttons under the pointer, unnamed
-// elements, and the marked controls' accessibility values.
+// each module's expanded panel (720 x 520), full-desktop view and Settings
+// section, the Settings window on each of its pages with a module's
+// getting-started popover, the cards' popovers (a card's getting-started,
+// the todo reminder, the weather's place and day, the vocabulary level, a
+// clock's zone), the status menu's popover (with a recent tool too), a
+// panel opened from the menu and the image editor with a picture and its
+// curves open, in the empty state and after a first use (with a forecast,
+// earthquakes, a flight, X posts, a show, a clip, a document and a track's
+// note), are switched live from light at Standard to each appearance and
+// text size, one change at a time; after each change every shown text has
+// the size the step gives it, is whole and stands out from its ground
+// wherever it lies, and each view is compared widget by widget and by its
+// picture with a fresh build in that state (TextSizeWalk.h). The first-run
+// windows are walked through the text sizes. Then the checks by class:
+// plain buttons under the pointer, unnamed elements, and the marked
+// controls' accessibility values.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QRegularExpression>
@@ -445,6 +450,15 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
         &network_, hosts, AviationstackAPIKeyStore(model().keychain(), AppModel::aviationstackAPIKeyStore()),
         model().clock());
     model().xPostClient = makeXPostClient(store(), model().keychain(), AppModel::xAPITokenStore());
+  }
+
+  // The status menu's popover shown, with the list named `list` when one is.
+  bool openMenuPopover(const QString& list = {}) {
+    delegate().statusItemController().showPopover();
+    auto* popover = delegate().statusItemController().popover();
+    return popover && OrvantaTest::waitUntil([&] {
+             return popover->isVisible() && (list.isEmpty() || popover->findChild<QWidget*>(list));
+           });
   }
 
   // A Settings window made anew, at its first page.
@@ -1168,11 +1182,7 @@ TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
 
 TEST_F(TextSizeWalkTest, TheMenuPopover) {
   showOnDesktop({DesktopModule::clock});
-  const auto openPopover = [&] {
-    delegate().statusItemController().showPopover();
-    auto* popover = delegate().statusItemController().popover();
-    return popover && OrvantaTest::waitUntil([&] { return popover->isVisible(); });
-  };
+  const auto openPopover = [&] { return openMenuPopover(); };
   ASSERT_TRUE(openPopover()) << "the menu's popover";
   walkStates([&] { return QList<QWidget*>{delegate().statusItemController().popover()}; },
              [&] { return rebuildDesktop([] { return true; }) && openPopover(); });
@@ -1185,13 +1195,7 @@ TEST_F(TextSizeWalkTest, TheMenuPopoverWithARecentTool) {
   useOnce();
   showOnDesktop({DesktopModule::clock});
   model().recordRecentModule(rawValueString(DesktopModule::notepad));
-  const auto openPopover = [&] {
-    delegate().statusItemController().showPopover();
-    auto* popover = delegate().statusItemController().popover();
-    return popover && OrvantaTest::waitUntil([&] {
-             return popover->isVisible() && popover->findChild<QWidget*>(QStringLiteral("favoritesAndRecents"));
-           });
-  };
+  const auto openPopover = [&] { return openMenuPopover(QStringLiteral("favoritesAndRecents")); };
   ASSERT_TRUE(openPopover()) << "the menu's popover with its recent tool";
   walkStates([&] { return QList<QWidget*>{delegate().statusItemController().popover()}; },
              [&] { return rebuildDesktop([] { return true; }) && openPopover(); });
