@@ -15,6 +15,7 @@ namespace Orvanta {
 
 AIChatStackResizeHandle::AIChatStackResizeHandle(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("aiChatResizeHandle"));
+  markGivesAccessibleValue(*this);
   setFixedHeight(10);
   setCursor(Qt::SizeVerCursor);
   setFocusPolicy(Qt::TabFocus);

@@ -484,6 +484,7 @@ QWidget* DesktopAIChatModuleView::buildComposerBar() {
     modeToggle_ = symbolButton<DesktopPaintedButton>(bar, QStringLiteral("moduleCreator.modeToggle"),
                                                      tr("Switch to Module Creator"));
     modeToggle_->setFixedSize(28, 28);
+    markGivesAccessibleValue(*modeToggle_);
     modeToggle_->setIconSize(QSize(20, 20));
     connect(modeToggle_, &QToolButton::clicked, this, &DesktopAIChatModuleView::toggleComposerMode);
     row->addWidget(modeToggle_, 0, Qt::AlignBottom);

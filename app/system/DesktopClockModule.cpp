@@ -491,6 +491,7 @@ QVariantAnimation* converterSliderMotion(QObject* owner, double from, double to)
 void DesktopClockModule::addConverterSlider(bool animated) {
   slider_ = new QSlider(Qt::Horizontal);
   slider_->setObjectName(QStringLiteral("clockConverterSlider"));
+  markGivesAccessibleValue(*slider_);
   slider_->setRange(-sliderRangeMinutes / sliderStepMinutes, sliderRangeMinutes / sliderStepMinutes);
   slider_->setSingleStep(1);
   slider_->setPageStep(2);

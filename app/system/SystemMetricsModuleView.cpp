@@ -132,6 +132,7 @@ SystemMetricsModuleView::SystemMetricsModuleView(AppModel& model, QWidget* paren
   tileRow->setSpacing(DesktopSystemMetricsLayout::spacing);
   for (std::size_t i = 0; i < DesktopSystemMetricsLayout::allCases.size(); ++i) {
     tiles_[i] = new SystemMetricTile(DesktopSystemMetricsLayout::allCases[i], this);
+    if (i == 0) markGivesAccessibleValue(*tiles_[0]);
     tileRow->addWidget(tiles_[i], 1);
   }
   layout->addLayout(tileRow);

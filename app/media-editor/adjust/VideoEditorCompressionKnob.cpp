@@ -1,3 +1,4 @@
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
 #include "app/kit/text/ModuleContentStyle.h"
 
@@ -64,6 +65,7 @@ VideoEditorCompressionKnob::VideoEditorCompressionKnob(QWidget* parent) : QWidge
   (void)installed;
   setFocusPolicy(Qt::StrongFocus);
   setToolTip(tr("Drag to adjust compression · Double-click to reset"));
+  markGivesAccessibleValue(*this);
   setFontScale(1);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

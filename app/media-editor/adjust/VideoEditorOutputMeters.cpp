@@ -35,6 +35,7 @@ QString meterDescription(const VideoEditorMeterReading& reading, bool clipped) {
 VideoEditorOutputMeters::VideoEditorOutputMeters(VideoEditorModel& editor, QWidget* parent)
     : QWidget(parent), editor_(editor), alive_(&editor) {
   setObjectName(QStringLiteral("videoEditorOutputMeters"));
+  markGivesAccessibleValue(*this);
   setFixedSize(76, 20);
   setToolTip(tr("Stereo output · sample peak / RMS · click to clear peak hold"));
   setAccessibleName(tr("Stereo output meters"));

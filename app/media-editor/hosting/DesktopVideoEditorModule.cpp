@@ -313,6 +313,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   exportBlock_ = new QWidget(this);
   exportBlock_->setObjectName(QStringLiteral("videoEditorCardExport"));
   exportBlock_->setAccessibleName(tr("Exporting…"));
+  markGivesAccessibleValue(*exportBlock_);
   auto* exportColumn = new QVBoxLayout(exportBlock_);
   exportColumn->setContentsMargins(0, 0, 0, 0);
   exportColumn->setSpacing(4);

@@ -189,6 +189,7 @@ VideoEditorFiveBandEqualizer::VideoEditorFiveBandEqualizer(QWidget* parent) : QW
     connect(slider, &VideoEditorInspectorSlider::editingEnded, this, &VideoEditorFiveBandEqualizer::bandEnded);
     column->addWidget(slider, 1, Qt::AlignHCenter);
     sliders_[std::size_t(offset)] = slider;
+    markGivesAccessibleValue(*slider);
     gains_[std::size_t(offset)] = new QLabel(signedWhole(0), this);
     gains_[std::size_t(offset)]->setAlignment(Qt::AlignHCenter);
     gains_[std::size_t(offset)]->installEventFilter(this);

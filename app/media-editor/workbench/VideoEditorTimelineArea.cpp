@@ -832,6 +832,7 @@ VideoEditorTrackHeader::VideoEditorTrackHeader(AppModel& model, VideoEditorModel
   for (const auto& look : flagLooks) {
     auto* button = new HoverButton(QString(), this);
     button->setObjectName(QString::fromLatin1(look.key));
+    markGivesAccessibleValue(*button);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(15, 20);
     button->setSymbolSize(10);

@@ -111,6 +111,7 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
                              tr("Snap to edges and playhead · hold Alt to bypass"),
                              on([](VideoEditorModel& e) { e.setSnappingEnabled(!e.snappingEnabled()); }));
   snapping->setAccessibleName(tr("Timeline snapping"));
+  markGivesAccessibleValue(*snapping);
   auto* undo = addButton(QStringLiteral("undo"), QStringLiteral("arrow.uturn.backward"), tr("Undo (Ctrl+Z)"),
                          on([](VideoEditorModel& e) { e.undo(); }));
   undo->setAccessibleName(tr("Undo"));

@@ -417,6 +417,7 @@ void VideoEditorWorkbench::showPreviewSizing() {
     auto* slider = new QSlider(Qt::Horizontal, sizing_);
     slider->setObjectName(QStringLiteral("previewSizeSlider"));
     slider->setAccessibleName(tr("Preview size"));
+    markGivesAccessibleValue(*slider);
     // Hundredths, in steps of 0.05.
     slider->setRange(40, 100);
     slider->setSingleStep(5);

@@ -177,6 +177,7 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   auto* progress = new ExportProgressControl(QString(), this);
   progress_ = progress;
   progress_->setObjectName(QStringLiteral("videoEditorExportProgress"));
+  markGivesAccessibleValue(*progress_);
   progress_->setToolTip(tr("Cancel export"));
   progress_->setAccessibleName(tr("Cancel export"));
   progress_->setFixedSize(87, 20);

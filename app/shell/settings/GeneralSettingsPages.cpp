@@ -613,6 +613,7 @@ QWidget* thermalSettingsPage(SettingsViewState& state, QWidget* parent) {
   setRelativeTextSize(*badge, 1.0);
   safety->add(labelledRow(settingsText("Battery temperature cutoff"), QStringLiteral("thermometer.high"), badge, safety));
   auto* cutoff = new QSlider(Qt::Horizontal, safety);
+  markGivesAccessibleValue(*cutoff);
   keepWheelForScrolling(cutoff);
   cutoff->setObjectName(QStringLiteral("cutoffSlider"));
   cutoff->setRange(35, 50);

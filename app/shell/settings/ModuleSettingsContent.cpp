@@ -227,6 +227,7 @@ QWidget* djDeckSettings(SettingsViewState& state, QWidget* parent) {
   slider->setSingleStep(1);
   slider->setPageStep(1);
   slider->setAccessibleName(settingsText("Scratch sensitivity"));
+  markGivesAccessibleValue(*slider);
   rows->addWidget(slider);
   QObject::connect(slider, &QSlider::valueChanged, body,
                    [&model](int step) { model.setDJScratchSensitivity(step * 0.05); });

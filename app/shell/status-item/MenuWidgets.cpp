@@ -360,6 +360,7 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
   layout->setSpacing(0);
   toggle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   toggle_->setAccessibleName(title);
+  markGivesAccessibleValue(*toggle_);
   setAccessibleValue(*toggle_, tr("Collapsed"));
   // The chevron, the symbol and the title, in that order, over the whole button.
   auto* label = new QHBoxLayout(toggle_);

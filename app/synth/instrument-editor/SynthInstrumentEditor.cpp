@@ -1,3 +1,4 @@
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 
 #include <QAccessible>
@@ -103,6 +104,7 @@ SynthDrawerHeader::SynthDrawerHeader(QWidget* parent) : HoverButton(tr("Sound & 
   }();
   (void)installed;
   setObjectName(QStringLiteral("synthSoundDrawerHeader"));
+  markGivesAccessibleValue(*this);
   // The shown title escapes its "&", so assistive technology gets it whole.
   setAccessibleName(tr("Sound & Effects"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

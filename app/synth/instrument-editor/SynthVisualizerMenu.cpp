@@ -45,6 +45,7 @@ QString synthExpressionTitle(SynthAbstractExpression expression) {
 SynthVisualizerMenu::SynthVisualizerMenu(SynthesizerService& synthesizer, QWidget* parent)
     : HoverButton(QString(), parent), synthesizer_(synthesizer) {
   setObjectName(QStringLiteral("synthVisualizerMenu"));
+  markGivesAccessibleValue(*this);
   setLeadingSymbol(QStringLiteral("sparkles.rectangle.stack"));
   setTrailingSymbol(QStringLiteral("chevron.down"));
   setContentPadding(4, 3);

@@ -54,6 +54,7 @@ SynthPresetButton::SynthPresetButton(SynthesizerService& synthesizer, QWidget* p
     : QToolButton(parent), synthesizer_(synthesizer), menu_(new QMenu(this)) {
   setAutoRaise(true);
   setAccessibleName(tr("Factory preset"));
+  markGivesAccessibleValue(*this);
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::ArrowCursor);
   buildMenu();

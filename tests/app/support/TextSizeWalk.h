@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -131,8 +132,8 @@ class TextSizeWalk {
     return found;
   }
 
-  // The shown texts of `windows` that do not stand out from what is drawn
-  // under them: a contrast ratio below 3 to 1 between the text's colour and
+  // The shown texts (and a module's presentation controls) of `windows`
+  // that do not stand out from what is drawn under them: a contrast ratio below 3 to 1 between the text's colour and
   // the commonest colour of its place in the window's picture (over a
   // shaded ground, the middle one of its other pixels), each laid over
   // `backdrop` where translucent (what a see-through window stands on).
@@ -228,6 +229,10 @@ class TextSizeWalk {
       auto* widget = qobject_cast<QWidget*>(element->object());
       if (!widget || !widget->isVisible() || widget->width() < 1 || widget->height() < 1) return;
       if (element->role() == QAccessible::Separator || qobject_cast<QScrollBar*>(widget)) return;
+      // A divider line is read as a separator.
+      if (const auto* line = qobject_cast<const QFrame*>(widget);
+          line && (line->frameShape() == QFrame::HLine || line->frameShape() == QFrame::VLine))
+        return;
       if (const auto* label = qobject_cast<const QLabel*>(widget);
           label && label->text().isEmpty() && label->pixmap().isNull() && !label->movie())
         return;
@@ -243,8 +248,9 @@ class TextSizeWalk {
   }
 
   // The shown controls of `windows` marked as giving a value
-  // (Orvanta::givesAccessibleValue) that read out none: a value put in the
-  // description reads out as none.
+  // (Orvanta::givesAccessibleValue, where each is made) that read out none:
+  // a value put in the description or the name reads out as none, and a
+  // slider left with Qt's own reading says only its bare number.
   static QStringList missingAccessibilityValues(const QList<QWidget*>& windows) {
     QStringList found;
     for (QWidget* window : windows) {
@@ -252,9 +258,16 @@ class TextSizeWalk {
       for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisible() || !Orvanta::givesAccessibleValue(*widget)) continue;
         QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
-        if (access && !access->text(QAccessible::Value).isEmpty()) continue;
-        found << described(*widget) + QStringLiteral(": reads out no value (its description: \"%1\")")
-                                          .arg(access ? access->text(QAccessible::Description) : QString());
+        const QString value = access ? access->text(QAccessible::Value) : QString();
+        const auto* slider = qobject_cast<const QAbstractSlider*>(widget);
+        const bool bare = slider && Orvanta::accessibleValue(*widget).isEmpty() &&
+                          value == QString::number(slider->value());
+        if (!value.isEmpty() && !bare) continue;
+        found << described(*widget) +
+                     QStringLiteral(": reads out %1 (its name: \"%2\", its description: \"%3\")")
+                         .arg(bare ? QStringLiteral("only its bare number %1").arg(value) : QStringLiteral("no value"),
+                              access ? access->text(QAccessible::Name) : QString(),
+                              access ? access->text(QAccessible::Description) : QString());
       }
     }
     return found;
@@ -298,17 +311,18 @@ class TextSizeWalk {
         if (shown.isEmpty()) continue;
         // A disabled control is dimmed on purpose.
         // A text the fold cuts through is read where more of it shows.
+        const std::optional<QColor> ink = inkOf(*child);
         if (!read.contains(child) && shown.height() * 2 >= child->height() && !isInsidePart(*child) &&
-            child->isEnabled() && !shownText(*child).isEmpty()) {
+            child->isEnabled() && ink) {
           read.insert(child);
           const QRect place(child->mapTo(&window, shown.topLeft()) * ratio, shown.size() * ratio);
           const QRect inside = place.intersected(picture.rect());
           if (auto ground = commonestColour(picture, inside, backdrop)) {
             // Over a shaded ground (a gradient) no colour of the ground
             // repeats as often as the text's own: read the ground there.
-            if (over(textColour(*child), *ground) == *ground)
+            if (over(*ink, *ground) == *ground)
               ground = shadedGround(picture, inside, backdrop, *ground).value_or(*ground);
-            const QColor text = over(textColour(*child), *ground);
+            const QColor text = over(*ink, *ground);
             if (const double contrast = contrastRatio(text, *ground); contrast < minimumContrast)
               found << described(*child) + QStringLiteral(": %1 on %2 stands out %3 to 1")
                                                .arg(text.name(), ground->name())
@@ -400,6 +414,30 @@ class TextSizeWalk {
       }
     if (ink > 0 && coloured * 3 <= ink) change.ink = changed > 0;
     return change;
+  }
+
+  // What a text or a symbol button draws its ink in: a text's colour, or
+  // the most opaque colour of a symbol button's picture. Of the symbols,
+  // only a module's presentation controls (its options and window
+  // controls) must stand out; elsewhere a symbol at rest is drawn in the
+  // faint control grey.
+  static std::optional<QColor> inkOf(const QWidget& widget) {
+    if (!shownText(widget).isEmpty()) return textColour(widget);
+    const auto* tool = qobject_cast<const QToolButton*>(&widget);
+    const auto presentation = [](const QWidget* at) {
+      for (; at && !at->isWindow(); at = at->parentWidget())
+        if (at->inherits("Orvanta::ModulePresentationControls")) return true;
+      return false;
+    };
+    if (!presentation(&widget)) return std::nullopt;
+    if (!tool || tool->icon().isNull() || tool->toolButtonStyle() != Qt::ToolButtonIconOnly) return std::nullopt;
+    const QImage image = tool->icon().pixmap(tool->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
+    if (qAlpha(ink) == 0) return std::nullopt;
+    return QColor::fromRgba(ink);
   }
 
   static QColor textColour(const QWidget& widget) {

@@ -98,12 +98,14 @@ DJDeckTrackPanel::DJDeckTrackPanel(QString title, DJDeckSlot slot, Actions actio
   });
   row->addWidget(load_);
   highPass_ = new HoverButton(QStringLiteral("HP"), this);
+  markGivesAccessibleValue(*highPass_);
   highPass_->setToolTip(tr("High-pass filter"));
   highPass_->setAccessibleName(tr("High-pass filter"));
   connect(highPass_, &QAbstractButton::clicked, this, [this] {
     if (deck_) deck_->setHighPassFilterAmount(deck_->highPassFilterAmount() > 0.001 ? 0 : 1);
   });
   lowPass_ = new HoverButton(QStringLiteral("LP"), this);
+  markGivesAccessibleValue(*lowPass_);
   lowPass_->setToolTip(tr("Low-pass filter"));
   lowPass_->setAccessibleName(tr("Low-pass filter"));
   connect(lowPass_, &QAbstractButton::clicked, this, [this] {

@@ -233,6 +233,7 @@ class ExpandedDJDeckContent : public QWidget {
     slider_ = new QSlider(Qt::Horizontal, fader);
     keepWheelForScrolling(slider_);
     slider_->setObjectName(QStringLiteral("djCrossfader"));
+    markGivesAccessibleValue(*slider_);
     slider_->setRange(0, crossfaderSteps);
     slider_->setAccessibleName(tr("Track crossfader"));
     slider_->setAttribute(Qt::WA_MacSmallSize);

@@ -326,9 +326,11 @@ void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
   auto* chips = new QHBoxLayout;
   chips->setSpacing(6);
   systemSwitch_ = new RecorderSourceChip(tr("SYSTEM AUDIO"), this);
+  markGivesAccessibleValue(*systemSwitch_);
   systemSwitch_->setObjectName(QStringLiteral("recorderSystemAudioChip"));
   systemSwitch_->setLeadingSymbol(QStringLiteral("macbook.and.iphone"));
   inputSwitch_ = new RecorderSourceChip(tr("INPUT 1"), this);
+  markGivesAccessibleValue(*inputSwitch_);
   inputSwitch_->setObjectName(QStringLiteral("recorderInputChip"));
   inputSwitch_->setLeadingSymbol(QStringLiteral("mic"));
   for (auto* chip : {systemSwitch_, inputSwitch_}) {

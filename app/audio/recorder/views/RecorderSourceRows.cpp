@@ -1,3 +1,4 @@
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/audio/recorder/views/RecorderSourceRows.h"
 
 #include <QAccessible>
@@ -138,6 +139,7 @@ void RecorderInputMenuButton::paintEvent(QPaintEvent*) {
 RecorderPeakMeter::RecorderPeakMeter(QWidget* parent) : QWidget(parent) {
   [[maybe_unused]] static const bool installed = (QAccessible::installFactory(peakMeterAccessible), true);
   setObjectName(QStringLiteral("recorderPeakMeter"));
+  markGivesAccessibleValue(*this);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setPeak(-60);
 }
@@ -157,6 +159,7 @@ RecorderTrackRow::RecorderTrackRow(int number, AudioRecorderSource source, bool 
   setObjectName(QStringLiteral("recorderTrackRow"));
   setAccessibleName(tr("Track %1, %2").arg(number).arg(recorderSourceDisplayName(source)));
   meter_->setAccessibleName(tr("%1 peak level").arg(recorderSourceDisplayName(source)));
+  markGivesAccessibleValue(*meter_);
   meter_->setPeak(peak_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(static_cast<int>(std::lround((expanded_ ? 88 : 44) * fontScale_)));

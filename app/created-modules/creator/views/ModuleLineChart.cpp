@@ -54,6 +54,7 @@ QString moduleLineChartAccessibleValue(const QList<ModuleRecipe::Point>& points)
 ModuleLineChart::ModuleLineChart(QList<ModuleRecipe::Point> points, QWidget* parent)
     : QWidget(parent), points_(std::move(points)) {
   setObjectName(QStringLiteral("moduleLineChart"));
+  markGivesAccessibleValue(*this);
   setAttribute(Qt::WA_TranslucentBackground);
   setAccessibleName(moduleLineChartAccessibleLabel(points_));
   setAccessibleValue(*this, moduleLineChartAccessibleValue(points_));

@@ -267,6 +267,7 @@ void ModuleDataExplorerView::addRecord(const ModuleDataRecord& record, const QLi
       auto* graphic = new ModuleDataGraphic(definition_.visual, fraction(*value, field), options_.ink, body_);
       graphic->setFixedHeight(options_.compact ? 50 : 100);
       graphic->setAccessibleName(field.label);
+      markGivesAccessibleValue(*graphic);
       setAccessibleValue(*graphic, number(*value, 3, here) + u' ' + field.unit);
       bodyLayout_->addWidget(graphic);
     }

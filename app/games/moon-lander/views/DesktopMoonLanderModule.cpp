@@ -93,6 +93,7 @@ class FuelGauge : public QWidget {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setObjectName(QStringLiteral("landerFuelGauge"));
     setAccessibleName(QStringLiteral("Fuel"));
+    markGivesAccessibleValue(*this);
   }
   void setFuel(double fuel) {
     const double fraction = std::clamp(fuel / fullTank, 0.0, 1.0);

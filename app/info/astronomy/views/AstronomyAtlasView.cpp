@@ -498,6 +498,7 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   timeline_ = new TimelineSlider(timelapse);
   keepWheelForScrolling(timeline_);
   timeline_->setObjectName(QStringLiteral("timelapseTimeline"));
+  markGivesAccessibleValue(*timeline_);
   timeline_->setAccessibleName(astronomyText("Solar system date"));
   connect(timeline_, &QSlider::valueChanged, this, [this](int hundredths) {
     workspace_.setOffsetDays(hundredths / 100.0);

@@ -1,3 +1,4 @@
+#include "app/common/usage/AccessibilityHidden.h"
 #include "app/info/documents/views/DesktopDocumentsModule.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
@@ -764,6 +765,7 @@ void DesktopDocumentsModule::refresh() {
       const bool act = record.assessment && record.assessment->actionRequired == DocumentAssessment::Action::yes;
       auto* symbol = new QLabel(row);
       symbol->setObjectName(QStringLiteral("documentRowSymbol"));
+      hideFromAccessibility(*symbol);  // the row's texts say it
       symbol->setProperty("symbol", act ? QStringLiteral("exclamationmark.circle") : QStringLiteral("doc.text"));
       symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
       row->symbol = symbol;

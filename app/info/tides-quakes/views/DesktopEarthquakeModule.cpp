@@ -1,3 +1,4 @@
+#include "app/common/usage/AccessibilityHidden.h"
 #include "app/info/tides-quakes/views/DesktopEarthquakeModule.h"
 
 #include <QAbstractButton>
@@ -293,6 +294,8 @@ QWidget* DesktopEarthquakeModule::row(const EarthquakeEvent& event) {
   line->addLayout(texts, 1);
   auto* map = new QLabel(button);
   map->setObjectName(QStringLiteral("earthquakeMapSymbol"));
+  // The row says it: "Show earthquake on map" is its help.
+  hideFromAccessibility(*map);
   // Scaled 9: the icon set's glyphs fill about 0.7 of their square.
   const int mapSide = std::max(1, static_cast<int>(std::lround(9 * 1.4 * scale)));
   map->setAttribute(Qt::WA_TransparentForMouseEvents);

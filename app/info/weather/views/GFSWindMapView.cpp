@@ -1,3 +1,4 @@
+#include "app/common/usage/AccessibilityHidden.h"
 #include "app/info/weather/views/GFSWindMapView.h"
 
 #include <QScopedValueRollback>
@@ -76,6 +77,7 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
   const int symbolSide = std::max(1, static_cast<int>(std::lround(12 * scale)));
   auto* windSymbol = new QLabel(windFailure_);
   windSymbol->setObjectName(QStringLiteral("weatherWindStatusSymbol"));
+  hideFromAccessibility(*windSymbol);  // the text beside it says it
   windSymbol->setPixmap(symbolIcon(QStringLiteral("wind"), withAlpha(ink, 0.54), symbolSide).pixmap(symbolSide, symbolSide));
   failureRow->addWidget(windSymbol);
   windStatus_ = moduleTextLabel(weatherText("Wind forecast unavailable"), withAlpha(ink, 0.54), 10, QFont::Normal, scale,

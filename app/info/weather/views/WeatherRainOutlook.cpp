@@ -1,3 +1,4 @@
+#include "app/common/usage/AccessibilityHidden.h"
 #include "app/info/weather/views/WeatherRainOutlook.h"
 
 #include <QHBoxLayout>
@@ -63,6 +64,7 @@ WeatherRainOutlookRow::WeatherRainOutlookRow(const WeatherRainOutlook& outlook, 
   row->setSpacing(6);
   auto* umbrella = new QLabel(this);
   umbrella->setObjectName(QStringLiteral("umbrella"));
+  hideFromAccessibility(*umbrella);  // the text beside it says it
   umbrella->setPixmap(umbrellaPicture(outlook.recommended, colour, palette.ink));
   const auto text = [&](const QString& value) {
     return moduleTextLabel(value, colour, 9, QFont::Medium, scale, this);

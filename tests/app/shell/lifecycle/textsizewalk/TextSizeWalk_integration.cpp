@@ -1,26 +1,33 @@
 // Every view switched while open looks as one built in that state: the
 // desktop's columns with every built-in module's card at the column width,
-// each module's expanded panel (720 x 520) and full-desktop view, the
-// Settings window on each of its pages with a module's getting-started
-// popover, a card's popover and the status menu's popover, in the empty
-// state and after a first use, are switched live from light at Standard to
-// each appearance and text size, one change at a time; after each change
-// every shown text has the size the step gives it, is whole and stands out
-// from its ground wherever it lies, and each view is compared widget by
-// widget and by its picture with a fresh build in that state
-// (TextSizeWalk.h). The first-run windows are walked through the text sizes.
-// Then the checks by class: plain buttons under the pointer, unnamed
-// elements, and the marked controls' accessibility values.
+// each module's expanded panel (720 x 520), full-desktop view and Settings
+// section, the Settings window on each of its pages with a module's
+// getting-started popover, the cards' popovers (a card's getting-started,
+// the todo reminder, the weather's place and day, the vocabulary level, a
+// clock's zone), the status menu's popover (with a recent tool too), a
+// panel opened from the menu and the image editor with a picture and its
+// curves open, in the empty state and after a first use (with a forecast,
+// earthquakes, a flight, X posts, a show, a clip, a document and a track's
+// note), are switched live from light at Standard to each appearance and
+// text size, one change at a time; after each change every shown text has
+// the size the step gives it, is whole and stands out from its ground
+// wherever it lies, and each view is compared widget by widget and by its
+// picture with a fresh build in that state (TextSizeWalk.h). The first-run
+// windows are walked through the text sizes. Then the checks by class:
+// plain buttons under the pointer, unnamed elements, and the marked
+// controls' accessibility values.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QRegularExpression>
 #include <QApplication>
 #include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -29,6 +36,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/native-engines/views/ModuleNativeView.h"
@@ -40,7 +48,9 @@
 #include "app/games/arena-views/DivaderaModuleViews.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/games/rally-views/RallyViews.h"
+#include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorModuleViews.h"
+#include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/info/astronomy/views/AstronomyModuleViews.h"
 #include "app/info/flights/AviationstackFlightTracker.h"
@@ -48,6 +58,10 @@
 #include "app/info/podcasts/PodcastFeedParser.h"
 #include "app/info/podcasts/PodcastPlayer.h"
 #include "app/info/tides-quakes/RegionalEarthquakeClient.h"
+#include "app/info/tides-quakes/USGSEarthquakeClient.h"
+#include "app/interfaces/info/TrackedFlight.h"
+#include "app/interfaces/info/WeatherForecast.h"
+#include "app/interfaces/info/XPostFeed.h"
 #include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/platform/clocks/Clock.h"
 #include "app/platform/http/ServiceHosts.h"
@@ -56,17 +70,23 @@
 #include "app/info/flights/views/FlightsViews.h"
 #include "app/info/podcasts/views/PodcastModuleViews.h"
 #include "app/info/tides-quakes/views/TidesQuakesViews.h"
+#include "app/info/todo/DesktopTodoListModule.h"
 #include "app/info/todo/TodoModuleViews.h"
 #include "app/interfaces/info/DesktopTodoItem.h"
 #include "app/info/vocabulary/VocabularyStudyModel.h"
+#include "app/info/vocabulary/views/DesktopVocabularyStudyModule.h"
 #include "app/info/vocabulary/views/VocabularyModuleViews.h"
+#include "app/info/weather/views/LocalWeatherDashboardView.h"
+#include "app/info/weather/views/WeatherLocationButton.h"
 #include "app/info/weather/views/WeatherModuleViews.h"
 #include "app/info/weather/weatherviews/WeatherDashboardScript.h"
+#include "app/info/x-feed/XPostClientInstallation.h"
 #include "app/info/x-feed/views/XFeedModuleViews.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleCard.h"
+#include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -86,9 +106,11 @@
 #include "app/support/ModelFixture.h"
 #include "app/support/PoolWorkDrain.h"
 #include "app/support/QuietGameSessions.h"
+#include "app/support/RecordedReplyServer.h"
 #include "app/support/TextSizeWalk.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"
+#include "app/system/DesktopClockModule.h"
 #include "app/system/SystemModuleViews.h"
 
 using namespace Orvanta;
@@ -127,6 +149,15 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
          return widget.parentWidget() && widget.parentWidget()->inherits("Orvanta::AudioVisualizerPresetPicker");
        },
        "the visualizer's preset title shrinks to 0.72 of its size on its one line, then elides", Text::fitsItsRow, 0.72},
+      {[](const QWidget& widget) {
+         return OrvantaTest::namedOrInside(QStringLiteral("imageEditorInspector"))(widget) &&
+                (qobject_cast<const QLabel*>(&widget) || widget.objectName() == QStringLiteral("RGB curves"));
+       },
+       "the image editor's inspector labels and its curves disclosure are the system font at the fixed sizes of "
+       "its design (11 and 12 points)"},
+      {OrvantaTest::ofClassOrInside("Orvanta::ImageEditorTile"),
+       "the image editor's tiles draw their titles at the fixed sizes of their design (8 points under a tool's "
+       "symbol, 11 on a tab), not in their own font", Text::cutToOneLine},
       {OrvantaTest::namedOrInside(QStringLiteral("calendarMonthTitle")),
        "the calendar's month title is the subheadline at its own size, not scaled by the text size"},
       {OrvantaTest::namedOrInside(QStringLiteral("videoEditorTextLaneHeader")),
@@ -155,6 +186,13 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
   };
 }
 
+// The weather's services: every answer fails, as offline, but for the
+// forecasts a test queues.
+OrvantaTest::WeatherDashboardScript& weatherScript() {
+  static OrvantaTest::WeatherDashboardScript script;
+  return script;
+}
+
 // The module areas' views, as the application installs them at start; those
 // that keep no model are installed once.
 void installModuleViews() {
@@ -179,8 +217,7 @@ void installModuleViews() {
     installModuleTrackerViews();
     installModuleEngineViews();
     // Every answer fails, as offline: the cards show their failure texts.
-    static OrvantaTest::WeatherDashboardScript weather;
-    installWeatherModuleViews(weather.services());
+    installWeatherModuleViews(weatherScript().services());
     installAstronomyViews([](double, double, KestrelwoodCore::Date, std::stop_token)
                               -> QCoro::Task<OfficialDataResult<TideForecast>> {
       co_return std::unexpected(TideServiceError::invalidOfficialData);
@@ -249,7 +286,99 @@ struct StillToMend {
 };
 
 const std::vector<StillToMend>& stillToMend() {
-  static const std::vector<StillToMend> places{};
+  static const std::vector<StillToMend> places{
+      // Being mended elsewhere.
+      {QStringLiteral("QToolButton \"Add\" "), QStringLiteral("its ground changes under the pointer"),
+       "the launcher row's \"Add\" is an auto-raise tool button with a raised panel under the pointer, not the plain "
+       "hover style"},
+      {QStringLiteral("QToolButton 24x30 in Orvanta::MenuLauncherRow "), QStringLiteral("its ground changes under the pointer"),
+       "the launcher row's favourite star is an auto-raise tool button with a raised panel under the pointer"},
+      {QStringLiteral("QPushButton#channel."), QStringLiteral(" needs "),
+       "the curves channel picker cuts \"Master\" and \"Green\" (\"Blue\" too at Extra Large) in the side column"},
+      {QStringLiteral("QToolButton#RGB curves "), QStringLiteral("its foreground stays under the pointer"),
+       "the \"RGB curves\" group is a checkable auto-raise tool button, not a disclosure"},
+      {QStringLiteral("Orvanta::HoverLabelsButton#earthquakeRow "), QStringLiteral("its ground changes under the pointer"),
+       "an earthquake row fills a ground of the ink at 0.06 under the pointer"},
+      {QStringLiteral("ModuleCard#moduleCard.moonLander "), QStringLiteral("beside its accessory"),
+       "the lander card keeps its vehicle switch and terrain menu beside \"LUNAR LANDER\", cut to \"L…\""},
+      {QStringLiteral("ModuleCard#moduleCard.djDeck "), QStringLiteral("beside its accessory"),
+       "the DJ deck card keeps its MIDI menu and expand button beside \"DJ DECK\", cut to \"DJ DE…\" at Extra Large"},
+      {QStringLiteral("QComboBox#soundHum "), QString(),
+       "the hum picker keeps the style it was made with: white on the light panel, and its height"},
+      {QStringLiteral("#videoEditorInspector"), QStringLiteral("its place in its parent is"),
+       "the inspector's rows below the hum picker move with its height"},
+      {QStringLiteral("Orvanta::ModulePresentationControls < "), QStringLiteral(" stands out "),
+       "in the light appearance on a dark backdrop (a display without a compositor) the full-desktop views' options "
+       "menu and window controls are dark grey on black, beside the white title"},
+      // Found by the walk, still to mend.
+      {QStringLiteral("QToolButton 20x30 in Orvanta::MenuLauncherRow "), QStringLiteral("its ground changes under the pointer"),
+       "the launcher row's options menu (\"ellipsis\") is an auto-raise tool button with a raised panel under the pointer"},
+      {QStringLiteral(" in Orvanta::MenuLauncherRow < "), QStringLiteral("its foreground stays under the pointer"),
+       "the launcher row's Open button keeps its title's colour under the pointer"},
+      {QStringLiteral("ModuleCard#moduleCard.earthquakes "), QStringLiteral("beside its accessory"),
+       "the earthquakes card cuts \"RECENT EARTHQUAKES\" beside its title accessory"},
+      {QStringLiteral("ModuleCard#moduleCard.modelViewer "), QStringLiteral("beside its accessory"),
+       "the model viewer card cuts \"3D Model Viewer\" beside its title accessory"},
+      {QStringLiteral("ModuleCard#moduleCard.podcasts "), QStringLiteral("beside its accessory"),
+       "the podcasts card cuts \"PODCAST CATCHER\" beside its title accessory"},
+      {QStringLiteral("ModuleCard#moduleCard.radaRozev "), QStringLiteral("beside its accessory"),
+       "the Rada Rozev card cuts its title beside its title accessory at Extra Large"},
+      {QStringLiteral("ModuleCard#moduleCard.aiChat "), QStringLiteral("beside its accessory"),
+       "the AI Chat card cuts \"AI CHAT\" beside its title accessory at Extra Large"},
+      {QStringLiteral("Orvanta::WeatherWorkspaceView#weatherWorkspace < Orvanta::DesktopFullDesktopRoot"),
+       QStringLiteral(" stands out "),
+       "the weather's full-desktop view keeps the light appearance's black texts on a dark backdrop"},
+      {QStringLiteral("Orvanta::TodoTextField#todoRowText "), QStringLiteral("with no name"),
+       "a todo row's text field reaches assistive technology unnamed"},
+      {QStringLiteral("QToolButton#podcastShowChooser "), QString(),
+       "the podcasts' show chooser draws a raised panel under the pointer and is unnamed"},
+      {QStringLiteral("QPushButton#removeDocumentFact "), QStringLiteral("its foreground stays under the pointer"),
+       "the personal information row's remove button keeps its colour under the pointer"},
+      {QStringLiteral(" in QWidget < QWidget#personalInformationPane "), QStringLiteral("with no name"),
+       "the personal information fields (name and value) are unnamed"},
+      {QStringLiteral(" in QWidget#weatherMapZoom "), QStringLiteral("its foreground stays under the pointer"),
+       "the wind map's zoom buttons keep their colour under the pointer"},
+      {QStringLiteral("QLabel#weatherWindHeader "), QStringLiteral("with no name"),
+       "the wind map's header shows a picture without a name"},
+      {QStringLiteral("Orvanta::WeatherRainOutlookRow#weatherRainOutlook "), QStringLiteral(" needs "),
+       "with a forecast, the card's rain outlook row cuts \"Umbrella recommended\" and its 12-hour summary"},
+      {QStringLiteral("\"Source: NOAA/NCEP GFS"), QStringLiteral(" needs "), "with a forecast, the card cuts the wind map's source"},
+      {QStringLiteral(" in QWidget#liveLabel < Orvanta::FlightCardView#flightCard "), QString(),
+       "the flight card's live position note is missing after a switch (a fresh build shows it), and its symbol is "
+       "unnamed"},
+      {QStringLiteral("QScrollArea#xFeedPosts "), QString(),
+       "after a switch the X feed's posts list keeps a scroll bar that a fresh build does not show"},
+      {QStringLiteral("QWidget#flightTitleAccessory "), QString(),
+       "in the expanded panel the flight's title accessory squeezes its \"IN FLIGHT\" badge to 25 px, and its "
+       "number moves after a switch"},
+      {QStringLiteral("QWidget#flightTrackerSettings "), QString(),
+       "the flight tracker's settings: the key status symbol keeps its first size after a text-size switch, its "
+       "fields are unnamed, \"Get aviationstack API Key\" keeps its colour under the pointer"},
+      {QStringLiteral("QWidget#xFeedSettings "), QString(),
+       "the X feed's settings: the token status symbol keeps its first size after a text-size switch, its fields "
+       "are unnamed, \"Open X Developer Console\" keeps its colour under the pointer"},
+      {QStringLiteral("#builtInModulesPage "), QStringLiteral("its place in its parent is"),
+       "the Modules page's rows below the flight tracker's and the X feed's settings move with those rows' heights"},
+      {QStringLiteral("QWidget#podcastSettings "), QStringLiteral("with no name"),
+       "the podcasts' settings fields are unnamed"},
+      {QStringLiteral("QSpinBox#earthquakesShown "), QStringLiteral("with no name"),
+       "the earthquakes' count field is unnamed"},
+      {QStringLiteral("Orvanta::TodoReminderEditor#todoReminderEditor"), QStringLiteral("follows the text size"),
+       "the todo reminder popover's texts stay at the Standard size at every text size, a fresh one's too"},
+      {QStringLiteral("weatherLocationPopover"), QString(),
+       "the open weather place popover keeps the fonts and places it opened with; a fresh one follows the text size"},
+      {QStringLiteral("QWidget#weatherDayPopover "), QStringLiteral("a fresh build shows it"),
+       "the weather day popover closes on an appearance or text-size switch"},
+      {QStringLiteral("vocabularyLevel"), QString(),
+       "the open vocabulary level popover keeps the colours and fonts it opened with"},
+      {QStringLiteral("Orvanta::DesktopClockTimeZonePicker#clockTimeZonePicker"), QString(),
+       "the open clock zone popover keeps the colours, fonts and places it opened with, and its search field and "
+       "search symbol are unnamed"},
+      {QStringLiteral("QLabel#zoomValue "), QStringLiteral(" needs "),
+       "the image editor's zoom value is 38 px wide, too narrow for \"100%\" at Extra Large"},
+      {QStringLiteral("QPushButton#channel.Master "), QStringLiteral(" stands out "),
+       "the curves picker's chosen segment is white on the light accent"},
+  };
   return places;
 }
 
@@ -286,6 +415,30 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     // their failures, and nothing leaves the machine.
     for (std::size_t host = 0; host < serviceHostCount; ++host)
       store().set(serviceHostSettingsKey(static_cast<ServiceHost>(host)), QStringLiteral("https://127.0.0.1:9"));
+    makeInfoClients();
+    installMoonLanderViews(model());
+    installModuleCreatorViews(model());
+    installVocabularyModuleViews(static_cast<VocabularyStudyModel*>(model().vocabularyStudy()));
+  }
+
+  void TearDown() override {
+    weatherScript().forecasts.clear();
+    closeSettings();
+    installVocabularyModuleViews(nullptr);
+    if (delegate_) delegate_->applicationWillTerminate();
+    delegate_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The image editor's renders end with the test.
+    auto* images = dynamic_cast<ImageEditorModel*>(model().imageEditor());
+    EXPECT_TRUE(OrvantaTest::waitUntilQuiet(
+        [&] { return !images || (!images->busy() && images->worker().queue().activeThreadCount() == 0); }))
+        << "the image editor's work did not end";
+    ModelFixture::TearDown();
+  }
+
+  // The information modules' clients over the service hosts the settings
+  // name now.
+  void makeInfoClients() {
     const ServiceHosts hosts = ServiceHosts::fromSettings(store());
     auto areas = std::make_shared<JMAForecastAreaMap>(&network_, hosts, model().clock(),
                                                       JMAForecastAreaMapFolders{{}, cacheFolder_.path().toStdString()});
@@ -293,23 +446,40 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     model().flightTrackerClient = std::make_shared<AviationstackFlightTracker>(
         &network_, hosts, AviationstackAPIKeyStore(model().keychain(), AppModel::aviationstackAPIKeyStore()),
         model().clock());
-    installMoonLanderViews(model());
-    installModuleCreatorViews(model());
-    installVocabularyModuleViews(static_cast<VocabularyStudyModel*>(model().vocabularyStudy()));
+    model().xPostClient = makeXPostClient(store(), model().keychain(), AppModel::xAPITokenStore());
   }
 
-  void TearDown() override {
-    installVocabularyModuleViews(nullptr);
-    if (delegate_) delegate_->applicationWillTerminate();
-    delegate_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ModelFixture::TearDown();
+  // The status menu's popover shown, with the list named `list` when one is.
+  bool openMenuPopover(const QString& list = {}) {
+    delegate().statusItemController().showPopover();
+    auto* popover = delegate().statusItemController().popover();
+    return popover && OrvantaTest::waitUntil([&] {
+             return popover->isVisible() && (list.isEmpty() || popover->findChild<QWidget*>(list));
+           });
   }
+
+  // A Settings window made anew, at its first page.
+  bool openSettings() {
+    closeSettings();
+    scenes_ = std::make_unique<AppScenes>(model());
+    installSettingsWindow(*scenes_, nullptr);
+    settings_ = scenes_->openSettings();
+    return settings_ != nullptr && qobject_cast<SettingsView*>(settings_->content()) != nullptr;
+  }
+  void closeSettings() {
+    settings_ = nullptr;
+    scenes_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  SettingsViewState& settingsState() { return qobject_cast<SettingsView*>(settings_->content())->state(); }
+  AppSceneWindow* settings() const { return settings_; }
 
   std::unique_ptr<AppModel> makeModel() override {
     AppModelServices services;
     services.synthesizer = std::make_unique<SynthesizerService>(store(), false, false);
     services.videoEditor = std::make_unique<VideoEditorModel>(std::nullopt);
+    services.imageEditor =
+        std::make_unique<ImageEditorModel>(QDir(cacheFolder_.path()).filePath(QStringLiteral("ImageEditor")));
     services.workServices.vocabularyStudy = VocabularyStudyModel::standard(store(), TessarineBillingClient{});
     services.workServices.podcasts = makePodcasts();
     const std::filesystem::path archive = std::filesystem::path(cacheFolder_.path().toStdString()) / "Documents";
@@ -450,6 +620,7 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       model().setAppFontSize(state.size);
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       const QString when = QStringLiteral("after the live change to ") + QLatin1String(state.name);
+      if (settled) ASSERT_TRUE(OrvantaTest::waitUntil(settled)) << "the views settled " << when.toStdString();
       expectNoNewFaults(walk.faults(windows(), state.size), when);
       expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), state.dark ? Qt::black : Qt::white), when);
       if (alsoCheck) alsoCheck(state.size, when);
@@ -504,18 +675,130 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     model().setWeatherLongitude(135.7681);
   }
 
+  // What the information modules show after a first use: a forecast with
+  // its days, earthquakes near the place (from the loopback server), and a
+  // tracked flight and an X feed's posts as the model keeps them.
+  void giveInfoData() {
+    ASSERT_TRUE(quakes_.start()) << "the loopback server";
+    const KestrelwoodCore::Date now = model().clock()->wallNow();
+    const auto quake = [&](const char* id, const char* place, double hoursAgo, double magnitude) {
+      const double at = (KestrelwoodCore::unixSeconds(now) - hoursAgo * 3600) * 1000;
+      return nlohmann::json{{"type", "Feature"},
+                            {"id", id},
+                            {"properties", {{"mag", magnitude}, {"place", place}, {"time", std::int64_t(at)},
+                                            {"url", std::string("https://earthquake.usgs.gov/earthquakes/eventpage/") + id}}},
+                            {"geometry", {{"type", "Point"}, {"coordinates", {135.9, 35.1, 10.4}}}}};
+    };
+    const nlohmann::json features{quake("us7000a1", "12 km E of Kyoto, Japan", 2, 4.6),
+                                  quake("us7000a2", "38 km NNW of Kyoto & Otsu, Japan", 30, 3.1)};
+    quakes_.route("GET", USGSEarthquakeClient::feedPath,
+                  {200, "application/json",
+                   QByteArray::fromStdString(nlohmann::json{{"type", "FeatureCollection"}, {"features", features}}.dump())});
+    store().set(serviceHostSettingsKey(ServiceHost::usgsEarthquakes), quakes_.origin());
+    makeInfoClients();
+
+    auto& weather = weatherScript();
+    AppleWeatherForecast forecast;
+    forecast.currentTemperatureCelsius = 17;
+    forecast.currentCondition = QStringLiteral("Drizzle");
+    forecast.currentSymbolName = QStringLiteral("cloud.drizzle");
+    for (int hour = 1; hour <= 12; ++hour)
+      forecast.hourly.push_back({weather.now.addSecs(hour * 3600), QStringLiteral("Drizzle"), QStringLiteral("cloud.drizzle"),
+                                 16.0 + hour % 4, 40 + hour});
+    for (int day = 0; day < 7; ++day)
+      forecast.daily.push_back({weather.now.addDays(day), day % 2 ? QStringLiteral("Partly Cloudy") : QStringLiteral("Drizzle"),
+                                day % 2 ? QStringLiteral("cloud.sun") : QStringLiteral("cloud.drizzle"), 21.0 + day, 12.0 + day});
+    // Each build asks once.
+    weather.forecasts.assign(200, WeatherForecastResult(ServerlessWeatherForecast{forecast}));
+
+    TrackedFlight flight;
+    flight.requestedIdentifier = QStringLiteral("JL5");
+    flight.flightIATA = QStringLiteral("JL5");
+    flight.airlineName = QStringLiteral("Japan Airlines");
+    flight.status = QStringLiteral("active");
+    flight.departure.airportName = QStringLiteral("Tokyo International (Haneda)");
+    flight.departure.iataCode = QStringLiteral("HND");
+    flight.departure.timeZoneIdentifier = QStringLiteral("Asia/Tokyo");
+    flight.departure.terminal = QStringLiteral("3");
+    flight.departure.gate = QStringLiteral("112");
+    flight.departure.scheduledAt = now - KestrelwoodCore::TimeInterval(2 * 3600);
+    flight.arrival.airportName = QStringLiteral("John F. Kennedy International");
+    flight.arrival.iataCode = QStringLiteral("JFK");
+    flight.arrival.timeZoneIdentifier = QStringLiteral("America/New_York");
+    flight.arrival.delayMinutes = 25;
+    flight.arrival.scheduledAt = now + KestrelwoodCore::TimeInterval(10 * 3600);
+    flight.fetchedAt = now;
+    // The keys are said to be saved: the cards show what the model keeps.
+    model().setHasAviationstackAPIKey(true);
+    model().setHasXAPIToken(true);
+    model().setFlightTrackerIdentifier(QStringLiteral("JL5"));
+    model().saveCachedTrackedFlight(flight);
+
+    model().setXFeedHashtag(QStringLiteral("aurora"));
+    XPostFeed feed;
+    feed.selection = {QStringLiteral("aurora"), QString()};
+    feed.fetchedAt = now;
+    feed.posts = {{QStringLiteral("1"), QStringLiteral("Green curtains over the harbour tonight & a red fringe at the top."),
+                   now - KestrelwoodCore::TimeInterval(1200), QStringLiteral("Harbour Watch"), QStringLiteral("harbourwatch"),
+                   std::nullopt},
+                  {QStringLiteral("2"), QStringLiteral("#aurora again, faint from the ferry."), now - KestrelwoodCore::TimeInterval(7200),
+                   QStringLiteral("Ferry Deck"), QStringLiteral("ferrydeck"), std::nullopt}};
+    model().saveCachedXPostFeed(feed);
+  }
+
+  // Whether `windows` show the data giveInfoData() gave `module` (every
+  // module's, when none is named), which some views take a moment to show.
+  static bool showsData(const QList<QWidget*>& windows, std::optional<DesktopModule> module = std::nullopt) {
+    static const std::pair<DesktopModule, const char*> marks[] = {{DesktopModule::earthquakes, "Kyoto"},
+                                                                  {DesktopModule::flightTracker, "HND"},
+                                                                  {DesktopModule::xFeed, "Green curtains"},
+                                                                  {DesktopModule::weather, "Drizzle"}};
+    const auto shows = [&](const char* text) {
+      for (QWidget* window : windows)
+        for (QWidget* widget : window->findChildren<QWidget*>())
+          if (widget->isVisible() && (TextSizeWalk::described(*widget).section(QStringLiteral(" in "), 0, 0).contains(
+                                          QLatin1String(text)) ||
+                                      widget->accessibleName().contains(QLatin1String(text))))
+            return true;
+      return false;
+    };
+    return std::all_of(std::begin(marks), std::end(marks),
+                       [&](const auto& mark) { return (module && mark.first != *module) || shows(mark.second); });
+  }
+
   OrvantaTest::FakeScreenProvider screens;
+  // What the views show once a switch has settled (a view made anew shows
+  // its data after a moment); none where they show it at once.
+  std::function<bool()> settled;
 
  private:
+  OrvantaTest::RecordedReplyServer quakes_;
   QTemporaryDir cacheFolder_;
   QNetworkAccessManager network_;
   std::unique_ptr<AppDelegate> delegate_;
+  std::unique_ptr<AppScenes> scenes_;
+  AppSceneWindow* settings_ = nullptr;
 };
 
 TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
   ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
   // A title is cut with "…" only where the row's fixed parts leave it too
-  // little: never while the row holds free width, and never to "…" alone.
+  // little: never while the row holds free width, and never to "…" alone;
+  // and only on the cards whose design keeps their accessory beside the
+  // title on one row (the recorder's and the documents' rows, and the
+  // moon's and the synthesizer's, which the line below would move).
+  const QSet<DesktopModule> keepsItsTitleRow{DesktopModule::audioRecorder, DesktopModule::documents,
+                                             DesktopModule::moon, DesktopModule::synthesizer};
+  // The view's title accessory, shown on the title's row.
+  const auto accessoryBeside = [](const ModuleCard& card, const QWidget& title) {
+    for (const QWidget* view : card.findChildren<QWidget*>())
+      if (const QWidget* accessory = moduleTitleAccessory(view); accessory && accessory->isVisible()) {
+        const QRect at(accessory->mapTo(&card, QPoint()), accessory->size());
+        const QRect row(title.mapTo(&card, QPoint()), title.size());
+        return at.top() < row.bottom() && row.top() < at.bottom();
+      }
+    return false;
+  };
   const auto cutTitles = [&] {
     QStringList cut;
     for (QWidget* column : columns())
@@ -527,9 +810,15 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
         if (shown == whole) continue;
         const bool fairlyCut = shown.endsWith(QChar(0x2026)) && shown.size() > 1 && whole.startsWith(shown.chopped(1));
         const int free = OrvantaTest::freeWidthBeside(*row);
-        if (!fairlyCut || free > 2)
+        if (!fairlyCut || free > 2) {
           cut << TextSizeWalk::described(*row) +
                      QStringLiteral(" shows \"%1\" with %2 px free in its row").arg(shown).arg(free);
+        } else if (!keepsItsTitleRow.contains(card->module()) && accessoryBeside(*card, *row)) {
+          // Where the title cannot stand whole beside its accessory, the
+          // accessory takes the line below.
+          cut << TextSizeWalk::described(*row) +
+                     QStringLiteral(" shows \"%1\" beside its accessory, which could take the line below").arg(shown);
+        }
       }
     return cut;
   };
@@ -543,6 +832,7 @@ TEST_F(TextSizeWalkTest, EveryCardAfterAFirstUse) {
   useOnce();
   ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
   walkStates([&] { return columns(); }, [&] { return rebuildColumns(); });
+  expectClassChecks(columns());
 }
 
 class ExpandedPanelWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {
@@ -580,16 +870,22 @@ class FullDesktopWalk : public ExpandedPanelWalk {
 
 TEST_P(FullDesktopWalk, InTheFullDesktopView) {
   ASSERT_TRUE(openFullDesktop()) << "the full-desktop view";
-  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns(); });
+  // On a display without a compositor a see-through view stands on the
+  // black the desktop measures, in the light appearance too.
+  const auto overBlack = [&](AppFontSize, const QString& when) {
+    if (model().usesDarkDesktopAppearance()) return;
+    model().setDesktopBackdropIsDark(true);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    expectNoNewFaults(TextSizeWalk::lowContrastTexts(windowsBesideColumns(), Qt::black),
+                      when + QStringLiteral(", on a black backdrop"));
+    model().setDesktopBackdropIsDark(std::nullopt);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  };
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns(); }, overBlack);
   expectClassChecks(windowsBesideColumns());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFullDesktopView, FullDesktopWalk,
-                         testing::Values(DesktopModule::synthesizer, DesktopModule::videoEditor,
-                                         DesktopModule::imageEditor, DesktopModule::modelViewer,
-                                         DesktopModule::divaderaArena, DesktopModule::radaRozev,
-                                         DesktopModule::moonLander, DesktopModule::weather, DesktopModule::moon,
-                                         DesktopModule::documents, DesktopModule::clock),
+INSTANTIATE_TEST_SUITE_P(EveryFullDesktopView, FullDesktopWalk, testing::ValuesIn(desktopModuleAllCases()),
                          [](const testing::TestParamInfo<DesktopModule>& info) {
                            return rawValueString(info.param).toStdString();
                          });
@@ -602,6 +898,7 @@ TEST_P(FirstUsePanelWalk, AfterAFirstUse) {
   useOnce();
   ASSERT_TRUE(openExpanded()) << "the expanded panel";
   walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns(); });
+  expectClassChecks(windowsBesideColumns());
 }
 
 INSTANTIATE_TEST_SUITE_P(UsedModules, FirstUsePanelWalk,
@@ -676,6 +973,7 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
 
   void useWithData() {
     useOnce();
+    giveInfoData();
     auto* podcasts = model().podcastCatcher();
     ASSERT_NE(podcasts, nullptr);
     QCoro::waitFor(podcasts->addFeed(QStringLiteral("https://feeds.example.invalid/tides.xml")));
@@ -690,6 +988,8 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
     editor->importMedia({QUrl::fromLocalFile(tone)});
     ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isImporting() && !editor->clips().empty(); }))
         << "the clip imported";
+    // Selected, so that the inspector shows its sound controls.
+    editor->selectClip(editor->clips().front().id);
 
     // A document filed, and a fact saved and confirmed.
     auto* documents = dynamic_cast<DocumentsModel*>(model().documents());
@@ -733,13 +1033,29 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
 TEST_F(FirstUseWithDataWalk, EveryCardAfterAFirstUse) {
   useWithData();
   ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
-  walkStates([&] { return columns(); }, [&] { return rebuildColumns(); });
+  settled = [&] { return showsData(columns()); };
+  const auto rebuild = [&] { return rebuildColumns() && OrvantaTest::waitUntil(settled); };
+  ASSERT_TRUE(OrvantaTest::waitUntil(settled)) << "the cards' data";
+  walkStates([&] { return columns(); }, rebuild);
+  expectClassChecks(columns());
 }
 
 class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<DesktopModule> {
  protected:
-  // The documents' "Personal information" group open, as the user left it.
-  bool openPersonalInformation() {
+  // The groups the user left open: the documents' "Personal information",
+  // the media editor's "Clean up" with its hum picker.
+  bool openGroups() {
+    if (GetParam() == DesktopModule::videoEditor) {
+      return bool(OrvantaTest::waitUntil([&] {
+        for (QWidget* window : windowsBesideColumns())
+          if (auto* toggle = window->findChild<QAbstractButton*>(QStringLiteral("soundCleanupToggle"));
+              toggle && toggle->isVisible()) {
+            if (auto* hum = window->findChild<QWidget*>(QStringLiteral("soundHum")); hum && hum->isVisible()) return true;
+            toggle->click();
+          }
+        return false;
+      }));
+    }
     if (GetParam() != DesktopModule::documents) return true;
     for (QWidget* window : windowsBesideColumns())
       if (auto* group = window->findChild<QAbstractButton*>(QStringLiteral("personalInformationGroup"))) {
@@ -758,9 +1074,13 @@ TEST_P(FirstUseWithDataPanelWalk, AfterAFirstUse) {
   delegate();
   model().expandModule(GetParam(), false);
   ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the expanded panel";
-  ASSERT_TRUE(openPersonalInformation()) << "the personal information group";
-  const auto rebuild = [&] { return rebuildBesideColumns() && openPersonalInformation(); };
+  ASSERT_TRUE(openGroups()) << "the groups left open";
+  settled = [&] { return showsData(windowsBesideColumns(), GetParam()); };
+  const auto shown = [&] { return OrvantaTest::waitUntil(settled); };
+  ASSERT_TRUE(shown()) << "the panel's data";
+  const auto rebuild = [&] { return rebuildBesideColumns() && openGroups() && shown(); };
   walkStates([&] { return windowsBesideColumns(); }, rebuild);
+  expectClassChecks(windowsBesideColumns());
   if (GetParam() == DesktopModule::synthesizer) {
     SCOPED_TRACE("the studio's tracks, with the track's instrument and note");
     auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
@@ -771,7 +1091,9 @@ TEST_P(FirstUseWithDataPanelWalk, AfterAFirstUse) {
 
 INSTANTIATE_TEST_SUITE_P(ModulesWithData, FirstUseWithDataPanelWalk,
                          testing::Values(DesktopModule::podcasts, DesktopModule::videoEditor,
-                                         DesktopModule::synthesizer, DesktopModule::documents),
+                                         DesktopModule::synthesizer, DesktopModule::documents,
+                                         DesktopModule::earthquakes, DesktopModule::flightTracker,
+                                         DesktopModule::xFeed, DesktopModule::weather),
                          [](const testing::TestParamInfo<DesktopModule>& info) {
                            return rawValueString(info.param).toStdString();
                          });
@@ -782,19 +1104,7 @@ TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
   installDesktopOnboardingControllerMaker(
       [&]() -> std::unique_ptr<DesktopOnboardingControlling> { return std::make_unique<DesktopOnboardingController>(store(), clock); });
   const auto noOnboarding = qScopeGuard([] { installDesktopOnboardingControllerMaker({}); });
-  std::unique_ptr<AppScenes> scenes;
-  AppSceneWindow* settings = nullptr;
-  // A Settings window made anew, at its first page.
-  const auto openSettings = [&] {
-    settings = nullptr;
-    scenes.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    scenes = std::make_unique<AppScenes>(model());
-    installSettingsWindow(*scenes, nullptr);
-    settings = scenes->openSettings();
-    return settings != nullptr && qobject_cast<SettingsView*>(settings->content()) != nullptr;
-  };
-  const auto state = [&]() -> SettingsViewState& { return qobject_cast<SettingsView*>(settings->content())->state(); };
+  const auto state = [&]() -> SettingsViewState& { return settingsState(); };
   const auto popover = [](const char* name) -> QWidget* {
     for (QWidget* window : QApplication::topLevelWidgets())
       if (window->isVisible() && window->objectName() == QLatin1String(name)) return window;
@@ -811,7 +1121,7 @@ TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
       return bool(OrvantaTest::waitUntil([&] { return popover("gettingStartedPopover"); }));
     };
     ASSERT_TRUE(openHelp()) << "Settings' popover";
-    walkStates([&] { return QList<QWidget*>{settings, popover("gettingStartedPopover")}; }, openHelp);
+    walkStates([&] { return QList<QWidget*>{settings(), popover("gettingStartedPopover")}; }, openHelp);
     expectClassChecks({popover("gettingStartedPopover")});
     popover("gettingStartedPopover")->close();
   }
@@ -843,13 +1153,13 @@ TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
   for (std::size_t page = 0; page < std::size(pages); ++page) {
     SCOPED_TRACE(pages[page].first);
     pages[page].second();
-    walkStates([&] { return QList<QWidget*>{settings}; },
+    walkStates([&] { return QList<QWidget*>{settings()}; },
                [&] {
                  if (!openSettings()) return false;
                  for (std::size_t step = 0; step <= page; ++step) pages[step].second();
                  return true;
                });
-    expectClassChecks({settings});
+    expectClassChecks({settings()});
   }
   SCOPED_TRACE("a card's getting-started popover");
   std::unique_ptr<ModuleCard> card;
@@ -869,12 +1179,21 @@ TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
 
 TEST_F(TextSizeWalkTest, TheMenuPopover) {
   showOnDesktop({DesktopModule::clock});
-  const auto openPopover = [&] {
-    delegate().statusItemController().showPopover();
-    auto* popover = delegate().statusItemController().popover();
-    return popover && OrvantaTest::waitUntil([&] { return popover->isVisible(); });
-  };
+  const auto openPopover = [&] { return openMenuPopover(); };
   ASSERT_TRUE(openPopover()) << "the menu's popover";
+  walkStates([&] { return QList<QWidget*>{delegate().statusItemController().popover()}; },
+             [&] { return rebuildDesktop([] { return true; }) && openPopover(); });
+  expectClassChecks({delegate().statusItemController().popover()});
+}
+
+// After a first use: a tool opened lately that is not on the desktop is
+// listed under "Recent tools", with its row's "Add".
+TEST_F(TextSizeWalkTest, TheMenuPopoverWithARecentTool) {
+  useOnce();
+  showOnDesktop({DesktopModule::clock});
+  model().recordRecentModule(rawValueString(DesktopModule::notepad));
+  const auto openPopover = [&] { return openMenuPopover(QStringLiteral("favoritesAndRecents")); };
+  ASSERT_TRUE(openPopover()) << "the menu's popover with its recent tool";
   walkStates([&] { return QList<QWidget*>{delegate().statusItemController().popover()}; },
              [&] { return rebuildDesktop([] { return true; }) && openPopover(); });
   expectClassChecks({delegate().statusItemController().popover()});
@@ -907,5 +1226,196 @@ TEST_F(TextSizeWalkTest, TheFirstRunWindows) {
   }
   onboarding.finish();
 }
+
+// Each module's section of Settings' Modules tab, open.
+class SettingsSectionWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {};
+
+TEST_P(SettingsSectionWalk, InSettings) {
+  const auto open = [&] {
+    if (!openSettings()) return false;
+    settingsState().openModuleSettings(GetParam());
+    return true;
+  };
+  ASSERT_TRUE(open()) << "Settings at the module's section";
+  walkStates([&] { return QList<QWidget*>{settings()}; }, open);
+  expectClassChecks({settings()});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModule, SettingsSectionWalk, testing::ValuesIn(desktopModuleAllCases()),
+                         [](const testing::TestParamInfo<DesktopModule>& info) {
+                           return rawValueString(info.param).toStdString();
+                         });
+
+// The cards' popovers, each opened on its module's card as its control
+// does, after a first use: the todo's reminder, the weather's place and
+// day, the vocabulary's level and a clock's zone.
+struct CardPopover {
+  const char* name;
+  DesktopModule module;
+  // Opens it on the card's view in `column`; false where it cannot.
+  std::function<bool(AppModel& model, QWidget& column)> open;
+};
+
+template <typename View>
+View* viewIn(QWidget& column) {
+  auto* view = column.findChild<View*>();
+  return view && view->isVisible() ? view : nullptr;
+}
+
+const CardPopover cardPopovers[] = {
+    {"todoReminder", DesktopModule::todoList,
+     [](AppModel& model, QWidget& column) {
+       auto* view = viewIn<DesktopTodoListModule>(column);
+       if (!view || model.todoItems().isEmpty()) return false;
+       view->openReminderEditor(model.todoItems().front().id);
+       return view->reminderEditor() != nullptr;
+     }},
+    {"weatherPlace", DesktopModule::weather,
+     [](AppModel&, QWidget& column) {
+       auto* button = viewIn<WeatherLocationButton>(column);
+       if (!button) return false;
+       button->showEditor();
+       return button->popover() != nullptr;
+     }},
+    {"weatherDay", DesktopModule::weather,
+     [](AppModel&, QWidget& column) {
+       auto* view = viewIn<LocalWeatherDashboardView>(column);
+       if (!view || view->state() != LocalWeatherDashboardView::LoadState::loaded) return false;
+       view->selectDay(weatherScript().now.addDays(1));
+       return view->dayDetail() != nullptr;
+     }},
+    {"vocabularyLevel", DesktopModule::vocabularyStudy,
+     [](AppModel&, QWidget& column) {
+       // The level button stands in the card's title row.
+       auto* view = viewIn<DesktopVocabularyStudyModule>(column);
+       auto* level = view ? column.findChild<QAbstractButton*>(QStringLiteral("vocabularyLevelButton")) : nullptr;
+       if (!level || !level->isVisible()) return false;
+       level->click();
+       return view->levelPopover() != nullptr;
+     }},
+    {"clockZone", DesktopModule::clock,
+     [](AppModel&, QWidget& column) {
+       auto* view = viewIn<DesktopClockModule>(column);
+       if (!view) return false;
+       view->presentTimeZonePicker(0);
+       return view->timeZonePicker() != nullptr;
+     }},
+};
+
+class CardPopoverWalk : public TextSizeWalkTest, public testing::WithParamInterface<CardPopover> {
+ protected:
+  // The popover open on the module's card, the module alone on the desktop.
+  bool openPopover() {
+    return bool(OrvantaTest::waitUntil([&] {
+      for (QWidget* column : columns())
+        if (GetParam().open(model(), *column)) return true;
+      return false;
+    })) && OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); });
+  }
+};
+
+TEST_P(CardPopoverWalk, OpenOnItsCard) {
+  useOnce();
+  giveInfoData();
+  model().setClockTimeZoneIdentifiers({QStringLiteral("Europe/London"), QStringLiteral("Asia/Tokyo")});
+  showOnDesktop({GetParam().module});
+  delegate();
+  ASSERT_TRUE(openPopover()) << "the popover";
+  walkStates([&] { return windowsBesideColumns(); },
+             [&] { return rebuildDesktop([&] { return !columns().isEmpty(); }) && openPopover(); });
+  expectClassChecks(windowsBesideColumns());
+}
+
+INSTANTIATE_TEST_SUITE_P(CardPopovers, CardPopoverWalk, testing::ValuesIn(cardPopovers),
+                         [](const testing::TestParamInfo<CardPopover>& info) { return std::string(info.param.name); });
+
+// The image editor with a picture open and its "RGB curves" group open on
+// the Adjust page, in its expanded panel and its full-desktop view.
+class OpenImageWalk : public TextSizeWalkTest, public testing::WithParamInterface<bool> {
+ protected:
+  void loadPicture() {
+    QImage image(400, 300, QImage::Format_ARGB32);
+    image.fill(QColor(40, 110, 70));
+    const QString path = folder_.filePath(QStringLiteral("Harbour & pier.png"));
+    ASSERT_TRUE(image.save(path));
+    auto* editor = dynamic_cast<ImageEditorModel*>(model().imageEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->openDroppedFile(QUrl::fromLocalFile(path), QStringLiteral("Harbour & pier.png"));
+    ASSERT_TRUE(OrvantaTest::waitUntil(
+        [&] { return !editor->busy() && editor->hasImage() && !editor->preview().isNull(); }))
+        << "the picture loaded";
+  }
+
+  // The curves open in the shown editor.
+  bool openCurves() {
+    return bool(OrvantaTest::waitUntil([&] {
+      for (QWidget* window : windowsBesideColumns())
+        if (auto* column = window->findChild<ImageEditorInspectorColumn*>(); column && column->isVisible()) {
+          if (!column->curvesOpen()) column->setCurvesOpen(true);
+          return column->curvesOpen();
+        }
+      return false;
+    }));
+  }
+
+  bool openEditor() {
+    showOnDesktop({DesktopModule::imageEditor});
+    delegate();
+    if (GetParam()) {
+      model().showFullDesktop(DesktopModule::imageEditor);
+    } else {
+      model().expandModule(DesktopModule::imageEditor, false);
+    }
+    return openCurves();
+  }
+
+ private:
+  QTemporaryDir folder_;
+};
+
+TEST_P(OpenImageWalk, WithTheCurvesOpen) {
+  loadPicture();
+  ASSERT_TRUE(openEditor()) << "the editor with its curves open";
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns() && openCurves(); });
+  expectClassChecks(windowsBesideColumns());
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageEditor, OpenImageWalk, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "fullDesktop" : "expandedPanel");
+                         });
+
+// A module opened from the menu while it is not on the desktop: its panel
+// (the AI Chat's own, or the expanded module window) shown beside the
+// desktop, switched while it is shown.
+class MenuOpenedPanelWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {
+ protected:
+  bool openFromMenu() {
+    if (windowsBesideColumns().isEmpty()) model().openModuleFromMenu(GetParam());
+    return bool(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); }));
+  }
+};
+
+TEST_P(MenuOpenedPanelWalk, OpenedFromTheMenu) {
+  // The desktop hidden, as while another application is in front.
+  showOnDesktop({DesktopModule::clock});
+  model().setShowsDesktopTemperaturePanel(false);
+  delegate();
+  ASSERT_TRUE(openFromMenu()) << "the panel opened from the menu";
+  // The panel is kept while the program runs: a fresh one is the panel
+  // closed and opened again.
+  const auto reopen = [&] {
+    model().collapseModule(GetParam());
+    return OrvantaTest::waitUntil([&] { return windowsBesideColumns().isEmpty(); }) && openFromMenu();
+  };
+  walkStates([&] { return windowsBesideColumns(); }, reopen);
+  expectClassChecks(windowsBesideColumns());
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuOpened, MenuOpenedPanelWalk,
+                         testing::Values(DesktopModule::aiChat, DesktopModule::notepad, DesktopModule::weather),
+                         [](const testing::TestParamInfo<DesktopModule>& info) {
+                           return rawValueString(info.param).toStdString();
+                         });
 
 }  // namespace

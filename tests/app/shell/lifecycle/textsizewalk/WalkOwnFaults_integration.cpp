@@ -10,14 +10,17 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSlider>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/model/settings-store/AppFontSize.h"
 #include "app/support/EventWait.h"
 #include "app/support/TextSizeWalk.h"
@@ -201,6 +204,55 @@ TEST(WalkOwnFaults, EachPlantedFaultIsReportedAndAViewWithoutOnePasses) {
       return fault.contains(QLatin1String(planted.widget)) && fault.contains(QLatin1String(planted.what));
     });
     EXPECT_TRUE(reported) << "reported instead:\n" << found.join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+// A control marked where it is made as reading out a value: one whose value
+// went into its description or its name instead is reported, a slider
+// left with Qt's bare number too; one given its value passes.
+TEST(WalkOwnFaults, AMarkedControlWithoutItsValueIsReported) {
+  const struct {
+    const char* name;
+    std::function<void(QPushButton&, QSlider&)> give;
+    bool reported;
+  } cases[] = {
+      {"values in the description and the name",
+       [](QPushButton& chip, QSlider& slider) {
+         chip.setAccessibleDescription(QStringLiteral("On"));
+         slider.setAccessibleName(QStringLiteral("Gain, 40 percent"));
+       },
+       true},
+      {"values given", [](QPushButton& chip, QSlider& slider) {
+         setAccessibleValue(chip, QStringLiteral("On"));
+         setAccessibleValue(slider, QStringLiteral("40 percent"));
+       },
+       false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    QWidget view;
+    auto* column = new QVBoxLayout(&view);
+    auto* chip = new QPushButton(QStringLiteral("HP"), &view);
+    chip->setObjectName(QStringLiteral("chip"));
+    auto* slider = new QSlider(Qt::Horizontal, &view);
+    slider->setObjectName(QStringLiteral("gain"));
+    slider->setValue(40);
+    column->addWidget(chip);
+    column->addWidget(slider);
+    markGivesAccessibleValue(*chip);
+    markGivesAccessibleValue(*slider);
+    each.give(*chip, *slider);
+    view.show();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    const QStringList found = TextSizeWalk::missingAccessibilityValues({&view});
+    const auto names = [&](const char* widget, const char* what) {
+      return std::any_of(found.begin(), found.end(), [&](const QString& fault) {
+        return fault.startsWith(QLatin1String(widget)) && fault.contains(QLatin1String(what));
+      });
+    };
+    EXPECT_EQ(names("QPushButton#chip", "reads out no value"), each.reported) << found.join(u'\n').toStdString();
+    EXPECT_EQ(names("QSlider#gain", "only its bare number"), each.reported) << found.join(u'\n').toStdString();
+    if (!each.reported) EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
   }
 }
 
