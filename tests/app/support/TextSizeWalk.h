@@ -393,9 +393,13 @@ class TextSizeWalk {
       for (int x = 0; x < rest.width(); ++x) ++counts[rest.pixel(x, y)];
     const QColor ground =
         QColor::fromRgba(std::ranges::max_element(counts, {}, [](const auto& each) { return each.second; })->first);
+    // Premultiplied, as the pixels land: a soft edge that goes from clear to
+    // nearly clear moves by what it shows, not by its unseen colour.
     const auto distance = [](const QColor& a, const QColor& b) {
-      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) +
-             std::abs(a.alpha() - b.alpha());
+      const auto channel = [](int value, int alpha) { return value * alpha / 255; };
+      return std::abs(channel(a.red(), a.alpha()) - channel(b.red(), b.alpha())) +
+             std::abs(channel(a.green(), a.alpha()) - channel(b.green(), b.alpha())) +
+             std::abs(channel(a.blue(), a.alpha()) - channel(b.blue(), b.alpha())) + std::abs(a.alpha() - b.alpha());
     };
     HoverChange change;
     int ink = 0, coloured = 0, changed = 0;

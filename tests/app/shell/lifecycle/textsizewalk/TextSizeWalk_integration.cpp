@@ -287,29 +287,6 @@ struct StillToMend {
 
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
-      // Being mended elsewhere.
-      {QStringLiteral("QToolButton \"Add\" "), QStringLiteral("its ground changes under the pointer"),
-       "the launcher row's \"Add\" is an auto-raise tool button with a raised panel under the pointer, not the plain "
-       "hover style"},
-      {QStringLiteral("QToolButton 24x30 in Orvanta::MenuLauncherRow "), QStringLiteral("its ground changes under the pointer"),
-       "the launcher row's favourite star is an auto-raise tool button with a raised panel under the pointer"},
-      {QStringLiteral("QPushButton#channel."), QStringLiteral(" needs "),
-       "the curves channel picker cuts \"Master\" and \"Green\" (\"Blue\" too at Extra Large) in the side column"},
-      {QStringLiteral("QToolButton#RGB curves "), QStringLiteral("its foreground stays under the pointer"),
-       "the \"RGB curves\" group is a checkable auto-raise tool button, not a disclosure"},
-      {QStringLiteral("Orvanta::HoverLabelsButton#earthquakeRow "), QStringLiteral("its ground changes under the pointer"),
-       "an earthquake row fills a ground of the ink at 0.06 under the pointer"},
-      {QStringLiteral("ModuleCard#moduleCard.moonLander "), QStringLiteral("beside its accessory"),
-       "the lander card keeps its vehicle switch and terrain menu beside \"LUNAR LANDER\", cut to \"L…\""},
-      {QStringLiteral("ModuleCard#moduleCard.djDeck "), QStringLiteral("beside its accessory"),
-       "the DJ deck card keeps its MIDI menu and expand button beside \"DJ DECK\", cut to \"DJ DE…\" at Extra Large"},
-      {QStringLiteral("QComboBox#soundHum "), QString(),
-       "the hum picker keeps the style it was made with: white on the light panel, and its height"},
-      {QStringLiteral("#videoEditorInspector"), QStringLiteral("its place in its parent is"),
-       "the inspector's rows below the hum picker move with its height"},
-      {QStringLiteral("Orvanta::ModulePresentationControls < "), QStringLiteral(" stands out "),
-       "in the light appearance on a dark backdrop (a display without a compositor) the full-desktop views' options "
-       "menu and window controls are dark grey on black, beside the white title"},
       // Found by the walk, still to mend.
       {QStringLiteral("QToolButton 20x30 in Orvanta::MenuLauncherRow "), QStringLiteral("its ground changes under the pointer"),
        "the launcher row's options menu (\"ellipsis\") is an auto-raise tool button with a raised panel under the pointer"},
