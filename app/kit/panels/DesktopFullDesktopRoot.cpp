@@ -86,7 +86,10 @@ GenericFullDesktopModuleView::GenericFullDesktopModuleView(AppModel& model, Desk
   layout->setContentsMargins(24, 24, 24, 24);
   layout->setSpacing(14);
   auto* row = new QHBoxLayout;
-  row->addWidget(new ModulePresentationControls(model, module, false, this));
+  // Drawn straight over the desktop, as the view's texts are.
+  auto* controls = new ModulePresentationControls(model, module, false, this);
+  controls->setScheme(ControlScheme::desktopChrome);
+  row->addWidget(controls);
   row->addStretch(1);
   layout->addLayout(row);
   layout->addStretch(1);

@@ -262,7 +262,7 @@ void VideoEditorWorkbenchHeader::refreshExportMenu() {
 
 void VideoEditorWorkbenchHeader::styleExport() {
   // The style's raised panel is light under the light ink of the dark
-  // editor: a neutral wash instead, its menu open or closed. A style sheet
+  // editor, and a plain button draws none. A style sheet
   // takes no colour from the parents' palette: the label's ink is named
   // here, dimmed as the hover buttons' while nothing can be exported.
   const auto rgba = [](const QColor& colour) {
@@ -281,15 +281,20 @@ void VideoEditorWorkbenchHeader::styleExport() {
   icon.addPixmap(symbolIcon(symbol, videoEditorInk(model_, ink), side).pixmap(side, side), QIcon::Normal);
   icon.addPixmap(symbolIcon(symbol, videoEditorInk(model_, ink * HoverButton::disabledOpacity), side).pixmap(side, side),
                  QIcon::Disabled);
+  // A plain button: under the pointer its ink turns to the hover colour, on no panel of its own.
+  const bool lightInk = model_.usesDarkDesktopAppearance();
+  const QColor hovered = hoverForegroundColor(videoEditorInk(model_, ink), true, true, true, lightInk);
+  icon.addPixmap(symbolIcon(symbol, hovered, side).pixmap(side, side), QIcon::Active);
   export_->setIconSize(QSize(side, side));
   export_->setIcon(icon);
   export_->setStyleSheet(
       QStringLiteral("QToolButton { border: none; border-radius: 6px; background: transparent; padding: 3px 8px;"
                      " color: %1; }"
+                     "QToolButton:hover { color: %3; }"
                      "QToolButton:disabled { color: %2; }"
-                     "QToolButton:hover, QToolButton:pressed, QToolButton:open { background: rgba(128, 128, 128, 0.22); }"
                      "QToolButton::menu-indicator { image: none; width: 0; }")
-          .arg(rgba(videoEditorInk(model_, ink)), rgba(videoEditorInk(model_, ink * HoverButton::disabledOpacity))));
+          .arg(rgba(videoEditorInk(model_, ink)), rgba(videoEditorInk(model_, ink * HoverButton::disabledOpacity)),
+               rgba(hovered)));
 }
 
 void VideoEditorWorkbenchHeader::fitTexts() {
