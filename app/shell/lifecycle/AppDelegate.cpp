@@ -122,6 +122,11 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
     SynthVisualizerEnvironment::shared().setReducesMotion(disables);
   });
   makeTerminationPowerController = [] { return std::make_unique<KestrelwoodCore::PowerController>(); };
+  if (qGuiApp) {
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+      if (state == Qt::ApplicationActive) applicationDidBecomeActive();
+    });
+  }
   QObject::connect(firstRunRecommendations_.get(), &FirstRunRecommendations::isWallpaperOnboardingActiveChanged, this,
                    [this] {
                      automaticWallpaper_->isWallpaperOnboardingActive =
@@ -138,6 +143,14 @@ AppDelegate::~AppDelegate() {
 AppModel* AppDelegate::connectedModel() const { return connectedModel_.data(); }
 
 AppModel* AppDelegate::sharedModel() { return sharedModelReference().data(); }
+
+void AppDelegate::applicationDidBecomeActive() {
+  if (!sharedModel()) return;
+  // On a later turn, as after the workspace's events: the user may have
+  // picked a picture of their own while the application was in the back.
+  QMetaObject::invokeMethod(
+      this, [this] { automaticWallpaper_->verifyAutomaticWallpaperMatching(); }, Qt::QueuedConnection);
+}
 
 void AppDelegate::installAutomaticWallpaperServices(AutomaticWallpaperAppearance::Services services) {
   automaticWallpaper_ = std::make_unique<AutomaticWallpaperAppearance>(std::move(services));
