@@ -39,6 +39,8 @@ class DesktopUpdateButton : public QAbstractButton {
 
   // What is drawn: the title, or the percentage ("42%") while installing.
   QString labelText() const;
+  // The percentage's font: the caption's, with digits of one width.
+  QFont percentageFont() const;
   // The theme-coloured bar's share of the height, as drawn now (0...1).
   double barFraction() const { return barFraction_; }
   bool barIsAnimating() const { return animation_.state() == QAbstractAnimation::Running; }
