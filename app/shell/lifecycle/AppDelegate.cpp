@@ -36,6 +36,7 @@
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "app/kit/windows/WindowCoverage.h"
+#include "app/common/usage/UsageAnalytics.h"
 #include "app/synth/visualizers/SynthWallpaperInstrument.h"
 
 namespace Orvanta {
@@ -108,10 +109,10 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
     SynthVisualizerEnvironment::shared().coverageMayHaveChanged();
     WindowCoverage::shared().mayHaveChanged();
   });
-  SynthVisualizerEnvironment::shared().setCoverage(
-      [occlusion = occlusion_.get()](QWindow* window) { return occlusion->isCovered(window); });
-  WindowCoverage::shared().setAnswer(
-      [occlusion = occlusion_.get()](QWindow* window) { return occlusion->isCovered(window); });
+  const auto covered = [occlusion = occlusion_.get()](QWindow* window) { return occlusion->isCovered(window); };
+  SynthVisualizerEnvironment::shared().setCoverage(covered);
+  WindowCoverage::shared().setAnswer(covered);
+  setUsageWindowCoverage(covered);
   animatedWallpaper_->isScreenVisible = [this](QScreen* screen) { return occlusion_->isVisible(screen); };
   weatherWallpaper_->isScreenVisible = animatedWallpaper_->isScreenVisible;
   const bool reducesMotion = desktopInterfaceDisablesAnimations();
@@ -138,6 +139,7 @@ AppDelegate::~AppDelegate() {
   // The estimate goes with the delegate.
   SynthVisualizerEnvironment::shared().setCoverage({});
   WindowCoverage::shared().setAnswer({});
+  setUsageWindowCoverage({});
 }
 
 AppModel* AppDelegate::connectedModel() const { return connectedModel_.data(); }
