@@ -56,7 +56,7 @@ DesktopUpdateButton::DesktopUpdateButton(AppUpdateController& updates, Tessarine
   setFocusPolicy(Qt::NoFocus);
   setFixedHeight(buttonHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setFont(fixedFont(captionSize, QFont::DemiBold));
+  setFont(scaledFont(captionSize, fontSize_, QFont::DemiBold));
   animation_.setDuration(barAnimationMs);
   animation_.setEasingCurve(QEasingCurve::OutCubic);
   connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -77,6 +77,14 @@ DesktopUpdateButton::DesktopUpdateButton(AppUpdateController& updates, Tessarine
 void DesktopUpdateButton::setThemeColor(const TessarineThemeColor& color) {
   if (themeColor_ == color) return;
   themeColor_ = color;
+  update();
+}
+
+void DesktopUpdateButton::setAppFontSize(AppFontSize size) {
+  if (fontSize_ == size) return;
+  fontSize_ = size;
+  setFont(scaledFont(captionSize, fontSize_, QFont::DemiBold));
+  updateGeometry();
   update();
 }
 
@@ -120,7 +128,7 @@ void DesktopUpdateButton::refresh() {
 
 QFont DesktopUpdateButton::percentageFont() const {
   // Of one width, so the row keeps still while the percentage counts up.
-  return fixedFont(captionSize, QFont::DemiBold, FontDesign::standard, true);
+  return scaledFont(captionSize, fontSize_, QFont::DemiBold, FontDesign::standard, true);
 }
 
 QSize DesktopUpdateButton::sizeHint() const {
@@ -163,7 +171,8 @@ void DesktopUpdateButton::paintEvent(QPaintEvent*) {
   const QFont digits = percentageFont();
   painter.setFont(digits);
   const QString percentage = labelText();
-  const int iconSize = 14;
+  // The symbol grows with the text beside it.
+  const int iconSize = static_cast<int>(std::lround(14 * scale(fontSize_)));
   const int textWidth = QFontMetrics(digits).horizontalAdvance(percentage);
   const double rowWidth = iconSize + itemSpacing + textWidth;
   const double left = bounds.center().x() - rowWidth / 2;

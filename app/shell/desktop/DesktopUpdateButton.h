@@ -13,6 +13,7 @@
 
 #include <optional>
 
+#include "app/model/settings-store/AppFontSize.h"
 #include "app/model/settings-store/TessarineThemeColor.h"
 
 namespace Orvanta {
@@ -32,6 +33,8 @@ class DesktopUpdateButton : public QAbstractButton {
 
   void setThemeColor(const TessarineThemeColor& color);
   const TessarineThemeColor& themeColor() const { return themeColor_; }
+  // The caption follows the column's text size, as its header does.
+  void setAppFontSize(AppFontSize size);
   // The system's reduce-motion choice; read from the desktop settings when
   // first needed (a start reads none of them).
   void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
@@ -60,6 +63,7 @@ class DesktopUpdateButton : public QAbstractButton {
   QString title_;
   mutable std::optional<bool> reduceMotion_;
   double barFraction_ = 1.0;
+  AppFontSize fontSize_ = AppFontSize::standard;
   bool shownInstalling_ = false;
   int shownPercentage_ = 0;
   QVariantAnimation animation_;
