@@ -310,11 +310,6 @@ std::expected<std::vector<TemperatureSample>, TemperatureHistoryError> Temperatu
   if (!read) return std::unexpected(read.error());
   std::vector<TemperatureSample>& samples = **read;
 
-  // Encoded before anything is written, so a sample the file form cannot
-  // hold fails the append without touching the files.
-  auto line = encodeJournalLine(Entry{sample, cutoff, std::nullopt});
-  if (!line) return std::unexpected(line.error());
-
   if (journalCount_ >= kCompactionEntryCount) {
     if (auto written = writeSnapshot(samples); !written) return std::unexpected(written.error());
     if (auto emptied = writeFileAtomically(journalURL(), ""); !emptied) {
@@ -323,6 +318,11 @@ std::expected<std::vector<TemperatureSample>, TemperatureHistoryError> Temperatu
     journalCount_ = 0;
     journalLength_ = 0;
   }
+
+  // Encoded after the compaction, which stands on its own: a sample the file
+  // form cannot hold fails here with the history already compacted.
+  auto line = encodeJournalLine(Entry{sample, cutoff, std::nullopt});
+  if (!line) return std::unexpected(line.error());
 
   // A failure below leaves these in-memory changes behind, but the lock
   // frame then drops the cache and the next operation reads the files.

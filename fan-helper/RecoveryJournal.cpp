@@ -67,7 +67,9 @@ std::expected<std::unique_ptr<RecoveryJournal>, RecoveryJournalRefusal> Recovery
   do {
     count = ::pread(fd.get(), &byte, 1, 0);
   } while (count < 0 && errno == EINTR);
-  if (count < 0) return failedCall("the journal file cannot be read");
+  if (count < 0) {
+    return refuse(Error::invalidReading, std::string("the journal file cannot be read: ") + std::strerror(errno));
+  }
   if (count == 1 && byte > 1) return refuse(Error::invalidReading, "the journal holds a byte other than 0 or 1");
   return std::unique_ptr<RecoveryJournal>(new RecoveryJournal(std::move(fd), count == 1 && byte == 1));
 }

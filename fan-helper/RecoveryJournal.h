@@ -29,7 +29,8 @@ class RecoveryJournal final : public KestrelwoodCore::FanBoostRecoveryJournal {
 
   // Creates the folder when missing. unavailable: a file-system call failed;
   // rejected: not root, or wrong owner, mode, type or link count, or locked
-  // by another process; invalidReading: a byte other than 0 or 1.
+  // by another process; invalidReading: the byte cannot be read, or is other
+  // than 0 or 1.
   static std::expected<std::unique_ptr<RecoveryJournal>, RecoveryJournalRefusal> open(
       const std::filesystem::path& folder);
 

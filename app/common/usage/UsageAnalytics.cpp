@@ -73,9 +73,20 @@ UsageProbeView* attachUsageProbe(UsageRecording* recorder, DesktopModule module,
   return probe;
 }
 
+namespace {
+std::function<bool(QWindow*)>& usageWindowCoverage() {
+  static std::function<bool(QWindow*)> answer;
+  return answer;
+}
+}  // namespace
+
+void setUsageWindowCoverage(std::function<bool(QWindow* window)> answer) { usageWindowCoverage() = std::move(answer); }
+
 bool UsageProbeView::countsAsVisible() const {
   const QWidget* top = window();
-  return isVisible() && !visibleRegion().isEmpty() && top && top->isVisible() && !top->isMinimized();
+  if (!isVisible() || visibleRegion().isEmpty() || !top || !top->isVisible() || top->isMinimized()) return false;
+  const auto& covered = usageWindowCoverage();
+  return !(covered && top->windowHandle() && covered(top->windowHandle()));
 }
 
 UsageAnalytics::UsageAnalytics(UserDefaults& defaults, std::optional<QUrl> endpoint, const QString& version,

@@ -24,10 +24,17 @@
 #include "app/common/usage/UsageJournal.h"
 #include "app/common/UsageRecording.h"
 
+class QWindow;
+
 namespace Orvanta {
 
 class UserDefaults;
 class UsageAnalytics;
+
+// Whether other windows cover a window completely: the desktop's estimate,
+// installed by the application delegate (X11 reports no occlusion). Without
+// one no window counts as covered; an empty answer removes it.
+void setUsageWindowCoverage(std::function<bool(QWindow* window)> answer);
 
 // Sits behind a module's content and follows its parent's size; the tick and
 // the click monitor look at it. It never takes clicks. Registers with the
@@ -41,7 +48,7 @@ class UsageProbeView final : public QWidget {
   DesktopModule module() const { return module_; }
   void setModule(DesktopModule module) { module_ = module; }
   // Shown, with a non-empty visible area, in a shown window that is not
-  // minimised.
+  // minimised nor covered by other windows.
   bool countsAsVisible() const;
 
  protected:

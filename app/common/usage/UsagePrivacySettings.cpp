@@ -17,18 +17,25 @@
 
 namespace Orvanta {
 
-// The caption style against the settings window's body text, as its other
-// captions go; no size of points.
-void UsagePrivacySettings::styleAsCaption(QWidget& text) const {
-  constexpr double caption = 0.85;
+namespace {
+constexpr double captionStyle = 0.85;
+constexpr double bodyStyle = 1.0;
+}  // namespace
+
+// A text style against the settings window's body text, as its other texts
+// go; no size of points. The preview sheet is a window of its own, which
+// would not take the settings window's text size otherwise.
+void UsagePrivacySettings::applyTextStyle(QWidget& text, double factor) const {
   if (textStyle_) {
-    textStyle_(text, caption);
+    textStyle_(text, factor);
     return;
   }
   QFont font = text.font();
-  font.setPointSizeF(font.pointSizeF() * caption);
+  font.setPointSizeF(font.pointSizeF() * factor);
   text.setFont(font);
 }
+
+void UsagePrivacySettings::styleAsCaption(QWidget& text) const { applyTextStyle(text, captionStyle); }
 
 QLabel* UsagePrivacySettings::captionLabel(const QString& text) const {
   auto* label = new QLabel(text);
@@ -89,9 +96,11 @@ void UsagePrivacySettings::showPreview() {
   auto* layout = new QVBoxLayout(sheet);
   auto* headline = new QLabel(tr("Unsent usage summary"));
   headline->setTextFormat(Qt::PlainText);
-  QFont bold = headline->font();
-  bold.setBold(true);
-  headline->setFont(bold);
+  // The headline style: the body text, semibold.
+  QFont semibold = headline->font();
+  semibold.setWeight(QFont::DemiBold);
+  headline->setFont(semibold);
+  applyTextStyle(*headline, bodyStyle);
   layout->addWidget(headline);
   auto* text = new QPlainTextEdit(analytics_.previewText());
   text->setReadOnly(true);
@@ -103,6 +112,7 @@ void UsagePrivacySettings::showPreview() {
   styleAsCaption(*text);
   layout->addWidget(text);
   auto* done = new QPushButton(tr("Done"));
+  applyTextStyle(*done, bodyStyle);
   done->setDefault(true);
   done->setAutoDefault(true);
   connect(done, &QPushButton::clicked, sheet, &QDialog::accept);

@@ -38,6 +38,7 @@ class UsagePrivacySettings final : public QWidget {
   void showPreview();
 
  private:
+  void applyTextStyle(QWidget& text, double factor) const;
   void styleAsCaption(QWidget& text) const;
   QLabel* captionLabel(const QString& text) const;
 

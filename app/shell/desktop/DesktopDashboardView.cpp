@@ -583,6 +583,7 @@ void DesktopDashboardView::applyAppearance() {
   dropMarker_->setColor(accent);
   laneMarker_->setColor(accent);
   updateBadge_->setThemeColor(theme);
+  updateBadge_->setAppFontSize(model_.appFontSize());
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
   // The cards paint their surfaces' shadow; their texts and controls take it here.
   shadeStillContent(*this, palette.shadow);

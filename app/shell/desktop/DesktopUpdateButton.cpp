@@ -27,12 +27,8 @@ double linear(double component) {
   return component <= 0.04045 ? component / 12.92 : std::pow((component + 0.055) / 1.055, 2.4);
 }
 
-QFont captionFont(const QFont& base) {
-  QFont font = base;
-  font.setPixelSize(11);
-  font.setWeight(QFont::DemiBold);
-  return font;
-}
+// The caption style, semibold.
+constexpr double captionSize = 10;
 
 }  // namespace
 
@@ -60,7 +56,7 @@ DesktopUpdateButton::DesktopUpdateButton(AppUpdateController& updates, Tessarine
   setFocusPolicy(Qt::NoFocus);
   setFixedHeight(buttonHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setFont(captionFont(font()));
+  setFont(scaledFont(captionSize, fontSize_, QFont::DemiBold));
   animation_.setDuration(barAnimationMs);
   animation_.setEasingCurve(QEasingCurve::OutCubic);
   connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -81,6 +77,14 @@ DesktopUpdateButton::DesktopUpdateButton(AppUpdateController& updates, Tessarine
 void DesktopUpdateButton::setThemeColor(const TessarineThemeColor& color) {
   if (themeColor_ == color) return;
   themeColor_ = color;
+  update();
+}
+
+void DesktopUpdateButton::setAppFontSize(AppFontSize size) {
+  if (fontSize_ == size) return;
+  fontSize_ = size;
+  setFont(scaledFont(captionSize, fontSize_, QFont::DemiBold));
+  updateGeometry();
   update();
 }
 
@@ -122,8 +126,13 @@ void DesktopUpdateButton::refresh() {
   update();
 }
 
+QFont DesktopUpdateButton::percentageFont() const {
+  // Of one width, so the row keeps still while the percentage counts up.
+  return scaledFont(captionSize, fontSize_, QFont::DemiBold, FontDesign::standard, true);
+}
+
 QSize DesktopUpdateButton::sizeHint() const {
-  const QFontMetrics metrics(font());
+  const QFontMetrics metrics(updates_ && updates_->isInstalling() ? percentageFont() : font());
   return {metrics.horizontalAdvance(labelText()) + 2 * horizontalPadding + 16 + itemSpacing, buttonHeight};
 }
 
@@ -159,12 +168,11 @@ void DesktopUpdateButton::paintEvent(QPaintEvent*) {
     painter.drawText(bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0), Qt::AlignCenter, title_);
     return;
   }
-  // The caption font's own digits are of one width, so the row keeps still
-  // while the percentage counts up.
-  const QFont digits = font();
+  const QFont digits = percentageFont();
   painter.setFont(digits);
   const QString percentage = labelText();
-  const int iconSize = 14;
+  // The symbol grows with the text beside it.
+  const int iconSize = static_cast<int>(std::lround(14 * scale(fontSize_)));
   const int textWidth = QFontMetrics(digits).horizontalAdvance(percentage);
   const double rowWidth = iconSize + itemSpacing + textWidth;
   const double left = bounds.center().x() - rowWidth / 2;

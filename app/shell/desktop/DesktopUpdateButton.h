@@ -13,6 +13,7 @@
 
 #include <optional>
 
+#include "app/model/settings-store/AppFontSize.h"
 #include "app/model/settings-store/TessarineThemeColor.h"
 
 namespace Orvanta {
@@ -32,6 +33,8 @@ class DesktopUpdateButton : public QAbstractButton {
 
   void setThemeColor(const TessarineThemeColor& color);
   const TessarineThemeColor& themeColor() const { return themeColor_; }
+  // The caption follows the column's text size, as its header does.
+  void setAppFontSize(AppFontSize size);
   // The system's reduce-motion choice; read from the desktop settings when
   // first needed (a start reads none of them).
   void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
@@ -39,6 +42,8 @@ class DesktopUpdateButton : public QAbstractButton {
 
   // What is drawn: the title, or the percentage ("42%") while installing.
   QString labelText() const;
+  // The percentage's font: the caption's, with digits of one width.
+  QFont percentageFont() const;
   // The theme-coloured bar's share of the height, as drawn now (0...1).
   double barFraction() const { return barFraction_; }
   bool barIsAnimating() const { return animation_.state() == QAbstractAnimation::Running; }
@@ -58,6 +63,7 @@ class DesktopUpdateButton : public QAbstractButton {
   QString title_;
   mutable std::optional<bool> reduceMotion_;
   double barFraction_ = 1.0;
+  AppFontSize fontSize_ = AppFontSize::standard;
   bool shownInstalling_ = false;
   int shownPercentage_ = 0;
   QVariantAnimation animation_;

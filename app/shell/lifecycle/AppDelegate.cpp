@@ -36,6 +36,7 @@
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "app/kit/windows/WindowCoverage.h"
+#include "app/common/usage/UsageAnalytics.h"
 #include "app/synth/visualizers/SynthWallpaperInstrument.h"
 
 namespace Orvanta {
@@ -108,10 +109,10 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
     SynthVisualizerEnvironment::shared().coverageMayHaveChanged();
     WindowCoverage::shared().mayHaveChanged();
   });
-  SynthVisualizerEnvironment::shared().setCoverage(
-      [occlusion = occlusion_.get()](QWindow* window) { return occlusion->isCovered(window); });
-  WindowCoverage::shared().setAnswer(
-      [occlusion = occlusion_.get()](QWindow* window) { return occlusion->isCovered(window); });
+  const auto covered = [occlusion = occlusion_.get()](QWindow* window) { return occlusion->isCovered(window); };
+  SynthVisualizerEnvironment::shared().setCoverage(covered);
+  WindowCoverage::shared().setAnswer(covered);
+  setUsageWindowCoverage(covered);
   animatedWallpaper_->isScreenVisible = [this](QScreen* screen) { return occlusion_->isVisible(screen); };
   weatherWallpaper_->isScreenVisible = animatedWallpaper_->isScreenVisible;
   const bool reducesMotion = desktopInterfaceDisablesAnimations();
@@ -122,6 +123,11 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
     SynthVisualizerEnvironment::shared().setReducesMotion(disables);
   });
   makeTerminationPowerController = [] { return std::make_unique<KestrelwoodCore::PowerController>(); };
+  if (qGuiApp) {
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+      if (state == Qt::ApplicationActive) applicationDidBecomeActive();
+    });
+  }
   QObject::connect(firstRunRecommendations_.get(), &FirstRunRecommendations::isWallpaperOnboardingActiveChanged, this,
                    [this] {
                      automaticWallpaper_->isWallpaperOnboardingActive =
@@ -133,11 +139,20 @@ AppDelegate::~AppDelegate() {
   // The estimate goes with the delegate.
   SynthVisualizerEnvironment::shared().setCoverage({});
   WindowCoverage::shared().setAnswer({});
+  setUsageWindowCoverage({});
 }
 
 AppModel* AppDelegate::connectedModel() const { return connectedModel_.data(); }
 
 AppModel* AppDelegate::sharedModel() { return sharedModelReference().data(); }
+
+void AppDelegate::applicationDidBecomeActive() {
+  if (!sharedModel()) return;
+  // On a later turn, as after the workspace's events: the user may have
+  // picked a picture of their own while the application was in the back.
+  QMetaObject::invokeMethod(
+      this, [this] { automaticWallpaper_->verifyAutomaticWallpaperMatching(); }, Qt::QueuedConnection);
+}
 
 void AppDelegate::installAutomaticWallpaperServices(AutomaticWallpaperAppearance::Services services) {
   automaticWallpaper_ = std::make_unique<AutomaticWallpaperAppearance>(std::move(services));

@@ -80,6 +80,9 @@ class AppDelegate : public QObject {
 
   // Stacks follow `visible` unless a module fills the desktop.
   void applyDashboardVisibility(bool visible);
+  // The application became active: the desktop-picture check, once a model
+  // was connected; nothing else.
+  void applicationDidBecomeActive();
   // The screens changed: panels for the current screens.
   void applicationDidChangeScreenParameters();
   // Termination, after the usage recorder has noted the exit: ends an

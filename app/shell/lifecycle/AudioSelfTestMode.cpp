@@ -22,8 +22,14 @@ std::optional<QString> audioSelfTestOutputPath() {
 
 namespace {
 
+QPointer<QWidget>& shownSelfTestWindow() {
+  static QPointer<QWidget> window;
+  return window;
+}
+
 QCoro::Task<void> runAudioSelfTestMode(QString outputPath) {
   QPointer<QWidget> window = new QWidget;
+  shownSelfTestWindow() = window;
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setWindowTitle(QCoreApplication::translate("Orvanta", "Orvanta Audio Test"));
   window->setFixedSize(360, 120);
@@ -49,6 +55,8 @@ QCoro::Task<void> runAudioSelfTestMode(QString outputPath) {
 }
 
 }  // namespace
+
+QWidget* audioSelfTestWindow() { return shownSelfTestWindow().data(); }
 
 bool startAudioSelfTestModeIfRequested() {
   const auto outputPath = audioSelfTestOutputPath();

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace Orvanta {
 
 // The output path from the environment; none (or an empty value) is the
@@ -18,5 +20,7 @@ std::optional<QString> audioSelfTestOutputPath();
 
 // Starts the mode when it is asked for; false for the ordinary launch.
 bool startAudioSelfTestModeIfRequested();
+// The mode's status window while it shows; null otherwise.
+QWidget* audioSelfTestWindow();
 
 }  // namespace Orvanta

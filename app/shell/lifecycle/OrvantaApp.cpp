@@ -213,12 +213,16 @@ void OrvantaApp::bringForward() {
     window->raise();
     window->activateWindow();
   }
-  // A first-run panel that is up stays over it and keeps the keyboard.
-  if (auto* onboarding = dynamic_cast<DesktopOnboardingController*>(existingDesktopOnboardingController())) {
-    if (QWidget* panel = onboarding->panel()) {
-      panel->raise();
-      panel->activateWindow();
-    }
+  // A first-run panel that is up stays over it and keeps the keyboard, as
+  // does the audio self-test's window for the whole measurement.
+  QWidget* inFront = audioSelfTestWindow();
+  if (auto* onboarding = dynamic_cast<DesktopOnboardingController*>(existingDesktopOnboardingController());
+      !inFront && onboarding) {
+    inFront = onboarding->panel();
+  }
+  if (inFront) {
+    inFront->raise();
+    inFront->activateWindow();
   }
 }
 

@@ -98,6 +98,28 @@ TEST_F(TemperatureHistoryFailureTest, SampleTheFileFormCannotHoldFailsAndWritesN
   EXPECT_EQ(ids(*appended), std::vector{good.id});
 }
 
+// The compaction is its own step: the append that compacts and then cannot
+// encode its sample fails, and the compacted files stay.
+TEST_F(TemperatureHistoryFailureTest, SampleThatCannotBeEncodedAfterACompactionLeavesItCompacted) {
+  std::vector<TemperatureSample> written;
+  std::string journal;
+  for (int i = 0; i < 1440; ++i) {
+    written.push_back(sampleAt(T0 - TimeInterval(60.0 * (i + 1))));
+    journal += appendLine(written.back(), plusDays(T0, -30));
+  }
+  write(journalURL(), journal);
+
+  TemperatureHistoryStore store(historyURL);
+  auto appended = store.append(sampleAt(T0, std::numeric_limits<double>::quiet_NaN()), 30, T0);
+  ASSERT_FALSE(appended.has_value());
+  EXPECT_EQ(appended.error().kind, Kind::encodingFailed);
+  EXPECT_EQ(read(historyURL), historyFileBytes(written));
+  EXPECT_EQ(read(journalURL()), "");
+  auto reread = TemperatureHistoryStore(historyURL).load();
+  ASSERT_TRUE(reread.has_value()) << reread.error().message();
+  EXPECT_EQ(*reread, written);
+}
+
 TEST_F(TemperatureHistoryFailureTest, RefusesLinksAndNonRegularFilesAndLeavesTheTargetAlone) {
   const auto target = folder / "elsewhere.json";
   const std::string targetBytes = historyFileBytes({sampleAt(T0)});

@@ -8,7 +8,10 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -289,6 +292,36 @@ TEST_F(UsageAnalyticsTest, TickCountsVisibleAndActiveMinutesAndClicks) {
   now = now.addSecs(60);
   recorder->tick();
   EXPECT_EQ(todayCount(*recorder, "module.clock.visible_minutes"), 12);
+}
+
+// The desktop's estimate says which windows others cover completely: a
+// probe there counts no minutes until its window is uncovered.
+TEST_F(UsageAnalyticsTest, AProbeInACoveredWindowCountsNoVisibleMinutes) {
+  defaults->set(UsageAnalytics::sharingKey, DefaultsValue(true));
+  auto recorder = makeRecorder();
+  recorder->applicationDidLaunch();
+  QWidget covered;
+  QWidget open;
+  for (QWidget* window : {&covered, &open}) window->resize(200, 200);
+  new UsageProbeView(DesktopModule::clock, recorder.get(), &covered);
+  new UsageProbeView(DesktopModule::weather, recorder.get(), &open);
+  covered.show();
+  open.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&covered));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&open));
+  bool coveredNow = true;
+  setUsageWindowCoverage(
+      [&](QWindow* window) { return coveredNow && window == covered.windowHandle(); });
+  const auto removeCoverage = qScopeGuard([] { setUsageWindowCoverage({}); });
+
+  now = now.addSecs(60);
+  recorder->tick();
+  EXPECT_EQ(todayCount(*recorder, "module.clock.visible_minutes"), 0);
+  EXPECT_EQ(todayCount(*recorder, "module.weather.visible_minutes"), 1);
+  coveredNow = false;
+  now = now.addSecs(60);
+  recorder->tick();
+  EXPECT_EQ(todayCount(*recorder, "module.clock.visible_minutes"), 1);
 }
 
 TEST_F(UsageAnalyticsTest, UploadSendsOldestFinishedDayOncePerHour) {

@@ -265,6 +265,35 @@ TEST_F(DelegateMatching, TurningMatchingOnAppliesTheSystemsAppearanceOnceTheReco
   EXPECT_FALSE(delegate.automaticWallpaper().lastAutomaticWallpaperStyle);
 }
 
+// Coming back to the front after the user picked a picture of their own
+// ends matching; before a model is connected activation reads nothing.
+TEST_F(DelegateMatching, ActivationChecksTheDesktopsPicturesOnceAModelIsConnected) {
+  screens.screens_ = {makeScreen("display-L", 0, 0, 1600, 1000, true)};
+  store().set(QStringLiteral("tessarineHasShownWallpaperRecommendation"), true);
+  store().set(QStringLiteral("tessarineHasShownShowDesktopShortcutRecommendation"), true);
+  model().wallpaperService = std::make_shared<FakeWallpaperService>();
+  model().setAutomaticallyMatchesSystemWallpaperAppearance(true);
+  std::vector<std::filesystem::path> pictures{"/pictures/light.png"};
+  int reads = 0;
+  AppDelegate delegate(store(), screens);
+  delegate.installAutomaticWallpaperServices({nullptr, nullptr, [&] {
+                                                ++reads;
+                                                return pictures;
+                                              },
+                                              [] { return false; }});
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  ASSERT_TRUE(waitForPostedEvents());
+  EXPECT_EQ(reads, 0);
+
+  delegate.connect(model());
+  ASSERT_TRUE(waitForPostedEvents());
+  const int readsAtConnection = reads;
+  pictures = {"/home/user/beach.jpg"};
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_TRUE(processEventsUntil([&] { return !model().automaticallyMatchesSystemWallpaperAppearance(); }, 5000));
+  EXPECT_EQ(reads, readsAtConnection + 1);
+}
+
 // The program's order: the services' bus subscriptions wait until the
 // columns are up, and the matching works from then on as before.
 TEST_F(DelegateMatching, ServicesMadeBehindTheColumnsAreMadeOnceAndMatch) {

@@ -177,6 +177,21 @@ TEST_F(SelfTestOnTheTwoScreens, ShowsItsWindowAndHearsThePhraseThroughTheMicroph
       },
       30s);
   EXPECT_TRUE(shown) << "no window titled \"Orvanta Audio Test\" was shown";
+  // The main window comes up behind it (xwininfo lists the root's windows
+  // topmost first): the test's window stays in front while it measures.
+  const bool inFront = OrvantaTest::waitFor(
+      [&] {
+        const auto windows = screens_.windows("Orvanta");
+        const auto shownTitled = [&](const char* title) {
+          return std::ranges::find_if(windows, [title](const auto& window) {
+            return window.viewable && window.title == QLatin1String(title);
+          });
+        };
+        const auto main = shownTitled("Orvanta");
+        return main != windows.end() && shownTitled("Orvanta Audio Test") < main;
+      },
+      30s);
+  EXPECT_TRUE(inFront) << "the main window covers the audio test's window";
   ASSERT_TRUE(app.process.waitForFinished(90000)) << "the application did not quit after its self-test";
   EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit) << app.process.readAllStandardError().toStdString();
   const auto result = readResult(resultPath());

@@ -31,6 +31,7 @@
 #include "SettingsFixture.h"
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/memory/AIMemoryStore.h"
+#include "app/common/usage/UsageAnalytics.h"
 #include "app/shell/settings/AIMemoryManagerView.h"
 #include "app/support/AppearanceSwitch.h"
 #include "app/support/PoolWorkDrain.h"
@@ -196,6 +197,41 @@ TEST_F(WindowTextSize, ReadingsPercentagesAndNotesFollowTheTextSizeInTheirStyles
       model().setAppFontSize(size);
       EXPECT_NEAR(label->font().pointSizeF(), body * factor * each.style, 0.01) << rawValueString(size).toStdString();
     }
+  }
+}
+
+// The usage preview is a window of its own over the settings window: its
+// headline (the body text, semibold) and its button take the settings
+// window's text size, and follow a change while it is open.
+TEST_F(WindowTextSize, TheUsagePreviewSheetTakesAndFollowsTheTextSize) {
+  UsageAnalytics usage(model().defaults(), std::nullopt, QStringLiteral("1.0.0"), 6);
+  AppScenes scenes(model());
+  installSettingsWindow(scenes, &usage);
+  const double body = QApplication::font().pointSizeF();
+  model().setAppFontSize(AppFontSize::extraLarge);
+  auto* settings = scenes.openWindow(AppScene::settings);
+  ASSERT_NE(settings, nullptr);
+  settings->findChild<SettingsView*>()->state().setGeneralPage(QStringLiteral("app"));
+  const auto button = [settings](const char* text) -> QPushButton* {
+    for (auto* candidate : settings->findChildren<QPushButton*>())
+      if (candidate->text() == QLatin1String(text)) return candidate;
+    return nullptr;
+  };
+  ASSERT_NE(button("Preview unsent summary"), nullptr);
+  button("Preview unsent summary")->click();
+  QLabel* headline = nullptr;
+  for (auto* label : settings->findChildren<QLabel*>())
+    if (label->text() == QStringLiteral("Unsent usage summary")) headline = label;
+  QPushButton* done = button("Done");
+  ASSERT_NE(headline, nullptr);
+  ASSERT_NE(done, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(headline->window()));
+  EXPECT_EQ(headline->font().weight(), QFont::DemiBold);
+  for (const auto& [size, factor] : {std::pair{AppFontSize::extraLarge, 1.36}, std::pair{AppFontSize::standard, 1.0}}) {
+    model().setAppFontSize(size);
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    EXPECT_NEAR(headline->font().pointSizeF(), body * factor, 0.01);
+    EXPECT_NEAR(done->font().pointSizeF(), body * factor, 0.01);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 namespace {
@@ -51,6 +52,11 @@ TEST_F(DesktopUpdateBadge, ShowsInTheControlsColumnWhileAnUpdateIsAvailable) {
   EXPECT_FALSE(badge(right)->isHidden());
   EXPECT_TRUE(badge(left)->isHidden());
   EXPECT_EQ(badge(right)->labelText(), "UPDATE");
+  // Its caption follows the column's text size, as the header's does.
+  model().setAppFontSize(AppFontSize::extraLarge);
+  EXPECT_DOUBLE_EQ(badge(right)->font().pointSizeF(),
+                   scaledFont(10, AppFontSize::extraLarge, QFont::DemiBold).pointSizeF());
+  model().setAppFontSize(AppFontSize::standard);
   right.reportContentHeight();
   left.reportContentHeight();
   EXPECT_EQ(rightHeights.back(), rightBefore + 32 + 12);

@@ -6,6 +6,7 @@
 
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 namespace {
@@ -53,6 +54,11 @@ TEST_F(DesktopUpdateButtonTest, ShowsTheTitleUntilPressedThenTheProgress) {
   EXPECT_EQ(button.accessibleName(), "Update Orvanta");
   EXPECT_EQ(button.toolTip(), "Orvanta 2.0 is available.");
   EXPECT_DOUBLE_EQ(button.barFraction(), 1.0);
+  // The caption style (10 points) in semibold, the percentage too.
+  for (const QFont& font : {button.font(), button.percentageFont()}) {
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), fixedFont(10, QFont::Normal).pointSizeF());
+    EXPECT_EQ(font.weight(), QFont::DemiBold);
+  }
 
   button.click();
   EXPECT_EQ(answers_, 1);
