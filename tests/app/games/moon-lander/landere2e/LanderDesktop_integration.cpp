@@ -89,10 +89,12 @@ class LanderOnTheDesktop : public ::testing::Test {
 };
 
 // Points from the column's top-left corner, with the card alone and dark.
-constexpr int startX = 70, startY = 249;
-// The booster's switch in the card's title row.
-constexpr int boosterSwitchX = 96, boosterSwitchY = 63;
-const QRect sceneArea(30, 78, 298, 124);
+// The vehicle switch and the terrain menu stand on the line below the
+// title, which keeps the vehicle's whole name.
+constexpr int startX = 70, startY = 268;
+// The booster's switch on that line.
+constexpr int boosterSwitchX = 258, boosterSwitchY = 87;
+const QRect sceneArea(30, 104, 298, 124);
 
 // Pixels of the scene that differ between two pictures of the column.
 int changed(const QImage& a, const QImage& b) {
