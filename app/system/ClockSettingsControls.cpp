@@ -3,18 +3,17 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimeZone>
 #include <QTimer>
-#include <QToolButton>
 
 #include "app/model/AppModel.h"
 #include "app/kit/windows/RelativeTextSize.h"
-#include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/system/ClockTexts.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
@@ -179,9 +178,10 @@ void ClockSettingsControls::rebuild() {
     });
     layout->addWidget(picker, 1);
     if (count >= 2) {
-      auto* remove = new QToolButton(row);
+      // Borderless: the symbol alone, with no panel under the pointer.
+      auto* remove = new DesktopPaintedButton(row);
       remove->setObjectName(QStringLiteral("removeClockZone"));
-      remove->setAutoRaise(true);
+      showTextSizedSymbol(*remove, QStringLiteral("minus.circle"));
       remove->setToolTip(tr("Remove time zone"));
       remove->setAccessibleName(tr("Remove time zone"));
       connect(remove, &QToolButton::clicked, this, [&model, index] { model.removeClockTimeZone(index); });
@@ -192,6 +192,7 @@ void ClockSettingsControls::rebuild() {
 
   auto* add = new QPushButton(tr("Add Time Zone"), this);
   add->setObjectName(QStringLiteral("addClockZone"));
+  showTextSizedSymbol(*add, QStringLiteral("plus.circle"), SymbolInk{.role = QPalette::ButtonText, .fixed = {}});
   add->setEnabled(count <= 3);
   connect(add, &QPushButton::clicked, this, [&model] { model.addClockTimeZone(); });
   form_->addRow(add);
@@ -209,20 +210,6 @@ void ClockSettingsControls::rebuild() {
   form_->addRow(secondaryLabel(tr("With two or more clocks, the converter shifts every clock and date together. Each "
                                   "named time zone applies its own daylight-saving rules for the selected instant."),
                                this, true));
-  tintSymbols();
-}
-
-void ClockSettingsControls::tintSymbols() {
-  for (auto* remove : findChildren<QToolButton*>(QStringLiteral("removeClockZone")))
-    remove->setIcon(symbolIcon(QStringLiteral("minus.circle"), palette().color(QPalette::WindowText), 16));
-  if (auto* add = findChild<QPushButton*>(QStringLiteral("addClockZone")))
-    add->setIcon(symbolIcon(QStringLiteral("plus.circle"), palette().color(QPalette::ButtonText), 16));
-}
-
-void ClockSettingsControls::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  // The symbols in the other appearance's text colour.
-  if (event->type() == QEvent::PaletteChange) tintSymbols();
 }
 
 }  // namespace Orvanta

@@ -22,11 +22,7 @@ class ClockSettingsControls : public QWidget {
   // The rows' labels in order, for the ones with a label.
   QStringList rowLabels() const;
 
- protected:
-  void changeEvent(QEvent* event) override;
-
  private:
-  void tintSymbols();
   void scheduleRebuild();
   void rebuild();
 

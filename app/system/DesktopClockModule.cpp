@@ -70,6 +70,21 @@ FittingLabel* fittingLabel(QWidget* parent, const QFont& font, const QColor& col
   return label;
 }
 
+// A button on a capsule: its box is its text and padding alone, and its
+// ends stay round at every height.
+class CapsuleButton final : public DesktopPaintedButton {
+ public:
+  // Past any half height: the box is drawn with round ends.
+  static constexpr int capsuleRadius = 1 << 14;
+
+  using DesktopPaintedButton::DesktopPaintedButton;
+  QSize sizeHint() const override {
+    const QMargins& padding = look().padding;
+    return fontMetrics().size(Qt::TextShowMnemonic, text()) +
+           QSize(padding.left() + padding.right(), padding.top() + padding.bottom());
+  }
+};
+
 QString currentZoneIdentifier() { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); }
 
 // A popover: a frameless popup that reports when it closes, for any reason.
@@ -208,10 +223,23 @@ void DesktopClockModule::rebuild() {
   buildConverterSection(column);
   static_cast<QVBoxLayout*>(layout())->addWidget(body_);
   refresh();
+  if (popover_) {
+    // The list shrank under an open picker: its clock is gone.
+    if (!presentedIndex_ || *presentedIndex_ >= static_cast<int>(clocks_.size())) {
+      popover_->close();
+    } else if (auto* picker = timeZonePicker()) {
+      picker->setLook(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()),
+                      model_.appFontSize());
+    }
+  }
   // A change of the clocks lays the desktop out again, which raises the
-  // column panels over an open popover; put it back on top afterwards.
+  // column panels over an open popover; put it back on top afterwards, the
+  // picker beside its clock's new place.
   for (int delayMs : {0, 250}) {
     QTimer::singleShot(delayMs, this, [this] {
+      if (auto* popover = static_cast<Popover*>(popover_.data()); popover && popover->isVisible() && presentedIndex_ &&
+                                                                   *presentedIndex_ < static_cast<int>(clocks_.size()))
+        popover->present(clocks_[static_cast<std::size_t>(*presentedIndex_)].tile, true);
       for (QWidget* open : {popover_.data(), editor_.data()}) {
         if (open && open->isVisible()) open->raise();
       }
@@ -368,32 +396,31 @@ void DesktopClockModule::buildConverterSection(QVBoxLayout* into) {
   const QFont rowFont = appScaledFont(8, QFont::DemiBold, fontSize);
   if (clockConverterAvailable(model_)) {
     auto* symbol = new QLabel(body_);
-    const int side = static_cast<int>(std::lround(10 * scale(fontSize)));
-    symbol->setPixmap(symbolIcon(QStringLiteral("clock.arrow.2.circlepath"), ink(model_, 0.54), side).pixmap(side, side));
+    symbol->setObjectName(QStringLiteral("clockConverterSymbol"));
+    const int side = scaledSymbolSide(8, scale(fontSize));
+    symbol->setPixmap(symbolIcon(QStringLiteral("clock.arrow.2.circlepath"), ink(model_, 0.54), side, QFont::DemiBold)
+                          .pixmap(side, side));
     row->addWidget(symbol);
     caption_ = fittingLabel(body_, rowFont, ink(model_, 0.54), 1.0);
     caption_->setObjectName(QStringLiteral("clockConverterCaption"));
     row->addWidget(caption_);
     row->addStretch(1);
     const bool on = model_.isTimeZoneConverterActive();
-    toggle_ = new QPushButton(on ? tr("NOW") : tr("CONVERT"), body_);
+    toggle_ = new CapsuleButton(body_);
+    toggle_->setText(on ? tr("NOW") : tr("CONVERT"));
     toggle_->setObjectName(QStringLiteral("clockConverterToggle"));
     toggle_->setToolTip(on ? tr("Return clocks to the current time") : tr("Show the time zone conversion slider"));
     toggle_->setFont(appScaledFont(7, QFont::Bold, fontSize, 0.35));
     toggle_->setCursor(Qt::PointingHandCursor);
-    const QColor text = ink(model_, 0.54 * 0.72);
-    const QColor fill = ink(model_, 0.08 * 0.72);
-    toggle_->setStyleSheet(QStringLiteral("QPushButton { color: rgba(%1,%2,%3,%4); background: rgba(%5,%6,%7,%8);"
-                                          " border: none; border-radius: 7px; padding: 2px 6px; }")
-                               .arg(text.red())
-                               .arg(text.green())
-                               .arg(text.blue())
-                               .arg(text.alphaF())
-                               .arg(fill.red())
-                               .arg(fill.green())
-                               .arg(fill.blue())
-                               .arg(fill.alphaF()));
-    connect(toggle_, &QPushButton::clicked, this, [this] { model_.toggleTimeZoneConverter(); });
+    toggle_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The whole button at 0.72: its text and its capsule.
+    PaintedBoxLook capsule;
+    capsule.text = ink(model_, 0.54 * 0.72);
+    capsule.background = ink(model_, 0.08 * 0.72);
+    capsule.radius = CapsuleButton::capsuleRadius;
+    capsule.padding = QMargins(6, 2, 6, 2);
+    toggle_->setLook(capsule);
+    connect(toggle_, &QToolButton::clicked, this, [this] { model_.toggleTimeZoneConverter(); });
     row->addWidget(toggle_);
   } else {
     row->addStretch(1);
@@ -622,8 +649,9 @@ void DesktopClockModule::presentClockEditor() {
   layout->setSpacing(12);
   auto* header = new QHBoxLayout;
   auto* title = new QLabel(tr("Edit clocks"), editor);
+  // The headline: the body text at semibold.
   QFont headline = title->font();
-  headline.setBold(true);
+  headline.setWeight(QFont::DemiBold);
   title->setFont(headline);
   header->addWidget(title);
   header->addStretch(1);

@@ -15,7 +15,6 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QSlider;
 class QVBoxLayout;
 
@@ -98,7 +97,7 @@ class DesktopClockModule : public QWidget {
   QWidget* body_ = nullptr;
   std::vector<ClockWidgets> clocks_;
   FittingLabel* caption_ = nullptr;
-  QPushButton* toggle_ = nullptr;
+  DesktopPaintedButton* toggle_ = nullptr;
   QSlider* slider_ = nullptr;
   QVBoxLayout* converterSection_ = nullptr;
   DesktopPaintedButton* editButton_ = nullptr;

@@ -12,9 +12,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "app/interfaces/system/ClockSettingsTypes.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/ValuedRowList.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
 #include "app/kit/text/UtilityModuleStyle.h"
@@ -26,6 +30,8 @@ namespace {
 constexpr int identifierRole = Qt::UserRole;
 constexpr int selectedRole = Qt::UserRole + 1;
 
+}  // namespace
+
 // One zone per row: display text, the identifier under it, a check mark on
 // the selected row over a faint rounded background.
 class ZoneRowDelegate : public QStyledItemDelegate {
@@ -33,8 +39,16 @@ class ZoneRowDelegate : public QStyledItemDelegate {
   ZoneRowDelegate(const DesktopDashboardPalette& palette, AppFontSize fontSize, QObject* parent)
       : QStyledItemDelegate(parent), palette_(palette), fontSize_(fontSize) {}
 
+  void setLook(const DesktopDashboardPalette& palette, AppFontSize fontSize) {
+    palette_ = palette;
+    fontSize_ = fontSize;
+  }
+
+  // At least 36 points, taller only where the two lines need it; the rows
+  // stand 2 points apart (a point above and below each).
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-    return {280, static_cast<int>(std::max(36.0, 36 * scale(fontSize_))) + 2};
+    const double lines = QFontMetricsF(titleFont()).height() + 1 + QFontMetricsF(identifierFont()).height();
+    return {280, static_cast<int>(std::ceil(std::max(36.0, lines))) + 2};
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -43,45 +57,50 @@ class ZoneRowDelegate : public QStyledItemDelegate {
     const QRectF row = QRectF(option.rect).adjusted(0, 1, 0, -1);
     const bool selected = index.data(selectedRole).toBool();
     const bool hovered = option.state & QStyle::State_MouseOver;
-    if (selected || hovered) {
+    // Only the selected row has a ground; under the pointer only the inks change.
+    if (selected) {
       QPainterPath shape;
       shape.addRoundedRect(row, 6, 6);
-      painter->fillPath(shape, withOpacity(palette_.ink, selected ? 0.08 : 0.04));
+      painter->fillPath(shape, withOpacity(palette_.ink, 0.08));
     }
-    const QColor ink = hovered ? palette_.ink : withOpacity(palette_.ink, 0.76);
+    const QColor ink = hoverTinted(0.76, hovered);
     const QRectF text = row.adjusted(8, 0, -8, 0);
-    const QFont titleFont = appScaledFont(10, QFont::Medium, fontSize_);
-    const QFont idFont = appScaledFont(8, QFont::Normal, fontSize_);
+    const QFont titleFont = this->titleFont();
+    const QFont idFont = identifierFont();
     const double titleHeight = QFontMetricsF(titleFont).height();
     const double idHeight = QFontMetricsF(idFont).height();
     const double top = text.center().y() - (titleHeight + 1 + idHeight) / 2;
-    const double checkWidth = selected ? 20 : 0;
+    const int checkSide = scaledSymbolSide(9, scale(fontSize_));
+    const double checkWidth = selected ? checkSide + 6 : 0;
     painter->setFont(titleFont);
     painter->setPen(ink);
     const QString title = index.data(Qt::DisplayRole).toString();
     painter->drawText(QRectF(text.left(), top, text.width() - checkWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, text.width() - checkWidth));
     painter->setFont(idFont);
-    // Under the pointer the whole row turns to full ink, identifier included.
-    painter->setPen(hovered ? palette_.ink : withOpacity(palette_.ink, 0.44));
+    painter->setPen(hoverTinted(0.44, hovered));
     const QString identifier = index.data(identifierRole).toString();
     painter->drawText(QRectF(text.left(), top + titleHeight + 1, text.width() - checkWidth, idHeight),
                       Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetricsF(idFont).elidedText(identifier, Qt::ElideRight, text.width() - checkWidth));
     if (selected) {
-      const int size = static_cast<int>(std::lround(12 * scale(fontSize_)));
-      const QRect mark(static_cast<int>(text.right()) - size, static_cast<int>(text.center().y()) - size / 2, size, size);
-      symbolIcon(QStringLiteral("checkmark"), ink, size).paint(painter, mark);
+      const QRectF mark(text.right() - checkSide, text.center().y() - checkSide / 2.0, checkSide, checkSide);
+      drawSymbol(*painter, QStringLiteral("checkmark"), mark, ink, QFont::DemiBold);
     }
     painter->restore();
   }
 
  private:
+  QFont titleFont() const { return appScaledFont(10, QFont::Medium, fontSize_); }
+  QFont identifierFont() const { return appScaledFont(8, QFont::Normal, fontSize_); }
+  // The row is a hover button: its neutral inks turn full under the pointer.
+  QColor hoverTinted(double opacity, bool hovered) const {
+    return hoverForegroundColor(withOpacity(palette_.ink, opacity), true, hovered, true, palette_.isForDarkWallpaper);
+  }
+
   DesktopDashboardPalette palette_;
   AppFontSize fontSize_;
 };
-
-}  // namespace
 
 DesktopClockTimeZonePicker::DesktopClockTimeZonePicker(QString selectedIdentifier,
                                                        std::function<void(const QString&)> onSelect,
@@ -98,50 +117,36 @@ DesktopClockTimeZonePicker::DesktopClockTimeZonePicker(QString selectedIdentifie
   layout->setContentsMargins(12, 12, 12, 12);
   layout->setSpacing(10);
 
-  auto* header = new QLabel(tr("CHANGE TIME ZONE"), this);
-  header->setTextFormat(Qt::PlainText);
-  header->setFont(appScaledFont(9, QFont::Bold, fontSize, 0.8));
-  QPalette colours = header->palette();
-  colours.setColor(QPalette::WindowText, withOpacity(palette.ink, 0.58));
-  header->setPalette(colours);
-  layout->addWidget(header);
+  header_ = new QLabel(tr("CHANGE TIME ZONE"), this);
+  header_->setTextFormat(Qt::PlainText);
+  layout->addWidget(header_);
 
-  auto* searchRow = new QFrame(this);
-  searchRow->setObjectName(QStringLiteral("searchRow"));
-  searchRow->setFixedHeight(28);
-  const QColor field = withOpacity(palette.ink, 0.08);
-  searchRow->setStyleSheet(QStringLiteral("#searchRow { background: rgba(%1,%2,%3,%4); border-radius: 7px; }")
-                               .arg(field.red())
-                               .arg(field.green())
-                               .arg(field.blue())
-                               .arg(field.alphaF()));
-  auto* row = new QHBoxLayout(searchRow);
+  searchRow_ = new QFrame(this);
+  searchRow_->setObjectName(QStringLiteral("searchRow"));
+  searchRow_->setFixedHeight(28);
+  auto* row = new QHBoxLayout(searchRow_);
   row->setContentsMargins(9, 0, 9, 0);
   row->setSpacing(6);
-  auto* magnifier = new QLabel(searchRow);
-  magnifier->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), withOpacity(palette.ink, 0.48), 12).pixmap(12, 12));
-  row->addWidget(magnifier);
-  search_ = new QLineEdit(searchRow);
+  magnifier_ = new QLabel(searchRow_);
+  magnifier_->setObjectName(QStringLiteral("timeZoneSearchSymbol"));
+  // The field beside it says what it is for.
+  hideFromAccessibility(*magnifier_);
+  row->addWidget(magnifier_);
+  search_ = new QLineEdit(searchRow_);
   search_->setObjectName(QStringLiteral("timeZoneSearch"));
   search_->setFrame(false);
   search_->setPlaceholderText(tr("Search city or time zone"));
-  search_->setFont(appScaledFont(10, QFont::Normal, fontSize));
-  const QColor ink = palette.ink;
-  search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: rgba(%1,%2,%3,0.9); }")
-                             .arg(ink.red())
-                             .arg(ink.green())
-                             .arg(ink.blue()));
+  search_->setAccessibleName(search_->placeholderText());
   row->addWidget(search_, 1);
   // Grey at rest, red under the pointer, as the desktop's other clear buttons.
-  auto* clear = new DesktopIconButton(QStringLiteral("xmark.circle.fill"), tr("Clear search"),
-                                      withOpacity(palette.ink, 0.4), palette.isForDarkWallpaper,
-                                      [this] { search_->clear(); }, searchRow);
-  clear->setObjectName(QStringLiteral("clearTimeZoneSearch"));
-  clear->setFixedSize(16, 16);
-  clear->setIconSize(QSize(12, 12));
-  clear_ = clear;
+  clear_ = new DesktopIconButton(QStringLiteral("xmark.circle.fill"), tr("Clear search"),
+                                 withOpacity(palette.ink, 0.4), palette.isForDarkWallpaper,
+                                 [this] { search_->clear(); }, searchRow_);
+  clear_->setObjectName(QStringLiteral("clearTimeZoneSearch"));
+  clear_->setFixedSize(16, 16);
+  clear_->setIconSize(QSize(12, 12));
   row->addWidget(clear_);
-  layout->addWidget(searchRow);
+  layout->addWidget(searchRow_);
 
   results_ = new QStackedWidget(this);
   list_ = new ValuedRowList(results_);
@@ -150,15 +155,12 @@ DesktopClockTimeZonePicker::DesktopClockTimeZonePicker(QString selectedIdentifie
   list_->setMouseTracking(true);
   list_->setUniformItemSizes(true);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setItemDelegate(new ZoneRowDelegate(palette, fontSize, list_));
+  rows_ = new ZoneRowDelegate(palette, fontSize, list_);
+  list_->setItemDelegate(rows_);
   list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
   list_->viewport()->setAutoFillBackground(false);
   empty_ = new QLabel(tr("No time zones found"), results_);
   empty_->setAlignment(Qt::AlignCenter);
-  empty_->setFont(appScaledFont(10, QFont::Normal, fontSize));
-  QPalette emptyColours = empty_->palette();
-  emptyColours.setColor(QPalette::WindowText, withOpacity(palette.ink, 0.5));
-  empty_->setPalette(emptyColours);
   results_->addWidget(list_);
   results_->addWidget(empty_);
   layout->addWidget(results_, 1);
@@ -166,7 +168,47 @@ DesktopClockTimeZonePicker::DesktopClockTimeZonePicker(QString selectedIdentifie
   connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
   connect(list_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { activate(item->data(identifierRole).toString()); });
+  applyLook();
   refresh();
+}
+
+void DesktopClockTimeZonePicker::setLook(const DesktopDashboardPalette& palette, AppFontSize fontSize) {
+  palette_ = palette;
+  fontSize_ = fontSize;
+  applyLook();
+}
+
+void DesktopClockTimeZonePicker::applyLook() {
+  const QColor ink = palette_.ink;
+  header_->setFont(appScaledFont(9, QFont::Bold, fontSize_, 0.8));
+  QPalette colours = header_->palette();
+  colours.setColor(QPalette::WindowText, withOpacity(ink, 0.58));
+  header_->setPalette(colours);
+
+  const QColor field = withOpacity(ink, 0.08);
+  searchRow_->setStyleSheet(QStringLiteral("#searchRow { background: rgba(%1,%2,%3,%4); border-radius: 7px; }")
+                                .arg(field.red())
+                                .arg(field.green())
+                                .arg(field.blue())
+                                .arg(field.alphaF()));
+  magnifier_->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), withOpacity(ink, 0.48), 12).pixmap(12, 12));
+  search_->setFont(appScaledFont(10, QFont::Normal, fontSize_));
+  search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: rgba(%1,%2,%3,0.9); }")
+                             .arg(ink.red())
+                             .arg(ink.green())
+                             .arg(ink.blue()));
+  clear_->update(QStringLiteral("xmark.circle.fill"), tr("Clear search"), withOpacity(ink, 0.4),
+                 palette_.isForDarkWallpaper);
+
+  rows_->setLook(palette_, fontSize_);
+  // The rows' height is kept once measured: measure them again.
+  list_->doItemsLayout();
+  list_->viewport()->update();
+  empty_->setFont(appScaledFont(10, QFont::Normal, fontSize_));
+  QPalette emptyColours = empty_->palette();
+  emptyColours.setColor(QPalette::WindowText, withOpacity(ink, 0.5));
+  empty_->setPalette(emptyColours);
+  update();
 }
 
 void DesktopClockTimeZonePicker::setSelectedIdentifier(const QString& identifier) {

@@ -13,13 +13,16 @@
 #include "app/model/settings-store/AppFontSize.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QStackedWidget;
-class QToolButton;
 
 namespace Orvanta {
+
+class DesktopIconButton;
+class ZoneRowDelegate;
 
 class DesktopClockTimeZonePicker : public QWidget {
   Q_OBJECT
@@ -27,6 +30,8 @@ class DesktopClockTimeZonePicker : public QWidget {
   DesktopClockTimeZonePicker(QString selectedIdentifier, std::function<void(const QString&)> onSelect,
                              const DesktopDashboardPalette& palette, AppFontSize fontSize, QWidget* parent = nullptr);
 
+  // Another appearance or text size while shown: the same rows and query.
+  void setLook(const DesktopDashboardPalette& palette, AppFontSize fontSize);
   void setSelectedIdentifier(const QString& identifier);
   QString selectedIdentifier() const { return selectedIdentifier_; }
   void setSearchQuery(const QString& query);
@@ -44,15 +49,20 @@ class DesktopClockTimeZonePicker : public QWidget {
 
  private:
   void refresh();
+  void applyLook();
 
   QString selectedIdentifier_;
   std::function<void(const QString&)> onSelect_;
   DesktopDashboardPalette palette_;
   AppFontSize fontSize_;
+  QLabel* header_;
+  QFrame* searchRow_;
+  QLabel* magnifier_;
   QLineEdit* search_;
-  QToolButton* clear_;
+  DesktopIconButton* clear_;
   QStackedWidget* results_;
   QListWidget* list_;
+  ZoneRowDelegate* rows_;
   QLabel* empty_;
 };
 

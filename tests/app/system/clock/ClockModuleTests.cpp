@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionViewItem>
 #include <QPushButton>
 #include <QSlider>
@@ -24,6 +25,7 @@
 #include "app/kit/desktop-panels/DesktopClickArea.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/symbols/PaletteSymbols.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/text/UtilityModuleStyle.h"
 #include "app/system/AnalogClockView.h"
@@ -92,7 +94,7 @@ TEST_F(ClockModule, TheSliderStepsHalfHoursWithinADayAndWithdrawingTheOfferRetur
   model().setShowsTimeZoneConverter(true);
   setNow(QDateTime(QDate(2025, 1, 15), QTime(10, 40), QTimeZone("Europe/Berlin")));
   DesktopClockModule view(model());
-  auto* toggle = view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle"));
+  auto* toggle = view.findChild<QAbstractButton*>(QStringLiteral("clockConverterToggle"));
   ASSERT_NE(toggle, nullptr);
   EXPECT_EQ(toggle->text(), QStringLiteral("CONVERT"));
   EXPECT_EQ(view.findChild<QSlider*>(), nullptr);
@@ -116,7 +118,7 @@ TEST_F(ClockModule, TheSliderStepsHalfHoursWithinADayAndWithdrawingTheOfferRetur
   qApp->removeEventFilter(&seen);
   ASSERT_FALSE(seen.values.empty());
   EXPECT_EQ(seen.values.front(), 0.0);
-  EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle"))->text(), QStringLiteral("NOW"));
+  EXPECT_EQ(view.findChild<QAbstractButton*>(QStringLiteral("clockConverterToggle"))->text(), QStringLiteral("NOW"));
   slider->setValue(slider->maximum());
   EXPECT_EQ(model().timeZoneConverterOffsetMinutes(), 1440);
   slider->setValue(slider->minimum());
@@ -133,7 +135,7 @@ TEST_F(ClockModule, TheSliderStepsHalfHoursWithinADayAndWithdrawingTheOfferRetur
   // before it goes; the clocks are live again.
   seen.values.clear();
   qApp->installEventFilter(&seen);
-  QPointer<QPushButton> sameToggle = view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle"));
+  QPointer<QAbstractButton> sameToggle = view.findChild<QAbstractButton*>(QStringLiteral("clockConverterToggle"));
   sameToggle->click();
   QCoreApplication::processEvents();
   ASSERT_TRUE(sameToggle);
@@ -154,30 +156,30 @@ TEST_F(ClockModule, TheSliderStepsHalfHoursWithinADayAndWithdrawingTheOfferRetur
   settle();
   EXPECT_FALSE(model().isTimeZoneConverterActive());
   EXPECT_EQ(view.shownClockTexts()[0].time, QStringLiteral("10:40"));
-  EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle")), nullptr);
+  EXPECT_EQ(view.findChild<QAbstractButton*>(QStringLiteral("clockConverterToggle")), nullptr);
   model().setShowsTimeZoneConverter(true);
   settle();
-  EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle"))->text(), QStringLiteral("CONVERT"));
+  EXPECT_EQ(view.findChild<QAbstractButton*>(QStringLiteral("clockConverterToggle"))->text(), QStringLiteral("CONVERT"));
 
   // Down to one clock: the converter goes off and is no longer offered.
   model().toggleTimeZoneConverter();
   model().removeClockTimeZone(1);
   settle();
   EXPECT_FALSE(model().isTimeZoneConverterActive());
-  EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle")), nullptr);
+  EXPECT_EQ(view.findChild<QAbstractButton*>(QStringLiteral("clockConverterToggle")), nullptr);
   EXPECT_EQ(view.shownClockTexts().size(), 1u);
 
   // Switched on over one clock (as the assistant may): NOW stays offered and
   // takes the clock back to the live time.
   model().toggleTimeZoneConverter();
   settle();
-  auto* now = view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle"));
+  auto* now = view.findChild<QAbstractButton*>(QStringLiteral("clockConverterToggle"));
   ASSERT_NE(now, nullptr);
   EXPECT_EQ(now->text(), QStringLiteral("NOW"));
   now->click();
   settle();
   EXPECT_FALSE(model().isTimeZoneConverterActive());
-  EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle")), nullptr);
+  EXPECT_EQ(view.findChild<QAbstractButton*>(QStringLiteral("clockConverterToggle")), nullptr);
 }
 
 TEST_F(ClockModule, EachLayoutShowsItsTexts) {
@@ -262,6 +264,13 @@ TEST_F(ClockModule, ClickingAClockPicksItsZoneAndEditingClosesThePicker) {
   ASSERT_NE(view.clockEditor(), nullptr);
   EXPECT_EQ(view.clockEditor()->size(), QSize(420, 540));
   EXPECT_NE(view.clockEditor()->findChild<Orvanta::ClockSettingsControls*>(), nullptr);
+  // Its title is the headline: the body text at semibold.
+  QLabel* title = nullptr;
+  for (auto* label : view.clockEditor()->findChildren<QLabel*>())
+    if (label->text() == u"Edit clocks") title = label;
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+  EXPECT_EQ(title->font().pointSizeF(), view.clockEditor()->font().pointSizeF());
   view.dismissClockEditor();
   settle();
   EXPECT_FALSE(view.showsClockEditor());
@@ -347,6 +356,82 @@ TEST_F(ClockModule, ThePencilFollowsTheRowsTextAndKeepsItsInkUnderThePointer) {
   }
 }
 
+// The converter's symbol and CONVERT grow with the row's text; CONVERT
+// stands on a capsule padded 6 by 2 whose ends stay round at every size.
+TEST_F(ClockModule, TheConverterGroupFollowsTheTextSizeOnACapsule) {
+  showZones({QStringLiteral("Europe/London"), QStringLiteral("Asia/Tokyo")});
+  model().setShowsTimeZoneConverter(true);
+  DesktopClockModule view(model());
+  view.show();
+  for (const auto size : {Orvanta::AppFontSize::small, Orvanta::AppFontSize::extraLarge}) {
+    SCOPED_TRACE(int(size));
+    model().setAppFontSize(size);
+    settle();
+    auto* symbol = view.findChild<QLabel*>(QStringLiteral("clockConverterSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    const int side = Orvanta::scaledSymbolSide(8, Orvanta::scale(size));
+    EXPECT_EQ(symbol->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+    auto* toggle = view.findChild<QAbstractButton*>(QStringLiteral("clockConverterToggle"));
+    ASSERT_NE(toggle, nullptr);
+    const QFontMetrics text(Orvanta::appScaledFont(7, QFont::Bold, size, 0.35));
+    EXPECT_EQ(toggle->size(), text.size(0, QStringLiteral("CONVERT")) + QSize(12, 4));
+    QImage drawn(toggle->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    toggle->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int middle = drawn.height() / 2;
+    EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0) << "a square corner";
+    EXPECT_EQ(qAlpha(drawn.pixel(drawn.width() - 1, drawn.height() - 1)), 0) << "a square corner";
+    EXPECT_GT(qAlpha(drawn.pixel(1, middle)), 0) << "no ground at the capsule's end";
+  }
+}
+
+// An open picker switched to the other appearance and text size keeps its
+// query and takes the new look in place; when its clock goes from the list,
+// it closes.
+TEST_F(ClockModule, AnOpenPickerTakesANewLookInPlaceAndClosesWhenItsClockGoes) {
+  showZones({QStringLiteral("Europe/London"), QStringLiteral("Asia/Tokyo"), QStringLiteral("Australia/Sydney")});
+  model().setUsesDarkDesktopAppearance(false);
+  DesktopClockModule view(model());
+  view.show();
+  view.presentTimeZonePicker(2);
+  QPointer<Orvanta::DesktopClockTimeZonePicker> picker = view.timeZonePicker();
+  ASSERT_TRUE(picker);
+  picker->setSearchQuery(QStringLiteral("syd"));
+  model().setUsesDarkDesktopAppearance(true);
+  model().setAppFontSize(Orvanta::AppFontSize::extraLarge);
+  settle();
+  ASSERT_EQ(view.timeZonePicker(), picker.data());
+  EXPECT_EQ(picker->searchQuery(), QStringLiteral("syd"));
+  const auto& dark = Orvanta::DesktopDashboardPalette::darkWallpaper();
+  Orvanta::DesktopClockTimeZonePicker fresh(QStringLiteral("Australia/Sydney"), [](const QString&) {}, dark,
+                                            Orvanta::AppFontSize::extraLarge);
+  fresh.setSearchQuery(QStringLiteral("syd"));
+  const auto labels = [](QWidget& in) {
+    QStringList looks;
+    for (auto* label : in.findChildren<QLabel*>()) {
+      looks << label->text() + u' ' + label->font().toString() + u' ' +
+                   label->palette().color(QPalette::WindowText).name(QColor::HexArgb);
+      if (!label->pixmap().isNull()) looks << label->pixmap().toImage().pixelColor(6, 6).name(QColor::HexArgb);
+    }
+    return looks;
+  };
+  EXPECT_EQ(labels(*picker), labels(fresh));
+  auto* field = picker->findChild<QLineEdit*>(QStringLiteral("timeZoneSearch"));
+  EXPECT_EQ(field->font(), fresh.findChild<QLineEdit*>()->font());
+  EXPECT_EQ(field->accessibleName(), QStringLiteral("Search city or time zone"));
+  const auto rowHeight = [](QWidget& in) {
+    auto* list = in.findChild<QListWidget*>(QStringLiteral("timeZoneList"));
+    return list->visualItemRect(list->item(0)).height();
+  };
+  EXPECT_EQ(rowHeight(*picker), rowHeight(fresh));
+
+  model().removeClockTimeZone(2);
+  settle();
+  EXPECT_EQ(view.timeZonePicker(), nullptr);
+  EXPECT_FALSE(picker);
+  EXPECT_FALSE(view.presentedClockTimeZoneIndex().has_value());
+}
+
 TEST_F(ClockModule, ThePickerFiltersMarksAndOnlyReports) {
   QStringList reported;
   Orvanta::DesktopClockTimeZonePicker picker(
@@ -417,35 +502,70 @@ TEST_F(ClockModule, ThePickerMarksTheSelectedRowAloneAndItsClearButtonWarnsOnHov
   EXPECT_TRUE(picker.searchQuery().isEmpty());
 }
 
-// Under the pointer a zone row's identifier line turns to full ink with its
-// title; at rest it stays faint.
-TEST_F(ClockModule, AZoneRowsIdentifierTurnsToFullInkUnderThePointer) {
-  Orvanta::DesktopClockTimeZonePicker picker(QStringLiteral("Asia/Tokyo"), [](const QString&) {},
-                                             Orvanta::DesktopDashboardPalette::darkWallpaper(),
-                                             Orvanta::AppFontSize::standard);
-  auto* list = picker.findChild<QListWidget*>(QStringLiteral("timeZoneList"));
-  ASSERT_NE(list, nullptr);
-  ASSERT_GT(list->count(), 0);
-  const QModelIndex index = list->model()->index(0, 0);
-  QStyleOptionViewItem option;
-  option.initFrom(list);
-  option.rect = QRect(QPoint(0, 0), list->itemDelegate()->sizeHint(option, index));
-  // The strongest ink of the row's lower part, where the identifier lies.
-  const auto identifierInk = [&](QStyle::State state) {
-    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    option.state = state;
-    list->itemDelegate()->paint(&painter, option, index);
+// A zone row is 36 points tall at every text size (its two lines fit in
+// that), 2 apart. Under the pointer its inks turn full, the identifier's
+// with the title's, and no ground comes under it; the selected row's check
+// mark is drawn at the 9-point text's size.
+TEST_F(ClockModule, AZoneRowKeepsItsHeightAndTurnsToFullInkUnderThePointerOnNoGround) {
+  for (const auto size : {Orvanta::AppFontSize::small, Orvanta::AppFontSize::standard, Orvanta::AppFontSize::large,
+                          Orvanta::AppFontSize::extraLarge}) {
+    SCOPED_TRACE(int(size));
+    Orvanta::DesktopClockTimeZonePicker picker(QStringLiteral("Asia/Tokyo"), [](const QString&) {},
+                                               Orvanta::DesktopDashboardPalette::darkWallpaper(), size);
+    auto* list = picker.findChild<QListWidget*>(QStringLiteral("timeZoneList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 0);
+    const auto paintRow = [&](const QModelIndex& index, QStyle::State state) {
+      QStyleOptionViewItem option;
+      option.initFrom(list);
+      option.rect = QRect(QPoint(0, 0), list->itemDelegate()->sizeHint(option, index));
+      option.state = state;
+      QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      list->itemDelegate()->paint(&painter, option, index);
+      return image;
+    };
+    const QModelIndex first = list->model()->index(0, 0);
+    EXPECT_EQ(paintRow(first, QStyle::State_Enabled).height(), 38);
+    if (size != Orvanta::AppFontSize::standard) continue;
+
+    // The strongest ink of the row's lower part, where the identifier lies.
+    const auto identifierInk = [&](const QImage& image) {
+      int strongest = 0;
+      for (int y = image.height() * 5 / 8; y < image.height() - 1; ++y) {
+        for (int x = 8; x < image.width() / 2; ++x) strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+      }
+      return strongest;
+    };
+    const QImage resting = paintRow(first, QStyle::State_Enabled);
+    const QImage hovered = paintRow(first, QStyle::State_Enabled | QStyle::State_MouseOver);
+    EXPECT_LT(identifierInk(resting), 130);
+    EXPECT_GT(identifierInk(hovered), 200);
+    EXPECT_EQ(qAlpha(hovered.pixel(hovered.width() - 3, hovered.height() / 2)), 0) << "a ground under the pointer";
+
+    // The check mark, measured against the symbol drawn at its size.
+    const auto inkBounds = [](const QImage& image, const QRect& within) {
+      QRect bounds;
+      for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+          if (qAlpha(image.pixel(x, y)) > 128) bounds |= QRect(x, y, 1, 1);
+      return bounds;
+    };
+    const int row = static_cast<int>(picker.shownIdentifiers().indexOf(QStringLiteral("Asia/Tokyo")));
+    ASSERT_GE(row, 0);
+    const QImage selected = paintRow(list->model()->index(row, 0), QStyle::State_Enabled);
+    const QRect mark = inkBounds(selected, QRect(selected.width() - 30, 0, 30, selected.height()));
+    const int side = Orvanta::scaledSymbolSide(9, 1.0);
+    QImage reference(side, side, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::transparent);
+    QPainter painter(&reference);
+    Orvanta::drawSymbol(painter, QStringLiteral("checkmark"), QRectF(0, 0, side, side), Qt::white, QFont::DemiBold);
     painter.end();
-    int strongest = 0;
-    for (int y = image.height() * 5 / 8; y < image.height() - 1; ++y) {
-      for (int x = 8; x < image.width() / 2; ++x) strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
-    }
-    return strongest;
-  };
-  EXPECT_LT(identifierInk(QStyle::State_Enabled), 130);
-  EXPECT_GT(identifierInk(QStyle::State_Enabled | QStyle::State_MouseOver), 200);
+    const QRect expected = inkBounds(reference, reference.rect());
+    EXPECT_NEAR(mark.width(), expected.width(), 1);
+    EXPECT_NEAR(mark.height(), expected.height(), 1);
+  }
 }
 
 TEST_F(ClockModule, TheSettingsRowsFollowTheStyleAndTheNumberOfClocks) {
@@ -488,6 +608,35 @@ TEST_F(ClockModule, TheSettingsRowsFollowTheStyleAndTheNumberOfClocks) {
   settle();
   EXPECT_FALSE(controls.findChild<QPushButton*>(QStringLiteral("addClockZone"))->isEnabled());
   EXPECT_EQ(controls.findChild<QLabel*>(QStringLiteral("clockZoneCount"))->text(), QStringLiteral("4 of 4"));
+}
+
+// The zone rows' remove buttons draw their symbol alone, the same under the
+// pointer; theirs and Add Time Zone's symbols take their text's size.
+TEST_F(ClockModule, TheZoneButtonsSymbolsFollowTheirTextOnNoPanel) {
+  showZones({QStringLiteral("Asia/Tokyo"), QStringLiteral("Europe/London")});
+  Orvanta::ClockSettingsControls controls(model());
+  controls.resize(400, 600);
+  controls.show();
+  QFont larger = controls.font();
+  larger.setPixelSize(22);
+  controls.setFont(larger);
+  settle();
+  auto* add = controls.findChild<QPushButton*>(QStringLiteral("addClockZone"));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->iconSize(), QSize(22, 22));
+  const auto removes = controls.findChildren<QAbstractButton*>(QStringLiteral("removeClockZone"));
+  ASSERT_EQ(removes.size(), 2);
+  for (auto* remove : removes) {
+    EXPECT_EQ(remove->iconSize(), QSize(22, 22));
+    EXPECT_EQ(remove->toolTip(), QStringLiteral("Remove time zone"));
+    EXPECT_EQ(remove->accessibleName(), QStringLiteral("Remove time zone"));
+    const QImage resting = remove->grab().toImage();
+    OrvantaTest::pointerEnters(*remove);
+    remove->setAttribute(Qt::WA_UnderMouse, true);
+    EXPECT_EQ(remove->grab().toImage(), resting);
+    remove->setAttribute(Qt::WA_UnderMouse, false);
+    OrvantaTest::pointerLeaves(*remove);
+  }
 }
 
 TEST_F(ClockModule, RendersEachLayoutInItsCard) {

@@ -348,9 +348,6 @@ const std::vector<StillToMend>& stillToMend() {
        "the weather day popover closes on an appearance or text-size switch"},
       {QStringLiteral("vocabularyLevel"), QString(),
        "the open vocabulary level popover keeps the colours and fonts it opened with"},
-      {QStringLiteral("Orvanta::DesktopClockTimeZonePicker#clockTimeZonePicker"), QString(),
-       "the open clock zone popover keeps the colours, fonts and places it opened with, and its search field and "
-       "search symbol are unnamed"},
       {QStringLiteral("QLabel#zoomValue "), QStringLiteral(" needs "),
        "the image editor's zoom value is 38 px wide, too narrow for \"100%\" at Extra Large"},
       {QStringLiteral("QPushButton#channel.Master "), QStringLiteral(" stands out "),
