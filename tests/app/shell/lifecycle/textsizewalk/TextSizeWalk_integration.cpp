@@ -758,8 +758,8 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
   // shows its buttons; the chat's header, one line whose spacing narrows
   // where the wide one does not fit).
   const QSet<DesktopModule> keepsItsTitleRow{DesktopModule::audioRecorder, DesktopModule::documents,
-                                             DesktopModule::moon,          DesktopModule::synthesizer,
-                                             DesktopModule::podcasts,      DesktopModule::aiChat};
+                                             DesktopModule::moon, DesktopModule::synthesizer,
+                                             DesktopModule::podcasts, DesktopModule::aiChat};
   // The view's title accessory, shown on the title's row.
   const auto accessoryBeside = [](const ModuleCard& card, const QWidget& title) {
     for (const QWidget* view : card.findChildren<QWidget*>())
