@@ -70,6 +70,9 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
   // Below the card's title row, inside its sides; the title row takes the button.
   column->setContentsMargins(14, 28, 14, 12);
   setModuleTitleAccessory(this, fullDesktop);
+  // The name reads whole; at a large text size the button takes the line
+  // below.
+  setModuleTitleWholeBeforeAccessory(this);
   auto* tagline = scaledLabel(model, QStringLiteral("Build a buggy. Leave your rival in the dust."), 12, palette.ink, this);
   tagline->setObjectName(QStringLiteral("radaRozevTagline"));
   column->addWidget(tagline);

@@ -137,6 +137,9 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
             [this] { model_.expandModule(DesktopModule::modelViewer, false); });
     row->addWidget(expand_);
     setModuleTitleAccessory(this, accessory);
+    // The name reads whole; where the row cannot hold both, the expand
+    // button takes the line below.
+    setModuleTitleWholeBeforeAccessory(this);
   }
 
   auto* controls = new QHBoxLayout;

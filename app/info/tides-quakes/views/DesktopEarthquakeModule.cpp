@@ -114,6 +114,9 @@ DesktopEarthquakeModule::DesktopEarthquakeModule(AppModel& model, std::shared_pt
   header->addWidget(spinner_);
   header->addWidget(refreshButton_);
   setModuleTitleAccessory(this, accessory);
+  // The name reads whole; where the row cannot hold both, the refresh
+  // control takes the line below.
+  setModuleTitleWholeBeforeAccessory(this);
 
   content_ = new QWidget(this);
   contentLayout_ = new QVBoxLayout(content_);

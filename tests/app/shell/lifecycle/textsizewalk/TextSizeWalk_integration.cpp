@@ -292,16 +292,6 @@ const std::vector<StillToMend>& stillToMend() {
        "the launcher row's options menu (\"ellipsis\") is an auto-raise tool button with a raised panel under the pointer"},
       {QStringLiteral(" in Orvanta::MenuLauncherRow < "), QStringLiteral("its foreground stays under the pointer"),
        "the launcher row's Open button keeps its title's colour under the pointer"},
-      {QStringLiteral("ModuleCard#moduleCard.earthquakes "), QStringLiteral("beside its accessory"),
-       "the earthquakes card cuts \"RECENT EARTHQUAKES\" beside its title accessory"},
-      {QStringLiteral("ModuleCard#moduleCard.modelViewer "), QStringLiteral("beside its accessory"),
-       "the model viewer card cuts \"3D Model Viewer\" beside its title accessory"},
-      {QStringLiteral("ModuleCard#moduleCard.podcasts "), QStringLiteral("beside its accessory"),
-       "the podcasts card cuts \"PODCAST CATCHER\" beside its title accessory"},
-      {QStringLiteral("ModuleCard#moduleCard.radaRozev "), QStringLiteral("beside its accessory"),
-       "the Rada Rozev card cuts its title beside its title accessory at Extra Large"},
-      {QStringLiteral("ModuleCard#moduleCard.aiChat "), QStringLiteral("beside its accessory"),
-       "the AI Chat card cuts \"AI CHAT\" beside its title accessory at Extra Large"},
       {QStringLiteral("Orvanta::WeatherWorkspaceView#weatherWorkspace < Orvanta::DesktopFullDesktopRoot"),
        QStringLiteral(" stands out "),
        "the weather's full-desktop view keeps the light appearance's black texts on a dark backdrop"},
@@ -760,9 +750,13 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
   // little: never while the row holds free width, and never to "…" alone;
   // and only on the cards whose design keeps their accessory beside the
   // title on one row (the recorder's and the documents' rows, and the
-  // moon's and the synthesizer's, which the line below would move).
+  // moon's and the synthesizer's, which the line below would move; the
+  // podcasts' header, inside a card of one fixed height whether or not it
+  // shows its buttons; the chat's header, one line whose spacing narrows
+  // where the wide one does not fit).
   const QSet<DesktopModule> keepsItsTitleRow{DesktopModule::audioRecorder, DesktopModule::documents,
-                                             DesktopModule::moon, DesktopModule::synthesizer};
+                                             DesktopModule::moon, DesktopModule::synthesizer,
+                                             DesktopModule::podcasts, DesktopModule::aiChat};
   // The view's title accessory, shown on the title's row.
   const auto accessoryBeside = [](const ModuleCard& card, const QWidget& title) {
     for (const QWidget* view : card.findChildren<QWidget*>())
