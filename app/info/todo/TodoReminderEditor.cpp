@@ -14,7 +14,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/kit/windows/AppScenes.h"
 #include "app/kit/windows/PopoverPlacement.h"
+#include "app/kit/windows/RelativeTextSize.h"
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/model/AppModel.h"
 #include "app/system/ReminderDatePicker.h"
@@ -82,21 +84,18 @@ TodoReminderEditor::TodoReminderEditor(DesktopTodoItem item, AppModel& model, st
   stack->setContentsMargins(14, 14, 14, 14);
   stack->setSpacing(12);
 
-  auto* text = new QLabel(this);
-  text->setObjectName(QStringLiteral("todoReminderText"));
-  text->setTextFormat(Qt::PlainText);
-  text->setWordWrap(true);
-  // The headline style against the popover's body text.
-  QFont headline = text->font();
+  text_ = new QLabel(this);
+  text_->setObjectName(QStringLiteral("todoReminderText"));
+  text_->setTextFormat(Qt::PlainText);
+  // The headline style against the popover's body text; at most two of its
+  // lines, a long word broken anywhere (cut again at each text size).
+  QFont headline = text_->font();
   headline.setWeight(QFont::DemiBold);
-  headline.setPointSizeF(headline.pointSizeF() * 1.1);
-  text->setFont(headline);
-  // At most two lines of the headline font, a long word broken anywhere.
-  text->setWordWrap(false);
-  const QString shown = firstTwoLines(item_.text, headline, todoReminderEditorWidth - 28);
-  text->setText(shown);
-  text->setToolTip(item_.text);
-  stack->addWidget(text);
+  text_->setFont(headline);
+  setRelativeTextSize(*text_, 1.1);
+  text_->setWordWrap(false);
+  text_->setToolTip(item_.text);
+  stack->addWidget(text_);
 
   picker_ = new ReminderDatePicker(
       OptionalDateBinding{[this] { return reminderDate_; }, [this](std::optional<QDateTime> date) { setReminderDate(date); }},
@@ -126,6 +125,20 @@ TodoReminderEditor::TodoReminderEditor(DesktopTodoItem item, AppModel& model, st
   stack->addLayout(buttons);
   connect(cancelButton_, &QPushButton::clicked, this, &TodoReminderEditor::cancel);
   connect(saveButton_, &QPushButton::clicked, this, &TodoReminderEditor::save);
+  // A popup window takes no font from the list that opens it: it takes the
+  // text size itself, and follows it while open.
+  connect(&model, &AppModel::appFontSizeChanged, this, &TodoReminderEditor::applyTextSize);
+  applyTextSize();
+}
+
+void TodoReminderEditor::applyTextSize() {
+  if (!model_) return;
+  applyingAppFontSize(*this, model_->appFontSize());
+  text_->setText(firstTwoLines(item_.text, text_->font(), todoReminderEditorWidth - 28));
+  remeasurePickersAndSteppers(*this);
+  // The window's least size follows its content before it is sized: a
+  // smaller text size makes it shorter.
+  if (QLayout* stack = layout()) stack->activate();
   adjustSize();
 }
 

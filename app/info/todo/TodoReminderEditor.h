@@ -61,6 +61,7 @@ class TodoReminderEditor : public QFrame {
   friend struct TodoReminderSaving;
   void setSaving(bool saving);
   void showFailure(const QString& message);
+  void applyTextSize();
 
   DesktopTodoItem item_;
   QPointer<AppModel> model_;
@@ -68,6 +69,7 @@ class TodoReminderEditor : public QFrame {
   bool isSaving_ = false;
   bool cancelled_ = false;
   std::function<void()> dismissed_;
+  QLabel* text_;
   ReminderDatePicker* picker_;
   QLabel* failure_;
   QPushButton* saveButton_;

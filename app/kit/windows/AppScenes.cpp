@@ -70,9 +70,12 @@ QColor tintColor(const TessarineThemeColor& color) {
 }
 
 void applyingAppFontSize(QWidget& content, AppFontSize size) {
-  const double factor = scale(size);
-  content.setProperty(scaleProperty, factor);
   content.setProperty(typeSizeProperty, static_cast<int>(dynamicTypeSize(size)));
+  applyingAppFontScale(content, scale(size));
+}
+
+void applyingAppFontScale(QWidget& content, double factor) {
+  content.setProperty(scaleProperty, factor);
   QFont font = QApplication::font();
   // The body text times the factor; the styles below go by it.
   if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * factor);

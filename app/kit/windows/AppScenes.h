@@ -64,6 +64,9 @@ QColor tintColor(const TessarineThemeColor& color);
 // properties "appFontScale" and "dynamicTypeSize", and the application's
 // font scaled by that factor for everything inside that sets no font.
 void applyingAppFontSize(QWidget& content, AppFontSize size);
+// The same by the text size's factor alone (a view that is handed the
+// factor), without the type size.
+void applyingAppFontScale(QWidget& content, double factor);
 // The same for the model's text size, now and at each change of it (the
 // content of a panel that is no scene's window).
 void followingAppFontSize(QWidget& content, AppModel& model);

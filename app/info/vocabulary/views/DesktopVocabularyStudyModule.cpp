@@ -263,6 +263,8 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   connect(&model_, &AppModel::xAIModelChanged, this, keyChanged);
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopVocabularyStudyModule::render);
   connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopVocabularyStudyModule::render);
+  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopVocabularyStudyModule::styleLevelPopover);
+  connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopVocabularyStudyModule::styleLevelPopover);
   studyKey_ = vocabularyStudyKey(model_);
   render();
 }
@@ -273,24 +275,17 @@ DesktopVocabularyStudyModule::~DesktopVocabularyStudyModule() {
 
 void DesktopVocabularyStudyModule::showLevelPopover() {
   if (levelPopover_) return;
-  const auto& palette = modulePalette(model_);
-  const bool dark = palette.isForDarkWallpaper;
   auto* popover = new QFrame(nullptr, Qt::Popup);
   popover->setObjectName(QStringLiteral("vocabularyLevelPopover"));
   popover->setAttribute(Qt::WA_DeleteOnClose);
   popover->setFixedWidth(150);
-  popover->setStyleSheet(QStringLiteral("#vocabularyLevelPopover { background: %1; }")
-                             .arg(withOpacity(palette.surface, 0.98).name(QColor::HexArgb)));
   auto* rows = new QVBoxLayout(popover);
   rows->setContentsMargins(6, 6, 6, 6);
   rows->setSpacing(2);
-  const QFont font = scaledFont(11, model_.appFontSize(), QFont::Medium);
   for (const auto level : declaredCases<VocabularyDifficulty>()) {
     // A plain row: the title, a spacer and, on the current level only, a check.
     auto* row = new HoverButton(title(level), popover);
     row->setObjectName(QStringLiteral("vocabularyLevel.") + rawValueString(level));
-    row->setFont(font);
-    row->setLightInk(dark);
     row->setContentPadding(8, 5);
     if (level == model_.vocabularyDifficulty()) row->setTrailingSymbol(QStringLiteral("checkmark"));
     connect(row, &QAbstractButton::clicked, popover, [this, popover, level] {
@@ -300,7 +295,23 @@ void DesktopVocabularyStudyModule::showLevelPopover() {
     rows->addWidget(row);
   }
   levelPopover_ = popover;
+  styleLevelPopover();
   presentInsideScreen(*popover, levelButton_->mapToGlobal(QPoint(0, levelButton_->height())), levelButton_->screen());
+}
+
+// At its opening and at each change of the appearance or the text size
+// while it is open.
+void DesktopVocabularyStudyModule::styleLevelPopover() {
+  if (!levelPopover_) return;
+  const auto& palette = modulePalette(model_);
+  levelPopover_->setStyleSheet(QStringLiteral("#vocabularyLevelPopover { background: %1; }")
+                                   .arg(withOpacity(palette.surface, 0.98).name(QColor::HexArgb)));
+  const QFont font = scaledFont(11, model_.appFontSize(), QFont::Medium);
+  for (auto* row : levelPopover_->findChildren<HoverButton*>(Qt::FindDirectChildrenOnly)) {
+    row->setFont(font);
+    row->setLightInk(palette.isForDarkWallpaper);
+  }
+  if (levelPopover_->isVisible()) levelPopover_->adjustSize();
 }
 
 void DesktopVocabularyStudyModule::showEvent(QShowEvent* event) {

@@ -60,6 +60,7 @@ class DesktopVocabularyStudyModule : public QWidget {
   void render();
   void reportHeight();
   void showLevelPopover();
+  void styleLevelPopover();
 
   AppModel& model_;
   VocabularyStudyModel& study_;

@@ -31,6 +31,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -44,11 +45,15 @@ bool isJMA(const std::optional<ServerlessWeatherForecast>& forecast) {
 // The popover at its content's size, centred below the anchor's top edge
 // and moved as needed to lie inside the anchor's screen.
 void placePopover(QWidget* popover, const QWidget* anchor) {
-  if (auto* layout = popover->layout()) layout->activate();
   const QPoint origin = anchor->mapToGlobal(QPoint(0, 0));
   QScreen* screen = QGuiApplication::screenAt(origin + QPoint(anchor->width() / 2, 0));
   if (!screen) screen = anchor->screen();
-  const QSize size = popover->sizeHint();
+  // Its least size follows the content first (a smaller text size makes it
+  // shorter); its wrapping lines are as tall as its width makes them.
+  auto* layout = popover->layout();
+  if (layout) layout->activate();
+  QSize size = popover->sizeHint();
+  if (layout && layout->hasHeightForWidth()) size.setHeight(layout->totalHeightForWidth(size.width()));
   popover->resize(size);
   const QPoint place(origin.x() + std::max(0, (anchor->width() - size.width()) / 2), origin.y());
   popover->move(keptInsideScreen(place, size, screen));
@@ -319,8 +324,9 @@ void LocalWeatherDashboardView::setAppearance(const DesktopDashboardPalette& pal
   inputs_.scale = scale;
   applyInk();
   warnings_->setTextScale(scale);
-  // The day's popover closes as any popup does when the settings change.
-  if (popover_) popover_->close();
+  // The day's popover stays open, restyled as the dashboard is.
+  if (popover_) applyingAppFontScale(*popover_, scale);
+  if (dayDetail_) dayDetail_->setAppearance(palette);
   auto* header = makeHeader();
   QLayout* holder = inputs_.titleRow ? inputs_.titleRow->layout() : column_;
   delete holder->replaceWidget(header_, header);
@@ -348,6 +354,9 @@ void LocalWeatherDashboardView::selectDay(const QDateTime& date) {
   auto* popover = new QWidget(window(), Qt::Popup);
   popover->setObjectName(QStringLiteral("weatherDayPopover"));
   popover->setAttribute(Qt::WA_DeleteOnClose);
+  // A popup window takes no font from the card: it takes the text size
+  // before its texts are made.
+  applyingAppFontScale(*popover, inputs_.scale);
   auto* column = new QVBoxLayout(popover);
   auto* detail = new WeatherDayForecastView(defaults_, *forecast_, date, placeZone(), inputs_.palette,
                                             services_.attributionLoader, popover);

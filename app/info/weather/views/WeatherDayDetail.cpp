@@ -251,6 +251,11 @@ void WeatherDayForecastView::setHourly(std::optional<AppleWeatherForecast> hourl
   rebuild();
 }
 
+void WeatherDayForecastView::setAppearance(const DesktopDashboardPalette& palette) {
+  palette_ = palette;
+  rebuild();
+}
+
 void WeatherDayForecastView::rebuild() {
   // Rebuilt after the picker's click has returned, never inside it. The old
   // body leaves the layout at once, so the size is the new body's alone.
@@ -318,6 +323,9 @@ void WeatherDayForecastView::rebuild() {
     scroll->setFixedHeight(std::min(rowHeight * static_cast<int>(rows_.size()), maximumListHeight));
     column->addWidget(scroll);
   }
+  // Shown now, not once the event loop shows a child added to a shown view:
+  // the popover takes the size of the body it holds.
+  body_->show();
   if (onContentChange) onContentChange();
 }
 

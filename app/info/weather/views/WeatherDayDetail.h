@@ -107,6 +107,9 @@ class WeatherDayForecastView final : public QWidget {
   // The module sets exactly one when its hourly fetch ends, and clears both
   // when it starts one.
   void setHourly(std::optional<AppleWeatherForecast> hourlyForecast, bool hourlyFailed);
+  // A new appearance or text size: built again in its colours, the fonts
+  // read anew.
+  void setAppearance(const DesktopDashboardPalette& palette);
   std::function<void()> onRetry;
   // After every rebuild, for the popover to fit its new content.
   std::function<void()> onContentChange;

@@ -17,6 +17,34 @@
 
 namespace Orvanta {
 
+namespace {
+
+// A progress or outcome line that appears, or a new text size, needs room:
+// the popover takes the height its content needs instead of squeezing it
+// (and stays whole on its screen). The height is asked at the popover's own
+// width: its wrapping lines (the place, the outcome) are as tall as they
+// are at that width. It belongs to the popover, which outlives the header
+// that opened it.
+class FitsItsContent final : public QObject {
+ public:
+  explicit FitsItsContent(QWidget& popover) : QObject(&popover), popover_(popover) { popover.installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &popover_ && event->type() == QEvent::LayoutRequest && popover_.isVisible()) {
+      const QLayout* column = popover_.layout();
+      const int width = popover_.width();
+      popover_.resize(width,
+                      column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->sizeHint().height());
+    }
+    return false;
+  }
+
+ private:
+  QWidget& popover_;
+};
+
+}  // namespace
+
 WeatherLocationButton::WeatherLocationButton(AppModel& model, const DesktopDashboardPalette& palette, QWidget* parent)
     : QWidget(parent), model_(&model) {
   auto* layout = new QHBoxLayout(this);
@@ -36,16 +64,11 @@ void WeatherLocationButton::showEditor() {
   popover->setObjectName(QStringLiteral("weatherLocationPopover"));
   popover->setAttribute(Qt::WA_DeleteOnClose);
   popover->setFixedWidth(360);
-  // Every text inside follows the user's text size.
-  popover->setFont(scaledFont(13, model_->appFontSize(), QFont::Normal));
   auto* column = new QVBoxLayout(popover);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(12);
   auto* titleRow = new QHBoxLayout;
   auto* title = new QLabel(weatherText("Weather location"), popover);
-  QFont headline = title->font();
-  headline.setBold(true);
-  title->setFont(headline);
   titleRow->addWidget(title);
   titleRow->addStretch(1);
   auto* done = new QPushButton(weatherText("Done"), popover);
@@ -54,26 +77,27 @@ void WeatherLocationButton::showEditor() {
   titleRow->addWidget(done);
   column->addLayout(titleRow);
   column->addWidget(new WeatherLocationControls(*model_, popover));
-  column->addWidget(weatherCaption(weatherText("Enter your city or use your current location. Your choice is saved on "
-                                               "this computer. Current Location makes a one-time request."),
-                                   popover));
-  column->addWidget(weatherCaption(weatherText("Also used by Moon, Tides and Earthquakes."), popover));
+  const QList<QLabel*> captions{
+      weatherCaption(weatherText("Enter your city or use your current location. Your choice is saved on "
+                                 "this computer. Current Location makes a one-time request."),
+                     popover),
+      weatherCaption(weatherText("Also used by Moon, Tides and Earthquakes."), popover)};
+  for (QLabel* caption : captions) column->addWidget(caption);
+  // Every text inside follows the user's text size, also while it is open.
+  const auto sizeTexts = [popover, title, captions, model = model_] {
+    if (!model) return;
+    const QFont body = scaledFont(13, model->appFontSize(), QFont::Normal);
+    popover->setFont(body);
+    QFont headline = body;
+    headline.setBold(true);
+    title->setFont(headline);
+    for (QLabel* caption : captions) caption->setFont(weatherCaptionFont(body));
+  };
+  sizeTexts();
+  connect(model_.data(), &AppModel::appFontSizeChanged, popover, sizeTexts);
   popover_ = popover;
-  popover->installEventFilter(this);
+  new FitsItsContent(*popover);
   presentInsideScreen(*popover, button_->mapToGlobal(QPoint(0, button_->height())), button_->screen());
-}
-
-bool WeatherLocationButton::eventFilter(QObject* watched, QEvent* event) {
-  // A progress or outcome line that appears needs room: the popover grows
-  // with its content instead of squeezing it (and stays whole on its screen).
-  // The height is asked at the popover's own width: its wrapping lines
-  // (the place, the outcome) are as tall as they are at that width.
-  if (watched == popover_ && event->type() == QEvent::LayoutRequest && popover_->isVisible()) {
-    const QLayout* column = popover_->layout();
-    const int width = popover_->width();
-    popover_->resize(width, column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->sizeHint().height());
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace Orvanta

@@ -27,9 +27,6 @@ class WeatherLocationButton final : public QWidget {
   QWidget* popover() const { return popover_; }
   void showEditor();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   QPointer<AppModel> model_;
   DesktopIconButton* button_;

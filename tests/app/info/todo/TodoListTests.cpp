@@ -635,11 +635,18 @@ TEST_F(TodoReminderEditorTest, TheTextTakesTwoLinesAndTheProposalFollowsTheClock
   ASSERT_TRUE(editor);
   auto* text = editor->findChild<QLabel*>(QStringLiteral("todoReminderText"));
   ASSERT_NE(text, nullptr);
-  const QStringList lines = text->text().split(u'\n');
-  ASSERT_EQ(lines.size(), 2) << text->text().toStdString();
-  EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
-  const QFontMetrics metrics(text->font());
-  for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), editor->width() - 28);
+  // In the headline style of the text size, cut again at each switch while
+  // the popover is open.
+  for (const AppFontSize size : {model().appFontSize(), AppFontSize::extraLarge, AppFontSize::small}) {
+    model().setAppFontSize(size);
+    EXPECT_DOUBLE_EQ(text->font().pointSizeF(), QApplication::font().pointSizeF() * scale(size) * 1.1);
+    const QStringList lines = text->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << text->text().toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+    const QFontMetrics metrics(text->font());
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), editor->width() - 28);
+    EXPECT_EQ(editor->width(), todoReminderEditorWidth);
+  }
   EXPECT_EQ(editor->picker()->defaultDate(), QDateTime(QDate(2031, 5, 1), QTime(10, 0)));
   model().setNow(coreDate(QDateTime(QDate(2031, 5, 1), QTime(11, 5))));
   EXPECT_EQ(editor->picker()->defaultDate(), QDateTime(QDate(2031, 5, 1), QTime(12, 0)));

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QEnterEvent>
@@ -160,6 +162,38 @@ TEST_F(WeatherDashboard, TheDayPopoverFitsItsContentAndItsScreen) {
   view->dayDetail()->setHourly(std::nullopt, true);
   QCoreApplication::processEvents();
   fits();
+}
+
+// A new appearance or text size restyles the open day popover in place, as
+// one opened fresh in that state; it does not close.
+TEST_F(WeatherDashboard, TheDayPopoverStaysOpenThroughANewLook) {
+  auto inputs = tokyoInputs();
+  inputs.initialForecast = parisForecast(script.now);
+  inputs.initialForecastFetchedAt = script.now;
+  auto view = shown(std::move(inputs));
+  const auto look = [&] {
+    auto* popover = view->findChild<QWidget*>(QStringLiteral("weatherDayPopover"));
+    auto* headline = popover ? popover->findChild<QLabel*>(QStringLiteral("weatherDayHeadline")) : nullptr;
+    return std::tuple{popover, headline ? headline->font().pointSizeF() : 0.0, popover ? popover->height() : 0};
+  };
+  view->selectDay(script.now);
+  QPointer<QWidget> opened = std::get<0>(look());
+  ASSERT_TRUE(opened);
+  for (const auto& [dark, scale] : {std::pair{false, 1.36}, std::pair{true, 0.88}}) {
+    view->setAppearance(DesktopDashboardPalette::forDarkAppearance(dark), scale);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    ASSERT_TRUE(opened && opened->isVisible()) << scale;
+    const auto [switched, switchedHeadline, switchedHeight] = look();
+    EXPECT_EQ(switched, opened.data());
+    EXPECT_DOUBLE_EQ(switchedHeadline, QApplication::font().pointSizeF() * scale);
+    view->selectDay(script.now);  // a fresh one in its place
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    const auto [fresh, freshHeadline, freshHeight] = look();
+    EXPECT_DOUBLE_EQ(switchedHeadline, freshHeadline) << scale;
+    EXPECT_EQ(switchedHeight, freshHeight) << scale;
+    opened = fresh;
+  }
+  opened->close();
 }
 
 TEST_F(WeatherDashboard, WithoutRefreshingItNeverAsks) {

@@ -13,6 +13,7 @@
 #include "app/info/weather/views/LocalWeatherDashboardView.h"
 #include "app/info/weather/views/WeatherLocationButton.h"
 #include "app/info/weather/views/WeatherWorkspaceView.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/PopupPlacement.h"
@@ -106,6 +107,37 @@ TEST_F(WeatherLocationButtonPopover, OnTheCardItOutlivesTheRebuiltHeader) {
     if (popover) popover->close();
   }
   model().weatherClient = nullptr;
+}
+
+// A text-size switch while it is open makes the card's header and its
+// button again; the popover stays, its texts take the new size and it keeps its content's
+// height.
+TEST_F(WeatherLocationButtonPopover, OnTheCardItFollowsATextSizeSwitch) {
+  model().setAppFontSize(AppFontSize::small);
+  OrvantaTest::WeatherDashboardScript script;
+  DesktopWeatherModule card(model(), script.services());
+  card.resize(358, 300);
+  card.show();
+  QCoreApplication::processEvents();
+  QPointer<WeatherLocationButton> button = card.findChild<WeatherLocationButton*>();
+  ASSERT_TRUE(button);
+  button->showEditor();
+  QPointer<QWidget> popover = button->popover();
+  ASSERT_TRUE(popover);
+  auto* title = popover->findChild<QLabel*>();
+  ASSERT_NE(title, nullptr);
+  QCoreApplication::processEvents();
+  const int before = popover->height();
+  model().setAppFontSize(AppFontSize::extraLarge);
+  QFont headline = scaledFont(13, AppFontSize::extraLarge, QFont::Normal);
+  headline.setBold(true);
+  const QLayout* column = popover->layout();
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return popover && button.isNull() && title->font() == headline && popover->height() > before &&
+           popover->height() == column->totalHeightForWidth(popover->width());
+  }, 5000)) << before << " " << (popover ? popover->height() : 0);
+  ASSERT_TRUE(popover && popover->isVisible());
+  popover->close();
 }
 
 // A button by the screen's right edge: the 360-point popover is moved left
