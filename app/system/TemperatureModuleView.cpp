@@ -113,6 +113,7 @@ TemperatureModuleView::TemperatureModuleView(AppModel& model, QWidget* parent) :
   // The trend's words beside it say what the arrow shows.
   hideFromAccessibility(*trendSymbol_);
   trendLabel_ = plainLabel(this);
+  trendLabel_->setObjectName(QStringLiteral("temperatureTrendLabel"));
   trendLabel_->setAlignment(Qt::AlignRight);
   trend->addWidget(trendSymbol_, 0, Qt::AlignRight);
   trend->addWidget(trendLabel_, 0, Qt::AlignRight);
@@ -124,6 +125,7 @@ TemperatureModuleView::TemperatureModuleView(AppModel& model, QWidget* parent) :
   layout->addLayout(batteryRow);
 
   placeholder_ = new QWidget(this);
+  placeholder_->setObjectName(QStringLiteral("temperatureHistoryPlaceholder"));
   placeholder_->setMinimumHeight(graphHeight);
   auto* placeholderRow = new QHBoxLayout(placeholder_);
   placeholderRow->setContentsMargins(0, 0, 0, 0);
