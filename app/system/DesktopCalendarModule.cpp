@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -19,6 +18,7 @@
 
 #include <chrono>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/desktop-panels/OutsidePressWatch.h"
 #include "app/kit/hover/ControlHover.h"
@@ -426,10 +426,10 @@ void DesktopCalendarModule::buildDayFace() {
   status_ = new ElidedLineLabel(dayFace_);
   status_->setTextFormat(Qt::PlainText);
   status_->setMinimumWidth(1);
-  footerButton_ = new QPushButton(dayFace_);
-  footerButton_->setFlat(true);
-  footerButton_->setCursor(Qt::PointingHandCursor);
-  connect(footerButton_, &QPushButton::clicked, this, [this] {
+  footerButton_ = new HoverButton({}, dayFace_);
+  footerButton_->setObjectName(QStringLiteral("calendarDayFooterButton"));
+  footerButton_->setContentPadding(2, 0);
+  connect(footerButton_, &QAbstractButton::clicked, this, [this] {
     if (selectedDate_) commitEditing(*selectedDate_, true);
   });
   footer->addWidget(status_, 1);
@@ -612,7 +612,8 @@ void DesktopCalendarModule::renderDay() {
   backButton_->update(QStringLiteral("chevron.left"), tr("Back to calendar"), rowInk, palette.isForDarkWallpaper);
   backButton_->setEnabled(!isSaving_);
   dayTitle_->setText(calendarDayTitle(day));
-  dayTitle_->setFont(fixedFont(10, QFont::DemiBold));
+  // Subheadline semibold, at every text size.
+  dayTitle_->setFont(fixedFont(11, QFont::DemiBold));
   setLabelColor(dayTitle_, rowInk);
   if (reminderDate_) {
     reminderButton_->update(QStringLiteral("bell.fill"), tr("Edit reminder"), withOpacity(themeColor(model_), 0.8),
@@ -635,6 +636,7 @@ void DesktopCalendarModule::renderDay() {
   }
   eventsArea_->setVisible(!events.isEmpty());
   const QFont rowFont = scaledFont(8, model_.appFontSize(), QFont::Normal);
+  const QFont timeFont = scaledFont(8, model_.appFontSize(), QFont::Normal, FontDesign::standard, true);
   for (const auto& event : events) {
     auto* row = new QWidget(eventsList_);
     auto* line = new QHBoxLayout(row);
@@ -646,18 +648,19 @@ void DesktopCalendarModule::renderDay() {
     symbol->setObjectName(QStringLiteral("calendarEventSymbol"));
     symbol->setPixmap(symbolIcon(QStringLiteral("calendar"), withOpacity(palette.ink, 0.48), symbolSide)
                           .pixmap(symbolSide, symbolSide));
-    auto* time = plainLabel(row, calendarEventTimeText(event, day));
-    time->setFont(rowFont);
-    setLabelColor(time, withOpacity(palette.ink, 0.58));
-    auto* title = plainLabel(row, event.title);
-    title->setFont(rowFont);
+    const QString timeText = calendarEventTimeText(event, day);
+    auto* time = plainTextLabel(timeText, timeFont, withOpacity(palette.ink, 0.58), row);
+    auto* title = elidedPlainTextLabel(event.title, rowFont, withOpacity(palette.ink, 0.48), row);
+    title->setObjectName(QStringLiteral("calendarEventTitle"));
     title->setMinimumWidth(1);
-    setLabelColor(title, withOpacity(palette.ink, 0.48));
     line->addWidget(symbol);
     line->addWidget(time);
     line->addWidget(title, 1);
+    // One element for its parts, as they read, with the help text as its hint.
+    for (QWidget* part : std::initializer_list<QWidget*>{symbol, time, title}) hideFromAccessibility(*part);
     row->setToolTip(calendarEventHelpText(event, day));
-    row->setAccessibleName(row->toolTip());
+    row->setAccessibleName(timeText + QStringLiteral(", ") + event.title);
+    row->setAccessibleDescription(row->toolTip());
     eventsLayout_->addWidget(row);
   }
 
@@ -687,10 +690,10 @@ void DesktopCalendarModule::renderDay() {
   setLabelColor(status_, withOpacity(palette.ink, 0.42));
   footerButton_->setText(footerButtonText());
   footerButton_->setEnabled(!isSaving_);
-  QFont buttonFont = fixedFont(10, QFont::DemiBold);
-  footerButton_->setFont(buttonFont);
-  footerButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0 2px; }")
-                                   .arg(withOpacity(palette.ink, 0.82).name(QColor::HexArgb)));
+  // Caption semibold, at every text size.
+  footerButton_->setFont(fixedFont(10, QFont::DemiBold));
+  footerButton_->setLightInk(palette.isForDarkWallpaper);
+  footerButton_->setTitleColor(withOpacity(palette.ink, 0.82));
   if (picker_) picker_->reload();
 }
 

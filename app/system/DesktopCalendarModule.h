@@ -27,7 +27,6 @@
 class QLabel;
 class QGridLayout;
 class QPlainTextEdit;
-class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
@@ -40,6 +39,7 @@ class DesktopPaintedButton;
 
 class AppModel;
 class DesktopIconButton;
+class HoverButton;
 class ReminderDatePicker;
 
 class OutsidePressWatch;
@@ -162,7 +162,7 @@ class DesktopCalendarModule : public QWidget {
   QPlainTextEdit* editor_ = nullptr;
   DesktopIconButton* pencilButton_ = nullptr;
   QLabel* status_ = nullptr;
-  QPushButton* footerButton_ = nullptr;
+  HoverButton* footerButton_ = nullptr;
   QPointer<QWidget> popover_;
   ReminderDatePicker* picker_ = nullptr;
 };

@@ -14,6 +14,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
+#include "app/kit/desktop-panels/DesktopClickArea.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
@@ -43,9 +44,10 @@ DesktopNoteContent::DesktopNoteContent(AppModel& model, int lineLimit, QWidget* 
   reader_ = plainLabel(area_);
   reader_->setWordWrap(true);
   reader_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  reader_->setAccessibleName(tr("Click to edit note"));
-  reader_->setCursor(Qt::IBeamCursor);
-  reader_->installEventFilter(this);
+  clickArea_ = new DesktopClickArea(tr("Click to edit note"), [this] { beginEditing(); }, area_);
+  clickArea_->setObjectName(QStringLiteral("noteClickArea"));
+  // The text under it is what a click edits.
+  clickArea_->setCursor(Qt::IBeamCursor);
   editor_ = new QPlainTextEdit(area_);
   editor_->setFrameShape(QFrame::NoFrame);
   editor_->setAccessibleName(tr("Desktop note"));
@@ -172,7 +174,10 @@ void DesktopNoteContent::refresh() {
   reader_->setGeometry(0, 0, width, std::min(height, readerHeight));
   // The editor keeps the reader's width: the text wraps as it did before editing.
   editor_->setGeometry(0, 0, width, height);
+  clickArea_->setGeometry(0, 0, width, height);
   reader_->setVisible(!isEditing_);
+  clickArea_->setVisible(!isEditing_);
+  clickArea_->raise();
   editor_->setVisible(isEditing_);
   button_->update(isEditing_ ? QStringLiteral("checkmark") : QStringLiteral("pencil"),
                   isEditing_ ? tr("Done") : tr("Edit note"), withOpacity(palette.ink, 0.48),
@@ -180,10 +185,6 @@ void DesktopNoteContent::refresh() {
 }
 
 bool DesktopNoteContent::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == reader_ && event->type() == QEvent::MouseButtonPress && !isEditing_) {
-    beginEditing();
-    return true;
-  }
   if (watched == editor_) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
       endEditing();

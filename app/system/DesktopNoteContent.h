@@ -13,6 +13,7 @@ class QPlainTextEdit;
 namespace Orvanta {
 
 class AppModel;
+class DesktopClickArea;
 class DesktopIconButton;
 
 class DesktopNoteContent : public QWidget {
@@ -50,6 +51,8 @@ class DesktopNoteContent : public QWidget {
   bool settingFocus_ = false;
   QWidget* area_;
   QLabel* reader_;
+  // Over the text while it is not edited: a press begins editing.
+  DesktopClickArea* clickArea_;
   QPlainTextEdit* editor_;
   DesktopIconButton* button_;
 };

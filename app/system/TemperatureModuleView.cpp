@@ -21,6 +21,9 @@ using KestrelwoodCore::TemperatureSample;
 
 namespace {
 constexpr int graphHeight = 38;
+// The trend symbol stands in the title 3 style, semibold: 15 pixels at
+// every text size.
+constexpr int trendSymbolSide = 15;
 // A cardinal spline's tension: the curve passes through every sample.
 constexpr double splineTension = 0.5;
 
@@ -110,6 +113,7 @@ TemperatureModuleView::TemperatureModuleView(AppModel& model, QWidget* parent) :
   // The trend's words beside it say what the arrow shows.
   hideFromAccessibility(*trendSymbol_);
   trendLabel_ = plainLabel(this);
+  trendLabel_->setObjectName(QStringLiteral("temperatureTrendLabel"));
   trendLabel_->setAlignment(Qt::AlignRight);
   trend->addWidget(trendSymbol_, 0, Qt::AlignRight);
   trend->addWidget(trendLabel_, 0, Qt::AlignRight);
@@ -121,6 +125,7 @@ TemperatureModuleView::TemperatureModuleView(AppModel& model, QWidget* parent) :
   layout->addLayout(batteryRow);
 
   placeholder_ = new QWidget(this);
+  placeholder_->setObjectName(QStringLiteral("temperatureHistoryPlaceholder"));
   placeholder_->setMinimumHeight(graphHeight);
   auto* placeholderRow = new QHBoxLayout(placeholder_);
   placeholderRow->setContentsMargins(0, 0, 0, 0);
@@ -144,7 +149,11 @@ TemperatureModuleView::TemperatureModuleView(AppModel& model, QWidget* parent) :
   timeStart_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   timeMiddle_->setAlignment(Qt::AlignCenter);
   timeEnd_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  for (auto* label : {timeStart_, timeMiddle_, timeEnd_}) times->addWidget(label, 1);
+  for (auto* label : {timeStart_, timeMiddle_, timeEnd_}) {
+    times->addWidget(label, 1);
+    // The row reads as one element, under its own label.
+    hideFromAccessibility(*label);
+  }
   timeRow_->setAccessibleName(tr("Battery temperature graph: one hour"));
   layout->addWidget(timeRow_);
 
@@ -157,11 +166,9 @@ TemperatureModuleView::TemperatureModuleView(AppModel& model, QWidget* parent) :
   chips->addWidget(cpuLabel_);
   chips->addWidget(gpuLabel_);
   chips->addStretch(1);
-  // The help tag names the platform the readings come from.
   chipRow_->setToolTip(
-      tr("CPU/GPU readings show the hottest available mapped sensor from the kernel's hwmon sensors. Linux reports "
-         "no system thermal pressure, so judge heat by these temperatures; exact safe chip limits are not published "
-         "by the chip makers."));
+      tr("CPU/GPU readings show the hottest available mapped sensor. Use Linux thermal pressure to assess heat; "
+         "exact safe chip limits are not published by the chip makers."));
   layout->addWidget(chipRow_);
 
   connect(&model, &AppModel::latestSampleChanged, this, &TemperatureModuleView::refreshBattery);
@@ -218,9 +225,11 @@ void TemperatureModuleView::refreshAppearance() {
   setLabelColor(batteryValue_, inkColor(model_, 0.88));
   batteryUnit_->setFont(scaledFont(7, size, QFont::Medium));
   setLabelColor(batteryUnit_, inkColor(model_, 0.6));
-  trendLabel_->setFont(scaledFont(8, size, QFont::Normal));
+  // The trend's label and the placeholder's text are caption 2, a system
+  // text style that keeps its size at every text size.
+  trendLabel_->setFont(fixedFont(10, QFont::Normal));
   setLabelColor(trendLabel_, inkColor(model_, 0.7));
-  placeholderText_->setFont(scaledFont(8, size, QFont::Normal));
+  placeholderText_->setFont(fixedFont(10, QFont::Normal));
   setLabelColor(placeholderText_, inkColor(model_, 0.78));
   spinner_->setInk(inkColor(model_, 0.7));
   QFont timeFont = scaledFont(7, size, QFont::Medium, FontDesign::standard, true);
@@ -241,7 +250,9 @@ void TemperatureModuleView::refreshAppearance() {
 void TemperatureModuleView::refreshBattery() {
   batteryValue_->setText(batteryTemperatureText(model_.latestSample()));
   const auto trend = model_.temperatureTrend();
-  trendSymbol_->setPixmap(symbolIcon(temperatureTrendSymbol(trend), inkColor(model_, 0.7), 16).pixmap(16, 16));
+  trendSymbol_->setPixmap(symbolIcon(temperatureTrendSymbol(trend), inkColor(model_, 0.7), trendSymbolSide,
+                                     QFont::DemiBold)
+                              .pixmap(trendSymbolSide, trendSymbolSide));
   trendLabel_->setText(temperatureTrendLabel(trend));
 }
 

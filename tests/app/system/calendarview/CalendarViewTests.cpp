@@ -1,6 +1,7 @@
 // The mini calendar: the month's cells, month steps, the default reminder,
 // and the day view's reading, editing and saving states with autosave and
 // commits, over the model and an in-memory shared calendar.
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -21,7 +22,10 @@
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/system/CalendarMonthGrid.h"
@@ -432,12 +436,15 @@ TEST_F(CalendarModuleTest, MonthViewMarksTodayAndDaysWithContent) {
 }
 
 // The event row's symbol grows with the row's text at every text size,
-// also switched while the day is open; the Close button keeps the caption
-// size.
-TEST_F(CalendarModuleTest, TheEventSymbolFollowsTheTextSizeAndCloseIsACaption) {
+// also switched while the day is open; the day's title (a subheadline) and
+// the Close button (a caption) keep their sizes; a long title ends in "…"
+// on its one line; the row reads as one element.
+TEST_F(CalendarModuleTest, TheDayViewsTextsFollowTheirStylesAndAnEventRowReadsAsOne) {
+  const QString longTitle = QStringLiteral(
+      "Quarterly planning review with the whole product, design and engineering group, followed by lunch in the "
+      "big meeting room on the fourth floor");
   service_->events_[Orvanta::calendarDayKey(QDateTime(day_, QTime(12, 0)))] = {
-      {QStringLiteral("Standup"), QDateTime(day_, QTime(9, 0)), QDateTime(day_, QTime(9, 15)), false,
-       QStringLiteral("Work")}};
+      {longTitle, QDateTime(day_, QTime(9, 0)), QDateTime(day_, QTime(9, 15)), false, QStringLiteral("Work")}};
   model().setAppFontSize(Orvanta::AppFontSize::small);
   auto rendered = OrvantaTest::renderCard(model(), Orvanta::DesktopModule::calendar);
   auto* module = rendered.view<DesktopCalendarModule>();
@@ -445,21 +452,74 @@ TEST_F(CalendarModuleTest, TheEventSymbolFollowsTheTextSizeAndCloseIsACaption) {
   settle();
   module->selectDay(day_);
   ASSERT_TRUE(module->showsEventsArea());
+  const QString dayTitle = Orvanta::calendarDayTitle(day_);
   for (const auto size : {Orvanta::AppFontSize::small, Orvanta::AppFontSize::extraLarge}) {
+    SCOPED_TRACE(int(size));
     model().setAppFontSize(size);
-    settle();
+    rendered.settle();
     auto* symbol = module->findChild<QLabel*>(QStringLiteral("calendarEventSymbol"));
     ASSERT_NE(symbol, nullptr);
     const int side = Orvanta::scaledSymbolSide(8, Orvanta::scale(size));
     EXPECT_EQ(symbol->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
-    const auto buttons = module->findChildren<QPushButton*>();
-    const auto close = std::find_if(buttons.begin(), buttons.end(),
-                                    [](const QPushButton* each) { return each->text() == QStringLiteral("Close"); });
-    ASSERT_NE(close, buttons.end());
-    EXPECT_DOUBLE_EQ((*close)->font().pointSizeF(), Orvanta::fixedFont(10, QFont::DemiBold).pointSizeF());
+    auto* close = module->findChild<Orvanta::HoverButton*>(QStringLiteral("calendarDayFooterButton"));
+    ASSERT_TRUE(close && close->text() == QStringLiteral("Close"));
+    EXPECT_DOUBLE_EQ(close->font().pointSizeF(), Orvanta::fixedFont(10, QFont::DemiBold).pointSizeF());
+    EXPECT_EQ(close->font().weight(), QFont::DemiBold);
+    const auto labels = module->findChildren<QLabel*>();
+    const auto title = std::find_if(labels.begin(), labels.end(), [&](const QLabel* each) { return each->text() == dayTitle; });
+    ASSERT_NE(title, labels.end());
+    EXPECT_DOUBLE_EQ((*title)->font().pointSizeF(), Orvanta::fixedFont(11, QFont::DemiBold).pointSizeF());
+    EXPECT_EQ((*title)->font().weight(), QFont::DemiBold);
+
+    auto* eventTitle = dynamic_cast<Orvanta::ElidedLineLabel*>(module->findChild<QLabel*>(QStringLiteral("calendarEventTitle")));
+    ASSERT_NE(eventTitle, nullptr);
+    EXPECT_EQ(eventTitle->text(), longTitle);
+    EXPECT_TRUE(eventTitle->shownText().endsWith(QChar(0x2026))) << eventTitle->shownText().toStdString();
   }
-  EXPECT_GT(Orvanta::scaledSymbolSide(8, Orvanta::scale(Orvanta::AppFontSize::extraLarge)),
-            Orvanta::scaledSymbolSide(8, Orvanta::scale(Orvanta::AppFontSize::small)));
+
+  QWidget* row = module->findChild<QLabel*>(QStringLiteral("calendarEventTitle"))->parentWidget();
+  const QString time = Orvanta::calendarEventTimeText(service_->events_.begin()->second.front(), day_);
+  EXPECT_EQ(row->toolTip(), longTitle + QStringLiteral(" \u2014 ") + time + QStringLiteral(" \u2014 Work"));
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(row);
+  EXPECT_EQ(access->text(QAccessible::Name), time + QStringLiteral(", ") + longTitle);
+  EXPECT_EQ(access->text(QAccessible::Description), row->toolTip());
+  for (auto* part : row->findChildren<QWidget*>()) EXPECT_TRUE(Orvanta::isHiddenFromAccessibility(*part));
+}
+
+// Close is a plain hover button: at rest in the ink at 0.82, pure white or
+// black under the pointer, and neither while it waits for a save.
+TEST_F(CalendarModuleTest, CloseTurnsPureUnderThePointerOnlyWhileEnabled) {
+  auto rendered = OrvantaTest::renderCard(model(), Orvanta::DesktopModule::calendar);
+  auto* module = rendered.view<DesktopCalendarModule>();
+  ASSERT_NE(module, nullptr);
+  module->selectDay(day_);
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark);
+    model().setUsesDarkDesktopAppearance(dark);
+    rendered.settle();
+    auto* close = module->findChild<Orvanta::HoverButton*>(QStringLiteral("calendarDayFooterButton"));
+    ASSERT_TRUE(close && close->isVisible());
+    const QColor ink = Orvanta::DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    EXPECT_EQ(close->titleColor(), Orvanta::withOpacity(ink, 0.82));
+    OrvantaTest::pointerEnters(*close);
+    EXPECT_EQ(close->titleColor(), dark ? QColor(Qt::white) : QColor(Qt::black));
+    OrvantaTest::pointerLeaves(*close);
+    EXPECT_EQ(close->titleColor(), Orvanta::withOpacity(ink, 0.82));
+  }
+  service_->gate.close();
+  module->beginEditing();
+  module->setDraft(QStringLiteral("Dentist"));
+  module->commitEditing(day_, true);
+  auto* close = module->findChild<Orvanta::HoverButton*>(QStringLiteral("calendarDayFooterButton"));
+  ASSERT_EQ(close->text(), QStringLiteral("Saving\u2026"));
+  EXPECT_FALSE(close->isEnabled());
+  const QColor waiting = close->titleColor();
+  EXPECT_NEAR(waiting.alphaF(), 0.82 * Orvanta::HoverButton::disabledOpacity, 0.005);
+  OrvantaTest::pointerEnters(*close);
+  EXPECT_EQ(close->titleColor(), waiting);
+  OrvantaTest::pointerLeaves(*close);
+  service_->gate.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !module->isSaving(); }, 5000));
 }
 
 // The day numbers are a caption and the title a subheadline, at every text

@@ -16,8 +16,11 @@
 
 #include "app/model/DesktopContentMetrics.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/UtilityModuleStyle.h"
 #include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/system/DesktopNoteContent.h"
@@ -239,6 +242,54 @@ TEST_F(ModuleViewsTest, ReadingsThatShowTheSameRepaintNothingAndTheCollectingMar
   EXPECT_EQ(painted.of(mark), 1);
 }
 
+// The trend's symbol, its label and the placeholder's text are system text
+// styles that keep their size at every text size, the symbol in the ink of
+// the appearance switched to while shown; the time labels read as one
+// element.
+TEST_F(ModuleViewsTest, TemperatureTextStylesHoldAcrossSwitchesAndTheTimeRowReadsAsOne) {
+  auto rendered = OrvantaTest::renderCard(model(), DesktopModule::temperature);
+  auto* view = rendered.view<Orvanta::TemperatureModuleView>();
+  ASSERT_NE(view, nullptr);
+  const auto labelShowing = [&](const QString& text) -> QLabel* {
+    for (auto* label : view->findChildren<QLabel*>())
+      if (label->text() == text) return label;
+    return nullptr;
+  };
+  const QFont caption2 = Orvanta::fixedFont(10, QFont::Normal);
+  for (const bool dark : {true, false}) {
+    for (const auto size : {Orvanta::AppFontSize::small, Orvanta::AppFontSize::extraLarge}) {
+      SCOPED_TRACE(testing::Message() << dark << ' ' << int(size));
+      model().setUsesDarkDesktopAppearance(dark);
+      model().setAppFontSize(size);
+      rendered.settle();
+      const QColor ink = Orvanta::DesktopDashboardPalette::forDarkAppearance(dark).ink;
+      for (const QString& text : {QStringLiteral("Collecting"), QStringLiteral("Collecting temperature history\u2026")}) {
+        QLabel* label = labelShowing(text);
+        ASSERT_NE(label, nullptr) << text.toStdString();
+        EXPECT_DOUBLE_EQ(label->font().pointSizeF(), caption2.pointSizeF()) << text.toStdString();
+        EXPECT_EQ(label->font().weight(), QFont::Normal) << text.toStdString();
+      }
+      const QLabel* symbol = nullptr;
+      for (const auto* label : view->findChildren<QLabel*>())
+        if (!label->pixmap().isNull()) symbol = label;
+      ASSERT_NE(symbol, nullptr);
+      const QImage expected =
+          Orvanta::symbolIcon(QStringLiteral("minus"), Orvanta::withOpacity(ink, 0.7), 15, QFont::DemiBold)
+              .pixmap(15, 15)
+              .toImage();
+      EXPECT_EQ(symbol->pixmap().toImage(), expected);
+    }
+  }
+
+  QWidget* timeRow = labelShowing(QStringLiteral("1 HOUR"))->parentWidget();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(timeRow)->text(QAccessible::Name),
+            QStringLiteral("Battery temperature graph: one hour"));
+  for (const auto* label : timeRow->findChildren<QLabel*>()) EXPECT_TRUE(Orvanta::isHiddenFromAccessibility(*label));
+  EXPECT_EQ(labelShowing(view->cpuText())->parentWidget()->toolTip(),
+            QStringLiteral("CPU/GPU readings show the hottest available mapped sensor. Use Linux thermal pressure to "
+                           "assess heat; exact safe chip limits are not published by the chip makers."));
+}
+
 TEST_F(ModuleViewsTest, ThermalRowFollowsTheSystemStateOnlyThroughItsNotice) {
   int raw = 3;
   Orvanta::ProcessThermalState::shared().setReader([&] { return raw; });
@@ -270,6 +321,22 @@ TEST_F(ModuleViewsTest, NoteEditsInPlaceAndEveryWayOutKeepsTheText) {
   EXPECT_EQ(note->shownText(), QStringLiteral("Click to edit note"));
   EXPECT_DOUBLE_EQ(note->shownTextOpacity(), 0.4);
   EXPECT_GE(note->noteTextAreaHeight(), 34);
+
+  // The text reads as a button whose press edits, and a click on it edits.
+  auto* clickArea = note->findChild<QWidget*>(QStringLiteral("noteClickArea"));
+  ASSERT_TRUE(clickArea && clickArea->isVisible());
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(clickArea);
+  EXPECT_EQ(access->role(), QAccessible::Button);
+  EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("Click to edit note"));
+  ASSERT_NE(access->actionInterface(), nullptr);
+  access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(note->isEditing());
+  EXPECT_FALSE(clickArea->isVisible());
+  note->endEditing();
+  ASSERT_TRUE(clickArea->isVisible());
+  QTest::mouseClick(clickArea, Qt::LeftButton, {}, QPoint(clickArea->width() - 2, clickArea->height() - 2));
+  EXPECT_TRUE(note->isEditing());
+  note->endEditing();
 
   // Begin and end at once: the queued focus request finds editing over.
   note->beginEditing();

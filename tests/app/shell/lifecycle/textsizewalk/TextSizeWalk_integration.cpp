@@ -160,6 +160,12 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
        "symbol, 11 on a tab), not in their own font", Text::cutToOneLine},
       {OrvantaTest::namedOrInside(QStringLiteral("calendarMonthTitle")),
        "the calendar's month title is the subheadline at its own size, not scaled by the text size"},
+      {[](const QWidget& widget) {
+         return widget.objectName() == QStringLiteral("temperatureTrendLabel") ||
+                OrvantaTest::namedOrInside(QStringLiteral("temperatureHistoryPlaceholder"))(widget);
+       },
+       "the temperature card's trend label and collecting text are the system's caption 2, which the text size "
+       "leaves"},
       {OrvantaTest::namedOrInside(QStringLiteral("videoEditorTextLaneHeader")),
        "the media editor's text lane header is the 7.5-point system font in its fixed 56 x 36 frame"},
       {OrvantaTest::namedOrInside(QStringLiteral("trackName")),
