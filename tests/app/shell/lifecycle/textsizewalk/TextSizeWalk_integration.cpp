@@ -310,8 +310,6 @@ const std::vector<StillToMend>& stillToMend() {
        "the personal information row's remove button keeps its colour under the pointer"},
       {QStringLiteral(" in QWidget < QWidget#personalInformationPane "), QStringLiteral("with no name"),
        "the personal information fields (name and value) are unnamed"},
-      {QStringLiteral("QScrollArea#xFeedPosts "), QString(),
-       "after a switch the X feed's posts list keeps a scroll bar that a fresh build does not show"},
       {QStringLiteral("QWidget#flightTrackerSettings "), QString(),
        "the flight tracker's settings: the key status symbol keeps its first size after a text-size switch, its "
        "fields are unnamed, \"Get aviationstack API Key\" keeps its colour under the pointer"},
