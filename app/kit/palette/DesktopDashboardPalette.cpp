@@ -28,6 +28,11 @@ double contrast(const QColor& a, const QColor& b) {
 constexpr double textAccentContrast = 3;
 }  // namespace
 
+QColor inkOnFill(const QColor& fill) {
+  const QColor white(Qt::white), black(Qt::black);
+  return contrast(white, fill) >= contrast(black, fill) ? white : black;
+}
+
 const DesktopDashboardPalette& DesktopDashboardPalette::darkWallpaper() {
   static const DesktopDashboardPalette palette{Qt::white, QColor::fromRgbF(0, 0, 0, 0.45), Qt::black, true,
                                                QColor(61, 185, 220)};

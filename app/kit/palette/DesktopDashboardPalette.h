@@ -26,6 +26,10 @@ struct DesktopDashboardPalette {
   QColor textAccent(const QColor& accent) const;
 };
 
+// White or black, whichever stands out more on the opaque `fill` (a label
+// on a control filled with the theme colour).
+QColor inkOnFill(const QColor& fill);
+
 // `colour` with its alpha set to `alpha` (0 to 1).
 QColor withAlpha(QColor colour, double alpha);
 

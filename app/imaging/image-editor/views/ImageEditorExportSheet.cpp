@@ -216,6 +216,8 @@ void ImageEditorExportSheet::refresh() {
     png_->setChecked(!jpeg);
     jpeg_->setChecked(jpeg);
   }
+  // Set without their signals: the chosen look follows here.
+  showSegmentChoices(format_);
   description_->setText(jpeg ? editorText("JPEG · Smaller files, white background")
                              : editorText("PNG · Full quality, preserves transparency"));
   bool shownOk = false;

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QPalette>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "app/imaging/image-editor/ImageEditorWorker.h"
 #include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -124,12 +126,40 @@ void styleSegments(QWidget* container, const QColor& theme, int sidePadding) {
   styleSegments(container, theme, container->palette(), sidePadding);
 }
 
+namespace {
+
+constexpr const char* chosenSegmentStyle = "chosenSegmentStyle";
+
+// The chosen segment's look is its own style sheet rather than a ":checked"
+// rule, so that its palette holds the ink it is drawn in.
+void showSegmentChoice(QAbstractButton& segment, const QWidget& container) {
+  const QString look = segment.isChecked() ? container.property(chosenSegmentStyle).toString() : QString();
+  if (segment.styleSheet() != look) segment.setStyleSheet(look);
+}
+
+}  // namespace
+
 void styleSegments(QWidget* container, const QColor& theme, const QPalette& colours, int sidePadding) {
-  container->setStyleSheet(
-      QStringLiteral("QPushButton { background: %2; color: %3; border: 1px solid %4; padding: 3px %5px; }"
-                     "QPushButton:checked { background: %1; color: white; border: 1px solid %1; }")
-          .arg(theme.name(), colours.color(QPalette::Button).name(), colours.color(QPalette::ButtonText).name(),
-               colours.color(QPalette::Mid).name(), QString::number(sidePadding)));
+  const QString padding = QStringLiteral("padding: 3px %1px;").arg(sidePadding);
+  container->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; %4 }")
+                               .arg(colours.color(QPalette::Button).name(), colours.color(QPalette::ButtonText).name(),
+                                    colours.color(QPalette::Mid).name(), padding));
+  // Black or white, whichever reads on the theme colour.
+  container->setProperty(chosenSegmentStyle, QStringLiteral("QPushButton { background: %1; color: %2; border: 1px "
+                                                            "solid %1; %3 }")
+                                                 .arg(theme.name(), inkOnFill(theme).name(), padding));
+  for (auto* segment : container->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+    if (!segment->isCheckable() || segment->property(chosenSegmentStyle).toBool()) continue;
+    segment->setProperty(chosenSegmentStyle, true);
+    QObject::connect(segment, &QAbstractButton::toggled, segment,
+                     [segment, container] { showSegmentChoice(*segment, *container); });
+  }
+  showSegmentChoices(container);
+}
+
+void showSegmentChoices(QWidget* container) {
+  for (auto* segment : container->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+    if (segment->isCheckable()) showSegmentChoice(*segment, *container);
 }
 
 double zoomedIn(double zoom) { return std::min(zoom * 1.25, maximumCanvasZoom); }

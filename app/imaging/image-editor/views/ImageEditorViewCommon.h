@@ -55,6 +55,8 @@ void styleSegments(QWidget* container, const QColor& theme, int sidePadding = 8)
 // The same with the other colours from `scheme` (a container styled before
 // reads its last style's).
 void styleSegments(QWidget* container, const QColor& theme, const QPalette& scheme, int sidePadding = 8);
+// The chosen segment's look after a choice made without its signals.
+void showSegmentChoices(QWidget* container);
 
 inline constexpr double minimumCanvasZoom = 1;
 inline constexpr double maximumCanvasZoom = 4;

@@ -1,6 +1,7 @@
 #include "app/imaging/image-editor/views/ImageEditorWorkspaceBars.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -250,7 +251,6 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
   zoomValue_ = footerLabel(withAlpha(ink, 0.7), zoom_);
   zoomValue_->setObjectName(QStringLiteral("zoomValue"));
   zoomValue_->setAccessibleName(editorText("Zoom"));
-  zoomValue_->setFixedWidth(38);
   zoomValue_->setAlignment(Qt::AlignCenter);
   zoomIn_ = barButton("plus", "Zoom in", model, zoom_);
   zoomIn_->setShowsText(false);
@@ -290,6 +290,14 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
 void ImageEditorFooter::applyTextSize() {
   const AppModel& model = module_.appModel();
   setFont(scaledFont(10, model.appFontSize(), QFont::Normal));
+  // 38 points, or the widest value ("400%") where the text size needs more.
+  const QFontMetrics metrics(zoomValue_->font());
+  int widest = 0;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    const QString value = QLocale().toString(QString(3, QLatin1Char(digit)).toInt()) + QLocale().percent();
+    widest = std::max(widest, metrics.horizontalAdvance(value));
+  }
+  zoomValue_->setFixedWidth(std::max(38, widest + 2));
   for (auto* button : findChildren<ImageEditorBarButton*>()) button->followTextSize(model.appFontSize());
   drawFooterSymbol(*emptySymbol_, "photo", withAlpha(editorPalette(model).ink, 0.45));
   drawFooterSymbol(*noticeSymbol_, "checkmark.circle.fill", editorThemeColor(model));

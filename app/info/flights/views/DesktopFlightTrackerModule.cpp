@@ -46,7 +46,7 @@ DesktopFlightTrackerModule::DesktopFlightTrackerModule(AppModel& model,
 
   // The header stands in the card's title row after "FLIGHT TRACKER": the
   // flight's number, then at the end its status, untrack and refresh.
-  auto* titleAccessory = new QWidget(this);
+  auto* titleAccessory = titleAccessory_ = new QWidget(this);
   titleAccessory->setObjectName(QStringLiteral("flightTitleAccessory"));
   titleAccessory->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* header = new QHBoxLayout(titleAccessory);
@@ -124,6 +124,13 @@ QString DesktopFlightTrackerModule::taskIdentity() const {
 void DesktopFlightTrackerModule::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   trackFlight();
+}
+
+void DesktopFlightTrackerModule::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Where no card takes the header into its title row (the expanded
+  // panel, whose bar holds the title), it spans the row above the content.
+  if (titleAccessory_->parentWidget() == this) titleAccessory_->setGeometry(12, 0, std::max(0, width() - 24), 28);
 }
 
 void DesktopFlightTrackerModule::hideEvent(QHideEvent* event) {
@@ -249,7 +256,7 @@ void DesktopFlightTrackerModule::apply(Result result) {
 
 QWidget* DesktopFlightTrackerModule::statusMessage(const QString& title, const QString& detail, bool showsRetry) {
   const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
-  const double scale = appFontScale(*this);
+  const double scale = Orvanta::scale(model_.appFontSize());
   auto* box = new QWidget(content_);
   box->setObjectName(QStringLiteral("flightMessage"));
   box->setMinimumHeight(static_cast<int>(96 * scale));
@@ -292,7 +299,9 @@ QWidget* DesktopFlightTrackerModule::statusMessage(const QString& title, const Q
 
 void DesktopFlightTrackerModule::render() {
   const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
-  const double scale = appFontScale(*this);
+  // The model's: on a text-size switch this may run before the window
+  // around it has taken the new size.
+  const double scale = Orvanta::scale(model_.appFontSize());
   setFixedHeight(static_cast<int>(160 * scale) + 28 + 10);
   const QString number = FlightTrackerClient::normalizedIdentifier(model_.flightTrackerIdentifier());
   const bool valid = FlightTrackerClient::isValidIdentifier(number);

@@ -51,6 +51,7 @@ class DesktopFlightTrackerModule : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Refreshed {
@@ -83,6 +84,7 @@ class DesktopFlightTrackerModule : public QWidget {
   QString failure_;
   std::optional<QString> refreshError_;
   bool isRefreshing_ = false;
+  QWidget* titleAccessory_;
   QLabel* identifier_;
   QLabel* badge_;
   DesktopIconButton* untrackButton_;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -61,7 +62,7 @@ class RouteProgressTrack : public QWidget {
 
  private:
   // 9 points at the text size.
-  double airplaneSide() const { return 9 * appFontScale(*this); }
+  double airplaneSide() const { return 9 * scale(model_.appFontSize()); }
 
   TrackedFlight flight_;
   AppModel& model_;
@@ -138,7 +139,9 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
     : QWidget(parent), model_(model), flight_(std::move(flight)) {
   setObjectName(QStringLiteral("flightCard"));
   const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
-  const double scale = appFontScale(*this);
+  // The model's: a card made on a text-size switch may come before its
+  // window has taken the new size.
+  const double scale = Orvanta::scale(model_.appFontSize());
   auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(8);
@@ -207,6 +210,8 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
   live->setSpacing(9);
   const QColor liveInk = withAlpha(ink, flight_.livePosition ? 0.46 : 0.4);
   // A label of the live row: its symbol, then its title.
+  // A title that cannot have its whole line (the notice at a large text
+  // size in the card) ends in "…".
   const auto liveLabel = [&](const char* symbol, const QString& title, int spacing) {
     auto* label = new QWidget(this);
     label->setObjectName(QStringLiteral("liveLabel"));
@@ -215,10 +220,11 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(spacing);
     auto* icon = new QLabel(label);
+    hideFromAccessibility(*icon);  // the title beside it says it
     const int side = static_cast<int>(std::ceil(9 * scale));
     icon->setPixmap(symbolIcon(QString::fromLatin1(symbol), liveInk, side).pixmap(side, side));
     line->addWidget(icon);
-    line->addWidget(moduleTextLabel(title, liveInk, 8.5, QFont::Medium, scale, label));
+    line->addWidget(elidedModuleTextLabel(title, liveInk, 8.5, QFont::Medium, scale, label), 1);
     return label;
   };
   if (const auto& position = flight_.livePosition) {
@@ -234,8 +240,7 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
                               QFont::Medium, scale, this));
   } else {
     live->addWidget(liveLabel("antenna.radiowaves.left.and.right.slash",
-                              flightText("Live aircraft position is not available for this flight."), 6));
-    live->addStretch(1);
+                              flightText("Live aircraft position is not available for this flight."), 6), 1);
   }
   rows->addLayout(live);
 

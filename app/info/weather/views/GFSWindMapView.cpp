@@ -13,6 +13,7 @@
 #include "app/info/weather/views/WeatherLayerButtons.h"
 #include "app/info/weather/views/WeatherMapCanvas.h"
 #include "app/info/weather/views/WeatherViewText.h"
+#include "app/info/weather/views/WeatherWrappingRow.h"
 #include "app/info/weather/views/WindParticleLayer.h"
 #include "app/info/weather-maps/RadarTileColouring.h"
 #include "app/info/weather-maps/WindMapRegion.h"
@@ -92,18 +93,20 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
   auto* legendColumn = new QVBoxLayout(legend);
   legendColumn->setContentsMargins(0, 0, 0, 0);
   legendColumn->setSpacing(6);
-  auto* windRow = new QWidget(legend);
-  auto* windLine = new QHBoxLayout(windRow);
+  constexpr int legendSpacing = 5;
+  auto* speeds = new QWidget;
+  auto* windLine = new QHBoxLayout(speeds);
   windLine->setContentsMargins(0, 0, 0, 0);
-  windLine->setSpacing(5);
+  windLine->setSpacing(legendSpacing);
   const QColor legendInk = withAlpha(ink, 0.44);
-  windLine->addWidget(moduleTextLabel(weatherText("CALM"), legendInk, 7, QFont::Medium, scale, windRow));
-  for (int i = 0; i < 4; ++i) windLine->addWidget(weatherLegendSwatch(windSpeedColor(i / 3.0, 0.5), scale, windRow));
-  windLine->addWidget(moduleTextLabel(weatherText("FAST"), legendInk, 7, QFont::Medium, scale, windRow));
-  windLine->addStretch();
-  windLine->addWidget(
-      moduleTextLabel(weatherText("Source: NOAA/NCEP GFS · forecast"), legendInk, 7, QFont::Medium, scale, windRow));
-  legendColumn->addWidget(windRow);
+  windLine->addWidget(moduleTextLabel(weatherText("CALM"), legendInk, 7, QFont::Medium, scale, speeds));
+  for (int i = 0; i < 4; ++i) windLine->addWidget(weatherLegendSwatch(windSpeedColor(i / 3.0, 0.5), scale, speeds));
+  windLine->addWidget(moduleTextLabel(weatherText("FAST"), legendInk, 7, QFont::Medium, scale, speeds));
+  // A source without room beside the speeds takes the line below.
+  legendColumn->addWidget(new WeatherWrappingRow(
+      speeds,
+      moduleTextLabel(weatherText("Source: NOAA/NCEP GFS · forecast"), legendInk, 7, QFont::Medium, scale, nullptr),
+      legendSpacing, 2, 0, legend));
   rainRow_ = new QWidget(legend);
   auto* rainLine = new QHBoxLayout(rainRow_);
   rainLine->setContentsMargins(0, 0, 0, 0);
@@ -340,7 +343,7 @@ void GFSWindMapView::showState() {
     }
     windSpinner_->hide();
     windFailure_->hide();
-    header_->setText(formatDateTemplate(field_->validAt, QTimeZone::systemTimeZone(), QStringLiteral("HHmmz")));
+    setWeatherBadgeText(*header_, formatDateTemplate(field_->validAt, QTimeZone::systemTimeZone(), QStringLiteral("HHmmz")));
   } else {
     if (fadesWind_ && !particles_->isHidden()) {
       particles_->fadeOut(windFadeMs);
@@ -350,9 +353,9 @@ void GFSWindMapView::showState() {
     windSpinner_->setVisible(!failed_);
     windFailure_->setVisible(failed_);
     if (failed_) {
-      header_->setPixmap(symbolIcon(QStringLiteral("wifi.slash"), withAlpha(palette_.ink, 0.52), 12).pixmap(12, 12));
+      setWeatherBadgeOffline(*header_, palette_.ink, weatherText("Wind forecast unavailable"));
     } else {
-      header_->setText(weatherText("GFS"));
+      setWeatherBadgeText(*header_, weatherText("GFS"));
     }
   }
 

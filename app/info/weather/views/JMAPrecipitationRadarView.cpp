@@ -363,14 +363,13 @@ void JMAPrecipitationRadarView::apply(WeatherResult<JMARadarFrame> result) {
 void JMAPrecipitationRadarView::showState() {
   switch (state_) {
     case LoadState::loading:
-      // The text replaces any symbol; a pixmap set after it would clear it.
-      badge_->setText(weatherText("LIVE"));
+      setWeatherBadgeText(*badge_, weatherText("LIVE"));
       break;
     case LoadState::failed:
-      badge_->setPixmap(symbolIcon(QStringLiteral("wifi.slash"), withAlpha(palette_.ink, 0.52), 12).pixmap(12, 12));
+      setWeatherBadgeOffline(*badge_, palette_.ink, weatherText("Radar unavailable · retrying"));
       break;
     case LoadState::loaded:
-      badge_->setText(formatDateTemplate(frame_->observedAt, QTimeZone::systemTimeZone(), QStringLiteral("HHmmz")));
+      setWeatherBadgeText(*badge_, formatDateTemplate(frame_->observedAt, QTimeZone::systemTimeZone(), QStringLiteral("HHmmz")));
       break;
   }
   auto* stack = static_cast<QStackedLayout*>(area_->layout());

@@ -22,13 +22,15 @@ constexpr double mapCornerRadius = 9;
 // their square, so the square is 1.4 times the text size.
 int zoomSymbolSide(double scale) { return std::max(1, static_cast<int>(std::lround(7 * 1.4 * scale))); }
 
-HoverButton* zoomButton(const QString& symbol, const QString& help, double scale, bool lightInk, QWidget* parent) {
+HoverButton* zoomButton(const QString& symbol, const QString& help, double scale, QWidget* parent) {
   auto* button = new HoverButton(QString(), parent);
   button->setLeadingSymbol(symbol);
   button->setSymbolWeight(QFont::Bold);
   button->setSymbolSize(zoomSymbolSide(scale));
   button->setCentersContent(true);
-  button->setLightInk(lightInk);
+  // White on the black capsule in either appearance: it turns pure white
+  // under the pointer.
+  button->setLightInk(true);
   button->setToolTip(help);
   button->setAccessibleName(help);
   button->setCursor(Qt::PointingHandCursor);
@@ -76,6 +78,17 @@ QWidget* weatherMapHeader(UserDefaults& defaults, const QString& precipitationTi
   return header;
 }
 
+void setWeatherBadgeText(QLabel& badge, const QString& text) {
+  // The text replaces any symbol; a pixmap set after it would clear it.
+  badge.setText(text);
+  badge.setAccessibleName(QString());
+}
+
+void setWeatherBadgeOffline(QLabel& badge, const QColor& ink, const QString& meaning) {
+  badge.setPixmap(symbolIcon(QStringLiteral("wifi.slash"), withAlpha(ink, 0.52), 12).pixmap(12, 12));
+  badge.setAccessibleName(meaning);
+}
+
 WeatherMapCanvas::WeatherMapCanvas(const DesktopDashboardPalette& palette, double scale, QString zoomOutHelp,
                                    QString zoomInHelp, bool showsZoom, bool squareCorners, QWidget* parent)
     : QWidget(parent), palette_(palette), scale_(scale), squareCorners_(squareCorners) {
@@ -100,8 +113,8 @@ WeatherMapCanvas::WeatherMapCanvas(const DesktopDashboardPalette& palette, doubl
     auto* row = new QHBoxLayout(zoom_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    zoomOut_ = zoomButton(QStringLiteral("minus"), zoomOutHelp, scale, palette.isForDarkWallpaper, zoom_);
-    zoomIn_ = zoomButton(QStringLiteral("plus"), zoomInHelp, scale, palette.isForDarkWallpaper, zoom_);
+    zoomOut_ = zoomButton(QStringLiteral("minus"), zoomOutHelp, scale, zoom_);
+    zoomIn_ = zoomButton(QStringLiteral("plus"), zoomInHelp, scale, zoom_);
     auto* separator = new QWidget(zoom_);
     separator->setFixedSize(1, static_cast<int>(std::lround(11 * scale)));
     separator->setAttribute(Qt::WA_StyledBackground);
@@ -122,10 +135,6 @@ WeatherMapCanvas::WeatherMapCanvas(const DesktopDashboardPalette& palette, doubl
 
 void WeatherMapCanvas::setPalette(const DesktopDashboardPalette& palette) {
   palette_ = palette;
-  if (zoom_) {
-    zoomOut_->setLightInk(palette.isForDarkWallpaper);
-    zoomIn_->setLightInk(palette.isForDarkWallpaper);
-  }
   update();
 }
 

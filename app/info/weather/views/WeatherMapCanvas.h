@@ -43,6 +43,11 @@ QWidget* weatherMapHeader(UserDefaults& defaults, const QString& precipitationTi
                           const DesktopDashboardPalette& palette, double scale, QWidget* trailing,
                           QWidget* parent);
 
+// A map header's badge: its text, which names it, or the "wifi.slash" of a
+// failed fetch, named `meaning` for assistive technology.
+void setWeatherBadgeText(QLabel& badge, const QString& text);
+void setWeatherBadgeOffline(QLabel& badge, const QColor& ink, const QString& meaning);
+
 class WeatherMapCanvas final : public QWidget {
   Q_OBJECT
 

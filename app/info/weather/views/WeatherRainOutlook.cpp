@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherViewText.h"
+#include "app/info/weather/views/WeatherWrappingRow.h"
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
@@ -59,22 +61,24 @@ WeatherRainOutlookRow::WeatherRainOutlookRow(const WeatherRainOutlook& outlook, 
     : QWidget(parent) {
   setObjectName(QStringLiteral("weatherRainOutlook"));
   const QColor colour = outlook.recommended ? withAlpha(palette.precipitationAccent, 0.9) : withAlpha(palette.ink, 0.48);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
-  auto* umbrella = new QLabel(this);
+  constexpr int spacing = 6;
+  auto* lead = new QWidget;
+  auto* leadRow = new QHBoxLayout(lead);
+  leadRow->setContentsMargins(0, 0, 0, 0);
+  leadRow->setSpacing(spacing);
+  auto* umbrella = new QLabel(lead);
   umbrella->setObjectName(QStringLiteral("umbrella"));
   hideFromAccessibility(*umbrella);  // the text beside it says it
   umbrella->setPixmap(umbrellaPicture(outlook.recommended, colour, palette.ink));
-  const auto text = [&](const QString& value) {
-    return moduleTextLabel(value, colour, 9, QFont::Medium, scale, this);
-  };
-  auto* advice = text(outlook.recommended ? weatherText("Umbrella recommended") : weatherText("No umbrella needed"));
-  auto* summary = text(rainSummaryText(outlook));
-  row->addWidget(umbrella);
-  row->addWidget(advice);
-  row->addStretch(1);
-  row->addWidget(summary);
+  auto* advice = moduleTextLabel(outlook.recommended ? weatherText("Umbrella recommended") : weatherText("No umbrella needed"),
+                                 colour, 9, QFont::Medium, scale, lead);
+  leadRow->addWidget(umbrella);
+  leadRow->addWidget(advice);
+  auto* summary = moduleTextLabel(rainSummaryText(outlook), colour, 9, QFont::Medium, scale, nullptr);
+  // The advice first; a summary without room beside it stands under the advice.
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(new WeatherWrappingRow(lead, summary, spacing, 2, umbrella->pixmap().width() + spacing, this));
   setAccessibleName(advice->text() + QStringLiteral(", ") + summary->text());
 }
 

@@ -26,7 +26,8 @@ constexpr double fullDesktopMargin = 32;
 // appearance and the text size restyle the dashboard that stands.
 template <typename Receiver>
 void rebuildOnWeatherChanges(AppModel& model, Receiver* receiver, void (Receiver::*rebuild)(),
-                             LocalWeatherDashboardView* Receiver::*dashboard) {
+                             LocalWeatherDashboardView* Receiver::*dashboard,
+                             const DesktopDashboardPalette& (Receiver::*palette)() const) {
   auto pending = std::make_shared<bool>(false);
   const auto again = [receiver, rebuild, pending] {
     if (std::exchange(*pending, true)) return;
@@ -35,13 +36,11 @@ void rebuildOnWeatherChanges(AppModel& model, Receiver* receiver, void (Receiver
       (receiver->*rebuild)();
     }, Qt::QueuedConnection);
   };
-  const auto restyle = [&model, receiver, dashboard] {
-    if (auto* shown = receiver->*dashboard) {
-      shown->setAppearance(DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()),
-                           scale(model.appFontSize()));
-    }
+  const auto restyle = [&model, receiver, dashboard, palette] {
+    if (auto* shown = receiver->*dashboard) shown->setAppearance((receiver->*palette)(), scale(model.appFontSize()));
   };
   QObject::connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, receiver, restyle);
+  QObject::connect(&model, &AppModel::desktopBackdropIsDarkChanged, receiver, restyle);
   QObject::connect(&model, &AppModel::appFontSizeChanged, receiver, restyle);
   QObject::connect(&model, &AppModel::weatherLocationNameChanged, receiver, again);
   QObject::connect(&model, &AppModel::weatherLatitudeChanged, receiver, again);
@@ -114,7 +113,8 @@ DesktopWeatherModule::DesktopWeatherModule(AppModel& model, WeatherModuleService
   accessoryRow->setContentsMargins(0, 0, 0, 0);
   setModuleTitleAccessory(this, titleAccessory_);
   setModuleTitleAccessoryHoldsPresentation(this);
-  rebuildOnWeatherChanges(model_, this, &DesktopWeatherModule::rebuild, &DesktopWeatherModule::dashboard_);
+  rebuildOnWeatherChanges(model_, this, &DesktopWeatherModule::rebuild, &DesktopWeatherModule::dashboard_,
+                          &DesktopWeatherModule::palette);
   rebuild();
 }
 
@@ -149,16 +149,16 @@ WeatherWorkspaceView::WeatherWorkspaceView(AppModel& model, WeatherModuleService
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new ModulePresentationControls(model, DesktopModule::weather, false, bar));
+    auto* controls = new ModulePresentationControls(model, DesktopModule::weather, false, bar);
+    controls->setScheme(ControlScheme::desktopChrome);
+    row->addWidget(controls);
     auto* title = new DesktopModuleTitle(weatherText("Weather"), QStringLiteral("cloud.sun"), std::nullopt, bar);
     title->setObjectName(QStringLiteral("weatherWorkspaceTitle"));
-    const auto restyle = [title, &model] {
-      title->setAppearance(DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()),
-                           model.appFontSize());
-    };
+    const auto restyle = [this, title, &model] { title->setAppearance(palette(), model.appFontSize()); };
     restyle();
     // The bar stays; only the dashboard below is made again.
     connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, title, restyle);
+    connect(&model, &AppModel::desktopBackdropIsDarkChanged, title, restyle);
     connect(&model, &AppModel::appFontSizeChanged, title, restyle);
     row->addWidget(title);
     row->addStretch();
@@ -176,8 +176,20 @@ WeatherWorkspaceView::WeatherWorkspaceView(AppModel& model, WeatherModuleService
   connect(&resize_, &QTimer::timeout, this, [this] {
     if (mapSize(QSizeF(size()), isFullDesktop_) != builtMapSize_) rebuild();
   });
-  rebuildOnWeatherChanges(model_, this, &WeatherWorkspaceView::rebuild, &WeatherWorkspaceView::dashboard_);
+  rebuildOnWeatherChanges(model_, this, &WeatherWorkspaceView::rebuild, &WeatherWorkspaceView::dashboard_,
+                          &WeatherWorkspaceView::palette);
   rebuild();
+}
+
+const DesktopDashboardPalette& DesktopWeatherModule::palette() const {
+  return DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+}
+
+const DesktopDashboardPalette& WeatherWorkspaceView::palette() const {
+  // In Rado Redozuz the dashboard stands straight on the desktop, whose
+  // shade may not be the appearance's where nothing composites it.
+  return DesktopDashboardPalette::forDarkAppearance(isFullDesktop_ ? model_.desktopChromeIsOnDark()
+                                                                   : model_.usesDarkDesktopAppearance());
 }
 
 QSizeF WeatherWorkspaceView::mapSize(QSizeF space, bool isFullDesktop) {
@@ -198,6 +210,7 @@ void WeatherWorkspaceView::resizeEvent(QResizeEvent*) {
 
 void WeatherWorkspaceView::rebuild() {
   auto inputs = weatherDashboardInputs(model_);
+  inputs.palette = palette();
   inputs.showsDetails = true;
   inputs.defaultInkOpacity = 0.82;
   builtMapSize_ = mapSize(QSizeF(size()), isFullDesktop_);

@@ -26,6 +26,7 @@ namespace Orvanta {
 
 class AppModel;
 class LocalWeatherDashboardView;
+struct DesktopDashboardPalette;
 struct LocalWeatherDashboardInputs;
 
 // The place, the days and the caches of the model, with the callbacks that
@@ -38,6 +39,8 @@ class DesktopWeatherModule final : public QWidget {
  public:
   DesktopWeatherModule(AppModel& model, WeatherModuleServices services, QWidget* parent = nullptr);
   LocalWeatherDashboardView* dashboard() const { return dashboard_; }
+  // The card's ground is the appearance's.
+  const DesktopDashboardPalette& palette() const;
 
  private:
   void rebuild();
@@ -58,6 +61,9 @@ class WeatherWorkspaceView final : public QWidget {
   // The map for the space the workspace measures.
   static QSizeF mapSize(QSizeF space, bool isFullDesktop);
   LocalWeatherDashboardView* dashboard() const { return dashboard_; }
+  // The ground the dashboard is drawn for: the appearance's, or in Rado
+  // Redozuz the desktop's behind it.
+  const DesktopDashboardPalette& palette() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -701,6 +701,10 @@ void DesktopXPostModule::render() {
     // Down only: the rows wrap to the card's width.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(static_cast<int>(std::ceil(contentHeight * fontScale_)));
+    // At the content's width from the start: the list laid out at a new
+    // area's default width would wrap tall enough to show a scroll bar that
+    // the area, widened after, keeps.
+    scroll->resize(content_->width(), scroll->height());
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget(scroll);
     list->setAutoFillBackground(false);

@@ -378,6 +378,7 @@ TEST_F(FlightModule, LongNamesEndInAnEllipsisInsideTheCard) {
 
   // At Extra Large only the names' font grows: their frame stays 92 points.
   QWidget panel;
+  model->setAppFontSize(AppFontSize::extraLarge);
   applyingAppFontSize(panel, AppFontSize::extraLarge);
   FlightCardView large(*model, flight, &panel);
   large.resize(large.sizeHint());
@@ -394,6 +395,7 @@ TEST_F(FlightModule, LongNamesEndInAnEllipsisInsideTheCard) {
 TEST_F(FlightModule, TheHeaderJoinsTheTitleRowAndTheMessageStacksItsButtons) {
   answer(200, activeAnswer());
   QWidget panel;
+  model->setAppFontSize(AppFontSize::extraLarge);
   applyingAppFontSize(panel, AppFontSize::extraLarge);
   DesktopFlightTrackerModule flights(*model, tracker, &panel);
   auto* accessory = moduleTitleAccessory(&flights);

@@ -410,6 +410,36 @@ TEST_F(WeatherWorkspace, TheRadoRedozuzTitleFollowsTheAppearanceAndTheTextSize) 
   EXPECT_GT(titleSize(), standardSize);
 }
 
+// In Rado Redozuz the dashboard stands straight on the desktop: its title
+// and dashboard take the ink of the backdrop's shade where it is measured
+// (a light look over a dark desktop without a compositor), and follow it
+// while shown; the expanded panel keeps the appearance's.
+TEST_F(WeatherWorkspace, InRadoRedozuzItTakesTheInkOfTheBackdropItStandsOn) {
+  for (const bool fullDesktop : {true, false}) {
+    SCOPED_TRACE(fullDesktop ? "Rado Redozuz" : "expanded");
+    model().setUsesDarkDesktopAppearance(false);
+    model().setDesktopBackdropIsDark(std::nullopt);
+    WeatherWorkspaceView workspace(model(), script.services(), fullDesktop);
+    const struct {
+      bool dark;
+      std::optional<bool> backdropIsDark;
+    } looks[] = {{false, true}, {false, std::nullopt}, {true, false}, {true, std::nullopt}, {false, true}};
+    for (const auto& look : looks) {
+      model().setUsesDarkDesktopAppearance(look.dark);
+      model().setDesktopBackdropIsDark(look.backdropIsDark);
+      const bool onDark = fullDesktop ? look.backdropIsDark.value_or(look.dark) : look.dark;
+      SCOPED_TRACE(::testing::Message() << "dark " << look.dark << ", backdrop " << look.backdropIsDark.value_or(-1));
+      ASSERT_NE(workspace.dashboard(), nullptr);
+      EXPECT_EQ(workspace.dashboard()->palette().isForDarkWallpaper, onDark);
+      if (auto* title = workspace.findChild<DesktopModuleTitle*>(QStringLiteral("weatherWorkspaceTitle"))) {
+        EXPECT_EQ(title->findChild<QLabel*>()->palette().color(QPalette::WindowText).rgb(),
+                  DesktopDashboardPalette::forDarkAppearance(onDark).ink.rgb());
+      }
+    }
+  }
+  model().setDesktopBackdropIsDark(std::nullopt);
+}
+
 TEST_F(WeatherWorkspace, TheAppearanceAndTextSizeRestyleTheDashboardWithoutAskingAgain) {
   // Paris on the wind map: the forecast, the wind field and the zoom are
   // the dashboard's own and must outlive a change of colours.

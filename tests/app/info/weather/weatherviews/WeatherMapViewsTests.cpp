@@ -143,17 +143,12 @@ TEST_F(WeatherMaps, RadarMapZoomsInThreeStepsAndKeepsItsPictureOnFailure) {
   EXPECT_EQ(ready, 2);
 }
 
-// The zoom buttons' white rests softer and turns pure under the pointer on
-// the light ink, stays as it is on the dark ink, and reads 0.3 at a limit.
+// The zoom buttons' white on their black capsule rests softer and turns
+// pure under the pointer in either appearance, and reads 0.3 at a limit.
 TEST_F(WeatherMaps, TheRadarZoomButtonsTakeTheHoverLook) {
-  struct Case {
-    DesktopDashboardPalette palette;
-    double resting;
-    QColor hovered;
-  };
-  for (const auto& c : {Case{DesktopDashboardPalette::darkWallpaper(), 0.86, QColor(Qt::white)},
-                        Case{DesktopDashboardPalette::lightWallpaper(), 0.9, withAlpha(Qt::white, 0.9)}}) {
-    JapanRadarMap map(script.services(), frameAt(QStringLiteral("20260510010000")), 35.68, 139.77, c.palette, 1);
+  for (const auto& palette : {DesktopDashboardPalette::darkWallpaper(), DesktopDashboardPalette::lightWallpaper()}) {
+    SCOPED_TRACE(palette.isForDarkWallpaper ? "dark" : "light");
+    JapanRadarMap map(script.services(), frameAt(QStringLiteral("20260510010000")), 35.68, 139.77, palette, 1);
     map.resize(302, 108);
     map.show();
     script.advance(0.2);
@@ -161,9 +156,9 @@ TEST_F(WeatherMaps, TheRadarZoomButtonsTakeTheHoverLook) {
     auto* out = map.canvas()->zoomOutButton();
     auto* in = map.canvas()->zoomInButton();
     ASSERT_TRUE(out->isEnabled());
-    EXPECT_NEAR(out->leadingSymbolColor().alphaF(), c.resting, 0.005);
+    EXPECT_NEAR(out->leadingSymbolColor().alphaF(), 0.86, 0.005);
     OrvantaTest::pointerEnters(*out);
-    EXPECT_EQ(out->leadingSymbolColor(), c.hovered);
+    EXPECT_EQ(out->leadingSymbolColor(), QColor(Qt::white));
     OrvantaTest::pointerLeaves(*out);
     EXPECT_NEAR(in->leadingSymbolColor().alphaF(), 0.3, 0.005);  // at the limit
   }

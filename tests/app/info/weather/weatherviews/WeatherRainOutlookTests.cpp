@@ -1,9 +1,12 @@
 // The umbrella rule as a table: JMA at 39 % and 40 %, thunder in today's
-// text at 10 %, no period in the window, and Apple Weather at 40 %.
+// text at 10 %, no period in the window, and Apple Weather at 40 %; the
+// row's two texts whole at any width that holds the longer.
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTest>
 #include <QTimeZone>
+#include <QVBoxLayout>
 
 #include "app/info/weather/views/WeatherRainOutlook.h"
 
@@ -58,5 +61,44 @@ TEST(WeatherRainOutlook, AdvisesAnUmbrellaFromFortyPercentOrTodaysRain) {
       EXPECT_EQ(label->font().weight(), QFont::Medium);
     }
     EXPECT_EQ(texts, (QStringList{c.recommended ? "Umbrella recommended" : "No umbrella needed", c.summary}));
+  }
+}
+
+// Each text reads whole: where the row is too narrow for both, the summary
+// takes the line under the advice; where it is wide enough, it stands at
+// the row's trailing end beside it.
+TEST(WeatherRainOutlook, TheSummaryTakesTheLineBelowRatherThanBeingCut) {
+  const auto outlook = weatherRainOutlook(apple(51), morning);
+  for (const int width : {520, 220}) {
+    SCOPED_TRACE(width);
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = new WeatherRainOutlookRow(outlook, DesktopDashboardPalette::lightWallpaper(), 1.24, &host);
+    column->addWidget(row);
+    column->addStretch(1);
+    host.resize(width, 200);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QLabel* advice = nullptr;
+    QLabel* summary = nullptr;
+    for (auto* label : row->findChildren<QLabel*>()) {
+      if (label->text() == QStringLiteral("Umbrella recommended")) advice = label;
+      if (label->text() == rainSummaryText(outlook)) summary = label;
+    }
+    ASSERT_TRUE(advice && summary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return summary->width() >= summary->sizeHint().width(); }, 5000));
+    EXPECT_GE(advice->width(), advice->sizeHint().width());
+    const QRect adviceAt(advice->mapTo(row, QPoint()), advice->size());
+    const QRect summaryAt(summary->mapTo(row, QPoint()), summary->size());
+    EXPECT_LE(summaryAt.right(), row->width());
+    EXPECT_GE(row->height(), summaryAt.bottom());
+    if (width == 520) {
+      EXPECT_EQ(summaryAt.right(), row->width() - 1);
+      EXPECT_LT(summaryAt.top(), adviceAt.bottom());
+    } else {
+      EXPECT_GT(summaryAt.top(), adviceAt.bottom());
+      EXPECT_EQ(summaryAt.left(), adviceAt.left());
+    }
   }
 }

@@ -298,9 +298,6 @@ const std::vector<StillToMend>& stillToMend() {
        "the launcher row's options menu (\"ellipsis\") is an auto-raise tool button with a raised panel under the pointer"},
       {QStringLiteral(" in Orvanta::MenuLauncherRow < "), QStringLiteral("its foreground stays under the pointer"),
        "the launcher row's Open button keeps its title's colour under the pointer"},
-      {QStringLiteral("Orvanta::WeatherWorkspaceView#weatherWorkspace < Orvanta::DesktopFullDesktopRoot"),
-       QStringLiteral(" stands out "),
-       "the weather's full-desktop view keeps the light appearance's black texts on a dark backdrop"},
       {QStringLiteral("Orvanta::TodoTextField#todoRowText "), QStringLiteral("with no name"),
        "a todo row's text field reaches assistive technology unnamed"},
       {QStringLiteral("QToolButton#podcastShowChooser "), QString(),
@@ -309,21 +306,6 @@ const std::vector<StillToMend>& stillToMend() {
        "the personal information row's remove button keeps its colour under the pointer"},
       {QStringLiteral(" in QWidget < QWidget#personalInformationPane "), QStringLiteral("with no name"),
        "the personal information fields (name and value) are unnamed"},
-      {QStringLiteral(" in QWidget#weatherMapZoom "), QStringLiteral("its foreground stays under the pointer"),
-       "the wind map's zoom buttons keep their colour under the pointer"},
-      {QStringLiteral("QLabel#weatherWindHeader "), QStringLiteral("with no name"),
-       "the wind map's header shows a picture without a name"},
-      {QStringLiteral("Orvanta::WeatherRainOutlookRow#weatherRainOutlook "), QStringLiteral(" needs "),
-       "with a forecast, the card's rain outlook row cuts \"Umbrella recommended\" and its 12-hour summary"},
-      {QStringLiteral("\"Source: NOAA/NCEP GFS"), QStringLiteral(" needs "), "with a forecast, the card cuts the wind map's source"},
-      {QStringLiteral(" in QWidget#liveLabel < Orvanta::FlightCardView#flightCard "), QString(),
-       "the flight card's live position note is missing after a switch (a fresh build shows it), and its symbol is "
-       "unnamed"},
-      {QStringLiteral("QScrollArea#xFeedPosts "), QString(),
-       "after a switch the X feed's posts list keeps a scroll bar that a fresh build does not show"},
-      {QStringLiteral("QWidget#flightTitleAccessory "), QString(),
-       "in the expanded panel the flight's title accessory squeezes its \"IN FLIGHT\" badge to 25 px, and its "
-       "number moves after a switch"},
       {QStringLiteral("QWidget#flightTrackerSettings "), QString(),
        "the flight tracker's settings: the key status symbol keeps its first size after a text-size switch, its "
        "fields are unnamed, \"Get aviationstack API Key\" keeps its colour under the pointer"},
@@ -336,10 +318,6 @@ const std::vector<StillToMend>& stillToMend() {
        "the podcasts' settings fields are unnamed"},
       {QStringLiteral("QSpinBox#earthquakesShown "), QStringLiteral("with no name"),
        "the earthquakes' count field is unnamed"},
-      {QStringLiteral("QLabel#zoomValue "), QStringLiteral(" needs "),
-       "the image editor's zoom value is 38 px wide, too narrow for \"100%\" at Extra Large"},
-      {QStringLiteral("QPushButton#channel.Master "), QStringLiteral(" stands out "),
-       "the curves picker's chosen segment is white on the light accent"},
   };
   return places;
 }
