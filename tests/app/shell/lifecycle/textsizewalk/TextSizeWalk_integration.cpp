@@ -288,10 +288,6 @@ struct StillToMend {
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
       // Found by the walk, still to mend.
-      {QStringLiteral("QToolButton 20x30 in Orvanta::MenuLauncherRow "), QStringLiteral("its ground changes under the pointer"),
-       "the launcher row's options menu (\"ellipsis\") is an auto-raise tool button with a raised panel under the pointer"},
-      {QStringLiteral(" in Orvanta::MenuLauncherRow < "), QStringLiteral("its foreground stays under the pointer"),
-       "the launcher row's Open button keeps its title's colour under the pointer"},
       {QStringLiteral("ModuleCard#moduleCard.earthquakes "), QStringLiteral("beside its accessory"),
        "the earthquakes card cuts \"RECENT EARTHQUAKES\" beside its title accessory"},
       {QStringLiteral("ModuleCard#moduleCard.modelViewer "), QStringLiteral("beside its accessory"),
@@ -305,14 +301,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("Orvanta::WeatherWorkspaceView#weatherWorkspace < Orvanta::DesktopFullDesktopRoot"),
        QStringLiteral(" stands out "),
        "the weather's full-desktop view keeps the light appearance's black texts on a dark backdrop"},
-      {QStringLiteral("Orvanta::TodoTextField#todoRowText "), QStringLiteral("with no name"),
-       "a todo row's text field reaches assistive technology unnamed"},
-      {QStringLiteral("QToolButton#podcastShowChooser "), QString(),
-       "the podcasts' show chooser draws a raised panel under the pointer and is unnamed"},
-      {QStringLiteral("QPushButton#removeDocumentFact "), QStringLiteral("its foreground stays under the pointer"),
-       "the personal information row's remove button keeps its colour under the pointer"},
-      {QStringLiteral(" in QWidget < QWidget#personalInformationPane "), QStringLiteral("with no name"),
-       "the personal information fields (name and value) are unnamed"},
       {QStringLiteral(" in QWidget#weatherMapZoom "), QStringLiteral("its foreground stays under the pointer"),
        "the wind map's zoom buttons keep their colour under the pointer"},
       {QStringLiteral("QLabel#weatherWindHeader "), QStringLiteral("with no name"),
@@ -328,18 +316,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("QWidget#flightTitleAccessory "), QString(),
        "in the expanded panel the flight's title accessory squeezes its \"IN FLIGHT\" badge to 25 px, and its "
        "number moves after a switch"},
-      {QStringLiteral("QWidget#flightTrackerSettings "), QString(),
-       "the flight tracker's settings: the key status symbol keeps its first size after a text-size switch, its "
-       "fields are unnamed, \"Get aviationstack API Key\" keeps its colour under the pointer"},
-      {QStringLiteral("QWidget#xFeedSettings "), QString(),
-       "the X feed's settings: the token status symbol keeps its first size after a text-size switch, its fields "
-       "are unnamed, \"Open X Developer Console\" keeps its colour under the pointer"},
-      {QStringLiteral("#builtInModulesPage "), QStringLiteral("its place in its parent is"),
-       "the Modules page's rows below the flight tracker's and the X feed's settings move with those rows' heights"},
-      {QStringLiteral("QWidget#podcastSettings "), QStringLiteral("with no name"),
-       "the podcasts' settings fields are unnamed"},
-      {QStringLiteral("QSpinBox#earthquakesShown "), QStringLiteral("with no name"),
-       "the earthquakes' count field is unnamed"},
       {QStringLiteral("Orvanta::TodoReminderEditor#todoReminderEditor"), QStringLiteral("follows the text size"),
        "the todo reminder popover's texts stay at the Standard size at every text size, a fresh one's too"},
       {QStringLiteral("weatherLocationPopover"), QString(),
@@ -355,6 +331,7 @@ const std::vector<StillToMend>& stillToMend() {
        "the image editor's zoom value is 38 px wide, too narrow for \"100%\" at Extra Large"},
       {QStringLiteral("QPushButton#channel.Master "), QStringLiteral(" stands out "),
        "the curves picker's chosen segment is white on the light accent"},
+
   };
   return places;
 }
