@@ -84,6 +84,8 @@ QWidget* flightTrackerSettings(AppModel& model, FlightTrackerSettingsDraft& stat
   });
   QObject::connect(&model, &AppModel::flightTrackerRefreshIntervalChanged, interval, showInterval);
   interval->setAccessibleName(flightText("Automatic refresh"));
+  // Measured anew at a new text size: a picker keeps its least size otherwise.
+  remeasureAtEachNewFont(*interval);
   form->addRow(interval->accessibleName(), interval);
   rows->addLayout(form);
 
