@@ -188,6 +188,8 @@ class TodoListRow : public QWidget {
     text_->setObjectName(QStringLiteral("todoRowText"));
     text_->setFrame(false);
     text_->setPlaceholderText(DesktopTodoListModule::tr("Todo item"));
+    // The field's own title names it; its text is its value.
+    text_->setAccessibleName(text_->placeholderText());
     connect(text_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.updateTodoItemText(id_, text); });
     bell_ = new DesktopIconButton(QStringLiteral("bell"), {}, {}, true, [this] { module_.openReminderEditor(id_); }, this);
     bell_->setObjectName(QStringLiteral("todoBellButton"));

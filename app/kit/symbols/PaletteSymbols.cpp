@@ -53,49 +53,56 @@ QColor tintOf(const QWidget& widget, const SymbolInk& ink) {
   return ink.fixed.isValid() ? ink.fixed : widget.palette().color(QPalette::Active, ink.role);
 }
 
-// Keeps a button's symbol as large as its title at each change of its font.
-class ButtonSymbolSize final : public QObject {
+// Keeps a widget's symbol as large as its text at each change of its font.
+class TextSymbolSize final : public QObject {
  public:
-  ButtonSymbolSize(QAbstractButton& button, const QString& symbol, SymbolInk ink)
-      : QObject(&button), button_(button), symbol_(symbol), ink_(std::move(ink)) {
-    setObjectName(QStringLiteral("buttonSymbolSize"));
-    button.installEventFilter(this);
-    redraw();
+  TextSymbolSize(QWidget& widget, std::function<void(int)> draw) : QObject(&widget), widget_(widget) {
+    setObjectName(QStringLiteral("textSymbolSize"));
+    widget.installEventFilter(this);
+    replace(std::move(draw));
   }
-  void replace(const QString& symbol, SymbolInk ink) {
-    symbol_ = symbol;
-    ink_ = std::move(ink);
+  void replace(std::function<void(int)> draw) {
+    draw_ = std::move(draw);
     side_ = 0;
     redraw();
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == &button_ && event->type() == QEvent::FontChange) redraw();
+    if (watched == &widget_ && event->type() == QEvent::FontChange) redraw();
     return false;
   }
 
  private:
   void redraw() {
-    const int side = textSymbolSide(button_.font());
+    const int side = textSymbolSide(widget_.font());
     if (side == side_) return;
     side_ = side;
-    button_.setIconSize(QSize(side, side));
-    showPaletteSymbol(button_, symbol_, ink_, side);
+    draw_(side);
   }
 
-  QAbstractButton& button_;
-  QString symbol_;
-  SymbolInk ink_;
+  QWidget& widget_;
+  std::function<void(int)> draw_;
   int side_ = 0;
 };
+
+void followTextSize(QWidget& widget, std::function<void(int)> draw) {
+  if (auto* sizing = widget.findChild<TextSymbolSize*>(QStringLiteral("textSymbolSize"), Qt::FindDirectChildrenOnly))
+    return sizing->replace(std::move(draw));
+  new TextSymbolSize(widget, std::move(draw));
+}
 
 }  // namespace
 
 int textSymbolSide(const QFont& font) { return std::max(1, QFontInfo(font).pixelSize()); }
 
 void showTextSizedSymbol(QAbstractButton& button, const QString& systemName, SymbolInk ink) {
-  if (auto* sizing = button.findChild<ButtonSymbolSize*>(QStringLiteral("buttonSymbolSize"), Qt::FindDirectChildrenOnly))
-    return sizing->replace(systemName, std::move(ink));
-  new ButtonSymbolSize(button, systemName, std::move(ink));
+  followTextSize(button, [&button, systemName, ink](int side) {
+    button.setIconSize(QSize(side, side));
+    showPaletteSymbol(button, systemName, ink, side);
+  });
+}
+
+void showTextSizedSymbol(QLabel& label, const QString& systemName, SymbolInk ink) {
+  followTextSize(label, [&label, systemName, ink](int side) { showPaletteSymbol(label, systemName, ink, side); });
 }
 
 void followPalette(QWidget& widget, std::function<void()> apply) { new PaletteFollower(widget, std::move(apply)); }

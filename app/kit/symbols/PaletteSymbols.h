@@ -38,5 +38,7 @@ int textSymbolSide(const QFont& font);
 // A button's symbol as large as its title, drawn again at each change of
 // its font and palette; a second call replaces the symbol.
 void showTextSizedSymbol(QAbstractButton& button, const QString& systemName, SymbolInk ink = {});
+// Likewise a label's symbol, as large as the label's text.
+void showTextSizedSymbol(QLabel& label, const QString& systemName, SymbolInk ink = {});
 
 }  // namespace Orvanta

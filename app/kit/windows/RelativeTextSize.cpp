@@ -41,6 +41,17 @@ class SizeWhenPolished final : public QObject {
   }
 };
 
+// Forgets its control's least size at each change of its font.
+class RemeasureAtNewFonts final : public QObject {
+ public:
+  explicit RemeasureAtNewFonts(QWidget& control) : QObject(&control) { control.installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The font is in place when its change is told: the sizes are measured anew when next asked.
+    if (event->type() == QEvent::FontChange && watched == parent()) remeasureAtNewFont(static_cast<QWidget&>(*watched));
+    return false;
+  }
+};
+
 }  // namespace
 
 void setRelativeTextSize(QWidget& widget, double factor) {
@@ -59,6 +70,8 @@ void remeasureAtNewFont(QWidget& control) {
   QEvent restyled(QEvent::StyleChange);
   QCoreApplication::sendEvent(&control, &restyled);
 }
+
+void remeasureAtEachNewFont(QWidget& control) { new RemeasureAtNewFonts(control); }
 
 void remeasurePickersAndSteppers(QWidget& root) {
   for (QWidget* control : root.findChildren<QWidget*>()) {

@@ -18,6 +18,8 @@ void followRelativeTextSizes(QWidget& root, double bodyPointSize);
 // not its font: told so, `control` measures itself anew at a new text size
 // (and can shrink to a smaller one).
 void remeasureAtNewFont(QWidget& control);
+// Likewise at each change of its font from now on.
+void remeasureAtEachNewFont(QWidget& control);
 // The same for every picker and stepper under `root`.
 void remeasurePickersAndSteppers(QWidget& root);
 

@@ -22,7 +22,9 @@ QWidget* earthquakeSettingsContent(SettingsViewState& state, QWidget* parent) {
   stepper->setRange(2, 8);
   stepper->setSingleStep(1);
   QObject::connect(stepper, &QSpinBox::valueChanged, body, [&model](int count) { model.setEarthquakeDisplayCount(count); });
-  auto* row = labelledRow(settingsText("Earthquakes shown"), {}, stepper, body);
+  // The row's title names the stepper; its value says the count.
+  stepper->setAccessibleName(settingsText("Earthquakes shown"));
+  auto* row = labelledRow(stepper->accessibleName(), {}, stepper, body);
   rows->addWidget(row);
   rows->addWidget(captionLabel(settingsText("Uses the location configured under Modules → Local weather."), body));
   follow(&model, stepper, [&model, stepper] {

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/kit/controls/AccessibilityHidden.h"
@@ -70,28 +69,8 @@ class ElidingMenuButton final : public QPushButton {
   bool laysOutLabels() const { return text().isEmpty() && layout(); }
 };
 
-// A row button in the desktop's plain hover style: no frame and no panel,
-// its symbol and title in the control grey of the popover's ink, turning to
-// the hover colour under the pointer. The ink follows the popover's palette.
-class MenuRowHoverButton final : public HoverButton {
- public:
-  explicit MenuRowHoverButton(QWidget* parent) : HoverButton({}, parent) {
-    setCursor(Qt::PointingHandCursor);
-    followInk();
-  }
-
- protected:
-  void changeEvent(QEvent* event) override {
-    HoverButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) followInk();
-  }
-
- private:
-  void followInk() { setLightInk(palette().color(QPalette::WindowText).lightnessF() > 0.5); }
-};
-
 HoverButton* rowSymbolButton(const QString& symbol, QWidget* parent) {
-  auto* button = new MenuRowHoverButton(parent);
+  auto* button = new MenuRowButton(parent);
   button->setLeadingSymbol(symbol);
   button->setSymbolSize(14);
   button->setCentersContent(true);
@@ -124,6 +103,27 @@ QAccessibleInterface* reorderHandleAccessible(const QString& className, QObject*
 }
 
 }  // namespace
+
+MenuRowButton::MenuRowButton(QWidget* parent) : HoverButton({}, parent) {
+  setCursor(Qt::PointingHandCursor);
+  followInk();
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (menu_) menu_->popup(mapToGlobal(rect().bottomLeft()));
+  });
+}
+
+void MenuRowButton::setSymbolFollowsFont(bool follows) {
+  symbolFollowsFont_ = follows;
+  if (follows) setSymbolSize(fontMetrics().height() * 3 / 4);
+}
+
+void MenuRowButton::changeEvent(QEvent* event) {
+  HoverButton::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) followInk();
+  if (event->type() == QEvent::FontChange && symbolFollowsFont_) setSymbolFollowsFont(true);
+}
+
+void MenuRowButton::followInk() { setLightInk(palette().color(QPalette::WindowText).lightnessF() > 0.5); }
 
 MenuReorderHandle::MenuReorderHandle(QWidget* parent) : QLabel(parent) {
   static const bool installed = [] {
@@ -432,7 +432,10 @@ MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item,
   layout->setContentsMargins(6, 0, 6, 0);
   layout->setSpacing(9);
 
-  open_ = menuPlainButton(item_.title, this);
+  // The title fills the row (cut at its end where the row is narrow), all of it clickable.
+  open_ = new MenuRowButton(this);
+  open_->setText(literalMnemonicText(item_.title));
+  open_->setContentPadding(6, 4);
   open_->setMinimumHeight(30);
   open_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   open_->setToolTip(tr("Open %1").arg(item_.title));
@@ -478,42 +481,36 @@ MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item,
       openSettingsWindowFromMenu();
     });
   }
+  QFont caption = font();
+  // The popover's caption style, following its body text.
+  caption.setPointSizeF(caption.pointSizeF() * 0.85);
+  desktopMenu_ = new MenuRowButton(this);
   if (item_.onDesktop) {
-    desktopMenu_ = new QToolButton(this);
     desktopMenu_->setText(tr("On desktop"));
-    desktopMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    desktopMenu_->setProperty("symbolName", QStringLiteral("checkmark"));
+    desktopMenu_->setLeadingSymbol(QStringLiteral("checkmark"));
+    desktopMenu_->setSpacing(4);
+    desktopMenu_->setMinimumHeight(30);
+    desktopMenu_->setSymbolFollowsFont(true);
   } else {
-    auto* add = new MenuRowHoverButton(this);
+    auto* add = new MenuRowButton(this);
     add->setText(tr("Add"));
     add->setMinimumHeight(30);
     add->setEnabled(item_.desktopChangesAllowed);
     add->setToolTip(tr("Add to desktop"));
     add->setAccessibleName(tr("Add %1 to desktop").arg(item_.title));
+    add->setFont(caption);
     connect(add, &QAbstractButton::clicked, this, toggleDesktop);
     layout->addWidget(add);
     add_ = add;
-    desktopMenu_ = new QToolButton(this);
-    desktopMenu_->setProperty("symbolName", QStringLiteral("ellipsis"));
-    desktopMenu_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    desktopMenu_->setLeadingSymbol(QStringLiteral("ellipsis"));
+    // The dots read as a dash below the row's symbol size.
+    desktopMenu_->setSymbolSize(14);
+    desktopMenu_->setCentersContent(true);
     desktopMenu_->setFixedSize(20, 30);
     desktopMenu_->setAccessibleName(tr("Options for %1").arg(item_.title));
   }
-  desktopMenu_->setAutoRaise(true);
-  desktopMenu_->setPopupMode(QToolButton::InstantPopup);
-  // Borderless: the style's menu arrow would sit over the label.
-  hideMenuArrow(*desktopMenu_);
   desktopMenu_->setMenu(menu);
-  QFont caption = desktopMenu_->font();
-  // The popover's caption style, following its body text.
-  caption.setPointSizeF(caption.pointSizeF() * 0.85);
   desktopMenu_->setFont(caption);
-  // The options button's dots read as a dash below the row's symbol size.
-  const int captionSymbol = add_ ? 14 : QFontMetrics(caption).height() * 3 / 4;
-  desktopMenu_->setIcon(symbolIcon(desktopMenu_->property("symbolName").toString(),
-                                   palette().color(QPalette::WindowText), captionSymbol));
-  desktopMenu_->setIconSize(QSize(captionSymbol, captionSymbol));
-  if (add_) add_->setFont(caption);
   layout->addWidget(desktopMenu_);
 
   if (showsReorderControls) {

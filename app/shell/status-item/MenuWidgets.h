@@ -15,15 +15,16 @@
 
 #include <functional>
 
+#include "app/kit/hover/ControlHover.h"
+
 class QAbstractButton;
 class QFrame;
+class QMenu;
 class QMimeData;
-class QToolButton;
 class QVBoxLayout;
 
 namespace Orvanta {
 
-class HoverButton;
 class MenuLauncherRowHost;
 
 // The popover's plain button: flat, its text at the leading edge, a light
@@ -111,16 +112,38 @@ struct MenuRowItem {
   bool opens = true;
 };
 
+// A row button in the desktop's plain hover style: no frame and no panel,
+// its symbol and title in the control grey of the popover's ink, turning to
+// the hover colour under the pointer. The ink follows the popover's palette.
+// With a menu, a click opens it under the button (a borderless menu).
+class MenuRowButton final : public HoverButton {
+  Q_OBJECT
+ public:
+  explicit MenuRowButton(QWidget* parent);
+  QMenu* menu() const { return menu_; }
+  void setMenu(QMenu* menu) { menu_ = menu; }
+  // The symbol three quarters of a line of the button's font, at every text size.
+  void setSymbolFollowsFont(bool follows);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void followInk();
+  QMenu* menu_ = nullptr;
+  bool symbolFollowsFont_ = false;
+};
+
 class MenuLauncherRow : public QWidget {
   Q_OBJECT
  public:
   MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item, bool showsReorderControls, QWidget* parent = nullptr);
 
   const MenuRowItem& item() const { return item_; }
-  QPushButton* openButton() const { return open_; }
+  HoverButton* openButton() const { return open_; }
   HoverButton* favoriteButton() const { return favorite_; }
   HoverButton* addButton() const { return add_; }
-  QToolButton* desktopMenuButton() const { return desktopMenu_; }
+  MenuRowButton* desktopMenuButton() const { return desktopMenu_; }
   QWidget* dragHandle() const { return handle_; }
   // The edge the indicator is drawn on now; none without one.
   bool showsDropIndicator() const;
@@ -139,10 +162,10 @@ class MenuLauncherRow : public QWidget {
 
   MenuLauncherRowHost& content_;
   MenuRowItem item_;
-  QPushButton* open_ = nullptr;
+  HoverButton* open_ = nullptr;
   HoverButton* favorite_ = nullptr;
   HoverButton* add_ = nullptr;
-  QToolButton* desktopMenu_ = nullptr;
+  MenuRowButton* desktopMenu_ = nullptr;
   QWidget* handle_ = nullptr;
   QPoint pressPosition_;
   bool pressed_ = false;

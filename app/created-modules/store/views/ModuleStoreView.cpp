@@ -38,6 +38,7 @@
 #include "app/model/AppModel.h"
 #include "app/kit/controls/BusySpinner.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/hover/LinkButton.h"
 
 namespace Orvanta {
 
@@ -151,19 +152,6 @@ HoverButton* prominent(const QString& title, AppModel& app, QWidget* parent) {
   };
   tint();
   QObject::connect(&app, &AppModel::tessarineThemeColorChanged, button, tint);
-  return button;
-}
-
-// A link: the link colour, no bezel. Drawn by the hover button rather than
-// a style sheet, which would keep the font it was made with when the text
-// size changes.
-HoverButton* linkButton(const QString& title, QWidget* parent) {
-  auto* button = new HoverButton(title, parent);
-  button->setCursor(Qt::PointingHandCursor);
-  followPalette(*button, [button] {
-    button->setLightInk(button->palette().color(QPalette::Window).lightnessF() < 0.5);
-    button->setTitleColor(button->palette().color(QPalette::Link));
-  });
   return button;
 }
 

@@ -116,6 +116,24 @@ QPushButton* symbolButton(const QString& symbol, const QString& help, const AppM
   return button;
 }
 
+// A row's plain symbol button: its symbol in the desktop's ink at
+// `opacity`, turning to the hover colour under the pointer, with no panel;
+// the ink follows the appearance in place.
+HoverButton* rowSymbolButton(const QString& symbol, const QString& help, const AppModel& model, double opacity,
+                             QWidget* parent) {
+  auto* button = new HoverButton(QString(), parent);
+  button->setLeadingSymbol(symbol);
+  button->setSymbolSize(16);
+  button->setContentPadding(4, 3);
+  button->setCentersContent(true);
+  button->setProperty(inkOpacityProperty, opacity);
+  button->setLightInk(modulePalette(model).isForDarkWallpaper);
+  button->setTitleColor(inkColor(model, opacity));
+  button->setToolTip(help);
+  button->setAccessibleName(help);
+  return button;
+}
+
 // A plain symbol button of the card's title row, in the row's ink, turning
 // to the hover colour (`hover`, else white or black) under the pointer.
 HoverButton* titleRowButton(const QString& symbol, const QString& help, std::optional<QColor> hover, QWidget* parent) {
@@ -511,6 +529,8 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
                            DocumentFactOrigin::user);
     });
     for (QLineEdit* entry : {factLabel_, factValue_}) {
+      // An entry titled by its placeholder.
+      entry->setAccessibleName(entry->placeholderText());
       connect(entry, &QLineEdit::textChanged, this, &DesktopDocumentsModule::refreshFilling);
       personal->addWidget(entry);
     }
@@ -1181,9 +1201,9 @@ QWidget* DesktopDocumentsModule::factRow(const DocumentFact& fact, bool busy) {
     });
     line->addWidget(confirm, 0, Qt::AlignTop);
   }
-  auto* remove = symbolButton(QStringLiteral("trash"), tr("Remove ") + fact.label, model_, 0.75, row);
+  auto* remove = rowSymbolButton(QStringLiteral("trash"), tr("Remove ") + fact.label, model_, 0.75, row);
   remove->setObjectName(QStringLiteral("removeDocumentFact"));
-  connect(remove, &QPushButton::clicked, this, [this, id] { confirmRemoval(id); });
+  connect(remove, &QAbstractButton::clicked, this, [this, id] { confirmRemoval(id); });
   line->addWidget(remove, 0, Qt::AlignTop);
   return row;
 }
@@ -1231,12 +1251,12 @@ QWidget* DesktopDocumentsModule::proposalRow(const DocumentFill& fill, bool busy
   auto* top = new QHBoxLayout();
   top->addWidget(inkLabel(fill.label, model_, 0.9, row, QFont::Medium));
   top->addStretch();
-  auto* blank = symbolButton(QStringLiteral("minus.circle"), tr("Leave ") + fill.label + tr(" blank"),
-                             model_, 0.75, row);
+  auto* blank = rowSymbolButton(QStringLiteral("minus.circle"), tr("Leave ") + fill.label + tr(" blank"),
+                                model_, 0.75, row);
   blank->setObjectName(QStringLiteral("leaveProposalBlank"));
   const QUuid id = fill.id;
   // Queued: the change rebuilds this row and the button with it.
-  connect(blank, &QPushButton::clicked, this, [this, id] {
+  connect(blank, &QAbstractButton::clicked, this, [this, id] {
     QMetaObject::invokeMethod(
         this,
         [this, id] {

@@ -18,6 +18,8 @@
 #include "app/info/flights/views/FlightCard.h"
 #include "app/model/AppModel.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/hover/LinkButton.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/windows/RelativeTextSize.h"
 
@@ -64,7 +66,8 @@ QWidget* flightTrackerSettings(AppModel& model, FlightTrackerSettingsDraft& stat
   QObject::connect(&model, &AppModel::flightTrackerIdentifierChanged, number, [&model, number] {
     if (number->text() != model.flightTrackerIdentifier()) number->setText(model.flightTrackerIdentifier());
   });
-  form->addRow(flightText("IATA flight number"), number);
+  number->setAccessibleName(flightText("IATA flight number"));
+  form->addRow(number->accessibleName(), number);
   auto* interval = new QComboBox(body);
   keepWheelForScrolling(interval);
   interval->setObjectName(QStringLiteral("flightRefreshInterval"));
@@ -80,7 +83,10 @@ QWidget* flightTrackerSettings(AppModel& model, FlightTrackerSettingsDraft& stat
         refreshIntervalFromMinutes<FlightTrackerRefreshInterval>(interval->itemData(index).toInt()));
   });
   QObject::connect(&model, &AppModel::flightTrackerRefreshIntervalChanged, interval, showInterval);
-  form->addRow(flightText("Automatic refresh"), interval);
+  interval->setAccessibleName(flightText("Automatic refresh"));
+  // Measured anew at a new text size: a picker keeps its least size otherwise.
+  remeasureAtEachNewFont(*interval);
+  form->addRow(interval->accessibleName(), interval);
   rows->addLayout(form);
 
   auto* entry = new QHBoxLayout;
@@ -89,6 +95,7 @@ QWidget* flightTrackerSettings(AppModel& model, FlightTrackerSettingsDraft& stat
   draft->setObjectName(QStringLiteral("aviationstackKey"));
   draft->setEchoMode(QLineEdit::Password);
   draft->setPlaceholderText(flightText("Paste aviationstack API key"));
+  draft->setAccessibleName(draft->placeholderText());
   draft->setText(state.aviationstackAPIKeyDraft);
   auto* save = new QPushButton(flightText("Save Key"), body);
   save->setObjectName(QStringLiteral("saveFlightKey"));
@@ -104,18 +111,20 @@ QWidget* flightTrackerSettings(AppModel& model, FlightTrackerSettingsDraft& stat
   // The status keeps one line beside its buttons: wrapped, the row's
   // stretch squeezed it onto two.
   stored->setWordWrap(false);
+  // The label's symbol, as large as its caption at every text size; the words name it.
   auto* symbol = new QLabel(body);
   symbol->setObjectName(QStringLiteral("flightKeyStatusSymbol"));
+  setRelativeTextSize(*symbol, 0.85);
+  hideFromAccessibility(*symbol);
   auto* remove = new QPushButton(flightText("Remove Key"), body);
   remove->setObjectName(QStringLiteral("removeFlightKey"));
   // Destructive: in red.
   QPalette removeColours = remove->palette();
   removeColours.setColor(QPalette::ButtonText, QColor(Qt::red));
   remove->setPalette(removeColours);
-  auto* signUp = new QPushButton(flightText("Get aviationstack API Key"), body);
+  auto* signUp = linkButton(flightText("Get aviationstack API Key"), body);
   signUp->setObjectName(QStringLiteral("flightKeySignUp"));
-  signUp->setFlat(true);
-  QObject::connect(signUp, &QPushButton::clicked, body,
+  QObject::connect(signUp, &QAbstractButton::clicked, body,
                    [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://aviationstack.com/signup/free"))); });
   // The whole row in the caption size.
   for (QWidget* control : std::initializer_list<QWidget*>{remove, signUp}) setRelativeTextSize(*control, 0.85);
@@ -140,8 +149,7 @@ QWidget* flightTrackerSettings(AppModel& model, FlightTrackerSettingsDraft& stat
     }
     stored->setForegroundRole(has ? QPalette::WindowText : QPalette::PlaceholderText);
     const QString name = has ? QStringLiteral("checkmark.shield") : QStringLiteral("key.slash");
-    const SymbolInk ink = has ? SymbolInk{.fixed = saved} : SymbolInk{QPalette::PlaceholderText};
-    showPaletteSymbol(*symbol, name, ink, stored->fontMetrics().height());
+    showTextSizedSymbol(*symbol, name, has ? SymbolInk{.fixed = saved} : SymbolInk{QPalette::PlaceholderText});
     symbol->setProperty("symbol", name);
     remove->setVisible(has);
   };

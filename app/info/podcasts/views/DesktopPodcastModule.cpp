@@ -184,6 +184,7 @@ void DesktopPodcastModule::build() {
   showLabel->addWidget(chooserTitle_, 1);
   chooserChevron_ = symbolLabel(showChooser_);
   showLabel->addWidget(chooserChevron_);
+  showChooser_->installEventFilter(this);
   chooser->addWidget(showChooser_);
   chooser->addStretch(0);
   // The episode picker: list mark, title, then the spinner while the feed
@@ -316,10 +317,13 @@ void DesktopPodcastModule::applyAppearance() {
                      " QToolButton::menu-indicator { image: none; width: 0; }")
           .arg(withAlpha(palette_.ink, 0.055).name(QColor::HexArgb)));
   // The choosers are Qt's buttons: unset, they write in the light theme's ink.
+  // The show chooser is borderless: its label alone, no panel under the pointer.
+  showChooser_->setStyleSheet(QStringLiteral("#podcastShowChooser { background: transparent; border: none; }"
+                                             " QToolButton::menu-indicator { image: none; width: 0; }"));
   setInkColour(*showChooser_, withAlpha(palette_.ink, 0.82));
   setInkColour(*episodePicker_, withAlpha(palette_.ink, 0.82));
   chooserTitle_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));
-  setInkColour(*chooserTitle_, withAlpha(palette_.ink, 0.82));
+  inkChooserLabel();
   // The caption keeps its font; only its ink follows the appearance.
   setInkColour(*emptyHint_, withAlpha(palette_.ink, 0.5));
   styleAddPodcast();
@@ -336,9 +340,6 @@ void DesktopPodcastModule::applyAppearance() {
     time->setFont(timeFont);
     setInkColour(*time, withAlpha(palette_.ink, 0.42));
   }
-  const int chevron = moduleTextFont(8, QFont::Bold, fontScale_).pixelSize();
-  chooserChevron_->setPixmap(symbolIcon(QStringLiteral("chevron.down"), withAlpha(palette_.ink, 0.82), chevron)
-                                 .pixmap(chevron, chevron));
 
   // The desktop buttons rest in a grey of their own ink, white unless told.
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(palette_.isForDarkWallpaper);
@@ -363,16 +364,27 @@ void DesktopPodcastModule::applyAppearance() {
   updateGeometry();
 }
 
-// The picker's label at ink 0.66, turning to the hover colour while the
-// pointer is over the picker, as a hover-tracking control's label does.
+// A pull-down's title and chevron at `opacity` of the ink, turning to the
+// hover colour while the pointer is over it, as a hover-tracking control's
+// label does; the ink they are drawn in.
+QColor DesktopPodcastModule::inkPullDownLabel(const QWidget& pullDown, bool hovered, double opacity, QLabel& title,
+                                              QLabel& chevron) const {
+  const QColor ink = hoverForegroundColor(withAlpha(palette_.ink, opacity), true, hovered, pullDown.isEnabled(),
+                                          palette_.isForDarkWallpaper);
+  setInkColour(title, ink);
+  const int side = moduleTextFont(8, QFont::Bold, fontScale_).pixelSize();
+  chevron.setPixmap(symbolIcon(QStringLiteral("chevron.down"), ink, side).pixmap(side, side));
+  return ink;
+}
+
 void DesktopPodcastModule::inkPickerLabel() {
-  const QColor pickerInk = hoverForegroundColor(withAlpha(palette_.ink, 0.66), true, pickerHovered_,
-                                                episodePicker_->isEnabled(), palette_.isForDarkWallpaper);
-  setInkColour(*pickerTitle_, pickerInk);
+  const QColor ink = inkPullDownLabel(*episodePicker_, pickerHovered_, 0.66, *pickerTitle_, *pickerChevron_);
   const int icon = moduleTextFont(9, QFont::DemiBold, fontScale_).pixelSize();
-  pickerIcon_->setPixmap(symbolIcon(QStringLiteral("list.bullet"), pickerInk, icon).pixmap(icon, icon));
-  const int chevron = moduleTextFont(8, QFont::Bold, fontScale_).pixelSize();
-  pickerChevron_->setPixmap(symbolIcon(QStringLiteral("chevron.down"), pickerInk, chevron).pixmap(chevron, chevron));
+  pickerIcon_->setPixmap(symbolIcon(QStringLiteral("list.bullet"), ink, icon).pixmap(icon, icon));
+}
+
+void DesktopPodcastModule::inkChooserLabel() {
+  inkPullDownLabel(*showChooser_, chooserHovered_, 0.82, *chooserTitle_, *chooserChevron_);
 }
 
 QIcon DesktopPodcastModule::checkmarkIcon() const {
@@ -393,6 +405,8 @@ void DesktopPodcastModule::refreshChooser() {
   if (!catcher_) return;
   const auto* selected = catcher_->selectedSubscription();
   chooserTitle_->setText(selected ? selected->title : tr("Podcasts"));
+  // A menu is named by its label.
+  showChooser_->setAccessibleName(chooserTitle_->text());
   QMenu* menu = showChooser_->menu();
   menu->clear();
   for (const PodcastSubscription& subscription : catcher_->subscriptions()) {
@@ -505,16 +519,21 @@ void DesktopPodcastModule::setShowingPodcastSearch(bool showing) {
 // A click outside closes the popover; the flag follows.
 bool DesktopPodcastModule::eventFilter(QObject* watched, QEvent* event) {
   if (watched == popover_ && event->type() == QEvent::Hide) showingSearch_ = false;
-  if (watched == episodePicker_) {
+  if (watched == episodePicker_ || watched == showChooser_) {
+    const bool picker = watched == episodePicker_;
+    bool& hovered = picker ? pickerHovered_ : chooserHovered_;
     switch (event->type()) {
       case QEvent::Enter:
       case QEvent::Leave:
       case QEvent::Hide:
-        pickerHovered_ = event->type() == QEvent::Enter;
-        inkPickerLabel();
-        break;
+        hovered = event->type() == QEvent::Enter;
+        [[fallthrough]];
       case QEvent::EnabledChange:
-        inkPickerLabel();
+        if (picker) {
+          inkPickerLabel();
+        } else {
+          inkChooserLabel();
+        }
         break;
       default:
         break;

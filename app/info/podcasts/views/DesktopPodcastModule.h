@@ -62,7 +62,9 @@ class DesktopPodcastModule final : public QWidget {
   void build();
   void applyAppearance();
   void styleAddPodcast();
+  QColor inkPullDownLabel(const QWidget& pullDown, bool hovered, double opacity, QLabel& title, QLabel& chevron) const;
   void inkPickerLabel();
+  void inkChooserLabel();
   void refreshVariant();
   void refreshChooser();
   void refreshPicker();
@@ -80,6 +82,7 @@ class DesktopPodcastModule final : public QWidget {
   QString searchQuery_;
   bool showingSearch_ = false;
   bool pickerHovered_ = false;
+  bool chooserHovered_ = false;
 
   QWidget* emptyState_ = nullptr;
   QPushButton* addPodcast_ = nullptr;

@@ -83,6 +83,8 @@ class PodcastSettingsSearchView final : public QWidget {
     query_ = new QLineEdit(this);
     query_->setObjectName(QStringLiteral("podcastSettingsQuery"));
     query_->setPlaceholderText(tr("Search Apple’s podcast directory"));
+    // A field titled by its placeholder.
+    query_->setAccessibleName(query_->placeholderText());
     query_->setFixedWidth(300);
     row->addWidget(query_);
     spinner_ = podcastSpinner(this);
@@ -293,6 +295,8 @@ QWidget* podcastSettings(AppModel& model, PodcastSettingsDraft& draft, QWidget* 
   auto* addressRow = new QHBoxLayout;
   addressRow->addWidget(new QLabel(QCoreApplication::translate("Orvanta", "RSS feed URL"), body));
   auto* address = new QLineEdit(body);
+  // The row's label names the field.
+  address->setAccessibleName(QCoreApplication::translate("Orvanta", "RSS feed URL"));
   address->setObjectName(QStringLiteral("podcastRSSFeedURL"));
   address->setPlaceholderText(QStringLiteral("https://example.com/podcast.xml"));
   address->setFixedWidth(300);

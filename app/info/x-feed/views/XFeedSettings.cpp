@@ -14,6 +14,8 @@
 #include "app/model/AppModel.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/kit/dialogs/DestructiveMenuEntries.h"
+#include "app/kit/hover/LinkButton.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/windows/RelativeTextSize.h"
 
@@ -42,6 +44,10 @@ QWidget* xSettingsRow(const QString& title, QWidget* control, QWidget* parent) {
   line->setContentsMargins(0, 0, 0, 0);
   line->addWidget(new QLabel(title, row));
   line->addStretch(1);
+  // The row's label names its control.
+  control->setAccessibleName(title);
+  // A picker at its ideal size, which a new text size measures again.
+  remeasureAtEachNewFont(*control);
   control->setParent(row);
   line->addWidget(control);
   return row;
@@ -111,6 +117,7 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
   token->setObjectName(QStringLiteral("xAPITokenField"));
   token->setEchoMode(QLineEdit::Password);
   token->setPlaceholderText(xText("Paste X API bearer token"));
+  token->setAccessibleName(token->placeholderText());
   token->setText(draft.xAPITokenDraft);
   tokenRow->addWidget(token, 1);
   auto* save = new QPushButton(xText("Save Token"), body);
@@ -119,8 +126,11 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
   rows->addLayout(tokenRow);
   auto* statusRow = new QHBoxLayout;
   statusRow->setSpacing(12);
+  // The label's symbol, as large as its caption at every text size; the words name it.
   auto* statusMark = new QLabel(body);
   statusMark->setObjectName(QStringLiteral("xAPITokenStatusSymbol"));
+  setRelativeTextSize(*statusMark, captionScale);
+  hideFromAccessibility(*statusMark);
   auto* status = xSettingsCaption({}, body);
   status->setObjectName(QStringLiteral("xAPITokenStatus"));
   auto* statusLabel = new QHBoxLayout;
@@ -133,9 +143,8 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
   markDestructive(*remove);
   statusRow->addWidget(remove);
   statusRow->addStretch(1);
-  auto* console = new QPushButton(xText("Open X Developer Console"), body);
+  auto* console = linkButton(xText("Open X Developer Console"), body);
   console->setObjectName(QStringLiteral("xDeveloperConsole"));
-  console->setFlat(true);
   // The whole status row in the caption size.
   for (QWidget* control : std::initializer_list<QWidget*>{remove, console}) setRelativeTextSize(*control, captionScale);
   statusRow->addWidget(console);
@@ -164,8 +173,7 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
     }
     status->setForegroundRole(saved ? QPalette::WindowText : QPalette::PlaceholderText);
     const QString symbol = saved ? QStringLiteral("checkmark.shield") : QStringLiteral("key.slash");
-    const SymbolInk ink = saved ? SymbolInk{.fixed = green} : SymbolInk{QPalette::PlaceholderText};
-    showPaletteSymbol(*statusMark, symbol, ink, QFontMetrics(status->font()).height());
+    showTextSizedSymbol(*statusMark, symbol, saved ? SymbolInk{.fixed = green} : SymbolInk{QPalette::PlaceholderText});
     statusMark->setProperty("symbolName", symbol);
     remove->setVisible(saved);
     feedback->setVisible(draft.xTokenFeedback.has_value());
@@ -176,7 +184,7 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
     refresh();
   });
   QObject::connect(&model, &AppModel::hasXAPITokenChanged, body, refresh);
-  QObject::connect(console, &QPushButton::clicked, body,
+  QObject::connect(console, &QAbstractButton::clicked, body,
                    [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(xDeveloperConsole))); });
   QPointer<QWidget> alive(body);
   QObject::connect(save, &QPushButton::clicked, body, [guarded, alive, &draft, refresh] {

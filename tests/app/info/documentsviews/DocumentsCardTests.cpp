@@ -603,7 +603,7 @@ TEST_F(DocumentsCardTest, WithFillingOnTheWorkspaceChoosesFactsAndShowsThePropos
   EXPECT_TRUE(proposals->isVisibleTo(&workspace));
   auto rows = proposals->findChildren<QWidget*>(QStringLiteral("fillProposal"));
   ASSERT_EQ(rows.size(), 2);
-  rows[1]->findChild<QPushButton*>(QStringLiteral("leaveProposalBlank"))->click();
+  rows[1]->findChild<QAbstractButton*>(QStringLiteral("leaveProposalBlank"))->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return documents->fillProposals().size() == 1; }, 5'000));
   EXPECT_EQ(documents->fillProposals().front().id, name.id);
   auto entry = [&](const char* title) {
@@ -622,7 +622,7 @@ TEST_F(DocumentsCardTest, WithFillingOnTheWorkspaceChoosesFactsAndShowsThePropos
   EXPECT_TRUE(workspace.findChild<QPushButton*>(QStringLiteral("createFilledDraft"))->isVisibleTo(&workspace));
 
   // The last one left blank hides the review.
-  workspace.findChild<QPushButton*>(QStringLiteral("leaveProposalBlank"))->click();
+  workspace.findChild<QAbstractButton*>(QStringLiteral("leaveProposalBlank"))->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return documents->fillProposals().empty(); }, 5'000));
   EXPECT_FALSE(proposals->isVisibleTo(&workspace));
 }
@@ -649,7 +649,7 @@ TEST_F(DocumentsCardTest, AFactIsRemovedOnlyAfterConfirmationAndTheAssistantsWai
   EXPECT_EQ(row->findChild<QPushButton*>(QStringLiteral("confirmDocumentFact")), nullptr);
 
   for (const bool confirmed : {false, true}) {
-    auto* remove = workspace.findChild<QPushButton*>(QStringLiteral("removeDocumentFact"));
+    auto* remove = workspace.findChild<QAbstractButton*>(QStringLiteral("removeDocumentFact"));
     EXPECT_EQ(remove->accessibleName(), QStringLiteral("Remove Phone"));
     remove->click();
     auto* box = workspace.findChild<QMessageBox*>(QStringLiteral("removeFactConfirmation"));

@@ -519,7 +519,7 @@ TEST_F(FlightSettings, TheKeyStatusKeepsOneLineBesideItsButtons) {
   std::unique_ptr<QWidget> section(flightTrackerSettings(*model, keyDraft, nullptr));
   const auto* status = section->findChild<QLabel*>(QStringLiteral("flightKeyStatus"));
   const auto* remove = section->findChild<QPushButton*>(QStringLiteral("removeFlightKey"));
-  const auto* signUp = section->findChild<QPushButton*>(QStringLiteral("flightKeySignUp"));
+  const auto* signUp = section->findChild<QAbstractButton*>(QStringLiteral("flightKeySignUp"));
   ASSERT_NE(signUp, nullptr);
   section->resize(640, 300);
   section->show();
@@ -536,6 +536,32 @@ TEST_F(FlightSettings, TheKeyStatusKeepsOneLineBesideItsButtons) {
     ASSERT_NE(symbol, nullptr);
     EXPECT_EQ(symbol->property("symbol").toString(), has ? "checkmark.shield" : "key.slash");
     EXPECT_FALSE(symbol->pixmap().isNull());
+  }
+}
+
+// The key's status symbol stands as large as its caption at each text size
+// the open section is switched to, as a section built at that size has it.
+TEST_F(FlightSettings, TheKeyStatusSymbolFollowsATextSizeSwitch) {
+  model->flightTrackerClient = tracker;
+  const auto symbolSize = [](const QWidget& section) {
+    return section.findChild<QLabel*>(QStringLiteral("flightKeyStatusSymbol"))->pixmap().deviceIndependentSize().toSize();
+  };
+  FlightTrackerSettingsDraft keyDraft;
+  std::unique_ptr<QWidget> section(flightTrackerSettings(*model, keyDraft, nullptr));
+  applyingAppFontSize(*section, AppFontSize::standard);
+  section->show();
+  const QSize standard = symbolSize(*section);
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    SCOPED_TRACE(static_cast<int>(size));
+    applyingAppFontSize(*section, size);
+    const auto* status = section->findChild<QLabel*>(QStringLiteral("flightKeyStatus"));
+    EXPECT_EQ(symbolSize(*section).height(), QFontInfo(status->font()).pixelSize());
+    if (size == AppFontSize::extraLarge) EXPECT_GT(symbolSize(*section).height(), standard.height());
+    FlightTrackerSettingsDraft freshDraft;
+    std::unique_ptr<QWidget> fresh(flightTrackerSettings(*model, freshDraft, nullptr));
+    applyingAppFontSize(*fresh, size);
+    fresh->show();
+    EXPECT_EQ(symbolSize(*section), symbolSize(*fresh));
   }
 }
 

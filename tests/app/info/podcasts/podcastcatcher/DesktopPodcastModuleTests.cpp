@@ -341,7 +341,7 @@ TEST_F(DesktopPodcastModuleTest, LongTextsShowTheirFirstLinesEndingInAnEllipsis)
 
 // The artwork's microphone grows with the text size; the episode picker's
 // label turns to the hover colour while the pointer is over the picker.
-TEST_F(DesktopPodcastModuleTest, TheArtworkPlaceholderAndThePickerLabelFollowTheirRules) {
+TEST_F(DesktopPodcastModuleTest, TheArtworkPlaceholderAndThePullDownsLabelsFollowTheirRules) {
   auto* artwork = child<PodcastArtworkThumbnail>("podcastArtwork");
   ASSERT_NE(artwork, nullptr);
   EXPECT_EQ(artwork->placeholderSymbolSize(), static_cast<int>(std::lround(52 * 0.3)));
@@ -358,17 +358,28 @@ TEST_F(DesktopPodcastModuleTest, TheArtworkPlaceholderAndThePickerLabelFollowThe
   model().setUsesDarkDesktopAppearance(true);
   auto adding = catcher_->addSearchResult(resultFor(QStringLiteral("Orbit Hour")));
   client_->fetches.back().second->release(feedWith(QStringLiteral("Orbit Hour"), {episodeNamed(QStringLiteral("Pilot"))}));
-  auto* picker = child<QToolButton>("podcastEpisodePicker");
-  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return picker->isEnabled(); }));
-  const auto titleInk = [&] { return child<QLabel>("podcastEpisodeTitle")->palette().color(QPalette::WindowText); };
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return child<QToolButton>("podcastEpisodePicker")->isEnabled(); }));
+  // Each pull-down's title rests in its share of the ink and turns white
+  // under the pointer; the show chooser is named by the show it shows.
   const QColor ink = DesktopDashboardPalette::forDarkAppearance(true).ink;
-  EXPECT_EQ(titleInk(), withAlpha(ink, 0.66));
-  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-  QCoreApplication::sendEvent(picker, &enter);
-  EXPECT_EQ(titleInk(), QColor(Qt::white));
-  QEvent leave(QEvent::Leave);
-  QCoreApplication::sendEvent(picker, &leave);
-  EXPECT_EQ(titleInk(), withAlpha(ink, 0.66));
+  const struct {
+    const char* pullDown;
+    const char* title;
+    double opacity;
+  } pullDowns[] = {{"podcastEpisodePicker", "podcastEpisodeTitle", 0.66}, {"podcastShowChooser", "podcastShowTitle", 0.82}};
+  for (const auto& [name, title, opacity] : pullDowns) {
+    SCOPED_TRACE(name);
+    auto* pullDown = child<QToolButton>(name);
+    const auto titleInk = [&] { return child<QLabel>(title)->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(titleInk(), withAlpha(ink, opacity));
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(pullDown, &enter);
+    EXPECT_EQ(titleInk(), QColor(Qt::white));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(pullDown, &leave);
+    EXPECT_EQ(titleInk(), withAlpha(ink, opacity));
+  }
+  EXPECT_EQ(child<QToolButton>("podcastShowChooser")->accessibleName(), QStringLiteral("Orbit Hour"));
 }
 
 // In a dashboard column the wheel scrolls the column: it moves the episode's

@@ -292,33 +292,8 @@ struct StillToMend {
 };
 
 const std::vector<StillToMend>& stillToMend() {
-  static const std::vector<StillToMend> places{
-      // Found by the walk, still to mend.
-      {QStringLiteral("QToolButton 20x30 in Orvanta::MenuLauncherRow "), QStringLiteral("its ground changes under the pointer"),
-       "the launcher row's options menu (\"ellipsis\") is an auto-raise tool button with a raised panel under the pointer"},
-      {QStringLiteral(" in Orvanta::MenuLauncherRow < "), QStringLiteral("its foreground stays under the pointer"),
-       "the launcher row's Open button keeps its title's colour under the pointer"},
-      {QStringLiteral("Orvanta::TodoTextField#todoRowText "), QStringLiteral("with no name"),
-       "a todo row's text field reaches assistive technology unnamed"},
-      {QStringLiteral("QToolButton#podcastShowChooser "), QString(),
-       "the podcasts' show chooser draws a raised panel under the pointer and is unnamed"},
-      {QStringLiteral("QPushButton#removeDocumentFact "), QStringLiteral("its foreground stays under the pointer"),
-       "the personal information row's remove button keeps its colour under the pointer"},
-      {QStringLiteral(" in QWidget < QWidget#personalInformationPane "), QStringLiteral("with no name"),
-       "the personal information fields (name and value) are unnamed"},
-      {QStringLiteral("QWidget#flightTrackerSettings "), QString(),
-       "the flight tracker's settings: the key status symbol keeps its first size after a text-size switch, its "
-       "fields are unnamed, \"Get aviationstack API Key\" keeps its colour under the pointer"},
-      {QStringLiteral("QWidget#xFeedSettings "), QString(),
-       "the X feed's settings: the token status symbol keeps its first size after a text-size switch, its fields "
-       "are unnamed, \"Open X Developer Console\" keeps its colour under the pointer"},
-      {QStringLiteral("#builtInModulesPage "), QStringLiteral("its place in its parent is"),
-       "the Modules page's rows below the flight tracker's and the X feed's settings move with those rows' heights"},
-      {QStringLiteral("QWidget#podcastSettings "), QStringLiteral("with no name"),
-       "the podcasts' settings fields are unnamed"},
-      {QStringLiteral("QSpinBox#earthquakesShown "), QStringLiteral("with no name"),
-       "the earthquakes' count field is unnamed"},
-  };
+  // Empty: every place the walk found is mended.
+  static const std::vector<StillToMend> places{};
   return places;
 }
 

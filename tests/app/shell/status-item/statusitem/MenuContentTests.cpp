@@ -578,10 +578,10 @@ TEST_F(MenuContent, SectionsReorderWithinThemselvesOnly) {
   EXPECT_FALSE(content().row("Dash", dash[1])->showsDropIndicator());
 }
 
-// A row's favourite star and its "Add" are plain hover buttons: their symbol
-// and title rest in the control grey and turn pure under the pointer, with
-// no frame or panel drawn, in either appearance.
-TEST_F(MenuContent, TheRowsStarAndAddRestGreyAndTurnUnderThePointerWithoutAPanel) {
+// A row's Open, favourite star, "Add" and options menu are plain hover
+// buttons: their symbol and title rest in the control grey and turn pure
+// under the pointer, with no frame or panel drawn, in either appearance.
+TEST_F(MenuContent, TheRowsButtonsRestGreyAndTurnUnderThePointerWithoutAPanel) {
   content().dashGroup()->setExpanded(true);
   settle();
   ASSERT_TRUE(OrvantaTest::walkAppearances([&](bool dark) {
@@ -589,13 +589,14 @@ TEST_F(MenuContent, TheRowsStarAndAddRestGreyAndTurnUnderThePointerWithoutAPanel
     ASSERT_NE(row, nullptr);
     const QColor resting = dark ? QColor::fromRgbF(0.86f, 0.86f, 0.86f) : QColor::fromRgbF(0.18f, 0.18f, 0.18f);
     const QColor hovered = dark ? QColor(Qt::white) : QColor(Qt::black);
-    for (HoverButton* button : {row->favoriteButton(), row->addButton()}) {
+    for (HoverButton* button :
+         {row->openButton(), row->favoriteButton(), row->addButton(), static_cast<HoverButton*>(row->desktopMenuButton())}) {
       ASSERT_NE(button, nullptr) << dark;
       const std::string what = button->accessibleName().toStdString() + (dark ? " dark" : " light");
       EXPECT_FALSE(button->groundColor().isValid()) << what;
-      EXPECT_EQ(button->labelColor().rgba(), resting.rgba()) << what;
+      EXPECT_EQ(button->titleColor().rgba(), resting.rgba()) << what;
       OrvantaTest::pointerEnters(*button);
-      EXPECT_EQ(button->labelColor(), hovered) << what;
+      EXPECT_EQ(button->titleColor(), hovered) << what;
       QImage shown(button->size(), QImage::Format_ARGB32_Premultiplied);
       shown.fill(Qt::transparent);
       button->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -603,7 +604,7 @@ TEST_F(MenuContent, TheRowsStarAndAddRestGreyAndTurnUnderThePointerWithoutAPanel
                                 QPoint(shown.width() / 2, shown.height() - 1)})
         EXPECT_EQ(qAlpha(shown.pixel(edge)), 0) << what << ": a panel under the pointer";
       OrvantaTest::pointerLeaves(*button);
-      EXPECT_EQ(button->labelColor().rgba(), resting.rgba()) << what;
+      EXPECT_EQ(button->titleColor().rgba(), resting.rgba()) << what;
     }
   }));
 }
@@ -623,6 +624,14 @@ TEST_F(MenuContent, RowsAddToTheDesktopAndOfferOptions) {
   QStringList options;
   for (auto* action : row->desktopMenuButton()->menu()->actions()) options.append(action->text());
   EXPECT_EQ(options, (QStringList{"Remove from desktop", "Module settings", "Getting started"}));
+  // A click on the borderless menu opens it under the button.
+  QMenu* menu = row->desktopMenuButton()->menu();
+  QTest::mouseClick(row->desktopMenuButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+  EXPECT_LE(std::abs(menu->geometry().top() - row->desktopMenuButton()->mapToGlobal(QPoint(0, 0)).y() -
+                     row->desktopMenuButton()->height()),
+            1);
+  menu->close();
   EXPECT_EQ(closes, 0);
 }
 
@@ -674,7 +683,7 @@ TEST_F(MenuContent, TheDesktopMenusDrawOnlyTheirLabels) {
       QTest::mouseClick(content().row("Dash", "tides")->addButton(), Qt::LeftButton);
       settle();
     }
-    QToolButton* button = content().row("Dash", "tides")->desktopMenuButton();
+    MenuRowButton* button = content().row("Dash", "tides")->desktopMenuButton();
     ASSERT_NE(button, nullptr);
     const QImage drawn = button->grab().toImage();
     QMenu* menu = button->menu();
