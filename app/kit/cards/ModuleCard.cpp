@@ -233,9 +233,10 @@ QString ModuleCard::removeHelp() const { return tr("Remove %1 from the desktop")
 
 namespace {
 
-// Grey at rest: the red of the button's hover is the warning.
+// A control's grey at rest: the red of the button's hover is the warning.
 QColor reorderRemoveTint(const AppModel& model) {
-  return withAlpha(DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink, 0.78);
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+  return controlForegroundColor(palette.isForDarkWallpaper, false, true);
 }
 
 }  // namespace
