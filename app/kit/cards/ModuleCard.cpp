@@ -37,6 +37,7 @@ namespace Orvanta {
 
 namespace {
 constexpr int titleRowHeight = 28;
+constexpr int titleRowTopMargin = 4;
 constexpr double cardCornerRadius = 14;
 constexpr double reorderCornerRadius = 8;
 constexpr int reorderControlSize = 20;
@@ -123,7 +124,7 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   new TourAnchor(DesktopTourStep::expand, *expandToggle_);
   titleRow_ = new QWidget(this);
   auto* row = new QHBoxLayout(titleRow_);
-  row->setContentsMargins(12, 4, 6, 0);
+  row->setContentsMargins(12, titleRowTopMargin, 6, 0);
   accessoryRow_ = new QWidget(this);
   accessoryRow_->setObjectName(QStringLiteral("titleAccessoryRow"));
   auto* accessoryLine = new QHBoxLayout(accessoryRow_);
@@ -205,18 +206,23 @@ void ModuleCard::updateExpandHelp() {
 
 void ModuleCard::applyAppearance() {
   reordering_ = model_.isReorderingDesktopModules();
+  // A view that is its own title (weather's compact row) keeps of the row
+  // only the rearranging controls, laid over its end.
+  const bool titled = !moduleViewHidesTitleRow(view_);
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
   title_->setAppearance(palette, model_.appFontSize());
   expandToggle_->setFontSize(model_.appFontSize());
   expandToggle_->keepWithin(title_->mapTo(this, QPoint(title_->width(), 0)).x() + 4);
   expandToggle_->setRingColor(palette.ink);
   // Inert while rearranging: the whole card drags.
-  expandToggle_->setVisible(!reordering_);
+  expandToggle_->setVisible(titled && !reordering_);
   removeButton_->setVisible(reordering_);
   dragHandle_->setVisible(reordering_);
   // The presentation controls keep their form whatever the width (a name
   // too long for the row beside them is cut); hidden while rearranging.
-  controls_->setVisible(!reordering_);
+  controls_->setVisible(titled && !reordering_);
+  title_->setVisible(titled);
+  titleRow_->setVisible(titled || reordering_);
   view_->setEnabled(!reordering_);
   // Inert while rearranging: presses reach the card, which drags.
   view_->setAttribute(Qt::WA_TransparentForMouseEvents, reordering_);
@@ -233,9 +239,10 @@ QString ModuleCard::removeHelp() const { return tr("Remove %1 from the desktop")
 
 namespace {
 
-// Grey at rest: the red of the button's hover is the warning.
+// A control's grey at rest: the red of the button's hover is the warning.
 QColor reorderRemoveTint(const AppModel& model) {
-  return withAlpha(DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink, 0.78);
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+  return controlForegroundColor(palette.isForDarkWallpaper, false, true);
 }
 
 }  // namespace
@@ -349,9 +356,14 @@ bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
   if (watched == title_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
     expandToggle_->keepWithin(title_->mapTo(this, QPoint(title_->width(), 0)).x() + 4);
   }
-  if (watched == view_ && event->type() == QEvent::DynamicPropertyChange &&
-      static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == moduleViewHeadingProperty) {
-    if (auto heading = moduleViewHeading(view_)) title_->setTitle(std::move(heading->title), std::move(heading->systemImage));
+  if (watched == view_ && event->type() == QEvent::DynamicPropertyChange) {
+    const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
+    if (name == moduleViewHeadingProperty) {
+      if (auto heading = moduleViewHeading(view_)) title_->setTitle(std::move(heading->title), std::move(heading->systemImage));
+    } else if (name == moduleViewHidesTitleRowProperty) {
+      applyAppearance();
+      layoutTitleRow();
+    }
   }
   return QFrame::eventFilter(watched, event);
 }
@@ -383,7 +395,7 @@ void ModuleCard::takeTitleAccessory() {
   row->insertWidget(row->indexOf(title_) + 1, accessory, accessorySpreads_ ? 1 : 0);
 }
 
-int ModuleCard::roomForTitle(bool withAccessory) const {
+int ModuleCard::roomForTitle(bool withAccessory, RowParts rowParts) const {
   const QLayout& row = *titleRow_->layout();
   const QMargins margins = row.contentsMargins();
   QWidgetList parts;
@@ -392,8 +404,15 @@ int ModuleCard::roomForTitle(bool withAccessory) const {
   }
   if (withAccessory && accessory_) parts << accessory_;
   int left = titleRow_->width() - margins.left() - margins.right();
+  const bool optionsInsteadOfRearranging = rowParts == RowParts::atRest && reordering_;
   // Measured afresh: the row's own items keep what they last measured.
   for (QWidget* part : parts) {
+    if (optionsInsteadOfRearranging && (part == removeButton_ || part == dragHandle_)) continue;
+    if (optionsInsteadOfRearranging && part == controls_) {
+      // Hidden, it keeps its size hint, which is its least (it never shrinks).
+      left -= std::max(controls_->sizeHint().width(), controls_->minimumWidth()) + row.spacing();
+      continue;
+    }
     const QWidgetItem item(part);
     if (!item.isEmpty()) left -= item.minimumSize().width() + row.spacing();
   }
@@ -409,7 +428,8 @@ void ModuleCard::placeTitleAccessory() {
   // the accessory takes the line below.
   const int needed = moduleTitleWholeBeforeAccessory(view_) ? title_->sizeHint().width()
                                                              : title_->minimumSizeHint().width();
-  const bool ownLine = roomForTitle(true) < needed;
+  // While rearranging the card keeps the lines it has at rest.
+  const bool ownLine = !moduleViewHidesTitleRow(view_) && roomForTitle(true, RowParts::atRest) < needed;
   if (ownLine == !inRow) return;
   auto* line = static_cast<QHBoxLayout*>(accessoryRow_->layout());
   // A move to another parent hides it until shown again.
@@ -447,7 +467,15 @@ void ModuleCard::fitTitleRow() {
 }
 
 void ModuleCard::layoutTitleRow() {
-  titleRow_->setGeometry(0, 0, width(), titleRowHeight);
+  // Over a view that is its own title the rearranging controls stand
+  // centred on its height.
+  const bool titled = !moduleViewHidesTitleRow(view_);
+  const int rowHeight = titled ? titleRowHeight : height();
+  QMargins margins = titleRow_->layout()->contentsMargins();
+  margins.setTop(titled ? titleRowTopMargin : 0);
+  titleRow_->layout()->setContentsMargins(margins);
+  titleRow_->setFixedHeight(rowHeight);
+  titleRow_->setGeometry(0, 0, width(), rowHeight);
   accessoryRow_->setGeometry(0, titleRowHeight, width(), titleRowHeight);
   fitTitleRow();
 }

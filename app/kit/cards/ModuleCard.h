@@ -118,8 +118,10 @@ class ModuleCard : public QFrame {
   void fitTitleRow();
   // The title row's width left to the title beside its other shown parts'
   // least widths (the view's accessory's too where `withAccessory`), the
-  // hidden close's kept place counted as free.
-  int roomForTitle(bool withAccessory) const;
+  // hidden close's kept place counted as free; `atRest`: with the parts the
+  // row shows outside rearranging.
+  enum class RowParts { shown, atRest };
+  int roomForTitle(bool withAccessory, RowParts rowParts = RowParts::shown) const;
   void placeTitleAccessory();
   void startArrangementDrag();
 

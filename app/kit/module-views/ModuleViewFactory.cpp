@@ -119,6 +119,14 @@ std::optional<double> moduleTitleMinimumScale(const QWidget* view) {
   return scale.toDouble();
 }
 
+void setModuleViewHidesTitleRow(QWidget* view, bool hides) {
+  if (view && moduleViewHidesTitleRow(view) != hides) view->setProperty(moduleViewHidesTitleRowProperty, hides);
+}
+
+bool moduleViewHidesTitleRow(const QWidget* view) {
+  return view && view->property(moduleViewHidesTitleRowProperty).toBool();
+}
+
 void setModuleViewHeading(QWidget* view, const ModuleHeading& heading) {
   if (!view) return;
   // One property, so that a watcher sees the title and the symbol change together.

@@ -68,6 +68,14 @@ inline constexpr char moduleViewHeadingProperty[] = "moduleViewHeading";
 void setModuleViewHeading(QWidget* view, const ModuleHeading& heading);
 std::optional<ModuleHeading> moduleViewHeading(const QWidget* view);
 
+// The view stands in its card without the title row (the weather's compact
+// row while weather is open elsewhere): the card leaves out its title,
+// options and expand control and lays the view from its top, following
+// each later call.
+inline constexpr char moduleViewHidesTitleRowProperty[] = "moduleViewHidesTitleRow";
+void setModuleViewHidesTitleRow(QWidget* view, bool hides);
+bool moduleViewHidesTitleRow(const QWidget* view);
+
 // A view that reports its content height (the vocabulary study) hands it to
 // the nearest holder above it that keeps such heights (the expanded panel,
 // which sizes itself from it): answers false where none is (a column), and

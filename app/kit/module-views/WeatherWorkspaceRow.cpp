@@ -17,8 +17,9 @@ WeatherWorkspaceRow::WeatherWorkspaceRow(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), returnButton_(new HoverButton(tr("Weather"), this)) {
   setObjectName(QStringLiteral("weatherWorkspaceRow"));
   auto* row = new QHBoxLayout(this);
-  // The card lays its 28-point title row and controls over the top.
-  row->setContentsMargins(12, 28, 6, 6);
+  // The card's title row stands aside for it: the row is the card's title,
+  // as tall as that row.
+  row->setContentsMargins(12, 5, 6, 5);
   returnButton_->setLeadingSymbol(QStringLiteral("cloud.sun"));
   returnButton_->setTrailingSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right"));
   returnButton_->setHoverColor(systemBlue());
@@ -100,6 +101,7 @@ void WeatherModuleSlot::refresh() {
   if (const auto scale = moduleTitleMinimumScale(content_)) setModuleTitleMinimumScale(this, *scale);
   if (moduleTitleAccessoryHoldsPresentation(content_)) setModuleTitleAccessoryHoldsPresentation(this);
   if (QWidget* accessory = moduleTitleAccessory(content_)) accessoryHost_->layout()->addWidget(accessory);
+  setModuleViewHidesTitleRow(this, row);
   updateGeometry();
 }
 

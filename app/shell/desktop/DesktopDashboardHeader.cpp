@@ -22,6 +22,7 @@
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/symbols/SymbolIcons.h"
 
@@ -83,7 +84,8 @@ void DesktopDashboardView::buildHeader() {
   row->addWidget(brandIcon_);
 
   if (side_ == DesktopSide::left) {
-    headerTitle_ = new QLabel(tr("ORVANTA"), header_);
+    // One line, cut at its end where the row is short.
+    headerTitle_ = new ElidedLineLabel(tr("ORVANTA"), header_);
     headerTitle_->setObjectName(QStringLiteral("headerTitle"));
     headerTitle_->setTextFormat(Qt::PlainText);
     headerTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -152,8 +154,9 @@ void DesktopDashboardView::refreshHeader() {
   // The brand image of the menu header's tile, in the header's ink.
   brandIcon_->setPixmap(brandSymbolPixmap(12, withAlpha(palette.ink, 0.62), brandIcon_->devicePixelRatioF()));
 
-  // Caption 2, semibold, tracked 1.1.
-  const QFont font = moduleTextFont(10, QFont::DemiBold, scale(model_.appFontSize()), 1.1);
+  // Caption 2, semibold, tracked 1.1: the system's caption, the same at
+  // every text size.
+  const QFont font = withTracking(fixedFont(10, QFont::DemiBold), 1.1);
   const QColor ink = withAlpha(palette.ink, 0.62);
   const auto applyInk = [&](QWidget* widget) {
     widget->setFont(font);

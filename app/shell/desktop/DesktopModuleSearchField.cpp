@@ -317,7 +317,9 @@ void DesktopModuleSearchField::buildDropDownRows() {
     row->setFont(scaledFont(9, model_.appFontSize(), QFont::Medium));
     row->setContentPadding(7, 4);
     row->setSpacing(6);
-    row->setSymbolSize(static_cast<int>(8 * fontScale + 2));
+    // The check at its own 8 points, bold.
+    row->setSymbolSize(scaledSymbolSide(8, fontScale));
+    row->setSymbolWeight(QFont::Bold);
     row->setLightInk(palette.isForDarkWallpaper);
     if (result.onDesktop) row->setTrailingSymbol(QStringLiteral("checkmark"));
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -14,6 +14,8 @@
 #include <QEnterEvent>
 #include <QToolButton>
 
+#include <functional>
+
 #include "app/info/weather/views/ApplePrecipitationTimelineView.h"
 #include "app/info/weather/views/GFSWindMapView.h"
 #include "app/info/weather/views/JMAPrecipitationRadarView.h"
@@ -30,6 +32,8 @@
 #include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/module-views/WeatherWorkspaceRow.h"
 #include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 #include "WeatherDashboardScript.h"
@@ -613,6 +617,15 @@ TEST_F(WeatherWorkspace, TheCardShowsTheWholeNameAboveTheHeader) {
     EXPECT_TRUE(card.findChild<QWidget*>("titleAccessoryRow")->isAncestorOf(location)) << "the place is not under the title";
     EXPECT_EQ(location->mapTo(&card, QPoint()).y() / 28, 1);
     EXPECT_EQ(shownLocationButtons(card), 1);
+    // Rearranged, the card keeps its lines: the options give way to the
+    // remove button and the handle, the header stays under the whole name.
+    const int restingHeight = card.sizeHint().height();
+    model().setIsReorderingDesktopModules(true);
+    ASSERT_TRUE(card.isReorderForm());
+    EXPECT_EQ(title->shownTitle(), QStringLiteral("WEATHER")) << rawValueString(size).toStdString() << " rearranged";
+    EXPECT_TRUE(card.findChild<QWidget*>("titleAccessoryRow")->isAncestorOf(location));
+    EXPECT_EQ(card.sizeHint().height(), restingHeight);
+    model().setIsReorderingDesktopModules(false);
     if (size != AppFontSize::standard) continue;
     model().expandModule(DesktopModule::weather, false);
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
@@ -621,6 +634,74 @@ TEST_F(WeatherWorkspace, TheCardShowsTheWholeNameAboveTheHeader) {
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
     EXPECT_EQ(shownLocationButtons(card), 1);
     location = card.findChild<WeatherLocationButton*>();
+    EXPECT_TRUE(card.findChild<QWidget*>("titleAccessoryRow")->isAncestorOf(location));
+  }
+  registerModuleView(DesktopModule::weather, {});
+}
+
+// While weather is open in the expanded window or in Rado Redozuz its card
+// is the compact row alone, from the card's top: the name once, no option
+// buttons. Rearranged, the row keeps the remove button and the handle over
+// its end; when weather comes back the whole card returns.
+TEST_F(WeatherWorkspace, WhileOpenElsewhereTheCardIsTheCompactRowAlone) {
+  registerModuleView(DesktopModule::weather, [this](AppModel& shown, QWidget* parent) -> QWidget* {
+    return new DesktopWeatherModule(shown, script.services(), parent);
+  });
+  ModuleCard card(model(), DesktopModule::weather, nullptr);
+  const auto fit = [&] { card.resize(static_cast<int>(desktopColumnWidth) - 28, card.sizeHint().height()); };
+  fit();
+  card.show();
+  auto* slot = card.findChild<WeatherModuleSlot*>();
+  ASSERT_NE(slot, nullptr);
+  const auto* title = card.findChild<DesktopModuleTitle*>();
+  const auto* options = card.findChild<ModulePresentationControls*>();
+  const auto* toggle = card.findChild<QWidget*>(QStringLiteral("expandToggle"));
+  const auto* remove = card.findChild<QWidget*>(QStringLiteral("removeButton"));
+  ASSERT_TRUE(title && options && toggle && remove);
+  const struct {
+    const char* where;
+    std::function<void()> open, close;
+  } places[] = {
+      {"expanded", [&] { model().expandModule(DesktopModule::weather, false); },
+       [&] { model().collapseModule(DesktopModule::weather); }},
+      {"in Rado Redozuz", [&] { model().showFullDesktop(DesktopModule::weather); }, [&] { model().exitFullDesktop(); }},
+  };
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.where);
+    place.open();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    auto* row = qobject_cast<WeatherWorkspaceRow*>(slot->content());
+    ASSERT_NE(row, nullptr);
+    fit();
+    EXPECT_FALSE(title->isVisibleTo(&card));
+    EXPECT_FALSE(options->isVisibleTo(&card));
+    EXPECT_FALSE(toggle->isVisibleTo(&card));
+    EXPECT_TRUE(row->returnButton()->isVisibleTo(&card));
+    // From the top, as tall as the row itself.
+    EXPECT_EQ(row->mapTo(&card, QPoint()).y(), 0);
+    EXPECT_EQ(card.height(), row->sizeHint().height());
+    EXPECT_LT(row->returnButton()->mapTo(&card, QPoint()).y(), 10);
+
+    model().setIsReorderingDesktopModules(true);
+    EXPECT_TRUE(remove->isVisibleTo(&card));
+    EXPECT_FALSE(title->isVisibleTo(&card));
+    EXPECT_EQ(card.sizeHint().height(), row->sizeHint().height());
+    const QRect removeArea(remove->mapTo(&card, QPoint()), remove->size());
+    EXPECT_TRUE(card.rect().contains(removeArea));
+    EXPECT_NEAR(removeArea.center().y(), card.rect().center().y(), 1);
+    model().setIsReorderingDesktopModules(false);
+    EXPECT_FALSE(remove->isVisibleTo(&card));
+
+    place.close();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    ASSERT_EQ(qobject_cast<WeatherWorkspaceRow*>(slot->content()), nullptr);
+    fit();
+    EXPECT_TRUE(title->isVisibleTo(&card));
+    EXPECT_TRUE(options->isVisibleTo(&card));
+    EXPECT_TRUE(toggle->isVisibleTo(&card));
+    EXPECT_EQ(title->shownTitle(), QStringLiteral("WEATHER"));
+    auto* location = card.findChild<WeatherLocationButton*>();
+    ASSERT_NE(location, nullptr);
     EXPECT_TRUE(card.findChild<QWidget*>("titleAccessoryRow")->isAncestorOf(location));
   }
   registerModuleView(DesktopModule::weather, {});

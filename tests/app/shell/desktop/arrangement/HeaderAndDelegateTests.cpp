@@ -2,6 +2,7 @@
 // delegate every drop area shares.
 #include <QApplication>
 #include <QLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QAbstractButton>
@@ -12,6 +13,8 @@
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleText.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;
@@ -240,6 +243,48 @@ TEST_F(ColumnHeader, ALongPresetNameStaysClearOfTheDots) {
   bool plain = true;
   for (int y = 1; y < drawn.height(); ++y) plain = plain && drawn.pixel(last, y) == drawn.pixel(last, 0);
   EXPECT_TRUE(plain);
+}
+
+// The title is caption 2 at every text size, switched while shown: the same
+// line height and width for "ORVANTA" and the preset name, and each header
+// keeps its parts apart, in order, inside the column.
+TEST_F(ColumnHeader, TheTitleKeepsTheCaptionSizeAtEveryTextSize) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::moon, DesktopSide::right}});
+  auto left = column(DesktopSide::left);
+  auto right = column(DesktopSide::right);
+  auto* product = left->findChild<QLabel*>("headerTitle");
+  auto* preset = button(*right, "presetNameButton");
+  ASSERT_TRUE(product && preset);
+  const QFontMetrics caption(fixedFont(10, QFont::DemiBold));
+  const auto inOrder = [](DesktopDashboardView& view, std::initializer_list<const char*> names) {
+    const QWidget* header = nullptr;
+    int edge = -1;
+    for (const char* name : names) {
+      const auto* part = view.findChild<QWidget*>(name);
+      if (!part || !part->isVisibleTo(&view)) return testing::AssertionFailure() << name << " is not shown";
+      if (part->geometry().left() <= edge) return testing::AssertionFailure() << name << " overlaps the part before";
+      edge = part->geometry().right();
+      header = part->parentWidget();
+    }
+    if (edge >= header->width()) return testing::AssertionFailure() << "the row reaches past the column";
+    return testing::AssertionSuccess();
+  };
+  for (const auto size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    model().setAppFontSize(size);
+    const std::string at = rawValueString(size).toStdString();
+    for (QWidget* title : {static_cast<QWidget*>(product), static_cast<QWidget*>(preset)}) {
+      EXPECT_EQ(QFontMetrics(title->font()).height(), caption.height()) << at;
+      EXPECT_EQ(QFontInfo(title->font()).pixelSize(), 10) << at;
+      EXPECT_EQ(title->font().weight(), QFont::DemiBold) << at;
+      EXPECT_NEAR(title->font().letterSpacing(), 1.1, 0.01) << at;
+    }
+    left->findChild<QWidget*>("brandIcon")->parentWidget()->layout()->activate();
+    preset->parentWidget()->layout()->activate();
+    EXPECT_TRUE(inOrder(*left, {"brandIcon", "headerTitle", "desktopModuleSearch"})) << at;
+    EXPECT_TRUE(inOrder(*right, {"brandIcon", "presetNameButton", "presetDots", "arrangeButton"})) << at;
+    EXPECT_EQ(static_cast<ElidedLineLabel*>(product)->shownText(), "ORVANTA") << at;
+    EXPECT_GE(preset->width(), preset->sizeHint().width()) << at;
+  }
 }
 
 // A preset's name is the user's text: its "&" is drawn, not taken for a

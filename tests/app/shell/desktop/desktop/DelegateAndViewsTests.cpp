@@ -1023,8 +1023,9 @@ TEST_F(Delegate, ARearrangedCardKeepsItsSurfaceOverABlackBackdrop) {
   EXPECT_GT(lightness(), 160) << "resting " << resting;
 }
 
-// The remove control rests in the card's grey ink and warns in red only
-// under the pointer, in both appearances.
+// The remove control rests in a control's opaque grey (0.86 beside light
+// ink, 0.18 beside dark) and warns in red only under the pointer, in both
+// appearances.
 TEST_F(Delegate, ARearrangedCardsRemoveButtonIsGreyUntilHovered) {
   showModules({{DesktopModule::clock, DesktopSide::left}});
   ModuleCard card(model(), DesktopModule::clock);
@@ -1034,9 +1035,8 @@ TEST_F(Delegate, ARearrangedCardsRemoveButtonIsGreyUntilHovered) {
     model().setUsesDarkDesktopAppearance(dark);
     auto* remove = card.findChild<DesktopIconButton*>(QStringLiteral("removeButton"));
     ASSERT_NE(remove, nullptr);
-    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
-    EXPECT_EQ(remove->tints().resting.rgb(), ink.rgb()) << "dark " << dark;
-    EXPECT_NEAR(remove->tints().resting.alphaF(), 0.78, 0.01) << "dark " << dark;
+    const double grey = dark ? 0.86 : 0.18;
+    EXPECT_EQ(remove->tints().resting, QColor::fromRgbF(grey, grey, grey)) << "dark " << dark;
     EXPECT_EQ(remove->tints().hovered, QColor(255, 59, 48)) << "dark " << dark;
   }
 }

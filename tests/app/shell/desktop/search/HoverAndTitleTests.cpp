@@ -418,8 +418,8 @@ TEST_F(WeatherCard, KeepsACompactRowWhileWeatherIsOpenElsewhere) {
 // A view's header controls that leave no room for the name beside the
 // card's option buttons take the line below, each at its size hint, with
 // the name whole above them and the view moved down by that line; where the
-// row holds them (narrower controls, or the option buttons hidden while
-// rearranging) they stand beside the name.
+// row holds them (narrower controls) they stand beside the name. Rearranging
+// keeps the card as it is at rest, whatever room the option buttons leave.
 TEST_F(WeatherCard, AHeaderTooWideForItsNameTakesTheLineBelow) {
   int headerWidth = 0;
   registerModuleView(DesktopModule::xFeed, [&headerWidth](AppModel&, QWidget* parent) {
@@ -461,7 +461,9 @@ TEST_F(WeatherCard, AHeaderTooWideForItsNameTakesTheLineBelow) {
     EXPECT_EQ(header->width(), each.headerWidth) << at;
 
     model().setIsReorderingDesktopModules(true);
-    EXPECT_TRUE(OrvantaTest::waitUntil(inTitleRow)) << at << ": beside the name while rearranging";
+    EXPECT_TRUE(OrvantaTest::waitUntil(each.ownLine ? std::function<bool()>(onOwnLine) : inTitleRow))
+        << at << ": while rearranging";
+    EXPECT_EQ(card.shownTitle(), "X feed") << at << ": while rearranging";
     model().setIsReorderingDesktopModules(false);
     EXPECT_TRUE(OrvantaTest::waitUntil(each.ownLine ? std::function<bool()>(onOwnLine) : inTitleRow)) << at;
   }

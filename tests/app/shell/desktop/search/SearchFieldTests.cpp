@@ -155,6 +155,24 @@ TEST_F(SearchField, RowsOfModulesOnThisDesktopCarryACheckmark) {
   EXPECT_EQ(field().resultRows()[2]->trailingSymbol(), "checkmark");
 }
 
+// The check is a bold symbol of 8 points at the text size shown, also after
+// a switch while the list is open.
+TEST_F(SearchField, TheCheckmarkIsEightPointsBoldAtEveryTextSize) {
+  showModules({{DesktopModule::audioRecorder, DesktopSide::left}});
+  focusField();
+  type("audio");
+  ASSERT_TRUE(field().isDropDownShown());
+  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge, AppFontSize::standard}) {
+    model().setAppFontSize(size);
+    const std::string at = rawValueString(size).toStdString();
+    ASSERT_EQ(field().resultRows().size(), 3) << at;
+    const HoverButton* row = field().resultRows()[1];
+    ASSERT_EQ(row->trailingSymbol(), "checkmark") << at;
+    EXPECT_EQ(row->symbolSize(), std::lround(8 * scale(size))) << at;
+    EXPECT_EQ(row->symbolWeight(), QFont::Bold) << at;
+  }
+}
+
 TEST_F(SearchField, ChoosingOpensTheModuleAsTheMenuDoesAndClearsTheField) {
   showModules({{DesktopModule::clock, DesktopSide::left}});
   model().expandModule(DesktopModule::clock, false);

@@ -176,6 +176,11 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
                 widget.parentWidget()->objectName() == QStringLiteral("videoEditorCaptionInspector");
        },
        "the caption inspector's title is the 10-point system font"},
+      {[](const QWidget& widget) {
+         static const QStringList titles{"headerTitle", "presetNameButton", "presetNameEditor"};
+         return titles.contains(widget.objectName());
+       },
+       "a column header's title is the system's caption 2, which the text size leaves"},
       {OrvantaTest::namedOrInside(QStringLiteral("weatherStatusRow")),
        "the weather status rows are the system's caption 2 in fixed frames, which the text size leaves"},
       {[](const QWidget& widget) {
