@@ -46,7 +46,9 @@ AIAppDataSnapshot captureAIAppDataSnapshot(AppModel& model, const QDateTime& cap
   snapshot.localTimeZoneIdentifier = QString::fromUtf8(localZone.id());
   const QTimeZone weatherZone = [&] {
     const QByteArray id = model.weatherTimeZoneIdentifier().toUtf8();
-    return !id.isEmpty() && QTimeZone::isTimeZoneIdAvailable(id) ? QTimeZone(id) : localZone;
+    // Any zone the time-zone database knows, its links and Etc zones too.
+    const QTimeZone zone(id);
+    return !id.isEmpty() && zone.isValid() ? zone : localZone;
   }();
   const auto status = [sources](Status which) -> std::optional<QString> {
     return sources ? sources->statusText(which) : std::nullopt;

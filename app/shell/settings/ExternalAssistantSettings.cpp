@@ -133,7 +133,7 @@ ExternalAssistantSettings::ExternalAssistantSettings(OrvanMCPControl& control,
   QObject::connect(disable, &QPushButton::clicked, this, [this] { disableExternalControl(); });
   rows->addWidget(disable);
 
-  auto* manual = new SettingsDisclosure(settingsText("Other assistants and manual setup"), QStringLiteral("terminal"),
+  auto* manual = new SettingsDisclosure(settingsText("Other assistants and manual setup"), QString(),
                                         [this](QWidget* p) { return manualSetup(p); }, this);
   manual->setObjectName(QStringLiteral("manualSetupDisclosure"));
   manual->toggled = [manual](bool open) { manual->setExpanded(open); };
