@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -80,6 +82,17 @@ QString qstring(const icu::UnicodeString& text) {
   return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+// In ICU's ticks of 10,000 backtracking states: a floor for short texts,
+// then 64 states a character (prose, code and identifiers need a few).
+int32_t matchingBudget(int32_t length) {
+  constexpr std::int64_t floorTicks = 100;
+  constexpr std::int64_t statesPerCharacter = 64;
+  return static_cast<int32_t>(std::min<std::int64_t>(
+      std::numeric_limits<int32_t>::max(), floorTicks + std::int64_t{length} * statesPerCharacter / 10'000));
+}
+
+QString redactionWithheld() { return QStringLiteral("[REDACTED]"); }
+
 std::optional<QString> cut(const std::optional<QString>& text, qsizetype limit) {
   if (!text) return std::nullopt;
   return AIAgentDiagnosticStore::redactedPrefix(*text, limit);
@@ -142,12 +155,9 @@ QString AIAgentDiagnosticStore::truncated(const QString& text, qsizetype limit) 
 }
 
 QString AIAgentDiagnosticStore::redactedPrefix(const QString& text, qsizetype limit) {
-  // Past the limit, a margin longer than any secret's shortest match: a
-  // secret cut by the limit is still matched, and redacted, whole.
-  constexpr qsizetype redactionMargin = 1024;
-  const QString head = graphemePrefix(text, limit + redactionMargin);
-  if (head.size() == text.size()) return truncated(redact(text), limit);
-  return graphemePrefix(redact(head), limit) + QStringLiteral("\n[TRUNCATED]");
+  // The whole text: a credential that starts before the limit and ends past
+  // it is matched, and redacted, whole.
+  return truncated(redact(text), limit);
 }
 
 QString AIAgentDiagnosticStore::redact(const QString& text) {
@@ -158,9 +168,19 @@ QString AIAgentDiagnosticStore::redact(const QString& text) {
   for (const auto& rule : redactionRules()) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(rule.pattern->matcher(current, status));
-    if (U_FAILURE(status) || !matcher) continue;
-    icu::UnicodeString replaced = matcher->replaceAll(rule.replacement, status);
-    if (U_SUCCESS(status)) current = replaced;
+    if (U_FAILURE(status) || !matcher) return redactionWithheld();
+    // A rule gets matching steps in proportion to the text, many times what
+    // any text needs, but not the quadratic time a long run of hyphenated
+    // words takes the rules that read a name's start.
+    matcher->setTimeLimit(matchingBudget(current.length()), status);
+    // Not replaceAll: it ends quietly at a time-out, with the rest of the text
+    // as it was. A rule that could not finish may have passed a credential,
+    // so nothing of the text is kept.
+    icu::UnicodeString replaced;
+    while (U_SUCCESS(status) && matcher->find(status)) matcher->appendReplacement(replaced, rule.replacement, status);
+    if (U_FAILURE(status)) return redactionWithheld();
+    matcher->appendTail(replaced);
+    current = std::move(replaced);
   }
   return qstring(current);
 }

@@ -48,7 +48,9 @@ class AIAgentDiagnosticStore {
   static QString reportTimestamp(const QDateTime& date);
   std::expected<void, std::error_code> pruneReports() const;
 
-  // Home folder to "~"; credentials, keys and bearer tokens to markers.
+  // Home folder to "~"; credentials, keys and bearer tokens to markers. A
+  // text the rules cannot finish within their matching budget comes back as
+  // "[REDACTED]" alone.
   static QString redact(const QString& text);
   // The copy that is written: schema 1, texts redacted and cut, arguments
   // bounded, no negative duration.
@@ -56,7 +58,7 @@ class AIAgentDiagnosticStore {
   static AIJSONValue sanitizedObject(const AIJSONValue& object, int depth);
   // The first `limit` characters, a line feed and "[TRUNCATED]" when longer.
   static QString truncated(const QString& text, qsizetype limit);
-  // redact() then truncated(), reading only the start of a longer text.
+  // redact() over the whole text, then truncated().
   static QString redactedPrefix(const QString& text, qsizetype limit);
 
  private:

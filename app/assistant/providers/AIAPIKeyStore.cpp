@@ -1,5 +1,6 @@
 #include "app/assistant/providers/AIAPIKeyStore.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 
 #include <utility>
@@ -13,10 +14,12 @@ QString text(std::string_view view) { return QString::fromUtf8(view.data(), stat
 }  // namespace
 
 QString message(const AIAPIKeyStoreError& error) {
+  // Looked up in the main string table first, as every error text is.
   if (error.invalidStoredCredential) {
-    return QStringLiteral("Orvanta's saved billing credential is invalid. Contact support before replacing it.");
+    return QCoreApplication::translate(
+        "", "Orvanta's saved billing credential is invalid. Contact support before replacing it.");
   }
-  return QStringLiteral("Keyring error: %1").arg(text(message(error.keychain)));
+  return QCoreApplication::translate("", "Keyring error: %1").arg(text(message(error.keychain)));
 }
 
 QString message(const AIKeyError& error) {

@@ -24,8 +24,12 @@ QString todoListContext(const QList<DesktopTodoItem>& items) {
     const DesktopTodoItem& item = items[index];
     QStringList pieces;
     QString piece;
-    for (const QChar c : item.text) {
+    const QString& source = item.text;
+    for (qsizetype at = 0; at < source.size(); ++at) {
+      const QChar c = source[at];
       if (isLineBreak(c)) {
+        // CR LF is one character to the reader, so one break.
+        if (c == u'\r' && at + 1 < source.size() && source[at + 1] == u'\n') ++at;
         pieces.append(piece);
         piece.clear();
       } else {

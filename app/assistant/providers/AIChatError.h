@@ -1,6 +1,7 @@
 #pragma once
 // The one error type of the provider layer: every case has a fixed English
-// text that callers show as it stands. Pure; any thread.
+// text, looked up in the main string table, that callers show as it stands.
+// Pure; any thread.
 #include <QString>
 
 #include <optional>

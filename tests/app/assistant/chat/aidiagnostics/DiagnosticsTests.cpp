@@ -69,9 +69,9 @@ TEST(DiagnosticSanitiser, CutsTextsAtTheirLimitsInCharacters) {
   EXPECT_EQ(clean.durationMilliseconds, 0);
 }
 
-// A reply of megabytes is read only at its start, and a key the limit cuts
-// through is still redacted whole.
-TEST(DiagnosticSanitiser, ALongDetailIsRedactedAtItsStartAndCut) {
+// A reply of megabytes is redacted whole and then cut; a key the limit cuts
+// through is redacted whole.
+TEST(DiagnosticSanitiser, ALongDetailIsRedactedWholeAndCut) {
   AIAgentDiagnosticEvent event;
   event.detail = QString(15'980, u'x') + " sk-proj-abcdefghijklmnop " + QString(5 * 1024 * 1024, u'y');
   const auto clean = Store::sanitized(event);
@@ -80,6 +80,51 @@ TEST(DiagnosticSanitiser, ALongDetailIsRedactedAtItsStartAndCut) {
   EXPECT_FALSE(clean.detail->contains("sk-proj")) << "the cut key was kept";
   EXPECT_TRUE(clean.detail->startsWith(QString(15'980, u'x') + " [REDACTED] "));
   EXPECT_EQ(clean.detail->size(), 16'000 + QStringLiteral("\n[TRUNCATED]").size());
+}
+
+// A credential member that opens before a field's limit and closes far past
+// it, in every redacted field and in a string of the arguments.
+TEST(DiagnosticSanitiser, ACredentialAcrossTheLimitIsRedactedInEveryField) {
+  // Opens `lead` characters in, a little before the field's limit.
+  const auto straddling = [](qsizetype lead) {
+    return QString(lead, u'x') + R"({"token":")" + QString(3'000, u'S') + R"("} tail )" + QString(20'000, u'y');
+  };
+  AIAgentDiagnosticEvent event;
+  event.source = straddling(50);
+  event.provider = straddling(100);
+  event.model = straddling(200);
+  event.action = event.module = event.command = event.provider;
+  event.detail = straddling(15'000);
+  event.arguments = AIJSONValue{{"text", utf8(straddling(3'900))}, {"list", {utf8(straddling(3'900))}}};
+  const auto clean = Store::sanitized(event);
+  const QString redactedDetail = QString(15'000, u'x') + R"({"credential":"[REDACTED]"} tail )";
+  EXPECT_EQ(*clean.detail, redactedDetail + QString(16'000 - redactedDetail.size(), u'y') + "\n[TRUNCATED]");
+  const auto text = qtext(clean.arguments->at("text").get<std::string>());
+  EXPECT_TRUE(text.contains(R"("credential":"[REDACTED]")"));
+  EXPECT_TRUE(text.endsWith("\n[TRUNCATED]"));
+  for (const auto& [name, field] : std::initializer_list<std::pair<const char*, QString>>{
+           {"source", clean.source},
+           {"provider", *clean.provider},
+           {"model", *clean.model},
+           {"action", *clean.action},
+           {"module", *clean.module},
+           {"command", *clean.command},
+           {"detail", *clean.detail},
+           {"text", text},
+           {"list", qtext(clean.arguments->at("list")[0].get<std::string>())}}) {
+    EXPECT_FALSE(field.contains(u'S')) << name << " keeps part of the token";
+  }
+}
+
+// A text the rules cannot get through within their budget (a long run of
+// hyphenated words) keeps nothing, rather than what a rule left unread.
+TEST(DiagnosticRedaction, ATextTheRulesCannotFinishIsWithheld) {
+  QString run;
+  while (run.size() < 40'000) run += "a-";
+  EXPECT_EQ(Store::redact(run + " password=hunter2"), "[REDACTED]");
+  AIAgentDiagnosticEvent event;
+  event.detail = run;
+  EXPECT_EQ(Store::sanitized(event).detail, "[REDACTED]");
 }
 
 AIJSONValue nested(int depth) {

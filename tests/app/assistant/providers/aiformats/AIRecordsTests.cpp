@@ -3,10 +3,13 @@
 // form, context windows and the remaining share.
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
+#include "app/assistant/providers/AIAPIKeyStore.h"
 #include "app/assistant/providers/AIChatRecords.h"
 
 namespace {
@@ -173,6 +176,29 @@ TEST(AIChatErrors, MessagesAreTheFixedTexts) {
   EXPECT_EQ(message(AIChatError::imageGenerationUnavailable(AIProvider::anthropic)),
             "Image generation is not available with Orvanta AI. Use a connection that supports image generation.");
   EXPECT_EQ(message(AIChatError::generatedImageTooLarge), "The generated image is larger than Orvanta's 25 MB limit.");
+}
+
+// The texts are keys of the main string table, looked up before the status or message is filled in.
+TEST(AIChatErrors, MessagesComeFromTheStringTable) {
+  struct Translator final : QTranslator {
+    QString translate(const char* context, const char* source, const char*, int) const override {
+      if (std::string_view(context) != "") return {};
+      const std::string_view key(source);
+      if (key == "Provider error %1: %2") return QStringLiteral("Anbieterfehler %1: %2");
+      if (key == "The AI provider returned error %1.") return QStringLiteral("Der Anbieter meldete Fehler %1.");
+      if (key == "Write a message before sending.") return QStringLiteral("Erst eine Nachricht schreiben.");
+      if (key == "Keyring error: %1") return QStringLiteral("Schlüsselbundfehler: %1");
+      return {};
+    }
+  } translator;
+  QCoreApplication::installTranslator(&translator);
+  const auto removing = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+  EXPECT_EQ(message(AIChatError::providerError(429, QStringLiteral("%2 slow"))), "Anbieterfehler 429: %2 slow");
+  EXPECT_EQ(message(AIChatError::providerError(429, std::nullopt)), "Der Anbieter meldete Fehler 429.");
+  EXPECT_EQ(message(AIChatError::emptyConversation), "Erst eine Nachricht schreiben.");
+  EXPECT_EQ(message(AIChatError::invalidResponse), "The AI provider returned an invalid response.");
+  EXPECT_EQ(message(AIAPIKeyStoreError{KeychainError::accessDenied}),
+            "Schlüsselbundfehler: Access to the keyring was denied.");
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ TEST(TodoListContext, LinesLimitsAndInstructions) {
   EXPECT_EQ(todoListContext({}), header + "(The todo list is currently empty.)" + rule);
   EXPECT_EQ(todoListContext({item(" Buy\nmilk ", true), item("")}), header + "- [x] Buy milk\n- [ ] " + rule);
   EXPECT_EQ(todoListContext({item(QString(400, u'a'))}), header + "- [ ] " + QString(300, u'a') + rule);
+  // A CR LF pair is one break; a lone CR, LF or a paragraph separator each one more.
+  EXPECT_EQ(todoListContext({item("A\r\nB"), item("A\r\rB"), item("A\n\r\nB\u2029C")}),
+            header + "- [ ] A B\n- [ ] A  B\n- [ ] A  B C" + rule);
 
   QList<DesktopTodoItem> many;
   for (int i = 0; i < 150; ++i) many.append(item(QString::number(i)));
