@@ -2329,7 +2329,7 @@ TEST_F(ChatDictationViewTest, TheButtonAndStatusRowFollowEachPhase) {
          start();
        },
        DictationPhase::failed, true, "Try dictation again",
-       "Speech recognition was refused. Check that the speech recogniser is installed, then try again.",
+       "Speech Recognition access is required. Enable it in your desktop's privacy settings.",
        true, true},
       {"failed-recognition",
        [this, listen] {
