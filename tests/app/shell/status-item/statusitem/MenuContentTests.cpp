@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <functional>
 #include <string_view>
 #include <tuple>
 
@@ -292,15 +293,34 @@ TEST_F(MenuContent, TheGroupsRowsAndTheMonitorButtonShowTheirSymbols) {
 // The thermal rows' and the footer's symbols stand at the size of the text
 // beside them: they grow and shrink with a change of the text size, and a
 // popover switched while open shows them as one made at that size.
-// Every symbol side larger than at the standard text size, or every one smaller.
-void expectAllFollow(const std::map<QString, int>& switched, const std::map<QString, int>& standard, bool grows) {
-  for (const auto& [name, side] : switched) {
-    if (grows) {
-      EXPECT_GT(side, standard.at(name)) << name.toStdString();
-    } else {
-      EXPECT_LT(side, standard.at(name)) << name.toStdString();
+using SymbolSides = std::map<QString, int>;
+
+// `live` switched to Extra Large and to Small: its symbols' `sides` are a
+// fresh view's (prepared by `prepare`) and all larger, or all smaller, than
+// at the standard size; `check` runs on `live` after each switch.
+void expectSymbolsFollowTheTextSize(AppModel& model, MenuBarContentView& live,
+                                    const std::function<SymbolSides(MenuBarContentView&)>& sides,
+                                    const std::function<void(MenuBarContentView&)>& prepare = {},
+                                    const std::function<void()>& check = {}) {
+  const SymbolSides standard = sides(live);
+  for (const auto& [size, grows] : {std::pair{AppFontSize::extraLarge, true}, std::pair{AppFontSize::small, false}}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model.setAppFontSize(size);
+    EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
+    const auto switched = sides(live);
+    MenuBarContentView fresh(model, [] {});
+    if (prepare) prepare(fresh);
+    EXPECT_EQ(switched, sides(fresh));
+    if (check) check();
+    for (const auto& [name, side] : switched) {
+      if (grows) {
+        EXPECT_GT(side, standard.at(name)) << name.toStdString();
+      } else {
+        EXPECT_LT(side, standard.at(name)) << name.toStdString();
+      }
     }
   }
+  model.setAppFontSize(AppFontSize::standard);
 }
 
 TEST_F(MenuContent, ThermalAndFooterSymbolsFollowTheTextSize) {
@@ -310,7 +330,7 @@ TEST_F(MenuContent, ThermalAndFooterSymbolsFollowTheTextSize) {
   installSharedScenes(&scenes);
   const auto uninstall = qScopeGuard([] { installSharedScenes(nullptr); });
   const auto sides = [](MenuBarContentView& view) {
-    std::map<QString, int> found;
+    SymbolSides found;
     auto* section = view.keepAwakeSection();
     for (const char* symbol : {"thermometer.medium", "exclamationmark.triangle.fill"}) {
       for (auto* label : section->findChildren<QLabel*>()) {
@@ -334,16 +354,7 @@ TEST_F(MenuContent, ThermalAndFooterSymbolsFollowTheTextSize) {
   // The gear is as large as the footer's words.
   auto* gear = live.findChild<QPushButton*>(QStringLiteral("footerSettings"));
   EXPECT_EQ(gear->iconSize().width(), QFontInfo(gear->font()).pixelSize());
-  for (const auto& [size, grows] : {std::pair{AppFontSize::extraLarge, true}, std::pair{AppFontSize::small, false}}) {
-    SCOPED_TRACE(rawValueString(size).toStdString());
-    model().setAppFontSize(size);
-    settle();
-    const auto switched = sides(live);
-    MenuBarContentView fresh(model(), [] {});
-    EXPECT_EQ(switched, sides(fresh));
-    expectAllFollow(switched, standard, grows);
-  }
-  model().setAppFontSize(AppFontSize::standard);
+  expectSymbolsFollowTheTextSize(model(), live, sides);
 }
 
 // The header's, search row's, groups' and rows' symbols stand at the size of
@@ -362,7 +373,7 @@ TEST_F(MenuContent, SearchGroupAndRowSymbolsFollowTheirTexts) {
   };
   const auto sides = [&](MenuBarContentView& view) {
     // Each by its name and its place among those of that name.
-    std::map<QString, int> found;
+    SymbolSides found;
     const auto add = [&](const QString& name, int side) {
       int place = 0;
       while (found.contains(name + QString::number(place))) ++place;
@@ -411,18 +422,7 @@ TEST_F(MenuContent, SearchGroupAndRowSymbolsFollowTheirTexts) {
                             "line.3.horizontal0"})
     ASSERT_TRUE(standard.contains(QString::fromLatin1(shown))) << shown;
   expectBesideTheirTexts(live);
-  for (const auto& [size, grows] : {std::pair{AppFontSize::extraLarge, true}, std::pair{AppFontSize::small, false}}) {
-    SCOPED_TRACE(rawValueString(size).toStdString());
-    model().setAppFontSize(size);
-    settle();
-    const auto switched = sides(live);
-    MenuBarContentView fresh(model(), [] {});
-    open(fresh);
-    EXPECT_EQ(switched, sides(fresh));
-    expectBesideTheirTexts(live);
-    expectAllFollow(switched, standard, grows);
-  }
-  model().setAppFontSize(AppFontSize::standard);
+  expectSymbolsFollowTheTextSize(model(), live, sides, open, [&] { expectBesideTheirTexts(live); });
 }
 
 // The brand tile's symbol is in the secondary colour; the footer lies under a
