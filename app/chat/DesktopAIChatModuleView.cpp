@@ -537,14 +537,21 @@ QWidget* DesktopAIChatModuleView::buildStatusRow() {
   creatorLimitLabel_ = namedPlainLabel(status, QStringLiteral("aiChatCreatorLimit"));
   creatorLimitLabel_->setText(tr("4,000 byte limit"));
   counterLabel_ = namedPlainLabel(status, QStringLiteral("aiChatCharacterCounter"));
+  // The dots are items of their own, the row's spacing from the texts
+  // beside them, and never shortened with those texts.
+  counterSeparator_ = namedPlainLabel(status, QStringLiteral("aiChatCounterSeparator"));
   assistantLabel_ = namedPlainLabel(status, QStringLiteral("aiChatAssistantLabel"));
+  assistantSeparator_ = namedPlainLabel(status, QStringLiteral("aiChatAssistantSeparator"));
+  for (QLabel* dot : {counterSeparator_, assistantSeparator_}) dot->setText(QStringLiteral("\u00B7"));
   reasoningLabel_ = namedPlainLabel(status, QStringLiteral("aiChatReasoningLabel"));
   capabilityIcon_ = namedPlainLabel(status, QStringLiteral("aiChatCapabilityIcon"));
   usageLabel_ = namedPlainLabel(status, QStringLiteral("aiChatContextUsage"));
   items->addWidget(creatorLabel_);
   items->addWidget(creatorLimitLabel_);
   items->addWidget(counterLabel_);
+  items->addWidget(counterSeparator_);
   items->addWidget(assistantLabel_);
+  items->addWidget(assistantSeparator_);
   items->addWidget(reasoningLabel_);
   items->addWidget(capabilityIcon_);
   items->addStretch(1);
@@ -871,7 +878,8 @@ void DesktopAIChatModuleView::applyAppearance() {
   betaLabel_->setFont(scaledFont(9, model_.appFontSize(), QFont::DemiBold));
   setInkColour(*betaLabel_, sheetRgbaColour(ink(0.56)));
   const QFont statusFont = scaledFont(9, model_.appFontSize(), QFont::Medium);
-  for (QLabel* label : {creatorLabel_, creatorLimitLabel_, counterLabel_, assistantLabel_, reasoningLabel_, usageLabel_}) {
+  for (QLabel* label : {creatorLabel_, creatorLimitLabel_, counterLabel_, counterSeparator_, assistantLabel_,
+                        assistantSeparator_, reasoningLabel_, usageLabel_}) {
     label->setFont(statusFont);
   }
   const QFont errorFont = scaledFont(11, model_.appFontSize(), QFont::Normal);
@@ -1062,7 +1070,6 @@ void DesktopAIChatModuleView::fitStatusRow() {
 }
 
 void DesktopAIChatModuleView::updateStatusItems() {
-  const QString separator = QStringLiteral(" \u00B7");
   const QColor neutral = sheetRgbaColour(ink(0.36));
   const bool creatorMode = showsCreatorContent();
   creatorLabel_->setVisible(creatorMode);
@@ -1070,8 +1077,9 @@ void DesktopAIChatModuleView::updateStatusItems() {
   setInkColour(*creatorLabel_, neutral);
   setInkColour(*creatorLimitLabel_, QColor(255, 59, 48));
   if (creatorMode) {
-    for (QWidget* item : std::initializer_list<QWidget*>{counterLabel_, assistantLabel_, reasoningLabel_,
-                                                          capabilityIcon_, usageLabel_}) {
+    for (QWidget* item : std::initializer_list<QWidget*>{counterLabel_, counterSeparator_, assistantLabel_,
+                                                          assistantSeparator_, reasoningLabel_, capabilityIcon_,
+                                                          usageLabel_}) {
       item->hide();
     }
     return;
@@ -1079,13 +1087,16 @@ void DesktopAIChatModuleView::updateStatusItems() {
   assistantLabel_->show();
   const auto counter = session_ ? draftCounter(session_->draft()) : std::nullopt;
   counterLabel_->setVisible(counter.has_value());
+  counterSeparator_->setVisible(counter.has_value());
   if (counter) {
-    setFullText(*counterLabel_, counter->text + separator);
+    setFullText(*counterLabel_, counter->text);
     const QColor tone = counter->isOverLimit ? QColor(255, 59, 48) : QColor(255, 149, 0);
     setInkColour(*counterLabel_, sheetRgbaColour(withAlpha(tone, 0.82)));
   }
   const bool voiceActive = isRealtimeVoiceActive();
-  for (QLabel* label : {assistantLabel_, reasoningLabel_}) setInkColour(*label, neutral);
+  for (QLabel* label : {counterSeparator_, assistantLabel_, assistantSeparator_, reasoningLabel_})
+    setInkColour(*label, neutral);
+  assistantSeparator_->setVisible(!voiceActive);
   if (voiceActive) {
     setFullText(*assistantLabel_, tr("Voice"));
     reasoningLabel_->hide();
@@ -1094,7 +1105,7 @@ void DesktopAIChatModuleView::updateStatusItems() {
     return;
   }
   const bool hosted = usesHostedService();
-  setFullText(*assistantLabel_, tr("Orvanta AI") + separator);
+  setFullText(*assistantLabel_, tr("Orvanta AI"));
   setFullText(*reasoningLabel_, tr(qPrintable(title(hosted ? AIReasoningLevel::low : model_.selectedReasoningLevel()))));
   reasoningLabel_->show();
   // At the row's size-9 font, so that it grows and shrinks with the texts beside it.

@@ -270,7 +270,9 @@ class DesktopAIChatModuleView : public QWidget {
   QLabel* creatorLabel_ = nullptr;
   QLabel* creatorLimitLabel_ = nullptr;
   QLabel* counterLabel_ = nullptr;
+  QLabel* counterSeparator_ = nullptr;
   QLabel* assistantLabel_ = nullptr;
+  QLabel* assistantSeparator_ = nullptr;
   QLabel* reasoningLabel_ = nullptr;
   QLabel* capabilityIcon_ = nullptr;
   QLabel* usageLabel_ = nullptr;

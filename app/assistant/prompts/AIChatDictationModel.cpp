@@ -40,10 +40,11 @@ QString message(AIChatDictationError error) {
 QString speechAuthorizationMessage(SpeechRecognitionAuthorization status) {
   switch (status) {
     case SpeechRecognitionAuthorization::denied:
-      return text("Speech recognition was refused. Check that the speech recogniser is installed, then try "
-                  "again.");
+      return text("Speech Recognition access is required. Enable it in your desktop's privacy settings.");
     case SpeechRecognitionAuthorization::restricted:
-      return text("Speech Recognition is restricted on this computer. Check the administrator's policy.");
+      return text(
+          "Speech Recognition is restricted on this computer. Check your desktop's privacy settings or "
+          "device-management settings.");
     default: return text("Speech Recognition is unavailable.");
   }
 }

@@ -95,6 +95,19 @@ class MenuCard : public QFrame {
   }
 };
 
+// The footer's wash: the text's colour at 0.025, of either appearance.
+class MenuFooter : public QFrame {
+ public:
+  explicit MenuFooter(QWidget* parent) : QFrame(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QColor wash = palette().color(QPalette::WindowText);
+    wash.setAlphaF(0.025);
+    QPainter(this).fillRect(rect(), wash);
+  }
+};
+
 }  // namespace
 
 void openSettingsWindowFromMenu() { openSettingsWindow(); }
@@ -138,13 +151,16 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   // texts at a larger text size.
   chatLabel->setSizeConstraint(QLayout::SetMinimumSize);
   const QColor ink = palette().color(QPalette::WindowText);
-  chatLabel->addWidget(menuSymbol(QStringLiteral("text.bubble"), 15, ink, chatEntry));
+  const QFont headline = menuFont(this, 1.0, QFont::DemiBold);
+  auto* bubble = menuTextSymbol(QStringLiteral("text.bubble"), headline, ink, chatEntry);
+  bubble->setObjectName(QStringLiteral("aiChatSymbol"));
+  chatLabel->addWidget(bubble);
   auto* chatTitle = menuLabel(tr("AI Chat"), chatEntry);
-  chatTitle->setFont(menuFont(this, 1.0, QFont::DemiBold));
+  chatTitle->setFont(headline);
   chatTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
   chatLabel->addWidget(chatTitle);
   chatLabel->addStretch(1);
-  chatLabel->addWidget(menuSymbol(QStringLiteral("arrow.up.right"), 11, ink, chatEntry));
+  chatLabel->addWidget(menuTextSymbol(QStringLiteral("arrow.up.right"), captionFont(this), ink, chatEntry));
   chatEntry->setMinimumHeight(chatTitle->sizeHint().height() + 8);
   // The desktop's hover button look over the plain one.
   followHoverInk(*chatEntry);
@@ -166,10 +182,9 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   searchRow->setStyleSheet(QStringLiteral("#searchRow { background: rgba(127,127,127,20); border-radius: 8px; }"));
   auto* search = new QHBoxLayout(searchRow);
   search->setContentsMargins(9, 9, 9, 9);
-  auto* glass = new QLabel(searchRow);
-  showMenuSymbol(*glass, QStringLiteral("magnifyingglass"), 14, palette().color(QPalette::PlaceholderText));
-  hideFromAccessibility(*glass);
-  search->addWidget(glass);
+  const QFont fieldFont = menuFont(this, 1.0);
+  const QColor secondary = palette().color(QPalette::PlaceholderText);
+  search->addWidget(menuTextSymbol(QStringLiteral("magnifyingglass"), fieldFont, secondary, searchRow));
   searchField_ = new QLineEdit(searchRow);
   searchField_->setFrame(false);
   searchField_->setPlaceholderText(tr("Search tools or tasks"));
@@ -177,18 +192,21 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   searchField_->setStyleSheet(QStringLiteral("background: transparent;"));
   // Its style sheet keeps the content's font from reaching it: the text
   // size's font is set, so that applyTextSize rescales it with the rest.
-  searchField_->setFont(menuFont(this, 1.0));
+  searchField_->setFont(fieldFont);
   search->addWidget(searchField_, 1);
   shortcutHint_ = menuLabel(tr("Ctrl+K"), searchRow);
   shortcutHint_->setFont(captionFont(this));
   setSecondary(shortcutHint_);
   search->addWidget(shortcutHint_);
-  auto* clear = new QToolButton(searchRow);
-  clear->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), palette().color(QPalette::PlaceholderText), 14));
-  clear->setAutoRaise(true);
+  // A plain button: the symbol alone, no panel under the pointer.
+  auto* clear = new QPushButton(searchRow);
+  clear->setObjectName(QStringLiteral("clearSearch"));
+  clear->setStyleSheet(QStringLiteral("#clearSearch { border: none; padding: 0; background: transparent; }"));
+  clear->setFont(fieldFont);
+  showTextSizedSymbol(*clear, QStringLiteral("xmark.circle.fill"), {QPalette::PlaceholderText});
   clear->setAccessibleName(tr("Clear search"));
   clear->setFocusPolicy(Qt::NoFocus);
-  connect(clear, &QToolButton::clicked, this, [this] { searchField_->clear(); });
+  connect(clear, &QAbstractButton::clicked, this, [this] { searchField_->clear(); });
   search->addWidget(clear);
   clearButton_ = clear;
   clearButton_->setVisible(false);
@@ -282,10 +300,10 @@ QWidget* MenuBarContentView::makeHeader() {
   // The name beside it says it.
   hideFromAccessibility(*tile);
   tile->setStyleSheet(QStringLiteral("#brandTile { background: rgba(127,127,127,26); border-radius: 11px; }"));
-  // The text's colour at 0.82, of either appearance.
+  // The secondary colour at 0.82, of either appearance.
   followPalette(*tile, [tile] {
-    QColor ink = tile->palette().color(QPalette::WindowText);
-    ink.setAlphaF(0.82f);
+    QColor ink = tile->palette().color(QPalette::PlaceholderText);
+    ink.setAlphaF(ink.alphaF() * 0.82f);
     tile->setPixmap(brandSymbolPixmap(23, ink, tile->devicePixelRatioF()));
   });
   layout->addWidget(tile);
@@ -314,13 +332,11 @@ QWidget* MenuBarContentView::makeCard(QVBoxLayout*& inner, int spacing) {
 }
 
 QWidget* MenuBarContentView::makeFooter() {
-  auto* footer = new QFrame(this);
+  auto* footer = new MenuFooter(this);
   footer->setObjectName(QStringLiteral("menuFooter"));
-  footer->setStyleSheet(QStringLiteral("#menuFooter { background: rgba(127,127,127,8); }"));
   auto* layout = new QHBoxLayout(footer);
   layout->setContentsMargins(16, 12, 16, 12);
-  // The footer's style sheet keeps the content's font from its buttons:
-  // each gets the text size's font, which applyTextSize rescales.
+  // Each button gets the text size's font, which applyTextSize rescales.
   const auto footerButton = [this, footer](const QString& text) {
     auto* button = menuPlainButton(text, footer);
     button->setFont(menuFont(this, 1.0));

@@ -280,8 +280,10 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   auto readOnlyRow = [&](const QString& rowTitle, const QString& symbol, QLabel*& value) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(menuSymbol(symbol, 14, ink, runningChoices_));
-    row->addWidget(menuLabel(rowTitle, runningChoices_));
+    auto* title = menuLabel(rowTitle, runningChoices_);
+    title->setFont(menuFont(this, 0.95));
+    row->addWidget(menuTextSymbol(symbol, title->font(), ink, runningChoices_));
+    row->addWidget(title);
     row->addStretch(1);
     value = menuLabel({}, runningChoices_);
     value->setFont(menuFont(this, 0.85, QFont::DemiBold));
@@ -313,8 +315,12 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
     rowLayout->setSpacing(12);
     auto* titled = new QHBoxLayout;
     titled->setSpacing(8);
-    titled->addWidget(menuSymbol(symbol, 14, ink, row));
-    titled->addWidget(menuLabel(rowTitle, row));
+    auto* title = menuLabel(rowTitle, row);
+    // Set on the label: the choices' style sheet keeps the section's font,
+    // which the text size scales, from reaching it.
+    title->setFont(menuFont(this, 1.0));
+    titled->addWidget(menuTextSymbol(symbol, title->font(), ink, row));
+    titled->addWidget(title);
     rowLayout->addLayout(titled);
     rowLayout->addStretch(1);
     auto* toggle = new QCheckBox(row);

@@ -142,6 +142,19 @@ MenuReorderHandle::MenuReorderHandle(QWidget* parent) : QLabel(parent) {
   addAction(up);
   addAction(down);
   setContextMenuPolicy(Qt::ActionsContextMenu);
+  showSymbol();
+}
+
+void MenuReorderHandle::showSymbol() {
+  const int side = textSymbolSide(font());
+  setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), palette().color(QPalette::PlaceholderText), side)
+                .pixmap(side, side));
+  setProperty("symbolName", QStringLiteral("line.3.horizontal"));
+}
+
+void MenuReorderHandle::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) showSymbol();
 }
 
 QLabel* menuLabel(const QString& text, QWidget* parent) {
@@ -162,6 +175,7 @@ QLabel* menuSymbol(const QString& name, int size, const QColor& color, QWidget* 
 namespace {
 
 constexpr const char* inkRoleProperty = "menuInkRole";
+constexpr const char* hoverInkProperty = "menuHoverInk";
 
 // The role of the widget's colours that `color` is, if one is: a colour
 // taken from the palette is taken again from the next one.
@@ -206,6 +220,8 @@ class MenuHoverInk final : public QObject {
       if (!symbol.isEmpty()) {
         const int side = label->property("symbolSide").toInt();
         label->setPixmap(symbolIcon(symbol, ink, side).pixmap(side, side));
+        // A symbol that follows its font draws again in this ink.
+        label->setProperty(hoverInkProperty, ink);
         continue;
       }
       QPalette colours = label->palette();
@@ -289,8 +305,13 @@ class MenuTextSymbol final : public QLabel {
     // Taken again from the palette where it came from one.
     const QVariant role = property(inkRoleProperty);
     const QWidget& source = parentWidget() ? *parentWidget() : *this;
-    const QColor ink = role.isValid() ? source.palette().color(static_cast<QPalette::ColorRole>(role.toInt())) : color_;
+    const QVariant hoverInk = property(hoverInkProperty);
+    const QColor ink = role.isValid()       ? source.palette().color(static_cast<QPalette::ColorRole>(role.toInt()))
+                       : hoverInk.isValid() ? hoverInk.value<QColor>()
+                                            : color_;
     showMenuSymbol(*this, name_, lineHigh_ ? QFontMetrics(font()).height() : textSymbolSide(font()), ink);
+    // Still the button's hover ink, not a role's.
+    if (hoverInk.isValid()) setProperty(inkRoleProperty, QVariant());
   }
 
  protected:
@@ -379,16 +400,17 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
   // Its side goes with its font, which the text size scales.
   chevron_->installEventFilter(this);
   label->addWidget(chevron_);
+  // On the labels themselves: the button's style sheet keeps its own font
+  // from reaching them.
+  const QFont titleFont = menuFont(this, 0.95, QFont::DemiBold);
   if (!symbol.isEmpty()) {
-    auto* mark = menuSymbol(symbol, 14, palette().color(QPalette::WindowText), toggle_);
+    auto* mark = menuTextSymbol(symbol, titleFont, palette().color(QPalette::WindowText), toggle_);
     mark->setObjectName(QStringLiteral("disclosureSymbol"));
     label->addWidget(mark);
   }
   title_ = menuLabel(title, toggle_);
   title_->setObjectName(QStringLiteral("disclosureTitle"));
-  // On the label itself: the button's style sheet keeps its own font from
-  // reaching the label.
-  title_->setFont(menuFont(this, 0.95, QFont::DemiBold));
+  title_->setFont(titleFont);
   label->addWidget(title_);
   label->addStretch(1);
   for (auto* child : toggle_->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -515,8 +537,8 @@ MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item,
 
   if (showsReorderControls) {
     auto* handle = new MenuReorderHandle(this);
-    handle->setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), palette().color(QPalette::PlaceholderText), 14)
-                          .pixmap(14, 14));
+    // Caption 2 is the caption's size here, as on the desktop.
+    handle->setFont(caption);
     handle->setAlignment(Qt::AlignCenter);
     handle->setFixedSize(24, 30);
     handle->setCursor(Qt::OpenHandCursor);

@@ -97,6 +97,13 @@ class MenuReorderHandle : public QLabel {
  public:
   explicit MenuReorderHandle(QWidget* parent);
   std::function<void(bool down)> move;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // "line.3.horizontal" as large as its font's text.
+  void showSymbol();
 };
 
 // What a row shows of its module.

@@ -1459,7 +1459,8 @@ TEST_F(ChatModuleViewTest, TheVoiceRowAndPanelFollowEachPhase) {
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("aiChatComposerBar"))->isVisibleTo(view), !c.panel);
     EXPECT_EQ(view->isRealtimeVoiceActive(), c.panel);
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatAssistantLabel"))->text(),
-              c.panel ? QStringLiteral("Voice") : QString::fromUtf8("Orvanta AI ·"));
+              c.panel ? QStringLiteral("Voice") : QStringLiteral("Orvanta AI"));
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatAssistantSeparator"))->isVisibleTo(view), !c.panel);
     auto* transcript = view->findChild<QLabel*>(QStringLiteral("aiChatVoiceTranscript"));
     EXPECT_EQ(transcript->isVisibleTo(row) ? transcript->toolTip() : QString(), c.rowTranscript);
     EXPECT_EQ(transcript->textFormat(), Qt::PlainText);
@@ -1627,7 +1628,12 @@ TEST_F(ChatModuleViewTest, ANarrowStatusRowElidesItsItemsInsteadOfCuttingThem) {
   session().setDraft(QString(10'240, QLatin1Char('7')));
   auto* row = view->findChild<QWidget*>(QStringLiteral("aiChatStatusRow"));
   auto* counter = view->findChild<QLabel*>(QStringLiteral("aiChatCharacterCounter"));
-  const QString whole = QString::fromUtf8("10,240 / 8,000 characters ·");
+  const QString whole = QStringLiteral("10,240 / 8,000 characters");
+  // The dots stand the row's 5 points from the texts beside them.
+  auto* dot = view->findChild<QLabel*>(QStringLiteral("aiChatCounterSeparator"));
+  auto* assistant = view->findChild<QLabel*>(QStringLiteral("aiChatAssistantLabel"));
+  EXPECT_EQ(dot->text(), QString(QChar(0x00B7)));
+  EXPECT_EQ(row->layout()->spacing(), 5);
   const auto nothingCut = [&] {
     for (auto* label : row->findChildren<QLabel*>()) {
       if (!label->isVisibleTo(row) || label->text().isEmpty()) continue;
@@ -1640,6 +1646,10 @@ TEST_F(ChatModuleViewTest, ANarrowStatusRowElidesItsItemsInsteadOfCuttingThem) {
     window->resize(width, window->height());
     EXPECT_TRUE(waitUntil([&] { return row->width() <= width && nothingCut(); }));
     EXPECT_TRUE(counter->text() == whole || counter->text().endsWith(QChar(0x2026))) << counter->text().toStdString();
+    // Never shortened: it stays between the counter and the assistant's name.
+    EXPECT_EQ(dot->text(), QString(QChar(0x00B7)));
+    EXPECT_EQ(dot->x() - (counter->x() + counter->width()), 5);
+    EXPECT_EQ(assistant->x() - (dot->x() + dot->width()), 5);
   }
   EXPECT_TRUE(waitUntil([&] { return counter->text() == whole; })) << counter->text().toStdString();
 }
@@ -2329,7 +2339,7 @@ TEST_F(ChatDictationViewTest, TheButtonAndStatusRowFollowEachPhase) {
          start();
        },
        DictationPhase::failed, true, "Try dictation again",
-       "Speech recognition was refused. Check that the speech recogniser is installed, then try again.",
+       "Speech Recognition access is required. Enable it in your desktop's privacy settings.",
        true, true},
       {"failed-recognition",
        [this, listen] {

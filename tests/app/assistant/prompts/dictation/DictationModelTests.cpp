@@ -174,6 +174,16 @@ TEST_F(DictationModel, RefusedPermissionsAndMissingRecognizer) {
   EXPECT_EQ(model_->phase(), Phase::failed);
   EXPECT_TRUE(model_->permissionNeedsSettings());
   EXPECT_EQ(script_.asked, QStringList({"speech"}));  // the microphone is not asked
+  EXPECT_EQ(model_->errorMessage(),
+            "Speech Recognition access is required. Enable it in your desktop's privacy settings.");
+
+  // Restricted also points to the settings.
+  speech_ = SpeechRecognitionAuthorization::restricted;
+  startListening();
+  EXPECT_EQ(model_->errorMessage(),
+            "Speech Recognition is restricted on this computer. Check your desktop's privacy settings or "
+            "device-management settings.");
+  EXPECT_TRUE(model_->permissionNeedsSettings());
 
   speech_ = SpeechRecognitionAuthorization::authorized;
   microphone_ = MicrophoneAccess::denied;

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <functional>
 #include <string_view>
 #include <tuple>
 
@@ -48,6 +49,7 @@
 #include "app/shell/status-item/MenuKeepAwakeSection.h"
 #include "app/shell/status-item/MenuWidgets.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/symbols/PaletteSymbols.h"
 #include "app/system/DisplaySleepNotice.h"
 
 namespace OrvantaTest {
@@ -291,6 +293,36 @@ TEST_F(MenuContent, TheGroupsRowsAndTheMonitorButtonShowTheirSymbols) {
 // The thermal rows' and the footer's symbols stand at the size of the text
 // beside them: they grow and shrink with a change of the text size, and a
 // popover switched while open shows them as one made at that size.
+using SymbolSides = std::map<QString, int>;
+
+// `live` switched to Extra Large and to Small: its symbols' `sides` are a
+// fresh view's (prepared by `prepare`) and all larger, or all smaller, than
+// at the standard size; `check` runs on `live` after each switch.
+void expectSymbolsFollowTheTextSize(AppModel& model, MenuBarContentView& live,
+                                    const std::function<SymbolSides(MenuBarContentView&)>& sides,
+                                    const std::function<void(MenuBarContentView&)>& prepare = {},
+                                    const std::function<void()>& check = {}) {
+  const SymbolSides standard = sides(live);
+  for (const auto& [size, grows] : {std::pair{AppFontSize::extraLarge, true}, std::pair{AppFontSize::small, false}}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model.setAppFontSize(size);
+    EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
+    const auto switched = sides(live);
+    MenuBarContentView fresh(model, [] {});
+    if (prepare) prepare(fresh);
+    EXPECT_EQ(switched, sides(fresh));
+    if (check) check();
+    for (const auto& [name, side] : switched) {
+      if (grows) {
+        EXPECT_GT(side, standard.at(name)) << name.toStdString();
+      } else {
+        EXPECT_LT(side, standard.at(name)) << name.toStdString();
+      }
+    }
+  }
+  model.setAppFontSize(AppFontSize::standard);
+}
+
 TEST_F(MenuContent, ThermalAndFooterSymbolsFollowTheTextSize) {
   AppScenes scenes(model());
   scenes.installContent(AppScene::temperatureHistory,
@@ -298,7 +330,7 @@ TEST_F(MenuContent, ThermalAndFooterSymbolsFollowTheTextSize) {
   installSharedScenes(&scenes);
   const auto uninstall = qScopeGuard([] { installSharedScenes(nullptr); });
   const auto sides = [](MenuBarContentView& view) {
-    std::map<QString, int> found;
+    SymbolSides found;
     auto* section = view.keepAwakeSection();
     for (const char* symbol : {"thermometer.medium", "exclamationmark.triangle.fill"}) {
       for (auto* label : section->findChildren<QLabel*>()) {
@@ -322,22 +354,108 @@ TEST_F(MenuContent, ThermalAndFooterSymbolsFollowTheTextSize) {
   // The gear is as large as the footer's words.
   auto* gear = live.findChild<QPushButton*>(QStringLiteral("footerSettings"));
   EXPECT_EQ(gear->iconSize().width(), QFontInfo(gear->font()).pixelSize());
-  for (const auto& [size, grows] : {std::pair{AppFontSize::extraLarge, true}, std::pair{AppFontSize::small, false}}) {
-    SCOPED_TRACE(rawValueString(size).toStdString());
-    model().setAppFontSize(size);
-    settle();
-    const auto switched = sides(live);
-    MenuBarContentView fresh(model(), [] {});
-    EXPECT_EQ(switched, sides(fresh));
-    for (const auto& [name, side] : switched) {
-      if (grows) {
-        EXPECT_GT(side, standard.at(name)) << name.toStdString();
-      } else {
-        EXPECT_LT(side, standard.at(name)) << name.toStdString();
+  expectSymbolsFollowTheTextSize(model(), live, sides);
+}
+
+// The header's, search row's, groups' and rows' symbols stand at the size of
+// the text they go with, at every text size and also when switched while open.
+TEST_F(MenuContent, SearchGroupAndRowSymbolsFollowTheirTexts) {
+  const auto side = [](const QLabel& label) { return qRound(label.pixmap().deviceIndependentSize().width()); };
+  const auto labelNamed = [](QWidget& root, const QString& text) {
+    for (auto* label : root.findChildren<QLabel*>())
+      if (label->text() == text) return label;
+    return static_cast<QLabel*>(nullptr);
+  };
+  const auto open = [](MenuBarContentView& view) {
+    view.dashGroup()->setExpanded(true);
+    view.keepAwakeSection()->settingsGroup()->setExpanded(true);
+    EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
+  };
+  const auto sides = [&](MenuBarContentView& view) {
+    // Each by its name and its place among those of that name.
+    SymbolSides found;
+    const auto add = [&](const QString& name, int side) {
+      int place = 0;
+      while (found.contains(name + QString::number(place))) ++place;
+      found[name + QString::number(place)] = side;
+    };
+    for (const char* symbol : {"text.bubble", "arrow.up.right", "magnifyingglass", "square.grid.2x2", "macwindow",
+                               "gearshape", "laptopcomputer", "display", "line.3.horizontal"}) {
+      for (auto* label : view.findChildren<QLabel*>()) {
+        if (label->property("symbolName").toString() == QLatin1String(symbol))
+          add(QString::fromLatin1(symbol), side(*label));
       }
     }
-  }
-  model().setAppFontSize(AppFontSize::standard);
+    auto* clear = view.findChild<QPushButton*>(QStringLiteral("clearSearch"));
+    if (clear) add(QStringLiteral("xmark.circle.fill"), clear->iconSize().width());
+    return found;
+  };
+  // Each symbol against the text beside it.
+  const auto expectBesideTheirTexts = [&](MenuBarContentView& view) {
+    const auto symbolNamed = [&](QWidget& root, const char* name) {
+      for (auto* label : root.findChildren<QLabel*>())
+        if (label->property("symbolName").toString() == QLatin1String(name)) return label;
+      return static_cast<QLabel*>(nullptr);
+    };
+    auto* entry = view.findChild<QAbstractButton*>(QStringLiteral("aiChatEntry"));
+    EXPECT_EQ(side(*symbolNamed(*entry, "text.bubble")), textSymbolSide(labelNamed(*entry, "AI Chat")->font()));
+    const int field = textSymbolSide(view.searchField()->font());
+    EXPECT_EQ(side(*symbolNamed(view, "magnifyingglass")), field);
+    EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("clearSearch"))->iconSize().width(), field);
+    for (auto* group : {view.dashGroup(), view.appsGroup(), view.keepAwakeSection()->settingsGroup()}) {
+      auto* mark = group->findChild<QLabel*>(QStringLiteral("disclosureSymbol"));
+      EXPECT_EQ(side(*mark), textSymbolSide(group->findChild<QLabel*>(QStringLiteral("disclosureTitle"))->font()))
+          << group->title().toStdString();
+    }
+    auto* section = view.keepAwakeSection();
+    for (const char* title : {"Keep running with lid closed", "Run with lid closed"}) {
+      auto* label = labelNamed(*section, QString::fromLatin1(title));
+      auto* mark = symbolNamed(*label->parentWidget(), "laptopcomputer");
+      EXPECT_EQ(side(*mark), textSymbolSide(label->font())) << title;
+    }
+  };
+  MenuBarContentView live(model(), [] {});
+  open(live);
+  const auto standard = sides(live);
+  for (const char* shown : {"text.bubble0", "arrow.up.right0", "magnifyingglass0", "xmark.circle.fill0",
+                            "square.grid.2x20", "macwindow0", "gearshape0", "laptopcomputer1", "display1",
+                            "line.3.horizontal0"})
+    ASSERT_TRUE(standard.contains(QString::fromLatin1(shown))) << shown;
+  expectBesideTheirTexts(live);
+  expectSymbolsFollowTheTextSize(model(), live, sides, open, [&] { expectBesideTheirTexts(live); });
+}
+
+// The brand tile's symbol is in the secondary colour; the footer lies under a
+// wash of the text's colour at 0.025.
+TEST_F(MenuContent, TheBrandTileAndTheFooterWashTakeTheirColours) {
+  // A secondary colour of its own, apart from the text's.
+  QWidget host;
+  QPalette colours = host.palette();
+  colours.setColor(QPalette::PlaceholderText, QColor(120, 110, 100, 128));
+  host.setPalette(colours);
+  MenuBarContentView view(model(), [] {}, &host);
+  auto* tile = view.findChild<QLabel*>(QStringLiteral("brandTile"));
+  ASSERT_TRUE(tile);
+  const QImage mark = tile->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  QRgb strongest = 0;
+  for (int y = 0; y < mark.height(); ++y)
+    for (int x = 0; x < mark.width(); ++x)
+      if (qAlpha(mark.pixel(x, y)) > qAlpha(strongest)) strongest = mark.pixel(x, y);
+  const QColor secondary = view.palette().color(QPalette::PlaceholderText);
+  EXPECT_NEAR(qRed(strongest), secondary.red(), 2);
+  EXPECT_NEAR(qGreen(strongest), secondary.green(), 2);
+  EXPECT_NEAR(qBlue(strongest), secondary.blue(), 2);
+  EXPECT_NEAR(qAlpha(strongest), 0.82 * secondary.alpha(), 3);
+
+  auto* footer = view.findChild<QWidget*>(QStringLiteral("menuFooter"));
+  ASSERT_TRUE(footer);
+  QImage under(footer->size(), QImage::Format_ARGB32);
+  under.fill(Qt::white);
+  footer->render(&under, {}, {}, QWidget::DrawChildren);
+  const QColor ink = footer->palette().color(QPalette::WindowText);
+  const QColor washed = under.pixelColor(2, 2);
+  EXPECT_NEAR(washed.red(), 255 + (ink.red() - 255) * 0.025, 1);
+  EXPECT_NEAR(washed.blue(), 255 + (ink.blue() - 255) * 0.025, 1);
 }
 
 // The popover switched while open to the dark appearance at Extra Large,
