@@ -146,10 +146,8 @@ MenuReorderHandle::MenuReorderHandle(QWidget* parent) : QLabel(parent) {
 }
 
 void MenuReorderHandle::showSymbol() {
-  const int side = textSymbolSide(font());
-  setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), palette().color(QPalette::PlaceholderText), side)
-                .pixmap(side, side));
-  setProperty("symbolName", QStringLiteral("line.3.horizontal"));
+  showMenuSymbol(*this, QStringLiteral("line.3.horizontal"), textSymbolSide(font()),
+                 palette().color(QPalette::PlaceholderText));
 }
 
 void MenuReorderHandle::changeEvent(QEvent* event) {
