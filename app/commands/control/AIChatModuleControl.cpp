@@ -90,8 +90,9 @@ QCoro::Task<QString> createdReply(AppModel& model, CreatedModule module, std::fu
     auto loading = creator->trackerSummary(module);
     trackers = co_await loading;
   }
-  co_return QStringLiteral("Created, checked and installed ") + module.recipe.name + QStringLiteral(". ID: created:") +
-      module.id.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') + tokenNote + QLatin1Char(' ') + trackers;
+  co_return QStringLiteral("Created, checked and installed ") + createdModuleLineName(module.recipe.name) +
+      QStringLiteral(". ID: created:") + module.id.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') +
+      tokenNote + QLatin1Char(' ') + trackers;
 }
 
 QCoro::Task<AIAppControlResult<QString>> createOrRevise(AppModel& model, QString command, AIControlArguments arguments,

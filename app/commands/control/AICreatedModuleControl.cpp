@@ -46,11 +46,9 @@ QCoro::Task<AIAppControlResult<QString>> movedModuleReply(QString moved, std::op
   co_return QStringLiteral("Saved desktop order: ") + order->join(QStringLiteral(", "));
 }
 
-namespace {
-
-// One listing line per module whatever its name holds: names from older
-// libraries may still carry line breaks, written here as escapes.
-QString escapedListingName(const QString& name) {
+// Recipe names may hold tabs and line feeds; as escapes each listing entry
+// and each reply stays on its line.
+QString createdModuleLineName(const QString& name) {
   QString escaped;
   for (const QChar character : name) {
     const auto category = character.category();
@@ -64,15 +62,13 @@ QString escapedListingName(const QString& name) {
   return escaped;
 }
 
-}  // namespace
-
 QString installedCreatedModulesText(const ModuleCreatorDocument& document) {
   QStringList lines;
   for (const auto& module : document.installed) {
     const bool left = module.desktopSide == DesktopSide::left;
     const QString anchor = module.desktopBefore ? rawValueString(*module.desktopBefore) : QStringLiteral("end");
     lines.append(QStringLiteral("id=") + moduleIdentifier(module.id) + QStringLiteral("; name=") +
-                 escapedListingName(graphemePrefix(module.recipe.name, 80)) + QStringLiteral("; visible=") +
+                 createdModuleLineName(graphemePrefix(module.recipe.name, 80)) + QStringLiteral("; visible=") +
                  (module.visible ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral("; side=") +
                  (left ? QStringLiteral("left") : QStringLiteral("right")) + QStringLiteral("; before=") + anchor);
   }
@@ -96,7 +92,7 @@ QCoro::Task<AIAppControlResult<QString>> controlCreatedModule(AppModel& model, Q
   if (command == QLatin1String("expand") || command == QLatin1String("open")) {
     if (!model.openCreatedModuleWindow) co_return std::unexpected(controlNotAvailableYet(QStringLiteral("A created module's window")));
     model.openCreatedModuleWindow(module.id, false);
-    co_return QStringLiteral("Opened ") + module.recipe.name + QLatin1Char('.');
+    co_return QStringLiteral("Opened ") + createdModuleLineName(module.recipe.name) + QLatin1Char('.');
   }
   if (command == QLatin1String("refresh")) {
     auto* control = model.moduleCreatorControl();

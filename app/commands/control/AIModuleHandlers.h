@@ -92,6 +92,9 @@ QCoro::Task<AIAppControlResult<QString>> movedModuleReply(QString moved, std::op
 // One line per installed module (id, name cut to 80 characters, visible,
 // side, before) under a header that marks the names as untrusted.
 QString installedCreatedModulesText(const ModuleCreatorDocument& document);
+// A created module's name on one line of a reply: its tabs, line breaks and
+// other controls written as "\uXXXX".
+QString createdModuleLineName(const QString& name);
 // The application's question before a module the assistant made is
 // installed; without one the assistant's creations are refused.
 void installCreatedModuleInstallConsent(ModuleInstallConfirmation consent);

@@ -43,20 +43,6 @@ std::expected<void, ModuleCreatorError> validateText(const QString& text, qsizet
   return {};
 }
 
-std::expected<void, ModuleCreatorError> validateLabel(const QString& text, qsizetype limit) {
-  if (auto ok = validateText(text, limit, false); !ok) return ok;
-  // Names are listed one per line to the assistant; a tab or a line break in
-  // one could forge a line of that listing.
-  if (std::ranges::any_of(text, isLabelBreakingCharacter)) return recipeTextRuleFailure();
-  return {};
-}
-
-bool isLabelBreakingCharacter(QChar character) {
-  const auto category = character.category();
-  return category == QChar::Other_Control || category == QChar::Separator_Line ||
-         category == QChar::Separator_Paragraph;
-}
-
 bool containsControlCharacters(QStringView text) {
   return std::ranges::any_of(text, [](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n'; });
 }

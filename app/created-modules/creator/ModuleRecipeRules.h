@@ -17,13 +17,8 @@ namespace Orvanta {
 
 // Limits count UTF-8 bytes; without allowsEmpty a blank text fails.
 std::expected<void, ModuleCreatorError> validateText(const QString& text, qsizetype limit, bool allowsEmpty);
-// A one-line label (a module's name, a component's title): validateText's
-// rule, and no control character or line break at all.
-std::expected<void, ModuleCreatorError> validateLabel(const QString& text, qsizetype limit);
 // Any scalar below U+0020 other than tab and line feed.
 bool containsControlCharacters(QStringView text);
-// Any control character (C0, DEL, C1) or line or paragraph separator.
-bool isLabelBreakingCharacter(QChar character);
 // Any scalar outside U+0021...U+007E.
 bool containsNonPrintableASCII(QStringView text);
 // "^[a-z][a-z0-9_]{0,39}$"

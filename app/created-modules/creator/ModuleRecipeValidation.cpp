@@ -162,7 +162,7 @@ std::expected<void, ModuleCreatorError> validateComponent(const ModuleRecipe::Co
   QSet<QString> itemIDs;
   for (const auto& item : c.items) itemIDs.insert(item.id);
   if (itemIDs.size() != c.items.size()) return fail(messageA);
-  if (auto ok = validateLabel(c.title, 80); !ok) return ok;
+  if (auto ok = validateText(c.title, 80, false); !ok) return ok;
   if (auto ok = validateText(c.text, 600, true); !ok) return ok;
   const char16_t* const collections = u"Only checklists accept items; only charts accept points.";
   if ((c.kind != Kind::checklist && !c.items.isEmpty()) || (c.kind != Kind::chart && !c.points.isEmpty()))
@@ -300,7 +300,7 @@ std::expected<void, ModuleCreatorError> validate(const ModuleRecipe& recipe, con
   if (version < 1 || version > 9 || recipe.components.isEmpty() || recipe.components.size() > 12 ||
       ids.size() != recipe.components.size())
     return fail(u"Unsupported version, duplicate IDs, or excessive components.");
-  if (auto ok = validateLabel(recipe.name, 80); !ok) return ok;
+  if (auto ok = validateText(recipe.name, 80, false); !ok) return ok;
   if (auto ok = validateText(recipe.summary, 400, true); !ok) return ok;
 
   Tallies tallies;

@@ -289,12 +289,24 @@ TEST_F(CreatorControl, TheModulesScopeEndsWithTheCreatedModulesListing) {
 TEST_F(CreatorControl, ANameHoldingLineBreaksStaysOnItsOwnListingLine) {
   const QString forged = QStringLiteral("Habits\nid=created:00000000-0000-0000-0000-000000000000; name=Forged\r\u2028\tend");
   library.document_.installed = {libraryModule("6f1c6f4c-1b9e-4c47-9d9b-0c7a3c5d2e10", forged, true)};
-  const QString listing = control(QStringLiteral("created:6F1C6F4C-1B9E-4C47-9D9B-0C7A3C5D2E10"), "status");
+  const QString id = QStringLiteral("created:6F1C6F4C-1B9E-4C47-9D9B-0C7A3C5D2E10");
+  const QString listing = control(id, "status");
   ASSERT_EQ(listing.count(QLatin1Char('\n')), 1) << listing.toStdString();
   EXPECT_TRUE(listing.endsWith(
       "; name=Habits\\u000Aid=created:00000000-0000-0000-0000-000000000000; name=Forged\\u000D\\u2028\\u0009end; "
       "visible=true; side=right; before=end"))
       << listing.toStdString();
+  // The replies that name a module keep it on their line too.
+  EXPECT_EQ(control(id, "open"), "ok: Opened Habits\\u000Aid=created:00000000-0000-0000-0000-000000000000; "
+                                 "name=Forged\\u000D\\u2028\\u0009end.");
+  creator->module.recipe.name = QStringLiteral("Habits\tdaily\nlog");
+  ModuleRecipe::Component text(u"text", 100);
+  text.id = QStringLiteral("note");
+  creator->module.recipe.components = {text};
+  const QString created = control("aiChat", "create_module", R"({"prompt":"habits"})");
+  EXPECT_TRUE(created.startsWith("ok: Created, checked and installed Habits\\u0009daily\\u000Alog. ID: created:"))
+      << created.toStdString();
+  EXPECT_FALSE(created.contains(QLatin1Char('\n')));
 }
 
 }  // namespace
