@@ -127,7 +127,11 @@ OrvanCapabilityResult<AIJSONValue> OrvanArtifactStore::inspect(const std::string
   }
   auto bytes = PrivateEndpointFiles::readPrivateFile(receiptPath, receiptByteLimit);
   if (!bytes) {
-    if (std::holds_alternative<OrvanSystemError>(bytes.error()) && fs::exists(receiptPath)) return invalidArtifact();
+    // Only an oversized or irregular receipt is refused as such; the
+    // platform's own read errors pass on unchanged.
+    if (bytes.error() == OrvanCapabilityError{PrivateEndpointFiles::corruptFileError(receiptPath)}) {
+      return invalidArtifact();
+    }
     return std::unexpected(bytes.error());
   }
   const auto receipt = decodeAIJSONObject(*bytes);

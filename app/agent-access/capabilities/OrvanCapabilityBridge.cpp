@@ -1,6 +1,7 @@
 #include "app/agent-access/capabilities/OrvanCapabilityBridge.h"
 
 #include "app/commands/control/AIAppToolRoute.h"
+#include "app/commands/control/AIControlArguments.h"
 #include "app/assistant/prompts/AIAppDataScope.h"
 #include "app/assistant/workspace/AIWorkspaceService.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
@@ -89,9 +90,11 @@ QCoro::Task<OrvanCapabilityReply> runBridgedCapability(OrvanCapabilityBridgeEnvi
   }
   if (!environment.model) co_return capabilityFailure("app_closed", "The app model closed.");
   if (id == "artifact.inspect.v1") {
+    const auto path = requiredStringArgument("path", inputs);
+    if (!path) co_return refused(path);
     // Hashing may read up to 4 GiB: off the main thread, stopping with the step.
     ThreadPoolWork<OrvanCapabilityResult<AIJSONValue>> inspecting{
-        [root = environment.workspaceRoot, path = inputs.value("path", std::string()), stop] {
+        [root = environment.workspaceRoot, path = utf8(*path), stop] {
           return OrvanArtifactStore(root).inspect(path, stop);
         }};
     auto receipt = co_await inspecting;

@@ -473,7 +473,8 @@ void OrvanCapabilityRuntime::schedule() {
     for (std::size_t index = 0; index < jobs_[jobIndex].steps.size(); ++index) {
       const OrvanCapabilityJob& current = jobs_[jobIndex];
       if (current.steps[index].state != State::pending) continue;
-      if (workInFlight() >= workLimit) return;
+      // A full budget still re-arms: the timer goes until work ends.
+      if (workInFlight() >= workLimit) return scheduleWatchTimer();
       const auto& step = current.plan.steps[index];
       const auto prerequisites = dependencies(step);
       const bool ready = std::all_of(prerequisites.begin(), prerequisites.end(), [&](const std::string& id) {

@@ -45,9 +45,10 @@ QCoro::Task<OrvanCapabilityReply> configure(OrvanCapabilityInvocation invocation
 
 OrvanCapabilityResult<AIJSONValue> imageState(const ImageEditorCapabilityControlling& editor) {
   const ImageEditorCapabilityState state = editor.capabilityState();
+  if (state.recipeError) return std::unexpected(capabilityEncodingError(*state.recipeError));
   auto recipe = KestrelwoodCore::parseOrderedJSON(state.recipeJSON);
   if (!recipe || !recipe->is_object())
-    return capabilityFailure("image_state", "The image recipe could not be encoded.");
+    return std::unexpected<OrvanCapabilityError>(OrvanSystemError{"The image recipe could not be read back."});
   AIJSONValue value = AIJSONValue::object();
   value["document_id"] = OrvanNativeCapabilities::uuidText(state.documentID);
   value["loaded"] = state.loaded;

@@ -156,11 +156,14 @@ QCoro::Task<OrvanCapabilityReply> performTracker(OrvanCapabilityInvocation invoc
   if (invocation.capability != "tracker.refresh.v1") co_return OrvanCapabilityValue{trackerObject(at, *runtime)};
   if (runtime->busy()) co_return capabilityFailure("tracker_busy", "The tracker is already refreshing.");
   auto refreshing = runtime->refreshForCapability(stop);
-  const std::optional<QString> failed = co_await refreshing;
-  if (failed) co_return std::unexpected(OrvanSystemError{utf8(*failed)});
-  if (stop.stop_requested()) co_return std::unexpected(OrvanCancellation{});
+  const std::optional<QString> heldBack = co_await refreshing;
   const ModuleTrackerCache cache = runtime->cache();
-  if (cache.failure || cache.paused) {
+  // A recorded failure or a pause also leaves a status text; only a refresh
+  // the tracker's own limits held back answers with that text.
+  const bool needsAttention = cache.failure || cache.paused;
+  if (heldBack && !needsAttention) co_return std::unexpected(OrvanSystemError{utf8(*heldBack)});
+  if (stop.stop_requested()) co_return std::unexpected(OrvanCancellation{});
+  if (needsAttention) {
     co_return capabilityFailure("tracker_failed", "Tracker refresh requires attention. Read its status before retrying.");
   }
   co_return OrvanCapabilityValue{trackerObject(at, *runtime)};

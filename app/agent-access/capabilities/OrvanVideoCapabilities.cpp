@@ -15,6 +15,7 @@ namespace Orvanta::OrvanVideoCapabilities {
 namespace {
 
 std::unexpected<OrvanCapabilityError> videoFailure(const VideoEditorAgentFailure& failure) {
+  if (failure.code.isEmpty()) return std::unexpected<OrvanCapabilityError>(OrvanSystemError{failure.message.toStdString()});
   return capabilityFailure(failure.code.toStdString(), failure.message.toStdString());
 }
 

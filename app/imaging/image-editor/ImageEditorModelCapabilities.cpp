@@ -25,7 +25,12 @@ ImageEditorCapabilityState ImageEditorModel::capabilityState() const {
   state.busy = busy_;
   state.width = sourceWidth_;
   state.height = sourceHeight_;
-  state.recipeJSON = KestrelwoodCore::writeJSON(toJSON(recipe_)).value_or(std::string());
+  auto written = KestrelwoodCore::writeJSON(toJSON(recipe_));
+  if (written) {
+    state.recipeJSON = std::move(*written);
+  } else {
+    state.recipeError = written.error();
+  }
   return state;
 }
 

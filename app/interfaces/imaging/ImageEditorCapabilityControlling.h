@@ -10,7 +10,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "core/JSONWriter.h"
 
 namespace Orvanta {
 
@@ -20,8 +23,10 @@ struct ImageEditorCapabilityState {
   bool busy = false;
   qint64 width = 0;
   qint64 height = 0;
-  // The recipe as the editor writes it: a JSON object.
+  // The recipe as the editor writes it: a JSON object, or why it could not
+  // be written.
   std::string recipeJSON;
+  std::optional<KestrelwoodCore::JSONWriteError> recipeError;
 };
 
 struct ImageEditorCapabilityFailure {

@@ -7,7 +7,8 @@
 //
 // Owner: the media editor (its model); the copy belongs to the caller.
 // Thread: main thread only; the export resumes on it.
-// Failures: {code, message} as the agent runtime reports them.
+// Failures: {code, message} as the agent runtime reports them; an empty code
+// (a project the encoder cannot write) is reported as its generic failure.
 #include <QString>
 #include <QUuid>
 

@@ -30,7 +30,7 @@ struct AgentPause {
 
 std::expected<QString, VideoEditorAgentFailure> agentRevision(const VideoEditorSavedProject& project) {
   auto bytes = encodeArchive(VideoEditorProjectArchive{VideoEditorProjectArchive::currentVersion, project.id, {project}});
-  if (!bytes) return std::unexpected(VideoEditorAgentFailure{QStringLiteral("export_failed"), bytes.error().description});
+  if (!bytes) return std::unexpected(VideoEditorAgentFailure{QString(), bytes.error().description});
   return QString::fromLatin1(
       QCryptographicHash::hash(QByteArray::fromStdString(*bytes), QCryptographicHash::Sha256).toHex());
 }

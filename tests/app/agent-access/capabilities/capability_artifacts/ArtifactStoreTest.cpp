@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <filesystem>
@@ -12,6 +15,29 @@ namespace Orvanta {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Root reads a mode-0000 file through its override capabilities; this
+// thread gives them up for the scope's life, so the mode holds for it too.
+class WithoutReadOverride {
+ public:
+  WithoutReadOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    if (::syscall(SYS_capget, &header, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    changed_ = ::syscall(SYS_capset, &header, reduced) == 0;
+  }
+  ~WithoutReadOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    if (changed_) ::syscall(SYS_capset, &header, saved_);
+  }
+  WithoutReadOverride(const WithoutReadOverride&) = delete;
+  WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+
+ private:
+  __user_cap_data_struct saved_[2]{};
+  bool changed_ = false;
+};
 
 class ArtifactStoreTest : public ::testing::Test {
  protected:
@@ -121,6 +147,26 @@ TEST_F(ArtifactStoreTest, ReceiptsHaveASizeLimit) {
   padded(4096);
   EXPECT_TRUE(store_.inspect(path));
   padded(4097);
+  EXPECT_EQ(code(store_.inspect(path).error()), "invalid_artifact");
+}
+
+TEST_F(ArtifactStoreTest, AReceiptThatCannotBeReadFailsWithThePlatformError) {
+  const std::string path = exported("data");
+  const fs::path receipt = root() / (path + ".receipt.json");
+  fs::permissions(receipt, fs::perms::none);
+  {
+    const WithoutReadOverride unprivileged;
+    const auto refused = store_.inspect(path);
+    ASSERT_FALSE(refused);
+    ASSERT_TRUE(std::holds_alternative<OrvanSystemError>(refused.error()));
+    EXPECT_NE(std::get<OrvanSystemError>(refused.error()).description.find("(EACCES)"), std::string::npos);
+  }
+  fs::remove(receipt);
+  const auto missing = store_.inspect(path);
+  ASSERT_FALSE(missing);
+  ASSERT_TRUE(std::holds_alternative<OrvanSystemError>(missing.error()));
+  EXPECT_NE(std::get<OrvanSystemError>(missing.error()).description.find("(ENOENT)"), std::string::npos);
+  fs::create_directory(receipt);  // not a regular file
   EXPECT_EQ(code(store_.inspect(path).error()), "invalid_artifact");
 }
 

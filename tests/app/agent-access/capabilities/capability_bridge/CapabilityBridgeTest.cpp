@@ -7,6 +7,7 @@
 
 #include "app/assistant/workspace/AIWorkspaceService.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/agent-access/capabilities/OrvanArtifactStore.h"
 #include "app/agent-access/capabilities/OrvanCapabilityBridge.h"
 #include "app/model/AppModel.h"
 #include "tests/app/agent-access/capabilities/CapabilityFailureCode.h"
@@ -90,6 +91,32 @@ TEST_F(StoredCapabilityTest, AStepWhoseChangeCannotBeSavedFailsAndAReadStillAnsw
   EXPECT_EQ(describe(set.error()),
             "The settings could not be saved. The change was made but lasts only until Orvanta quits.");
   EXPECT_TRUE(run("state.note.v1", AIJSONValue::object()));
+}
+
+TEST_F(StoredCapabilityTest, AnArtifactIsInspectedByItsPathTrimmedAndAnEmptyPathIsRefused) {
+  QTemporaryDir folder;
+  const fs::path workspace = fs::path(folder.path().toStdString()) / "AI Workspace";
+  OrvanArtifactStore store(workspace);
+  const auto url = store.exportURL({UUID::random(), "shot", "image.export.v1", AIJSONValue::object(), "local"}, "png");
+  ASSERT_TRUE(url);
+  std::ofstream(*url, std::ios::binary) << "pixels";
+  const auto receipt = store.writeReceipt(*url, "rev-1", "image/png");
+  ASSERT_TRUE(receipt);
+  auto executor = makeCapabilityExecutor(
+      {&model(), std::make_shared<AIWorkspaceService>(workspace), workspace, [] { return std::optional<std::string>("A"); },
+       nullptr});
+  const auto inspect = [&](AIJSONValue inputs) {
+    auto running = executor({UUID::random(), "s", "artifact.inspect.v1", std::move(inputs), "local"}, {});
+    return QCoro::waitFor(running);
+  };
+  const auto inspected = inspect({{"path", " " + (*receipt)["path"].get<std::string>() + "\n"}});
+  ASSERT_TRUE(inspected) << describe(inspected.error());
+  EXPECT_EQ(inspected->json["sha256"], (*receipt)["sha256"]);
+  for (const auto& inputs : {AIJSONValue{{"path", ""}}, AIJSONValue::object()}) {
+    const auto refused = inspect(inputs);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(describe(refused.error()), "The app action requires 'path'.") << inputs.dump();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/agent-access/capabilities/OrvanCapabilities.h"
+#include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
+#include "app/agent-access/capabilities/OrvanImageCapabilities.h"
 #include "app/agent-access/capabilities/OrvanNativeCapabilityReads.h"
 #include "app/model/AppModel.h"
 #include "tests/app/support/ModelFixture.h"
@@ -49,11 +51,35 @@ TEST_F(NativeReadsTest, ReadsMatchTheirSchemasAndRevisionsFollowTheContent) {
 
 // A state the encoder cannot write fails with the encoder's error, which the
 // runtime records as an operation failure, not with an empty revision.
+// An image editor whose recipe holds a number the encoder cannot write.
+class UnwritableRecipeEditor final : public ImageEditorCapabilityControlling {
+ public:
+  ImageEditorCapabilityState capabilityState() const override {
+    ImageEditorCapabilityState state;
+    state.loaded = true;
+    state.recipeError = KestrelwoodCore::JSONWriteError::nonFiniteNumber;
+    return state;
+  }
+  bool didRestore() const override { return true; }
+  QCoro::Task<ImageEditorCapabilityResult<void>> restoreForCapability() override { co_return {}; }
+  QCoro::Task<ImageEditorCapabilityResult<void>> saveSessionForCapability() override { co_return {}; }
+  bool holdForCapabilityExport() override { return false; }
+  void releaseCapabilityExport() override {}
+  QCoro::Task<ImageEditorCapabilityResult<void>> exportForCapability(std::filesystem::path, int, bool,
+                                                                     double) override {
+    co_return {};
+  }
+};
+
 TEST_F(NativeReadsTest, AValueThatCannotBeEncodedFailsWithTheEncodersError) {
   const double notFinite = std::numeric_limits<double>::quiet_NaN();
   const auto revised = OrvanNativeCapabilities::stateWithRevision(AIJSONValue{{"level", notFinite}});
   ASSERT_FALSE(revised);
   EXPECT_TRUE(std::holds_alternative<OrvanSystemError>(revised.error())) << describe(revised.error());
+  const auto image = OrvanImageCapabilities::imageState(UnwritableRecipeEditor{});
+  ASSERT_FALSE(image);
+  const OrvanCapabilityError encoding = capabilityEncodingError(KestrelwoodCore::JSONWriteError::nonFiniteNumber);
+  EXPECT_EQ(image.error(), encoding);
 }
 
 TEST_F(NativeReadsTest, WritesCheckTheRevisionFirstAndReturnTheNewState) {

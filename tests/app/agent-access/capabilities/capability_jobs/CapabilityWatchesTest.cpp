@@ -150,6 +150,18 @@ TEST_F(CapabilityWatchesTest, ARunCountsTowardsTheBudgetAndTheResourceRule) {
   static_cast<void>(job);
 }
 
+TEST_F(CapabilityWatchesTest, TwoRunningStepsDisarmTheTimerUntilOneEnds) {
+  add("state.note.v1", 60);
+  ASSERT_TRUE(runtime_->isWatchTimerArmed());
+  submitted({"r", {read("a"), read("b", "b.md"), read("c", "c.md", {"a", "b"})}});
+  ASSERT_EQ(held_.calls.size(), 2u);
+  EXPECT_FALSE(runtime_->isWatchTimerArmed());
+  held_.answer(0, OrvanCapabilityValue{readOutput()});
+  settle();
+  EXPECT_TRUE(runtime_->isWatchTimerArmed());
+  EXPECT_EQ(held_.calls.size(), 2u);  // the third step still waits for the second
+}
+
 TEST_F(CapabilityWatchesTest, RevokingAnOwnerCancelsItsJobsAndRemovesItsSubscriptions) {
   add("state.note.v1", 60, "agent");
   add("state.todos.v1", 60, "other");

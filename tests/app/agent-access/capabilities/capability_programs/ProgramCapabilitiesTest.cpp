@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include "app/created-modules/creator/creatormodel/CreatorModelFixture.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/ModuleProgramSamples.h"
@@ -15,7 +17,8 @@ using namespace Orvanta;
 const QUuid moduleID = QUuid::fromString(QStringLiteral("6F0C1A52-8E43-4B7A-9C1D-2E5F7A9B3C10"));
 const std::string moduleText = "6F0C1A52-8E43-4B7A-9C1D-2E5F7A9B3C10";
 
-// The price calculator with a second button whose rule divides by zero.
+// The price calculator with a second button whose rule divides by zero, and
+// a tracker beside it.
 CreatedModule calculatorModule() {
   ModuleRecipe recipe = interactiveSample(InteractiveSample::priceCalculator);
   auto& component = recipe.components.front();
@@ -23,11 +26,64 @@ CreatedModule calculatorModule() {
   program->buttons.push_back({"broken", "Broken"});
   program->rules.push_back({"button:broken", {"", 0}, "always", {"", 0}, "total", "divide", {"", 0}});
   component.program = encodeJSON(*program);
+  recipe.schemaVersion = 5;  // the first with trackers
+  ModuleRecipe::Component tracker(u"tracker", 100);
+  tracker.id = QStringLiteral("price");
+  tracker.title = QStringLiteral("Price");
+  tracker.tracking = ModuleTracker{QStringLiteral("gold price"), 60};
+  recipe.components.push_back(tracker);
   CreatedModule module;
   module.id = moduleID;
   module.recipe = std::move(recipe);
   return module;
 }
+
+// Answers an agent's refresh as the live tracker does: a run that stores no
+// new result answers the status text, a failed run records its failure
+// first, and a paused tracker runs nothing.
+class AgentTracker final : public ModuleTrackerRuntime {
+ public:
+  AgentTracker(QUuid moduleID, ModuleRecipe::Component component)
+      : moduleID_(moduleID), component_(std::move(component)) {}
+  QUuid moduleID() const override { return moduleID_; }
+  const ModuleRecipe::Component& component() const override { return component_; }
+  QCoro::Task<void> refresh() override { co_return; }
+  QString status() const override { return status_; }
+  bool hasCachedValue() const override { return cache_.resultValue.has_value(); }
+  bool isPaused() const override { return cache_.paused; }
+  QString scheduleDescription() const override { return QStringLiteral("Every 1 hour"); }
+  void invalidate() override {}
+  QCoro::Task<void> setPaused(bool paused) override {
+    cache_.paused = paused;
+    status_ = paused ? QStringLiteral("Paused") : QString();
+    co_return;
+  }
+  ModuleTrackerCache cache() const override { return cache_; }
+  QCoro::Task<std::optional<QString>> refreshForCapability(std::stop_token) override {
+    if (cache_.paused) co_return status_;
+    if (heldBack) {
+      status_ = *heldBack;
+      co_return status_;
+    }
+    if (fails) {
+      cache_.failure = status_ = *fails;
+      co_return status_;
+    }
+    cache_.resultValue = QStringLiteral("2,310 USD");
+    cache_.updatedAt = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::utc());
+    status_.clear();
+    co_return std::nullopt;
+  }
+
+  std::optional<QString> heldBack;  // the limit's status text
+  std::optional<QString> fails;     // the run's failure text
+
+ private:
+  QUuid moduleID_;
+  ModuleRecipe::Component component_;
+  ModuleTrackerCache cache_;
+  QString status_;
+};
 
 const std::string& failureCode(const OrvanCapabilityReply& reply) {
   static const std::string none = "(none)";
@@ -43,9 +99,14 @@ class ProgramCapabilitiesTest : public CreatorModelFixture {
     ModuleCreatorDocument document;
     document.installed.push_back(calculatorModule());
     storeLibrary(document);
-    creator = makeModel([](ModuleCreatorModel::Dependencies& made) {
+    creator = makeModel([this](ModuleCreatorModel::Dependencies& made) {
       installModuleProgramChecks(made.checks);
       made.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
+      made.runtimeMakers.makeTrackerRuntime = [this](QUuid id, const ModuleRecipe::Component& component,
+                                                     const fs::path&, ModuleTrackerSearch) {
+        tracker = std::make_shared<AgentTracker>(id, component);
+        return tracker;
+      };
     });
   }
 
@@ -71,6 +132,7 @@ class ProgramCapabilitiesTest : public CreatorModelFixture {
   }
 
   std::unique_ptr<ModuleCreatorModel> creator;
+  std::shared_ptr<AgentTracker> tracker;
 };
 
 TEST_F(ProgramCapabilitiesTest, ReadLoadsTheLibraryAndDescribesTheProgram) {
@@ -112,6 +174,35 @@ TEST_F(ProgramCapabilitiesTest, AddressesAndKindsAreChecked) {
   // Nothing was saved by the refusals, the fault included.
   EXPECT_EQ(storedValue("total"), 0);
   EXPECT_EQ(storedValue("tax"), 1.1);
+}
+
+TEST_F(ProgramCapabilitiesTest, ARefreshThatNeedsAttentionFailsAsSuchAndOneHeldBackSaysWhy) {
+  const AIJSONValue price{{"component_id", "price"}};
+  const auto refreshed = run("tracker.refresh.v1", price);
+  ASSERT_TRUE(refreshed) << failureCode(refreshed);
+  EXPECT_EQ(refreshed->json["value"], "2,310 USD");
+  EXPECT_EQ(refreshed->json["status"], "");
+
+  tracker->heldBack = QStringLiteral("Waiting for the refresh interval");
+  const auto held = run("tracker.refresh.v1", price);
+  ASSERT_FALSE(held);
+  ASSERT_TRUE(std::holds_alternative<OrvanSystemError>(held.error()));
+  EXPECT_EQ(std::get<OrvanSystemError>(held.error()).description, "Waiting for the refresh interval");
+  tracker->heldBack.reset();
+
+  const auto expectAttention = [&] {
+    const auto failed = run("tracker.refresh.v1", price);
+    ASSERT_FALSE(failed);
+    const auto* failure = std::get_if<OrvanCapabilityFailure>(&failed.error());
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, "tracker_failed");
+    EXPECT_EQ(failure->message, "Tracker refresh requires attention. Read its status before retrying.");
+  };
+  tracker->fails = QStringLiteral("The service answered 503.");
+  expectAttention();
+  tracker->fails.reset();
+  finish(tracker->setPaused(true));
+  expectAttention();
 }
 
 TEST_F(ProgramCapabilitiesTest, WritesSaveTheValuesAndAnswerWithTheNewState) {
