@@ -272,7 +272,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
                                      std::vector<double> values);
   QCoro::Task<void> saveNativeState(QUuid moduleID, ModuleRecipe::Component component,
                                     std::shared_ptr<ModuleNativeRuntime> runtime);
-  QCoro::Task<void> saveWorld(QUuid moduleID, QString componentID, nlohmann::json world);
+  QCoro::Task<void> saveWorld(QUuid moduleID, QString componentID, nlohmann::ordered_json world);
   // The one runtime of a visible module's native component, made with its
   // saved state; none in safe mode, for hidden modules or a definition that
   // fails its check. Starting one stops the others and pauses the programs.

@@ -245,7 +245,7 @@ QCoro::Task<void> ModuleCreatorModel::saveNativeState(QUuid moduleID, ModuleReci
   co_await saving;
 }
 
-QCoro::Task<void> ModuleCreatorModel::saveWorld(QUuid moduleID, QString componentID, nlohmann::json world) {
+QCoro::Task<void> ModuleCreatorModel::saveWorld(QUuid moduleID, QString componentID, nlohmann::ordered_json world) {
   Change change = [=](ModuleCreatorDocument& document) -> std::expected<void, ModuleCreatorError> {
     auto* module = findModule(document, moduleID);
     if (!module) return {};

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/assistant/providers/AIJSONValue.h"
+#include "app/created-modules/programs/ModuleWorld.h"
 
 namespace Orvanta {
 
@@ -127,7 +128,8 @@ std::expected<ModuleRecipe::Component, DecodingError> decodeComponent(const Json
   ORVANTA_TRY(program, optionalObject(value, "program"));
   component.program = std::move(*program);
   ORVANTA_TRY(world, optionalObject(value, "world"));
-  component.world = std::move(*world);
+  // The parser sorted its keys.
+  if (*world) component.world = worldInDeclarationOrder(**world);
   ORVANTA_TRY(explorer, optionalObject(value, "explorer"));
   component.explorer = std::move(*explorer);
   ORVANTA_TRY(native, optionalObject(value, "native"));

@@ -13,6 +13,7 @@
 namespace Orvanta {
 
 using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
 using KestrelwoodCore::DecodingError;
 using KestrelwoodCore::KeyedDecoder;
 
@@ -37,6 +38,32 @@ std::expected<T, DecodingError> decodeObject(const Json& value, Read read) {
   return out;
 }
 
+using Keys = std::initializer_list<std::string_view>;
+// Each table's keys in declaration order.
+const Keys worldKeys{"terrain", "vehicles", "scenery", "objective"};
+const Keys terrainKeys{"seed", "width", "relief", "smoothness"};
+const Keys sceneryKeys{"kinds", "spacing", "collidable"};
+const Keys objectiveKeys{"kind", "target", "elimination"};
+const Keys vehicleKeys{"id",        "label",      "controller", "x",      "maximumSpeed", "acceleration",
+                           "rideHeight", "wheelbase", "trackWidth", "spring", "damping"};
+
+// `value` with `keys` first, in their order, each as `inner` makes it; any
+// other key follows as it is. Anything but an object stays as it is.
+template <typename Inner>
+OrderedJson ordered(const Json& value, Keys keys, Inner inner) {
+  if (!value.is_object()) return OrderedJson(value);
+  OrderedJson out = OrderedJson::object();
+  for (const auto key : keys)
+    if (const auto found = value.find(key); found != value.end()) out[std::string(key)] = inner(key, *found);
+  for (const auto& [key, item] : value.items())
+    if (!out.contains(key)) out[key] = OrderedJson(item);
+  return out;
+}
+
+OrderedJson ordered(const Json& value, Keys keys) {
+  return ordered(value, keys, [](std::string_view, const Json& item) { return OrderedJson(item); });
+}
+
 const Json* member(const Json& object, std::string_view key) {
   const auto found = object.find(key);
   return found == object.end() ? nullptr : &*found;
@@ -45,17 +72,13 @@ const Json* member(const Json& object, std::string_view key) {
 }  // namespace
 
 std::expected<void, ModuleCreatorError> ModuleWorld::decodeFields(const Json& raw) {
-  if (!hasExactKeys(raw, {"terrain", "vehicles", "scenery", "objective"}) ||
-      !hasExactKeys(raw["terrain"], {"seed", "width", "relief", "smoothness"}) ||
-      !hasExactKeys(raw["scenery"], {"kinds", "spacing", "collidable"}) ||
-      !hasExactKeys(raw["objective"], {"kind", "target", "elimination"}))
+  if (!hasExactKeys(raw, worldKeys) || !hasExactKeys(raw["terrain"], terrainKeys) ||
+      !hasExactKeys(raw["scenery"], sceneryKeys) || !hasExactKeys(raw["objective"], objectiveKeys))
     return refuseInvalid(unsupportedWorldFieldsMessage);
   const Json& vehicles = raw["vehicles"];
   if (!vehicles.is_array() || vehicles.size() > 4) return refuseInvalid(tooManyVehiclesMessage);
   for (const auto& vehicle : vehicles)
-    if (!hasExactKeys(vehicle, {"id", "label", "controller", "x", "maximumSpeed", "acceleration", "rideHeight",
-                                "wheelbase", "trackWidth", "spring", "damping"}))
-      return refuseInvalid(unsupportedWorldFieldsMessage);
+    if (!hasExactKeys(vehicle, vehicleKeys)) return refuseInvalid(unsupportedWorldFieldsMessage);
   return {};
 }
 
@@ -102,8 +125,8 @@ std::expected<void, ModuleCreatorError> ModuleWorld::validate() const {
   return {};
 }
 
-Json encodeJSON(const ModuleWorld& world) {
-  Json vehicles = Json::array();
+OrderedJson encodeJSON(const ModuleWorld& world) {
+  OrderedJson vehicles = OrderedJson::array();
   for (const auto& v : world.vehicles)
     vehicles.push_back({{"id", v.id},
                         {"label", v.label},
@@ -128,6 +151,18 @@ Json encodeJSON(const ModuleWorld& world) {
            {{"kind", world.objective.kind},
             {"target", world.objective.target},
             {"elimination", world.objective.elimination}}}};
+}
+
+OrderedJson worldInDeclarationOrder(const Json& raw) {
+  return ordered(raw, worldKeys, [](std::string_view key, const Json& part) {
+    if (key == "terrain") return ordered(part, terrainKeys);
+    if (key == "scenery") return ordered(part, sceneryKeys);
+    if (key == "objective") return ordered(part, objectiveKeys);
+    if (!part.is_array()) return OrderedJson(part);
+    OrderedJson vehicles = OrderedJson::array();
+    for (const auto& vehicle : part) vehicles.push_back(ordered(vehicle, vehicleKeys));
+    return vehicles;
+  });
 }
 
 std::expected<ModuleWorld, DecodingError> decodeModuleWorld(const Json& value) {

@@ -72,8 +72,13 @@ inline constexpr std::string_view unsupportedWorldFieldsMessage = "Unsupported n
 inline constexpr std::string_view tooManyVehiclesMessage = "Use at most four vehicles.";
 inline constexpr std::string_view invalidWorldMessage = "Invalid native world or exceeded world budget.";
 
-nlohmann::json encodeJSON(const ModuleWorld& world);
+// The keys in declaration order; decoding takes them in any order.
+nlohmann::ordered_json encodeJSON(const ModuleWorld& world);
 std::expected<ModuleWorld, KestrelwoodCore::DecodingError> decodeModuleWorld(const nlohmann::json& value);
+// A raw world (read back from a parser that sorted its keys) with the keys
+// of each of its tables in declaration order, as encodeJSON writes them;
+// the values, and any key of no table, are kept as they are.
+nlohmann::ordered_json worldInDeclarationOrder(const nlohmann::json& raw);
 
 // "Terrain rivals": two local players racing for a 65 m lead.
 ModuleRecipe worldSampleRecipe();

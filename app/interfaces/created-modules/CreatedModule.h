@@ -142,7 +142,8 @@ struct ModuleRecipe {
     std::optional<Connection> connection;
     std::optional<nlohmann::json> program;
     std::optional<ModuleTracker> tracking;
-    std::optional<nlohmann::json> world;
+    // Its keys in declaration order, as the world's coding writes them.
+    std::optional<nlohmann::ordered_json> world;
     std::optional<nlohmann::json> explorer;
     std::optional<nlohmann::json> native;
 

@@ -7,6 +7,8 @@
 #include <QFocusEvent>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 #include "app/kit/hover/ControlHover.h"
 
@@ -269,6 +271,17 @@ void makeThinScrollBar(QScrollBar& bar, const QColor& handle, int width, int min
   if (style->handle == handle) return;
   style->handle = handle;
   bar.update();
+}
+
+void PlainDisclosureHeader::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionToolButton option;
+  initStyleOption(&option);
+  option.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On | QStyle::State_Raised);
+  // Where the style's own tool button puts its label, inside its frame.
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+  option.rect = rect().adjusted(frame, frame, -frame, -frame);
+  painter.drawControl(QStyle::CE_ToolButtonLabel, option);
 }
 
 void setInkColour(QWidget& widget, const QColor& colour) {

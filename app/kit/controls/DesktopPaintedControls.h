@@ -75,6 +75,17 @@ class DesktopPaintedButton : public QToolButton {
 // A flat bar: a rounded track and the filled share of it in front. It
 // repaints when the share moves a pixel (QProgressBar's own test counts
 // from what its own painting last drew, which this bar never runs).
+// A disclosure's title button in the plain style: its icon or arrow and its
+// title only, never the style's raised panel or frame under the pointer or
+// while checked (open).
+class PlainDisclosureHeader : public QToolButton {
+ public:
+  explicit PlainDisclosureHeader(QWidget* parent = nullptr) : QToolButton(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 class DesktopMeterBar : public QProgressBar {
  public:
   explicit DesktopMeterBar(QWidget* parent = nullptr);

@@ -465,6 +465,7 @@ void ModuleNativeView::buildExpanded(QVBoxLayout* column) {
     program.paletteInk = options_.ink;
     // The card's ink is its palette's: light ink is the dark wallpaper's.
     program.isForDarkWallpaper = options_.ink.lightnessF() >= 0.5;
+    program.contrast = options_.contrast;
     program.environment = options_.environment;
     program.save = [this](const std::vector<double>&) {
       if (options_.save) options_.save(runtime_);
@@ -617,15 +618,16 @@ void ModuleNativeView::setInteractive(bool enabled) {
   if (expanded_) refresh();
 }
 
-void ModuleNativeView::setColours(const QColor& accent, const QColor& ink) {
-  if (options_.accent == accent && options_.ink == ink) return;
+void ModuleNativeView::setColours(const QColor& accent, const QColor& ink, ColorSchemeContrast contrast) {
+  if (options_.accent == accent && options_.ink == ink && options_.contrast == contrast) return;
   options_.accent = accent;
   options_.ink = ink;
+  options_.contrast = contrast;
   QPalette inked = palette();
   inked.setColor(QPalette::WindowText, ink);
   setPalette(inked);
   paintInk();
-  if (auto* program = qobject_cast<ModuleProgramView*>(program_)) program->setColours(accent, ink, ink.lightnessF() >= 0.5);
+  if (auto* program = qobject_cast<ModuleProgramView*>(program_)) program->setColours(accent, ink, ink.lightnessF() >= 0.5, contrast);
 }
 
 void ModuleNativeView::setFontScale(double scale) {
@@ -669,6 +671,7 @@ void installModuleEngineViews() {
         options.enabled = c.interactive && c.installed();
         options.accent = c.accent;
         options.ink = c.ink;
+        options.contrast = c.contrast;
         options.fontScale = c.fontScale;
         if (c.installed() && c.creator) {
           options.save = [creator = QPointer<ModuleCreatorModel>(c.creator), moduleID = *c.installedModuleID,
@@ -681,7 +684,7 @@ void installModuleEngineViews() {
       [](const HostedComponentContext& c, QWidget* made) {
         if (auto* view = qobject_cast<ModuleNativeView*>(made)) {
           view->setInteractive(c.interactive && c.installed());
-          view->setColours(c.accent, c.ink);
+          view->setColours(c.accent, c.ink, c.contrast);
           view->setFontScale(c.fontScale);
         }
       },

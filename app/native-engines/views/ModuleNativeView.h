@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/native-engines/ModuleNativeEngine.h"
+#include "app/platform/desktop/DesktopContrast.h"
 
 class QLabel;
 class QSlider;
@@ -134,6 +135,8 @@ struct ModuleNativeViewOptions {
   bool enabled = true;
   QColor accent = QColor(10, 132, 255);
   QColor ink = Qt::white;
+  // The desktop's, for the program's 3D ink.
+  ColorSchemeContrast contrast = ColorSchemeContrast::standard;
   double fontScale = 1.0;
   // "Save module state" and the program view's save.
   std::function<void(std::shared_ptr<ModuleNativeLive>)> save;
@@ -159,7 +162,8 @@ class ModuleNativeView final : public QWidget {
   // Changed in place (a busy library, the desktop's appearance): a running
   // engine goes on.
   void setInteractive(bool enabled);
-  void setColours(const QColor& accent, const QColor& ink);
+  void setColours(const QColor& accent, const QColor& ink,
+                  ColorSchemeContrast contrast = ColorSchemeContrast::standard);
   // The text size's factor, followed in place.
   void setFontScale(double scale);
 

@@ -1,8 +1,11 @@
-// GLib first: its headers name struct members "signals", which Qt defines
-// as a macro.
+// GLib's headers name struct members "signals", which Qt defines as a
+// macro (a batch may have read Qt before this file).
 #define G_SETTINGS_ENABLE_BACKEND
+#pragma push_macro("signals")
+#undef signals
 #include <gio/gio.h>
 #include <gio/gsettingsbackend.h>
+#pragma pop_macro("signals")
 
 #include "app/platform/desktop/DesktopPictureSettings.h"
 

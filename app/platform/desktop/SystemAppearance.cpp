@@ -15,21 +15,29 @@ const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance")
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 }  // namespace
 
-std::optional<SystemColorScheme> colorSchemeFromPortalValue(const QVariant& value) {
+std::optional<uint> portalWholeNumber(const QVariant& value) {
   QVariant inner = value;
   // Bounded: a reply could nest variants without end.
   for (int depth = 0; depth < 8 && inner.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth) {
     inner = inner.value<QDBusVariant>().variant();
   }
   if (inner.metaType() != QMetaType::fromType<uint>()) return std::nullopt;
-  switch (inner.toUInt()) {
+  return inner.toUInt();
+}
+
+std::optional<SystemColorScheme> colorSchemeFromPortalValue(const QVariant& value) {
+  const auto number = portalWholeNumber(value);
+  if (!number) return std::nullopt;
+  switch (*number) {
     case 1: return SystemColorScheme::dark;
     case 2: return SystemColorScheme::light;
     default: return SystemColorScheme::noPreference;
   }
 }
 
-PortalSystemAppearance::PortalSystemAppearance(QDBusConnection bus) : bus_(std::move(bus)) {
+PortalAppearanceSetting::PortalAppearanceSetting(QDBusConnection bus, QString key,
+                                                 std::function<void(const QVariant&)> changed, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), key_(std::move(key)), changed_(std::move(changed)) {
   if (!bus_.isConnected()) return;
   // The message form: QtDBus refused this signal's connection to a slot
   // taking (QString, QString, QDBusVariant).
@@ -37,26 +45,29 @@ PortalSystemAppearance::PortalSystemAppearance(QDBusConnection bus) : bus_(std::
                SLOT(settingChanged(QDBusMessage)));
   auto request =
       QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
-  request << appearanceNamespace << colorSchemeKey;
+  request << appearanceNamespace << key_;
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(request), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
     call->deleteLater();
     const QDBusPendingReply<QDBusVariant> reply = *call;
-    // No portal, or one without the key: the preference stays unknown.
+    // No portal, or one without the key: the setting stays unknown.
     if (reply.isError() || signalled_) return;
-    update(colorSchemeFromPortalValue(QVariant::fromValue(reply.value())));
+    changed_(QVariant::fromValue(reply.value()));
   });
 }
 
-void PortalSystemAppearance::settingChanged(const QDBusMessage& message) {
+void PortalAppearanceSetting::settingChanged(const QDBusMessage& message) {
   const QVariantList arguments = message.arguments();
-  if (arguments.size() != 3 || arguments[0].toString() != appearanceNamespace ||
-      arguments[1].toString() != colorSchemeKey) {
+  if (arguments.size() != 3 || arguments[0].toString() != appearanceNamespace || arguments[1].toString() != key_) {
     return;
   }
   signalled_ = true;
-  update(colorSchemeFromPortalValue(arguments[2]));
+  changed_(arguments[2]);
 }
+
+PortalSystemAppearance::PortalSystemAppearance(QDBusConnection bus)
+    : setting_(std::move(bus), colorSchemeKey,
+               [this](const QVariant& value) { update(colorSchemeFromPortalValue(value)); }) {}
 
 void PortalSystemAppearance::update(std::optional<SystemColorScheme> scheme) {
   if (!scheme || scheme == scheme_) return;

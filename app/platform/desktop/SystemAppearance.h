@@ -22,9 +22,12 @@ namespace Orvanta {
 
 enum class SystemColorScheme { noPreference, dark, light };
 
-// The portal's value: a uint32, possibly inside variants (Read wraps it
-// twice); 0 no preference, 1 dark, 2 light, any larger number counts as no
-// preference. Anything that is not a whole number is absent.
+// A portal setting's uint32, possibly inside variants (Read wraps it
+// twice); absent for anything that is not a whole number.
+std::optional<uint> portalWholeNumber(const QVariant& value);
+
+// The portal's colour scheme: 0 no preference, 1 dark, 2 light, any larger
+// number counts as no preference. Anything that is not a whole number is absent.
 std::optional<SystemColorScheme> colorSchemeFromPortalValue(const QVariant& value);
 
 class SystemAppearance {
@@ -37,27 +40,41 @@ class SystemAppearance {
   virtual void setChangedHandler(std::function<void()> changed) = 0;
 };
 
-class PortalSystemAppearance final : public QObject, public SystemAppearance {
+// One key of "org.freedesktop.appearance" on the settings portal: read
+// once, asynchronously, then followed through SettingChanged. `changed`
+// gets each value as the portal sends it, the first answer included; a
+// change signalled before that answer is newer than it.
+class PortalAppearanceSetting final : public QObject {
   Q_OBJECT
 
  public:
-  explicit PortalSystemAppearance(QDBusConnection bus = QDBusConnection::sessionBus());
-
-  std::optional<SystemColorScheme> colorScheme() const override { return scheme_; }
-  void setChangedHandler(std::function<void()> changed) override { changed_ = std::move(changed); }
+  PortalAppearanceSetting(QDBusConnection bus, QString key, std::function<void(const QVariant&)> changed,
+                          QObject* parent = nullptr);
 
  private Q_SLOTS:
   // SettingChanged(namespace, key, value).
   void settingChanged(const QDBusMessage& message);
 
  private:
+  QDBusConnection bus_;
+  QString key_;
+  bool signalled_ = false;
+  std::function<void(const QVariant&)> changed_;
+};
+
+class PortalSystemAppearance final : public QObject, public SystemAppearance {
+ public:
+  explicit PortalSystemAppearance(QDBusConnection bus = QDBusConnection::sessionBus());
+
+  std::optional<SystemColorScheme> colorScheme() const override { return scheme_; }
+  void setChangedHandler(std::function<void()> changed) override { changed_ = std::move(changed); }
+
+ private:
   void update(std::optional<SystemColorScheme> scheme);
 
-  QDBusConnection bus_;
   std::optional<SystemColorScheme> scheme_;
-  // A change signalled before the first read's reply is newer than it.
-  bool signalled_ = false;
   std::function<void()> changed_;
+  PortalAppearanceSetting setting_;
 };
 
 // The portal on the session bus.

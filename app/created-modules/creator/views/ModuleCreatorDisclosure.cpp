@@ -2,37 +2,13 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleOptionToolButton>
-#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
-
-namespace {
-
-// A header in the plain button style: its arrow and title only, never the
-// style's raised panel or frame under the pointer or while open.
-class PlainDisclosureHeader final : public QToolButton {
- public:
-  explicit PlainDisclosureHeader(QWidget* parent) : QToolButton(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QStylePainter painter(this);
-    QStyleOptionToolButton option;
-    initStyleOption(&option);
-    option.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On | QStyle::State_Raised);
-    // Where the style's own tool button puts its label, inside its frame.
-    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
-    option.rect = rect().adjusted(frame, frame, -frame, -frame);
-    painter.drawControl(QStyle::CE_ToolButtonLabel, option);
-  }
-};
-
-}  // namespace
 
 QScrollArea* clearScrollArea(QWidget* parent, Qt::ScrollBarPolicy vertical) {
   auto* scroll = new QScrollArea(parent);

@@ -86,6 +86,7 @@ HostedComponentView programView() {
         options.accent = programAccent(c);
         options.paletteInk = c.ink;
         options.isForDarkWallpaper = inkIsForDarkWallpaper(c);
+        options.contrast = c.contrast;
         options.fontSize = hostedFontSize(c);
         // The program the runtime runs now: a save takes it as its own.
         options.save = [c = HostedComponentContext(c), id = c.component.id,
@@ -100,7 +101,7 @@ HostedComponentView programView() {
       [](const HostedComponentContext& c, QWidget* made) {
         if (auto* view = qobject_cast<ModuleProgramView*>(made)) {
           view->setInteractive(c.interactive);
-          view->setColours(programAccent(c), c.ink, inkIsForDarkWallpaper(c));
+          view->setColours(programAccent(c), c.ink, inkIsForDarkWallpaper(c), c.contrast);
           view->setFontSize(hostedFontSize(c));
         }
       },

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/platform/desktop/DesktopContrast.h"
 
 namespace Orvanta {
 
@@ -29,6 +30,8 @@ struct HostedComponentContext {
   bool interactive = false;
   QColor accent;
   QColor ink;
+  // The desktop's contrast preference.
+  ColorSchemeContrast contrast = ColorSchemeContrast::standard;
   double fontScale = 1.0;
   // Both only for an installed module (the card and the workspace window).
   AppModel* app = nullptr;

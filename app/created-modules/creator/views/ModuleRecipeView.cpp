@@ -88,6 +88,9 @@ ModuleRecipeView::ModuleRecipeView(ModuleRecipe recipe, ModuleRecipeViewOptions 
   setAttribute(Qt::WA_TranslucentBackground);
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(12);
+  if (!options_.contrast) options_.contrast = systemDesktopContrast();
+  // Hosted programs take a new contrast in place.
+  connect(options_.contrast.get(), &DesktopContrast::contrastChanged, this, &ModuleRecipeView::rebuild);
   // The rows keep to the left at their own width (addRow); the trailing
   // stretch keeps them at the top.
   rebuild();
@@ -192,6 +195,7 @@ HostedComponentContext ModuleRecipeView::hostedContext(const ModuleRecipe::Compo
   context.interactive = options_.interactive;
   context.accent = options_.accent;
   context.ink = options_.ink;
+  context.contrast = options_.contrast->contrast();
   context.fontScale = options_.fontScale;
   context.app = options_.crawlerApp;
   context.installedModuleID = options_.installedModuleID;

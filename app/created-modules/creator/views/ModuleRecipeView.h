@@ -18,9 +18,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/platform/desktop/DesktopContrast.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -44,6 +46,8 @@ struct ModuleRecipeViewOptions {
   // The host's text scale (0.88 to 1.36) and ink.
   double fontScale = 1.0;
   QColor ink = Qt::white;
+  // The desktop's contrast, followed; the system's by default.
+  std::shared_ptr<DesktopContrast> contrast;
 };
 
 // "12 days · 2026-12-28" from the start of `today`; none for a date the

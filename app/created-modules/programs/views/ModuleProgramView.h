@@ -25,10 +25,9 @@
 #include "app/created-modules/programs/views/ModuleHeldFocus.h"
 #include "app/created-modules/programs/views/ModuleProgramCanvas.h"
 #include "app/model/settings-store/AppFontSize.h"
+#include "app/platform/desktop/DesktopContrast.h"
 
 namespace Orvanta {
-
-enum class ColorSchemeContrast { standard, increased };
 
 struct ModuleProgramViewOptions {
   bool enabled = true;

@@ -1,5 +1,6 @@
 #include "app/created-modules/worlds/views/ModuleWorldView.h"
 
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QSignalBlocker>
@@ -12,6 +13,7 @@
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
@@ -91,14 +93,14 @@ ModuleWorldView::ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOpt
     layout->addWidget(line);
   }
 
-  setupToggle_ = new QToolButton(this);
+  setupToggle_ = new PlainDisclosureHeader(this);
+  setupToggle_->setObjectName(QStringLiteral("vehicleSetup"));
   setupToggle_->setText(tr("Vehicle setup"));
   setupToggle_->setCheckable(true);
   setupToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  setupToggle_->setArrowType(Qt::RightArrow);
   setupToggle_->setAutoRaise(true);
   styleText(setupToggle_, 11);
-  layout->addWidget(setupToggle_);
+  layout->addWidget(setupToggle_, 0, Qt::AlignLeft);
   setup_ = new QWidget(this);
   auto* setupLayout = new QVBoxLayout(setup_);
   setupLayout->setContentsMargins(12, 0, 0, 0);
@@ -134,7 +136,7 @@ ModuleWorldView::ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOpt
   setupLayout->addWidget(save_, 0, Qt::AlignLeft);
   setup_->setVisible(false);
   connect(setupToggle_, &QToolButton::toggled, this, [this](bool open) {
-    setupToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    showSetupChevron();
     setup_->setVisible(open);
   });
   layout->addWidget(setup_);
@@ -185,6 +187,17 @@ void ModuleWorldView::setFontSize(AppFontSize fontSize) {
   options_.fontSize = fontSize;
   for (const auto& text : texts_)
     text.widget->setFont(scaledFont(text.size, fontSize, text.weight, FontDesign::standard, text.monospacedDigits));
+  showSetupChevron();
+}
+
+void ModuleWorldView::showSetupChevron() {
+  // The kit's chevron at the title's size, in its ink; the name stays on the
+  // button for whoever asks which one it shows.
+  const QString symbol = disclosureSymbol(setupToggle_->isChecked());
+  const int side = QFontInfo(setupToggle_->font()).pixelSize();
+  setupToggle_->setIcon(symbolIcon(symbol, options_.paletteInk, side, QFont::DemiBold));
+  setupToggle_->setIconSize(QSize(side, side));
+  setupToggle_->setProperty("symbolName", symbol);
 }
 
 QSlider* ModuleWorldView::slider(std::size_t vehicle, Quantity quantity) const {
@@ -234,6 +247,7 @@ void ModuleWorldView::applyInk() {
   // The styled texts: the lines, the disclosure, the setup's names and
   // labels, the help and the notice.
   for (const auto& text : texts_) setInkColour(*text.widget, options_.paletteInk);
+  showSetupChevron();
 }
 
 void ModuleWorldView::setInteractive(bool enabled) {

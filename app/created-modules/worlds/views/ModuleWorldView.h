@@ -84,6 +84,8 @@ class ModuleWorldView final : public QWidget {
   void styleText(QWidget* text, double size, QFont::Weight weight = QFont::Normal, bool monospacedDigits = false);
   // Every text in the palette's ink; the fault-free view has no other colour.
   void applyInk();
+  // The disclosure's chevron for its state, ink and text size.
+  void showSetupChevron();
 
   QPointer<ModuleWorldSession> session_;
   ModuleWorldViewOptions options_;

@@ -19,6 +19,7 @@
 
 #include "app/native-engines/ModuleNativeEngineSamples.h"
 #include "app/native-engines/ModuleNativeLive.h"
+#include "app/created-modules/programs/views/ModuleProgramView.h"
 #include "app/native-engines/views/ModuleNativeView.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/programviews/SceneTestDoubles.h"
@@ -483,6 +484,29 @@ TEST(NativeModuleView, ANoteKeyIsDrawnInTheViewsInkAndAccent) {
     EXPECT_TRUE(nearColour(tile, ink)) << tile.name().toStdString();
     EXPECT_NEAR(tile.alpha(), 0.06 * 255, 3);
   }
+}
+
+// A 3D behaviour's scene wears the desktop's contrast as a program of its
+// own does: increased, its ink blends the accent by 0.45 even on a dark
+// wallpaper, taken in place.
+TEST(NativeModuleView, ABehavioursSceneFollowsTheDesktopsContrast) {
+  auto engine = nativeEngineSample(QStringLiteral("instrument"));
+  ASSERT_TRUE(engine.behavior && engine.behavior->camera);
+  engine.behavior->entities = {{"probe", "Probe", "wireCube", {"", 0}, {"", 0}, 40, 40, {"", 1}, {}, {}, {}}};
+  auto runtime = std::make_shared<ModuleNativeLive>(engine, std::nullopt);
+  ModuleNativeViewOptions options;
+  options.accent = QColor(255, 59, 48);
+  options.ink = QColor(245, 245, 245);
+  options.contrast = ColorSchemeContrast::increased;
+  ModuleNativeView view(engine, runtime, options);
+  auto* program = view.findChild<ModuleProgramView*>();
+  ASSERT_TRUE(program && program->canvas());
+  const QColor increased = moduleBlendedColor(options.accent, options.ink, 0.45);
+  EXPECT_EQ(program->canvas()->ink(), increased);
+  view.setColours(options.accent, options.ink, ColorSchemeContrast::standard);
+  EXPECT_EQ(program->canvas()->ink(), options.accent);
+  view.setColours(options.accent, options.ink, ColorSchemeContrast::increased);
+  EXPECT_EQ(program->canvas()->ink(), increased);
 }
 
 // In the workspace window's scroll a wheel passing over a control's slider

@@ -6,9 +6,11 @@
 #include <QPointer>
 
 #include "app/created-modules/creator/ModuleRecipeValidation.h"
+#include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleHostedComponents.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
+#include "app/created-modules/programs/ModuleProgramSamples.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/programs/views/ModuleProgramView.h"
 #include "app/created-modules/worlds/views/ModuleCrawlerControls.h"
@@ -126,6 +128,47 @@ TEST_F(HostedPreview, AnInstalledModuleUsesTheCreatorsSharedRuntimes) {
   ModuleRecipeView card(module.recipe, installedOptions);
   EXPECT_EQ(card.findChildren<ModuleCrawlerControls*>().size(), 1) << "the crawler's controls in both forms";
   EXPECT_EQ(made, 1);
+}
+
+class FakeContrast final : public DesktopContrast {
+ public:
+  using DesktopContrast::setContrast;
+};
+
+// A 3D program wears the desktop's increased contrast (its ink the accent
+// blended towards the card's ink by 0.45, even on a dark wallpaper), and a
+// switch while it is shown reaches the same view.
+TEST_F(HostedPreview, AnInstalledProgramFollowsTheDesktopsContrast) {
+  ModuleCreatorModel::Dependencies dependencies;
+  installModuleProgramChecks(dependencies.checks);
+  dependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
+  ModuleCreatorDocument document;
+  CreatedModule module;
+  module.id = QUuid::createUuid();
+  module.recipe = orbitalSurveySample();
+  document.installed = {module};
+  creatorWith(document, false, std::move(dependencies));
+
+  auto contrast = std::make_shared<FakeContrast>();
+  contrast->setContrast(ColorSchemeContrast::increased);
+  ModuleRecipeViewOptions options{.interactive = true, .crawlerApp = &model(), .installedModuleID = module.id};
+  options.ink = QColor(240, 230, 200);  // a dark wallpaper's
+  options.contrast = contrast;
+  ModuleRecipeView window(module.recipe, options);
+  QPointer<ModuleProgramView> view = window.findChild<ModuleProgramView*>();
+  ASSERT_TRUE(view && view->canvas());
+  const QColor accent = appThemeColor(model());
+  const QColor increased = moduleBlendedColor(accent, options.ink, 0.45);
+  ASSERT_NE(increased, accent);
+  EXPECT_EQ(view->canvas()->ink(), increased);
+
+  for (const auto [now, ink] : {std::pair{ColorSchemeContrast::standard, accent},
+                                std::pair{ColorSchemeContrast::increased, increased}}) {
+    contrast->setContrast(now);
+    settle();
+    ASSERT_TRUE(view) << "the program's view was made anew";
+    EXPECT_EQ(view->canvas()->ink(), ink) << (now == ColorSchemeContrast::increased);
+  }
 }
 
 TEST_F(HostedPreview, AHostedViewStaysUntilItsIdentityChanges) {

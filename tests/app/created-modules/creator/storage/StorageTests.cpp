@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "app/created-modules/creator/storage/StorageFixture.h"
+#include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "app/created-modules/programs/ModuleWorld.h"
 #include "core/JSONWriter.h"
 
 namespace OrvantaTest {
@@ -55,6 +57,41 @@ TEST_F(StorageTests, SavedLibraryReadsBackWithOwnerOnlyPermissions) {
   ASSERT_EQ(::stat(file("library.json").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
   EXPECT_FALSE(exists("library.json.pending"));
+}
+
+// A world's keys are stored in declaration order, and stay so through a
+// read and the next write.
+TEST_F(StorageTests, AWorldIsStoredWithItsKeysInDeclarationOrder) {
+  Orvanta::CreatedModule module;
+  module.id = QUuid::createUuid();
+  module.recipe = Orvanta::worldSampleRecipe();
+  ModuleCreatorDocument library;
+  library.installed = {module};
+  Orvanta::ModuleRecipeSectionChecks checks;
+  Orvanta::installModuleProgramChecks(checks);
+  const ModuleCreatorStorage storage(folder(), checks);
+  const auto saved = storage.saveLibrary(library);
+  ASSERT_TRUE(saved) << failureOf(saved).toStdString();
+  const std::string written = read("library.json");
+  const auto stored = nlohmann::ordered_json::parse(written)["installed"][0]["recipe"]["components"][0]["world"];
+  // Every object's keys, depth first (the file's numbers are written in their own form).
+  const std::function<void(const nlohmann::ordered_json&, std::vector<std::string>&)> keys =
+      [&keys](const nlohmann::ordered_json& value, std::vector<std::string>& found) {
+        if (value.is_object())
+          for (const auto& [key, item] : value.items()) found.push_back(key), keys(item, found);
+        if (value.is_array())
+          for (const auto& item : value) keys(item, found);
+      };
+  std::vector<std::string> storedKeys, declared;
+  keys(stored, storedKeys);
+  keys(Orvanta::encodeJSON(*Orvanta::decodeModuleWorld(*module.recipe.components[0].world)), declared);
+  EXPECT_EQ(storedKeys, declared);
+
+  const auto loaded = storage.loadDocument("library.json");
+  ASSERT_TRUE(loaded) << failureOf(loaded).toStdString();
+  EXPECT_EQ(*loaded, library);
+  ASSERT_TRUE(storage.saveLibrary(*loaded));
+  EXPECT_EQ(read("library.json"), written);
 }
 
 TEST_F(StorageTests, LinksFoldersAndSocketsAreNotLibraries) {

@@ -143,6 +143,36 @@ TEST(WorldValidation, TableOfRules) {
   }
 }
 
+// Each table's keys in declaration order; decoding takes them in any order,
+// and a world read back through a parser that sorts keys gets its order back.
+TEST(WorldFormat, EncodesInDeclarationOrderAndReadsAnyOrder) {
+  using Keys = std::vector<std::string>;
+  const auto keys = [](const nlohmann::ordered_json& object) {
+    Keys found;
+    for (const auto& [key, value] : object.items()) found.push_back(key);
+    return found;
+  };
+  const auto encoded = encodeJSON(sample());
+  EXPECT_EQ(keys(encoded), (Keys{"terrain", "vehicles", "scenery", "objective"}));
+  EXPECT_EQ(keys(encoded["terrain"]), (Keys{"seed", "width", "relief", "smoothness"}));
+  EXPECT_EQ(keys(encoded["vehicles"][1]), (Keys{"id", "label", "controller", "x", "maximumSpeed", "acceleration",
+                                                "rideHeight", "wheelbase", "trackWidth", "spring", "damping"}));
+  EXPECT_EQ(keys(encoded["scenery"]), (Keys{"kinds", "spacing", "collidable"}));
+  EXPECT_EQ(keys(encoded["objective"]), (Keys{"kind", "target", "elimination"}));
+
+  const Json sorted = Json::parse(encoded.dump());
+  ASSERT_NE(sorted.dump(), encoded.dump());
+  EXPECT_EQ(decodeModuleWorld(sorted), sample());
+  EXPECT_EQ(worldInDeclarationOrder(sorted).dump(), encoded.dump());
+  // Values stay as they were written; a key of no table follows.
+  Json odd = sorted;
+  odd["terrain"]["width"] = 60;
+  odd["extra"] = true;
+  const auto kept = worldInDeclarationOrder(odd);
+  EXPECT_TRUE(kept["terrain"]["width"].is_number_integer());
+  EXPECT_EQ(keys(kept), (Keys{"terrain", "vehicles", "scenery", "objective", "extra"}));
+}
+
 TEST(WorldSample, PassesTheRecipeChecksAndRoundTrips) {
   ModuleRecipeSectionChecks checks;
   installModuleProgramChecks(checks);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -12,6 +14,7 @@
 #include "app/created-modules/worlds/views/ModuleWorldCanvas.h"
 #include "app/created-modules/worlds/views/ModuleWorldView.h"
 #include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/support/WheelOverControl.h"
 
 using namespace Orvanta;
@@ -182,6 +185,47 @@ TEST_F(WorldFixture, TextsAndSceneFollowThePaletteInPlace) {
   EXPECT_NE(lightCanvas, options().accent) << "the light wallpaper blends it";
   live->setColours(options().accent, lightInk, false);
   EXPECT_EQ(live->canvas()->ink(), lightCanvas);
+}
+
+// "Vehicle setup" is a disclosure title: the kit's chevron for its state, in
+// the palette's ink and at the title's size, and no panel of the style's
+// under it while open.
+TEST_F(WorldFixture, TheSetupDisclosureShowsTheKitsChevronWithoutAPanel) {
+  auto o = options();
+  o.paletteInk = Qt::white;
+  ModuleWorldView view(&session, o);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QToolButton* toggle = view.setupToggle();
+  const auto chevron = [&] { return toggle->property("symbolName").toString(); };
+  const auto chevronInk = [&] {
+    const QImage icon = toggle->icon().pixmap(toggle->iconSize()).toImage();
+    QColor strongest(Qt::transparent);
+    for (int y = 0; y < icon.height(); ++y)
+      for (int x = 0; x < icon.width(); ++x)
+        if (icon.pixelColor(x, y).alpha() > strongest.alpha()) strongest = icon.pixelColor(x, y);
+    return strongest.rgb();
+  };
+  EXPECT_EQ(chevron(), disclosureSymbol(false));
+  toggle->click();
+  ASSERT_TRUE(view.setupGroup()->isVisible());
+  EXPECT_EQ(chevron(), disclosureSymbol(true));
+  EXPECT_EQ(toggle->arrowType(), Qt::NoArrow);
+  EXPECT_EQ(chevronInk(), QColor(Qt::white).rgb());
+
+  QImage drawn(toggle->size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  toggle->render(&drawn, {}, {}, QWidget::DrawChildren);
+  int painted = 0;
+  for (int y : {1, 2})
+    for (int x = 2; x < drawn.width() - 2; ++x) painted += qAlpha(drawn.pixel(x, y)) > 0;
+  EXPECT_EQ(painted, 0) << "the open title stands on a panel";
+
+  view.setColours(o.accent, QColor(29, 29, 31), false);
+  EXPECT_EQ(chevronInk(), QColor(29, 29, 31).rgb());
+  view.setFontSize(AppFontSize::extraLarge);
+  EXPECT_EQ(toggle->iconSize().height(), QFontInfo(toggle->font()).pixelSize());
+  EXPECT_EQ(chevron(), disclosureSymbol(true));
 }
 
 // The workspace window scrolls: a wheel passing over a setup slider no click

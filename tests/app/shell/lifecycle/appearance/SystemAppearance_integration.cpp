@@ -1,5 +1,6 @@
-// Mock services on a private bus: the settings portal's colour scheme (the
-// first read, a change, and a change of another setting left alone), and
+// Mock services on a private bus: the settings portal's colour scheme and
+// contrast (the first read, a change, and a change of another setting left
+// alone), and
 // logind's wake-up reaching the workspace events.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/platform/desktop/DesktopContrast.h"
 #include "app/platform/desktop/SystemAppearance.h"
 #include "app/model/reminders/ReminderFixture.h"
 #include "app/shell/lifecycle/DesktopWallpaperWorkspaceEvents.h"
@@ -58,15 +60,20 @@ TEST_F(MockServices, ThePortalsSchemeIsReadAndFollowed) {
   const QDBusMessage added = callMock(
       portal, path, QStringLiteral("AddMethod"),
       {settings, QStringLiteral("Read"), QStringLiteral("ss"), QStringLiteral("v"),
-       QStringLiteral("ret = dbus.UInt32(1) if args == ['org.freedesktop.appearance', 'color-scheme'] else "
-                      "dbus.String('other')")});
+       QStringLiteral("ret = dbus.UInt32(1) if args[0] == 'org.freedesktop.appearance' and "
+                      "args[1] in ('color-scheme', 'contrast') else dbus.String('other')")});
   ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
 
   PortalSystemAppearance appearance(connection);
   int changes = 0;
   appearance.setChangedHandler([&] { ++changes; });
-  ASSERT_TRUE(processEventsUntil([&] { return changes == 1; }, 5000)) << "the first read was not reported";
+  PortalDesktopContrast contrast(connection);
+  int contrastChanges = 0;
+  QObject::connect(&contrast, &DesktopContrast::contrastChanged, [&] { ++contrastChanges; });
+  ASSERT_TRUE(processEventsUntil([&] { return changes == 1 && contrastChanges == 1; }, 5000))
+      << "the first read was not reported";
   EXPECT_EQ(appearance.colorScheme(), SystemColorScheme::dark);
+  EXPECT_EQ(contrast.contrast(), ColorSchemeContrast::increased);
 
   const auto emitSetting = [&](const QString& nameSpace, const QString& key, unsigned value) {
     const QVariantList arguments{variant(nameSpace), variant(key), variant(variant(value))};
@@ -79,8 +86,13 @@ TEST_F(MockServices, ThePortalsSchemeIsReadAndFollowed) {
   emitSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
   ASSERT_TRUE(processEventsUntil([&] { return changes == 2; }, 5000)) << "the change was not reported";
   EXPECT_EQ(appearance.colorScheme(), SystemColorScheme::light);
+  EXPECT_EQ(contrastChanges, 1) << "the colour scheme's change moved the contrast";
+  emitSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"), 0);
+  ASSERT_TRUE(processEventsUntil([&] { return contrastChanges == 2; }, 5000)) << "the contrast's change was lost";
+  EXPECT_EQ(contrast.contrast(), ColorSchemeContrast::standard);
   processEventsFor(200);
   EXPECT_EQ(changes, 2);
+  EXPECT_EQ(contrastChanges, 2);
 }
 
 TEST_F(MockServices, OnlyWakingFromSleepIsAWorkspaceEvent) {
