@@ -127,7 +127,7 @@ class DocumentCard final : public QPushButton {
     label->addWidget(symbol_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    title_ = scaledLabel(document.title, 1.0, QFont::DemiBold, this);
+    title_ = scaledLabel(document.title, calloutScale, QFont::DemiBold, this);
     title_->setObjectName(QStringLiteral("documentCardTitle"));
     texts->addWidget(title_);
     summary_ = new DocumentCardSummary(document.summary, this);
@@ -200,9 +200,11 @@ class DocumentCard final : public QPushButton {
     secondary.setColor(QPalette::WindowText, ground().color(QPalette::PlaceholderText));
     summary_->setPalette(secondary);
     const QColor symbol = hoverForegroundColor(ground().color(QPalette::Highlight), true, hovered_, enabled, light);
-    // The title-3 style over the title's body text, and the summary's caption.
+    // The title-3 style over the body text the title's callout is taken
+    // from (the card's own font keeps its style sheet's), and the summary's
+    // caption.
     QFont titleThree = title_->font();
-    titleThree.setPointSizeF(titleThree.pointSizeF() * title3Scale);
+    titleThree.setPointSizeF(titleThree.pointSizeF() / calloutScale * title3Scale);
     const int symbolSide = settingsSymbolSide(titleThree);
     if (symbol != symbolColor_ || symbolSide != symbolSide_) {
       symbolColor_ = symbol;
@@ -575,6 +577,7 @@ ModuleDocumentationSettingsView::ModuleDocumentationSettingsView(std::function<v
       settingsText("Technical details for every Orvanta desktop module. Each document opens in its own window."), content);
   // The secondary colour of the window's colours, in either appearance.
   subtitle->setForegroundRole(QPalette::PlaceholderText);
+  setRelativeTextSize(*subtitle, calloutScale);
   header->addWidget(subtitle);
   column->addLayout(header);
   for (const auto category : declaredCases<ModuleDocumentationCategory>()) {
@@ -583,7 +586,8 @@ ModuleDocumentationSettingsView::ModuleDocumentationSettingsView(std::function<v
     auto* blockRows = new QVBoxLayout(block);
     blockRows->setContentsMargins(0, 0, 0, 0);
     blockRows->setSpacing(9);
-    blockRows->addWidget(scaledLabel(rawValueString(category), 1.1, QFont::DemiBold, block));
+    // The headline style: the body text at semibold.
+    blockRows->addWidget(scaledLabel(rawValueString(category), 1.0, QFont::DemiBold, block));
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(10);
     int index = 0;

@@ -2,16 +2,15 @@
 #include "app/shell/settings/GeneralSettingsPages.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/dialogs/SheetOpening.h"
+#include "app/kit/hover/ControlHover.h"
 
 #include <cmath>
-#include <memory>
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -42,30 +41,28 @@ namespace Orvanta {
 
 namespace {
 
-// A short word on a capsule of the secondary colour at 0.12, padded 6 by 2,
-// drawn from the window's colours at each paint, so that it follows the
-// appearance (a style sheet would keep the colours it was polished with).
-class CapsuleBadge final : public QLabel {
+// The prominent button of a form: filled with the window's tint (its
+// highlight, which the window keeps on the theme colour) and titled in the
+// desktop's hover ink, so it answers the pointer as the other buttons do;
+// both are taken again when the window's colours change.
+class ProminentButton final : public HoverButton {
  public:
-  CapsuleBadge(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setTextFormat(Qt::PlainText);
-    setContentsMargins(6, 2, 6, 2);
-    setAlignment(Qt::AlignCenter);
+  explicit ProminentButton(QWidget* parent) : HoverButton({}, parent) {
+    setContentPadding(16, 5);
+    setCentersContent(true);
+    restyle();
   }
 
  protected:
-  void paintEvent(QPaintEvent* event) override {
-    {
-      QPainter painter(this);
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.setPen(Qt::NoPen);
-      QColor fill = palette().color(QPalette::PlaceholderText);
-      fill.setAlphaF(fill.alphaF() * 0.12f);
-      painter.setBrush(fill);
-      const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-      painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    }
-    QLabel::paintEvent(event);
+  void changeEvent(QEvent* event) override {
+    HoverButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) restyle();
+  }
+
+ private:
+  void restyle() {
+    setLightInk(palette().color(QPalette::Window).lightnessF() < 0.5);
+    setGround(palette().color(QPalette::Highlight), 6);
   }
 };
 
@@ -178,9 +175,11 @@ QWidget* appSettingsPage(SettingsViewState& state, UsageAnalytics* usage, QWidge
   auto* versionLines = new QVBoxLayout;
   versionLines->setSpacing(3);
   auto* version = plainLabel(currentVersionText(), statusRow);
+  version->setObjectName(QStringLiteral("currentVersion"));
   QFont medium = version->font();
   medium.setWeight(QFont::Medium);
   version->setFont(medium);
+  setRelativeTextSize(*version, settingsCalloutScale);
   versionLines->addWidget(version);
   auto* statusText = captionLabel({}, statusRow);
   versionLines->addWidget(statusText);
@@ -190,6 +189,8 @@ QWidget* appSettingsPage(SettingsViewState& state, UsageAnalytics* usage, QWidge
   status->addWidget(check);
   auto* badge = new DesktopUpdateButton(updates, model.tessarineThemeColor(), QStringLiteral("UPDATE"), statusRow);
   badge->setFixedWidth(110);
+  follow(&model, badge, [&model, badge] { badge->setThemeColor(model.tessarineThemeColor()); },
+         &AppModel::tessarineThemeColorChanged);
   status->addWidget(badge);
   updatesSection->add(statusRow);
   follow(&updates, updatesSection, [&updates, automatic, statusText, check, badge] {
@@ -205,26 +206,23 @@ QWidget* appSettingsPage(SettingsViewState& state, UsageAnalytics* usage, QWidge
   // The tour comes with the onboarding; without its controller there is no section.
   if (auto* onboarding = sharedDesktopOnboardingController()) {
     auto* tour = new SettingsSection(settingsText("Getting started"), QStringLiteral("sparkle.magnifyingglass"), content);
-    auto* primary = new QPushButton(tour);
+    // Across the section, each control centred at its own width.
+    auto* controls = new QWidget(tour);
+    auto* stack = new QVBoxLayout(controls);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(10);
+    auto* primary = new ProminentButton(controls);
     primary->setObjectName(QStringLiteral("tourPrimaryButton"));
-    // The prominent one: filled with the window's tint.
-    primary->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text);"
-                                          " border: none; border-radius: 6px; padding: 5px 16px; }"
-                                          "QPushButton:hover { background: palette(dark); }"));
-    // Its weight goes with its font, which follows the window's text size; a
-    // style sheet's font would hold the size it was polished at.
-    QFont prominent = primary->font();
-    prominent.setWeight(QFont::DemiBold);
-    primary->setFont(prominent);
-    setRelativeTextSize(*primary, 1.0);
-    auto* replay = new QPushButton(settingsText("Take the Orvanta tour"), tour);
-    QObject::connect(primary, &QPushButton::clicked, tour, [&model, onboarding] { onboarding->begin(model, false); });
+    auto* replay = new QPushButton(settingsText("Take the Orvanta tour"), controls);
+    replay->setObjectName(QStringLiteral("tourReplayButton"));
+    QObject::connect(primary, &QAbstractButton::clicked, tour, [&model, onboarding] { onboarding->begin(model, false); });
     QObject::connect(replay, &QPushButton::clicked, tour, [&model, onboarding] { onboarding->begin(model, true); });
-    tour->add(primary);
-    tour->add(replay);
-    auto* discover = captionLabel(settingsText("Discover layouts, wallpapers, expanded workspaces, AI, and dictation."), tour);
+    stack->addWidget(primary, 0, Qt::AlignHCenter);
+    stack->addWidget(replay, 0, Qt::AlignHCenter);
+    auto* discover = captionLabel(settingsText("Discover layouts, wallpapers, expanded workspaces, AI, and dictation."), controls);
     discover->setAlignment(Qt::AlignHCenter);
-    tour->add(discover);
+    stack->addWidget(discover);
+    tour->add(controls);
     follow(&state, tour, [&state, primary, replay] {
       const bool completed = state.completedTourVersion() >= 1;
       primary->setText(completed ? settingsText("Show me the controls") : settingsText("Take the Orvanta tour"));
@@ -343,12 +341,13 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   auto* connected = new QHBoxLayout(connectedRow);
   connected->setContentsMargins(0, 0, 0, 0);
   displays->add(connectedRow);
-  displays->addFooter(settingsText("Preset names appear at the top of the right desktop column. An unnamed preset keeps "
-                                   "the ORVANTA title."));
-  displays->addFooter(settingsText(
-      "Each preset remembers which modules are visible, their side, and their order. Mirror uses the active preset "
-      "everywhere. Different layout lets the external display use another preset; External only safely falls back to "
-      "the built-in display when no external display is connected."));
+  displays->addFooters({settingsText("Preset names appear at the top of the right desktop column. An unnamed preset "
+                                     "keeps the ORVANTA title."),
+                        settingsText("Each preset remembers which modules are visible, their side, and their order. "
+                                     "Mirror uses the active preset everywhere. Different layout lets the external "
+                                     "display use another preset; External only safely falls back to the built-in "
+                                     "display when no external display is connected.")},
+                       6);
   follow(&model, displays, [&model, mode, active, external, externalRow, connected, connectedRow] {
     {
       const QSignalBlocker blocker(mode);
@@ -407,14 +406,13 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   followsBox->setObjectName(QStringLiteral("followsSystemAppearance"));
   showTextSizedSymbol(*followsBox, QStringLiteral("circle.lefthalf.filled"));
   followsRow->addWidget(followsBox);
-  auto* autoBadge = new CapsuleBadge(QStringLiteral("AUTO"), follows);
+  auto* autoBadge = new CapsuleBadge(QStringLiteral("AUTO"), QMargins(6, 2, 6, 2), follows);
   autoBadge->setObjectName(QStringLiteral("autoBadge"));
-  styleAsCaption(*autoBadge);
-  // The second caption style, a step below the caption, at semibold.
+  // The second caption style at semibold.
   QFont badgeFont = autoBadge->font();
   badgeFont.setWeight(QFont::DemiBold);
   autoBadge->setFont(badgeFont);
-  setRelativeTextSize(*autoBadge, 0.9);
+  styleAsSecondCaption(*autoBadge);
   followsRow->addWidget(autoBadge);
   followsRow->addStretch(1);
   appearance->add(follows);
@@ -496,11 +494,9 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   manualRows->addWidget(opacityLabelled);
   appearance->add(manual);
   // One symbol for success and failure alike.
-  auto* feedback = symbolLabel({}, QStringLiteral("checkmark.circle"), appearance, QPalette::PlaceholderText);
+  auto* feedback = captionSymbolLabel({}, QStringLiteral("checkmark.circle"), appearance, QPalette::PlaceholderText);
   feedback->setObjectName(QStringLiteral("wallpaperFeedback"));
   auto* feedbackText = feedback->findChild<QLabel*>(QStringLiteral("text"));
-  const std::unique_ptr<QLabel> caption(captionLabel({}, nullptr));
-  feedbackText->setFont(caption->font());
   appearance->add(feedback);
   follow(&state, feedback, [&state, feedback, feedbackText] {
     feedback->setVisible(state.wallpaperFeedback().has_value());
@@ -604,51 +600,57 @@ QWidget* thermalSettingsPage(SettingsViewState& state, QWidget* parent) {
   safety->add(boundCheckBox(
       settingsText("End active sessions at the cutoff"), safety, &model, [&model] { return model.stopAtHighTemperature(); },
       [&model](bool on) { model.setStopAtHighTemperature(on); }, &AppModel::stopAtHighTemperatureChanged));
-  auto* badge = new QLabel(safety);
+  // The cut-off's label and badge, its slider and its scale, as one stack.
+  QVBoxLayout* cutoffRows = nullptr;
+  auto* cutoffStack = rowsColumn(safety, cutoffRows);
+  cutoffRows->setContentsMargins(0, 4, 0, 4);
+  cutoffRows->setSpacing(10);
+  auto* badge = new CapsuleBadge({}, QMargins(10, 5, 10, 5), cutoffStack);
   badge->setObjectName(QStringLiteral("cutoffBadge"));
   // The headline style: the body text's size, semibold.
   QFont headline = badge->font();
   headline.setWeight(QFont::DemiBold);
   badge->setFont(headline);
   setRelativeTextSize(*badge, 1.0);
-  safety->add(labelledRow(settingsText("Battery temperature cutoff"), QStringLiteral("thermometer.high"), badge, safety));
-  auto* cutoff = new QSlider(Qt::Horizontal, safety);
+  auto* badgeRow = labelledRow(settingsText("Battery temperature cutoff"), QStringLiteral("thermometer.high"), badge,
+                               cutoffStack);
+  badgeRow->layout()->setSpacing(10);
+  cutoffRows->addWidget(badgeRow);
+  auto* cutoff = new QSlider(Qt::Horizontal, cutoffStack);
   markGivesAccessibleValue(*cutoff);
   keepWheelForScrolling(cutoff);
   cutoff->setObjectName(QStringLiteral("cutoffSlider"));
   cutoff->setRange(35, 50);
   cutoff->setAccessibleName(settingsText("Battery temperature cutoff"));
   QObject::connect(cutoff, &QSlider::valueChanged, safety, [&model](int value) { model.setHighTemperatureThreshold(value); });
-  safety->add(cutoff);
-  auto* scale = new QWidget(safety);
+  cutoffRows->addWidget(cutoff);
+  auto* scale = new QWidget(cutoffStack);
+  scale->setObjectName(QStringLiteral("cutoffScale"));
   auto* scaleRow = new QHBoxLayout(scale);
   scaleRow->setContentsMargins(0, 0, 0, 0);
   for (const auto& text : {QStringLiteral("35 °C"), settingsText("Recommended: 45 °C"), QStringLiteral("50 °C")}) {
     if (scaleRow->count() > 0) scaleRow->addStretch(1);
-    auto* mark = captionLabel(text, scale);
+    auto* mark = plainLabel(text, scale);
     mark->setWordWrap(false);
+    styleAsSecondCaption(*mark);
     scaleRow->addWidget(mark);
   }
-  safety->add(scale);
+  cutoffRows->addWidget(scale);
+  safety->add(cutoffStack);
   follow(&model, safety, [&model, cutoff, badge] {
     const double celsius = model.highTemperatureThreshold();
     const QSignalBlocker blocker(cutoff);
     cutoff->setValue(static_cast<int>(celsius));
     setAccessibleValue(*cutoff, QString::number(static_cast<qint64>(celsius)) + settingsText(" degrees Celsius"));
     badge->setText(temperatureCutoffBadgeText(celsius));
-    const QColor colour = temperatureCutoffIsRaised(celsius) ? QColor(255, 149, 0)
-                                                              : tintColor(model.tessarineThemeColor());
-    badge->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2,%3,%4,31); border-radius: 10px; padding: 5px 10px;")
-                             .arg(colour.name())
-                             .arg(colour.red())
-                             .arg(colour.green())
-                             .arg(colour.blue()));
+    badge->setInk(temperatureCutoffIsRaised(celsius) ? QColor(255, 149, 0) : tintColor(model.tessarineThemeColor()));
   }, &AppModel::highTemperatureThresholdChanged, &AppModel::tessarineThemeColorChanged);
-  safety->addFooter(settingsText("The session toggle applies to keep-awake sessions."));
-  safety->addFooter(settingsText(
-      "Keep-Awake allows up to 30 seconds of Serious or Critical thermal pressure while battery temperature is below "
-      "35 °C. It stops if pressure persists, the battery reaches 35 °C, or the reading is unavailable, regardless of "
-      "this setting. Test load retains its immediate thermal stop."));
+  safety->addFooters(
+      {settingsText("The session toggle applies to keep-awake sessions."),
+       settingsText("Keep-Awake allows up to 30 seconds of Serious or Critical thermal pressure while battery "
+                    "temperature is below 35 °C. It stops if pressure persists, the battery reaches 35 °C, or the "
+                    "reading is unavailable, regardless of this setting. Test load retains its immediate thermal stop.")},
+      4);
   column->addWidget(safety);
 
   auto* history = new SettingsSection(settingsText("Temperature History"), QStringLiteral("clock"), content);

@@ -13,11 +13,12 @@ QList<ModuleDocumentationSection> vocabularyCatalogDocumentationSections() {
       documentationSection(
           "Recorded pronunciation",
           "Press a speaker button to fetch that text’s existing recording. Choosing another clip stops the previous "
-          "request and playback. Missing recordings are reported without generating or substituting audio."),
+          "request and playback. Missing recordings are reported without generating or substituting audio. Japanese "
+          "word recordings use the reading when available."),
       documentationSection(
           "Storage and connectivity",
           "The current daily card and progress are stored locally. Small catalog pages are fetched through Orvanta’s "
-          "service; recordings download directly from the catalog’s private storage host using temporary access links. "
+          "service; recordings download directly from private Amazon S3 storage using temporary access links. "
           "Only the clips of the current card and the next one or two are kept in memory, each at most 2 MiB. Audio is "
           "not saved for offline use."),
       documentationSection(

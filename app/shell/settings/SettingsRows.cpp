@@ -30,6 +30,8 @@ namespace {
 // The caption style against the window's body text: the settings window's
 // text styles follow the desktop's font, not sizes of points.
 constexpr double captionScale = 0.85;
+// The second caption against the caption.
+constexpr double secondCaptionScale = 0.9;
 
 // The window's secondary colour, taken again when its colours change.
 void setSecondary(QWidget& widget) { widget.setForegroundRole(QPalette::PlaceholderText); }
@@ -160,6 +162,11 @@ void styleAsCaption(QLabel& label, bool primary) {
   if (!primary) setSecondary(label);
 }
 
+void styleAsSecondCaption(QLabel& label, bool primary) {
+  styleAsCaption(label, primary);
+  setRelativeTextSize(label, secondCaptionScale);
+}
+
 QLabel* valueLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
@@ -234,10 +241,56 @@ SettingsSection::SettingsSection(QWidget* parent) : QWidget(parent) {
   rows_->setSpacing(8);
 }
 
-void SettingsSection::addFooter(const QString& text) {
-  auto* footer = captionLabel(text, this);
+namespace {
+
+QLabel* footerLabel(const QString& text, QWidget* parent) {
+  auto* footer = captionLabel(text, parent);
   footer->setObjectName(QStringLiteral("sectionFooter"));
-  rows_->addWidget(footer);
+  return footer;
+}
+
+}  // namespace
+
+void SettingsSection::addFooter(const QString& text) { rows_->addWidget(footerLabel(text, this)); }
+
+void SettingsSection::addFooters(const QStringList& texts, int spacing) {
+  QVBoxLayout* lines = nullptr;
+  auto* stack = rowsColumn(this, lines);
+  lines->setSpacing(spacing);
+  for (const QString& text : texts) lines->addWidget(footerLabel(text, stack));
+  rows_->addWidget(stack);
+}
+
+CapsuleBadge::CapsuleBadge(const QString& text, QMargins padding, QWidget* parent) : QLabel(text, parent) {
+  setTextFormat(Qt::PlainText);
+  setContentsMargins(padding);
+  setAlignment(Qt::AlignCenter);
+}
+
+void CapsuleBadge::setInk(const QColor& ink) {
+  // Only the text's role is the label's own; the rest follows the window.
+  QPalette own;
+  own.setColor(QPalette::WindowText, ink);
+  setPalette(own);
+  setForegroundRole(QPalette::WindowText);
+}
+
+QColor CapsuleBadge::groundColor() const {
+  QColor fill = ink();
+  fill.setAlphaF(fill.alphaF() * 0.12f);
+  return fill;
+}
+
+void CapsuleBadge::paintEvent(QPaintEvent* event) {
+  {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(groundColor());
+    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+  }
+  QLabel::paintEvent(event);
 }
 
 namespace {
@@ -364,6 +417,7 @@ SettingsDisclosure::SettingsDisclosure(const QString& title, const QString& symb
   // The platform's disclosure look: no panel under the pointer or when open.
   drawWithoutPanel(*header_);
   header_->setAccessibleName(title);
+  header_->installEventFilter(this);
   showIndicator();
   headerRow->addWidget(header_);
   headerRow->addSpacing(12);
@@ -397,31 +451,35 @@ void SettingsDisclosure::setExpanded(bool expanded) {
   showIndicator();
 }
 
-QPixmap SettingsDisclosure::headerPicture(bool expanded, const QString& symbol, const QColor& ink) {
+QPixmap SettingsDisclosure::headerPicture(bool expanded, const QString& symbol, const QColor& ink, int side) {
   // The disclosure's chevron, then the section's own symbol.
   constexpr int ratio = 2;
-  QPixmap picture(QSize(indicatorSize + indicatorSpacing + symbolSize, symbolSize) * ratio);
+  const int chevron = std::max(1, static_cast<int>(std::lround(side * 0.625)));
+  QPixmap picture(QSize(chevron + indicatorSpacing + side, side) * ratio);
   picture.setDevicePixelRatio(ratio);
   picture.fill(Qt::transparent);
   QPainter painter(&picture);
-  const int chevronTop = (symbolSize - indicatorSize) / 2;
-  symbolIcon(disclosureSymbol(expanded), ink, indicatorSize)
-      .paint(&painter, QRect(0, chevronTop, indicatorSize, indicatorSize));
+  symbolIcon(disclosureSymbol(expanded), ink, chevron).paint(&painter, QRect(0, (side - chevron) / 2, chevron, chevron));
   if (!symbol.isEmpty()) {
-    symbolIcon(symbol, ink, symbolSize).paint(&painter, QRect(indicatorSize + indicatorSpacing, 0, symbolSize, symbolSize));
+    symbolIcon(symbol, ink, side).paint(&painter, QRect(chevron + indicatorSpacing, 0, side, side));
   }
   return picture;
 }
 
 void SettingsDisclosure::showIndicator() {
-  const QPixmap picture = headerPicture(isExpanded(), symbol_, palette().color(QPalette::WindowText));
+  const QPixmap picture =
+      headerPicture(isExpanded(), symbol_, header_->palette().color(QPalette::WindowText), textSymbolSide(header_->font()));
   header_->setIconSize(picture.deviceIndependentSize().toSize());
   header_->setIcon(QIcon(picture));
 }
 
-void SettingsDisclosure::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) showIndicator();
+// The title's font (the text size) and the window's colours (the appearance)
+// reach the header: its picture is drawn again at their size and ink.
+bool SettingsDisclosure::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == header_ && (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)) {
+    showIndicator();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void SettingsDisclosure::setSummary(const QString& summary) {

@@ -36,6 +36,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent);
 QLabel* captionLabel(const QString& text, QWidget* parent, bool primary = false);
 // Gives a label of another kind the caption's size and colour.
 void styleAsCaption(QLabel& label, bool primary = false);
+// The second caption style, a step below the caption, in the same colours.
+void styleAsSecondCaption(QLabel& label, bool primary = false);
 // A reading beside its row's label: one line in the body text, whose digits
 // are all one width, so it follows the window's text size.
 QLabel* valueLabel(QWidget* parent);
@@ -77,10 +79,27 @@ class SettingsSection : public QWidget {
     return widget;
   }
   void addFooter(const QString& text);
+  // Footer texts stacked `spacing` apart, as one footer.
+  void addFooters(const QStringList& texts, int spacing);
   QVBoxLayout* rows() const { return rows_; }
 
  private:
   QVBoxLayout* rows_;
+};
+
+// A short text on a capsule of its ink at 0.12, padded by `padding`. Both
+// are drawn from the label's colours at each paint, so they follow the
+// appearance (a style sheet would keep the colours it was polished with).
+class CapsuleBadge final : public QLabel {
+ public:
+  CapsuleBadge(const QString& text, QMargins padding, QWidget* parent);
+  // The text's and the capsule's colour; until set, the label's own.
+  void setInk(const QColor& ink);
+  QColor ink() const { return palette().color(foregroundRole()); }
+  QColor groundColor() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // A horizontal rule between a page picker and its page.
@@ -132,14 +151,13 @@ class SettingsDisclosure : public QWidget {
   const QString& symbol() const { return symbol_; }
   // The user's click on the header.
   std::function<void(bool)> toggled;
-  // The header's icon: the open or closed chevron before `symbol`, in `ink`.
-  static QPixmap headerPicture(bool expanded, const QString& symbol, const QColor& ink);
-  static constexpr int indicatorSize = 10;
+  // The header's icon: the open or closed chevron before `symbol`, in `ink`,
+  // the symbol `side` pixels (the title's size) and the chevron smaller.
+  static QPixmap headerPicture(bool expanded, const QString& symbol, const QColor& ink, int side);
   static constexpr int indicatorSpacing = 6;
-  static constexpr int symbolSize = 16;
 
  protected:
-  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void showIndicator();

@@ -84,7 +84,7 @@ const QStringList tabTags{QStringLiteral("general"), QStringLiteral("modules"), 
 // A tab's page picker over its stacked pages; an unknown page value shows
 // the first page with no option chosen. The pages are made after the picker,
 // so that Tab reaches it before them, as they read.
-QWidget* pagedTab(QWidget* parent, SettingsViewState& state, const QString& name,
+QWidget* pagedTab(QWidget* parent, SettingsViewState& state, const QString& name, const QString& title,
                   const std::vector<std::pair<QString, QString>>& pages,
                   const std::function<std::vector<QWidget*>()>& makeBodies,
                   const QString& (SettingsViewState::*page)() const, void (SettingsViewState::*setPage)(QString),
@@ -93,7 +93,7 @@ QWidget* pagedTab(QWidget* parent, SettingsViewState& state, const QString& name
   auto* column = new QVBoxLayout(tab);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* picker = new SegmentedPicker(name, tab);
+  auto* picker = new SegmentedPicker(title, tab);
   picker->setObjectName(name + QStringLiteral("PagePicker"));
   for (int index = 0; index < static_cast<int>(pages.size()); ++index) picker->addOption(pages[index].second, index);
   auto* pickerRow = new QHBoxLayout;
@@ -142,7 +142,6 @@ SettingsView::SettingsView(AppModel& model, SettingsViewServices services, QWidg
   search_->setObjectName(QStringLiteral("settingsSearchField"));
   search_->setPlaceholderText(settingsText("Search settings or tasks"));
   search_->setAccessibleName(settingsText("Search settings"));
-  search_->setClearButtonEnabled(true);
   search_->installEventFilter(this);
   barRows->addWidget(search_);
   results_ = new QWidget(bar);
@@ -249,7 +248,7 @@ void SettingsView::showEvent(QShowEvent* event) {
 }
 
 QWidget* SettingsView::generalTab() {
-  return pagedTab(this, *state_, QStringLiteral("General"),
+  return pagedTab(this, *state_, QStringLiteral("General"), settingsText("General"),
                   {{QStringLiteral("app"), settingsText("App")},
                    {QStringLiteral("layout"), settingsText("Layout")},
                    {QStringLiteral("thermal"), settingsText("Thermal")}},
@@ -262,7 +261,7 @@ QWidget* SettingsView::generalTab() {
 }
 
 QWidget* SettingsView::modulesTab() {
-  return pagedTab(this, *state_, QStringLiteral("Modules"),
+  return pagedTab(this, *state_, QStringLiteral("Modules"), settingsText("Modules"),
                   {{QStringLiteral("builtIn"), settingsText("Built-in modules")},
                    {QStringLiteral("store"), settingsText("Module Store")}},
                   [this] {
@@ -284,7 +283,7 @@ QWidget* SettingsView::modulesTab() {
 }
 
 QWidget* SettingsView::aboutTab() {
-  return pagedTab(this, *state_, QStringLiteral("About"),
+  return pagedTab(this, *state_, QStringLiteral("About"), settingsText("About"),
                   {{QStringLiteral("about"), settingsText("About")},
                    {QStringLiteral("documentation"), settingsText("Documentation")}},
                   [this] {

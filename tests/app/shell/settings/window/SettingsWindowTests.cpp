@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -44,7 +45,11 @@
 #include "app/kit/hover/ControlHover.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "tests/app/shell/settings/window/SettingsFixture.h"
+#include "app/support/AppearanceSwitch.h"
 #include "app/support/EventWait.h"
+#include "app/support/PointerHover.h"
+#include "app/shell/desktop/DesktopUpdateButton.h"
+#include "app/kit/windows/AppScenes.h"
 
 using namespace Orvanta;
 
@@ -63,16 +68,19 @@ TEST_F(SettingsFixture, StartsOnGeneralAppWithNothingOpen) {
   EXPECT_GE(view().minimumHeight(), 560);
 }
 
-// Each tab's page picker offers its pages by these names, in this order.
+// Each tab's page picker is named as its tab and offers its pages by these
+// names, in this order.
 TEST_F(SettingsFixture, ThePagePickersNameTheirPages) {
-  const std::vector<std::pair<QString, std::string>> pickers{
-      {QStringLiteral("GeneralPagePicker"), "App | Layout | Thermal"},
-      {QStringLiteral("ModulesPagePicker"), "Built-in modules | Module Store"},
-      {QStringLiteral("AboutPagePicker"), "About | Documentation"}};
-  for (const auto& [name, expected] : pickers) {
+  const std::vector<std::tuple<QString, QString, std::string>> pickers{
+      {QStringLiteral("GeneralPagePicker"), QStringLiteral("General"), "App | Layout | Thermal"},
+      {QStringLiteral("ModulesPagePicker"), QStringLiteral("Modules"), "Built-in modules | Module Store"},
+      {QStringLiteral("AboutPagePicker"), QStringLiteral("About"), "About | Documentation"}};
+  for (const auto& [name, title, expected] : pickers) {
+    auto* picker = find<SegmentedPicker>(name);
     QStringList shown;
-    for (auto* option : find<SegmentedPicker>(name)->buttons()) shown << option->text();
+    for (auto* option : picker->buttons()) shown << option->text();
     EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(), expected) << name.toStdString();
+    EXPECT_EQ(picker->accessibleName(), title);
   }
 }
 
@@ -266,7 +274,8 @@ TEST_F(AISettingsTest, DisclosuresShowTheirChevronOpenOrClosed) {
   };
   const auto drawn = [](SettingsDisclosure& disclosure, bool expanded) {
     return SettingsDisclosure::headerPicture(expanded, disclosure.symbol(),
-                                             disclosure.palette().color(QPalette::WindowText))
+                                             disclosure.palette().color(QPalette::WindowText),
+                                             textSymbolSide(disclosure.header()->font()))
         .toImage();
   };
   // An AI group, then the module's card (closing the card takes its groups
@@ -613,12 +622,30 @@ TEST_F(SettingsFixture, PresetNamesAreCutAt24AndTheCutNameShows) {
   EXPECT_EQ(fields[1]->text(), QString(24, u'n'));
 }
 
+// The badge and its capsule are in the accent colour up to 45 °C, orange
+// above (the exact value decides), and take a new theme colour at once.
 TEST_F(SettingsFixture, TheCutoffBadgeTurnsOrangeAbove45) {
+  state().setGeneralPage(QStringLiteral("thermal"));
+  auto* badge = find<CapsuleBadge>(QStringLiteral("cutoffBadge"));
+  ASSERT_NE(badge, nullptr);
+  const QColor orange(255, 149, 0);
   for (const auto& [celsius, text, raised] : std::vector<std::tuple<double, const char*, bool>>{
-           {45, "45 °C", false}, {45.5, "45 °C", true}, {46, "46 °C", true}}) {
+           {45, "45 °C", false}, {45.5, "45 °C", true}, {46, "46 °C", true}, {35, "35 °C", false}}) {
+    SCOPED_TRACE(celsius);
     EXPECT_EQ(temperatureCutoffBadgeText(celsius), QString::fromUtf8(text));
     EXPECT_EQ(temperatureCutoffIsRaised(celsius), raised);
+    model().setHighTemperatureThreshold(celsius);
+    EXPECT_EQ(badge->text(), QString::fromUtf8(text));
+    const QColor ink = raised ? orange : tintColor(model().tessarineThemeColor());
+    EXPECT_EQ(badge->ink(), ink);
+    QColor ground = ink;
+    ground.setAlphaF(0.12f);
+    EXPECT_EQ(badge->groundColor(), ground);
   }
+  const TessarineThemeColor violet{0.5, 0.3, 0.9};
+  model().setTessarineThemeColor(violet);
+  EXPECT_EQ(badge->ink(), tintColor(violet));
+  EXPECT_TRUE(badge->styleSheet().isEmpty()) << "a style sheet would keep the colours it was polished with";
 }
 
 TEST_F(SettingsFixture, ARetentionBelowADayKeepsThirtyDays) {
@@ -1120,6 +1147,40 @@ class RecordingArrangement final : public DesktopOnboardingControlling {
  private:
   std::vector<DesktopDisplayContext>& arranged_;
 };
+
+// The tour's prominent button is filled with the theme colour and answers
+// the pointer; it and the update badge take a new theme colour while open,
+// and the colours of the other appearance.
+TEST_F(SettingsFixture, TheAppPageTakesTheThemeColourWhileOpen) {
+  std::vector<DesktopDisplayContext> arranged;
+  installDesktopOnboardingControllerMaker([&arranged] { return std::make_unique<RecordingArrangement>(arranged); });
+  const std::shared_ptr<void> uninstall(nullptr, [](void*) { installDesktopOnboardingControllerMaker({}); });
+  const QPalette light = QApplication::palette();
+  const auto restore = qScopeGuard([light] { QApplication::setPalette(light); });
+  auto* tour = find<HoverButton>(QStringLiteral("tourPrimaryButton"));
+  auto* badge = view().findChild<DesktopUpdateButton*>();
+  ASSERT_TRUE(tour && badge);
+  EXPECT_EQ(tour->text(), QStringLiteral("Take the Orvanta tour"));
+  EXPECT_FALSE(find<QPushButton>(QStringLiteral("tourReplayButton"))->isVisibleTo(&view()));
+  EXPECT_LT(tour->width(), tour->parentWidget()->width()) << "centred at its own width";
+  for (const TessarineThemeColor colour : {model().tessarineThemeColor(), TessarineThemeColor{0.8, 0.2, 0.3}}) {
+    model().setTessarineThemeColor(colour);
+    EXPECT_EQ(tour->groundColor(), tintColor(colour));
+    EXPECT_EQ(badge->themeColor(), colour);
+  }
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    QApplication::setPalette(dark ? darkColours(light) : light);
+    ASSERT_TRUE(waitForPostedEvents());
+    EXPECT_EQ(tour->groundColor(), tintColor(model().tessarineThemeColor()));
+    EXPECT_EQ(tour->lightInk(), dark);
+    const QColor resting = tour->titleColor();
+    pointerEnters(*tour);
+    EXPECT_EQ(tour->titleColor(), QColor(dark ? Qt::white : Qt::black));
+    pointerLeaves(*tour);
+    EXPECT_EQ(tour->titleColor(), resting);
+  }
+}
 
 // "Arrange modules" arranges the edited display only while the displays have
 // separate layouts; in any other mode it is the primary display, whatever

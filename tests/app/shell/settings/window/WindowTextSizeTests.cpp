@@ -128,8 +128,9 @@ TEST_F(WindowTextSize, SearchResultsTakeAndFollowTheTextSize) {
   model().setAppFontSize(AppFontSize::standard);
 }
 
-// The pages' readings, percentages, badge and notes take the window's text
-// size and follow a change of it in place, each in its own style.
+// The pages' readings, percentages, badge, notes and headings take the
+// window's text size and follow a change of it in place, each in its own
+// style.
 TEST_F(WindowTextSize, ReadingsPercentagesAndNotesFollowTheTextSizeInTheirStyles) {
   AppScenes scenes(model());
   installSettingsWindow(scenes, nullptr);
@@ -156,7 +157,27 @@ TEST_F(WindowTextSize, ReadingsPercentagesAndNotesFollowTheTextSizeInTheirStyles
   };
   const auto thermal = [&] { state.setGeneralPage(QStringLiteral("thermal")); };
   const auto weather = [&] { state.openModuleSettings(DesktopModule::weather); };
+  const auto documentation = [&] {
+    state.setSelectedTab(QStringLiteral("about"));
+    state.setAboutPage(QStringLiteral("documentation"));
+  };
+  // The first text inside a named widget.
+  const auto inside = [settings](const char* name, const char* text) {
+    return [settings, name, text]() -> QLabel* {
+      auto* box = settings->findChild<QWidget*>(QString::fromLatin1(name));
+      return box ? box->findChild<QLabel*>(text ? QString::fromLatin1(text) : QString()) : nullptr;
+    };
+  };
   const Case cases[] = {
+      {"version line", [&] { state.setGeneralPage(QStringLiteral("app")); }, named("currentVersion"), 0.92,
+       QFont::Medium},
+      {"wallpaper feedback",
+       [&] {
+         state.setGeneralPage(QStringLiteral("layout"));
+         state.setWallpaperFeedback(wallpaperFeedbackText(DesktopWallpaperAppearance::dark, std::nullopt));
+       },
+       inside("wallpaperFeedback", "text"), 0.85},
+      {"cut-off scale", thermal, inside("cutoffScale", nullptr), 0.85 * 0.9},
       {"thermal pressure", thermal, named("thermalPressure"), 1.0},
       {"CPU temperature", thermal, named("cpuTemperature"), 1.0},
       {"battery temperature", thermal, named("batteryTemperature"), 1.0},
@@ -179,12 +200,10 @@ TEST_F(WindowTextSize, ReadingsPercentagesAndNotesFollowTheTextSizeInTheirStyles
        named("aiChatStackHeightValue"), 1.0},
       {"forecast note", weather, beginning("WeatherKit supplies worldwide"), 0.85},
       {"key note", weather, beginning("Outside Japan, forecasts come from"), 0.85},
-      {"document summary",
-       [&] {
-         state.setSelectedTab(QStringLiteral("about"));
-         state.setAboutPage(QStringLiteral("documentation"));
-       },
-       named("documentCardSummary"), 0.85},
+      {"document summary", documentation, named("documentCardSummary"), 0.85},
+      {"document title", documentation, named("documentCardTitle"), 0.92, QFont::DemiBold},
+      {"documentation subtitle", documentation, beginning("Technical details for every"), 0.92},
+      {"category heading", documentation, inside("category.System", nullptr), 1.0, QFont::DemiBold},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.what);
@@ -516,8 +535,8 @@ TEST_F(WindowTextSize, EveryPageSwitchedWhileOpenShowsWhatAFreshOneShows) {
 
 // A symbol beside words is as large as they are at every text size: the
 // section headers', the labelled rows' and the switches' symbols, a
-// documentation card's symbol (title-3) and arrow (caption); the AUTO
-// badge is the second caption at semibold.
+// documentation card's symbol (title-3) and arrow (caption), a module
+// card's header symbol; the AUTO badge is the second caption at semibold.
 TEST_F(WindowTextSize, SymbolsBesideWordsTakeTheirSizeAtEveryTextSize) {
   const auto restore = qScopeGuard([&] { model().setAppFontSize(AppFontSize::standard); });
   const double body = QApplication::font().pointSizeF();
@@ -526,10 +545,13 @@ TEST_F(WindowTextSize, SymbolsBesideWordsTakeTheirSizeAtEveryTextSize) {
                                      std::pair{AppFontSize::small, 0.88}}) {
     SCOPED_TRACE(rawValueString(size).toStdString());
     model().setAppFontSize(size);
-    for (const char* page : {"layout", "documentation"}) {
-      const auto window = settingsWindowOn(model(), page == std::string("layout") ? QStringLiteral("general")
-                                                                                 : QStringLiteral("about"),
-                                           QString::fromLatin1(page), std::nullopt);
+    for (const char* page : {"layout", "documentation", "builtIn"}) {
+      const std::string pageName(page);
+      const QString tab = pageName == "layout"          ? QStringLiteral("general")
+                          : pageName == "documentation" ? QStringLiteral("about")
+                                                        : QStringLiteral("modules");
+      const auto window = settingsWindowOn(model(), tab, QString::fromLatin1(page),
+                                           pageName == "builtIn" ? std::optional(DesktopModule::clock) : std::nullopt);
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       std::map<QString, int> sides;
       for (const char* line : {"sectionHeader", "connectedDisplays"}) {
@@ -556,9 +578,9 @@ TEST_F(WindowTextSize, SymbolsBesideWordsTakeTheirSizeAtEveryTextSize) {
         sides[QString::fromLatin1(name)] = toggle->iconSize().width();
       }
       if (auto* card = window->findChild<QWidget*>(QStringLiteral("documentCard.clock"))) {
-        auto* title = card->findChild<QLabel*>(QStringLiteral("documentCardTitle"));
-        QFont titleThree = title->font();
-        titleThree.setPointSizeF(titleThree.pointSizeF() * 1.15);
+        // Against the body text: the title is its callout.
+        QFont titleThree = card->findChild<QLabel*>(QStringLiteral("documentCardTitle"))->font();
+        titleThree.setPointSizeF(titleThree.pointSizeF() / 0.92 * 1.15);
         auto* symbol = card->findChild<QLabel*>(QStringLiteral("documentCardSymbol"));
         EXPECT_EQ(symbol->pixmap().deviceIndependentSize().width(), QFontInfo(titleThree).pixelSize());
         auto* arrow = card->findChild<QLabel*>(QStringLiteral("documentCardArrow"));
@@ -566,6 +588,13 @@ TEST_F(WindowTextSize, SymbolsBesideWordsTakeTheirSizeAtEveryTextSize) {
                   QFontInfo(card->findChild<QLabel*>(QStringLiteral("documentCardSummary"))->font()).pixelSize());
         sides[QStringLiteral("documentCardSymbol")] = qRound(symbol->pixmap().deviceIndependentSize().width());
         sides[QStringLiteral("documentCardArrow")] = qRound(arrow->pixmap().deviceIndependentSize().width());
+      }
+      // A module card's header: its symbol at its title's size, the chevron before it.
+      if (auto* card = window->findChild<SettingsDisclosure*>(QStringLiteral("moduleCard.clock"))) {
+        const int title = QFontInfo(card->header()->font()).pixelSize();
+        EXPECT_EQ(card->header()->iconSize().height(), title);
+        EXPECT_GT(card->header()->iconSize().width(), title + SettingsDisclosure::indicatorSpacing);
+        sides[QStringLiteral("moduleCardSymbol")] = card->header()->iconSize().height();
       }
       if (auto* badge = window->findChild<QLabel*>(QStringLiteral("autoBadge"))) {
         EXPECT_NEAR(badge->font().pointSizeF(), body * factor * 0.85 * 0.9, 0.01);
@@ -580,7 +609,7 @@ TEST_F(WindowTextSize, SymbolsBesideWordsTakeTheirSizeAtEveryTextSize) {
           EXPECT_LT(side, standard.at(name)) << name.toStdString();
         }
       }
-      if (size == AppFontSize::standard) EXPECT_GE(sides.size(), page == std::string("layout") ? 7U : 2U);
+      if (size == AppFontSize::standard) EXPECT_GE(sides.size(), pageName == "layout" ? 7U : pageName == "documentation" ? 2U : 1U);
     }
   }
 }
