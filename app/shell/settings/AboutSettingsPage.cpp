@@ -566,13 +566,15 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
     title->setWordWrap(false);
     title->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     heading->addWidget(title, 0, Qt::AlignTop);
-    heading->addStretch(1);
+    // All the rest of the line, its text at the trailing edge: it wraps
+    // only where one line has no room.
     auto* provider = secondaryLabel(settingsText(row.provider), captionScale, QFont::Medium, box);
     provider->setObjectName(QStringLiteral("apiUsageRowProvider"));
     provider->setWordWrap(true);
     provider->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    provider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     new FirstBaseline(*title, *provider);
-    heading->addWidget(provider, 0, Qt::AlignTop);
+    heading->addWidget(provider, 1, Qt::AlignTop);
     text->addLayout(heading);
     text->addWidget(secondaryLabel(row.detail, calloutScale, QFont::Normal, box));
     line->addLayout(text, 1);

@@ -78,6 +78,11 @@ TEST(DataSourcesDisclosure, TitlesKeepOneWholeLineBesideTheirProviders) {
       const int providerBaseline = provider->y() + provider->contentsRect().top() + provider->fontMetrics().ascent();
       EXPECT_NEAR(titleBaseline, providerBaseline, 1);
       EXPECT_LE(provider->geometry().right(), provider->parentWidget()->contentsRect().right());
+      // It wraps only where the line has no room for it.
+      const int line = provider->geometry().right() - title->x();
+      const int needed = title->fontMetrics().horizontalAdvance(title->text()) + 8 +
+                         provider->fontMetrics().horizontalAdvance(provider->text());
+      if (needed < line) EXPECT_LE(provider->contentsRect().height(), provider->fontMetrics().height() + 1);
     }
   }
 }
