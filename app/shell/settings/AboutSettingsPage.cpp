@@ -17,6 +17,7 @@
 
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/controls/RoundedGround.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/hover/LinkButton.h"
@@ -267,22 +268,6 @@ class SecondaryLinkButton final : public HoverButton {
     } else {
       setTitleColor(palette().color(QPalette::PlaceholderText));
     }
-  }
-};
-
-// A data-source row's grey rounded ground, painted rather than set by a
-// style sheet, under which the window's colours would not reach the row.
-class RowGround final : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(128, 128, 128, 28));
-    painter.drawRoundedRect(QRectF(rect()), 10, 10);
   }
 };
 
@@ -539,7 +524,7 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
   rows->setContentsMargins(22, 22, 22, 22);
   rows->setSpacing(14);
   for (const auto& row : apiUsageRows()) {
-    auto* box = new RowGround(list);
+    auto* box = new RoundedGround(10, [](const QWidget&) { return QColor(128, 128, 128, 28); }, list);
     box->setObjectName(QStringLiteral("apiUsageRow"));
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(12, 12, 12, 12);

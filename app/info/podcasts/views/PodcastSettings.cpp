@@ -2,7 +2,6 @@
 
 #include <QFormLayout>
 #include <QFrame>
-#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +18,7 @@
 #include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
 #include "app/info/podcasts/views/PodcastViewStyle.h"
 #include "app/platform/text/GraphemeText.h"
+#include "app/kit/controls/RoundedGround.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/symbols/PaletteSymbols.h"
@@ -51,24 +51,6 @@ QLabel* settingsCaption(const QString& text, QWidget* parent, bool oneLine = fal
 QWidget* symbolCaption(const QString& systemName, QLabel* caption, QWidget* parent) {
   return podcastTextSizedSymbolLine(systemName, {QPalette::PlaceholderText}, captionScale, caption, parent);
 }
-
-// The result rows' ground: the quaternary fill at 0.35 in a rounded
-// rectangle of radius 10.
-class ResultListGround final : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    QColor fill = quaternaryFill(palette().color(QPalette::Window).lightnessF() < 0.5);
-    fill.setAlphaF(fill.alphaF() * 0.35f);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), 10, 10);
-  }
-};
 
 class PodcastSettingsSearchView final : public QWidget {
  public:
@@ -181,7 +163,12 @@ class PodcastSettingsSearchView final : public QWidget {
       }
       return;
     }
-    auto* list = new ResultListGround(status_);
+    // The rows' ground: the quaternary fill at 0.35 in a rounded rectangle of radius 10.
+    auto* list = new RoundedGround(10, [](const QWidget& widget) {
+      QColor fill = quaternaryFill(widget.palette().color(QPalette::Window).lightnessF() < 0.5);
+      fill.setAlphaF(fill.alphaF() * 0.35f);
+      return fill;
+    }, status_);
     list->setObjectName(QStringLiteral("podcastSettingsResults"));
     auto* listRows = new QVBoxLayout(list);
     // The rows and the dividers between them stand inside the same margins.

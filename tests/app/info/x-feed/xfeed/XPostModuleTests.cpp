@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include <coroutine>
 #include <vector>
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
@@ -30,6 +29,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/model/AppModel.h"
+#include "app/support/LaterTurn.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/AppearanceSwitch.h"
@@ -552,23 +552,16 @@ TEST_F(XFeedSettingsTest, TheTokenStatusSymbolFollowsAnAppearanceSwitch) {
 // loop, as the desktop's does.
 class LaterKeyring final : public KeychainStore {
  public:
-  struct LaterTurn {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) const {
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-  };
   QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem) override {
     co_return secret;
   }
   QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem, QString value) override {
-    co_await LaterTurn{};
+    co_await OrvantaTest::LaterTurn{};
     secret = value;
     co_return {};
   }
   QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem) override {
-    co_await LaterTurn{};
+    co_await OrvantaTest::LaterTurn{};
     secret.reset();
     co_return {};
   }

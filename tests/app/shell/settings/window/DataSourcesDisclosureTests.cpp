@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include <functional>
 #include <memory>
 
 #include "app/kit/hover/ControlHover.h"
@@ -24,6 +25,19 @@ QList<QLabel*> named(const QWidget& sheet, const char* name) {
   return sheet.findChildren<QLabel*>(QString::fromLatin1(name));
 }
 
+// `check` over a sheet opened over a window at Small, then at Extra Large.
+void atSmallAndExtraLarge(const std::function<void(APIUsageDisclosureView&)>& check) {
+  QWidget window;
+  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    applyingAppFontSize(window, size);
+    APIUsageDisclosureView sheet(&window);
+    sheet.show();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    check(sheet);
+  }
+}
+
 }  // namespace
 
 TEST(DataSourcesDisclosure, NamesTheForecastServiceAndFitsItsFourLinks) {
@@ -32,13 +46,7 @@ TEST(DataSourcesDisclosure, NamesTheForecastServiceAndFitsItsFourLinks) {
   EXPECT_EQ(QString::fromUtf8(rows.front().provider), QStringLiteral("JMA in Japan · Apple Weather elsewhere"));
   EXPECT_TRUE(rows.front().detail.contains(QStringLiteral("WeatherKit key"))) << rows.front().detail.toStdString();
 
-  QWidget window;
-  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge}) {
-    SCOPED_TRACE(rawValueString(size).toStdString());
-    applyingAppFontSize(window, size);
-    APIUsageDisclosureView sheet(&window);
-    sheet.show();
-    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  atSmallAndExtraLarge([](APIUsageDisclosureView& sheet) {
     QStringList labels;
     for (auto* link : sheet.findChildren<HoverButton*>(QStringLiteral("providerLink"))) {
       labels.append(link->text());
@@ -50,19 +58,13 @@ TEST(DataSourcesDisclosure, NamesTheForecastServiceAndFitsItsFourLinks) {
     }
     EXPECT_EQ(labels, (QStringList{QStringLiteral("View JMA terms"), QStringLiteral("View Apple Weather sources"),
                                    QStringLiteral("View NOAA services"), QStringLiteral("View X developer terms")}));
-  }
+  });
 }
 
 // Each row's title keeps one line and its whole width beside the provider,
 // which starts on the title's baseline and never overlaps it.
 TEST(DataSourcesDisclosure, TitlesKeepOneWholeLineBesideTheirProviders) {
-  QWidget window;
-  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge}) {
-    SCOPED_TRACE(rawValueString(size).toStdString());
-    applyingAppFontSize(window, size);
-    APIUsageDisclosureView sheet(&window);
-    sheet.show();
-    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  atSmallAndExtraLarge([](APIUsageDisclosureView& sheet) {
     const auto titles = named(sheet, "apiUsageRowTitle");
     const auto providers = named(sheet, "apiUsageRowProvider");
     ASSERT_EQ(titles.size(), apiUsageRows().size());
@@ -82,9 +84,11 @@ TEST(DataSourcesDisclosure, TitlesKeepOneWholeLineBesideTheirProviders) {
       const int line = provider->geometry().right() - title->x();
       const int needed = title->fontMetrics().horizontalAdvance(title->text()) + 8 +
                          provider->fontMetrics().horizontalAdvance(provider->text());
-      if (needed < line) EXPECT_LE(provider->contentsRect().height(), provider->fontMetrics().height() + 1);
+      if (needed < line) {
+        EXPECT_LE(provider->contentsRect().height(), provider->fontMetrics().height() + 1);
+      }
     }
-  }
+  });
 }
 
 // A text-size or appearance switch while the sheet is open leaves its
