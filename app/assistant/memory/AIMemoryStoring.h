@@ -63,8 +63,8 @@ class AIMemoryStoring {
   virtual std::expected<void, AIMemoryStoreError> updateMemory(const QUuid& id, const QString& value) = 0;
   virtual std::expected<void, AIMemoryStoreError> setPinned(bool pinned, const QUuid& id) = 0;
   virtual std::expected<void, AIMemoryStoreError> deleteMemory(const QUuid& id) = 0;
-  // Every memory, episode and learned source (the history reset deletes
-  // the conversations those sources name).
+  // Every memory and episode; the learned sources stay, so messages learned
+  // from before are not learned from again.
   virtual std::expected<void, AIMemoryStoreError> clearAll() = 0;
   // Renders the memories to "History.md" in the workspace root (atomically,
   // 0600) and returns the text; the one writer of that file.

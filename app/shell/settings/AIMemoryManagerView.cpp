@@ -23,6 +23,7 @@
 #include "app/assistant/memory/AIMemoryScreening.h"
 #include "app/platform/text/GraphemeText.h"
 #include "app/kit/dialogs/DestructiveMenuEntries.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/shell/settings/SettingsRows.h"
@@ -53,10 +54,13 @@ QLabel* selectableText(const QString& text, QWidget* parent) {
   return label;
 }
 
-QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* parent) {
+// Borderless: the symbol alone, as large as the text, with no panel under
+// the pointer.
+QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* parent, SymbolInk ink = {}) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
-  showPaletteSymbol(*button, symbol, {});
+  drawWithoutPanel(*button);
+  showTextSizedSymbol(*button, symbol, ink);
   button->setToolTip(help);
   button->setAccessibleName(help);
   return button;
@@ -333,8 +337,11 @@ QWidget* AIMemoryManagerView::factRow(const AIMemoryItem& item, QWidget* parent)
   line->setSpacing(10);
   auto* symbol = new QLabel(row);
   symbol->setObjectName(QStringLiteral("memoryKindSymbol"));
-  showPaletteSymbol(*symbol, kindSymbol(item.kind), {QPalette::PlaceholderText}, 16);
-  symbol->setFixedWidth(18);
+  showTextSizedSymbol(*symbol, kindSymbol(item.kind), {QPalette::PlaceholderText});
+  // An 18-point frame, wider where the text size makes the symbol so.
+  symbol->setMinimumWidth(18);
+  symbol->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  symbol->setAlignment(Qt::AlignCenter);
   line->addWidget(symbol, 0, Qt::AlignTop);
 
   auto* texts = new QVBoxLayout;
@@ -352,7 +359,10 @@ QWidget* AIMemoryManagerView::factRow(const AIMemoryItem& item, QWidget* parent)
   if (item.isPinned) {
     auto* pin = new QLabel(row);
     pin->setObjectName(QStringLiteral("pinnedMark"));
-    pin->setPixmap(symbolIcon(QStringLiteral("pin.fill"), QColor(255, 149, 0), 12).pixmap(12, 12));
+    // As large as the caption-2 label beside it.
+    styleAsCaption(*pin);
+    setRelativeTextSize(*pin, 0.9);
+    showTextSizedSymbol(*pin, QStringLiteral("pin.fill"), {.fixed = systemOrange()});
     kindLine->addWidget(pin);
   }
   kindLine->addStretch(1);
@@ -371,6 +381,8 @@ QWidget* AIMemoryManagerView::factRow(const AIMemoryItem& item, QWidget* parent)
     auto* save = new QPushButton(settingsText("Save"), row);
     save->setObjectName(QStringLiteral("saveEdit"));
     save->setEnabled(canSaveMemoryDraft(editDraft_));
+    setSmallControlSize(*cancel);
+    setSmallControlSize(*save);
     buttons->addWidget(cancel);
     buttons->addWidget(save);
     buttons->addStretch(1);
@@ -416,10 +428,9 @@ QWidget* AIMemoryManagerView::factRow(const AIMemoryItem& item, QWidget* parent)
     connect(pin, &QToolButton::clicked, this, [this, pinned = item.isPinned, id = item.id] {
       if (session_) session_->setMemoryPinned(!pinned, id);
     });
-    auto* forget = iconButton(QStringLiteral("trash"), settingsText("Forget memory"), row);
+    auto* forget = iconButton(QStringLiteral("trash"), settingsText("Forget memory"), row, {QPalette::ButtonText});
     forget->setObjectName(QStringLiteral("forgetMemory"));
     markDestructive(*forget);
-    showPaletteSymbol(*forget, QStringLiteral("trash"), {QPalette::ButtonText});
     connect(forget, &QToolButton::clicked, this, [this, id = item.id] {
       if (session_) session_->deleteMemory(id);
     });
@@ -431,7 +442,7 @@ QWidget* AIMemoryManagerView::factRow(const AIMemoryItem& item, QWidget* parent)
 QWidget* AIMemoryManagerView::episodeGroup(const AIMemoryEpisode& episode, QWidget* parent) {
   const QUuid id = episode.id;
   auto* group = new SettingsDisclosure(
-      episode.title, QStringLiteral("clock"),
+      episode.title, QString(),
       [this, episode](QWidget* owner) {
         QVBoxLayout* rows = nullptr;
         auto* body = rowsColumn(owner, rows);

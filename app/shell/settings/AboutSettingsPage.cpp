@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -18,11 +17,14 @@
 
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/controls/RoundedGround.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/hover/LinkButton.h"
 #include "app/kit/symbols/BrandSymbol.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/LineLimitedText.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/shell/settings/GeneralSettingsPages.h"
@@ -52,6 +54,7 @@ QLabel* scaledLabel(const QString& text, double scale, QFont::Weight weight, QWi
 constexpr double calloutScale = 0.92;
 constexpr double captionScale = 0.85;
 constexpr double title3Scale = 1.15;
+constexpr double title2Scale = 1.3;
 
 // A document card's summary in the caption style: at most two lines from
 // the top, the second ending in "…" when the summary needs more; text()
@@ -270,6 +273,29 @@ class SecondaryLinkButton final : public HoverButton {
   }
 };
 
+// Keeps a row's provider on the first baseline of its title at every text
+// size: the smaller caption starts lower by the difference of their ascents.
+class FirstBaseline final : public QObject {
+ public:
+  FirstBaseline(QLabel& title, QLabel& provider) : QObject(&provider), title_(title), provider_(provider) {
+    title.installEventFilter(this);
+    provider.installEventFilter(this);
+    align();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FontChange && (watched == &title_ || watched == &provider_)) align();
+    return false;
+  }
+
+ private:
+  void align() {
+    const int drop = std::max(0, title_.fontMetrics().ascent() - provider_.fontMetrics().ascent());
+    if (provider_.contentsMargins().top() != drop) provider_.setContentsMargins(0, drop, 0, 0);
+  }
+  QLabel& title_;
+  QLabel& provider_;
+};
+
 QString joined(std::initializer_list<QString> parts) {
   QStringList list(parts);
   return list.join(u' ');
@@ -468,6 +494,9 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
   setObjectName(QStringLiteral("apiUsageDisclosure"));
   setWindowTitle(settingsText("Data Sources & Network Use"));
   setFixedSize(570, 590);
+  // The body text of the window it opens over, at its text size: the
+  // sheet is a window of its own, which takes no font from its parent.
+  setRelativeTextSize(*this, 1.0);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -475,12 +504,16 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(22, 22, 22, 22);
   headerRow->setSpacing(12);
+  // The heading's title-2 size and the accent, both followed while open.
   auto* icon = new QLabel(header);
-  icon->setPixmap(symbolIcon(QStringLiteral("network"), palette().color(QPalette::Highlight), 24).pixmap(24, 24));
-  headerRow->addWidget(icon, 0, Qt::AlignTop);
+  icon->setObjectName(QStringLiteral("apiUsageSymbol"));
+  setRelativeTextSize(*icon, title2Scale);
+  showTextSizedSymbol(*icon, QStringLiteral("network"), {QPalette::Highlight});
+  hideFromAccessibility(*icon);
+  headerRow->addWidget(icon, 0, Qt::AlignVCenter);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  titles->addWidget(scaledLabel(settingsText("Data Sources & Network Use"), 1.3, QFont::Bold, header));
+  titles->addWidget(scaledLabel(settingsText("Data Sources & Network Use"), title2Scale, QFont::Bold, header));
   titles->addWidget(captionLabel(settingsText("Orvanta has no advertising or cloud storage. Network access is limited "
                                               "to the enabled features below."),
                                  header));
@@ -493,28 +526,42 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
   rows->setContentsMargins(22, 22, 22, 22);
   rows->setSpacing(14);
   for (const auto& row : apiUsageRows()) {
-    auto* box = new QFrame(list);
+    auto* box = new RoundedGround(10, [](const QWidget&) { return QColor(128, 128, 128, 28); }, list);
     box->setObjectName(QStringLiteral("apiUsageRow"));
-    box->setStyleSheet(QStringLiteral("#apiUsageRow { background: rgba(128,128,128,28); border-radius: 10px; }"));
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(12, 12, 12, 12);
     line->setSpacing(13);
+    // 16 points at the text size of the window it opens over, in the
+    // accent, drawn again when either changes while open.
     auto* symbol = new QLabel(box);
-    // 16 points at the text size of the window it opens over.
-    const int side = static_cast<int>(std::lround(16 * appFontScale(*this)));
-    symbol->setPixmap(
-        symbolIcon(QString::fromLatin1(row.symbol), palette().color(QPalette::Highlight), side).pixmap(side, side));
-    symbol->setFixedSize(24, 24);
+    symbol->setObjectName(QStringLiteral("apiUsageRowSymbol"));
+    setScaledTextSize(*symbol, 16);
+    showTextSizedSymbol(*symbol, QString::fromLatin1(row.symbol), {QPalette::Highlight});
+    symbol->setMinimumSize(24, 24);
+    symbol->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     symbol->setAlignment(Qt::AlignCenter);
+    hideFromAccessibility(*symbol);
     line->addWidget(symbol, 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(3);
+    // The title keeps one line and its width; the provider takes what is
+    // left, wrapping at the trailing edge where that is too little.
     auto* heading = new QHBoxLayout;
-    heading->addWidget(scaledLabel(settingsText(row.title), 1.0, QFont::DemiBold, box));
-    heading->addStretch(1);
+    heading->setSpacing(8);
+    auto* title = scaledLabel(settingsText(row.title), 1.0, QFont::DemiBold, box);
+    title->setObjectName(QStringLiteral("apiUsageRowTitle"));
+    title->setWordWrap(false);
+    title->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    heading->addWidget(title, 0, Qt::AlignTop);
+    // All the rest of the line, its text at the trailing edge: it wraps
+    // only where one line has no room.
     auto* provider = secondaryLabel(settingsText(row.provider), captionScale, QFont::Medium, box);
-    provider->setWordWrap(false);
-    heading->addWidget(provider);
+    provider->setObjectName(QStringLiteral("apiUsageRowProvider"));
+    provider->setWordWrap(true);
+    provider->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    provider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    new FirstBaseline(*title, *provider);
+    heading->addWidget(provider, 1, Qt::AlignTop);
     text->addLayout(heading);
     text->addWidget(secondaryLabel(row.detail, calloutScale, QFont::Normal, box));
     line->addLayout(text, 1);
@@ -526,8 +573,8 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
                                             "Apple Weather uses your own WeatherKit key and your Apple developer "
                                             "account’s quota; regional coverage and provider terms still apply."),
                                list));
-  // Two links a line: four in one row are wider than the sheet at this
-  // build's fonts.
+  // Two links a line: from the Large text size up, four in one row are
+  // wider than the sheet.
   auto* links = new QGridLayout;
   links->setHorizontalSpacing(18);
   links->setVerticalSpacing(4);
@@ -538,11 +585,10 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
            {"View Apple Weather sources", "https://weatherkit.apple.com/legal-attribution.html"},
            {"View NOAA services", "https://tidesandcurrents.noaa.gov/web_services_info.html"},
            {"View X developer terms", "https://developer.x.com/en/developer-terms"}}) {
-    auto* link = new QToolButton(list);
-    link->setAutoRaise(true);
-    link->setText(settingsText(label));
+    auto* link = linkButton(settingsText(label), list);
+    link->setObjectName(QStringLiteral("providerLink"));
     scaleFont(*link, captionScale, QFont::Medium);
-    connect(link, &QToolButton::clicked, this, [address = QString::fromLatin1(address)] {
+    connect(link, &QAbstractButton::clicked, this, [address = QString::fromLatin1(address)] {
       QDesktopServices::openUrl(QUrl(address));
     });
     links->addWidget(link, placed / 2, placed % 2, Qt::AlignLeft);

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -22,6 +21,7 @@
 #include <system_error>
 
 #include "app/platform/threads/ThreadPoolWork.h"
+#include "app/kit/controls/RoundedGround.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/dialogs/FileDialogs.h"
 #include "app/kit/windows/RelativeTextSize.h"
@@ -64,23 +64,6 @@ QString readingCardText(std::optional<double> celsius) {
 namespace {
 
 constexpr float secondaryOpacity = 0.6F;
-
-// A reading card's rounded ground. Painted, not a style sheet: under one
-// the card's texts and symbol would not follow the window's text size and
-// appearance.
-class ReadingCardGround final : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(128, 128, 128, 40));
-    painter.drawRoundedRect(QRectF(rect()), 10, 10);
-  }
-};
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent, double scale = 0.85, bool wraps = true) {
   auto* label = new QLabel(text, parent);
@@ -300,7 +283,7 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
 }
 
 QWidget* TemperatureHistoryView::readingCard(const QString& symbol, const QString& title, QWidget* parent) {
-  auto* card = new ReadingCardGround(parent);
+  auto* card = new RoundedGround(10, [](const QWidget&) { return QColor(128, 128, 128, 40); }, parent);
   card->setObjectName(QStringLiteral("card.") + title);
   card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* row = new QHBoxLayout(card);

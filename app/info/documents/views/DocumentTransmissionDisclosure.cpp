@@ -4,11 +4,11 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/RoundedGround.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -27,24 +27,6 @@ QLabel* textLabel(const QString& text, QWidget* parent, double scale = 1.0, bool
   label->setFont(font);
   return label;
 }
-
-// The ground behind the request and its margin: the text's colour at the
-// quaternary strength, in a rounded rectangle of radius 8.
-class RequestGround final : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlphaF(0.1f);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
-  }
-};
 
 }  // namespace
 
@@ -86,7 +68,13 @@ DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentReq
   layout->addWidget(textLabel(tr("Only the request below is sent. Your other documents, Chat history, and unselected "
                                  "personal facts are excluded. Original files and images are not uploaded."),
                               this, 0.85));
-  auto* ground = new RequestGround(this);
+  // The ground behind the request and its margin: the text's colour at the
+  // quaternary strength, in a rounded rectangle of radius 8.
+  auto* ground = new RoundedGround(8, [](const QWidget& widget) {
+    QColor fill = widget.palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.1f);
+    return fill;
+  }, this);
   ground->setObjectName(QStringLiteral("disclosureRequestGround"));
   auto* margin = new QVBoxLayout(ground);
   margin->setContentsMargins(8, 8, 8, 8);

@@ -1,9 +1,7 @@
 #include "app/info/podcasts/views/PodcastSettings.h"
 
-#include <QFontMetrics>
 #include <QFormLayout>
 #include <QFrame>
-#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,9 +18,10 @@
 #include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
 #include "app/info/podcasts/views/PodcastViewStyle.h"
 #include "app/platform/text/GraphemeText.h"
+#include "app/kit/controls/RoundedGround.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/symbols/PaletteSymbols.h"
-#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/windows/RelativeTextSize.h"
 #include "app/model/AppModel.h"
@@ -34,6 +33,8 @@ namespace {
 constexpr int settingsSearchDebounceMs = 350;
 constexpr int settingsShownResults = 8;
 
+constexpr double captionScale = 0.85;
+
 // The settings window's caption: a step of the window's text styles, not a
 // size of the desktop's, in the secondary colour.
 QLabel* settingsCaption(const QString& text, QWidget* parent, bool oneLine = false) {
@@ -41,34 +42,15 @@ QLabel* settingsCaption(const QString& text, QWidget* parent, bool oneLine = fal
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
   label->setWordWrap(!oneLine);
-  setRelativeTextSize(*label, 0.85);
+  setRelativeTextSize(*label, captionScale);
   label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }
 
-// A caption led by a symbol in the caption's colour.
+// A caption led by a symbol in the caption's colour and size.
 QWidget* symbolCaption(const QString& systemName, QLabel* caption, QWidget* parent) {
-  const int side = QFontMetrics(caption->font()).height();
-  return podcastSymbolLine(systemName, {QPalette::PlaceholderText}, side, caption, parent);
+  return podcastTextSizedSymbolLine(systemName, {QPalette::PlaceholderText}, captionScale, caption, parent);
 }
-
-// The result rows' ground: the quaternary fill at 0.35 in a rounded
-// rectangle of radius 10.
-class ResultListGround final : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    QColor fill = quaternaryFill(palette().color(QPalette::Window).lightnessF() < 0.5);
-    fill.setAlphaF(fill.alphaF() * 0.35f);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), 10, 10);
-  }
-};
 
 class PodcastSettingsSearchView final : public QWidget {
  public:
@@ -89,9 +71,10 @@ class PodcastSettingsSearchView final : public QWidget {
     row->addWidget(query_);
     spinner_ = podcastSpinner(this);
     row->addWidget(spinner_);
-    clear_ = new QToolButton(this);
-    clear_->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), Qt::red, 14));
-    clear_->setAutoRaise(true);
+    // Plain: the red symbol alone, as large as the text, with no panel under the pointer.
+    clear_ = new DesktopPaintedButton(this);
+    clear_->setObjectName(QStringLiteral("podcastSettingsClear"));
+    showTextSizedSymbol(*clear_, QStringLiteral("xmark.circle.fill"), {.fixed = systemRed()});
     clear_->setToolTip(tr("Clear search"));
     clear_->setAccessibleName(tr("Clear search"));
     row->addWidget(clear_);
@@ -180,7 +163,12 @@ class PodcastSettingsSearchView final : public QWidget {
       }
       return;
     }
-    auto* list = new ResultListGround(status_);
+    // The rows' ground: the quaternary fill at 0.35 in a rounded rectangle of radius 10.
+    auto* list = new RoundedGround(10, [](const QWidget& widget) {
+      QColor fill = quaternaryFill(widget.palette().color(QPalette::Window).lightnessF() < 0.5);
+      fill.setAlphaF(fill.alphaF() * 0.35f);
+      return fill;
+    }, status_);
     list->setObjectName(QStringLiteral("podcastSettingsResults"));
     auto* listRows = new QVBoxLayout(list);
     // The rows and the dividers between them stand inside the same margins.
@@ -222,7 +210,7 @@ class PodcastSettingsSearchView final : public QWidget {
       if (subscribed) {
         auto* mark = new QLabel(row);
         mark->setObjectName(QStringLiteral("podcastSettingsResultAdded"));
-        showPaletteSymbol(*mark, QStringLiteral("checkmark.circle.fill"), {QPalette::Highlight}, 16);
+        showTextSizedSymbol(*mark, QStringLiteral("checkmark.circle.fill"), {QPalette::Highlight});
         mark->setToolTip(tr("Podcast added."));
         line->addWidget(mark);
       } else if (addingResultID_ == result.id) {

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "app/kit/windows/RelativeTextSize.h"
+
 
 namespace Orvanta {
 
@@ -14,18 +16,35 @@ QLabel* podcastSymbol(const QString& systemName, SymbolInk ink, int sizePx, QWid
   return label;
 }
 
-QWidget* podcastSymbolLine(const QString& systemName, SymbolInk ink, int sizePx, QLabel* text, QWidget* parent) {
-  auto* line = new QWidget(parent);
+namespace {
+
+// `line` holding `symbol` (already its child) before `text`.
+QWidget* symbolLine(QWidget* line, QLabel* symbol, const QString& systemName, QLabel* text) {
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
-  auto* symbol = podcastSymbol(systemName, ink, sizePx, line);
   symbol->setObjectName(QStringLiteral("podcastLineSymbol"));
   symbol->setProperty("symbol", systemName);
   row->addWidget(symbol, 0, Qt::AlignTop);
   text->setParent(line);
   row->addWidget(text, 1);
   return line;
+}
+
+}  // namespace
+
+QWidget* podcastSymbolLine(const QString& systemName, SymbolInk ink, int sizePx, QLabel* text, QWidget* parent) {
+  auto* line = new QWidget(parent);
+  return symbolLine(line, podcastSymbol(systemName, ink, sizePx, line), systemName, text);
+}
+
+QWidget* podcastTextSizedSymbolLine(const QString& systemName, SymbolInk ink, double scale, QLabel* text,
+                                    QWidget* parent) {
+  auto* line = new QWidget(parent);
+  auto* symbol = new QLabel(line);
+  setRelativeTextSize(*symbol, scale);
+  showTextSizedSymbol(*symbol, systemName, ink);
+  return symbolLine(line, symbol, systemName, text);
 }
 
 QProgressBar* podcastSpinner(QWidget* parent) {

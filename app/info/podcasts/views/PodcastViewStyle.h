@@ -19,6 +19,10 @@ namespace Orvanta {
 QLabel* podcastSymbol(const QString& systemName, SymbolInk ink, int sizePx, QWidget* parent);
 // A line of a symbol `sizePx` square and then `text`, centred vertically.
 QWidget* podcastSymbolLine(const QString& systemName, SymbolInk ink, int sizePx, QLabel* text, QWidget* parent);
+// The same with the symbol as large as text `scale` times the window's
+// body text, following the text size and the appearance.
+QWidget* podcastTextSizedSymbolLine(const QString& systemName, SymbolInk ink, double scale, QLabel* text,
+                                    QWidget* parent);
 // Indeterminate and small; hidden until shown.
 QProgressBar* podcastSpinner(QWidget* parent);
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -83,6 +84,14 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
   QObject::connect(mention, &QLineEdit::textEdited, body, [guarded](const QString& text) {
     if (guarded) guarded->setXFeedMentionUsername(text);
   });
+  // The fields follow the model (another writer, the assistant); one whose
+  // text already is the model's keeps its cursor.
+  QObject::connect(&model, &AppModel::xFeedHashtagChanged, hashtag, [&model, hashtag] {
+    if (hashtag->text() != model.xFeedHashtag()) hashtag->setText(model.xFeedHashtag());
+  });
+  QObject::connect(&model, &AppModel::xFeedMentionUsernameChanged, mention, [&model, mention] {
+    if (mention->text() != model.xFeedMentionUsername()) mention->setText(model.xFeedMentionUsername());
+  });
   rows->addWidget(xSettingsCaption(xText("Enter a hashtag, an account whose mentions you want to follow, or both. Orvanta "
                                       "combines both sources into one recent-search request and one chronological feed."),
                                    body));
@@ -96,6 +105,10 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
   QObject::connect(count, &QSpinBox::valueChanged, body, [guarded](int value) {
     if (guarded) guarded->setXFeedDisplayCount(value);
   });
+  QObject::connect(&model, &AppModel::xFeedDisplayCountChanged, count, [&model, count] {
+    const QSignalBlocker blocker(count);
+    count->setValue(model.xFeedDisplayCount());
+  });
   auto* interval = new QComboBox;
   keepWheelForScrolling(interval);
   interval->setObjectName(QStringLiteral("xFeedRefreshInterval"));
@@ -105,7 +118,11 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
       {XFeedRefreshInterval::thirtyMinutes, "Every 30 minutes"},
       {XFeedRefreshInterval::sixtyMinutes, "Every 60 minutes"}};
   for (const auto& [value, title] : choices) interval->addItem(xText(title), static_cast<int>(value));
-  interval->setCurrentIndex(interval->findData(static_cast<int>(model.xFeedRefreshInterval())));
+  const auto showInterval = [&model, interval] {
+    interval->setCurrentIndex(interval->findData(static_cast<int>(model.xFeedRefreshInterval())));
+  };
+  showInterval();
+  QObject::connect(&model, &AppModel::xFeedRefreshIntervalChanged, interval, showInterval);
   rows->addWidget(xSettingsRow(xText("Automatic refresh"), interval, body));
   QObject::connect(interval, &QComboBox::activated, body, [guarded, interval](int index) {
     if (guarded) guarded->setXFeedRefreshInterval(static_cast<XFeedRefreshInterval>(interval->itemData(index).toInt()));
@@ -205,11 +222,12 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
       }
       auto writing = keychain->saveSecretAsync(AppModel::xAPITokenStore(), secret);
       const auto written = co_await std::move(writing);
+      // The card follows the keyring even when Settings closed meanwhile.
+      if (written && model) model->setHasXAPIToken(true);
       if (!model || !view) co_return;
       if (!written) {
         state->xTokenFeedback = keychainFailure(written.error());
       } else {
-        model->setHasXAPIToken(true);
         state->xAPITokenDraft.clear();
         state->xTokenFeedback = xText("X API token saved securely in the desktop's keyring.");
       }
@@ -228,11 +246,11 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
       }
       auto deleting = keychain->deleteSecretAsync(AppModel::xAPITokenStore());
       const auto deleted = co_await std::move(deleting);
+      if (deleted && model) model->setHasXAPIToken(false);
       if (!model || !view) co_return;
       if (!deleted) {
         state->xTokenFeedback = keychainFailure(deleted.error());
       } else {
-        model->setHasXAPIToken(false);
         state->xAPITokenDraft.clear();
         state->xTokenFeedback = xText("X API token removed.");
       }

@@ -34,7 +34,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <coroutine>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -77,6 +76,7 @@
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/support/EventWait.h"
 #include "app/support/Gate.h"
+#include "app/support/LaterTurn.h"
 #include "app/support/ModelFixture.h"
 #include "tests/app/assistant/hosted/hosted/HostedFixture.h"
 
@@ -153,15 +153,8 @@ std::unique_ptr<AIChatDictationModel> scriptedDictation(DictationScript& script)
 // A keyring that refuses every read, on a later turn of the event loop.
 class RefusingKeychain final : public KeychainStore {
  public:
-  struct LaterTurn {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) const {
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-  };
   QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem) override {
-    co_await LaterTurn{};
+    co_await OrvantaTest::LaterTurn{};
     co_return std::unexpected(KeychainError::accessDenied);
   }
   QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem, QString) override {

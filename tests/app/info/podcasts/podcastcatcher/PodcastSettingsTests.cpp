@@ -1,6 +1,7 @@
 #include "TestPaths.h"
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
@@ -19,7 +20,10 @@
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
 #include "app/info/podcasts/views/PodcastSettings.h"
+#include "app/kit/symbols/PaletteSymbols.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleText.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
 #include "app/support/AppearanceSwitch.h"
 #include "app/support/ModelFixture.h"
@@ -250,6 +254,54 @@ TEST_F(PodcastSettingsTest, TheStatusSymbolsFollowAnAppearanceSwitch) {
       EXPECT_EQ(OrvantaTest::pictureInk(*symbol), QApplication::palette().color(each.role))
           << (dark ? "dark" : "light");
     }));
+  }
+}
+
+// The search's symbols are as large as the texts beside them at every text
+// size, following a switch while shown: the added line's, the clear
+// button's and the followed podcast's checkmark.
+TEST_F(PodcastSettingsTest, TheSearchSymbolsFollowTheTextSize) {
+  QWidget window;
+  applyingAppFontSize(window, AppFontSize::standard);
+  PodcastSettingsDraft draft;
+  auto* settings = podcastSettings(model(), draft, &window);
+  window.resize(560, 700);
+  window.show();
+  auto* query = settings->findChild<QLineEdit*>(QStringLiteral("podcastSettingsQuery"));
+  ASSERT_NE(query, nullptr);
+  QTest::keyClicks(query, QStringLiteral("orbit"));
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !client_->searches.empty(); }));
+  client_->searches.back().second->release(std::vector{resultFor(QStringLiteral("Orbit"))});
+  auto* add = settings->findChild<QPushButton*>(QStringLiteral("podcastSettingsAddResult"));
+  ASSERT_NE(add, nullptr);
+  add->click();
+  ASSERT_FALSE(client_->fetches.empty());
+  client_->fetches.back().second->release(feedWith(QStringLiteral("Orbit"), {episodeNamed(QStringLiteral("one"))}));
+  auto* feedback = settings->findChild<QLabel*>(QStringLiteral("podcastSettingsFeedback"));
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return feedback->isVisible(); }));
+  const auto side = [](const QLabel& label) { return label.pixmap().deviceIndependentSize().toSize().width(); };
+  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    applyingAppFontSize(window, size);
+    const auto* line = feedback->parentWidget()->findChild<QLabel*>(QStringLiteral("podcastLineSymbol"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(side(*line), textSymbolSide(feedback->font()));
+    const auto* clear = settings->findChild<QAbstractButton*>(QStringLiteral("podcastSettingsClear"));
+    EXPECT_EQ(clear->iconSize().width(), textSymbolSide(query->font()));
+    EXPECT_EQ(OrvantaTest::iconInk(*clear), systemRed());
+  }
+  // Found again, the podcast is marked as followed.
+  query->clear();
+  const std::size_t searches = client_->searches.size();
+  QTest::keyClicks(query, QStringLiteral("orbit"));
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return client_->searches.size() > searches; }));
+  client_->searches.back().second->release(std::vector{resultFor(QStringLiteral("Orbit"))});
+  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    applyingAppFontSize(window, size);
+    const auto* mark = settings->findChild<QLabel*>(QStringLiteral("podcastSettingsResultAdded"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(side(*mark), textSymbolSide(window.font()));
   }
 }
 

@@ -2,16 +2,19 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -26,6 +29,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/model/AppModel.h"
+#include "app/support/LaterTurn.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/AppearanceSwitch.h"
@@ -542,6 +546,85 @@ TEST_F(XFeedSettingsTest, TheTokenStatusSymbolFollowsAnAppearanceSwitch) {
           << (dark ? "dark" : "light");
     }));
   }
+}
+
+// A keyring whose saves and removals finish on a later turn of the event
+// loop, as the desktop's does.
+class LaterKeyring final : public KeychainStore {
+ public:
+  QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem) override {
+    co_return secret;
+  }
+  QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem, QString value) override {
+    co_await OrvantaTest::LaterTurn{};
+    secret = value;
+    co_return {};
+  }
+  QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem) override {
+    co_await OrvantaTest::LaterTurn{};
+    secret.reset();
+    co_return {};
+  }
+  std::optional<QString> secret;
+};
+
+class XFeedSettingsKeyringTest : public OrvantaTest::ModelFixture {
+ protected:
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    services.keychain = keyring_;
+    return std::make_unique<AppModel>(store(), std::move(services));
+  }
+  std::shared_ptr<LaterKeyring> keyring_ = std::make_shared<LaterKeyring>();
+};
+
+// Another writer (the assistant) changes the feed while its settings are
+// shown: each control shows the model's value, and the user's edits still
+// reach the model.
+TEST_F(XFeedSettingsTest, TheFieldsFollowTheModelWhileShown) {
+  XFeedSettingsDraft draft;
+  std::unique_ptr<QWidget> settings(xFeedSettings(model(), draft, nullptr));
+  settings->show();
+  auto* hashtag = settings->findChild<QLineEdit*>(QStringLiteral("xFeedHashtag"));
+  auto* mention = settings->findChild<QLineEdit*>(QStringLiteral("xFeedMention"));
+  auto* count = settings->findChild<QSpinBox*>(QStringLiteral("xFeedDisplayCount"));
+  auto* interval = settings->findChild<QComboBox*>(QStringLiteral("xFeedRefreshInterval"));
+  ASSERT_TRUE(hashtag && mention && count && interval);
+  model().setXFeedHashtag(QStringLiteral("x"));
+  model().setXFeedMentionUsername(QStringLiteral("@ada"));
+  model().setXFeedDisplayCount(5);
+  model().setXFeedRefreshInterval(XFeedRefreshInterval::thirtyMinutes);
+  EXPECT_EQ(hashtag->text(), QStringLiteral("x"));
+  EXPECT_EQ(mention->text(), QStringLiteral("@ada"));
+  EXPECT_EQ(count->value(), 5);
+  EXPECT_EQ(interval->currentData().toInt(), static_cast<int>(XFeedRefreshInterval::thirtyMinutes));
+
+  // Typing goes to the model as typed, and the field keeps its cursor.
+  hashtag->setFocus();
+  hashtag->end(false);
+  QTest::keyClicks(hashtag, QStringLiteral(" #y"));
+  EXPECT_EQ(model().xFeedHashtag(), QStringLiteral("x #y"));
+  EXPECT_EQ(hashtag->cursorPosition(), 4);
+  count->setValue(3);
+  EXPECT_EQ(model().xFeedDisplayCount(), 3);
+}
+
+// Settings closed while the keyring still worked: the flag follows what the
+// keyring did all the same.
+TEST_F(XFeedSettingsKeyringTest, TheTokenFlagFollowsAKeyringRequestThatEndsAfterSettingsClosed) {
+  XFeedSettingsDraft draft;
+  draft.xAPITokenDraft = QStringLiteral("bearer");
+  std::unique_ptr<QWidget> settings(xFeedSettings(model(), draft, nullptr));
+  settings->findChild<QPushButton*>(QStringLiteral("xAPITokenSave"))->click();
+  settings.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().hasXAPIToken(); }, 5000));
+  EXPECT_EQ(keyring_->secret, QStringLiteral("bearer"));
+
+  settings.reset(xFeedSettings(model(), draft, nullptr));
+  settings->findChild<QPushButton*>(QStringLiteral("xAPITokenRemove"))->click();
+  settings.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().hasXAPIToken(); }, 5000));
+  EXPECT_EQ(keyring_->secret, std::nullopt);
 }
 
 }  // namespace

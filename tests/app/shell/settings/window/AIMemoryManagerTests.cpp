@@ -293,10 +293,12 @@ TEST_F(AIMemoryManagerTest, EpisodesWithoutFactsAndForgettingContext) {
 }
 
 // The sheet's body texts take the text size of the window it opens over and
-// follow a change of it, above their captions; forgetting is drawn in red;
-// the edit field is two lines high at first and grows with its text to five.
+// follow a change of it, above their captions, and the row's symbols with
+// them; forgetting is drawn in red; the edit field is two lines high at first
+// and grows with its text to five, over small buttons.
 TEST_F(AIMemoryManagerTest, BodyTextsFollowTheTextSizeForgettingIsRedAndTheEditorGrows) {
   remember(AIMemoryKind::profile, QStringLiteral("name"), QStringLiteral("The user's name is Ada"));
+  ASSERT_TRUE(store->setPinned(true, store->activeMemories(1)->at(0).id).has_value());
   ASSERT_TRUE(store->openIfNeeded().has_value());
   ASSERT_TRUE(store->saveEpisode(episode(QStringLiteral("Planning the trip"), QStringLiteral("Flights"))).has_value());
   QWidget window;
@@ -315,6 +317,19 @@ TEST_F(AIMemoryManagerTest, BodyTextsFollowTheTextSizeForgettingIsRedAndTheEdito
     EXPECT_NEAR(sizeOf("memoryValue"), body * factor, 0.01);
     EXPECT_NEAR(sizeOf("memorySearch"), body * factor, 0.01);
     EXPECT_NEAR(sizeOf("lastRequest"), body * factor * 0.85, 0.01);
+    auto* row = rows()[0];
+    const int bodySide = textSymbolSide(in<QLabel>(row, "memoryValue")->font());
+    const auto* kind = in<QLabel>(row, "memoryKindSymbol");
+    EXPECT_EQ(kind->pixmap().deviceIndependentSize().toSize(), QSize(bodySide, bodySide));
+    EXPECT_GE(kind->width(), std::max(18, bodySide));
+    for (const char* button : {"editMemory", "pinMemory", "forgetMemory"}) {
+      EXPECT_EQ(in<QToolButton>(row, button)->iconSize(), QSize(bodySide, bodySide)) << button;
+    }
+    // The pin beside the caption-2 kind label, at its size.
+    const auto* pin = in<QLabel>(row, "pinnedMark");
+    const int captionSide = textSymbolSide(pin->font());
+    EXPECT_NEAR(pin->font().pointSizeF(), body * factor * 0.85 * 0.9, 0.01);
+    EXPECT_EQ(pin->pixmap().deviceIndependentSize().toSize(), QSize(captionSide, captionSide));
   }
 
   const QColor red = systemRed();
@@ -326,6 +341,7 @@ TEST_F(AIMemoryManagerTest, BodyTextsFollowTheTextSizeForgettingIsRedAndTheEdito
   QTest::mouseClick(in<QToolButton>(rows()[0], "editMemory"), Qt::LeftButton);
   auto* editor = shown<QPlainTextEdit>("memoryEditor");
   ASSERT_NE(editor, nullptr);
+  EXPECT_NEAR(shown<QPushButton>("saveEdit")->font().pointSizeF(), editor->font().pointSizeF() * 11 / 13, 0.01);
   editor->resize(400, editor->height());
   const int line = editor->fontMetrics().lineSpacing();
   const int twoLines = editor->height();

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <coroutine>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,20 +20,12 @@
 #include "app/model/AppModel.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/SettingsViewState.h"
+#include "app/support/LaterTurn.h"
 #include "app/support/TemporaryConfigHome.h"
 
 namespace OrvantaTest {
 
 using CallLog = std::vector<std::string>;
-
-// Resumes the awaiting coroutine from the event loop, on its next turn.
-struct LaterTurn {
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> waiting) const {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
-  }
-  void await_resume() const noexcept {}
-};
 
 // Answers at once, or with answersLater on a later turn of the event loop,
 // as the real keyring does.

@@ -376,6 +376,15 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
     const auto& button = static_cast<const QAbstractButton&>(widget);
     return OrvantaTest::inkOf(button.icon().pixmap(button.iconSize()));
   };
+  // A symbol in the secondary colour whose strokes overlap where they meet,
+  // or are thinner than a pixel at the text's size: the colour, and about
+  // its strength.
+  const auto secondaryStrokes = [picture](const QWidget& symbol) {
+    QColor drawn = picture(symbol);
+    const QColor secondary = symbol.palette().color(QPalette::PlaceholderText);
+    if (std::abs(drawn.alpha() - secondary.alpha()) <= 12) drawn.setAlpha(secondary.alpha());
+    return drawn;
+  };
   const auto firstItem = [](const QWidget& widget) {
     return OrvantaTest::inkOf(static_cast<const QComboBox&>(widget).itemIcon(0).pixmap(14, 14));
   };
@@ -416,15 +425,7 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
       {"About's link symbol", about, named("dataSourcesButton"),
        [](const QWidget& link) { return static_cast<const HoverButton&>(link).leadingSymbolColor(); },
        QPalette::PlaceholderText},
-      {"About's brand symbol", about, named("brandSymbol"),
-       // Its strokes overlap where they meet: the colour, and about its strength.
-       [picture](const QWidget& symbol) {
-         QColor drawn = picture(symbol);
-         const QColor secondary = symbol.palette().color(QPalette::PlaceholderText);
-         if (std::abs(drawn.alpha() - secondary.alpha()) <= 12) drawn.setAlpha(secondary.alpha());
-         return drawn;
-       },
-       QPalette::PlaceholderText},
+      {"About's brand symbol", about, named("brandSymbol"), secondaryStrokes, QPalette::PlaceholderText},
       {"Fan Boost's return line", [&] { state.setGeneralPage(QStringLiteral("thermal")); },
        named("returnTemperatures"), text, QPalette::PlaceholderText},
       {"dashboard switch's symbol", layout, named("showsDashboard"), icon, QPalette::WindowText},
@@ -450,7 +451,8 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
       {"memories' count symbol", openMemories, part(inMemories("activeCount"), "symbol"), picture,
        QPalette::PlaceholderText},
       {"memories' count text", openMemories, part(inMemories("activeCount"), "text"), text, QPalette::PlaceholderText},
-      {"a memory's kind symbol", openMemories, inMemories("memoryKindSymbol"), picture, QPalette::PlaceholderText},
+      {"a memory's kind symbol", openMemories, inMemories("memoryKindSymbol"), secondaryStrokes,
+       QPalette::PlaceholderText},
       {"a memory's edit symbol", openMemories, inMemories("editMemory"), icon, QPalette::WindowText},
   };
   for (const auto& each : cases) {
