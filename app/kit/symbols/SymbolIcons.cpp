@@ -177,6 +177,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"folder", 0xe2c7},  // folder
     {"forward.end", 0xe044},  // skip_next
     {"forward.end.fill", 0xe044},  // skip_next
+    {"gamecontroller", 0xea28},  // sports_esports
     {"gauge.with.dots.needle.33percent", 0xe9e4},  // speed
     {"gauge.with.dots.needle.67percent", 0xe9e4},  // speed
     {"gear", 0xe8b8},  // settings
@@ -211,6 +212,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"link", 0xe157},  // link
     {"link.badge.minus", 0xe16f},  // link_off
     {"list.bullet", 0xe241},  // format_list_bulleted
+    {"location", 0xe569},  // near_me
     {"location.circle", 0xe55c},  // my_location
     {"location.fill", 0xe569},  // near_me
     {"lock.fill", 0xe897},  // lock

@@ -455,7 +455,9 @@ QPixmap SettingsDisclosure::headerPicture(bool expanded, const QString& symbol, 
   // The disclosure's chevron, then the section's own symbol.
   constexpr int ratio = 2;
   const int chevron = std::max(1, static_cast<int>(std::lround(side * 0.625)));
-  QPixmap picture(QSize(chevron + indicatorSpacing + side, side) * ratio);
+  // Without a symbol of its own the title follows the chevron directly.
+  const int width = symbol.isEmpty() ? chevron : chevron + indicatorSpacing + side;
+  QPixmap picture(QSize(width, side) * ratio);
   picture.setDevicePixelRatio(ratio);
   picture.fill(Qt::transparent);
   QPainter painter(&picture);

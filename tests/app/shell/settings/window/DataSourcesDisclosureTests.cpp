@@ -12,6 +12,7 @@
 
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/symbols/PaletteSymbols.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/shell/settings/AboutSettingsPage.h"
 #include "app/support/AppearanceSwitch.h"
@@ -45,6 +46,7 @@ TEST(DataSourcesDisclosure, NamesTheForecastServiceAndFitsItsFourLinks) {
   ASSERT_FALSE(rows.isEmpty());
   EXPECT_EQ(QString::fromUtf8(rows.front().provider), QStringLiteral("JMA in Japan · Apple Weather elsewhere"));
   EXPECT_TRUE(rows.front().detail.contains(QStringLiteral("WeatherKit key"))) << rows.front().detail.toStdString();
+  for (const auto& row : rows) EXPECT_TRUE(isKnownSymbol(QString::fromUtf8(row.symbol))) << row.title << ": " << row.symbol;
 
   atSmallAndExtraLarge([](APIUsageDisclosureView& sheet) {
     QStringList labels;

@@ -263,6 +263,15 @@ class AISettingsTest : public SettingsFixture {
   QLabel* feedback() { return find<QLabel>(QStringLiteral("aiKeyFeedback")); }
 };
 
+// A group without a symbol of its own (a memory episode) keeps no empty room
+// for one between its chevron and its title.
+TEST(SettingsDisclosureHeader, WithoutASymbolThePictureIsTheChevronAlone) {
+  const QPixmap with = SettingsDisclosure::headerPicture(false, QStringLiteral("gear"), Qt::black, 16);
+  const QPixmap without = SettingsDisclosure::headerPicture(false, QString(), Qt::black, 16);
+  EXPECT_EQ(without.deviceIndependentSize().toSize(), QSize(10, 16));
+  EXPECT_GT(with.deviceIndependentSize().width(), 16 + 10);
+}
+
 // Each disclosure shows whether it is open: a chevron before its symbol,
 // right while closed and down while open, following the header's click.
 TEST_F(AISettingsTest, DisclosuresShowTheirChevronOpenOrClosed) {
