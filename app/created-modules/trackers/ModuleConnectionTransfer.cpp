@@ -154,6 +154,7 @@ struct ResponseHead {
   long status = 0;
   std::optional<std::int64_t> length;
   std::string type;
+  bool location = false;
 };
 
 std::string lowered(std::string_view text) {
@@ -177,9 +178,12 @@ struct Worker {
   QList<QHostAddress> pins;
 
   // The response checks, before any body byte: redirect, status and
-  // announced length, then the type; an audio body gets its file here.
+  // announced length, then the type; an audio body gets its file here. A
+  // redirect is a 3xx that leads somewhere: 304 and a 3xx without Location
+  // are answers of their own, errors here.
   std::optional<ModuleConnectionFailure> checkHead() {
-    if (head.status >= 300 && head.status < 400) return ModuleConnectionFailure::invalid(redirectMessage);
+    if (head.status >= 300 && head.status < 400 && head.status != 304 && head.location)
+      return ModuleConnectionFailure::invalid(redirectMessage);
     if (head.status < 200 || head.status > 299 || (head.length && *head.length > state->limit))
       return ModuleConnectionFailure::invalid(statusMessage);
     auto type = head.type.substr(0, head.type.find(';'));
@@ -238,6 +242,8 @@ struct Worker {
       if (errno == 0 && end && *end == '\0' && !text.empty() && length >= 0) worker.head.length = length;
     } else if (name == "content-type") {
       worker.head.type = std::string(value);
+    } else if (name == "location") {
+      worker.head.location = true;
     }
     return bytes;
   }

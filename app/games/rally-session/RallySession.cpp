@@ -576,6 +576,7 @@ void RallySession::hostFriendRace() {
   profiles_ = {profile_};
   connectedMembers_.clear();
   lobbyHeard_.clear();
+  turnedAway_.clear();
   resetRace({setup_});
   lobbyBeat_.start();
   team_->createInvitation();
@@ -604,6 +605,7 @@ void RallySession::leaveFriendRace() {
   mode_ = RallyMode::computer;
   connectedMembers_.clear();
   lobbyHeard_.clear();
+  turnedAway_.clear();
   // The computer racers of the friend lobby stay; the computer race needs one at least.
   refreshLobby();
 }
@@ -968,8 +970,19 @@ void RallySession::updateSound() {
 }
 
 void RallySession::memberJoined(const std::string& id) {
-  if (!isHost() || !isInLobby() || humanRacerCount() > 5) return;
-  if (std::ranges::find(members_, id) != members_.end()) return;
+  if (!isHost()) return;
+  // One turned away (a race runs, or six humans are in) stays out, its
+  // commands with it, until the relay says it left or lets it join again.
+  if (admit(id)) {
+    turnedAway_.erase(id);
+  } else {
+    turnedAway_.insert(id);
+  }
+}
+
+bool RallySession::admit(const std::string& id) {
+  if (std::ranges::find(members_, id) != members_.end()) return true;
+  if (!isHost() || !isInLobby() || humanRacerCount() > 5) return false;
   connectedMembers_.insert(id);
   std::vector<std::string> members;
   std::vector<Profile> profiles;
@@ -990,9 +1003,11 @@ void RallySession::memberJoined(const std::string& id) {
   peerReady_ = true;
   broadcastLobby();
   Q_EMIT changed();
+  return true;
 }
 
 void RallySession::memberLeft(const std::string& id) {
+  turnedAway_.erase(id);
   auto it = std::ranges::find(members_, id);
   if (!isHost() || it == members_.end()) return;
   const auto index = static_cast<std::size_t>(it - members_.begin());
@@ -1082,12 +1097,10 @@ void RallySession::applyCommand(const nlohmann::json& payload) {
   const std::string sender = team_->sender();
   auto command = decode<RallyCommand>(payload);
   if (!command || !command->isValid()) return;
+  if (turnedAway_.contains(sender)) return;
   // The relay names the sender, so a guest heard in the lobby without its
   // "joined" is in the room all the same.
-  if (isInLobby() && !sender.empty() && !isComputer(sender) && sender != "host" && sender != "local:2" &&
-      std::ranges::find(members_, sender) == members_.end()) {
-    memberJoined(sender);
-  }
+  if (isInLobby() && !sender.empty() && !isComputer(sender) && sender != "host" && sender != "local:2") admit(sender);
   auto it = std::ranges::find(members_, sender);
   if (it == members_.end() || it == members_.begin() || !connectedMembers_.contains(sender)) return;
   lobbyHeard_[sender] = now();

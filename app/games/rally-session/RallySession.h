@@ -224,6 +224,8 @@ class RallySession final : public QObject, public RallySessionControlling {
 
   void applyOffer(const nlohmann::json& payload);
   void applyCommand(const nlohmann::json& payload);
+  // Into the host's lobby, where it has room; true for a member already in.
+  bool admit(const std::string& id);
   void lobbyBeat();
   void applyFrame(const nlohmann::json& payload);
 
@@ -265,6 +267,8 @@ class RallySession final : public QObject, public RallySessionControlling {
   std::map<std::string, Rally::RallyCommand> remote_;
   std::map<std::string, double> received_;
   std::set<std::string> connectedMembers_;
+  // Those whose "joined" the host heard and turned away.
+  std::set<std::string> turnedAway_;
   std::int64_t ticks_ = 0;
   std::int64_t action_ = 0, lights_ = 0, horn_ = 0;
   std::int64_t secondAction_ = 0, secondLights_ = 0, secondHorn_ = 0;

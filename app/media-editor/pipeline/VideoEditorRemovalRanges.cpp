@@ -5,11 +5,12 @@
 namespace Orvanta {
 
 std::vector<VideoEditorTimeRange> mergedRanges(std::vector<VideoEditorTimeRange> ranges) {
+  // Empty ones go first: a NaN start would break the sort's ordering (the
+  // test is also false for NaN at either end).
+  std::erase_if(ranges, [](const auto& range) { return !(range.start < range.end); });
   std::stable_sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
   std::vector<VideoEditorTimeRange> merged;
   for (const auto& range : ranges) {
-    // Also false for NaN at either end.
-    if (!(range.start < range.end)) continue;
     if (!merged.empty() && range.start <= merged.back().end) {
       merged.back().end = std::max(merged.back().end, range.end);
     } else {

@@ -7,6 +7,7 @@
 #include "app/media-editor/readouts/VideoEditorCursorWaveform.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/text/ModuleText.h"
 
 namespace Orvanta {
 
@@ -44,7 +45,9 @@ VideoEditorAudioOverviewCursor::VideoEditorAudioOverviewCursor(VideoEditorModel&
   auto* heardColumn = new QVBoxLayout(heard_);
   heardColumn->setContentsMargins(0, 0, 0, 0);
   heardColumn->setSpacing(8);
-  title_ = new QLabel(heard_);
+  // One line that ends in "…" where the panel is narrower than the title,
+  // cut anew at each width and text size.
+  title_ = new ElidedLineLabel(heard_);
   title_->setObjectName(QStringLiteral("videoEditorOverviewClipTitle"));
   // Clip titles come from file names: never rich text, never wrapped.
   title_->setTextFormat(Qt::PlainText);

@@ -16,6 +16,7 @@ class QStackedLayout;
 namespace Orvanta {
 
 class Clock;
+class ElidedLineLabel;
 class VideoEditorCursorWaveform;
 class VideoEditorModel;
 
@@ -32,7 +33,7 @@ class VideoEditorAudioOverviewCursor final : public QWidget {
   void setFontScale(double scale);
 
   // Exposed for the suites: which face shows and what it says.
-  QLabel* title() const { return title_; }
+  ElidedLineLabel* title() const { return title_; }
   QLabel* placeholder() const { return placeholder_; }
   // Created lazily: a project without sound never pays for a waveform.
   VideoEditorCursorWaveform* waveform() const { return waveform_; }
@@ -54,7 +55,7 @@ class VideoEditorAudioOverviewCursor final : public QWidget {
   QWidget* empty_;
   QWidget* heard_;
   QLabel* placeholder_;
-  QLabel* title_;
+  ElidedLineLabel* title_;
   VideoEditorCursorWaveform* waveform_ = nullptr;
 };
 

@@ -1,9 +1,11 @@
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -39,12 +41,15 @@ VideoEditorExportFeedback::VideoEditorExportFeedback(VideoEditorModel& editor, b
   // Messages carry file and clip names: never markup.
   message_->setTextFormat(Qt::PlainText);
   message_->setWordWrap(!compact_);
+  // The message, then the name, each as wide as fitMessage gives it; the
+  // space after them takes what they leave.
   message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(message_, 1);
   fileName_ = new QLabel(this);
   fileName_->setObjectName(QStringLiteral("videoEditorExportFileName"));
   fileName_->setTextFormat(Qt::PlainText);
-  row->addWidget(fileName_);
+  fileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(fileName_, 1);
   row->addStretch(0);
   reveal_ = new HoverButton(tr("Show in Files"), this);
   reveal_->setObjectName(QStringLiteral("videoEditorExportShowInFiles"));
@@ -98,21 +103,39 @@ void VideoEditorExportFeedback::refresh() {
 }
 
 void VideoEditorExportFeedback::fitMessage() {
+  const QString line = compact_ ? QString(fullMessage_).replace(QLatin1Char('\n'), QLatin1Char(' ')) : fullMessage_;
+  const bool named = fileName_->isVisibleTo(this);
+  const QString name = named ? QFileInfo(fileName_->toolTip()).fileName() : QString();
+  const int spacing = layout()->spacing();
+  const int room = std::max(1, contentsRect().width() - (reveal_->isVisibleTo(this) ? reveal_->sizeHint().width() + spacing : 0) -
+                                   (named ? spacing : 0));
+  const auto wide = [](const QFontMetricsF& metrics, const QString& text) {
+    double widest = 0;
+    for (const QString& part : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(part));
+    return static_cast<int>(std::ceil(widest));
+  };
+  // Both whole where the row holds them; else each keeps up to half the
+  // room and gives the other what it leaves of it, so the name is cut only
+  // where there is no room for it.
+  const int messageWide = wide(QFontMetricsF(message_->font()), line);
+  const int nameWide = named ? wide(QFontMetricsF(fileName_->font()), name) : 0;
+  const int messageShare = std::min(messageWide, room / 2);
+  const int nameWidth = std::min(nameWide, std::max(room - messageShare, 0));
+  const int messageWidth = std::max(1, std::min(messageWide, room - nameWidth));
+  message_->setMaximumWidth(messageWidth);
   if (!compact_) {
     // Up to three lines; a longer message ends its third with an ellipsis
     // instead of being clipped mid-line.
     bool cut = false;
-    const QStringList lines =
-        lineLimitedText(fullMessage_, message_->font(), std::max(message_->contentsRect().width(), 1), fullLines, &cut);
+    const QStringList lines = lineLimitedText(fullMessage_, message_->font(), messageWidth, fullLines, &cut);
     message_->setText(cut ? lines.join(QLatin1Char('\n')) : fullMessage_);
   } else {
     // One line, cut at the end.
-    const QString line = QString(fullMessage_).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    message_->setText(message_->fontMetrics().elidedText(line, Qt::ElideRight, std::max(message_->width(), 1)));
+    message_->setText(message_->fontMetrics().elidedText(line, Qt::ElideRight, messageWidth));
   }
-  if (fileName_->isVisibleTo(this)) {
-    const QString name = QFileInfo(fileName_->toolTip()).fileName();
-    fileName_->setText(fileName_->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(width() / 3, 40)));
+  if (named) {
+    fileName_->setMaximumWidth(std::max(nameWidth, 1));
+    fileName_->setText(nameWidth >= nameWide ? name : fileName_->fontMetrics().elidedText(name, Qt::ElideMiddle, nameWidth));
   }
 }
 

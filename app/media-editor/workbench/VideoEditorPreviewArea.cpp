@@ -95,6 +95,7 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
   aspectChevron_ = new QLabel(aspect_);
   aspectChevron_->setObjectName(QStringLiteral("videoEditorCropAspectChevron"));
   aspectChevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  aspect_->installEventFilter(this);
   setFontScale(1);
   titles_ = new VideoEditorPreviewTitles(editor_, this, true);
   titles_->setStackedUnder(fullscreen_);
@@ -121,28 +122,62 @@ void VideoEditorPreviewArea::setFontScale(double scale) {
   // style's indicator would be a second. The font is the widget's own, so
   // the style sheet names none.
   const QFont font = fixedFont(7 * scale, QFont::Bold);
-  const int chevron = std::max(1, static_cast<int>(std::lround(5 * scale)));
-  const auto style = [&](int radius, int bottomPadding) {
-    aspect_->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: %1px; background: rgba(0, 0, 0, 128);"
-                       " padding: 5px %2px %3px 8px; color: rgba(255, 255, 255, 199); }"
-                       "QToolButton:hover, QToolButton:open { color: white; }"
-                       "QToolButton::menu-indicator { image: none; width: 0; }")
-            .arg(radius)
-            .arg(8 + 4 + chevron)
-            .arg(bottomPadding));
-  };
-  style(0, 5);
+  aspectChevronSize_ = std::max(1, static_cast<int>(std::lround(5 * scale)));
+  aspectRadius_ = 0;
+  aspectBottomPadding_ = 5;
+  styleAspectMenu();
   aspect_->setFont(font);
   // A capsule: the radius is half the height the padded text takes. Style
   // sheets round radii to whole pixels and draw square corners when two
   // exceed the height, so an odd height takes one more pixel below.
   const int height = aspect_->sizeHint().height();
-  style((height + 1) / 2, 5 + height % 2);
-  aspectChevron_->setPixmap(symbolIcon(QStringLiteral("chevron.down"), QColor(255, 255, 255, 199), chevron, QFont::Bold)
-                                .pixmap(QSize(chevron, chevron), devicePixelRatioF()));
-  aspectChevron_->setFixedSize(chevron, chevron);
+  aspectRadius_ = (height + 1) / 2;
+  aspectBottomPadding_ = 5 + height % 2;
+  styleAspectMenu();
+  aspectChevron_->setFixedSize(aspectChevronSize_, aspectChevronSize_);
   placeOverlays();
+}
+
+void VideoEditorPreviewArea::setLightInk(bool lightInk) {
+  if (lightInk == lightInk_) return;
+  lightInk_ = lightInk;
+  styleAspectMenu();
+}
+
+QColor VideoEditorPreviewArea::cropAspectInk() const {
+  return hoverForegroundColor(QColor::fromRgbF(1, 1, 1, 0.78F), true, aspectHovered_, aspect_->isEnabled(), lightInk_);
+}
+
+void VideoEditorPreviewArea::styleAspectMenu() {
+  // The label and its chevron are one hover unit, in one colour.
+  const QColor ink = cropAspectInk();
+  aspect_->setStyleSheet(
+      QStringLiteral("QToolButton { border: none; border-radius: %1px; background: rgba(0, 0, 0, 128);"
+                     " padding: 5px %2px %3px 8px; color: %4; }"
+                     "QToolButton::menu-indicator { image: none; width: 0; }")
+          .arg(aspectRadius_)
+          .arg(8 + 4 + aspectChevronSize_)
+          .arg(aspectBottomPadding_)
+          .arg(ink.name(QColor::HexArgb)));
+  const int side = aspectChevronSize_;
+  aspectChevron_->setPixmap(
+      symbolIcon(QStringLiteral("chevron.down"), ink, side, QFont::Bold).pixmap(QSize(side, side), devicePixelRatioF()));
+}
+
+bool VideoEditorPreviewArea::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == aspect_) {
+    const auto type = event->type();
+    if (type == QEvent::Enter || type == QEvent::Leave || type == QEvent::Hide) {
+      const bool hovered = type == QEvent::Enter;
+      if (hovered != aspectHovered_) {
+        aspectHovered_ = hovered;
+        styleAspectMenu();
+      }
+    } else if (type == QEvent::EnabledChange) {
+      styleAspectMenu();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void VideoEditorPreviewArea::selectTitleFromClick(const QUuid& textClipID) {

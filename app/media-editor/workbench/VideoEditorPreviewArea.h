@@ -55,6 +55,11 @@ class VideoEditorPreviewArea : public QWidget {
   QLabel* cropAspectChevron() const { return aspectChevron_; }
   // The corner labels follow the application's text size.
   void setFontScale(double scale);
+  // The appearance's ink: light, the crop menu turns white under the
+  // pointer; dark, its white at 0.78 is no colour of that ink and stays.
+  void setLightInk(bool lightInk);
+  // The crop menu's label and chevron colour right now.
+  QColor cropAspectInk() const;
   // The newest preview shown takes the player's pictures.
   void takePlayerPictures();
   // The workbench's reset points (shown, another clip or keyframe selected).
@@ -72,6 +77,7 @@ class VideoEditorPreviewArea : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -86,12 +92,18 @@ class VideoEditorPreviewArea : public QWidget {
   void refreshSurface();
   void updateAccessibleValue();
   void placeOverlays();
+  void styleAspectMenu();
 
   VideoEditorModel& editor_;
   MediaVideoSurface* surface_;
   HoverButton* fullscreen_;
   QToolButton* aspect_;
   QLabel* aspectChevron_ = nullptr;
+  bool lightInk_ = true;
+  bool aspectHovered_ = false;
+  int aspectChevronSize_ = 5;
+  int aspectRadius_ = 0;
+  int aspectBottomPadding_ = 5;
   VideoEditorPreviewTitles* titles_;
   bool textIsDragging_ = false;
   double gestureStartScale_ = 1;

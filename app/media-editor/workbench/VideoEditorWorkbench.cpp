@@ -327,6 +327,7 @@ void VideoEditorWorkbench::applyAppearance() {
   allProjects_->setTrailingTextStyle(std::nullopt, projectsInk);
   // It lies on its own dark backing over the picture, in either theme.
   preview_->fullscreenButton()->setLightInk(true);
+  preview_->setLightInk(dark);
   sizeButton_->setLightInk(true);
   // A thin handle in the pane's ink, as the desktop's other scroll bars,
   // not the style's light track and arrows.

@@ -714,8 +714,8 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
     choice->setCursor(Qt::PointingHandCursor);
     choice->setObjectName(QStringLiteral("starter.") + QString::fromLatin1(rawValue(starter.desktop)));
     choice->setAccessibleName(onboardingText("Preview %1 desktop").arg(onboardingText(starter.name)));
-    choice->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,15); border: none; border-radius: 12px; }"
-                                         "QPushButton:hover { background: rgba(255,255,255,26); }"));
+    // Plain: the same ground under the pointer as at rest.
+    choice->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,15); border: none; border-radius: 12px; }"));
     auto* line = new QHBoxLayout(choice);
     line->setContentsMargins(16, 16, 16, 16);
     line->setSpacing(14);
@@ -739,8 +739,7 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
   }
   auto* empty = button(onboardingText("Start with an empty desktop"), false, parent);
   empty->setObjectName(QStringLiteral("starter.empty"));
-  empty->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; border: none; padding: 4px 0; }"
-                                      "QPushButton:hover { color: rgba(255,255,255,200); }"));
+  empty->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; border: none; padding: 4px 0; }"));
   connect(empty, &QPushButton::clicked, this, [this] { controller_.chooseStarterDesktop(std::nullopt); });
   column->addWidget(empty, 0, Qt::AlignLeft);
   column->addWidget(aboutSection(parent));

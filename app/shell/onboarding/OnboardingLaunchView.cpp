@@ -138,7 +138,8 @@ void LaunchChoiceCard::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   if (!isEnabled()) painter.setOpacity(0.45);
   const auto outline = cardOutline(rect());
-  painter.fillPath(outline, launchCyanAt(underMouse() && isEnabled() ? 0.06 : 0.025));
+  // One ground whatever the pointer does: the card is a plain button.
+  painter.fillPath(outline, launchCyanAt(0.025));
   painter.strokePath(outline, QPen(launchCyanAt(hasFocus() ? 0.5 : 0.13), 1));
   const QRect surface = surfaceRect();
   painter.save();

@@ -62,8 +62,15 @@ void SynthEffectCard::paintEvent(QPaintEvent*) {
 }
 
 QPalette synthControlsPalette(QPalette palette, const QColor& ink, bool dark) {
-  for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) palette.setColor(role, ink);
-  palette.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.5));
+  // A disabled control draws in the secondary ink, so that what cannot be
+  // pressed shows it.
+  const QColor secondary = withAlpha(ink, 0.5);
+  for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+    palette.setColor(QPalette::Active, role, ink);
+    palette.setColor(QPalette::Inactive, role, ink);
+    palette.setColor(QPalette::Disabled, role, secondary);
+  }
+  palette.setColor(QPalette::PlaceholderText, secondary);
   palette.setColor(QPalette::Button, dark ? QColor(44, 44, 49) : QColor(228, 228, 232));
   palette.setColor(QPalette::Base, dark ? QColor(30, 30, 34) : QColor(246, 246, 248));
   palette.setColor(QPalette::Window, dark ? QColor(30, 30, 34) : QColor(246, 246, 248));

@@ -51,7 +51,7 @@ class SynthEffectCard : public QWidget {
 
 // `palette` with the synthesizer's controls in `ink` on a light or dark
 // ground: solid fills, since the platform style draws buttons and fields
-// opaque.
+// opaque. Disabled, their texts take the ink at 50 %.
 QPalette synthControlsPalette(QPalette palette, const QColor& ink, bool dark);
 
 // An icon button of a system symbol tinted with the parent's text colour.

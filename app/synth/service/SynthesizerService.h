@@ -441,9 +441,12 @@ class SynthesizerService final : public QObject,
   void loadSelectedTrackSound();
   void postTrackSound(int track);
   // While a take runs: a point for each effect of `after` whose settings
-  // differ from its own in `before`.
+  // differ from its own in `before`, but for the one updateStudioPedal
+  // gives its point itself.
   void automateChangedPedals(const std::vector<SynthPedalSettings>& before,
                              const std::vector<SynthPedalSettings>& after);
+  // One point at the playhead; the renderer drops it unless the track records.
+  void postAutomationPoint(const SynthPedalSettings& settings);
   // The track's sound into the edit, its runtime made only for a design the
   // track's runtime was not made from.
   void prepareTrackSound(SynthStudioEdit& edit, std::size_t track);
@@ -564,6 +567,8 @@ class SynthesizerService final : public QObject,
   // The performance perform() waits for; a stop asked while it plays ends
   // the wait even before the readout has shown it.
   std::optional<QUuid> aiPerformanceID_;
+  // The effect updateStudioPedal is changing, while it changes it.
+  QUuid pointedPedal_;
   bool performanceStopRequested_ = false;
   // The readout's full note generator as last shown.
   bool noteGeneratorFull_ = false;

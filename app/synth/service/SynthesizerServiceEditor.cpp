@@ -124,12 +124,19 @@ void SynthesizerService::addStudioPedal(SynthPedalKind kind) {
 // becomes its automation.
 void SynthesizerService::updateStudioPedal(const SynthPedalSettings& pedal) {
   enableTrackInput();
-  // The track takes the sound, and a take its automation, on the way every
-  // design edit goes.
+  const SynthPedalSettings settings = normalized(pedal);
+  const auto effects = liveEffects();
+  const bool held = std::ranges::find(effects, settings.id, &SynthPedalSettings::id) != effects.end();
+  // The track takes the sound on the way every design edit goes; this
+  // effect's point is the one below, made even when nothing about it
+  // changed: in a take every update is a point.
+  pointedPedal_ = held ? settings.id : QUuid();
   designer_.applyEffectEdit([&](SynthSoundDesign& design) {
-    const auto found = std::ranges::find(design.effects, pedal.id, &SynthPedalSettings::id);
-    if (found != design.effects.end()) *found = pedal;
+    const auto found = std::ranges::find(design.effects, settings.id, &SynthPedalSettings::id);
+    if (found != design.effects.end()) *found = settings;
   });
+  pointedPedal_ = QUuid();
+  if (held && studioRecordsOrWaits()) postAutomationPoint(settings);
   refreshStatus();
 }
 

@@ -114,11 +114,15 @@ void SynthesizerService::automateChangedPedals(const std::vector<SynthPedalSetti
   if (!studioRecordsOrWaits()) return;
   for (const SynthPedalSettings& pedal : after) {
     const auto old = std::ranges::find(before, pedal.id, &SynthPedalSettings::id);
-    if (old == before.end() || old->kind != pedal.kind || *old == pedal) continue;
-    auto edit = SynthStudioEdit::make(Edit::automate, selectedTrack_);
-    edit->automated = normalized(pedal);
-    postStudio(std::move(edit));
+    if (old == before.end() || old->kind != pedal.kind || *old == pedal || pedal.id == pointedPedal_) continue;
+    postAutomationPoint(normalized(pedal));
   }
+}
+
+void SynthesizerService::postAutomationPoint(const SynthPedalSettings& settings) {
+  auto edit = SynthStudioEdit::make(Edit::automate, selectedTrack_);
+  edit->automated = settings;
+  postStudio(std::move(edit));
 }
 
 void SynthesizerService::prepareTrackSound(SynthStudioEdit& edit, std::size_t track) {

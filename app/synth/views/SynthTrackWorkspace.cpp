@@ -623,6 +623,13 @@ void SynthTrackWorkspace::setInk(const QColor& ink) {
   full.setAlphaF(1);
   const bool dark = full.lightnessF() > 0.5;
   setPalette(synthControlsPalette(palette(), full, dark));
+  // A take holds the cards, which keep their look: their state lines say why.
+  QPalette held = palette();
+  for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    held.setColor(QPalette::Disabled, role, held.color(QPalette::Active, role));
+  for (QPushButton* card : cards_) {
+    if (card) card->setPalette(held);
+  }
   for (QWidget* text : std::initializer_list<QWidget*>{hint_, time_, message_}) setSynthTextColour(text, ink);
   QPalette line = divider_->palette();
   line.setColor(QPalette::WindowText, withAlpha(ink, ink.alphaF() * 0.3));

@@ -319,8 +319,10 @@ void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
             [this] { model_.expandModule(DesktopModule::audioRecorder, false); });
     header->addWidget(expand);
     // Beside the header the card's options take one menu (registered with
-    // the view), so that the name stays whole.
+    // the view), so that the name stays whole; where the header would still
+    // cut it, the header takes the line below.
     setModuleTitleAccessory(this, headerRow);
+    setModuleTitleWholeBeforeAccessory(this);
   }
 
   auto* chips = new QHBoxLayout;

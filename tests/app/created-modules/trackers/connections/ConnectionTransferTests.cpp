@@ -32,6 +32,8 @@ TEST_F(ConnectionTransfer, JSONResponsesAreCheckedBeforeTheirBody) {
       {"text/json", {.contentType = "text/json", .body = "{}"}, Transfer::jsonTypeMessage},
       {"redirect", {.status = 302, .contentType = "text/html", .location = "https://127.0.0.1:1/x"},
        Transfer::redirectMessage},
+      {"not modified", {.status = 304, .location = "https://127.0.0.1:1/x"}, Transfer::statusMessage},
+      {"300 leading nowhere", {.status = 300, .contentType = "text/html", .body = "<p>"}, Transfer::statusMessage},
       {"authentication challenge", {.status = 401, .headers = {{"WWW-Authenticate", "Basic realm=x"}}},
        Transfer::statusMessage},
       {"server error", {.status = 500, .body = "{}"}, Transfer::statusMessage},

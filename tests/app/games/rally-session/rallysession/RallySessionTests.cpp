@@ -544,6 +544,49 @@ TEST_F(RallySessionTest, TheFriendLobbyRecoversFromALostJoinedOrLeft) {
   EXPECT_EQ(three.host->notice(), QStringLiteral("A racer left the lobby or race."));
 }
 
+// A member the host turned away stays out, whatever it keeps sending, until
+// the relay says it left or lets it join again: a seventh human after a
+// racer leaves, one that joined during a race once the lobby is back.
+TEST_F(FriendRaceTest, AMemberTurnedAwayStaysOutUntilItLeavesOrJoinsAgain) {
+  const auto inLobby = [&](const std::string& id) { return std::ranges::count(host->members(), id) == 1; };
+  const auto says = [&](const std::string& id) {
+    const RallyCommand command{host->race(), {}, false, std::nullopt, std::nullopt};
+    hostEnd->deliver(id, "player", *KestrelwoodCore::writeJSON(encodeJSON(command)));
+    room.pump();
+  };
+  for (const char* id : {"guest-2", "guest-3", "guest-4", "guest-5"}) hostEnd->joined(id);
+  room.pump();
+  ASSERT_EQ(host->humanRacerCount(), 6);
+  hostEnd->joined("guest-6");
+  says("guest-6");
+  EXPECT_FALSE(inLobby("guest-6")) << "six humans are in";
+  hostEnd->left("guest-2");
+  ASSERT_EQ(host->humanRacerCount(), 5);
+  says("guest-6");
+  EXPECT_FALSE(inLobby("guest-6")) << "its state does not bring it in";
+  EXPECT_FALSE(host->readyPlayers().contains("guest-6"));
+  hostEnd->joined("guest-6");
+  EXPECT_TRUE(inLobby("guest-6")) << "a later joined lets it in";
+
+  for (const char* id : {"guest-3", "guest-4", "guest-5", "guest-6"}) hostEnd->left(id);
+  room.pump();
+  readyBoth();
+  host->startCountdown();
+  room.pump();
+  ASSERT_TRUE(host->running());
+  hostEnd->joined("late");
+  says("late");
+  host->refreshLobby();
+  room.pump();
+  ASSERT_TRUE(host->isInLobby());
+  says("late");
+  EXPECT_FALSE(inLobby("late")) << "joined while the race ran";
+  // Gone and back without its joined: the lobby's recovery takes it in.
+  hostEnd->left("late");
+  says("late");
+  EXPECT_TRUE(inLobby("late"));
+}
+
 TEST_F(FriendRaceTest, OfferOfAnotherVersionStopsTheGuest) {
   RallyOffer offer;
   offer.version = 8;

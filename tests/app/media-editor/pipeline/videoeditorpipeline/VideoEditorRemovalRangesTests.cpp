@@ -21,6 +21,8 @@ TEST(VideoEditorRemovalRangesTest, MergingSortsDropsEmptyAndJoinsOverlappingOrTo
       {{{5, 7}, {1, 3}, {2, 4}, {4, 4.5}}, {{1, 4.5}, {5, 7}}},
       {{}, {}},
       {{{3, 3}, {4, 2}, {nan, 5}, {1, nan}}, {}},
+      // A NaN start among them no longer leaves the list unsorted.
+      {{{5, 7}, {nan, 6}, {1, 3}}, {{1, 3}, {5, 7}}},
       {{{0, 10}, {2, 3}}, {{0, 10}}},
       {{{1, 2}, {2.5, 3}}, {{1, 2}, {2.5, 3}}},
   };

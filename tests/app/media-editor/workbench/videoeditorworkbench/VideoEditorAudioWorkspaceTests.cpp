@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/model/AppModel.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
@@ -143,6 +145,27 @@ TEST_F(AudioWorkspaceTest, TheOverviewNamesTheClipHeardAtThePlayhead) {
   EXPECT_FALSE(overview->showsClip());
   EXPECT_EQ(overview->placeholder()->text(), QStringLiteral("No audio at the cursor"));
   EXPECT_FALSE(bench.caption()->isHidden());
+}
+
+// A title longer than the panel ends in "…" on its one line, where it was
+// clipped through a letter, and is cut anew at another width.
+TEST_F(AudioWorkspaceTest, ATitleLongerThanThePanelEndsInAnEllipsis) {
+  auto seed = project();
+  for (auto& clip : seed.clips) clip.includesAudio = false;
+  seed.clips[4].includesAudio = true;
+  seed.clips[4].title = QStringLiteral("Interview with the whole team in the long room ").repeated(6).trimmed();
+  auto& bench = make(seed);
+  ASSERT_TRUE(bench.overview()->showsClip());
+  auto* title = bench.overview()->title();
+  EXPECT_EQ(title->text(), seed.clips[4].title);
+  const auto cutToFit = [&] {
+    const QString shown = title->shownText();
+    return shown.endsWith(QChar(0x2026)) && title->fontMetrics().horizontalAdvance(shown) <= title->contentsRect().width();
+  };
+  ASSERT_TRUE(QTest::qWaitFor(cutToFit, 2000)) << title->shownText().toStdString();
+  const auto before = title->shownText().size();
+  bench.resize(bench.width() + 200, bench.height());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cutToFit() && title->shownText().size() > before; }, 2000));
 }
 
 TEST_F(AudioWorkspaceTest, TheWorkbenchMakesTheWorkspaceWhenAudioModeIsFirstShown) {

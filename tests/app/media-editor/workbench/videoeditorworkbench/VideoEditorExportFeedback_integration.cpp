@@ -142,6 +142,24 @@ TEST_F(ExportFeedbackTest, AfterAnExportTheRowNamesTheFileAndShowsItInFiles) {
   EXPECT_EQ(full.fileName()->text(), QStringLiteral("Interview & Co.m4a"));
   EXPECT_EQ(full.fileName()->toolTip(), file);
   EXPECT_EQ(full.fileName()->textFormat(), Qt::PlainText);
+  // The name follows the message, whole, and the space after it puts the
+  // button at the row's end; a row without room for it cuts it in the middle.
+  const auto laidOut = [&] {
+    const QRect message = full.messageLabel()->geometry(), name = full.fileName()->geometry();
+    return name.left() == message.right() + 1 + 8 && full.showInFilesButton()->geometry().right() == full.width() - 1 &&
+           name.right() < full.showInFilesButton()->x();
+  };
+  EXPECT_TRUE(QTest::qWaitFor(laidOut, 2000));
+  const QLabel* message = full.messageLabel();
+  EXPECT_LE(message->width(), message->fontMetrics().horizontalAdvance(message->text()) + 1) << "the message takes no stretch";
+  EXPECT_GT(full.showInFilesButton()->x() - full.fileName()->geometry().right(), 100) << "the space before the button does";
+  const QString shortName = QStringLiteral("Interview & Co.m4a");
+  full.resize(full.showInFilesButton()->width() + 8 + full.fontMetrics().horizontalAdvance(shortName) / 2, 40);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return full.fileName()->text().contains(QChar(0x2026)) && laidOut(); }, 2000))
+      << full.fileName()->text().toStdString();
+  EXPECT_TRUE(full.fileName()->text().startsWith(QLatin1Char('I')) && full.fileName()->text().endsWith(QLatin1Char('a')))
+      << "cut in the middle";
+  full.resize(600, 40);
   EXPECT_TRUE(compact.fileName()->isHidden()) << "the compact row leaves the name out";
   ASSERT_FALSE(compact.showInFilesButton()->isHidden());
   EXPECT_EQ(full.showInFilesButton()->leadingSymbol(), QStringLiteral("folder"));

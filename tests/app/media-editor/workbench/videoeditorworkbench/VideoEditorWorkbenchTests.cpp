@@ -2369,6 +2369,36 @@ TEST_F(WorkbenchTest, TheInspectorLinksAndTheCornerLabelsLook) {
   }
 }
 
+// The crop menu's text and chevron are one hover unit: in the dark
+// appearance they turn pure white under the pointer; in the light one their
+// white at 0.78 is no colour of the dark ink and stays. Switched while shown,
+// the menu follows.
+TEST_F(WorkbenchTest, TheCropMenuLightsUnderThePointerOnlyUnderLightInk) {
+  app().setUsesDarkDesktopAppearance(false);
+  auto* preview = make().preview();
+  QToolButton* menu = preview->cropAspectMenu();
+  const QColor resting = QColor::fromRgbF(1, 1, 1, 0.78F);
+  const auto drawnIn = [&](const QColor& colour) {
+    const int side = preview->cropAspectChevron()->width();
+    const QImage chevron = symbolIcon(QStringLiteral("chevron.down"), colour, side, QFont::Bold)
+                               .pixmap(QSize(side, side), preview->devicePixelRatioF())
+                               .toImage();
+    return preview->cropAspectInk().rgba() == colour.rgba() && menu->palette().color(QPalette::ButtonText).rgba() == colour.rgba() &&
+           preview->cropAspectChevron()->pixmap().toImage() == chevron;
+  };
+  for (const bool dark : {false, true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    app().setUsesDarkDesktopAppearance(dark);
+    EXPECT_TRUE(drawnIn(resting));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(menu, &enter);
+    EXPECT_TRUE(drawnIn(dark ? QColor(Qt::white) : resting));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(menu, &leave);
+    EXPECT_TRUE(drawnIn(resting));
+  }
+}
+
 // The header column: the captions mark is the captions symbol in ink at
 // 0.45; a selected track's name and the selected text lane's header are in
 // the accent at 0.9, and the text header's symbol stands 2 above its word.

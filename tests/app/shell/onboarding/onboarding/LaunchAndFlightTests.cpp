@@ -231,6 +231,24 @@ TEST_F(LaunchViewTest, CardsTurnWhileShownAndTheGraphicalCardOpensTheSetup) {
   controller->finish();
 }
 
+// A choice card is a plain button: its cyan ground stays at 0.025 under the
+// pointer.
+TEST_F(LaunchViewTest, AChoiceCardKeepsItsGroundUnderThePointer) {
+  controller->begin(model(), false);
+  OnboardingLaunchView view(*controller);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  for (LaunchChoiceCard* card : {view.voiceCard(), view.graphicalCard()}) {
+    const QImage resting = card->grab().toImage();
+    card->setAttribute(Qt::WA_UnderMouse, true);
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(card, &enter);
+    EXPECT_EQ(card->grab().toImage(), resting) << card->text().toStdString();
+    card->setAttribute(Qt::WA_UnderMouse, false);
+  }
+  controller->finish();
+}
+
 // The title is read as a heading by its role, with its words as its name,
 // and carries no spoken hint.
 TEST_F(LaunchViewTest, TheTitleIsAHeading) {

@@ -71,15 +71,22 @@ class OnboardingControllerTest : public OrvantaTest::ModelFixture {
   void setTourVersion(int version) { ASSERT_TRUE(store().set(QStringLiteral("desktopGuidedTourVersion"), std::int64_t{version})); }
   std::int64_t tourVersion() { return store().integer(QStringLiteral("desktopGuidedTourVersion")); }
 
-  // The graphical setup through its views up to the backdrop page, with
-  // `starter` ("empty" or a starter desktop) chosen on the way.
-  DesktopTourView* openBackdropPage(const QString& starter) {
+  // The graphical setup through its views up to the welcome page and its
+  // starter desktops.
+  DesktopTourView* openWelcomePage() {
     installDesktopOnboardingViews(*controller);
     controller->makeChooserContent = {};
     controller->begin(model(), false);
     auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
     if (!view) return nullptr;
     view->findChild<QAbstractButton*>(QStringLiteral("graphicalSetup"))->click();
+    return view;
+  }
+  // On to the backdrop page, with `starter` ("empty" or a starter desktop)
+  // chosen on the way.
+  DesktopTourView* openBackdropPage(const QString& starter) {
+    auto* view = openWelcomePage();
+    if (!view) return nullptr;
     view->findChild<QPushButton*>(QStringLiteral("starter.") + starter)->click();
     view->findChild<QPushButton*>(QStringLiteral("nextBackdrop"))->click();
     return view;
@@ -940,12 +947,8 @@ TEST_F(OnboardingControllerTest, TheTourSwitchedWhileOpenShowsWhatAFreshOneShows
 // The modules bar's Next is a hover button: its title changes under the
 // pointer, in either appearance.
 TEST_F(OnboardingControllerTest, TheModulesBarsNextTakesTheHover) {
-  installDesktopOnboardingViews(*controller);
-  controller->makeChooserContent = {};
-  controller->begin(model(), false);
-  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  auto* view = openWelcomePage();
   ASSERT_NE(view, nullptr);
-  view->findChild<QAbstractButton*>(QStringLiteral("graphicalSetup"))->click();
   view->findChild<QPushButton*>(QStringLiteral("starter.empty"))->click();
   ASSERT_EQ(view->page(), DesktopTourView::Page::modulesBar);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
@@ -962,6 +965,29 @@ TEST_F(OnboardingControllerTest, TheModulesBarsNextTakesTheHover) {
     QApplication::sendEvent(next, &leave);
     EXPECT_NE(resting, hovered) << "Next looks the same under the pointer";
     EXPECT_EQ(next->grab().toImage(), resting) << "Next keeps the hover after the pointer left";
+  }
+  controller->finish();
+}
+
+// The starter cards and "Start with an empty desktop" are plain buttons:
+// under the pointer they look as at rest.
+TEST_F(OnboardingControllerTest, TheStarterChoicesLookTheSameUnderThePointer) {
+  auto* view = openWelcomePage();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
+  // The pointer moves over the panel as the user would, in the active window.
+  controller->panel()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->panel()));
+  for (const char* name : {"starter.everyday", "starter.create", "starter.empty"}) {
+    SCOPED_TRACE(name);
+    auto* choice = view->findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_TRUE(choice && choice->isVisible());
+    QTest::mouseMove(view, QPoint(1, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !choice->underMouse(); }, 2000));
+    const QImage resting = choice->grab().toImage();
+    QTest::mouseMove(choice, QPoint(choice->width() - 4, 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choice->underMouse(); }, 2000));
+    EXPECT_EQ(choice->grab().toImage(), resting);
   }
   controller->finish();
 }

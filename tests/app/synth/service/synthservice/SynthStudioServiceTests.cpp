@@ -595,6 +595,39 @@ TEST_F(SynthTakeTest, EffectChangesInATakeAreAutomationThatLeavesWithItsEffect) 
   EXPECT_EQ(studio().tracks[0].automation.size(), 2u);
 }
 
+// Every update in a take is a point, also one that changes nothing (the
+// same sidechain source picked again), and one only; an effect the track
+// does not hold gets none.
+TEST_F(SynthTakeTest, EachUpdateInATakeIsOnePointEvenWhenNothingChanged) {
+  auto& synth = withEffects();
+  synth.addStudioPedal(SynthPedalKind::sidechainCompressor);
+  ASSERT_EQ(synth.studioStatus().tracks[0].pedals.size(), 3u);
+  SynthPedalSettings ducker = synth.studioStatus().tracks[0].pedals[2];
+  ducker.sidechainTrack = 1;
+  synth.updateStudioPedal(ducker);
+  startTake();
+  const auto& points = studio().tracks[0].automation;
+  ASSERT_EQ(points.size(), 3u) << "one seed point per effect";
+  studio().position = 48'000;  // beat 2
+  synth.updateStudioPedal(ducker);
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_DOUBLE_EQ(points[3].beat, 2.0);
+  EXPECT_EQ(points[3].settings, ducker);
+
+  ducker.sidechainTrack = 2;
+  ducker.mix = 1.5;
+  synth.updateStudioPedal(ducker);
+  ASSERT_EQ(points.size(), 5u) << "a change is one point too";
+  EXPECT_EQ(points[4].settings.sidechainTrack, 2);
+  EXPECT_DOUBLE_EQ(points[4].settings.mix, 1.0) << "the settings as normalised";
+  EXPECT_DOUBLE_EQ(studio().tracks[0].pedals[2].settings().mix, 1.0);
+
+  SynthPedalSettings stranger = ducker;
+  stranger.id = QUuid::createUuid();
+  synth.updateStudioPedal(stranger);
+  EXPECT_EQ(points.size(), 5u);
+}
+
 // A sound without a design on the selected track (a plain instrument) leaves
 // the track its effects and the points recorded for them; the session keeps
 // both.

@@ -242,6 +242,22 @@ TEST_F(SynthInstrumentEditorTest, TheHeaderOpensTheDrawerAndTheCommandsFollowThe
   EXPECT_TRUE(e.stopButton()->isEnabled());
 }
 
+// A disabled command reads as one: its text in the ink at half, in either
+// appearance, where it drew as the enabled ones did.
+TEST_F(SynthInstrumentEditorTest, DisabledCommandsDrawDimmedInEitherAppearance) {
+  auto& e = make();
+  ASSERT_FALSE(e.undoButton()->isEnabled()) << "a fresh designer has nothing to undo";
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const QColor ink = dark ? QColor(Qt::white) : QColor(Qt::black);
+    e.setInk(ink, dark);
+    const QPalette colours = e.undoButton()->palette();
+    EXPECT_EQ(colours.color(QPalette::Active, QPalette::ButtonText), ink);
+    EXPECT_NE(colours.color(QPalette::Disabled, QPalette::ButtonText), colours.color(QPalette::Active, QPalette::ButtonText));
+    EXPECT_NEAR(colours.color(QPalette::Disabled, QPalette::ButtonText).alphaF(), 0.5, 0.01);
+  }
+}
+
 TEST_F(SynthInstrumentEditorTest, TheGeneratePageStoresItsChoicesAndVariationsAdvanceTheSeed) {
   auto& e = make();
   auto& designer = service->soundDesigner();

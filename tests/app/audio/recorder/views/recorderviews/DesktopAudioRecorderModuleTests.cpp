@@ -395,7 +395,7 @@ TEST_F(RecorderCardTest, AColumnWideCardShowsItsWholeNameAndARecoveredRowWhole) 
   manifest.startedAt = QDateTime::currentDateTimeUtc().addDays(-1);
   ASSERT_TRUE(AudioRecordingStorage::writeManifest(cut, manifest));
   makeModel(Editor::made);
-  for (const AppFontSize size : {AppFontSize::standard, AppFontSize::extraLarge}) {
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
     model_->setAppFontSize(size);
     ModuleCard card(*model_, DesktopModule::audioRecorder, nullptr);
     card.resize(static_cast<int>(desktopColumnWidth) - 28, 600);
@@ -427,8 +427,15 @@ TEST_F(RecorderCardTest, AColumnWideCardShowsItsWholeNameAndARecoveredRowWhole) 
     if (record->mapTo(&card, QPoint()).y() < 28)
       EXPECT_LE(record->mapTo(&card, QPoint(record->width(), 0)).x(), shown->mapTo(&card, QPoint(0, 0)).x()) << at;
     EXPECT_LE(shown->mapTo(&card, QPoint(shown->width(), 0)).x(), card.width()) << at;
+    // Up to the standard size the name reads whole, the header going below
+    // where it would cut it; beside the options even alone it is cut larger.
     const auto* title = card.findChild<DesktopModuleTitle*>();
-    EXPECT_FALSE(title->shownTitle().isEmpty()) << at;
+    if (size == AppFontSize::extraLarge) {
+      EXPECT_FALSE(title->shownTitle().isEmpty()) << at;
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return title->shownTitle() == QStringLiteral("AUDIO RECORDER"); }, 2000))
+          << at << ": " << title->shownTitle().toStdString();
+    }
     // The state dot leads the row, before the title.
     const auto* dot = card.findChild<QLabel*>("recorderStateDot");
     EXPECT_LE(dot->mapTo(&card, QPoint(dot->width(), 0)).x(), title->mapTo(&card, QPoint(0, 0)).x()) << at;
