@@ -197,7 +197,7 @@ void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool 
           QStringLiteral(" | ") + weatherText("Checked") + u' ' + shortTimeText(report_->checkedAt);
       line->setText(QStringLiteral("%1<span style=\"color:%2\">%3</span>")
                         .arg(weatherText("No active weather warnings or advisories").toHtmlEscaped(),
-                             palette().color(QPalette::PlaceholderText).name(QColor::HexRgb),
+                             palette().color(QPalette::PlaceholderText).name(QColor::HexArgb),
                              checked.toHtmlEscaped()));
       line->setAccessibleName(weatherText("No active weather warnings or advisories") + checked);
       column->addWidget(line);

@@ -108,7 +108,7 @@ TEST(WeatherWarningsView, WalksItsFourStatesOnTheClock) {
   auto* line = view.findChild<QLabel*>(QStringLiteral("weatherNoWarnings"));
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(line->wordWrap());
-  EXPECT_TRUE(line->text().contains(view.palette().color(QPalette::PlaceholderText).name()));
+  EXPECT_TRUE(line->text().contains(view.palette().color(QPalette::PlaceholderText).name(QColor::HexArgb)));
 }
 
 namespace {
