@@ -68,6 +68,8 @@ class WarningRow final : public QAbstractButton {
     setObjectName(QStringLiteral("weatherWarningRow"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    // As tall as its wrapped texts at the width it is given.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     const QString detailText = warning.area + QStringLiteral(" · ") + warning.source;
     setAccessibleName(warning.title + QStringLiteral(", ") + detailText);
     auto* column = new QVBoxLayout(this);
