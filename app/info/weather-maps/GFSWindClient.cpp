@@ -17,6 +17,7 @@
 #include "app/platform/http/HTTPExchange.h"
 #include "app/platform/threads/ThreadPoolWork.h"
 #include "core/AtomicFile.h"
+#include "core/platform/ApplicationSupport.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {
@@ -145,9 +146,10 @@ GFSWindClient::GFSWindClient(QNetworkAccessManager* session, ServiceHosts hosts,
 }
 
 std::optional<std::filesystem::path> GFSWindClient::standardCacheFile() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  // The user's caches folder and the application's folder in it, beside its other caches.
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
   if (folder.isEmpty()) return std::nullopt;
-  return std::filesystem::path(folder.toStdString()) / cacheFileName;
+  return std::filesystem::path(folder.toStdString()) / KestrelwoodCore::applicationFolderName / cacheFileName;
 }
 
 std::optional<WindRequestBounds> GFSWindClient::requestBounds(const WindRegion& region) {

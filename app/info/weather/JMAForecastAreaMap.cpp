@@ -9,6 +9,7 @@
 #include "app/platform/http/HTTPExchange.h"
 #include "app/platform/threads/ThreadPoolWork.h"
 #include "core/AtomicFile.h"
+#include "core/platform/ApplicationSupport.h"
 
 namespace Orvanta {
 
@@ -79,7 +80,10 @@ JMAForecastAreaMapFolders JMAForecastAreaMapFolders::standard() {
   for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::AppDataLocation)) {
     folders.dataFolders.emplace_back(folder.toStdString());
   }
-  folders.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString();
+  // The application's folder in the user's caches folder, as the wind field's.
+  if (const QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation); !caches.isEmpty()) {
+    folders.cacheFolder = std::filesystem::path(caches.toStdString()) / KestrelwoodCore::applicationFolderName;
+  }
   return folders;
 }
 

@@ -34,6 +34,8 @@ ApplePrecipitationTimelineView::ApplePrecipitationTimelineView(UserDefaults& def
                                                                const QDateTime& now, QWidget* parent)
     : QWidget(parent), hours_(upcomingPrecipitationHours(forecast, now)) {
   setObjectName(QStringLiteral("applePrecipitationTimeline"));
+  // Its rows at their own heights, 7 apart, however tall its slot.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(7);

@@ -75,13 +75,14 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
   auto* failureRow = new QHBoxLayout(windFailure_);
   failureRow->setContentsMargins(0, 0, 0, 0);
   failureRow->setSpacing(4);
-  const int symbolSide = std::max(1, static_cast<int>(std::lround(12 * scale)));
+  // Caption 2: one size at every text size, its symbol with it.
+  const int symbolSide = 12;
   auto* windSymbol = new QLabel(windFailure_);
   windSymbol->setObjectName(QStringLiteral("weatherWindStatusSymbol"));
   hideFromAccessibility(*windSymbol);  // the text beside it says it
   windSymbol->setPixmap(symbolIcon(QStringLiteral("wind"), withAlpha(ink, 0.54), symbolSide).pixmap(symbolSide, symbolSide));
   failureRow->addWidget(windSymbol);
-  windStatus_ = moduleTextLabel(weatherText("Wind forecast unavailable"), withAlpha(ink, 0.54), 10, QFont::Normal, scale,
+  windStatus_ = moduleTextLabel(weatherText("Wind forecast unavailable"), withAlpha(ink, 0.54), 10, QFont::Normal, 1,
                                 windFailure_);
   windStatus_->setObjectName(QStringLiteral("weatherWindStatus"));
   failureRow->addWidget(windStatus_);
@@ -353,7 +354,7 @@ void GFSWindMapView::showState() {
     windSpinner_->setVisible(!failed_);
     windFailure_->setVisible(failed_);
     if (failed_) {
-      setWeatherBadgeOffline(*header_, palette_.ink, weatherText("Wind forecast unavailable"));
+      setWeatherBadgeOffline(*header_, palette_.ink, scale_, weatherText("Wind forecast unavailable"));
     } else {
       setWeatherBadgeText(*header_, weatherText("GFS"));
     }

@@ -36,14 +36,32 @@ BaseMapAppearance appearanceOf(const DesktopDashboardPalette& palette) {
   return palette.isForDarkWallpaper ? BaseMapAppearance::dark : BaseMapAppearance::light;
 }
 
-// The ink fill with a spinner-like mark or the rain symbol and a message.
-QWidget* radarPlaceholder(const QString& message, bool loading, const DesktopDashboardPalette& palette, double scale,
+// The map area's fill and outline: the same rounded rectangle whatever
+// the area shows.
+class RadarPlaceholderPanel final : public QWidget {
+ public:
+  RadarPlaceholderPanel(const QColor& ink, QWidget* parent) : QWidget(parent), ink_(ink) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    painter.setPen(QPen(withAlpha(ink_, 0.13), 0.5));
+    painter.setBrush(withAlpha(ink_, 0.055));
+    painter.drawRoundedRect(bounds, 9, 9);
+  }
+
+ private:
+  QColor ink_;
+};
+
+// The fill with a spinner-like mark or the rain symbol and a message in
+// caption 2, one size at every text size.
+QWidget* radarPlaceholder(const QString& message, bool loading, const DesktopDashboardPalette& palette,
                           QWidget* parent) {
-  auto* panel = new QWidget(parent);
+  auto* panel = new RadarPlaceholderPanel(palette.ink, parent);
   panel->setObjectName(QStringLiteral("weatherMapPlaceholder"));
-  panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setStyleSheet(QStringLiteral("#weatherMapPlaceholder { background: %1; border-radius: 9px; }")
-                           .arg(withAlpha(palette.ink, 0.055).name(QColor::HexArgb)));
   panel->setAccessibleName(message);
   auto* column = new QVBoxLayout(panel);
   column->setSpacing(8);
@@ -57,7 +75,7 @@ QWidget* radarPlaceholder(const QString& message, bool loading, const DesktopDas
     mark->setPixmap(symbolIcon(QStringLiteral("cloud.rain"), withAlpha(palette.ink, 0.5), 16).pixmap(16, 16));
     column->addWidget(mark, 0, Qt::AlignHCenter);
   }
-  column->addWidget(moduleTextLabel(message, withAlpha(palette.ink, 0.5), 10, QFont::Normal, scale, panel), 0,
+  column->addWidget(moduleTextLabel(message, withAlpha(palette.ink, 0.5), 10, QFont::Normal, 1, panel), 0,
                     Qt::AlignHCenter);
   column->addStretch();
   return panel;
@@ -136,26 +154,32 @@ JapanRadarMap::JapanRadarMap(WeatherModuleServices services, JMARadarFrame frame
   canvas_->onZoomOut = [this] { zoomOut(); };
   canvas_->onZoomIn = [this] { zoomIn(); };
 
+  // The zoom indicator centred in the whole area, on a layer of its own.
+  auto* indicatorLayer = new QWidget;
+  indicatorLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* centred = new QVBoxLayout(indicatorLayer);
+  centred->setContentsMargins(0, 0, 0, 0);
+  zoomIndicator_ = new MapZoomLoadingIndicator(indicatorLayer);
+  zoomIndicator_->setAccessibleName(weatherText("Loading radar zoom…"));
+  centred->addWidget(zoomIndicator_, 0, Qt::AlignCenter);
+  canvas_->addLayer(indicatorLayer);
   auto* labels = new QWidget;
   labels->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* column = new QVBoxLayout(labels);
   column->addStretch();
-  zoomIndicator_ = new MapZoomLoadingIndicator(labels);
-  zoomIndicator_->setAccessibleName(weatherText("Loading radar zoom…"));
-  column->addWidget(zoomIndicator_, 0, Qt::AlignHCenter);
-  column->addStretch();
-  // The failure sits at the bottom, clear of the attribution and the zoom.
+  // The failure sits at the bottom, clear of the attribution and the zoom,
+  // in caption 2: one size at every text size.
   failure_ = new QWidget(labels);
   failure_->setObjectName(QStringLiteral("radarMapFailure"));
   auto* failureRow = new QHBoxLayout(failure_);
   failureRow->setContentsMargins(0, 0, 0, 0);
   failureRow->setSpacing(4);
   const QColor failureInk = withAlpha(palette.ink, 0.5);
-  const int symbolSize = std::max(1, static_cast<int>(std::lround(10 * scale)));
+  const int symbolSize = 10;
   auto* failureSymbol = new QLabel(failure_);
   failureSymbol->setPixmap(symbolIcon(QStringLiteral("map"), failureInk, symbolSize).pixmap(symbolSize, symbolSize));
   failureRow->addWidget(failureSymbol);
-  failureRow->addWidget(moduleTextLabel(weatherText("Radar map unavailable"), failureInk, 10, QFont::Normal, scale, failure_));
+  failureRow->addWidget(moduleTextLabel(weatherText("Radar map unavailable"), failureInk, 10, QFont::Normal, 1, failure_));
   failure_->setAccessibleName(weatherText("Radar map unavailable"));
   column->addWidget(failure_, 0, Qt::AlignHCenter);
   column->addSpacing(static_cast<int>(24 * scale));
@@ -277,6 +301,8 @@ JMAPrecipitationRadarView::JMAPrecipitationRadarView(WeatherModuleServices servi
       scale_(scale) {
   setObjectName(QStringLiteral("jmaPrecipitationRadar"));
   setAccessibleName(weatherText("Japan precipitation nowcast"));
+  // Its rows at their own heights, 6 apart, however tall its slot.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
@@ -366,7 +392,7 @@ void JMAPrecipitationRadarView::showState() {
       setWeatherBadgeText(*badge_, weatherText("LIVE"));
       break;
     case LoadState::failed:
-      setWeatherBadgeOffline(*badge_, palette_.ink, weatherText("Radar unavailable · retrying"));
+      setWeatherBadgeOffline(*badge_, palette_.ink, scale_, weatherText("Radar unavailable · retrying"));
       break;
     case LoadState::loaded:
       setWeatherBadgeText(*badge_, formatDateTemplate(frame_->observedAt, QTimeZone::systemTimeZone(), QStringLiteral("HHmmz")));
@@ -377,7 +403,7 @@ void JMAPrecipitationRadarView::showState() {
     if (placeholder_) placeholder_->deleteLater();
     placeholder_ = radarPlaceholder(state_ == LoadState::loading ? weatherText("Loading Japan radar…")
                                                                  : weatherText("Radar unavailable · retrying"),
-                                    state_ == LoadState::loading, palette_, scale_, area_);
+                                    state_ == LoadState::loading, palette_, area_);
     stack->addWidget(placeholder_);
     return;
   }
@@ -390,7 +416,7 @@ void JMAPrecipitationRadarView::showState() {
     map_->onMapReady = [this] {
       if (frame_) markRendered(frame_->validTime);
     };
-    cover_ = radarPlaceholder(weatherText("Loading radar map…"), true, palette_, scale_, area_);
+    cover_ = radarPlaceholder(weatherText("Loading radar map…"), true, palette_, area_);
     cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(map_);
     stack->addWidget(cover_);

@@ -59,11 +59,12 @@ void placePopover(QWidget* popover, const QWidget* anchor) {
   popover->move(keptInsideScreen(place, size, screen));
 }
 
+// Its children stand in the dashboard's column, at its spacing.
 QWidget* makeContainer(QWidget* parent) {
   auto* container = new QWidget(parent);
   auto* column = new QVBoxLayout(container);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setSpacing(8);
   return container;
 }
 
@@ -464,6 +465,8 @@ void LocalWeatherDashboardView::rebuildMap(const MapCarry& carry) {
     map_->deleteLater();
     map_ = nullptr;
   }
+  // No map, no slot: it would add a second gap above the warnings.
+  mapSlot_->setHidden(key.isEmpty());
   if (key.isEmpty()) return;
   const auto& palette = inputs_.palette;
   const double mapHeight = inputs_.mapSize.height();

@@ -19,8 +19,10 @@
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/symbols/PaletteSymbols.h"
+#include "app/kit/text/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -49,7 +51,7 @@ QWidget* dayRow(const WeatherDayForecastRow& row, const QTimeZone& zone, QWidget
   timeLabel->setFixedWidth(62);
   auto* symbol = new QLabel(widget);
   symbol->setObjectName(QStringLiteral("weatherDayRowSymbol"));
-  showPaletteSymbol(*symbol, row.symbol, {QPalette::WindowText}, 16);
+  showTextSizedSymbol(*symbol, row.symbol, {QPalette::WindowText});
   symbol->setFixedWidth(22);
   auto* condition = detailLabel(row.condition, widget);
   auto* temperature = detailLabel(formattedTemperature(row.temperature), widget);
@@ -61,6 +63,10 @@ QWidget* dayRow(const WeatherDayForecastRow& row, const QTimeZone& zone, QWidget
   line->addWidget(temperature);
   line->addWidget(chance);
   widget->setAccessibleName(QStringList{time, row.condition, temperature->text(), chance->text()}.join(u", "));
+  // Its parts say nothing beyond that name.
+  for (QWidget* part : {static_cast<QWidget*>(timeLabel), static_cast<QWidget*>(symbol), static_cast<QWidget*>(condition),
+                        static_cast<QWidget*>(temperature), static_cast<QWidget*>(chance)})
+    hideFromAccessibility(*part);
   return widget;
 }
 
@@ -184,10 +190,7 @@ void AppleWeatherAttributionView::paintEvent(QPaintEvent*) {
     painter.drawImage(target, tinted);
     return;
   }
-  QFont font = this->font();
-  font.setPixelSize(std::max(1, static_cast<int>(std::round(7 * appFontScale(*this)))));
-  font.setWeight(QFont::DemiBold);
-  painter.setFont(font);
+  painter.setFont(fixedFont(7 * appFontScale(*this), QFont::DemiBold));
   painter.setPen(labelColor());
   // A font wider than the frame ends the name in an ellipsis, not cut at both edges.
   const QString name = painter.fontMetrics().elidedText(weatherText("Apple Weather"), Qt::ElideRight,
@@ -198,9 +201,6 @@ void AppleWeatherAttributionView::paintEvent(QPaintEvent*) {
 HourlyForecastFallbackNotice::HourlyForecastFallbackNotice(std::function<void()> onRetry, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("hourlyForecastFallbackNotice"));
-  QFont font = this->font();
-  font.setPixelSize(std::max(1, static_cast<int>(std::round(8 * appFontScale(*this)))));
-  font.setWeight(QFont::Normal);
   auto* line = new QHBoxLayout(this);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(6);
@@ -208,10 +208,15 @@ HourlyForecastFallbackNotice::HourlyForecastFallbackNotice(std::function<void()>
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
   text->setForegroundRole(QPalette::PlaceholderText);
-  text->setFont(font);
   auto* retry = new HoverButton(weatherText("Retry"), this);
   retry->setObjectName(QStringLiteral("hourlyForecastRetry"));
-  retry->setFont(font);
+  // Both at 8 points of the window's text size, following its changes.
+  for (QWidget* part : {static_cast<QWidget*>(text), static_cast<QWidget*>(retry)}) {
+    QFont font = part->font();
+    font.setWeight(QFont::Normal);
+    part->setFont(font);
+    setScaledTextSize(*part, 8);
+  }
   retry->setContentPadding(0, 0);
   followPalette(*retry, [retry] { retry->setTitleColor(retry->palette().color(QPalette::Highlight)); });
   connect(retry, &QAbstractButton::clicked, this, [onRetry = std::move(onRetry)] {

@@ -125,6 +125,12 @@ QWidget* sectionHeader(const WeatherPanelInputs& in, const QString& title, QWidg
   row->addStretch();
   if (trailing) {
     trailing->setParent(header);
+    // The whole line is tracked, its trailing texts with the title.
+    QList<QLabel*> texts = trailing->findChildren<QLabel*>();
+    if (auto* text = qobject_cast<QLabel*>(trailing)) texts.append(text);
+    for (QLabel* text : texts) {
+      if (!text->text().isEmpty()) text->setFont(withTracking(text->font(), tracking));
+    }
     row->addWidget(trailing);
   }
   return header;

@@ -45,6 +45,28 @@ void setButtonInk(HoverButton* button, bool atLimit) {
   button->setLeadingSymbolColor(withAlpha(Qt::white, opacity));
 }
 
+// The attribution's text, padded 3 by 1, on a capsule of black at 0.38.
+class AttributionCapsule final : public QLabel {
+ public:
+  explicit AttributionCapsule(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setContentsMargins(3, 1, 3, 1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter painter(this);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(withAlpha(Qt::black, 0.38));
+      const double radius = std::min(width(), height()) / 2.0;
+      painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+    QLabel::paintEvent(event);
+  }
+};
+
 }  // namespace
 
 WeatherCapsule::WeatherCapsule(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
@@ -84,8 +106,10 @@ void setWeatherBadgeText(QLabel& badge, const QString& text) {
   badge.setAccessibleName(QString());
 }
 
-void setWeatherBadgeOffline(QLabel& badge, const QColor& ink, const QString& meaning) {
-  badge.setPixmap(symbolIcon(QStringLiteral("wifi.slash"), withAlpha(ink, 0.52), 12).pixmap(12, 12));
+void setWeatherBadgeOffline(QLabel& badge, const QColor& ink, double scale, const QString& meaning) {
+  // At the badge's 9-point text size.
+  const int side = scaledSymbolSide(9, scale);
+  badge.setPixmap(symbolIcon(QStringLiteral("wifi.slash"), withAlpha(ink, 0.52), side).pixmap(side, side));
   badge.setAccessibleName(meaning);
 }
 
@@ -93,12 +117,9 @@ WeatherMapCanvas::WeatherMapCanvas(const DesktopDashboardPalette& palette, doubl
                                    QString zoomInHelp, bool showsZoom, bool squareCorners, QWidget* parent)
     : QWidget(parent), palette_(palette), scale_(scale), squareCorners_(squareCorners) {
   setObjectName(QStringLiteral("weatherMapCanvas"));
-  attribution_ = moduleTextLabel(QString(), withAlpha(Qt::white, 0.82), 5, QFont::Medium, scale, this);
+  attribution_ = new AttributionCapsule(this);
+  setModuleTextStyle(attribution_, withAlpha(Qt::white, 0.82), 5, QFont::Medium, scale);
   attribution_->setObjectName(QStringLiteral("weatherMapAttribution"));
-  attribution_->setStyleSheet(attribution_->styleSheet() +
-                              QStringLiteral("#weatherMapAttribution { background: %1; border-radius: 4px; "
-                                             "padding: 1px 3px; }")
-                                  .arg(withAlpha(Qt::black, 0.38).name(QColor::HexArgb)));
   attribution_->hide();
   if (showsZoom) {
     zoom_ = new QWidget(this);

@@ -46,7 +46,7 @@ QWidget* weatherMapHeader(UserDefaults& defaults, const QString& precipitationTi
 // A map header's badge: its text, which names it, or the "wifi.slash" of a
 // failed fetch, named `meaning` for assistive technology.
 void setWeatherBadgeText(QLabel& badge, const QString& text);
-void setWeatherBadgeOffline(QLabel& badge, const QColor& ink, const QString& meaning);
+void setWeatherBadgeOffline(QLabel& badge, const QColor& ink, double scale, const QString& meaning);
 
 class WeatherMapCanvas final : public QWidget {
   Q_OBJECT

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/info/weather/views/WeatherWrappingRow.h"
@@ -18,18 +21,30 @@ namespace {
 
 constexpr int outlookHours = 12;
 
-// The umbrella, with a slash across it when none is needed.
-QPixmap umbrellaPicture(bool recommended, const QColor& colour, const QColor& ink) {
-  QPixmap picture = symbolIcon(recommended ? QStringLiteral("umbrella.fill") : QStringLiteral("umbrella"), colour, 16)
-                        .pixmap(16, 16);
-  if (recommended) return picture;
+// The umbrella at the row's text size, with a slash across it when none is
+// needed: 15 by 1.2 at every size, the picture as large as the two.
+QPixmap umbrellaPicture(bool recommended, const QColor& colour, const QColor& ink, double scale) {
+  const int side = scaledSymbolSide(9, scale);
+  const QPixmap symbol =
+      symbolIcon(recommended ? QStringLiteral("umbrella.fill") : QStringLiteral("umbrella"), colour, side)
+          .pixmap(side, side);
+  if (recommended) return symbol;
+  constexpr double slashLength = 15;
+  constexpr double slashHeight = 1.2;
+  const int slashSide = static_cast<int>(std::ceil((slashLength + slashHeight) / std::sqrt(2.0)));
+  const int pictureSide = std::max(side, slashSide);
+  QPixmap picture(QSize(pictureSide, pictureSide) * symbol.devicePixelRatio());
+  picture.setDevicePixelRatio(symbol.devicePixelRatio());
+  picture.fill(Qt::transparent);
   QPainter painter(&picture);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(8, 8);
+  painter.drawPixmap(QPointF((pictureSide - side) / 2.0, (pictureSide - side) / 2.0), symbol);
+  painter.translate(pictureSide / 2.0, pictureSide / 2.0);
   painter.rotate(-45);
   painter.setPen(Qt::NoPen);
   painter.setBrush(withAlpha(ink, 0.58));
-  painter.drawRoundedRect(QRectF(-7.5, -0.6, 15, 1.2), 0.6, 0.6);
+  painter.drawRoundedRect(QRectF(-slashLength / 2, -slashHeight / 2, slashLength, slashHeight), slashHeight / 2,
+                          slashHeight / 2);
   return picture;
 }
 
@@ -69,7 +84,7 @@ WeatherRainOutlookRow::WeatherRainOutlookRow(const WeatherRainOutlook& outlook, 
   auto* umbrella = new QLabel(lead);
   umbrella->setObjectName(QStringLiteral("umbrella"));
   hideFromAccessibility(*umbrella);  // the text beside it says it
-  umbrella->setPixmap(umbrellaPicture(outlook.recommended, colour, palette.ink));
+  umbrella->setPixmap(umbrellaPicture(outlook.recommended, colour, palette.ink, scale));
   auto* advice = moduleTextLabel(outlook.recommended ? weatherText("Umbrella recommended") : weatherText("No umbrella needed"),
                                  colour, 9, QFont::Medium, scale, lead);
   leadRow->addWidget(umbrella);
@@ -78,7 +93,11 @@ WeatherRainOutlookRow::WeatherRainOutlookRow(const WeatherRainOutlook& outlook, 
   // The advice first; a summary without room beside it stands under the advice.
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(new WeatherWrappingRow(lead, summary, spacing, 2, umbrella->pixmap().width() + spacing, this));
+  auto* parts = new WeatherWrappingRow(lead, summary, spacing, 2,
+                                       umbrella->pixmap().deviceIndependentSize().toSize().width() + spacing, this);
+  column->addWidget(parts);
+  // One element: its texts say nothing beyond the row's name.
+  hideFromAccessibility(*parts);
   setAccessibleName(advice->text() + QStringLiteral(", ") + summary->text());
 }
 

@@ -1,14 +1,14 @@
 #include "app/info/weather/views/WeatherWarningsView.h"
 #include "app/platform/text/LocalDateText.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
-
 
 #include <algorithm>
 #include <cmath>
@@ -60,13 +60,18 @@ QWidget* symbolLine(const QString& symbol, const QString& text, const QColor& co
   return line;
 }
 
-// A whole-width row that opens its warning's page.
-class WarningRow final : public QWidget {
+// A whole-width link to its warning's page, pressed by pointer or keyboard
+// and read as one element.
+class WarningRow final : public QAbstractButton {
  public:
-  WarningRow(const IssuedWeatherWarning& warning, QWidget* parent) : QWidget(parent), url_(warning.url) {
+  WarningRow(const IssuedWeatherWarning& warning, QWidget* parent) : QAbstractButton(parent), url_(warning.url) {
     setObjectName(QStringLiteral("weatherWarningRow"));
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(warning.title);
+    setFocusPolicy(Qt::StrongFocus);
+    // As tall as its wrapped texts at the width it is given.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    const QString detailText = warning.area + QStringLiteral(" · ") + warning.source;
+    setAccessibleName(warning.title + QStringLiteral(", ") + detailText);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -74,18 +79,27 @@ class WarningRow final : public QWidget {
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
-    auto* detail = warningLabel(warning.area + QStringLiteral(" · ") + warning.source, this);
+    auto* detail = warningLabel(detailText, this);
     detail->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(title);
-    column->addWidget(detail);
+    for (QLabel* part : {title, detail}) {
+      // The whole rectangle is the link; its texts say nothing beyond its name.
+      part->setAttribute(Qt::WA_TransparentForMouseEvents);
+      hideFromAccessibility(*part);
+      column->addWidget(part);
+    }
+    connect(this, &QAbstractButton::clicked, this, [this] {
+      // The address comes from the service's answer: only https leaves here.
+      if (url_.isValid() && url_.scheme() == u"https") QDesktopServices::openUrl(url_);
+    });
   }
 
+  QSize sizeHint() const override { return layout()->sizeHint(); }
+  QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+  bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
+  int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-    // The address comes from the service's answer: only https leaves here.
-    if (url_.isValid() && url_.scheme() == u"https") QDesktopServices::openUrl(url_);
-  }
+  void paintEvent(QPaintEvent*) override {}
 
  private:
   QUrl url_;
@@ -146,7 +160,9 @@ QStringList WeatherWarningsView::lines() const {
   QStringList found;
   if (!content_) return found;
   for (auto* label : content_->findChildren<QLabel*>()) {
-    if (!label->text().isEmpty()) found.append(label->text());
+    const QString text =
+        label->textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+    if (!text.isEmpty()) found.append(text);
   }
   return found;
 }
@@ -174,18 +190,19 @@ void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool 
       column->addWidget(warningLabel(weatherText("Checking weather warnings…"), content_));
       break;
     case State::noWarnings: {
-      auto* line = warningLabel(weatherText("No active weather warnings or advisories"), content_);
-      auto* checked = warningLabel(QStringLiteral(" | ") + weatherText("Checked") + u' ' +
-                                       shortTimeText(report_->checkedAt),
-                                   content_);
-      checked->setForegroundRole(QPalette::PlaceholderText);
-      checked->setWordWrap(false);
-      auto* row = new QHBoxLayout;
-      row->setSpacing(0);
-      row->addWidget(line);
-      row->addWidget(checked);
-      row->addStretch(1);
-      column->addLayout(row);
+      // One paragraph in two colours, wrapping as one line of text.
+      auto* line = new QLabel(content_);
+      line->setObjectName(QStringLiteral("weatherNoWarnings"));
+      line->setTextFormat(Qt::RichText);
+      line->setWordWrap(true);
+      const QString checked =
+          QStringLiteral(" | ") + weatherText("Checked") + u' ' + shortTimeText(report_->checkedAt);
+      line->setText(QStringLiteral("%1<span style=\"color:%2\">%3</span>")
+                        .arg(weatherText("No active weather warnings or advisories").toHtmlEscaped(),
+                             palette().color(QPalette::PlaceholderText).name(QColor::HexArgb),
+                             checked.toHtmlEscaped()));
+      line->setAccessibleName(weatherText("No active weather warnings or advisories") + checked);
+      column->addWidget(line);
       break;
     }
     case State::warnings: {

@@ -221,9 +221,17 @@ void WeatherWorkspaceView::rebuild() {
       if (owner) owner->showFullDesktop(DesktopModule::weather);
     };
   }
-  auto* next = new LocalWeatherDashboardView(services_, model_.defaults(), std::move(inputs));
-  scroll_->takeWidget();
-  scroll_->setWidget(next);
+  // At its own height from the top: a shorter dashboard is not spread over
+  // the space, a taller one scrolls.
+  auto* holder = new QWidget;
+  auto* holding = new QVBoxLayout(holder);
+  holding->setContentsMargins(0, 0, 0, 0);
+  auto* next = new LocalWeatherDashboardView(services_, model_.defaults(), std::move(inputs), holder);
+  holding->addWidget(next);
+  holding->addStretch(1);
+  if (dashboard_) dashboard_->setParent(nullptr);
+  delete scroll_->takeWidget();
+  scroll_->setWidget(holder);
   // The desktop shows through the dashboard as through the column.
   makeSeeThrough(*scroll_);
   replaceDashboard(dashboard_, next);

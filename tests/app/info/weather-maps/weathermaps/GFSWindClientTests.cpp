@@ -14,6 +14,7 @@
 
 #include "GRIBFixtures.h"
 #include "app/info/weather-maps/GFSWindClient.h"
+#include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/info/weather/weatherservice/WeatherServiceFixtures.h"
 #include "app/support/RecordedReplyServer.h"
 #include "core/AtomicFile.h"
@@ -90,6 +91,22 @@ TEST(GFSWindClientBounds, WidensAndSnapsTheRegion) {
     EXPECT_EQ(GFSWindClient::requestBounds(region), bounds) << region.centerLatitude << "," << region.centerLongitude;
   }
   EXPECT_FALSE(GFSWindClient::requestBounds({std::nan(""), 0, 1, 1}));
+}
+
+// The wind field and the forecast-area map are cached in the application's
+// folder of the user's caches folder, where its other caches are.
+TEST(GFSWindClientCache, LivesInTheApplicationsCachesFolder) {
+  QTemporaryDir caches;
+  const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", caches.path().toUtf8());
+  const std::filesystem::path folder = std::filesystem::path(caches.path().toStdString()) / "com.kestrelwood.Tessarine";
+  EXPECT_EQ(GFSWindClient::standardCacheFile(), folder / "gfs-wind-field.json");
+  EXPECT_EQ(JMAForecastAreaMapFolders::standard().cacheFolder, folder);
+  if (saved.isNull()) {
+    qunsetenv("XDG_CACHE_HOME");
+  } else {
+    qputenv("XDG_CACHE_HOME", saved);
+  }
 }
 
 TEST(GFSWindClientRuns, TriesTheRunFiveHoursBackAndThreeOlder) {

@@ -372,6 +372,76 @@ TEST_F(WeatherWorkspace, WritesEachForecastToTheModelAndTheNextStartsFromIt) {
   EXPECT_EQ(next.dashboard()->findChild<QWidget*>(QStringLiteral("weatherFullDesktopButton")), nullptr);
 }
 
+namespace {
+
+// The space between `upper`'s bottom and `lower`'s top, in `root`.
+int gapBetween(const QWidget* upper, const QWidget* lower, const QWidget* root) {
+  return lower->mapTo(root, QPoint(0, 0)).y() - (upper->mapTo(root, QPoint(0, 0)).y() + upper->height());
+}
+
+}  // namespace
+
+// The dashboard's parts stand 8 apart in each state, the loaded forecast's
+// panel, outlook and map among them, with no empty map slot adding a gap.
+TEST_F(WeatherDashboard, ItsPartsStandEightApartInEachState) {
+  OrvantaTest::Gate answer;
+  script.forecastGate = answer;
+  script.forecasts = {tokyoForecast(script.now)};
+  auto inputs = tokyoInputs();
+  inputs.locationModel = &model();
+  inputs.refreshesData = true;
+  auto view = shown(std::move(inputs));
+  ASSERT_EQ(view->state(), State::loading);
+  const auto gap = [&](const char* upper, const char* lower) {
+    // At its own height, as its hosts hold it.
+    QCoreApplication::processEvents();
+    const int natural = view->heightForWidth(360);
+    view->resize(360, natural > 0 ? natural : view->sizeHint().height());
+    QCoreApplication::processEvents();
+    auto* a = view->findChild<QWidget*>(QString::fromLatin1(upper));
+    auto* b = view->findChild<QWidget*>(QString::fromLatin1(lower));
+    if (!a || !b) return -1;
+    return gapBetween(a, b, view.get());
+  };
+  EXPECT_EQ(gap("weatherStatusRow", "weatherWarnings"), 8);
+  answer.open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->state() == State::loaded; }, 5000));
+  EXPECT_EQ(gap("jmaForecastPanel", "weatherRainOutlook"), 8);
+  ASSERT_NE(view->map(), nullptr);
+  EXPECT_EQ(gapBetween(view->findChild<QWidget*>(QStringLiteral("weatherRainOutlook")), view->map(), view.get()), 8);
+  EXPECT_EQ(gapBetween(view->map(), view->warnings(), view.get()), 8);
+}
+
+// A dashboard shorter than the workspace stands at its own height from the
+// top, below the bar 16 points over it, its parts not spread over the space.
+TEST_F(WeatherWorkspace, AShortDashboardStandsAtItsOwnHeightFromTheTop) {
+  for (const bool fullDesktop : {false, true}) {
+    SCOPED_TRACE(fullDesktop);
+    script.forecasts = {std::unexpected(script.failure())};
+    WeatherWorkspaceView workspace(model(), script.services(), fullDesktop);
+    workspace.resize(1200, 900);
+    workspace.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return workspace.dashboard() && workspace.dashboard()->state() == State::failed;
+    }, 5000));
+    QCoreApplication::processEvents();
+    auto* dashboard = workspace.dashboard();
+    auto* status = dashboard->findChild<QWidget*>(QStringLiteral("weatherStatusRow"));
+    auto* choose = dashboard->findChild<ModuleSettingsButton*>();
+    ASSERT_TRUE(status && choose);
+    EXPECT_EQ(gapBetween(status, choose, dashboard), 8);
+    EXPECT_EQ(gapBetween(choose, dashboard->warnings(), dashboard), 8);
+    EXPECT_EQ(dashboard->height(), dashboard->layout()->totalHeightForWidth(dashboard->width()) > 0
+                                       ? dashboard->layout()->totalHeightForWidth(dashboard->width())
+                                       : dashboard->sizeHint().height());
+    const int top = dashboard->mapTo(&workspace, QPoint(0, 0)).y();
+    EXPECT_EQ(top, fullDesktop ? 32 + workspace.findChild<QWidget*>(QStringLiteral("weatherWorkspaceTitle"))
+                                          ->parentWidget()->height() + 16
+                               : 0);
+    EXPECT_LT(dashboard->height(), 400);
+  }
+}
+
 // A dashboard still showing the previous place finishes its fetch after the
 // move: that forecast is no forecast of the new place.
 TEST_F(WeatherWorkspace, AForecastOfThePreviousPlaceStaysOutOfTheNewPlacesCache) {

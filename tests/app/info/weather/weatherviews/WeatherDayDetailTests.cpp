@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 #include "app/info/weather/views/WeatherDayDetail.h"
 #include "app/model/AppModel.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/symbols/PaletteSymbols.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/support/AppearanceSwitch.h"
 #include "app/support/ModelFixture.h"
 
@@ -230,6 +233,38 @@ TEST_F(WeatherDayPanel, ItsSymbolsAndRetryFollowAnAppearanceSwitch) {
     ASSERT_TRUE(OrvantaTest::walkAppearances([&](bool dark) {
       EXPECT_EQ(each.drawn(), QApplication::palette().color(each.role)) << (dark ? "dark" : "light");
     }));
+  }
+}
+
+// A row reads as one element naming its parts, and its symbol stands as
+// large as its caption text at each text size.
+TEST_F(WeatherDayPanel, ARowIsOneElementWithASymbolOfItsTextSize) {
+  storeWeatherForecastInterval(model().defaults(), WeatherForecastInterval::threeHourly);
+  int smallerSide = 0;
+  for (const double factor : {1.0, 1.5}) {
+    SCOPED_TRACE(factor);
+    QWidget popover;
+    applyingAppFontScale(popover, factor);
+    auto* view = new WeatherDayForecastView(model().defaults(), ServerlessWeatherForecast{appleHours()},
+                                            QDateTime(QDate(2026, 5, 10), QTime(12, 0), newYork), newYork,
+                                            DesktopDashboardPalette::darkWallpaper(), nullptr, &popover);
+    popover.show();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    auto* row = view->findChild<QWidget*>(QStringLiteral("weatherDayRow"));
+    ASSERT_NE(row, nullptr);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(element, nullptr);
+    const QString name = element->text(QAccessible::Name);
+    EXPECT_TRUE(name.contains(u"Cloudy") && name.contains(u"0%")) << name.toStdString();
+    for (int index = 0; index < element->childCount(); ++index) {
+      EXPECT_TRUE(element->child(index)->state().invisible) << index;
+    }
+    auto* symbol = row->findChild<QLabel*>(QStringLiteral("weatherDayRowSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    const int side = symbol->pixmap().deviceIndependentSize().toSize().height();
+    EXPECT_EQ(side, textSymbolSide(row->font()));
+    EXPECT_GT(side, smallerSide);
+    smallerSide = side;
   }
 }
 

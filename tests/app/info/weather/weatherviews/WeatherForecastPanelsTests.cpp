@@ -149,17 +149,33 @@ TEST_F(WeatherPanelWidgets, HeadersTrackByTheirSectionAndTheSourceBadgeIsAFilled
   struct Case {
     const char* name;
     WeatherForecastInterval interval;
+    const char* todayText;
+    const char* trailing;
     double tracking;
   };
-  for (const auto& c : {Case{"3-hour", WeatherForecastInterval::threeHourly, 0.45},
-                        Case{"hourly", WeatherForecastInterval::hourly, 0.35}}) {
+  // The whole header line is tracked: its title and its trailing text.
+  for (const auto& c : {Case{"3-hour", WeatherForecastInterval::threeHourly, "晴れ", "JMA", 0.45},
+                        Case{"3-hour with a notice", WeatherForecastInterval::threeHourly, "雨", "RAIN POSSIBLE", 0.45},
+                        Case{"hourly", WeatherForecastInterval::hourly, "晴れ", "Cloudy", 0.35}}) {
+    SCOPED_TRACE(c.name);
     inputs.interval = c.interval;
-    inputs.hourlyForecast = AppleWeatherForecast{};
-    std::unique_ptr<QWidget> panel(jmaForecastPanel(forecast, inputs, nullptr));
+    AppleWeatherForecast hourly;
+    hourly.currentCondition = QStringLiteral("Cloudy");
+    inputs.hourlyForecast = hourly;
+    JMAForecast today = forecast;
+    today.periods[0].weatherText = QString::fromUtf8(c.todayText);
+    std::unique_ptr<QWidget> panel(jmaForecastPanel(today, inputs, nullptr));
     auto* title = panel->findChild<QLabel*>(QStringLiteral("weatherSectionTitle"));
-    ASSERT_NE(title, nullptr) << c.name;
-    EXPECT_NEAR(title->font().letterSpacing(), c.tracking, 1.0 / 64) << c.name;  // Qt keeps 1/64 steps
+    ASSERT_NE(title, nullptr);
+    EXPECT_NEAR(title->font().letterSpacing(), c.tracking, 1.0 / 64);  // Qt keeps 1/64 steps
+    QLabel* trailing = nullptr;
+    for (auto* label : title->parentWidget()->findChildren<QLabel*>()) {
+      if (label->text() == QString::fromUtf8(c.trailing)) trailing = label;
+    }
+    ASSERT_NE(trailing, nullptr);
+    EXPECT_NEAR(trailing->font().letterSpacing(), c.tracking, 1.0 / 64);
   }
+  inputs.hourlyForecast = AppleWeatherForecast{};
 
   std::unique_ptr<QWidget> panel(jmaForecastPanel(forecast, inputs, nullptr));
   auto* badge = panel->findChild<QLabel*>(QStringLiteral("weatherSourceBadge"));

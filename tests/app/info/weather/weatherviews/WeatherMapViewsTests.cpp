@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <functional>
 
 #include <algorithm>
 
@@ -125,6 +128,10 @@ TEST_F(WeatherMaps, RadarMapZoomsInThreeStepsAndKeepsItsPictureOnFailure) {
   auto* waiting = map.findChild<QWidget*>(QStringLiteral("radarZoomLoading"));
   ASSERT_NE(waiting, nullptr);
   EXPECT_TRUE(waiting->isVisible());
+  // Centred in the whole map.
+  const QPoint centre = waiting->mapTo(map.canvas(), waiting->rect().center());
+  EXPECT_NEAR(centre.x(), map.canvas()->rect().center().x(), 1);
+  EXPECT_NEAR(centre.y(), map.canvas()->rect().center().y(), 1);
   script.advance(0.02);
   EXPECT_EQ(map.zoomStep(), 0);
   EXPECT_EQ(ready, 2);
@@ -166,7 +173,8 @@ TEST_F(WeatherMaps, TheRadarZoomButtonsTakeTheHoverLook) {
 
 TEST_F(WeatherMaps, AFailedFirstRadarPictureSaysSoWithTheMapSymbolUntilTheNextRender) {
   script.picturesFail = true;
-  JapanRadarMap map(script.services(), frameAt(QStringLiteral("20260510010000")), 35.68, 139.77, palette, 1);
+  // At a larger text size: caption 2 keeps its one size.
+  JapanRadarMap map(script.services(), frameAt(QStringLiteral("20260510010000")), 35.68, 139.77, palette, 1.5);
   map.resize(302, 108);
   map.show();
   script.advance(0.2);
@@ -189,6 +197,56 @@ TEST_F(WeatherMaps, AFailedFirstRadarPictureSaysSoWithTheMapSymbolUntilTheNextRe
   EXPECT_FALSE(failure->isVisible());
   EXPECT_FALSE(map.canvas()->picture().isNull());
   EXPECT_EQ(map.findChild<QWidget*>(QStringLiteral("radarZoomLoading"))->accessibleName(), "Loading radar zoom…");
+}
+
+// Given more height than they take, the radar's and the timeline's rows
+// stay at their own heights, 6 and 7 apart; the radar's no-network badge
+// stands at its 9-point text size.
+TEST_F(WeatherMaps, RadarAndTimelineRowsStandAtTheirSpacingInATallSlot) {
+  script.frames = {std::unexpected(WeatherFailure(WeatherResponseError::badServerResponse))};
+  AppleWeatherForecast paris;
+  for (int hour = 0; hour < 8; ++hour) paris.hourly.push_back({script.now.addSecs(3600LL * hour), {}, {}, 0, 10 * hour});
+  struct Case {
+    const char* name;
+    std::function<QWidget*(QWidget*)> make;
+    int spacing;
+  };
+  const Case cases[] = {
+      {"radar", [&](QWidget* host) {
+         return new JMAPrecipitationRadarView(script.services(), model().defaults(), 35.68, 139.77, 108, palette, 1.5,
+                                              host);
+       }, 6},
+      {"timeline", [&](QWidget* host) {
+         return new ApplePrecipitationTimelineView(model().defaults(), paris, 66, palette, 1.5, script.now, host);
+       }, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    QWidget* view = c.make(&host);
+    column->addWidget(view);
+    host.resize(340, 500);
+    host.show();
+    QCoreApplication::processEvents();
+    QList<QWidget*> rows;
+    for (auto* child : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (child->isVisible()) rows.append(child);
+    }
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    ASSERT_EQ(rows.size(), 3);
+    for (int index = 1; index < rows.size(); ++index) {
+      EXPECT_EQ(rows[index]->y() - rows[index - 1]->geometry().bottom() - 1, c.spacing) << index;
+    }
+  }
+  JMAPrecipitationRadarView radar(script.services(), model().defaults(), 35.68, 139.77, 108, palette, 1.5);
+  radar.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(radar.state(), JMAPrecipitationRadarView::LoadState::failed);
+  auto* badge = radar.findChild<QLabel*>(QStringLiteral("weatherRadarBadge"));
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->pixmap().deviceIndependentSize().toSize(), QSize(14, 14));  // 9 points at 1.5
 }
 
 // A fetched base map fades in over the map's ground and a fetched field's

@@ -3,12 +3,16 @@
 // row's two texts whole at any width that holds the longer.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
 #include "app/info/weather/views/WeatherRainOutlook.h"
+#include "app/kit/symbols/SymbolIcons.h"
+
+#include <functional>
 
 using namespace Orvanta;
 
@@ -61,6 +65,42 @@ TEST(WeatherRainOutlook, AdvisesAnUmbrellaFromFortyPercentOrTodaysRain) {
       EXPECT_EQ(label->font().weight(), QFont::Medium);
     }
     EXPECT_EQ(texts, (QStringList{c.recommended ? "Umbrella recommended" : "No umbrella needed", c.summary}));
+  }
+}
+
+// The umbrella stands at the row's 9-point size, the slash across it at its
+// own 15 points; the row reads as one element of both texts.
+TEST(WeatherRainOutlook, TheUmbrellaFollowsTheTextSizeAndTheRowIsOneElement) {
+  for (const bool recommended : {true, false}) {
+    SCOPED_TRACE(recommended);
+    const auto outlook = weatherRainOutlook(recommended ? apple(60) : apple(10), morning);
+    ASSERT_EQ(outlook.recommended, recommended);
+    int smaller = 0;
+    for (const double scale : {1.0, 1.5, 2.0}) {
+      WeatherRainOutlookRow row(outlook, DesktopDashboardPalette::darkWallpaper(), scale);
+      auto* umbrella = row.findChild<QLabel*>(QStringLiteral("umbrella"));
+      ASSERT_NE(umbrella, nullptr);
+      const int side = umbrella->pixmap().deviceIndependentSize().toSize().width();
+      // A struck umbrella is at least as wide as its slash.
+      EXPECT_EQ(side, recommended ? scaledSymbolSide(9, scale) : std::max(scaledSymbolSide(9, scale), 12)) << scale;
+      EXPECT_GE(side, smaller);
+      smaller = side;
+
+      QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
+      ASSERT_NE(element, nullptr);
+      EXPECT_EQ(element->text(QAccessible::Name),
+                (recommended ? QStringLiteral("Umbrella recommended, ") : QStringLiteral("No umbrella needed, ")) +
+                    rainSummaryText(outlook));
+      std::function<int(QAccessibleInterface*)> readable = [&](QAccessibleInterface* part) {
+        int count = 0;
+        for (int index = 0; index < part->childCount(); ++index) {
+          QAccessibleInterface* child = part->child(index);
+          if (!child->state().invisible) count += 1 + readable(child);
+        }
+        return count;
+      };
+      EXPECT_EQ(readable(element), 0);
+    }
   }
 }
 

@@ -4,8 +4,12 @@
 // at once; every 300 s another pass.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "app/info/weather/views/WeatherWarningsView.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -97,9 +101,69 @@ TEST(WeatherWarningsView, WalksItsFourStatesOnTheClock) {
   clock->advance(300);
   QCoreApplication::processEvents();
   EXPECT_EQ(view.state(), State::noWarnings);
-  ASSERT_EQ(view.lines().size(), 2);
-  EXPECT_EQ(view.lines()[0], "No active weather warnings or advisories");
-  EXPECT_TRUE(view.lines()[1].startsWith(" | Checked "));
+  // One line of two colours, wrapping as one text.
+  ASSERT_EQ(view.lines().size(), 1);
+  EXPECT_TRUE(view.lines()[0].startsWith("No active weather warnings or advisories | Checked "))
+      << view.lines()[0].toStdString();
+  auto* line = view.findChild<QLabel*>(QStringLiteral("weatherNoWarnings"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->wordWrap());
+  EXPECT_TRUE(line->text().contains(view.palette().color(QPalette::PlaceholderText).name(QColor::HexArgb)));
+}
+
+namespace {
+
+// Opened addresses, in place of the browser.
+struct OpenedLinks {
+  QTextBrowser browser;
+  QList<QUrl> opened;
+  OpenedLinks() {
+    QObject::connect(&browser, &QTextBrowser::sourceChanged, [this](const QUrl& url) { opened.append(url); });
+    for (const char* scheme : {"https", "javascript"}) {
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "setSource");
+    }
+  }
+  ~OpenedLinks() {
+    for (const char* scheme : {"https", "javascript"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  }
+};
+
+}  // namespace
+
+// Each warning is one pressable element naming its title, area and source,
+// opened from the keyboard as by the pointer, and only over https.
+TEST(WeatherWarningsView, ARowIsALinkToItsWarning) {
+  auto clock = std::make_shared<OrvantaTest::ManualClock>();
+  ScriptedWarnings script;
+  script.answers.push_back({twoWarnings(), {}});
+  WeatherWarningsView view(script.fetch(), clock);
+  view.setPlace(35.68, 139.77);
+  view.resize(320, 200);
+  view.QWidget::show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(view.state(), State::warnings);
+  const auto rows = view.findChildren<QAbstractButton*>(QStringLiteral("weatherWarningRow"));
+  ASSERT_EQ(rows.size(), 2);
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(rows[0]);
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Heavy rain warning, 東京地方 · JMA"));
+  ASSERT_NE(element->actionInterface(), nullptr);
+  EXPECT_TRUE(element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  for (int index = 0; index < element->childCount(); ++index) {
+    EXPECT_TRUE(element->child(index)->state().invisible) << index;
+  }
+
+  OpenedLinks links;
+  for (auto* row : rows) {
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_Space);
+  }
+  ASSERT_EQ(links.opened, QList<QUrl>{twoWarnings().warnings[0].url});  // the javascript address stays closed
+  links.browser.setSource(QUrl(QStringLiteral("https://example.invalid/")));
+  links.opened.clear();
+  // Anywhere in the row's width, past the end of its texts.
+  QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(rows[0]->width() - 2, rows[0]->height() / 2));
+  EXPECT_EQ(links.opened, QList<QUrl>{twoWarnings().warnings[0].url});
 }
 
 // The text size changes while the block is shown: its 10-point text and
