@@ -48,6 +48,14 @@ QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, 
   return base;
 }
 
+void markKeepsItsInkUnderThePointer(QWidget& button, bool keeps) {
+  button.setProperty("orvantaKeepsItsInkUnderThePointer", keeps);
+}
+
+bool keepsItsInkUnderThePointer(const QWidget& button) {
+  return button.property("orvantaKeepsItsInkUnderThePointer").toBool();
+}
+
 void paintKeyboardFocusRing(QPainter& painter, const QWidget& widget, const QRectF& ring, const QColor& color,
                             double radius) {
   if (!widget.hasFocus() || !widget.window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;

@@ -28,6 +28,12 @@ namespace Orvanta {
 // Outside a control, disabled, or not neutral of the ink: unchanged.
 QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, bool enabled, bool lightInk);
 
+// A button whose ink, by the rule above, does not take the hover colour (a
+// neutral of the other ink's brightness) says so, for the checks that look
+// for buttons the pointer leaves unchanged.
+void markKeepsItsInkUnderThePointer(QWidget& button, bool keeps);
+bool keepsItsInkUnderThePointer(const QWidget& button);
+
 // A ring in `color` along `ring`, while `widget` has the focus and the
 // keyboard moved it there (as the styles show focus); nothing otherwise.
 void paintKeyboardFocusRing(QPainter& painter, const QWidget& widget, const QRectF& ring, const QColor& color,

@@ -144,13 +144,20 @@ void VideoEditorPreviewArea::setLightInk(bool lightInk) {
   styleAspectMenu();
 }
 
+namespace {
+// The crop menu's label and chevron: white at 0.78 over the dark preview.
+QColor cropAspectBase() { return QColor::fromRgbF(1, 1, 1, 0.78F); }
+}  // namespace
+
 QColor VideoEditorPreviewArea::cropAspectInk() const {
-  return hoverForegroundColor(QColor::fromRgbF(1, 1, 1, 0.78F), true, aspectHovered_, aspect_->isEnabled(), lightInk_);
+  return hoverForegroundColor(cropAspectBase(), true, aspectHovered_, aspect_->isEnabled(), lightInk_);
 }
 
 void VideoEditorPreviewArea::styleAspectMenu() {
   // The label and its chevron are one hover unit, in one colour.
   const QColor ink = cropAspectInk();
+  markKeepsItsInkUnderThePointer(*aspect_,
+                                 hoverForegroundColor(cropAspectBase(), true, true, true, lightInk_) == cropAspectBase());
   aspect_->setStyleSheet(
       QStringLiteral("QToolButton { border: none; border-radius: %1px; background: rgba(0, 0, 0, 128);"
                      " padding: 5px %2px %3px 8px; color: %4; }"

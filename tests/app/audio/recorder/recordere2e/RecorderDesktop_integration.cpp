@@ -48,17 +48,16 @@ using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
 
 // Where the card's controls sit in its column (points from the column's
-// top-left corner), with the card alone and dark. The record control is in
-// the card's title row, its right end beside the expand button (the
-// header's Close stands right of it): the spot is inside RECORD and the
-// narrower STOP alike.
+// top-left corner), with the card alone and dark. The record control is on
+// the line below the card's name (which reads whole), its right end beside
+// the expand button: the spot is inside RECORD and the narrower STOP alike.
 struct CardSpot {
   int x, y;
 };
-constexpr CardSpot recordButton{148, 61}, systemAudioSwitch{80, 88}, secondInputPicker{150, 141};
+constexpr CardSpot recordButton{305, 87}, systemAudioSwitch{80, 115}, secondInputPicker{150, 168};
 // The newest recording's play button, lower by a track row for each track
 // after the first.
-constexpr CardSpot firstPlayButton{40, 293};
+constexpr CardSpot firstPlayButton{40, 320};
 constexpr int trackRowStep = 51;
 
 constexpr double systemTone = 440;

@@ -184,6 +184,13 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
       {OrvantaTest::namedOrInside(QStringLiteral("weatherStatusRow")),
        "the weather status rows are the system's caption 2 in fixed frames, which the text size leaves"},
       {[](const QWidget& widget) {
+         static const QStringList names{"weatherWindStatus", "radarMapFailure", "weatherMapPlaceholder"};
+         for (const QWidget* at = &widget; at; at = at->parentWidget())
+           if (names.contains(at->objectName())) return true;
+         return false;
+       },
+       "the weather maps' failure and placeholder lines are the system's caption 2, which the text size leaves"},
+      {[](const QWidget& widget) {
          const auto* label = qobject_cast<const QLabel*>(&widget);
          return label && label->text() == QStringLiteral("Find a show to start listening.");
        },
