@@ -43,7 +43,8 @@ ReminderDatePicker::ReminderDatePicker(OptionalDateBinding reminderDate, QDateTi
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(8);
   setButton_ = new QPushButton(tr("Set reminder"), this);
-  stack->addWidget(setButton_);
+  // At its own width at the leading edge, as the stack's other rows.
+  stack->addWidget(setButton_, 0, Qt::AlignLeft);
 
   pickerRow_ = new QWidget(this);
   auto* picker = new QVBoxLayout(pickerRow_);
@@ -84,6 +85,8 @@ void ReminderDatePicker::reload() {
   const auto date = reminderDate_.get();
   setButton_->setVisible(!date);
   pickerRow_->setVisible(date.has_value());
+  // The size the caller's popover takes next follows the state at once.
+  layout()->activate();
   const QSignalBlocker quiet(edit_);
   edit_->setDateTime(date.value_or(defaultDate_));
 }

@@ -48,6 +48,7 @@ class ReminderDatePicker : public QWidget {
   void pressSetReminder();
   void pressRemoveReminder();
   bool showsPicker() const;
+  QPushButton* setButton() const { return setButton_; }
   QDateTimeEdit* dateEdit() const { return edit_; }
   HoverButton* removeButton() const { return removeButton_; }
 

@@ -408,6 +408,14 @@ void DesktopTodoListModule::setReduceMotion(bool reduce) {
   rebuild();
 }
 
+void DesktopTodoListModule::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The setting may change while the card is up: fades and moves follow it.
+  if (!animationsWatch_ && watchReducesMotion) {
+    animationsWatch_ = watchReducesMotion([this](bool disables) { setReduceMotion(disables); });
+  }
+}
+
 QWidget* DesktopTodoListModule::listArea() const { return scroll_; }
 
 TodoListRow* DesktopTodoListModule::row(const QUuid& id) const {
@@ -559,9 +567,8 @@ void DesktopTodoListModule::openReminderEditor(const QUuid& id) {
   if (reminderEditor_) reminderEditor_->close();
   auto* editor = new TodoReminderEditor(*item, model_, {}, this);
   reminderEditor_ = editor;
-  QWidget* anchor = row(id) ? static_cast<QWidget*>(row(id)) : this;
-  const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2 - todoReminderEditorWidth / 2, anchor->height()));
-  editor->present(below, anchor->screen());
+  // On the card's edge, clear of its rows and the entry row.
+  editor->present(QRect(mapToGlobal(QPoint(0, 0)), size()), screen());
 }
 
 void DesktopTodoListModule::dismissCompleted(const QUuid& id) {

@@ -12,11 +12,13 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 
 #include "app/info/todo/TodoReminderEditor.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/clocks/Clock.h"
 #include "app/kit/hover/ControlHover.h"
 
@@ -52,6 +54,10 @@ class DesktopTodoListModule : public QWidget {
   void setClock(std::shared_ptr<Clock> clock);
   void setReduceMotion(bool reduce);
   bool reduceMotion() const { return reduceMotion_; }
+  // Where changes of the desktop's Reduce Motion come from while the card
+  // is shown; set before the first show.
+  std::function<std::unique_ptr<DesktopAnimationsWatch>(std::function<void(bool disables)>)> watchReducesMotion =
+      watchDesktopInterfaceAnimations;
 
   // The drop rule; true when accepted.
   bool performDrop(const QStringList& strings, const std::optional<QUuid>& target);
@@ -78,6 +84,7 @@ class DesktopTodoListModule : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   friend class TodoListRow;
@@ -108,6 +115,7 @@ class DesktopTodoListModule : public QWidget {
   DesktopIconButton* addButton_;
   // Lent to the card's title row; it goes with this view.
   QPointer<HoverButton> clearButton_;
+  std::unique_ptr<DesktopAnimationsWatch> animationsWatch_;
 };
 
 }  // namespace Orvanta

@@ -153,9 +153,10 @@ void TodoReminderEditor::setReminderDate(std::optional<QDateTime> date) {
   adjustSize();
 }
 
-void TodoReminderEditor::present(QPoint origin, const QScreen* screen) {
-  // Taller with a date or a failure's reason: still whole on its screen.
-  presentInsideScreen(*this, origin, screen);
+void TodoReminderEditor::present(QRect bounds, const QScreen* screen) {
+  // Taller with a date or a failure's reason: still on the card's edge and
+  // whole on its screen.
+  presentOnBounds(*this, bounds, screen);
 }
 
 void TodoReminderEditor::showFailure(const QString& message) {

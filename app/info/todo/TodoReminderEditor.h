@@ -41,9 +41,8 @@ class TodoReminderEditor : public QFrame {
   // The shown reason of the last failed save; empty while there is none.
   QString failureText() const;
 
-  // Shown at `origin` (global), moved as little as needed to lie whole on
-  // `screen`.
-  void present(QPoint origin, const QScreen* screen);
+  // Shown hung on `bounds` (global, the card's), whole on `screen`.
+  void present(QRect bounds, const QScreen* screen);
   void save();
   void cancel();
 

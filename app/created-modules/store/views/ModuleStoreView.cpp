@@ -867,6 +867,8 @@ static QDialog* storeSheet(QWidget* parent, const QString& title, int width, std
 void ModuleStoreView::setShowsTools(bool shows) {
   if (showsTools_ == shows) return;
   showsTools_ = shows;
+  // The sheet opens as new each time: its disclosures folded.
+  if (shows) troubleshootingOpen_ = diagnosticOpen_ = false;
   if (shows && !tools_) {
     tools_ = storeSheet(this, tr("Creator tools"), 0, [this] { setShowsTools(false); });
     tools_->setMinimumSize(560, 560);

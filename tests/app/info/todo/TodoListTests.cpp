@@ -374,6 +374,42 @@ TEST_F(TodoListTest, InsertedRowsFadeInAndADismissalMovesTheRowsBelow) {
   }
 }
 
+// The desktop's Reduce Motion turned on while the card is shown: a new row
+// comes without its fade and a dismissal closes the gap at once; turned
+// off again, rows fade in once more.
+TEST_F(TodoListTest, FollowsTheDesktopsReduceMotionWhileShown) {
+  OrvantaTest::SteppedAnimations animations;
+  std::function<void(bool)> changed;
+  view().watchReducesMotion = [&](std::function<void(bool)> report) {
+    changed = std::move(report);
+    return std::make_unique<DesktopAnimationsWatch>();
+  };
+  view().setReduceMotion(false);
+  addItems({"first", "second"});
+  view().show();
+  settle();
+  ASSERT_TRUE(changed) << "the shown card does not watch the setting";
+
+  changed(true);
+  EXPECT_TRUE(view().reduceMotion());
+  const QUuid added = addItems({"third"}).front();
+  settle();
+  EXPECT_FALSE(view().isFadingIn(added));
+  model().toggleTodoItemCompletion(model().todoItems().front().id);
+  settle();
+  clock_->advance(2.01);
+  settle();
+  EXPECT_EQ(model().todoItems().size(), 2);
+  EXPECT_FALSE(view().isMovingRows());
+
+  changed(false);
+  EXPECT_FALSE(view().reduceMotion());
+  const QUuid later = addItems({"fourth"}).front();
+  settle();
+  EXPECT_TRUE(view().isFadingIn(later));
+  animations.step(400);
+}
+
 TEST(TodoCompletionEffectPlan, TilesFollowTheFixedSequence) {
   const QRectF row(100, 500, 300, 28);
   const QSizeF screen(1600, 1000);
@@ -653,26 +689,81 @@ TEST_F(TodoReminderEditorTest, TheTextTakesTwoLinesAndTheProposalFollowsTheClock
   editor->close();
 }
 
-// A card by the screen's bottom-right corner: the popover stays whole on
-// the screen, also once "Set reminder" has made it taller.
-TEST_F(TodoReminderEditorTest, PopoverStaysOnTheScreenOfItsRow) {
-  const auto ids = addItems({"renew the passport"});
+// The popover hangs on the card, not on the row: centred below it, clear of
+// its rows and the entry row; by the screen's bottom-right corner it opens
+// above the card and stays whole on the screen, also once "Set reminder"
+// has made it taller.
+TEST_F(TodoReminderEditorTest, PopoverHangsOnTheCardAndStaysOnItsScreen) {
+  const auto ids = addItems({"renew the passport", "water the plants", "post the letter"});
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
   const QRect area = screen->availableGeometry();
   const QPoint shift = OrvantaTest::offscreenPopupShift();
   view().show();
-  view().move(area.right() + 1 - view().width() + 60, area.bottom() + 1 - view().height());
+  settle();
+  struct Case {
+    const char* where;
+    QPoint cardAt;
+    bool below;
+  };
+  for (const Case& c : {Case{"top left", area.topLeft() + QPoint(40, 40), true},
+                        Case{"bottom right", QPoint(area.right() + 1 - view().width() + 60,
+                                                    area.bottom() + 1 - view().height()), false}}) {
+    SCOPED_TRACE(c.where);
+    view().move(c.cardAt);
+    settle();
+    view().openReminderEditor(ids[0]);
+    QPointer<TodoReminderEditor> editor = view().reminderEditor();
+    ASSERT_TRUE(editor);
+    settle();
+    const QRect card(view().mapToGlobal(QPoint(0, 0)), view().size());
+    const auto placed = [&] { return QRect(editor->pos() - shift, editor->size()); };
+    EXPECT_TRUE(OrvantaTest::liesOnScreen(*editor, *screen, shift)) << editor->x() << "+" << editor->width();
+    if (c.below) {
+      EXPECT_EQ(placed().top(), card.bottom() + 1);
+      EXPECT_EQ(placed().left(), card.left() + (card.width() - editor->width()) / 2);
+    } else {
+      EXPECT_EQ(placed().bottom(), card.top() - 1);
+    }
+    editor->picker()->pressSetReminder();
+    settle();
+    ASSERT_TRUE(editor->picker()->showsPicker());
+    EXPECT_TRUE(OrvantaTest::liesOnScreen(*editor, *screen, shift)) << editor->y() << "+" << editor->height();
+    // Moved while shown, the offscreen window takes no frame shift.
+    const QRect grown(editor->pos(), editor->size());
+    EXPECT_LE(grown.intersected(card).height(), std::abs(shift.y())) << "over the card's rows";
+    editor->cancel();
+    EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return !editor; }));
+  }
+}
+
+// "Set reminder" stands at its own width at the leading edge; removing the
+// date brings the popover back to the height it opens with, its rows at
+// their spacing rather than spread over the picker's height.
+TEST_F(TodoReminderEditorTest, RemovingTheDateGivesBackTheHeightItOpensWith) {
+  const auto ids = addItems({"call the bank"});
+  view().show();
   settle();
   view().openReminderEditor(ids[0]);
   QPointer<TodoReminderEditor> editor = view().reminderEditor();
   ASSERT_TRUE(editor);
   settle();
-  EXPECT_TRUE(OrvantaTest::liesOnScreen(*editor, *screen, shift)) << editor->x() << "+" << editor->width();
+  QPushButton* set = editor->picker()->setButton();
+  ASSERT_TRUE(set->isVisible());
+  EXPECT_EQ(set->width(), set->sizeHint().width());
+  EXPECT_EQ(set->mapTo(editor.data(), QPoint(0, 0)).x(), editor->contentsRect().left() + 14);
+  const int fresh = editor->height();
+
   editor->picker()->pressSetReminder();
   settle();
-  ASSERT_TRUE(editor->picker()->showsPicker());
-  EXPECT_TRUE(OrvantaTest::liesOnScreen(*editor, *screen, shift)) << editor->y() << "+" << editor->height();
+  EXPECT_GT(editor->height(), fresh);
+  editor->picker()->removeButton()->click();
+  settle();
+  EXPECT_EQ(editor->height(), fresh);
+  auto* text = editor->findChild<QLabel*>(QStringLiteral("todoReminderText"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->y(), editor->contentsRect().top() + 14);
+  EXPECT_EQ(set->y() + editor->picker()->y() - text->geometry().bottom() - 1, 12);
   editor->cancel();
 }
 

@@ -439,6 +439,36 @@ TEST_F(StoreView, TheProfilesSignInRowsStandTwelveApart) {
   EXPECT_LE(gapBetween(invitation, email), 12) << "no more than the stack's spacing";
 }
 
+// The creator tools open folded each time, however they were left: by
+// "Done" or by the platform's dismissal.
+TEST_F(StoreView, CreatorToolsReopenWithTroubleshootingFolded) {
+  reply(200, catalogBody(Json::array({listingJSON()})));
+  view->show();
+  ASSERT_TRUE(settle());
+  struct Closing {
+    const char* name;
+    std::function<void(QDialog&)> close;
+  };
+  for (const Closing& closing : {Closing{"Done", [this](QDialog& tools) { named<QPushButton>(&tools, "toolsDone")->click(); }},
+                                 Closing{"dismissal", [](QDialog& tools) { tools.reject(); }}}) {
+    SCOPED_TRACE(closing.name);
+    view->setShowsTools(true);
+    QDialog* tools = view->toolsSheet();
+    ASSERT_TRUE(tools);
+    named<QToolButton>(tools, "advancedTroubleshooting")->click();
+    ASSERT_TRUE(named<QToolButton>(tools, "advancedTroubleshooting")->isChecked());
+    closing.close(*tools);
+    ASSERT_FALSE(tools->isVisible());
+    view->setShowsTools(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* toggle = named<QToolButton>(view->toolsSheet(), "advancedTroubleshooting");
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(toggle->arrowType(), Qt::RightArrow);
+    view->setShowsTools(false);
+  }
+}
+
 class StoreViewWithAnEditedCopy : public StoreView {
  protected:
   void SetUp() override {
