@@ -16,6 +16,7 @@
 #include <QPointingDevice>
 
 #include <atomic>
+#include <map>
 #include <cmath>
 
 #include "app/commands/control/AIModuleHandlers.h"
@@ -358,6 +359,51 @@ TEST_F(TideCard, TheExpandedMoonsFiguresAreReadAloud) {
   EXPECT_TRUE(read.back().startsWith(QStringLiteral("ECLIPTIC LAT.: ")));
 }
 
+// Every text the workspace paints reaches a reader as an element of its
+// own, where it is drawn; at any text size no two of them overlap and the
+// sections below move down to make room.
+TEST_F(TideCard, TheExpandedMoonsTextsAreElementsThatNeverOverlap) {
+  model().setWeatherLocationName(QStringLiteral("Tokyo"));
+  QWidget panel;
+  followingAppFontSize(panel, model());
+  auto* view = new MoonExpandedView(model(), &panel);
+  view->resize(560, 700);
+  panel.show();
+  auto* canvas = view->findChild<QWidget*>(QStringLiteral("moonExpandedCanvas"));
+  ASSERT_NE(canvas, nullptr);
+  std::map<AppFontSize, int> heights;
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(canvas);
+    ASSERT_NE(access, nullptr);
+    QStringList names;
+    std::vector<QRect> rects;
+    for (int i = 0; i < access->childCount(); ++i) {
+      names << access->child(i)->text(QAccessible::Name);
+      rects.push_back(access->child(i)->rect());
+      EXPECT_EQ(access->child(i)->role(), QAccessible::StaticText);
+    }
+    const std::string at = rawValueString(size).toStdString();
+    for (const char* expected : {"TOKYO", "NEXT NEW", "NEXT FULL", "ALTITUDE · NEXT 24 HOURS", "HORIZON 0°",
+                                 "PHASE PROGRESSION", "NOW", "+24D",
+                                 "Calculated locally · no network · planning accuracy, not for navigation"}) {
+      EXPECT_TRUE(names.contains(QString::fromUtf8(expected))) << at << ": " << expected;
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("LUNAR AGE: ") + moonWorkspaceFigures(KestrelwoodCore::LunarCalculator::snapshot(
+        model().now(), model().weatherLatitude(), model().weatherLongitude()))[0].value)) << at;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        EXPECT_FALSE(rects[i].adjusted(0, 0, -1, -1).intersects(rects[j].adjusted(0, 0, -1, -1)))
+            << at << ": " << names[static_cast<qsizetype>(i)].toStdString() << " over "
+            << names[static_cast<qsizetype>(j)].toStdString();
+      }
+    }
+    heights[size] = canvas->minimumHeight();
+  }
+  EXPECT_GT(heights[AppFontSize::extraLarge], heights[AppFontSize::small]);
+}
+
 TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherCard) {
   const QString name = QStringLiteral("Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch Harbour, Isle of Anglesey, Wales, United Kingdom");
   model().setWeatherLocationName(QStringLiteral("Tokyo"));
@@ -522,6 +568,35 @@ TEST_F(TideCard, SwitchedWhileShownItLooksAsOneBuiltFresh) {
   for (int i = 0; i < 8; ++i) outcomes_.push_back(forecastAround(clock_->wall, 1));
   OrvantaTest::expectSwitchedAsBuiltFresh(
       model(), [&](QWidget& panel) { return new TideDashboardView(model(), fetch(), clock_, true, &panel); }, {340, 240});
+}
+
+// The level is the system's title 3 at every text size, and the datum and
+// the trend beside it stand on its baseline.
+TEST_F(TideCard, TheLevelRowStandsOnOneBaseline) {
+  model().cachedTideForecast = std::make_shared<const TideForecast>(forecastAround(clock_->wall, 1));
+  outcomes_ = {forecastAround(clock_->wall, 1), forecastAround(clock_->wall, 1)};
+  QWidget panel;
+  followingAppFontSize(panel, model());
+  panel.resize(340, 240);
+  auto* card = new TideDashboardView(model(), fetch(), clock_, true, &panel);
+  card->resize(340, 240);
+  panel.show();
+  // Each text stands on the bottom of its box.
+  const auto baseline = [&](const QLabel* label) {
+    EXPECT_TRUE(label->alignment() & Qt::AlignBottom);
+    return label->mapTo(&panel, QPoint(0, label->contentsRect().bottom() + 1)).y() - label->fontMetrics().descent();
+  };
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    auto* level = card->findChild<QLabel*>(QStringLiteral("tideLevel"));
+    auto* trend = card->findChild<QLabel*>(QStringLiteral("tideTrend"));
+    auto* datum = card->findChild<QLabel*>(QStringLiteral("tideDatum"));
+    ASSERT_TRUE(level && trend && datum);
+    EXPECT_EQ(level->font().pixelSize(), 15);
+    EXPECT_EQ(baseline(trend), baseline(level)) << rawValueString(size).toStdString();
+    EXPECT_EQ(baseline(datum), baseline(level)) << rawValueString(size).toStdString();
+  }
 }
 
 TEST_F(TideCard, KeepsItsForecastThroughFailuresRetriesSoonAndStopsWhereThereIsNoData) {
