@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/info/astronomy/views/AstronomyMaterial.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
@@ -36,11 +37,6 @@ QString fixed(const char* format, double value) { return QString::asprintf(forma
 constexpr double heroMaterialOpacity = 0.52;
 constexpr double moonFigureSmallestScale = 0.75;
 
-// The desktop's thinnest frosted layer, which Qt cannot blur: a grey veil
-// under dark ink, a white one under light ink.
-QColor heroMaterialColour(const DesktopDashboardPalette& palette) {
-  return palette.isForDarkWallpaper ? QColor(58, 58, 62, 90) : QColor(255, 255, 255, 90);
-}
 
 }  // namespace
 
@@ -355,14 +351,12 @@ void MoonExpandedCanvas::compose(QPainter* painter) {
   const double textsLeft = card.left() + heroPadding + heroGraphicSide + 24;
   const double textsRoom = std::max(0.0, contentRight - eventsWidth - 12 - textsLeft);
   if (painter) {
-    // Behind the hero, nearest first: the translucent material, the faint
-    // surface, and over them an ink outline.
+    // Behind the hero, nearest first: the translucent material over the
+    // faint surface; over them an ink outline.
     painter->setPen(Qt::NoPen);
-    QColor material = heroMaterialColour(palette);
-    material.setAlphaF(material.alphaF() * heroMaterialOpacity);
-    painter->setBrush(material);
-    painter->drawRoundedRect(card, 22, 22);
     painter->setBrush(withAlpha(palette.surface, 0.08));
+    painter->drawRoundedRect(card, 22, 22);
+    painter->setBrush(thinMaterialColour(palette, heroMaterialOpacity));
     painter->drawRoundedRect(card, 22, 22);
     painter->setPen(QPen(withAlpha(ink, 0.08), 1));
     painter->setBrush(Qt::NoBrush);

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
+#include <QTimeZone>
 #include <QPushButton>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -33,6 +34,7 @@
 #include "app/info/astronomy/views/PlanetRow.h"
 #include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
@@ -988,6 +990,15 @@ TEST_F(AtlasView, TheOrbitViewAndTheStarChartOfferTheirActionsToAssistiveTools) 
   orbit->grab();  // draws the capsule
   QTest::mouseClick(orbit, Qt::LeftButton, {}, QPoint(orbit->width() / 2, orbit->height() / 2));
   EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 3.0);  // a click elsewhere is no reset
+  // The planets are chosen in the panel; the canvas only turns, tilts and
+  // zooms, and the hint is for assistive technology, not a tooltip.
+  EXPECT_TRUE(orbit->toolTip().isEmpty());
+  const AstronomyBody before = workspace.selectedBody();
+  for (const auto& p : KestrelwoodCore::PlanetaryEphemeris::positions(workspace.displayDate())) {
+    const QPointF at = orbitScreenPoint(orbit->liveScene(), orbit->size(), p);
+    if (orbit->rect().contains(at.toPoint())) QTest::mouseClick(orbit, Qt::LeftButton, {}, at.toPoint());
+  }
+  EXPECT_EQ(workspace.selectedBody(), before);
   const QRectF reset = orbit->resetButtonArea();
   ASSERT_FALSE(reset.isEmpty());
   // After the hand symbol and the hint, inside the capsule 18 points from the corner.
@@ -1050,6 +1061,8 @@ TEST_F(AtlasView, TheInspectorListsTheSkyAndFindsWhatIsTyped) {
     return names;
   };
   EXPECT_EQ(inspector->findChild<QLabel*>(QStringLiteral("starMapSkyCondition"))->text(), "Night sky · clear-horizon chart");
+  // The condition reads as its words, never as the symbol's name.
+  EXPECT_TRUE(isHiddenFromAccessibility(*inspector->findChild<QLabel*>(QStringLiteral("starMapSkySymbol"))));
   // An empty search lists the constellations with lines above the horizon.
   EXPECT_EQ(rows(), QStringList{"Orion, Above horizon"});
   // A row's title rests at ink 0.85 and turns to the full ink under the pointer.
@@ -1105,12 +1118,84 @@ TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
   auto* bar = edit->parentWidget()->layout();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->indexOf(clock), 0);
-  EXPECT_EQ(bar->indexOf(edit), 1);
+  // The picker shows its title, which is also what a reader calls it.
+  auto* title = atlas.findChild<QLabel*>(QStringLiteral("observingTitle"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(bar->indexOf(title), 1);
+  EXPECT_EQ(bar->indexOf(edit), 2);
+  EXPECT_EQ(title->text(), QStringLiteral("Observing time"));
+  EXPECT_EQ(edit->accessibleName(), QStringLiteral("Observing time"));
   EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("observingZone"))->text(), QStringLiteral("JST"));
   edit->setDateTime(QDateTime(QDate(2026, 1, 2), QTime(6, 0), Qt::UTC));
   // 06:00 in Tokyo is 21:00 UTC the day before.
   EXPECT_EQ(KestrelwoodCore::unixSeconds(workspace.referenceDate()), 1767268800 + 9 * 3600);
   EXPECT_FALSE(workspace.followsCurrentDate());
+}
+
+// The picker writes its fields in the user's locale, the year in full; a
+// place whose zone is unknown works in the computer's zone and names no
+// abbreviation, never the computer's.
+TEST_F(AtlasView, TheObservingTimeFollowsTheLocaleAndAnUnknownZoneHasNoAbbreviation) {
+  const QLocale before;
+  const std::shared_ptr<void> restore(nullptr, [before](void*) { QLocale::setDefault(before); });
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  model().setWeatherTimeZoneIdentifier(QStringLiteral("Nowhere/Unknown"));
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),  // 2026-01-01T12:00Z
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  workspace.setShowsStarMap(true);
+  AstronomyAtlasView atlas(model(), workspace);
+  auto* edit = atlas.findChild<QDateTimeEdit*>(QStringLiteral("observingTime"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->displayFormat(), QStringLiteral("dd.MM.yyyy HH:mm"));
+  {
+    // A locale whose short time has seconds shows the minute.
+    QLocale::setDefault(QLocale::c());
+    AstronomyAtlasView plain(model(), workspace);
+    EXPECT_EQ(plain.findChild<QDateTimeEdit*>(QStringLiteral("observingTime"))->displayFormat(),
+              QStringLiteral("d MMM yyyy HH:mm"));
+  }
+  const QDateTime local = QDateTime::fromSecsSinceEpoch(1767268800).toLocalTime();
+  EXPECT_EQ(edit->time(), QTime(local.time().hour(), local.time().minute()));
+  EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("observingZone"))->text(), QString());
+  model().setWeatherTimeZoneIdentifier(QStringLiteral("Europe/Berlin"));
+  EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("observingZone"))->text(),
+            QTimeZone("Europe/Berlin").abbreviation(QDateTime::fromSecsSinceEpoch(1767268800)));
+}
+
+// Reduce Motion turning on while the atlas is shown stops the timelapse;
+// turning off, or being on when the atlas appears, does not. The setting is
+// watched only while the atlas is shown: hidden, nothing wakes for it.
+TEST_F(AtlasView, ReduceMotionTurningOnWhileShownPausesAndIsWatchedOnlyWhileShown) {
+  struct Watch final : DesktopAnimationsWatch {
+    explicit Watch(int& live) : live_(live) { ++live_; }
+    ~Watch() override { --live_; }
+    int& live_;
+  };
+  int live = 0;
+  std::function<void(bool)> changed;
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  AstronomyAtlasView atlas(model(), workspace, nullptr, [&](std::function<void(bool)> report) {
+    changed = std::move(report);
+    return std::make_unique<Watch>(live);
+  });
+  EXPECT_EQ(live, 0);
+  atlas.show();
+  ASSERT_EQ(live, 1);
+  ASSERT_TRUE(changed);
+  auto* play = atlas.findChild<QAbstractButton*>(QStringLiteral("playPause"));
+  ASSERT_NE(play, nullptr);
+  workspace.play();
+  changed(false);
+  EXPECT_TRUE(workspace.isPlaying());
+  changed(true);
+  EXPECT_FALSE(workspace.isPlaying());
+  EXPECT_FALSE(play->isEnabled());
+  changed(false);
+  EXPECT_TRUE(play->isEnabled());
+  EXPECT_FALSE(workspace.isPlaying());
+  atlas.hide();
+  EXPECT_EQ(live, 0);
 }
 
 // Each astronomy view switched while shown draws what one built in that
