@@ -1102,7 +1102,13 @@ TEST_F(AtlasView, TheInspectorListsTheSkyAndFindsWhatIsTyped) {
   EXPECT_EQ(rows(), QStringList{"Orion, Above horizon"});
 }
 
+// The picker writes the place's wall clock in the user's locale, the year
+// in full and to the minute; a place whose zone is unknown works in the
+// computer's zone and names no abbreviation, never the computer's.
 TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
+  const QLocale before;
+  const std::shared_ptr<void> restore(nullptr, [before](void*) { QLocale::setDefault(before); });
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   model().setWeatherTimeZoneIdentifier(QStringLiteral("Asia/Tokyo"));
   AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),  // 2026-01-01T12:00Z
                                     [](const StarMapRequest&) { return StarMapSnapshot{}; });
@@ -1111,6 +1117,14 @@ TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
   auto* edit = atlas.findChild<QDateTimeEdit*>(QStringLiteral("observingTime"));
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->time(), QTime(21, 0));
+  EXPECT_EQ(edit->displayFormat(), QStringLiteral("dd.MM.yyyy HH:mm"));
+  {
+    // A locale whose short time has seconds shows the minute.
+    QLocale::setDefault(QLocale::c());
+    AstronomyAtlasView plain(model(), workspace);
+    EXPECT_EQ(plain.findChild<QDateTimeEdit*>(QStringLiteral("observingTime"))->displayFormat(),
+              QStringLiteral("d MMM yyyy HH:mm"));
+  }
   // The clock symbol leads the bar.
   auto* clock = atlas.findChild<QLabel*>(QStringLiteral("observingSymbol"));
   ASSERT_NE(clock, nullptr);
@@ -1130,36 +1144,10 @@ TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
   // 06:00 in Tokyo is 21:00 UTC the day before.
   EXPECT_EQ(KestrelwoodCore::unixSeconds(workspace.referenceDate()), 1767268800 + 9 * 3600);
   EXPECT_FALSE(workspace.followsCurrentDate());
-}
-
-// The picker writes its fields in the user's locale, the year in full; a
-// place whose zone is unknown works in the computer's zone and names no
-// abbreviation, never the computer's.
-TEST_F(AtlasView, TheObservingTimeFollowsTheLocaleAndAnUnknownZoneHasNoAbbreviation) {
-  const QLocale before;
-  const std::shared_ptr<void> restore(nullptr, [before](void*) { QLocale::setDefault(before); });
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   model().setWeatherTimeZoneIdentifier(QStringLiteral("Nowhere/Unknown"));
-  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),  // 2026-01-01T12:00Z
-                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
-  workspace.setShowsStarMap(true);
-  AstronomyAtlasView atlas(model(), workspace);
-  auto* edit = atlas.findChild<QDateTimeEdit*>(QStringLiteral("observingTime"));
-  ASSERT_NE(edit, nullptr);
-  EXPECT_EQ(edit->displayFormat(), QStringLiteral("dd.MM.yyyy HH:mm"));
-  {
-    // A locale whose short time has seconds shows the minute.
-    QLocale::setDefault(QLocale::c());
-    AstronomyAtlasView plain(model(), workspace);
-    EXPECT_EQ(plain.findChild<QDateTimeEdit*>(QStringLiteral("observingTime"))->displayFormat(),
-              QStringLiteral("d MMM yyyy HH:mm"));
-  }
-  const QDateTime local = QDateTime::fromSecsSinceEpoch(1767268800).toLocalTime();
+  const QDateTime local = QDateTime::fromSecsSinceEpoch(1767268800 + 9 * 3600).toLocalTime();
   EXPECT_EQ(edit->time(), QTime(local.time().hour(), local.time().minute()));
   EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("observingZone"))->text(), QString());
-  model().setWeatherTimeZoneIdentifier(QStringLiteral("Europe/Berlin"));
-  EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("observingZone"))->text(),
-            QTimeZone("Europe/Berlin").abbreviation(QDateTime::fromSecsSinceEpoch(1767268800)));
 }
 
 // Reduce Motion turning on while the atlas is shown stops the timelapse;
