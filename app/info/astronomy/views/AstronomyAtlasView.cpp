@@ -8,9 +8,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStyle>
@@ -26,6 +28,7 @@
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
 #include "app/info/astronomy/MarsGeometryRun.h"
 #include "app/info/astronomy/views/AccessibleActions.h"
+#include "app/info/astronomy/views/AstronomyMaterial.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/PlanetRow.h"
 #include "app/info/astronomy/views/StarMapViews.h"
@@ -66,6 +69,16 @@ constexpr double atlasTextOpacity = 0.82;
 // ink's opacity (below 0: the colour it inherits).
 void setAtlasLook(QWidget* widget, double points, QFont::Weight weight, double tracking = 0, double inkOpacity = -1) {
   widget->setProperty("atlasLook", QVariantList{points, static_cast<int>(weight), tracking, inkOpacity});
+}
+
+// The locale's short date, its year written out, and its short time to
+// the minute.
+QString observingTimeFormat(const QLocale& locale) {
+  QString date = locale.dateFormat(QLocale::ShortFormat);
+  if (!date.contains(QLatin1String("yyyy"))) date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  QString time = locale.timeFormat(QLocale::ShortFormat);
+  time.remove(QRegularExpression(QStringLiteral("[:.]?s+(\\.z+)?")));
+  return date + QLatin1Char(' ') + time;
 }
 
 // A hairline in ink at `opacity` with 3 points above and below.
@@ -211,7 +224,6 @@ OrbitView::OrbitView(AstronomyWorkspaceModel& workspace, QWidget* parent) : QWid
   setAccessibleActions(this, {{astronomyText("Zoom In"), [zoomBy] { zoomBy(1.2); }},
                               {astronomyText("Zoom Out"), [zoomBy] { zoomBy(1 / 1.2); }},
                               {astronomyText("Reset View"), [this] { animatedReset(); }}});
-  setToolTip(hint);
   setAccessibleDescription(hint);
   for (auto signal : {&AstronomyWorkspaceModel::orbitalZoomChanged, &AstronomyWorkspaceModel::orbitalYawDegreesChanged,
                       &AstronomyWorkspaceModel::orbitalTiltDegreesChanged,
@@ -221,10 +233,11 @@ OrbitView::OrbitView(AstronomyWorkspaceModel& workspace, QWidget* parent) : QWid
 }
 
 void OrbitView::setScene(std::vector<KestrelwoodCore::PlanetaryPosition> positions, double lunarPhaseFraction,
-                         QColor ink) {
+                         QColor ink, QColor material) {
   positions_ = std::move(positions);
   lunarPhaseFraction_ = lunarPhaseFraction;
   ink_ = ink;
+  material_ = material;
   update();
 }
 
@@ -299,7 +312,7 @@ void OrbitView::paintEvent(QPaintEvent*) {
                        height);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(withAlpha(ink_, 0.06));
+  painter.setBrush(material_);
   painter.drawRoundedRect(capsule, height / 2, height / 2);
   double x = capsule.left() + padding;
   drawSymbol(painter, QStringLiteral("hand.draw"),
@@ -348,15 +361,6 @@ void OrbitView::mouseReleaseEvent(QMouseEvent* event) {
     const OrbitalDragState end = orbitalDragStep(*drag_, event->position(), orbitSunCentre(size()));
     drag_.reset();
     workspace_.setView(std::nullopt, end.yaw, end.tilt);
-  } else {
-    // A click on a planet selects it.
-    const PlanetaryOrbitScene scene = liveScene();
-    for (const auto& p : positions_) {
-      const QPointF at = orbitScreenPoint(scene, size(), p);
-      if (std::hypot(at.x() - event->position().x(), at.y() - event->position().y()) <= 14) {
-        workspace_.selectBody(static_cast<AstronomyBody>(p.body));
-      }
-    }
   }
   pressAt_.reset();
   update();
@@ -390,14 +394,21 @@ bool OrbitView::event(QEvent* event) {
   return true;
 }
 
-AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel& workspace, QWidget* parent)
-    : QWidget(parent), model_(model), workspace_(workspace), mars_(new MarsGeometryRun({}, this)) {
+AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel& workspace, QWidget* parent,
+                                       AnimationsWatching watchAnimations)
+    : QWidget(parent),
+      model_(model),
+      workspace_(workspace),
+      mars_(new MarsGeometryRun({}, this)),
+      watchAnimations_(std::move(watchAnimations)) {
   setObjectName(QStringLiteral("astronomyAtlas"));
+  // Three rows, each with its own padding.
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(34, 24, 34, 24);
-  layout->setSpacing(12);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
 
   auto* header = new QHBoxLayout;
+  header->setContentsMargins(34, 24, 34, 0);
   header->setSpacing(14);
   header->addWidget(new ModulePresentationControls(model_, DesktopModule::moon, false, this));
   auto* dot = new QWidget(this);
@@ -414,6 +425,7 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   layout->addLayout(header);
 
   auto* main = new QHBoxLayout;
+  main->setContentsMargins(32, 12, 32, 0);
   main->setSpacing(22);
   charts_ = new QStackedWidget(this);
   orbit_ = new OrbitView(workspace_, charts_);
@@ -422,10 +434,13 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   charts_->addWidget(starMap_);
   main->addWidget(charts_, 1);
 
+  // The side column, 280 wide: the picker, then the planet card (its own
+  // height, the two centred together) or the inspector (the column's rest).
   auto* side = new QWidget(this);
   side->setFixedWidth(280);
-  auto* sideLayout = new QVBoxLayout(side);
+  auto* sideLayout = sideColumn_ = new QVBoxLayout(side);
   sideLayout->setContentsMargins(0, 0, 0, 0);
+  sideLayout->setSpacing(0);
   // The two tabs as one picker, named for assistive technology.
   auto* picker = tabPicker_ = segmentedPicker(QStringLiteral("astronomyViewPicker"), astronomyText("Astronomy view"), side);
   solarTab_ = addSegment(picker, astronomyText("Solar System"), QStringLiteral("solarSystemTab"));
@@ -435,18 +450,28 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   for (QWidget* tab : {static_cast<QWidget*>(solarTab_), static_cast<QWidget*>(starTab_)}) setRelativeTextSize(*tab, 1);
   connect(solarTab_, &QAbstractButton::clicked, this, [this] { workspace_.setShowsStarMap(false); });
   connect(starTab_, &QAbstractButton::clicked, this, [this] { workspace_.setShowsStarMap(true); });
-  sideLayout->addWidget(picker);
-  sides_ = new QStackedWidget(side);
-  auto* planetPanel = new QWidget(sides_);
+  const auto padded = [side](QWidget* content, int top, int bottom) {
+    auto* holder = new QWidget(side);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, top, 0, bottom);
+    column->addWidget(content);
+    return holder;
+  };
+  sideLayout->addStretch(1);
+  sideLayout->addWidget(padded(picker, 16, 12));
+  auto* planetPanel = new QWidget(side);
   planetPanel->setObjectName(QStringLiteral("planetCard"));
   planetPanel->setAttribute(Qt::WA_StyledBackground);
   planets_ = new QVBoxLayout(planetPanel);
   planets_->setContentsMargins(18, 18, 18, 18);
-  planets_->setSpacing(4);
-  sides_->addWidget(planetPanel);
-  inspector_ = new StarMapInspector(workspace_.starMap(), sides_);
-  sides_->addWidget(inspector_);
-  sideLayout->addWidget(sides_, 1);
+  planets_->setSpacing(14);
+  planetPage_ = padded(planetPanel, 16, 16);
+  sideLayout->addWidget(planetPage_);
+  inspector_ = new StarMapInspector(workspace_.starMap(), side);
+  auto* inspectorPage = padded(inspector_, 0, 16);
+  inspectorPage->setObjectName(QStringLiteral("inspectorPage"));
+  sideLayout->addWidget(inspectorPage, 1);
+  sideLayout->addStretch(1);
   main->addWidget(side);
   layout->addLayout(main, 1);
 
@@ -456,6 +481,7 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   timelapse->setAttribute(Qt::WA_StyledBackground);
   auto* timelapseColumn = new QVBoxLayout(timelapse);
   timelapseColumn->setContentsMargins(16, 16, 16, 16);
+  timelapseColumn->setSpacing(8);
   auto* controls = new QHBoxLayout;
   controls->setSpacing(10);
   timelapseColumn->addLayout(controls);
@@ -535,10 +561,14 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   observingSymbol_ = new QLabel(observing);
   observingSymbol_->setObjectName(QStringLiteral("observingSymbol"));
   bar->addWidget(observingSymbol_);
+  auto* observingTitle = atlasLabel(observing, QStringLiteral("observingTitle"));
+  observingTitle->setText(astronomyText("Observing time"));
+  bar->addWidget(observingTitle);
   observingTime_ = new QDateTimeEdit(observing);
   observingTime_->setObjectName(QStringLiteral("observingTime"));
-  observingTime_->setToolTip(astronomyText("Observing time"));
-  observingTime_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+  observingTime_->setAccessibleName(astronomyText("Observing time"));
+  observingTitle->setBuddy(observingTime_);
+  observingTime_->setDisplayFormat(observingTimeFormat(QLocale()));
   // The edit shows the place's wall clock as plain fields (its zone is UTC
   // only to keep them from the computer's own zone).
   observingTime_->setTimeSpec(Qt::UTC);
@@ -564,7 +594,10 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   bar->addWidget(nowStars);
   bar->addWidget(later);
   bottoms_->addWidget(observing);
-  layout->addWidget(bottoms_);
+  auto* bottom = new QVBoxLayout;
+  bottom->setContentsMargins(34, 0, 34, 24);
+  bottom->addWidget(bottoms_);
+  layout->addLayout(bottom);
 
   for (auto signal : {&AstronomyWorkspaceModel::displayDateChanged, &AstronomyWorkspaceModel::isPlayingChanged,
                       &AstronomyWorkspaceModel::speedChanged, &AstronomyWorkspaceModel::selectedBodyChanged}) {
@@ -578,13 +611,6 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
                       &AppModel::appFontSizeChanged}) {
     connect(&model_, signal, this, &AstronomyAtlasView::refresh);
   }
-  reduceMotionPoll_.setInterval(1000);
-  connect(&reduceMotionPoll_, &QTimer::timeout, this, [this] {
-    const bool reduces = desktopInterfaceDisablesAnimations();
-    if (reduces && !reducesMotion_) workspace_.pause();
-    reducesMotion_ = reduces;
-    showReduceMotion();
-  });
   refresh();
 }
 
@@ -596,12 +622,18 @@ void AstronomyAtlasView::showEvent(QShowEvent* event) {
   // Appearing with Reduce Motion already on changes nothing.
   reducesMotion_ = desktopInterfaceDisablesAnimations();
   showReduceMotion();
-  reduceMotionPoll_.start();
+  if (watchAnimations_) {
+    animationsWatch_ = watchAnimations_([this](bool reduces) {
+      if (reduces && !reducesMotion_) workspace_.pause();
+      reducesMotion_ = reduces;
+      showReduceMotion();
+    });
+  }
 }
 
 void AstronomyAtlasView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  reduceMotionPoll_.stop();
+  animationsWatch_.reset();
 }
 
 void AstronomyAtlasView::paintEvent(QPaintEvent*) {
@@ -685,14 +717,15 @@ void AstronomyAtlasView::refresh() {
   title_->setFont(atlasTextFont(9, QFont::Bold, 1.6, textSize));
   subtitle_->setFont(atlasTextFont(7, QFont::Bold, 1.0, textSize));
   date_->setFont(atlasTextFont(9, QFont::Medium, 0, textSize));
-  // The planet and timelapse cards: a faint surface with an ink border.
-  // Before the texts' looks: a new style sheet polishes the texts inside
-  // again, which would put back the colours they had.
+  // The planet and timelapse cards: the thin material over a faint surface,
+  // with an ink border. Before the texts' looks: a new style sheet polishes
+  // the texts inside again, which would put back the colours they had.
+  const QColor cardGround = composedColour(thinMaterialColour(dashboard, 0.48), withAlpha(dashboard.surface, 0.1));
   for (const auto& [name, radius, border] :
        {std::tuple{"planetCard", 20, 0.075}, std::tuple{"timelapseCard", 18, 0.065}}) {
     if (auto* card = findChild<QWidget*>(QLatin1String(name))) {
       card->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                              .arg(QLatin1String(name), withAlpha(dashboard.surface, 0.1).name(QColor::HexArgb),
+                              .arg(QLatin1String(name), cardGround.name(QColor::HexArgb),
                                    withAlpha(ink, border).name(QColor::HexArgb), QString::number(radius)));
     }
   }
@@ -708,7 +741,12 @@ void AstronomyAtlasView::refresh() {
   solarTab_->setChecked(!stars);
   starTab_->setChecked(stars);
   charts_->setCurrentIndex(stars ? 1 : 0);
-  sides_->setCurrentIndex(stars ? 1 : 0);
+  planetPage_->setVisible(!stars);
+  inspector_->parentWidget()->setVisible(stars);
+  // The planet card keeps its own height, centred with the picker; the
+  // inspector takes the column's height.
+  sideColumn_->setStretch(0, stars ? 0 : 1);
+  sideColumn_->setStretch(sideColumn_->count() - 1, stars ? 0 : 1);
   bottoms_->setCurrentIndex(stars ? 1 : 0);
   const double phase = KestrelwoodCore::LunarCalculator::phaseFraction(shown);
   if (stars) {
@@ -720,7 +758,9 @@ void AstronomyAtlasView::refresh() {
     const QSignalBlocker quiet(observingTime_);
     const QDateTime wall = qtDateTime(shown).toTimeZone(zone);
     observingTime_->setDateTime(QDateTime(wall.date(), wall.time(), Qt::UTC));
-    zoneAbbreviation_->setText(zone.isValid() ? zone.abbreviation(qtDateTime(shown)) : QString());
+    // Only a zone the place names has an abbreviation to show.
+    const QTimeZone named(model_.weatherTimeZoneIdentifier().toUtf8());
+    zoneAbbreviation_->setText(named.isValid() ? named.abbreviation(qtDateTime(shown)) : QString());
   }
   const int clockSide = scaledSymbolSide(11, 1);
   observingSymbol_->setPixmap(symbolIcon(QStringLiteral("clock"), withAlpha(ink, 0.45), clockSide).pixmap(clockSide, clockSide));
@@ -757,7 +797,7 @@ void AstronomyAtlasView::refresh() {
   if (!stars) {
     // Once per tick: the orbit and the panel share the positions.
     const auto all = KestrelwoodCore::PlanetaryEphemeris::positions(shown);
-    orbit_->setScene({all.begin(), all.end()}, phase, ink);
+    orbit_->setScene({all.begin(), all.end()}, phase, ink, thinMaterialColour(dashboard, 0.42));
     orbit_->setAccessibleName(astronomyText("Top-down solar system positions for %1")
                                   .arg(placeDateText(shown, model_.weatherTimeZoneIdentifier(),
                                                      QStringLiteral("yyyyMMMMdHHmm"))));

@@ -10,16 +10,19 @@
 // Owner: the Rado Redozuz panel. Thread: main thread.
 #include <QPointer>
 #include <QRectF>
-#include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/interfaces/info/AstronomyRestartState.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/info/astronomy/views/PlanetaryOrbitCanvas.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 
 class QAbstractButton;
+class QBoxLayout;
 class QDateTimeEdit;
 class QLabel;
 class QPushButton;
@@ -44,7 +47,9 @@ class OrbitView final : public QWidget {
   Q_OBJECT
  public:
   OrbitView(AstronomyWorkspaceModel& workspace, QWidget* parent = nullptr);
-  void setScene(std::vector<KestrelwoodCore::PlanetaryPosition> positions, double lunarPhaseFraction, QColor ink);
+  // `material`: the hint capsule's ground.
+  void setScene(std::vector<KestrelwoodCore::PlanetaryPosition> positions, double lunarPhaseFraction, QColor ink,
+                QColor material);
   PlanetaryOrbitScene liveScene() const;
   // The reset of the double click, the button and the action: the model at
   // once, the picture easing out over 0.24 s (at once with reduced motion).
@@ -70,6 +75,7 @@ class OrbitView final : public QWidget {
   std::vector<KestrelwoodCore::PlanetaryPosition> positions_;
   double lunarPhaseFraction_ = 0;
   QColor ink_ = Qt::white;
+  QColor material_ = Qt::transparent;
   std::optional<QPointF> pressAt_;
   std::optional<OrbitalDragState> drag_;
   double pinchMagnification_ = 1;
@@ -92,7 +98,11 @@ QString timelapseOffsetDescription(double offsetDays);
 class AstronomyAtlasView final : public QWidget {
   Q_OBJECT
  public:
-  AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel& workspace, QWidget* parent = nullptr);
+  // Watches the desktop's reduce-motion setting while the view is shown.
+  using AnimationsWatching = std::function<std::unique_ptr<DesktopAnimationsWatch>(std::function<void(bool disables)>)>;
+
+  AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel& workspace, QWidget* parent = nullptr,
+                     AnimationsWatching watchAnimations = watchDesktopInterfaceAnimations);
   ~AstronomyAtlasView() override;
 
  protected:
@@ -120,7 +130,8 @@ class AstronomyAtlasView final : public QWidget {
   DesktopPaintedButton* solarTab_;
   DesktopPaintedButton* starTab_;
   QStackedWidget* charts_;
-  QStackedWidget* sides_;
+  QBoxLayout* sideColumn_;
+  QWidget* planetPage_;
   QStackedWidget* bottoms_;
   OrbitView* orbit_;
   StarMapWorkspaceView* starMap_;
@@ -148,9 +159,9 @@ class AstronomyAtlasView final : public QWidget {
   QDateTimeEdit* observingTime_;
   QLabel* zoneAbbreviation_;
   QLabel* observingSymbol_;
-  // Reduce Motion turning on while shown stops a timelapse; the desktop's
-  // setting has no change notice, so it is read once a second.
-  QTimer reduceMotionPoll_;
+  // Reduce Motion turning on while shown stops a timelapse.
+  AnimationsWatching watchAnimations_;
+  std::unique_ptr<DesktopAnimationsWatch> animationsWatch_;
   bool reducesMotion_ = false;
 };
 

@@ -97,7 +97,10 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   auto* phaseRow = new QHBoxLayout;
   phaseRow->setSpacing(11);
   graphic_ = new MoonPhaseGraphic(this);
+  graphic_->setObjectName(QStringLiteral("moonPhaseGraphic"));
   graphic_->setFixedSize(48, 48);
+  // The phase's name and illumination say what the picture shows.
+  hideFromAccessibility(*graphic_);
   phaseRow->addWidget(graphic_);
   auto* phaseTexts = new QVBoxLayout;
   phaseTexts->setSpacing(2);
@@ -159,11 +162,18 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   layout->addLayout(figures);
 
   auto* next = new QHBoxLayout;
-  nextNew_ = text(QStringLiteral("moonNextNew"));
-  nextFull_ = text(QStringLiteral("moonNextFull"));
-  next->addWidget(nextNew_);
+  const auto nextEntry = [&](QLabel*& title, QLabel*& date, const QString& name) {
+    auto* entry = new QHBoxLayout;
+    entry->setSpacing(4);
+    title = text(name + QStringLiteral("Title"));
+    date = text(name);
+    entry->addWidget(title);
+    entry->addWidget(date);
+    return entry;
+  };
+  next->addLayout(nextEntry(nextNewTitle_, nextNew_, QStringLiteral("moonNextNew")));
   next->addStretch(1);
-  next->addWidget(nextFull_);
+  next->addLayout(nextEntry(nextFullTitle_, nextFull_, QStringLiteral("moonNextFull")));
   layout->addLayout(next);
   layout->addStretch(1);
 
@@ -233,16 +243,18 @@ void MoonDashboardView::refresh() {
   setModuleTextStyle(place_, withAlpha(ink, 0.48), 8, QFont::Medium, scale);
   place_->setText(model_.weatherLocationName().toUpper());
   graphic_->setPhase(snapshot.illumination, KestrelwoodCore::lunarDirection(snapshot.phaseFraction), ink);
-  setModuleTextStyle(phase_, withAlpha(ink, 0.9), 13, QFont::Medium, scale);
+  // The phase's name and the texts beside it are the system's subheadline,
+  // caption and caption 2: the same at every text size.
+  setModuleTextStyle(phase_, ink, 11, QFont::Medium, 1);
   phase_->setText(texts.phase);
-  setModuleTextStyle(illumination_, withAlpha(ink, 0.5), 10, QFont::Normal, scale);
-  setModuleTextStyle(illuminationDot_, withAlpha(ink, 0.3), 10, QFont::Normal, scale);
-  setModuleTextStyle(direction_, withAlpha(ink, 0.5), 10, QFont::Normal, scale);
+  setModuleTextStyle(illumination_, withAlpha(ink, 0.5), 10, QFont::Normal, 1);
+  setModuleTextStyle(illuminationDot_, withAlpha(ink, 0.3), 10, QFont::Normal, 1);
+  setModuleTextStyle(direction_, withAlpha(ink, 0.5), 10, QFont::Normal, 1);
   const bool waning = KestrelwoodCore::lunarDirection(snapshot.phaseFraction) == KestrelwoodCore::LunarDirection::waning;
   illumination_->setText(texts.illumination);
   illuminationDot_->setText(astronomyText("·"));
   direction_->setText(texts.direction);
-  const int symbolSide = std::max(8, static_cast<int>(std::lround(10 * scale)));
+  constexpr int symbolSide = 10;
   const auto showSymbol = [&](QLabel* label, bool up, const QColor& tint) {
     const QString name = up ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right");
     label->setPixmap(symbolIcon(name, tint, symbolSide).pixmap(symbolSide, symbolSide));
@@ -250,8 +262,8 @@ void MoonDashboardView::refresh() {
   showSymbol(directionSymbol_, !waning, withAlpha(ink, 0.5));
   const bool rises = snapshot.nextHorizonEvent &&
                      snapshot.nextHorizonEvent->kind == KestrelwoodCore::LunarHorizonEventKind::rise;
-  setModuleTextStyle(horizonTitle_, withAlpha(ink, 0.65), 10, QFont::Medium, scale);
-  setModuleTextStyle(horizonTime_, withAlpha(ink, 0.65), 11, QFont::Normal, scale);
+  setModuleTextStyle(horizonTitle_, withAlpha(ink, 0.65), 10, QFont::Medium, 1);
+  setModuleTextStyle(horizonTime_, withAlpha(ink, 0.65), 10, QFont::Normal, 1);
   horizonTitle_->setText(texts.horizonEvent.isEmpty()
                              ? QString()
                              : texts.horizonEvent);
@@ -269,9 +281,13 @@ void MoonDashboardView::refresh() {
     setModuleTextStyle(figureValues_[i], withAlpha(ink, 0.68), 9, QFont::Normal, scale);
     figureValues_[i]->setText(values[i]);
   }
-  for (QLabel* label : {nextNew_, nextFull_}) setModuleTextStyle(label, withAlpha(ink, 0.48), 8, QFont::Medium, scale);
-  nextNew_->setText(astronomyText("Next New Moon") + QStringLiteral("  ") + texts.nextNewMoon);
-  nextFull_->setText(astronomyText("Next Full Moon") + QStringLiteral("  ") + texts.nextFullMoon);
+  for (QLabel* label : {nextNewTitle_, nextNew_, nextFullTitle_, nextFull_}) {
+    setModuleTextStyle(label, withAlpha(ink, 0.48), 8, QFont::Medium, scale);
+  }
+  nextNewTitle_->setText(astronomyText("Next New Moon"));
+  nextNew_->setText(texts.nextNewMoon);
+  nextFullTitle_->setText(astronomyText("Next Full Moon"));
+  nextFull_->setText(texts.nextFullMoon);
   fitIlluminationRow();
 }
 

@@ -63,7 +63,9 @@ class MoonDashboardView final : public QWidget {
   QLabel* horizonTime_;
   std::array<QLabel*, 4> figureTitles_{};
   std::array<QLabel*, 4> figureValues_{};
+  QLabel* nextNewTitle_;
   QLabel* nextNew_;
+  QLabel* nextFullTitle_;
   QLabel* nextFull_;
 };
 

@@ -1,4 +1,5 @@
 #include "app/info/astronomy/views/StarMapViews.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -516,6 +517,8 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   skyLine->setSpacing(5);
   skySymbol_ = new QLabel(skyRow);
   skySymbol_->setObjectName(QStringLiteral("starMapSkySymbol"));
+  // The condition reads as its text; the symbol only shows it.
+  hideNewWidgetFromAccessibility(*skySymbol_);
   sky_ = inspectorLabel(QString(), inspectorFont(10), QStringLiteral("starMapSkyCondition"), skyRow);
   sky_->setWordWrap(true);
   skyLine->addWidget(skySymbol_, 0, Qt::AlignTop);
@@ -669,7 +672,6 @@ void StarMapInspector::render() {
   if (sky) {
     sky_->setText(starMapSkyCondition(sky->sunAltitude));
     const QString symbol = starMapSkySymbol(sky->sunAltitude);
-    skySymbol_->setAccessibleName(symbol);
     skySymbol_->setPixmap(symbolIcon(symbol, withAlpha(ink_, 0.65), 12).pixmap(12, 12));
   }
   const auto horizon = [](double altitude) {

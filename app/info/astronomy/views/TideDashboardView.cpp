@@ -414,13 +414,26 @@ void TideDashboardView::buildBody(const QString& structure, std::size_t eventCou
     return;
   }
   auto* levelRow = new QHBoxLayout;
-  shown_->level = label(0.9, 20, QFont::Light, QStringLiteral("tideLevel"));
-  shown_->datum = label(0.4, 8, QFont::Normal);
+  // The level is the system's title 3, the same at every text size, in the
+  // card's own ink.
+  shown_->level = moduleTextLabel(QString(), ink, 15, QFont::Light, 1, parent);
+  shown_->level->setObjectName(QStringLiteral("tideLevel"));
+  shown_->datum = label(0.4, 8, QFont::Normal, QStringLiteral("tideDatum"));
   shown_->trend = label(0.62, 10, QFont::Medium, QStringLiteral("tideTrend"));
+  // The row stands on the texts' baselines: a smaller text is lifted by
+  // what its descent falls short of the level's.
+  const int levelDescent = shown_->level->fontMetrics().descent();
+  shown_->level->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  for (QLabel* text : {shown_->datum, shown_->trend}) {
+    text->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    text->setContentsMargins(0, 0, 0, std::max(0, levelDescent - text->fontMetrics().descent()));
+  }
   levelRow->addWidget(shown_->level, 0, Qt::AlignBottom);
   levelRow->addWidget(shown_->datum, 0, Qt::AlignBottom);
   levelRow->addStretch(1);
-  levelRow->addLayout(titledSymbolRow(shown_->trendSymbol, shown_->trend, parent), 0);
+  QHBoxLayout* trendRow = titledSymbolRow(shown_->trendSymbol, shown_->trend, parent);
+  trendRow->setAlignment(shown_->trend, Qt::AlignBottom);
+  levelRow->addLayout(trendRow, 0);
   column->addLayout(levelRow);
   shown_->chart = new TideChart(palette.precipitationAccent, parent);
   column->addWidget(shown_->chart);

@@ -11,11 +11,13 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
+#include <QTimeZone>
 #include <QPushButton>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 
 #include <atomic>
+#include <map>
 #include <cmath>
 
 #include "app/commands/control/AIModuleHandlers.h"
@@ -32,6 +34,7 @@
 #include "app/info/astronomy/views/PlanetRow.h"
 #include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
@@ -358,6 +361,51 @@ TEST_F(TideCard, TheExpandedMoonsFiguresAreReadAloud) {
   EXPECT_TRUE(read.back().startsWith(QStringLiteral("ECLIPTIC LAT.: ")));
 }
 
+// Every text the workspace paints reaches a reader as an element of its
+// own, where it is drawn; at any text size no two of them overlap and the
+// sections below move down to make room.
+TEST_F(TideCard, TheExpandedMoonsTextsAreElementsThatNeverOverlap) {
+  model().setWeatherLocationName(QStringLiteral("Tokyo"));
+  QWidget panel;
+  followingAppFontSize(panel, model());
+  auto* view = new MoonExpandedView(model(), &panel);
+  view->resize(560, 700);
+  panel.show();
+  auto* canvas = view->findChild<QWidget*>(QStringLiteral("moonExpandedCanvas"));
+  ASSERT_NE(canvas, nullptr);
+  std::map<AppFontSize, int> heights;
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(canvas);
+    ASSERT_NE(access, nullptr);
+    QStringList names;
+    std::vector<QRect> rects;
+    for (int i = 0; i < access->childCount(); ++i) {
+      names << access->child(i)->text(QAccessible::Name);
+      rects.push_back(access->child(i)->rect());
+      EXPECT_EQ(access->child(i)->role(), QAccessible::StaticText);
+    }
+    const std::string at = rawValueString(size).toStdString();
+    for (const char* expected : {"TOKYO", "NEXT NEW", "NEXT FULL", "ALTITUDE · NEXT 24 HOURS", "HORIZON 0°",
+                                 "PHASE PROGRESSION", "NOW", "+24D",
+                                 "Calculated locally · no network · planning accuracy, not for navigation"}) {
+      EXPECT_TRUE(names.contains(QString::fromUtf8(expected))) << at << ": " << expected;
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("LUNAR AGE: ") + moonWorkspaceFigures(KestrelwoodCore::LunarCalculator::snapshot(
+        model().now(), model().weatherLatitude(), model().weatherLongitude()))[0].value)) << at;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        EXPECT_FALSE(rects[i].adjusted(0, 0, -1, -1).intersects(rects[j].adjusted(0, 0, -1, -1)))
+            << at << ": " << names[static_cast<qsizetype>(i)].toStdString() << " over "
+            << names[static_cast<qsizetype>(j)].toStdString();
+      }
+    }
+    heights[size] = canvas->minimumHeight();
+  }
+  EXPECT_GT(heights[AppFontSize::extraLarge], heights[AppFontSize::small]);
+}
+
 TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherCard) {
   const QString name = QStringLiteral("Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch Harbour, Isle of Anglesey, Wales, United Kingdom");
   model().setWeatherLocationName(QStringLiteral("Tokyo"));
@@ -522,6 +570,35 @@ TEST_F(TideCard, SwitchedWhileShownItLooksAsOneBuiltFresh) {
   for (int i = 0; i < 8; ++i) outcomes_.push_back(forecastAround(clock_->wall, 1));
   OrvantaTest::expectSwitchedAsBuiltFresh(
       model(), [&](QWidget& panel) { return new TideDashboardView(model(), fetch(), clock_, true, &panel); }, {340, 240});
+}
+
+// The level is the system's title 3 at every text size, and the datum and
+// the trend beside it stand on its baseline.
+TEST_F(TideCard, TheLevelRowStandsOnOneBaseline) {
+  model().cachedTideForecast = std::make_shared<const TideForecast>(forecastAround(clock_->wall, 1));
+  outcomes_ = {forecastAround(clock_->wall, 1), forecastAround(clock_->wall, 1)};
+  QWidget panel;
+  followingAppFontSize(panel, model());
+  panel.resize(340, 240);
+  auto* card = new TideDashboardView(model(), fetch(), clock_, true, &panel);
+  card->resize(340, 240);
+  panel.show();
+  // Each text stands on the bottom of its box.
+  const auto baseline = [&](const QLabel* label) {
+    EXPECT_TRUE(label->alignment() & Qt::AlignBottom);
+    return label->mapTo(&panel, QPoint(0, label->contentsRect().bottom() + 1)).y() - label->fontMetrics().descent();
+  };
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    auto* level = card->findChild<QLabel*>(QStringLiteral("tideLevel"));
+    auto* trend = card->findChild<QLabel*>(QStringLiteral("tideTrend"));
+    auto* datum = card->findChild<QLabel*>(QStringLiteral("tideDatum"));
+    ASSERT_TRUE(level && trend && datum);
+    EXPECT_EQ(level->font().pixelSize(), 15);
+    EXPECT_EQ(baseline(trend), baseline(level)) << rawValueString(size).toStdString();
+    EXPECT_EQ(baseline(datum), baseline(level)) << rawValueString(size).toStdString();
+  }
 }
 
 TEST_F(TideCard, KeepsItsForecastThroughFailuresRetriesSoonAndStopsWhereThereIsNoData) {
@@ -913,6 +990,15 @@ TEST_F(AtlasView, TheOrbitViewAndTheStarChartOfferTheirActionsToAssistiveTools) 
   orbit->grab();  // draws the capsule
   QTest::mouseClick(orbit, Qt::LeftButton, {}, QPoint(orbit->width() / 2, orbit->height() / 2));
   EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 3.0);  // a click elsewhere is no reset
+  // The planets are chosen in the panel; the canvas only turns, tilts and
+  // zooms, and the hint is for assistive technology, not a tooltip.
+  EXPECT_TRUE(orbit->toolTip().isEmpty());
+  const AstronomyBody before = workspace.selectedBody();
+  for (const auto& p : KestrelwoodCore::PlanetaryEphemeris::positions(workspace.displayDate())) {
+    const QPointF at = orbitScreenPoint(orbit->liveScene(), orbit->size(), p);
+    if (orbit->rect().contains(at.toPoint())) QTest::mouseClick(orbit, Qt::LeftButton, {}, at.toPoint());
+  }
+  EXPECT_EQ(workspace.selectedBody(), before);
   const QRectF reset = orbit->resetButtonArea();
   ASSERT_FALSE(reset.isEmpty());
   // After the hand symbol and the hint, inside the capsule 18 points from the corner.
@@ -975,6 +1061,8 @@ TEST_F(AtlasView, TheInspectorListsTheSkyAndFindsWhatIsTyped) {
     return names;
   };
   EXPECT_EQ(inspector->findChild<QLabel*>(QStringLiteral("starMapSkyCondition"))->text(), "Night sky · clear-horizon chart");
+  // The condition reads as its words, never as the symbol's name.
+  EXPECT_TRUE(isHiddenFromAccessibility(*inspector->findChild<QLabel*>(QStringLiteral("starMapSkySymbol"))));
   // An empty search lists the constellations with lines above the horizon.
   EXPECT_EQ(rows(), QStringList{"Orion, Above horizon"});
   // A row's title rests at ink 0.85 and turns to the full ink under the pointer.
@@ -1014,7 +1102,13 @@ TEST_F(AtlasView, TheInspectorListsTheSkyAndFindsWhatIsTyped) {
   EXPECT_EQ(rows(), QStringList{"Orion, Above horizon"});
 }
 
+// The picker writes the place's wall clock in the user's locale, the year
+// in full and to the minute; a place whose zone is unknown works in the
+// computer's zone and names no abbreviation, never the computer's.
 TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
+  const QLocale before;
+  const std::shared_ptr<void> restore(nullptr, [before](void*) { QLocale::setDefault(before); });
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   model().setWeatherTimeZoneIdentifier(QStringLiteral("Asia/Tokyo"));
   AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),  // 2026-01-01T12:00Z
                                     [](const StarMapRequest&) { return StarMapSnapshot{}; });
@@ -1023,6 +1117,14 @@ TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
   auto* edit = atlas.findChild<QDateTimeEdit*>(QStringLiteral("observingTime"));
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->time(), QTime(21, 0));
+  EXPECT_EQ(edit->displayFormat(), QStringLiteral("dd.MM.yyyy HH:mm"));
+  {
+    // A locale whose short time has seconds shows the minute.
+    QLocale::setDefault(QLocale::c());
+    AstronomyAtlasView plain(model(), workspace);
+    EXPECT_EQ(plain.findChild<QDateTimeEdit*>(QStringLiteral("observingTime"))->displayFormat(),
+              QStringLiteral("d MMM yyyy HH:mm"));
+  }
   // The clock symbol leads the bar.
   auto* clock = atlas.findChild<QLabel*>(QStringLiteral("observingSymbol"));
   ASSERT_NE(clock, nullptr);
@@ -1030,12 +1132,58 @@ TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
   auto* bar = edit->parentWidget()->layout();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->indexOf(clock), 0);
-  EXPECT_EQ(bar->indexOf(edit), 1);
+  // The picker shows its title, which is also what a reader calls it.
+  auto* title = atlas.findChild<QLabel*>(QStringLiteral("observingTitle"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(bar->indexOf(title), 1);
+  EXPECT_EQ(bar->indexOf(edit), 2);
+  EXPECT_EQ(title->text(), QStringLiteral("Observing time"));
+  EXPECT_EQ(edit->accessibleName(), QStringLiteral("Observing time"));
   EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("observingZone"))->text(), QStringLiteral("JST"));
   edit->setDateTime(QDateTime(QDate(2026, 1, 2), QTime(6, 0), Qt::UTC));
   // 06:00 in Tokyo is 21:00 UTC the day before.
   EXPECT_EQ(KestrelwoodCore::unixSeconds(workspace.referenceDate()), 1767268800 + 9 * 3600);
   EXPECT_FALSE(workspace.followsCurrentDate());
+  model().setWeatherTimeZoneIdentifier(QStringLiteral("Nowhere/Unknown"));
+  const QDateTime local = QDateTime::fromSecsSinceEpoch(1767268800 + 9 * 3600).toLocalTime();
+  EXPECT_EQ(edit->time(), QTime(local.time().hour(), local.time().minute()));
+  EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("observingZone"))->text(), QString());
+}
+
+// Reduce Motion turning on while the atlas is shown stops the timelapse;
+// turning off, or being on when the atlas appears, does not. The setting is
+// watched only while the atlas is shown: hidden, nothing wakes for it.
+TEST_F(AtlasView, ReduceMotionTurningOnWhileShownPausesAndIsWatchedOnlyWhileShown) {
+  struct Watch final : DesktopAnimationsWatch {
+    explicit Watch(int& live) : live_(live) { ++live_; }
+    ~Watch() override { --live_; }
+    int& live_;
+  };
+  int live = 0;
+  std::function<void(bool)> changed;
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  AstronomyAtlasView atlas(model(), workspace, nullptr, [&](std::function<void(bool)> report) {
+    changed = std::move(report);
+    return std::make_unique<Watch>(live);
+  });
+  EXPECT_EQ(live, 0);
+  atlas.show();
+  ASSERT_EQ(live, 1);
+  ASSERT_TRUE(changed);
+  auto* play = atlas.findChild<QAbstractButton*>(QStringLiteral("playPause"));
+  ASSERT_NE(play, nullptr);
+  workspace.play();
+  changed(false);
+  EXPECT_TRUE(workspace.isPlaying());
+  changed(true);
+  EXPECT_FALSE(workspace.isPlaying());
+  EXPECT_FALSE(play->isEnabled());
+  changed(false);
+  EXPECT_TRUE(play->isEnabled());
+  EXPECT_FALSE(workspace.isPlaying());
+  atlas.hide();
+  EXPECT_EQ(live, 0);
 }
 
 // Each astronomy view switched while shown draws what one built in that

@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "app/info/astronomy/views/MoonDashboardView.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
@@ -76,6 +77,30 @@ TEST_F(MoonCardHeader, TheToggleRestsInTheHeadersInkAndTakesTheFullInkUnderThePo
   MoonDashboardView fresh(model(), &panel);
   EXPECT_EQ(moduleTitleAccessory(&fresh)->findChild<HoverButton*>(QStringLiteral("moonExpandToggle"))->symbolSize(),
             toggle->symbolSize());
+}
+
+// The phase's picture says nothing a reader does not hear from the phase's
+// name; the system's styles keep their size while the card's own texts
+// follow the text size, and each next moon is its title beside its date.
+TEST_F(MoonCardHeader, ThePictureIsSilentAndTheSystemStylesKeepTheirSize) {
+  QWidget panel;
+  followingAppFontSize(panel, model());
+  MoonDashboardView moon(model(), &panel);
+  auto* graphic = moon.findChild<QWidget*>(QStringLiteral("moonPhaseGraphic"));
+  ASSERT_NE(graphic, nullptr);
+  EXPECT_TRUE(isHiddenFromAccessibility(*graphic));
+  const auto pixels = [&](const char* name) { return moon.findChild<QLabel*>(QLatin1String(name))->font().pixelSize(); };
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    EXPECT_EQ(pixels("moonPhase"), 11);
+    EXPECT_EQ(pixels("moonIllumination"), 10);
+    EXPECT_EQ(pixels("moonHorizonEvent"), 10);
+    EXPECT_EQ(pixels("moonHorizonTime"), 10);
+  }
+  EXPECT_EQ(pixels("moonNextNewTitle"), 11);  // 8 points at Extra Large
+  EXPECT_EQ(moon.findChild<QLabel*>(QStringLiteral("moonNextNewTitle"))->text(), "Next New Moon");
+  EXPECT_EQ(moon.findChild<QLabel*>(QStringLiteral("moonNextFullTitle"))->text(), "Next Full Moon");
+  EXPECT_FALSE(moon.findChild<QLabel*>(QStringLiteral("moonNextNew"))->text().contains(QStringLiteral("Moon")));
 }
 
 }  // namespace

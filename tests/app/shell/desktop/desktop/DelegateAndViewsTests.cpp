@@ -1085,14 +1085,14 @@ TEST_F(Delegate, TheColumnAndTheExpandedPanelGiveTheirContentTheTextSize) {
   QWidget backdrop;
   auto* view = new DesktopDashboardView(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900,
                                         {}, &backdrop, DesktopDashboardView::ViewMaking::inPlace);
-  const auto phase = [&] { return view->findChild<QLabel*>(QStringLiteral("moonPhase")); };
-  ASSERT_NE(phase(), nullptr);
-  // The phase is 13 points: 17.68 at Extra Large, drawn in whole pixels.
-  EXPECT_EQ(phase()->font().pixelSize(), 18);
+  const auto age = [&] { return view->findChild<QLabel*>(QStringLiteral("moonFigure0")); };
+  ASSERT_NE(age(), nullptr);
+  // The age is 9 points: 12.24 at Extra Large, drawn in whole pixels.
+  EXPECT_EQ(age()->font().pixelSize(), 12);
   model().setAppFontSize(AppFontSize::standard);
-  EXPECT_EQ(phase()->font().pixelSize(), 13);
+  EXPECT_EQ(age()->font().pixelSize(), 9);
   model().setAppFontSize(AppFontSize::small);
-  EXPECT_EQ(phase()->font().pixelSize(), 11);
+  EXPECT_EQ(age()->font().pixelSize(), 8);
 
   model().setAppFontSize(AppFontSize::large);
   DesktopExpandedModuleRoot root(model());

@@ -181,6 +181,14 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
          return titles.contains(widget.objectName());
        },
        "a column header's title is the system's caption 2, which the text size leaves"},
+      {[](const QWidget& widget) {
+         static const QStringList systemStyles{"moonPhase",        "moonIllumination", "moonIlluminationDot",
+                                               "moonDirection",    "moonHorizonEvent", "moonHorizonTime",
+                                               "tideLevel"};
+         return systemStyles.contains(widget.objectName());
+       },
+       "the moon card's phase, illumination and moonrise are the system's subheadline, caption 2 and caption, "
+       "and the tide's level title 3, which the text size leaves"},
       {OrvantaTest::namedOrInside(QStringLiteral("weatherStatusRow")),
        "the weather status rows are the system's caption 2 in fixed frames, which the text size leaves"},
       {[](const QWidget& widget) {
