@@ -550,7 +550,7 @@ QPainterPath symbolPath(const SymbolEntry& symbol) {
                             QPointF(0.67, 0.55), QPointF(0.95, 0.55)}) {
         trace.lineTo(point);
       }
-      return stroked(trace, 0.085);
+      return stroked(trace, 0.1);
     }
     case SymbolDrawing::area: return {};
   }
