@@ -8,9 +8,12 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
 
 class QColor;
 class QPainter;
+class QPainterPath;
+class QPen;
 class QWidget;
 
 namespace Orvanta {
@@ -28,5 +31,10 @@ void paintWithContentShadow(QPainter& painter, QSize size, double devicePixelRat
 // colour. A widget with an effect of its own, or inside one shadowed as a
 // whole, keeps that.
 void shadeStillContent(QWidget& root, const QColor& colour);
+
+// A one-colour shape (filled, or stroked with `pen`) blurred by a Gaussian
+// whose deviation is `sigma` points, drawn at the painter's own resolution.
+void drawBlurredShape(QPainter& painter, const QPainterPath& shape, const std::optional<QPen>& pen, const QColor& colour,
+                      double sigma);
 
 }  // namespace Orvanta

@@ -39,6 +39,7 @@ enum class SymbolDrawing {
   metronome,
   circledLetterS,  // the letter S in a ring (solo)
   fourPointedStar,  // one star of four points (the set has only the cluster of three)
+  heartbeatTrace,   // a heartbeat's trace alone (the set draws it only on a screen)
   area,         // an area's own picture (registerSymbolPainter)
 };
 
@@ -350,7 +351,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"waveform.circle", 0xe1b8},  // graphic_eq
     {"waveform.circle.fill", 0xe1b8},  // graphic_eq
     {"waveform.path", 0xeb66},  // ssid_chart
-    {"waveform.path.ecg", 0xeaa2},  // monitor_heart
+    {"waveform.path.ecg", 0, SymbolDrawing::heartbeatTrace},
     {"waveform.path.ecg.rectangle", 0xeaa2},  // monitor_heart
     {"wifi.slash", 0xe648},  // wifi_off
     {"wind", 0xefd8},  // air
@@ -541,6 +542,15 @@ QPainterPath symbolPath(const SymbolEntry& symbol) {
       }
       star.closeSubpath();
       return star;
+    }
+    case SymbolDrawing::heartbeatTrace: {
+      // Flat, one tall spike up and a deep one down, a small bump, flat.
+      QPainterPath trace({0.05, 0.55});
+      for (QPointF point : {QPointF(0.28, 0.55), QPointF(0.38, 0.18), QPointF(0.52, 0.86), QPointF(0.61, 0.45),
+                            QPointF(0.67, 0.55), QPointF(0.95, 0.55)}) {
+        trace.lineTo(point);
+      }
+      return stroked(trace, 0.1);
     }
     case SymbolDrawing::area: return {};
   }

@@ -1,101 +1,16 @@
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
 
-#include <QImage>
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
-#include <vector>
+
+#include "app/kit/controls/ContentShadow.h"
 
 namespace Orvanta {
-
-namespace {
-
-// One pass of a Gaussian along rows or columns over coverage values.
-void gaussianPass(std::vector<float>& values, int width, int height, const std::vector<float>& kernel, bool alongRows) {
-  const int half = static_cast<int>(kernel.size() / 2);
-  std::vector<float> out(values.size(), 0.0f);
-  const int lines = alongRows ? height : width;
-  const int length = alongRows ? width : height;
-  for (int line = 0; line < lines; ++line) {
-    for (int at = 0; at < length; ++at) {
-      float sum = 0;
-      for (int k = -half; k <= half; ++k) {
-        const int from = at + k;
-        if (from < 0 || from >= length) continue;
-        const int index = alongRows ? line * width + from : from * width + line;
-        sum += values[static_cast<std::size_t>(index)] * kernel[static_cast<std::size_t>(k + half)];
-      }
-      out[static_cast<std::size_t>(alongRows ? line * width + at : at * width + line)] = sum;
-    }
-  }
-  values.swap(out);
-}
-
-// A one-colour shape (filled, or stroked with `pen`) blurred by a Gaussian
-// whose deviation is `sigma` points, drawn at the painter's own resolution.
-void drawBlurredShape(QPainter& painter, const QPainterPath& shape, const std::optional<QPen>& pen, const QColor& colour,
-                      double sigma) {
-  const QTransform& world = painter.worldTransform();
-  const double scale = painter.device()->devicePixelRatioF() * std::sqrt(std::abs(world.determinant()));
-  const double margin = std::ceil(3 * sigma) + 2;
-  const QRectF bounds = (pen ? QPainterPathStroker(*pen).createStroke(shape) : shape).boundingRect().adjusted(
-      -margin, -margin, margin, margin);
-  const QSize pixels(static_cast<int>(std::ceil(bounds.width() * scale)), static_cast<int>(std::ceil(bounds.height() * scale)));
-  if (pixels.isEmpty()) return;
-  QImage mask(pixels, QImage::Format_Alpha8);
-  mask.fill(0);
-  {
-    QPainter draw(&mask);
-    draw.setRenderHint(QPainter::Antialiasing);
-    draw.scale(scale, scale);
-    draw.translate(-bounds.topLeft());
-    if (pen) {
-      QPen opaque = *pen;
-      opaque.setColor(Qt::black);
-      draw.strokePath(shape, opaque);
-    } else {
-      draw.fillPath(shape, Qt::black);
-    }
-  }
-  const int width = pixels.width();
-  const int height = pixels.height();
-  std::vector<float> coverage(static_cast<std::size_t>(width * height));
-  for (int y = 0; y < height; ++y) {
-    const uchar* row = mask.constScanLine(y);
-    for (int x = 0; x < width; ++x) coverage[static_cast<std::size_t>(y * width + x)] = row[x] / 255.0f;
-  }
-  const double deviation = sigma * scale;
-  if (deviation > 0.05) {
-    const int half = static_cast<int>(std::ceil(3 * deviation));
-    std::vector<float> kernel(static_cast<std::size_t>(2 * half + 1));
-    float total = 0;
-    for (int k = -half; k <= half; ++k) {
-      const float weight = static_cast<float>(std::exp(-(k * k) / (2 * deviation * deviation)));
-      kernel[static_cast<std::size_t>(k + half)] = weight;
-      total += weight;
-    }
-    for (float& weight : kernel) weight /= total;
-    gaussianPass(coverage, width, height, kernel, true);
-    gaussianPass(coverage, width, height, kernel, false);
-  }
-  QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
-  const double alpha = colour.alphaF();
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      const double a = std::clamp(static_cast<double>(coverage[static_cast<std::size_t>(y * width + x)]), 0.0, 1.0) * alpha;
-      row[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), static_cast<int>(std::lround(a * 255))));
-    }
-  }
-  painter.drawImage(bounds, layer);
-}
-
-}  // namespace
 
 QPainterPath moonIlluminatedPath(const QRectF& rect, double illumination, bool isWaxing) {
   const double r = std::min(rect.width(), rect.height()) / 2;

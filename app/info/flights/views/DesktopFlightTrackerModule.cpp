@@ -74,7 +74,8 @@ DesktopFlightTrackerModule::DesktopFlightTrackerModule(AppModel& model,
   header->addWidget(identifier_);
   header->addSpacing(4);
   header->addStretch(1);
-  header->addWidget(badge_);
+  // Centred on the row, not stretched to it.
+  header->addWidget(badge_, 0, Qt::AlignVCenter);
   header->addWidget(untrackButton_);
   header->addWidget(refreshButton_);
   header->addWidget(spinner_);
@@ -316,8 +317,11 @@ void DesktopFlightTrackerModule::render() {
     badge_->setText(statusLabel(flight_->status).toUpper());
     setModuleTextStyle(badge_, colour, 7.5, QFont::Bold, scale);
     badge_->setFont(withTracking(badge_->font(), 0.45));
-    // A capsule: half the padded text's height at any text size.
-    const int radius = (QFontMetrics(badge_->font()).height() + 4) / 2;
+    // A capsule: its text's height padded 2 above and below, rounded by
+    // half that at any text size.
+    const int height = QFontMetrics(badge_->font()).height() + 4;
+    badge_->setFixedHeight(height);
+    const int radius = height / 2;
     badge_->setStyleSheet(QStringLiteral("QLabel { padding: 2px 6px; border-radius: %4px; background: rgba(%1,%2,%3,26); }")
                               .arg(colour.red())
                               .arg(colour.green())

@@ -9,6 +9,7 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/kit/controls/AccessibilityHidden.h"
@@ -146,12 +147,14 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(8);
 
+  QLabel* firstCode = nullptr;
   const auto codeColumn = [&](const FlightAirportStatus& airport, Qt::Alignment alignment) {
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
     auto* code = moduleTextLabel(airport.iataCode.value_or(QStringLiteral("—")), withAlpha(ink, 0.78), 23, QFont::Bold,
                            scale, this);
     code->setObjectName(QStringLiteral("airportCode"));
+    if (!firstCode) firstCode = code;
     column->addWidget(code, 0, alignment);
     // One line of at most 92 points, ending in "…" where the name is longer.
     auto* name = elidedModuleTextLabel(airport.airportName.value_or(flightText("Unknown airport")), withAlpha(ink, 0.44),
@@ -159,6 +162,7 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
     // The frame stays 92 points at every text size; only the font grows.
     name->setMaximumWidth(92);
     column->addWidget(name, 0, alignment);
+    column->addStretch(1);
     return column;
   };
   auto* route = new QHBoxLayout;
@@ -166,11 +170,17 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
   route->addLayout(codeColumn(flight_.departure, Qt::AlignLeft));
   auto* progress = new QVBoxLayout;
   progress->setSpacing(2);
-  progress->addWidget(new RouteProgressTrack(flight_, model_, this));
+  auto* track = new RouteProgressTrack(flight_, model_, this);
+  // The row stands on the codes' baseline: the track, having no text, on
+  // its bottom edge.
+  const int baseline = firstCode->contentsMargins().top() + QFontMetrics(firstCode->font()).ascent();
+  progress->setContentsMargins(0, std::max(0, baseline - track->height()), 0, 0);
+  progress->addWidget(track);
   auto* airline = elidedModuleTextLabel(flight_.airlineName.value_or(flight_.flightICAO.value_or(flight_.flightIATA)),
                                         withAlpha(ink, 0.42), 7.5, QFont::Medium, scale, this);
   airline->setObjectName(QStringLiteral("airline"));
   progress->addWidget(airline, 0, Qt::AlignHCenter);
+  progress->addStretch(1);
   route->addLayout(progress, 1);
   // Both codes stand on their column's leading edge.
   route->addLayout(codeColumn(flight_.arrival, Qt::AlignLeft));

@@ -7,12 +7,15 @@
 #include <QPainter>
 #include <QProgressBar>
 
+#include <utility>
+
 #include "app/info/tides-quakes/views/EarthquakeViewText.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleTextStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/platform/text/LocalDateText.h"
 #include "app/kit/controls/BusySpinner.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -127,10 +130,11 @@ DesktopEarthquakeModule::DesktopEarthquakeModule(AppModel& model, std::shared_pt
   footer_ = new QWidget(this);
   auto* footerRow = new QHBoxLayout(footer_);
   footerRow->setContentsMargins(0, 0, 0, 0);
-  region_ = new QLabel(footer_);
-  region_->setTextFormat(Qt::PlainText);
-  source_ = new QLabel(footer_);
-  source_->setTextFormat(Qt::PlainText);
+  // Each on one line, ending in "…" only where the row cannot hold both.
+  region_ = elidedModuleTextLabel(QString(), QColor(), 8, QFont::Medium, 1, footer_);
+  region_->setObjectName(QStringLiteral("earthquakeRegion"));
+  source_ = elidedModuleTextLabel(QString(), QColor(), 8, QFont::Medium, 1, footer_);
+  source_->setObjectName(QStringLiteral("earthquakeSource"));
   footerRow->addWidget(region_);
   footerRow->addStretch(1);
   footerRow->addWidget(source_);
@@ -187,13 +191,20 @@ QColor DesktopEarthquakeModule::magnitudeColor(double magnitude, const QColor& i
 
 void DesktopEarthquakeModule::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  stopsAfterRefresh_ = false;
   loop_->setKey(locationKey());
   relativeTimes_.start();
 }
 
 void DesktopEarthquakeModule::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  loop_->stop();
+  // Only the periodic refresh goes with the card: one a button asked for
+  // runs to its end and its result still lands.
+  if (isRefreshing_ && runningForButton_) {
+    stopsAfterRefresh_ = true;
+  } else {
+    loop_->stop();
+  }
   relativeTimes_.stop();
 }
 
@@ -205,6 +216,7 @@ void DesktopEarthquakeModule::placeChanged() {
 
 void DesktopEarthquakeModule::refresh() {
   if (isRefreshing_) return;
+  buttonAsked_ = true;
   if (!loop_->key()) {
     loop_->setKey(locationKey());
     return;
@@ -215,6 +227,7 @@ void DesktopEarthquakeModule::refresh() {
 QCoro::Task<DesktopEarthquakeModule::Result> DesktopEarthquakeModule::load(QString, std::stop_token stop) {
   QPointer<DesktopEarthquakeModule> self(this);
   isRefreshing_ = true;
+  runningForButton_ = std::exchange(buttonAsked_, false);
   if (state_ != LoadState::loaded) state_ = LoadState::loading;
   render();
   std::shared_ptr<RegionalEarthquakeClient> client = client_;
@@ -237,12 +250,15 @@ void DesktopEarthquakeModule::apply(Result result) {
   } else if (!isCancellation(result.error()) && state_ != LoadState::loaded) {
     state_ = LoadState::failed;
   }
+  if (std::exchange(stopsAfterRefresh_, false)) loop_->stop();
   render();
 }
 
 QLabel* DesktopEarthquakeModule::message(const QString& text) {
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
-  auto* label = inkLabel(text, withAlpha(palette.ink, 0.5), 10, QFont::Normal, 1, content_);
+  // The caption font, as the retry's, follows the text size; the frame's
+  // height does not.
+  auto* label = inkLabel(text, withAlpha(palette.ink, 0.5), captionPoints, QFont::Normal, appFontScale(*this), content_);
   label->setObjectName(QStringLiteral("earthquakeMessage"));
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
@@ -286,7 +302,7 @@ QWidget* DesktopEarthquakeModule::row(const EarthquakeEvent& event) {
   place->setSizePolicy(QSizePolicy::Ignored, place->sizePolicy().verticalPolicy());
   button->addText(place, placeInk);
   texts->addWidget(place);
-  QStringList details{relativeTimeText(event.occurredAt, model_.clock()->wallNow())};
+  QStringList details{relativeDateText(event.occurredAt, model_.clock()->wallNow())};
   if (event.depthKilometers) details << depthText(*event.depthKilometers);
   if (event.maximumIntensity) details << intensityText(displayIntensity(*event.maximumIntensity));
   const QColor detailInk = withAlpha(palette.ink, 0.48);

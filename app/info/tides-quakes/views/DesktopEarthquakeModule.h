@@ -76,6 +76,11 @@ class DesktopEarthquakeModule : public QWidget {
   LoadState state_ = LoadState::idle;
   std::optional<EarthquakeFeed> feed_;
   bool isRefreshing_ = false;
+  // A button asked for the next refresh; the running one was asked for by
+  // a button; the card hid while that one ran.
+  bool buttonAsked_ = false;
+  bool runningForButton_ = false;
+  bool stopsAfterRefresh_ = false;
   HoverButton* refreshButton_;
   QProgressBar* spinner_;
   QWidget* content_;

@@ -16,7 +16,5 @@ QString depthText(double kilometres);
 QString intensityText(const QString& intensity);
 // "Source: U.S. Geological Survey".
 QString sourceText(EarthquakeFeed::Provider provider);
-// How long ago `at` was, by the largest whole unit.
-QString relativeTimeText(KestrelwoodCore::Date at, KestrelwoodCore::Date now);
 
 }  // namespace Orvanta

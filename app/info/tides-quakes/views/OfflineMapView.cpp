@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "app/kit/controls/ContentShadow.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/text/ModuleContentStyle.h"
 
@@ -140,11 +142,10 @@ void OfflineMapView::paintMarker(QPainter& painter, QPointF tip) const {
   pointer.closeSubpath();
   QPainterPath shape;
   shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-  // The shadow: black at a third, two points down.
+  // The shadow: black at a third, two points down, blurred over 3 (a
+  // deviation of half that).
+  drawBlurredShape(painter, shape.united(pointer).translated(0, 2), std::nullopt, QColor(0, 0, 0, 84), 1.5);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0, 0, 0, 84));
-  painter.drawPath(shape.translated(0, 2));
-  painter.drawPath(pointer.translated(0, 2));
   painter.setBrush(marker_->colour);
   painter.drawPath(shape);
   painter.drawPath(pointer);

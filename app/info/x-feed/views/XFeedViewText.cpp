@@ -3,33 +3,20 @@
 #include <QCoreApplication>
 #include <QFontMetricsF>
 
-#include <unicode/locid.h>
 #include <unicode/datefmt.h>
-#include <unicode/reldatefmt.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "app/info/x-feed/XFeedRecords.h"
+#include "app/platform/text/LocalDateText.h"
 
 namespace Orvanta {
 
 QString xPostRelativeTime(KestrelwoodCore::Date createdAt, KestrelwoodCore::Date now) {
-  const double seconds = std::max(0.0, (now - createdAt).count());
-  UErrorCode status = U_ZERO_ERROR;
-  icu::RelativeDateTimeFormatter formatter(icu::Locale::getDefault(), status);
-  if (U_FAILURE(status)) return {};
-  icu::UnicodeString text;
-  if (seconds < 60) {
-    formatter.format(UDAT_DIRECTION_PLAIN, UDAT_ABSOLUTE_NOW, text, status);
-  } else {
-    const auto [amount, unit] = seconds < 3600    ? std::pair{std::floor(seconds / 60), UDAT_REL_UNIT_MINUTE}
-                                : seconds < 86400 ? std::pair{std::floor(seconds / 3600), UDAT_REL_UNIT_HOUR}
-                                                  : std::pair{std::floor(seconds / 86400), UDAT_REL_UNIT_DAY};
-    formatter.formatNumeric(-amount, unit, text, status);
-  }
-  if (U_FAILURE(status)) return {};
-  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+  // A post stamped ahead of this clock was just made.
+  return relativeDateText(std::min(createdAt, now), now);
 }
 
 QString xFeedShortTime(KestrelwoodCore::Date instant) {

@@ -387,6 +387,19 @@ TEST_F(FlightModule, LongNamesEndInAnEllipsisInsideTheCard) {
   for (const QLabel* label : large.findChildren<QLabel*>()) {
     if (label->text() == flight.departure.airportName) EXPECT_LE(label->width(), 92);
   }
+
+  // The route row stands on the codes' baseline; the track, without text,
+  // on its bottom edge, the airline under it.
+  for (const FlightCardView* shown : {&card, &large}) {
+    const auto* code = shown->findChild<QLabel*>(QStringLiteral("airportCode"));
+    const auto* track = shown->findChild<QWidget*>(QStringLiteral("routeProgress"));
+    const auto* airline = shown->findChild<QLabel*>(QStringLiteral("airline"));
+    const QFontMetrics metrics(code->font());
+    const QRect text = code->contentsRect();
+    const int baseline = code->mapTo(shown, QPoint(0, text.top() + (text.height() - metrics.height()) / 2 + metrics.ascent())).y();
+    EXPECT_NEAR(track->mapTo(shown, QPoint(0, track->height())).y(), baseline, 1);
+    EXPECT_GT(airline->mapTo(shown, QPoint()).y(), baseline);
+  }
 }
 
 // The header stands in the card's title row; a message's title, detail and
@@ -410,6 +423,12 @@ TEST_F(FlightModule, TheHeaderJoinsTheTitleRowAndTheMessageStacksItsButtons) {
   panel.show();
   clock->advance(0.6);
   ASSERT_TRUE(QTest::qWaitFor([&] { return flights.state() == State::loaded && !flights.isRefreshing(); }, 10'000));
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  // The status badge: a capsule of its text padded 2 above and below,
+  // centred on the row rather than stretched to it.
+  auto* badge = flights.findChild<QLabel*>(QStringLiteral("statusBadge"));
+  EXPECT_EQ(badge->height(), QFontMetrics(badge->font()).height() + 4);
+  EXPECT_LE(std::abs(badge->geometry().center().y() - accessory->rect().center().y()), 1);
   answer(500, R"({"error":{"code":"usage_limit_reached","message":"Your monthly limit has been reached."}})");
   flights.refresh();
   ASSERT_TRUE(QTest::qWaitFor([&] { return flights.refreshError().has_value() && !flights.isRefreshing(); }, 10'000));

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QWheelEvent>
 
+#include <unicode/locid.h>
+
 #include "app/info/tides-quakes/tidesquakes/EarthquakeFixtures.h"
 #include "app/info/tides-quakes/views/DesktopEarthquakeModule.h"
 #include "app/info/tides-quakes/views/EarthquakeDetailView.h"
@@ -155,6 +157,72 @@ TEST_F(EarthquakeCard, AFailedFirstLoadOffersARetryAndAFailedRefreshKeepsTheList
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 3 && !card->isRefreshing(); }, 10'000));
   EXPECT_EQ(card->state(), DesktopEarthquakeModule::LoadState::loaded);
   EXPECT_EQ(rows().size(), 3);
+}
+
+TEST_F(EarthquakeCard, ARefreshAskedForByTheButtonEndsAndLandsAfterTheCardHides) {
+  OrvantaTest::CannedResponse slow{200, "application/json", OrvantaTest::usgsBody(californiaFeatures(3))};
+  slow.pause = std::chrono::milliseconds(300);
+  server.responses = {{200, "application/json", OrvantaTest::usgsBody(californiaFeatures(1))}, slow};
+  show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->state() == DesktopEarthquakeModule::LoadState::loaded; }, 10'000));
+  auto* refresh = moduleTitleAccessory(card.get())->findChild<HoverButton*>(QStringLiteral("refreshEarthquakes"));
+  ASSERT_NE(refresh, nullptr);
+  refresh->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 2; }, 10'000));
+  card->hide();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isRefreshing(); }, 10'000));
+  ASSERT_TRUE(card->feed().has_value());
+  EXPECT_EQ(card->feed()->events.size(), 3u);
+  ASSERT_TRUE(model->cachedEarthquakeFeed);
+  EXPECT_EQ(model->cachedEarthquakeFeed->events.size(), 3u);
+  // The periodic refresh stays with the hidden card.
+  clock->advance(600);
+  QTest::qWait(50);
+  EXPECT_EQ(server.requests.size(), 2);
+}
+
+TEST_F(EarthquakeCard, AtExtraLargeTheCaptionsGrowAndTheFooterEndsInAnEllipsis) {
+  routeUSGS(Json::array());
+  card = std::make_unique<DesktopEarthquakeModule>(*model, client);
+  applyingAppFontSize(*card, AppFontSize::extraLarge);
+  card->resize(320, 400);
+  card->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->state() == DesktopEarthquakeModule::LoadState::loaded; }, 10'000));
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  // The message takes the caption font at the text size, as the retry does.
+  EXPECT_EQ(QFontInfo(card->findChild<QLabel*>(QStringLiteral("earthquakeMessage"))->font()).pixelSize(),
+            QFontInfo(fixedFont(10 * appFontScale(*card), QFont::Normal)).pixelSize());
+  auto* region = dynamic_cast<ElidedLineLabel*>(card->findChild<QLabel*>(QStringLiteral("earthquakeRegion")));
+  auto* source = dynamic_cast<ElidedLineLabel*>(card->findChild<QLabel*>(QStringLiteral("earthquakeSource")));
+  ASSERT_TRUE(region && source);
+  EXPECT_EQ(region->text(), "LOS ANGELES, CALIFORNIA, UNITED STATES");
+  EXPECT_EQ(source->text(), "Source: U.S. Geological Survey");
+  // Too long for one row together: each has a share, cut with "…" only.
+  EXPECT_LE(region->geometry().right(), source->geometry().left());
+  EXPECT_LE(source->geometry().right(), region->parentWidget()->width());
+  EXPECT_TRUE(region->shownText().endsWith(u'…')) << region->shownText().toStdString();
+  for (const ElidedLineLabel* label : {region, source}) {
+    const QString shown = label->shownText();
+    EXPECT_TRUE(shown == label->text() || shown.endsWith(u'…')) << shown.toStdString();
+    EXPECT_GT(label->width(), 0);
+  }
+  card->resize(900, 400);
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  EXPECT_EQ(region->shownText(), region->text());
+  EXPECT_EQ(source->shownText(), source->text());
+}
+
+TEST_F(EarthquakeCard, ARowsTimeIsTheLocalesRelativeDate) {
+  const std::int64_t hourAgo = (1'800'000'000LL - 3600 - 30) * 1000;
+  routeUSGS(Json::array({OrvantaTest::usgsFeature("de1", "Near Ridgecrest, CA", hourAgo, 4.2)}));
+  const icu::Locale before = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("de_DE"), status);
+  show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == 1; }, 10'000));
+  const QString detail = rows()[0]->findChild<QLabel*>(QStringLiteral("detail"))->text();
+  icu::Locale::setDefault(before, status);
+  EXPECT_TRUE(detail.startsWith(QStringLiteral("vor 1 Stunde"))) << detail.toStdString();
 }
 
 TEST_F(EarthquakeCard, TheRefreshControlJoinsTheTitleRowAndTheMapSymbolFollowsTheTextSize) {
