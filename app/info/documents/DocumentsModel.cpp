@@ -508,6 +508,10 @@ void DocumentsModel::fileOriginals(const QList<QUrl>& urls, const QString& activ
 
 void DocumentsModel::cancelTask() { stop_.request_stop(); }
 
+void DocumentsModel::removeWorkspace() {
+  if (workspaces_ > 0 && --workspaces_ == 0) workspaceState_ = {};
+}
+
 void DocumentsModel::clearRequestReview() { setRequestReview(std::nullopt); }
 
 void DocumentsModel::select(const QUuid& id) {

@@ -591,12 +591,40 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   }
   // The drop area's symbol is drawn at the text size.
   connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopDocumentsModule::refresh);
-  // The group stays as the user left it when the workspace is made anew.
-  if (personalGroup_ != nullptr && documents_ != nullptr && documents_->showsPersonalInformation()) {
+  if (expanded_ && documents_ != nullptr) restoreWorkspaceState();
+  applyAppearance();
+}
+
+DesktopDocumentsModule::~DesktopDocumentsModule() {
+  if (counted_) counted_->removeWorkspace();
+}
+
+void DesktopDocumentsModule::restoreWorkspaceState() {
+  counted_ = documents_;
+  documents_->addWorkspace();
+  auto& state = documents_->workspaceState();
+  if (state.showsPersonalInformation) {
     showingPersonal_ = true;
     personalBody_->setVisible(true);
   }
-  applyAppearance();
+  factLabel_->setText(state.factLabel);
+  factValue_->setText(state.factValue);
+  completionNote_->setText(state.completionNote);
+  if (state.filter) filter_->setCurrentIndex(std::max(0, filter_->findData(static_cast<int>(*state.filter))));
+  const auto keep = [this](QString DocumentsModel::WorkspaceState::* member) {
+    return [this, member](const QString& text) {
+      if (documents_ != nullptr) documents_->workspaceState().*member = text;
+    };
+  };
+  connect(factLabel_, &QLineEdit::textChanged, this, keep(&DocumentsModel::WorkspaceState::factLabel));
+  connect(factValue_, &QLineEdit::textChanged, this, keep(&DocumentsModel::WorkspaceState::factValue));
+  connect(completionNote_, &QLineEdit::textChanged, this, keep(&DocumentsModel::WorkspaceState::completionNote));
+  connect(filter_, &QComboBox::currentIndexChanged, this, [this] {
+    if (documents_ == nullptr) return;
+    const int status = filter_->currentData().toInt();
+    documents_->workspaceState().filter =
+        status < 0 ? std::nullopt : std::optional(static_cast<DocumentStatus>(status));
+  });
 }
 
 void DesktopDocumentsModule::changeEvent(QEvent* event) {
@@ -1106,7 +1134,7 @@ void DesktopDocumentsModule::refreshFilling() {
 
 void DesktopDocumentsModule::showPersonal(bool shown) {
   showingPersonal_ = shown;
-  if (documents_ != nullptr) documents_->setShowsPersonalInformation(shown);
+  if (documents_ != nullptr && expanded_) documents_->workspaceState().showsPersonalInformation = shown;
   personalBody_->setVisible(shown);
   // Each opening reads the file afresh; collapsing keeps what is listed.
   if (shown && documents_ != nullptr) documents_->loadFacts();

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <functional>
 #include <fstream>
 
 #include "app/info/documents/DocumentsModel.h"
@@ -53,6 +54,7 @@
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 
@@ -1199,6 +1201,65 @@ TEST_F(DocumentsCardTest, TheExpandedWorkspaceFitsItsPanelAtEveryTextSize) {
     const QRect viewport(panes->viewport()->mapTo(panel, QPoint(0, 0)), panes->viewport()->size());
     EXPECT_TRUE(viewport.contains(QRect(create->mapTo(panel, QPoint(0, 0)), create->size())));
   }
+}
+
+// The entries, the filter and the personal group stay while the workspace
+// is made anew for a new look; a workspace opened again starts empty.
+TEST_F(DocumentsCardTest, TheWorkspacesEntriesOutliveARestyleButNotAReopening) {
+  installDocumentsModuleViews();
+  OrvantaTest::FakeScreenProvider screens;
+  screens.screens_ = {{QStringLiteral("display-main"), QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 852), false}};
+  DesktopExpandedModulePanelController controller(
+      store(), screens, [](AppModel& app, QWidget* parent) { return new DesktopExpandedModuleRoot(app, parent); });
+  model().expandModule(DesktopModule::documents, false);
+  controller.dashboardIsVisible = true;
+  controller.start(model());
+  ASSERT_TRUE(controller.panel() && controller.panel()->isVisible());
+  QPointer<DesktopDocumentsModule> shown;
+  // The next workspace once the one before is gone.
+  const auto next = [&] {
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !shown && (shown = controller.panel()->findChild<DesktopDocumentsModule*>()) != nullptr; },
+        10'000));
+    settle();
+  };
+  next();
+  const auto entry = [&](const char* name) { return shown->findChild<QLineEdit*>(QString::fromLatin1(name)); };
+  const auto filter = [&] { return shown->findChild<QComboBox*>(QStringLiteral("documentFilter")); };
+  const auto personalOpen = [&] {
+    return shown->findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->property("symbolName") ==
+           disclosureSymbol(true);
+  };
+  shown->findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
+  settle();
+  entry("factLabel")->setText(QStringLiteral("Name"));
+  entry("factValue")->setText(QStringLiteral("Ada"));
+  entry("completionNote")->setText(QStringLiteral("Paid by card"));
+  filter()->setCurrentIndex(filter()->findData(static_cast<int>(DocumentStatus::blocked)));
+  const std::array<std::pair<const char*, std::function<void()>>, 2> switches{
+      std::pair{"appearance", std::function<void()>([&] { model().setUsesDarkDesktopAppearance(true); })},
+      std::pair{"text size", std::function<void()>([&] { model().setAppFontSize(AppFontSize::extraLarge); })}};
+  for (const auto& [name, change] : switches) {
+    SCOPED_TRACE(name);
+    change();
+    next();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(entry("factLabel")->text(), QStringLiteral("Name"));
+    EXPECT_EQ(entry("factValue")->text(), QStringLiteral("Ada"));
+    EXPECT_EQ(entry("completionNote")->text(), QStringLiteral("Paid by card"));
+    EXPECT_EQ(filter()->currentData().toInt(), static_cast<int>(DocumentStatus::blocked));
+    EXPECT_TRUE(personalOpen());
+  }
+  model().collapseModule(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown; }, 10'000));
+  model().expandModule(DesktopModule::documents, false);
+  next();
+  ASSERT_TRUE(shown);
+  for (const char* name : {"factLabel", "factValue", "completionNote"}) {
+    EXPECT_TRUE(entry(name)->text().isEmpty()) << name;
+  }
+  EXPECT_EQ(filter()->currentIndex(), 0);
+  EXPECT_FALSE(personalOpen());
 }
 
 // With a document chosen and a fact saved, the workspace's texts follow a
