@@ -95,8 +95,21 @@ class DocumentsCardTest : public OrvantaTest::ModelFixture {
     return texts;
   }
 
+  // The workspace in the expanded panel on one screen.
+  std::unique_ptr<DesktopExpandedModulePanelController> openWorkspacePanel() {
+    installDocumentsModuleViews();
+    screens.screens_ = {{QStringLiteral("display-main"), QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 852), false}};
+    auto controller = std::make_unique<DesktopExpandedModulePanelController>(
+        store(), screens, [](AppModel& app, QWidget* parent) { return new DesktopExpandedModuleRoot(app, parent); });
+    model().expandModule(DesktopModule::documents, false);
+    controller->dashboardIsVisible = true;
+    controller->start(model());
+    return controller;
+  }
+
   QTemporaryDir folder;
   DocumentsModel* documents = nullptr;
+  OrvantaTest::FakeScreenProvider screens;
 };
 
 TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
@@ -1139,15 +1152,8 @@ TEST_F(DocumentsCardTest, EachRowHoldsItsTwoLinesAtEveryTextSize) {
 // keeps its 520 points below the title bar, and the last control of the
 // proposed answers lies inside the panel once scrolled to.
 TEST_F(DocumentsCardTest, TheExpandedWorkspaceFitsItsPanelAtEveryTextSize) {
-  installDocumentsModuleViews();
-  OrvantaTest::FakeScreenProvider screens;
-  screens.screens_ = {{QStringLiteral("display-main"), QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 852), false}};
-  DesktopExpandedModulePanelController controller(
-      store(), screens, [](AppModel& app, QWidget* parent) { return new DesktopExpandedModuleRoot(app, parent); });
-  model().expandModule(DesktopModule::documents, false);
-  controller.dashboardIsVisible = true;
-  controller.start(model());
-  ExpandedModulePanel* panel = controller.panel();
+  auto controller = openWorkspacePanel();
+  ExpandedModulePanel* panel = controller->panel();
   ASSERT_TRUE(panel && panel->isVisible());
   const auto workspace = [&] { return panel->findChild<DesktopDocumentsModule*>(); };
   const auto inside = [&](const QWidget* widget) {
@@ -1206,20 +1212,13 @@ TEST_F(DocumentsCardTest, TheExpandedWorkspaceFitsItsPanelAtEveryTextSize) {
 // The entries, the filter and the personal group stay while the workspace
 // is made anew for a new look; a workspace opened again starts empty.
 TEST_F(DocumentsCardTest, TheWorkspacesEntriesOutliveARestyleButNotAReopening) {
-  installDocumentsModuleViews();
-  OrvantaTest::FakeScreenProvider screens;
-  screens.screens_ = {{QStringLiteral("display-main"), QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 852), false}};
-  DesktopExpandedModulePanelController controller(
-      store(), screens, [](AppModel& app, QWidget* parent) { return new DesktopExpandedModuleRoot(app, parent); });
-  model().expandModule(DesktopModule::documents, false);
-  controller.dashboardIsVisible = true;
-  controller.start(model());
-  ASSERT_TRUE(controller.panel() && controller.panel()->isVisible());
+  auto controller = openWorkspacePanel();
+  ASSERT_TRUE(controller->panel() && controller->panel()->isVisible());
   QPointer<DesktopDocumentsModule> shown;
   // The next workspace once the one before is gone.
   const auto next = [&] {
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !shown && (shown = controller.panel()->findChild<DesktopDocumentsModule*>()) != nullptr; },
+        [&] { return !shown && (shown = controller->panel()->findChild<DesktopDocumentsModule*>()) != nullptr; },
         10'000));
     settle();
   };
@@ -1260,6 +1259,69 @@ TEST_F(DocumentsCardTest, TheWorkspacesEntriesOutliveARestyleButNotAReopening) {
   }
   EXPECT_EQ(filter()->currentIndex(), 0);
   EXPECT_FALSE(personalOpen());
+}
+
+// The symbols beside the texts and the overlay's number entries follow the
+// text size in place: the header's, a row's, the banner's at the caption's.
+TEST_F(DocumentsCardTest, SymbolsAndOverlayEntriesFollowTheTextSize) {
+  AppModel& app = model();
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* card = new DesktopDocumentsModule(app, documents, false, &window);
+  auto* workspace = new DesktopDocumentsModule(app, documents, true, &window);
+  layout->addWidget(card);
+  layout->addWidget(workspace);
+  followingAppFontSize(window, app);
+  window.resize(720, 1200);
+  window.show();
+  settle();
+  ASSERT_TRUE(workspace->performDrop({incoming("form.txt")}));
+  settle();
+  documents->setFillEnabled(true);
+  documents->saveFact(QStringLiteral("Name"), QStringLiteral("Ada"), QStringLiteral("me"), DocumentFactOrigin::user);
+  settle();
+  workspace->findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
+  settle();
+  documents->setFillProposals({DocumentFill{QUuid::createUuid(), std::nullopt, QStringLiteral("Full name"),
+                                            documents->facts().front().id, 1, 0.1, 0.2, 0.3, 0.05}});
+  documents->setError(QStringLiteral("The original changed after review."));
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small}) {
+    SCOPED_TRACE(std::string(rawValue(size)));
+    app.setAppFontSize(size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    const int body = scaledSymbolSide(16, scale(size));
+    const int caption = scaledSymbolSide(16 * 0.85, scale(size));
+    for (const char* name : {"refreshDocuments", "openDocumentArchive"}) {
+      auto* button = workspace->findChild<QPushButton*>(QString::fromLatin1(name));
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_EQ(button->iconSize(), QSize(body, body)) << name;
+    }
+    for (const char* name : {"removeDocumentFact", "leaveProposalBlank"}) {
+      auto* button = workspace->findChild<HoverButton*>(QString::fromLatin1(name));
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_EQ(button->symbolSize(), body) << name;
+    }
+    auto* dismiss = workspace->findChild<HoverButton*>(QStringLiteral("dismissDocumentError"));
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_EQ(dismiss->symbolSize(), caption);
+    auto* symbol = card->findChild<QLabel*>(QStringLiteral("documentRowSymbol"));
+    ASSERT_TRUE(symbol && !symbol->pixmap().isNull());
+    EXPECT_EQ(symbol->pixmap().deviceIndependentSize().toSize(), QSize(body, body));
+    // The entries read at the size of the captions beside them.
+    auto* proposal = workspace->findChild<QWidget*>(QStringLiteral("fillProposal"));
+    ASSERT_NE(proposal, nullptr);
+    QLabel* page = nullptr;
+    for (QLabel* label : proposal->findChildren<QLabel*>()) {
+      if (label->text().startsWith(QStringLiteral("Page "))) page = label;
+    }
+    ASSERT_NE(page, nullptr);
+    for (const char* title : {"X", "Y", "Width", "Height"}) {
+      auto* entry = proposal->findChild<QLineEdit*>(QStringLiteral("overlay") + QString::fromLatin1(title));
+      ASSERT_NE(entry, nullptr) << title;
+      EXPECT_DOUBLE_EQ(entry->font().pointSizeF(), page->font().pointSizeF()) << title;
+      EXPECT_LT(entry->font().pointSizeF(), window.font().pointSizeF()) << title;
+    }
+  }
 }
 
 // With a document chosen and a fact saved, the workspace's texts follow a
