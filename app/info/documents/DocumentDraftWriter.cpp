@@ -1,10 +1,10 @@
 #include "app/info/documents/DocumentDraftWriter.h"
 
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 
 #include <fontconfig/fontconfig.h>
 
-#include <limits>
 #include <memory>
 
 namespace Orvanta {
@@ -38,18 +38,33 @@ double measuredWidth(const QRawFont& font, const QString& text) {
   return width;
 }
 
-// Greedy word wrap in `width`; the height of the lines it takes.
+// Greedy word wrap in `width`; the height of the lines it takes. A word
+// wider than the line is broken between its characters, as a text layout
+// in that width breaks it.
 double wrappedHeight(const QRawFont& font, const QString& text, double width) {
   const double lineHeight = font.ascent() + font.descent() + font.leading();
+  const double space = measuredWidth(font, QStringLiteral(" "));
   int lines = 0;
   for (const QString& paragraph : text.split(u'\n')) {
     ++lines;
     double used = 0;
-    const double space = measuredWidth(font, QStringLiteral(" "));
     for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
       const double wordWidth = measuredWidth(font, word);
-      if (wordWidth > width) return std::numeric_limits<double>::infinity();
-      if (used > 0 && used + space + wordWidth > width) {
+      if (wordWidth > width) {
+        if (used > 0) ++lines;
+        used = 0;
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
+        qsizetype start = 0;
+        for (qsizetype end = characters.toNextBoundary(); end != -1; end = characters.toNextBoundary()) {
+          const double piece = measuredWidth(font, word.mid(start, end - start));
+          start = end;
+          if (used > 0 && used + piece > width) {
+            ++lines;
+            used = 0;
+          }
+          used += piece;
+        }
+      } else if (used > 0 && used + space + wordWidth > width) {
         ++lines;
         used = wordWidth;
       } else {

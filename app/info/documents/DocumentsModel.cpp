@@ -1,5 +1,7 @@
 #include "app/info/documents/DocumentsModel.h"
 
+#include <atomic>
+
 #include "app/info/documents/DocumentCoding.h"
 #include "app/info/documents/DocumentDraftWriter.h"
 #include "app/info/documents/DocumentExtractor.h"
@@ -203,13 +205,17 @@ struct DocumentsModelTasks {
   }
 
   // Reads the stored record again, changes it and saves it, so what was
-  // saved meanwhile stays; then lists the records afresh.
+  // saved meanwhile stays; then lists the records afresh. `saved` tells a
+  // cancellation or a failed listing after the save from a failed save.
+  // With `stopsBeforeSaving`, a stop asked for earlier leaves the record as it was.
   static QCoro::Task<DocumentResult<void>> updateStoredRecord(Model model, std::stop_token stop, QUuid id,
-                                                              std::function<void(DocumentRecord&)> change) {
+                                                              std::function<void(DocumentRecord&)> change,
+                                                              std::shared_ptr<std::atomic<bool>> saved = {},
+                                                              bool stopsBeforeSaving = true) {
     auto archive = model->archive_;
     ThreadPoolWork<DocumentResult<DocumentArchive::Listing>> saving{
-        [archive, id, change, stop]() -> DocumentResult<DocumentArchive::Listing> {
-          if (stop.stop_requested()) return std::unexpected(DocumentError::cancelled());
+        [archive, id, change, stop, saved, stopsBeforeSaving]() -> DocumentResult<DocumentArchive::Listing> {
+          if (stopsBeforeSaving && stop.stop_requested()) return std::unexpected(DocumentError::cancelled());
           auto records = archive->records();
           if (!records) return std::unexpected(records.error());
           auto found = std::find_if(records->begin(), records->end(),
@@ -219,7 +225,9 @@ struct DocumentsModelTasks {
           }
           DocumentRecord record = *found;
           change(record);
-          if (auto saved = archive->save(record); !saved) return std::unexpected(saved.error());
+          if (auto stored = archive->save(record); !stored) return std::unexpected(stored.error());
+          if (saved) saved->store(true);
+          if (stop.stop_requested()) return std::unexpected(DocumentError::cancelled());
           return archive->listing();
         }};
     auto listing = co_await saving;
@@ -258,16 +266,20 @@ struct DocumentsModelTasks {
     if (!model) co_return documentCancellation();
     if (!name) co_return std::unexpected(name.error());
     const QString drafted = *name;
-    auto updating = updateStoredRecord(model, stop, record.id, [drafted](DocumentRecord& stored) {
-      stored.drafts.append(drafted);
-    });
+    // The written draft is recorded whatever was asked meanwhile; the
+    // cancellation is seen once the record names it.
+    auto recorded = std::make_shared<std::atomic<bool>>(false);
+    auto updating = updateStoredRecord(
+        model, stop, record.id, [drafted](DocumentRecord& stored) { stored.drafts.append(drafted); }, recorded, false);
     auto saved = co_await updating;
     if (!saved) {
       // A draft no record names would be an orphan in the item folder.
-      auto path = archive->resolvedPath(QStringLiteral("Items/") + QString::fromStdString(uuidText(record.id)) +
-                                        u'/' + drafted);
-      std::error_code ignored;
-      if (path) std::filesystem::remove(*path, ignored);
+      if (!recorded->load()) {
+        auto path = archive->resolvedPath(QStringLiteral("Items/") + QString::fromStdString(uuidText(record.id)) +
+                                          u'/' + drafted);
+        std::error_code ignored;
+        if (path) std::filesystem::remove(*path, ignored);
+      }
       co_return saved;
     }
     if (!model) co_return documentCancellation();
@@ -495,6 +507,10 @@ void DocumentsModel::fileOriginals(const QList<QUrl>& urls, const QString& activ
 }
 
 void DocumentsModel::cancelTask() { stop_.request_stop(); }
+
+void DocumentsModel::removeWorkspace() {
+  if (workspaces_ > 0 && --workspaces_ == 0) workspaceState_ = {};
+}
 
 void DocumentsModel::clearRequestReview() { setRequestReview(std::nullopt); }
 

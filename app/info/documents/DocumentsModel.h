@@ -116,11 +116,21 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   // waits for it.
   void loadIfNeeded();
   void loadFacts() override;
-  // Whether the workspace's personal information group is open; kept here
-  // because the workspace is made anew at a change of appearance or text
-  // size. Not stored.
-  bool showsPersonalInformation() const { return showsPersonalInformation_; }
-  void setShowsPersonalInformation(bool shown) { showsPersonalInformation_ = shown; }
+  // What the open workspace's controls hold: kept here because the
+  // workspace is made anew at a change of appearance or text size, and
+  // dropped with the last workspace, so one opened again starts empty. Not
+  // stored.
+  struct WorkspaceState {
+    bool showsPersonalInformation = false;
+    QString factLabel;
+    QString factValue;
+    QString completionNote;
+    std::optional<DocumentStatus> filter;  // none: all documents
+  };
+  WorkspaceState& workspaceState() { return workspaceState_; }
+  // A workspace counts itself in while it exists.
+  void addWorkspace() { ++workspaces_; }
+  void removeWorkspace();
   void saveFact(const QString& label, const QString& value, const QString& source, DocumentFactOrigin origin) override;
   void removeFact(const QUuid& id) override;
   void setStatus(DocumentStatus status, const QString& note) override;
@@ -178,7 +188,8 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   std::optional<DocumentRecord> fillRecord_;
   std::optional<std::filesystem::path> draftPreview_;
   bool fillEnabled_ = false;
-  bool showsPersonalInformation_ = false;
+  WorkspaceState workspaceState_;
+  int workspaces_ = 0;
   bool loaded_ = false;
   bool firstLoadWaiting_ = false;
   std::stop_source stop_;

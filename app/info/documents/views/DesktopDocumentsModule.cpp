@@ -63,6 +63,14 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent) {
 // it so that a change of the appearance colours it again in place.
 constexpr const char* inkOpacityProperty = "documentsInkOpacity";
 constexpr const char* symbolProperty = "documentsSymbol";
+// The factor of the body text a symbol stands beside (the caption's for a
+// caption), kept on its button so that a new text size redraws it in place.
+constexpr const char* symbolTextProperty = "documentsSymbolText";
+
+// A symbol beside a text `factor` times the body text, at the text size.
+int textSymbolSide(const AppModel& model, double factor = 1.0) {
+  return scaledSymbolSide(16 * factor, scale(model.appFontSize()));
+}
 
 void tint(QWidget* widget, const AppModel& model, double opacity) {
   widget->setProperty(inkOpacityProperty, opacity);
@@ -101,7 +109,15 @@ void setDisclosure(QPushButton* button, bool shown, const QString& title, const 
 
 void applySymbolInk(QAbstractButton* button, const AppModel& model) {
   const double opacity = button->property(inkOpacityProperty).toDouble();
-  button->setIcon(symbolIcon(button->property(symbolProperty).toString(), inkColor(model, opacity), 16));
+  const int side = textSymbolSide(model);
+  button->setIcon(symbolIcon(button->property(symbolProperty).toString(), inkColor(model, opacity), side));
+  button->setIconSize(QSize(side, side));
+}
+
+// A hover button's symbol beside a text `factor` times the body text.
+void sizeSymbolToText(HoverButton* button, const AppModel& model, double factor = 1.0) {
+  button->setProperty(symbolTextProperty, factor);
+  button->setSymbolSize(textSymbolSide(model, factor));
 }
 
 QPushButton* symbolButton(const QString& symbol, const QString& help, const AppModel& model, double opacity,
@@ -123,7 +139,7 @@ HoverButton* rowSymbolButton(const QString& symbol, const QString& help, const A
                              QWidget* parent) {
   auto* button = new HoverButton(QString(), parent);
   button->setLeadingSymbol(symbol);
-  button->setSymbolSize(16);
+  sizeSymbolToText(button, model);
   button->setContentPadding(4, 3);
   button->setCentersContent(true);
   button->setProperty(inkOpacityProperty, opacity);
@@ -161,15 +177,16 @@ QFrame* divider(QWidget* parent, const AppModel& model, double opacity) {
 }
 
 // The caption style against the card's body text, which follows the text size.
-void useCaptionFont(QLabel* label) { setRelativeTextSize(*label, 0.85); }
+constexpr double captionFactor = 0.85;
+void useCaptionFont(QWidget* label) { setRelativeTextSize(*label, captionFactor); }
 
 // A document row: a plain hover button as tall as the lines its layout
 // holds, whose name, next step and symbol turn to the hover colour while the
 // pointer is over it.
 class DocumentRowButton final : public HoverButton {
  public:
-  DocumentRowButton(QColor ink, QColor detailInk, bool lightInk, QWidget* parent)
-      : HoverButton(QString(), parent), ink_(ink), detailInk_(detailInk) {
+  DocumentRowButton(QColor ink, QColor detailInk, bool lightInk, int symbolSide, QWidget* parent)
+      : HoverButton(QString(), parent), ink_(ink), detailInk_(detailInk), symbolSide_(symbolSide) {
     setLightInk(lightInk);
   }
   QLabel* name = nullptr;
@@ -183,7 +200,8 @@ class DocumentRowButton final : public HoverButton {
     if (name) setLabelColor(name, drawn(ink_));
     if (detail) setLabelColor(detail, drawn(detailInk_));
     if (symbol) {
-      symbol->setPixmap(symbolIcon(symbol->property("symbol").toString(), drawn(ink_), 16).pixmap(16, 16));
+      symbol->setPixmap(
+          symbolIcon(symbol->property("symbol").toString(), drawn(ink_), symbolSide_).pixmap(symbolSide_, symbolSide_));
     }
   }
   QSize sizeHint() const override {
@@ -211,6 +229,7 @@ class DocumentRowButton final : public HoverButton {
  private:
   QColor ink_;
   QColor detailInk_;
+  int symbolSide_;
 };
 
 QLabel* captionLabel(const QString& text, const AppModel& model, double opacity, QWidget* parent) {
@@ -397,6 +416,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     auto* dismiss = new HoverButton(QString(), errorRow_);
     dismiss->setObjectName(QStringLiteral("dismissDocumentError"));
     dismiss->setLeadingSymbol(QStringLiteral("xmark"));
+    sizeSymbolToText(dismiss, model_, captionFactor);
     dismiss->setHoverColor(systemRed());
     dismiss->setLightInk(modulePalette(model_).isForDarkWallpaper);
     dismiss->setAccessibleName(tr("Dismiss"));
@@ -589,14 +609,42 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::tessarineThemeColorChanged}) {
     connect(&model_, signal, this, &DesktopDocumentsModule::applyAppearance);
   }
-  // The drop area's symbol is drawn at the text size.
-  connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopDocumentsModule::refresh);
-  // The group stays as the user left it when the workspace is made anew.
-  if (personalGroup_ != nullptr && documents_ != nullptr && documents_->showsPersonalInformation()) {
+  // The symbols are drawn at the text size, the drop area's among them.
+  connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopDocumentsModule::applyAppearance);
+  if (expanded_ && documents_ != nullptr) restoreWorkspaceState();
+  applyAppearance();
+}
+
+DesktopDocumentsModule::~DesktopDocumentsModule() {
+  if (counted_) counted_->removeWorkspace();
+}
+
+void DesktopDocumentsModule::restoreWorkspaceState() {
+  counted_ = documents_;
+  documents_->addWorkspace();
+  auto& state = documents_->workspaceState();
+  if (state.showsPersonalInformation) {
     showingPersonal_ = true;
     personalBody_->setVisible(true);
   }
-  applyAppearance();
+  factLabel_->setText(state.factLabel);
+  factValue_->setText(state.factValue);
+  completionNote_->setText(state.completionNote);
+  if (state.filter) filter_->setCurrentIndex(std::max(0, filter_->findData(static_cast<int>(*state.filter))));
+  const auto keep = [this](QString DocumentsModel::WorkspaceState::* member) {
+    return [this, member](const QString& text) {
+      if (documents_ != nullptr) documents_->workspaceState().*member = text;
+    };
+  };
+  connect(factLabel_, &QLineEdit::textChanged, this, keep(&DocumentsModel::WorkspaceState::factLabel));
+  connect(factValue_, &QLineEdit::textChanged, this, keep(&DocumentsModel::WorkspaceState::factValue));
+  connect(completionNote_, &QLineEdit::textChanged, this, keep(&DocumentsModel::WorkspaceState::completionNote));
+  connect(filter_, &QComboBox::currentIndexChanged, this, [this] {
+    if (documents_ == nullptr) return;
+    const int status = filter_->currentData().toInt();
+    documents_->workspaceState().filter =
+        status < 0 ? std::nullopt : std::optional(static_cast<DocumentStatus>(status));
+  });
 }
 
 void DesktopDocumentsModule::changeEvent(QEvent* event) {
@@ -616,7 +664,11 @@ void DesktopDocumentsModule::applyAppearance() {
   QList<QWidget*> tinted = findChildren<QWidget*>();
   if (titleControls_ != nullptr && !isAncestorOf(titleControls_)) tinted += titleControls_->findChildren<QWidget*>();
   for (QWidget* widget : tinted) {
-    if (auto* hover = qobject_cast<HoverButton*>(widget)) hover->setLightInk(lightInk);
+    if (auto* hover = qobject_cast<HoverButton*>(widget)) {
+      hover->setLightInk(lightInk);
+      const QVariant text = hover->property(symbolTextProperty);
+      if (text.isValid()) hover->setSymbolSize(textSymbolSide(model_, text.toDouble()));
+    }
     const QVariant opacity = widget->property(inkOpacityProperty);
     if (!opacity.isValid()) continue;
     auto* button = qobject_cast<QAbstractButton*>(widget);
@@ -775,8 +827,9 @@ void DesktopDocumentsModule::refresh() {
       const DocumentRecord& record = records[index];
       // The symbol in the row's own ink, then the name over the next step,
       // each on one line that ends in "…" where the card is too narrow.
+      // The symbol as large as the name's text beside it.
       auto* row = new DocumentRowButton(inkColor(model_, 0.68), inkColor(model_, 0.48),
-                                        modulePalette(model_).isForDarkWallpaper, this);
+                                        modulePalette(model_).isForDarkWallpaper, textSymbolSide(model_), this);
       row->setObjectName(QStringLiteral("documentRow"));
       row->setAccessibleName(record.filename);
       auto* line = new QHBoxLayout(row);
@@ -1106,7 +1159,7 @@ void DesktopDocumentsModule::refreshFilling() {
 
 void DesktopDocumentsModule::showPersonal(bool shown) {
   showingPersonal_ = shown;
-  if (documents_ != nullptr) documents_->setShowsPersonalInformation(shown);
+  if (documents_ != nullptr && expanded_) documents_->workspaceState().showsPersonalInformation = shown;
   personalBody_->setVisible(shown);
   // Each opening reads the file afresh; collapsing keeps what is listed.
   if (shown && documents_ != nullptr) documents_->loadFacts();
@@ -1287,6 +1340,7 @@ QWidget* DesktopDocumentsModule::proposalRow(const DocumentFill& fill, bool busy
       frame->addWidget(captionLabel(title, model_, 0.75, row));
       auto* entry = new QLineEdit(QLocale().toString(fill.*member, 'g', 6), row);
       entry->setObjectName(QStringLiteral("overlay") + title);
+      useCaptionFont(entry);
       entry->setFixedWidth(65);
       connect(entry, &QLineEdit::editingFinished, this, [this, entry, id, member = member] {
         bool read = false;

@@ -46,6 +46,7 @@ class DesktopDocumentsModule : public QWidget {
   // `fullDesktop`: the workspace fills Rado Redozuz, with no height bound.
   DesktopDocumentsModule(AppModel& model, DocumentsModel* documents, bool expanded, QWidget* parent = nullptr,
                          bool fullDesktop = false);
+  ~DesktopDocumentsModule() override;
 
   // Files the local file URLs of a drop; true when accepted.
   bool performDrop(const QList<QUrl>& urls);
@@ -86,6 +87,9 @@ class DesktopDocumentsModule : public QWidget {
   QString fillingRecipientName() const;
   void showDisclosure();
   void showDraftPreview();
+  // The entries, the filter and the personal group as the workspace left
+  // them, and the model told of every change.
+  void restoreWorkspaceState();
 
   AppModel& model_;
   DocumentsModel* documents_;
@@ -139,6 +143,8 @@ class DesktopDocumentsModule : public QWidget {
   QMessageBox* removal_ = nullptr;
   QPointer<QDialog> disclosure_;
   bool keepingReview_ = false;
+  // The model this workspace counted itself in with.
+  QPointer<DocumentsModel> counted_;
 };
 
 }  // namespace Orvanta

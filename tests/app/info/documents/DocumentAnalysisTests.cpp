@@ -55,6 +55,12 @@ class DocumentAnalysisTest : public ::testing::Test {
           extraction.isPartial = partial;
           extraction.canFill = true;
           return DocumentResult<DocumentExtraction>(extraction);
+        },
+        [this](const fs::path& draft, const fs::path&, const std::vector<DocumentFill>&,
+               const std::vector<DocumentFact>&, const DocumentExtraction&, std::stop_token) {
+          std::ofstream(draft) << "%PDF-1.7";
+          if (afterDrawing) afterDrawing();
+          return DocumentResult<void>{};
         });
     model = std::make_unique<DocumentsModel>(*defaults, archive);
     const fs::path original = base / "bill.txt";
@@ -82,6 +88,8 @@ class DocumentAnalysisTest : public ::testing::Test {
   std::unique_ptr<UserDefaults> defaults;
   std::unique_ptr<DocumentsModel> model;
   bool partial = false;
+  // Runs on the thread pool once the draft is written.
+  std::function<void()> afterDrawing;
   DocumentAIConnection connection{AIProvider::xAI, QStringLiteral(" grok "), AIReasoningLevel::low,
                                   QStringLiteral(" key "), std::nullopt};
 };
@@ -254,6 +262,37 @@ TEST_F(DocumentAnalysisTest, FormSuggestionsBecomeProposalsAndABadReplyKeepsThem
           R"("y":0.2,"width":0.3,"height":0.05})");
   EXPECT_EQ(model->error(), QStringLiteral("The proposed form fields were invalid. No document was changed."));
   EXPECT_EQ(model->fillProposals().size(), 1u);
+}
+
+// A cancellation that arrives once the draft is written still records it:
+// the record names the draft and the file stays.
+TEST_F(DocumentAnalysisTest, ADraftWrittenBeforeACancellationIsKeptAndRecorded) {
+  model->setFillEnabled(true);
+  model->saveFact(QStringLiteral("Name"), QStringLiteral("Ada"), QStringLiteral("me"), DocumentFactOrigin::user);
+  settle();
+  ASSERT_EQ(model->facts().size(), 1u);
+  model->setSelectedFactIDs({model->facts().front().id});
+  const QByteArray factID = QByteArray::fromStdString(uuidText(model->facts().front().id));
+  server.responses = {{200, "application/json",
+                       chatReplyBody(R"({"fields":[{"fieldID":null,"label":"Name","factID":")" + factID +
+                                     R"(","page":1,"x":0.1,"y":0.2,"width":0.3,"height":0.05}]})")}};
+  model->prepareRequestReview(connection, true);
+  settle();
+  ASSERT_TRUE(model->requestReview()) << model->error().value_or(QString()).toStdString();
+  model->approveReview(*model->requestReview());
+  settle();
+  ASSERT_EQ(model->fillProposals().size(), 1u) << model->error().value_or(QString()).toStdString();
+  afterDrawing = [this] {
+    QMetaObject::invokeMethod(model.get(), [this] { model->cancelTask(); }, Qt::BlockingQueuedConnection);
+  };
+  model->createFilledDraft();
+  settle();
+  EXPECT_EQ(model->error(), std::nullopt) << "a cancellation shows nothing";
+  auto stored = model->archive()->records();
+  ASSERT_TRUE(stored && stored->size() == 1u);
+  ASSERT_EQ(stored->front().drafts.size(), 1);
+  const fs::path item = base / "Documents" / "Items" / uuidText(stored->front().id);
+  EXPECT_TRUE(fs::exists(item / stored->front().drafts.front().toStdString())) << "the recorded draft was removed";
 }
 
 }  // namespace

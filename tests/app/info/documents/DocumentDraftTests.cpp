@@ -197,6 +197,19 @@ TEST_F(DocumentDraftTest, RefusalsWriteNothing) {
 // A machine without Liberation Sans: the test runs itself again in a mount
 // namespace where that folder is empty, and the values are measured in the
 // sans fontconfig finds instead.
+// A multi-line box lays a value out in its width: a word wider than the box
+// breaks across lines, so only the box's height can refuse it.
+TEST(DocumentDraftFitTest, AMultiLineBoxBreaksAWordWiderThanItself) {
+  const QString token = QString(20, u'a') + QString(20, u'0') + QString(20, u'M');
+  const auto broken = fittingFormFontSize(token, QSizeF(100, 60), true);
+  ASSERT_TRUE(broken.has_value()) << "a 60-character token fits some size when broken";
+  EXPECT_LT(*broken, 12.0);  // at 12 points it takes more lines than the box holds
+  EXPECT_EQ(fittingFormFontSize(token, QSizeF(100, 60), false), std::nullopt);  // one line never holds it
+  EXPECT_EQ(fittingFormFontSize(token, QSizeF(100, 12), true), std::nullopt);   // nor one line's height
+  // Words that fit still wrap at their spaces.
+  EXPECT_EQ(fittingFormFontSize(u"Ada Lovelace, 12 St James's Square"_qs, QSizeF(100, 60), true), 12.0);
+}
+
 TEST_F(DocumentDraftTest, MeasuresWithTheSansFontconfigFindsWithoutLiberation) {
   const char* hidden = "/usr/share/fonts/truetype/liberation2";
   if (qEnvironmentVariableIsSet("ORVANTA_TEST_WITHOUT_LIBERATION")) {

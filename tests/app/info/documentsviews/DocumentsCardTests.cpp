@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <functional>
 #include <fstream>
 
 #include "app/info/documents/DocumentsModel.h"
@@ -53,6 +54,7 @@
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/support/EventWait.h"
 #include "app/support/ModelFixture.h"
 
@@ -93,8 +95,21 @@ class DocumentsCardTest : public OrvantaTest::ModelFixture {
     return texts;
   }
 
+  // The workspace in the expanded panel on one screen.
+  std::unique_ptr<DesktopExpandedModulePanelController> openWorkspacePanel() {
+    installDocumentsModuleViews();
+    screens.screens_ = {{QStringLiteral("display-main"), QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 852), false}};
+    auto controller = std::make_unique<DesktopExpandedModulePanelController>(
+        store(), screens, [](AppModel& app, QWidget* parent) { return new DesktopExpandedModuleRoot(app, parent); });
+    model().expandModule(DesktopModule::documents, false);
+    controller->dashboardIsVisible = true;
+    controller->start(model());
+    return controller;
+  }
+
   QTemporaryDir folder;
   DocumentsModel* documents = nullptr;
+  OrvantaTest::FakeScreenProvider screens;
 };
 
 TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
@@ -1137,15 +1152,8 @@ TEST_F(DocumentsCardTest, EachRowHoldsItsTwoLinesAtEveryTextSize) {
 // keeps its 520 points below the title bar, and the last control of the
 // proposed answers lies inside the panel once scrolled to.
 TEST_F(DocumentsCardTest, TheExpandedWorkspaceFitsItsPanelAtEveryTextSize) {
-  installDocumentsModuleViews();
-  OrvantaTest::FakeScreenProvider screens;
-  screens.screens_ = {{QStringLiteral("display-main"), QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 852), false}};
-  DesktopExpandedModulePanelController controller(
-      store(), screens, [](AppModel& app, QWidget* parent) { return new DesktopExpandedModuleRoot(app, parent); });
-  model().expandModule(DesktopModule::documents, false);
-  controller.dashboardIsVisible = true;
-  controller.start(model());
-  ExpandedModulePanel* panel = controller.panel();
+  auto controller = openWorkspacePanel();
+  ExpandedModulePanel* panel = controller->panel();
   ASSERT_TRUE(panel && panel->isVisible());
   const auto workspace = [&] { return panel->findChild<DesktopDocumentsModule*>(); };
   const auto inside = [&](const QWidget* widget) {
@@ -1198,6 +1206,121 @@ TEST_F(DocumentsCardTest, TheExpandedWorkspaceFitsItsPanelAtEveryTextSize) {
     EXPECT_TRUE(inside(create)) << "the create button cannot be reached";
     const QRect viewport(panes->viewport()->mapTo(panel, QPoint(0, 0)), panes->viewport()->size());
     EXPECT_TRUE(viewport.contains(QRect(create->mapTo(panel, QPoint(0, 0)), create->size())));
+  }
+}
+
+// The entries, the filter and the personal group stay while the workspace
+// is made anew for a new look; a workspace opened again starts empty.
+TEST_F(DocumentsCardTest, TheWorkspacesEntriesOutliveARestyleButNotAReopening) {
+  auto controller = openWorkspacePanel();
+  ASSERT_TRUE(controller->panel() && controller->panel()->isVisible());
+  QPointer<DesktopDocumentsModule> shown;
+  // The next workspace once the one before is gone.
+  const auto next = [&] {
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !shown && (shown = controller->panel()->findChild<DesktopDocumentsModule*>()) != nullptr; },
+        10'000));
+    settle();
+  };
+  next();
+  const auto entry = [&](const char* name) { return shown->findChild<QLineEdit*>(QString::fromLatin1(name)); };
+  const auto filter = [&] { return shown->findChild<QComboBox*>(QStringLiteral("documentFilter")); };
+  const auto personalOpen = [&] {
+    return shown->findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->property("symbolName") ==
+           disclosureSymbol(true);
+  };
+  shown->findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
+  settle();
+  entry("factLabel")->setText(QStringLiteral("Name"));
+  entry("factValue")->setText(QStringLiteral("Ada"));
+  entry("completionNote")->setText(QStringLiteral("Paid by card"));
+  filter()->setCurrentIndex(filter()->findData(static_cast<int>(DocumentStatus::blocked)));
+  const std::array<std::pair<const char*, std::function<void()>>, 2> switches{
+      std::pair{"appearance", std::function<void()>([&] { model().setUsesDarkDesktopAppearance(true); })},
+      std::pair{"text size", std::function<void()>([&] { model().setAppFontSize(AppFontSize::extraLarge); })}};
+  for (const auto& [name, change] : switches) {
+    SCOPED_TRACE(name);
+    change();
+    next();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(entry("factLabel")->text(), QStringLiteral("Name"));
+    EXPECT_EQ(entry("factValue")->text(), QStringLiteral("Ada"));
+    EXPECT_EQ(entry("completionNote")->text(), QStringLiteral("Paid by card"));
+    EXPECT_EQ(filter()->currentData().toInt(), static_cast<int>(DocumentStatus::blocked));
+    EXPECT_TRUE(personalOpen());
+  }
+  model().collapseModule(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown; }, 10'000));
+  model().expandModule(DesktopModule::documents, false);
+  next();
+  ASSERT_TRUE(shown);
+  for (const char* name : {"factLabel", "factValue", "completionNote"}) {
+    EXPECT_TRUE(entry(name)->text().isEmpty()) << name;
+  }
+  EXPECT_EQ(filter()->currentIndex(), 0);
+  EXPECT_FALSE(personalOpen());
+}
+
+// The symbols beside the texts and the overlay's number entries follow the
+// text size in place: the header's, a row's, the banner's at the caption's.
+TEST_F(DocumentsCardTest, SymbolsAndOverlayEntriesFollowTheTextSize) {
+  AppModel& app = model();
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* card = new DesktopDocumentsModule(app, documents, false, &window);
+  auto* workspace = new DesktopDocumentsModule(app, documents, true, &window);
+  layout->addWidget(card);
+  layout->addWidget(workspace);
+  followingAppFontSize(window, app);
+  window.resize(720, 1200);
+  window.show();
+  settle();
+  ASSERT_TRUE(workspace->performDrop({incoming("form.txt")}));
+  settle();
+  documents->setFillEnabled(true);
+  documents->saveFact(QStringLiteral("Name"), QStringLiteral("Ada"), QStringLiteral("me"), DocumentFactOrigin::user);
+  settle();
+  workspace->findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
+  settle();
+  documents->setFillProposals({DocumentFill{QUuid::createUuid(), std::nullopt, QStringLiteral("Full name"),
+                                            documents->facts().front().id, 1, 0.1, 0.2, 0.3, 0.05}});
+  documents->setError(QStringLiteral("The original changed after review."));
+  for (const AppFontSize size : {AppFontSize::extraLarge, AppFontSize::small}) {
+    SCOPED_TRACE(std::string(rawValue(size)));
+    app.setAppFontSize(size);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    const int body = scaledSymbolSide(16, scale(size));
+    const int caption = scaledSymbolSide(16 * 0.85, scale(size));
+    for (const char* name : {"refreshDocuments", "openDocumentArchive"}) {
+      auto* button = workspace->findChild<QPushButton*>(QString::fromLatin1(name));
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_EQ(button->iconSize(), QSize(body, body)) << name;
+    }
+    for (const char* name : {"removeDocumentFact", "leaveProposalBlank"}) {
+      auto* button = workspace->findChild<HoverButton*>(QString::fromLatin1(name));
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_EQ(button->symbolSize(), body) << name;
+    }
+    auto* dismiss = workspace->findChild<HoverButton*>(QStringLiteral("dismissDocumentError"));
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_EQ(dismiss->symbolSize(), caption);
+    auto* symbol = card->findChild<QLabel*>(QStringLiteral("documentRowSymbol"));
+    ASSERT_TRUE(symbol && !symbol->pixmap().isNull());
+    EXPECT_EQ(symbol->pixmap().deviceIndependentSize().toSize(), QSize(body, body));
+    // The entries read at the size of the captions beside them.
+    auto* proposal = workspace->findChild<QWidget*>(QStringLiteral("fillProposal"));
+    ASSERT_NE(proposal, nullptr);
+    QLabel* page = nullptr;
+    for (QLabel* label : proposal->findChildren<QLabel*>()) {
+      if (label->text().startsWith(QStringLiteral("Page "))) page = label;
+    }
+    ASSERT_NE(page, nullptr);
+    for (const char* title : {"X", "Y", "Width", "Height"}) {
+      auto* entry = proposal->findChild<QLineEdit*>(QStringLiteral("overlay") + QString::fromLatin1(title));
+      ASSERT_NE(entry, nullptr) << title;
+      EXPECT_DOUBLE_EQ(entry->font().pointSizeF(), page->font().pointSizeF()) << title;
+      EXPECT_LT(entry->font().pointSizeF(), window.font().pointSizeF()) << title;
+    }
   }
 }
 
