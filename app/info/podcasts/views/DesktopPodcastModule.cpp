@@ -31,6 +31,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -344,9 +345,13 @@ void DesktopPodcastModule::applyAppearance() {
   // The desktop buttons rest in a grey of their own ink, white unless told.
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(palette_.isForDarkWallpaper);
   // The header's buttons stand in the card's title row, outside this view.
+  // Their symbols are the header's font, 10 semibold at the text size.
+  const int headerSymbol = moduleTextFont(10, QFont::DemiBold, fontScale_).pixelSize();
   for (auto* button : {searchButton_, removeButton_}) {
     button->setLightInk(palette_.isForDarkWallpaper);
     button->setTitleColor(withAlpha(palette_.ink, 0.58));
+    button->setSymbolSize(headerSymbol);
+    button->setSymbolWeight(QFont::DemiBold);
   }
   // The transport buttons are round, play and pause the larger and stronger.
   for (auto [button, primary] : {std::pair{back_, false}, std::pair{playPause_, true}, std::pair{forward_, false}}) {
@@ -361,6 +366,9 @@ void DesktopPodcastModule::applyAppearance() {
     delete popover_;
     searchPanel_ = nullptr;
   }
+  // The menus' marks are drawn for the menus' colours of the time.
+  refreshChooser();
+  refreshPicker();
   updateGeometry();
 }
 
@@ -387,8 +395,9 @@ void DesktopPodcastModule::inkChooserLabel() {
   inkPullDownLabel(*showChooser_, chooserHovered_, 0.82, *chooserTitle_, *chooserChevron_);
 }
 
-QIcon DesktopPodcastModule::checkmarkIcon() const {
-  return symbolIcon(QStringLiteral("checkmark"), withAlpha(palette_.ink, 0.82), 12);
+// In the menu's own text colour: the menu is the platform's, not the card's.
+QIcon DesktopPodcastModule::checkmarkIcon(const QMenu& menu) const {
+  return symbolIcon(QStringLiteral("checkmark"), menu.palette().color(menu.foregroundRole()), 12);
 }
 
 void DesktopPodcastModule::refreshVariant() {
@@ -412,7 +421,7 @@ void DesktopPodcastModule::refreshChooser() {
   for (const PodcastSubscription& subscription : catcher_->subscriptions()) {
     QAction* action = menu->addAction(literalMnemonicText(subscription.title));
     // The chosen one is marked; the others are their titles alone.
-    if (catcher_->selectedSubscriptionID() == subscription.id) action->setIcon(checkmarkIcon());
+    if (catcher_->selectedSubscriptionID() == subscription.id) action->setIcon(checkmarkIcon(*menu));
     connect(action, &QAction::triggered, this, [catcher = catcher_, id = subscription.id] {
       if (catcher) [[maybe_unused]] auto selecting = catcher->selectSubscription(id);
     });
@@ -430,7 +439,7 @@ void DesktopPodcastModule::refreshPicker() {
   menu->clear();
   for (const PodcastEpisode& episode : catcher_->episodes()) {
     QAction* action = menu->addAction(literalMnemonicText(episode.title));
-    if (current && current->id == episode.id) action->setIcon(checkmarkIcon());
+    if (current && current->id == episode.id) action->setIcon(checkmarkIcon(*menu));
     connect(action, &QAction::triggered, this, [catcher = catcher_, episode] {
       if (catcher) catcher->play(episode);
     });
@@ -458,6 +467,8 @@ void DesktopPodcastModule::refreshPlayer() {
   position_->setValue(static_cast<int>(std::lround(catcher_->currentTime() * positionStepsPerSecond)));
   position_->setProperty("refreshing", false);
   position_->setEnabled(current.has_value());
+  // Read out as the time under it, not in the slider's tenths of a second.
+  setAccessibleValue(*position_, formattedPlaybackTime(catcher_->currentTime()));
   elapsed_->setText(formattedPlaybackTime(catcher_->currentTime()));
   total_->setText(duration > 0 ? formattedPlaybackTime(duration) : QStringLiteral("--:--"));
   back_->setEnabled(current.has_value());
