@@ -128,8 +128,7 @@ void DesktopPodcastModule::build() {
   root->setSpacing(7);
   const QColor headerInk = withAlpha(palette_.ink, 0.58);
 
-  // The player card takes the fixed height's last pixels: it needs them all.
-  root->setContentsMargins(12, podcastTitleInset, 12, 5);
+  root->setContentsMargins(12, podcastTitleInset, 12, 0);
   // The card draws the title row; the search and remove buttons stand in
   // it after the title.
   auto* header = new QWidget(this);
@@ -193,7 +192,6 @@ void DesktopPodcastModule::build() {
   episodePicker_ = pullDownButton(QStringLiteral("podcastEpisodePicker"), chooserRow_);
   episodePicker_->setAccessibleName(tr("Select podcast episode"));
   episodePicker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  episodePicker_->setFixedHeight(25);
   episodePicker_->installEventFilter(this);
   auto* pickerLabel = new QHBoxLayout(episodePicker_);
   pickerLabel->setContentsMargins(8, 0, 8, 0);
@@ -274,6 +272,9 @@ void DesktopPodcastModule::build() {
   times->addWidget(total_, 0, 0, Qt::AlignRight | Qt::AlignTop);
   card->addLayout(times);
   root->addWidget(playerCard_, 1);
+  // 5 under the player where the height leaves them; at the small size the
+  // player needs them.
+  root->addSpacerItem(new QSpacerItem(0, 5, QSizePolicy::Minimum, QSizePolicy::Preferred));
 
   connect(position_, &QSlider::valueChanged, this, [this](int value) {
     if (!catcher_ || position_->property("refreshing").toBool()) return;
@@ -307,6 +308,15 @@ void DesktopPodcastModule::applyAppearance() {
   palette_ = DesktopDashboardPalette::forDarkAppearance(model_->usesDarkDesktopAppearance());
   fontScale_ = scale(model_->appFontSize());
   setFixedHeight(static_cast<int>(std::ceil(moduleHeight * fontScale_)));
+  // The card's height is 186 points at the text size, under the card frame's
+  // title row: its own heights and gaps follow the text size alike, or at
+  // the smaller sizes the player runs over its artwork.
+  const auto points = [this](double value) { return static_cast<int>(std::lround(value * fontScale_)); };
+  layout()->setSpacing(points(7));
+  episodePicker_->setFixedHeight(points(25));
+  playerCard_->layout()->setContentsMargins(8, points(8), 8, points(8));
+  playerCard_->layout()->setSpacing(points(5));
+  artwork_->setFixedSize(points(52), points(52));
   playerCard_->setStyleSheet(QStringLiteral("#podcastPlayerCard { background: %1; border-radius: 9px; }")
                                  .arg(withAlpha(palette_.ink, 0.045).name(QColor::HexArgb)));
   artwork_->setPalette(palette_);
@@ -355,7 +365,7 @@ void DesktopPodcastModule::applyAppearance() {
   }
   // The transport buttons are round, play and pause the larger and stronger.
   for (auto [button, primary] : {std::pair{back_, false}, std::pair{playPause_, true}, std::pair{forward_, false}}) {
-    const int frame = primary ? 28 : 22;
+    const int frame = points(primary ? 28 : 22);
     button->setFixedSize(frame, frame);
     button->setSymbolSize(moduleTextFont(primary ? 12 : 10, QFont::DemiBold, fontScale_).pixelSize());
     button->setCentersContent(true);

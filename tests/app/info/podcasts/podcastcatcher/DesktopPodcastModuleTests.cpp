@@ -322,8 +322,9 @@ TEST_F(DesktopPodcastModuleTest, ASearchFailureShowsItsFirstThreeLines) {
   EXPECT_TRUE(error->shownLines().last().endsWith(QChar(0x2026)));
 }
 
-// At the card's fixed height the player's pieces, round transport buttons
-// included, stay inside the player card and clear of each other.
+// At the card's fixed height, at every text size, the player's pieces,
+// round transport buttons included, stay inside the player card and clear
+// of each other: at the small size the slider ran across the artwork.
 TEST_F(DesktopPodcastModuleTest, ThePlayersPiecesFitTheCardWithoutOverlapping) {
   card_->setShowingPodcastSearch(true);
   card_->setSearchQuery(QStringLiteral("orbit"));
@@ -343,23 +344,35 @@ TEST_F(DesktopPodcastModuleTest, ThePlayersPiecesFitTheCardWithoutOverlapping) {
   auto* player = child<QWidget>("podcastPlayerCard");
   ASSERT_TRUE(QTest::qWaitFor([&] { return player->isVisible(); }, 2000));
   catcher_->play(catcher_->episodes().front());
-  card_->layout()->activate();
-  player->layout()->activate();
-  const char* const names[] = {"podcastArtwork", "podcastPosition", "podcastElapsed", "podcastTotal",
-                               "podcastBack",    "podcastPlayPause", "podcastForward"};
-  std::vector<std::pair<const char*, QRect>> pieces;
-  for (const char* name : names) {
-    const auto* piece = child<QWidget>(name);
-    ASSERT_NE(piece, nullptr) << name;
-    pieces.emplace_back(name, piece->geometry());
-    EXPECT_TRUE(player->rect().contains(piece->geometry())) << name << " leaves the card";
-  }
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    for (std::size_t j = i + 1; j < pieces.size(); ++j) {
-      EXPECT_FALSE(pieces[i].second.intersects(pieces[j].second)) << pieces[i].first << " over " << pieces[j].first;
+  // At every text size, switched while shown: the card is 186 points of it high.
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::large, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model().setAppFontSize(size);
+    EXPECT_EQ(card_->height(), static_cast<int>(std::ceil(DesktopPodcastModule::moduleHeight * scale(size))));
+    card_->layout()->activate();
+    player->layout()->activate();
+    const char* const names[] = {"podcastArtwork", "podcastPosition", "podcastElapsed", "podcastTotal",
+                                 "podcastBack",    "podcastPlayPause", "podcastForward"};
+    std::vector<std::pair<const char*, QRect>> pieces;
+    for (const char* name : names) {
+      const auto* piece = child<QWidget>(name);
+      ASSERT_NE(piece, nullptr) << name;
+      pieces.emplace_back(name, piece->geometry());
+      EXPECT_TRUE(player->rect().contains(piece->geometry())) << name << " leaves the card";
+      // Its whole size: nothing squeezed below what it needs.
+      EXPECT_GE(piece->height(), piece->minimumSizeHint().height()) << name;
     }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      for (std::size_t j = i + 1; j < pieces.size(); ++j) {
+        EXPECT_FALSE(pieces[i].second.intersects(pieces[j].second)) << pieces[i].first << " over " << pieces[j].first;
+      }
+    }
+    const QWidget* chooser = child<QWidget>("podcastEpisodePicker")->parentWidget();
+    EXPECT_LE(chooser->geometry().bottom(), player->geometry().top()) << "the chooser row runs into the player";
+    EXPECT_LE(player->geometry().bottom(), card_->height()) << "the card leaves the module";
+    // From the standard size up the player keeps 5 clear under it.
+    if (scale(size) >= 1) EXPECT_LE(player->geometry().y() + player->height(), card_->height() - 5);
   }
-  EXPECT_LE(player->geometry().bottom(), card_->height()) << "the card leaves the module";
 }
 
 // A result's title and author are one line each, cut with "…" before the
