@@ -47,10 +47,17 @@ std::optional<QUrl> anyURL(const QString& text) {
 // C-locale syntax, the whole text, no leading blank.
 std::optional<double> plainNumber(const QString& text) {
   const std::string bytes = text.toStdString();
-  if (bytes.empty() || bytes.front() == '+') return std::nullopt;
+  // C takes one "+" before the number, which from_chars does not.
+  const char* begin = bytes.data();
+  const char* const last = bytes.data() + bytes.size();
+  if (begin != last && *begin == '+') {
+    ++begin;
+    if (begin == last || *begin == '+' || *begin == '-') return std::nullopt;
+  }
+  if (begin == last) return std::nullopt;
   double value = 0;
-  const auto [end, failure] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-  if (failure != std::errc() || end != bytes.data() + bytes.size()) return std::nullopt;
+  const auto [end, failure] = std::from_chars(begin, last, value);
+  if (failure != std::errc() || end != last) return std::nullopt;
   return value;
 }
 

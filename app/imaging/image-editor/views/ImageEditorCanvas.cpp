@@ -18,6 +18,7 @@
 #include "app/imaging/image-editor/views/ImageEditorEmptyState.h"
 #include "app/imaging/image-editor/views/ImageEditorViewSession.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/platform/text/LocalPercentText.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -36,21 +37,27 @@ QString markKindOf(ImageEditorTool tool) {
 
 QPointF clampedUnit(QPointF p) { return {std::clamp(p.x(), 0.0, 1.0), std::clamp(p.y(), 0.0, 1.0)}; }
 
-// The bar under a crop draft: a capsule in the panel's surface colour.
+// The bar under a crop draft: a capsule in the panel's surface colour,
+// which follows the appearance (the canvas outlives a switch).
 class CanvasCropBar : public QWidget {
  public:
-  CanvasCropBar(QColor surface, QWidget* parent) : QWidget(parent), surface_(surface) {}
-  QColor surface_;
+  CanvasCropBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, qOverload<>(&QWidget::update));
+  }
+  QColor surface() const { return editorPalette(model_).surface; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(surface_);
+    painter.setBrush(surface());
     const QRectF capsule = QRectF(rect()).adjusted(10, 10, -10, -10);
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
   }
+
+ private:
+  AppModel& model_;
 };
 
 }  // namespace
@@ -63,7 +70,7 @@ ImageEditorCanvas::ImageEditorCanvas(AppModel& model, ImageEditorModel* editor, 
   setMinimumSize(expanded ? 160 : 60, expanded ? 120 : 60);
   emptyState_ = new ImageEditorEmptyState(model, editor, expanded, this);
 
-  auto* bar = new CanvasCropBar(editorPalette(model).surface, this);
+  auto* bar = new CanvasCropBar(model, this);
   bar->setObjectName(QStringLiteral("imageEditorCropBar"));
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(20, 20, 20, 20);
@@ -199,7 +206,7 @@ void ImageEditorCanvas::dropStroke() {
 
 void ImageEditorCanvas::describe() {
   QStringList parts{editorText(rawValue(tool_).toUtf8().constData()),
-                    QLocale().toString(zoom_ * 100, 'f', 0) + QLocale().percent()};
+                    localePercentText(zoom_)};
   if (before_) parts << editorText("Original · Editing paused");
   if (cropDraft_) parts << editorText("Crop draft");
   if (const auto mark = selectedMarkup()) parts << editorText(mark->kind.toUtf8().constData());
@@ -606,6 +613,8 @@ void ImageEditorCanvas::mousePressEvent(QMouseEvent* event) {
     panFrom_ = event->position();
     return;
   }
+  // The image is what takes the drag: a press in the margin around it draws nothing.
+  if (!imageRect().contains(event->position())) return;
   dragging_ = true;
   dragChanged(event->position(), event->position());
 }

@@ -41,6 +41,7 @@ ImageEditorEmptyState::ImageEditorEmptyState(AppModel& model, ImageEditorModel* 
   column_->setContentsMargins(0, 0, 0, 0);
   column_->addStretch();
   icon_ = new QLabel(this);
+  icon_->setObjectName(QStringLiteral("emptyBadge"));
   icon_->setAlignment(Qt::AlignCenter);
   // The picture beside the title that says it.
   hideFromAccessibility(*icon_);
@@ -93,7 +94,7 @@ void ImageEditorEmptyState::applyAppearance() {
   if (paste_) paste_->setIcon(symbolIcon(QStringLiteral("doc.on.clipboard"), withAlpha(ink, 0.8)));
   if (open_) tintProminent(open_, editorThemeColor(model_));
   // The badge is drawn in the theme colour.
-  update();
+  drawBadge();
 }
 
 void ImageEditorEmptyState::setRoomy(bool roomy) {
@@ -105,6 +106,17 @@ void ImageEditorEmptyState::setRoomy(bool roomy) {
 void ImageEditorEmptyState::applySizes() {
   sized_ = true;
   column_->setSpacing(roomy_ ? 14 : 7);
+  drawBadge();
+  setPixelFont(title_, roomy_ ? 20 : 12, QFont::DemiBold);
+  setPixelFont(hint_, roomy_ ? 12 : 10);
+  if (actions_) actions_->setContentsMargins(0, roomy_ ? 6 : 0, 0, 0);
+  if (note_) {
+    note_->setContentsMargins(0, 4, 0, 0);
+    note_->setVisible(roomy_);
+  }
+}
+
+void ImageEditorEmptyState::drawBadge() {
   const QColor theme = editorThemeColor(model_);
   const int side = roomy_ ? 42 : 24;
   const int padding = roomy_ ? 18 : 0;
@@ -121,13 +133,6 @@ void ImageEditorEmptyState::applySizes() {
     symbolIcon(QStringLiteral("photo.badge.plus"), theme, side).paint(&painter, QRect(padding, padding, side, side));
   }
   icon_->setPixmap(badge);
-  setPixelFont(title_, roomy_ ? 20 : 12, QFont::DemiBold);
-  setPixelFont(hint_, roomy_ ? 12 : 10);
-  if (actions_) actions_->setContentsMargins(0, roomy_ ? 6 : 0, 0, 0);
-  if (note_) {
-    note_->setContentsMargins(0, 4, 0, 0);
-    note_->setVisible(roomy_);
-  }
 }
 
 }  // namespace Orvanta

@@ -24,6 +24,8 @@ class ImageEditorEmptyState : public QWidget {
 
  private:
   void applySizes();
+  // The symbol in the theme colour, on its tinted ground when roomy.
+  void drawBadge();
   // The texts in the ink of the current appearance.
   void applyAppearance();
 

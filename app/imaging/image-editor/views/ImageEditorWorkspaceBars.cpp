@@ -14,6 +14,7 @@
 #include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/platform/desktop/ShowInFiles.h"
+#include "app/platform/text/LocalPercentText.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -294,7 +295,7 @@ void ImageEditorFooter::applyTextSize() {
   const QFontMetrics metrics(zoomValue_->font());
   int widest = 0;
   for (char digit = '0'; digit <= '9'; ++digit) {
-    const QString value = QLocale().toString(QString(3, QLatin1Char(digit)).toInt()) + QLocale().percent();
+    const QString value = localePercentText(QString(3, QLatin1Char(digit)).toInt() / 100.0);
     widest = std::max(widest, metrics.horizontalAdvance(value));
   }
   zoomValue_->setFixedWidth(std::max(38, widest + 2));
@@ -326,7 +327,7 @@ void ImageEditorFooter::refresh() {
                      .arg(QString::number(editor->sourceWidth()), QString::number(editor->sourceHeight())));
   hint_->setText(toolHint(canvas->tool(), canvas->before()));
   const double zoom = canvas->zoom();
-  zoomValue_->setText(QLocale().toString(zoom * 100, 'f', 0) + QLocale().percent());
+  zoomValue_->setText(localePercentText(zoom));
   zoomOut_->setEnabled(zoom > minimumCanvasZoom);
   zoomIn_->setEnabled(zoom < maximumCanvasZoom);
 }

@@ -31,6 +31,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -127,8 +128,7 @@ void DesktopPodcastModule::build() {
   root->setSpacing(7);
   const QColor headerInk = withAlpha(palette_.ink, 0.58);
 
-  // The player card takes the fixed height's last pixels: it needs them all.
-  root->setContentsMargins(12, podcastTitleInset, 12, 5);
+  root->setContentsMargins(12, podcastTitleInset, 12, 0);
   // The card draws the title row; the search and remove buttons stand in
   // it after the title.
   auto* header = new QWidget(this);
@@ -192,7 +192,6 @@ void DesktopPodcastModule::build() {
   episodePicker_ = pullDownButton(QStringLiteral("podcastEpisodePicker"), chooserRow_);
   episodePicker_->setAccessibleName(tr("Select podcast episode"));
   episodePicker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  episodePicker_->setFixedHeight(25);
   episodePicker_->installEventFilter(this);
   auto* pickerLabel = new QHBoxLayout(episodePicker_);
   pickerLabel->setContentsMargins(8, 0, 8, 0);
@@ -273,6 +272,9 @@ void DesktopPodcastModule::build() {
   times->addWidget(total_, 0, 0, Qt::AlignRight | Qt::AlignTop);
   card->addLayout(times);
   root->addWidget(playerCard_, 1);
+  // 5 under the player where the height leaves them; at the small size the
+  // player needs them.
+  root->addSpacerItem(new QSpacerItem(0, 5, QSizePolicy::Minimum, QSizePolicy::Preferred));
 
   connect(position_, &QSlider::valueChanged, this, [this](int value) {
     if (!catcher_ || position_->property("refreshing").toBool()) return;
@@ -306,6 +308,15 @@ void DesktopPodcastModule::applyAppearance() {
   palette_ = DesktopDashboardPalette::forDarkAppearance(model_->usesDarkDesktopAppearance());
   fontScale_ = scale(model_->appFontSize());
   setFixedHeight(static_cast<int>(std::ceil(moduleHeight * fontScale_)));
+  // The card's height is 186 points at the text size, under the card frame's
+  // title row: its own heights and gaps follow the text size alike, or at
+  // the smaller sizes the player runs over its artwork.
+  const auto points = [this](double value) { return static_cast<int>(std::lround(value * fontScale_)); };
+  layout()->setSpacing(points(7));
+  episodePicker_->setFixedHeight(points(25));
+  playerCard_->layout()->setContentsMargins(8, points(8), 8, points(8));
+  playerCard_->layout()->setSpacing(points(5));
+  artwork_->setFixedSize(points(52), points(52));
   playerCard_->setStyleSheet(QStringLiteral("#podcastPlayerCard { background: %1; border-radius: 9px; }")
                                  .arg(withAlpha(palette_.ink, 0.045).name(QColor::HexArgb)));
   artwork_->setPalette(palette_);
@@ -344,13 +355,17 @@ void DesktopPodcastModule::applyAppearance() {
   // The desktop buttons rest in a grey of their own ink, white unless told.
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(palette_.isForDarkWallpaper);
   // The header's buttons stand in the card's title row, outside this view.
+  // Their symbols are the header's font, 10 semibold at the text size.
+  const int headerSymbol = moduleTextFont(10, QFont::DemiBold, fontScale_).pixelSize();
   for (auto* button : {searchButton_, removeButton_}) {
     button->setLightInk(palette_.isForDarkWallpaper);
     button->setTitleColor(withAlpha(palette_.ink, 0.58));
+    button->setSymbolSize(headerSymbol);
+    button->setSymbolWeight(QFont::DemiBold);
   }
   // The transport buttons are round, play and pause the larger and stronger.
   for (auto [button, primary] : {std::pair{back_, false}, std::pair{playPause_, true}, std::pair{forward_, false}}) {
-    const int frame = primary ? 28 : 22;
+    const int frame = points(primary ? 28 : 22);
     button->setFixedSize(frame, frame);
     button->setSymbolSize(moduleTextFont(primary ? 12 : 10, QFont::DemiBold, fontScale_).pixelSize());
     button->setCentersContent(true);
@@ -361,6 +376,9 @@ void DesktopPodcastModule::applyAppearance() {
     delete popover_;
     searchPanel_ = nullptr;
   }
+  // The menus' marks are drawn for the menus' colours of the time.
+  refreshChooser();
+  refreshPicker();
   updateGeometry();
 }
 
@@ -387,8 +405,9 @@ void DesktopPodcastModule::inkChooserLabel() {
   inkPullDownLabel(*showChooser_, chooserHovered_, 0.82, *chooserTitle_, *chooserChevron_);
 }
 
-QIcon DesktopPodcastModule::checkmarkIcon() const {
-  return symbolIcon(QStringLiteral("checkmark"), withAlpha(palette_.ink, 0.82), 12);
+// In the menu's own text colour: the menu is the platform's, not the card's.
+QIcon DesktopPodcastModule::checkmarkIcon(const QMenu& menu) const {
+  return symbolIcon(QStringLiteral("checkmark"), menu.palette().color(menu.foregroundRole()), 12);
 }
 
 void DesktopPodcastModule::refreshVariant() {
@@ -412,7 +431,7 @@ void DesktopPodcastModule::refreshChooser() {
   for (const PodcastSubscription& subscription : catcher_->subscriptions()) {
     QAction* action = menu->addAction(literalMnemonicText(subscription.title));
     // The chosen one is marked; the others are their titles alone.
-    if (catcher_->selectedSubscriptionID() == subscription.id) action->setIcon(checkmarkIcon());
+    if (catcher_->selectedSubscriptionID() == subscription.id) action->setIcon(checkmarkIcon(*menu));
     connect(action, &QAction::triggered, this, [catcher = catcher_, id = subscription.id] {
       if (catcher) [[maybe_unused]] auto selecting = catcher->selectSubscription(id);
     });
@@ -430,7 +449,7 @@ void DesktopPodcastModule::refreshPicker() {
   menu->clear();
   for (const PodcastEpisode& episode : catcher_->episodes()) {
     QAction* action = menu->addAction(literalMnemonicText(episode.title));
-    if (current && current->id == episode.id) action->setIcon(checkmarkIcon());
+    if (current && current->id == episode.id) action->setIcon(checkmarkIcon(*menu));
     connect(action, &QAction::triggered, this, [catcher = catcher_, episode] {
       if (catcher) catcher->play(episode);
     });
@@ -458,6 +477,8 @@ void DesktopPodcastModule::refreshPlayer() {
   position_->setValue(static_cast<int>(std::lround(catcher_->currentTime() * positionStepsPerSecond)));
   position_->setProperty("refreshing", false);
   position_->setEnabled(current.has_value());
+  // Read out as the time under it, not in the slider's tenths of a second.
+  setAccessibleValue(*position_, formattedPlaybackTime(catcher_->currentTime()));
   elapsed_->setText(formattedPlaybackTime(catcher_->currentTime()));
   total_->setText(duration > 0 ? formattedPlaybackTime(duration) : QStringLiteral("--:--"));
   back_->setEnabled(current.has_value());

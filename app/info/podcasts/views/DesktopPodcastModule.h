@@ -20,6 +20,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QSlider;
 class QStackedWidget;
@@ -69,7 +70,7 @@ class DesktopPodcastModule final : public QWidget {
   void refreshChooser();
   void refreshPicker();
   // The mark of the chosen show or episode in its menu.
-  QIcon checkmarkIcon() const;
+  QIcon checkmarkIcon(const QMenu& menu) const;
   void refreshPlayer();
   void fitPlayerTitle();
   void restartSearchTask();

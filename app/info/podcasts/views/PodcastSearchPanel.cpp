@@ -12,6 +12,7 @@
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/PodcastViewStyle.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/LineLimitedText.h"
 #include "app/kit/text/ModuleText.h"
 
 namespace Orvanta {
@@ -54,11 +55,11 @@ PodcastSearchPanel::PodcastSearchPanel(PodcastCatcherModel& catcher, const Deskt
   field_->setFrame(false);
   field_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));
   field_->setStyleSheet(QStringLiteral("background: transparent;"));
-  // The typed text in the popover's ink, its placeholder quieter: Qt's own
+  // The typed text in the popover's ink (0.72), its placeholder quieter: Qt's own
   // are black and grey, lost on the dark scheme's ground.
   {
     QPalette colours = field_->palette();
-    colours.setColor(QPalette::Text, palette_.ink);
+    colours.setColor(QPalette::Text, withAlpha(palette_.ink, 0.72));
     colours.setColor(QPalette::PlaceholderText, withAlpha(palette_.ink, 0.35));
     field_->setPalette(colours);
   }
@@ -124,9 +125,11 @@ void PodcastSearchPanel::refresh() {
   if (const auto error = catcher_->errorMessage()) {
     const QFont font = moduleTextFont(9, QFont::Medium, fontScale_);
     const QColor ink = withAlpha(palette_.ink, 0.58);
-    auto* label = plainTextLabel(*error, font, ink, nullptr);
+    // Its first three lines, the last ending in "…" where it goes on.
+    auto* label = new FirstLinesLabel;
+    styledPlainTextLabel(label, *error, font, ink);
     label->setObjectName(QStringLiteral("podcastSearchError"));
-    label->setWordWrap(true);
+    label->setLineLimit(3);
     label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     const int side = QFontMetrics(font).height();
     auto* line = podcastSymbolLine(QStringLiteral("exclamationmark.triangle"), {.fixed = ink}, side, label, results_);

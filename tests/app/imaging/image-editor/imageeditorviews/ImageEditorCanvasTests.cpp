@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 #include "tests/app/imaging/image-editor/imageeditorviews/ImageEditorViewFixture.h"
 
 namespace {
@@ -198,6 +199,46 @@ TEST_F(ImageEditorCanvasView, ArrowsNeedARealDragAndTwoHundredMarksAreTheLimit) 
   drag(canvas, at(canvas, {0.3, 0.3}), at(canvas, {0.5, 0.5}));
   EXPECT_EQ(editor().recipe().marks.size(), 200u);
   EXPECT_EQ(editor().error(), QStringLiteral("Undo or clear markup before adding more annotations."));
+}
+
+// Only the image takes a drag: one pressed in the margin around it draws
+// no crop and no stroke, even when it runs onto the image.
+TEST_F(ImageEditorCanvasView, ADragPressedInTheMarginDrawsNothing) {
+  loadPicture();
+  auto view = workspace();
+  ImageEditorCanvas* canvas = view->canvas();
+  const QRect area = canvas->imageRect().toRect();
+  ASSERT_GT(area.left(), 8) << "no margin beside the image";
+  const QPoint margin(area.left() - 6, area.center().y());
+  view->selectTool(ImageEditorTool::crop);
+  drag(canvas, margin, at(canvas, {0.5, 0.6}));
+  EXPECT_FALSE(canvas->cropDraft());
+  EXPECT_FALSE(canvas->cropBar()->isVisible());
+  view->selectTool(ImageEditorTool::pen);
+  drag(canvas, margin, at(canvas, {0.5, 0.6}));
+  EXPECT_TRUE(editor().recipe().marks.empty());
+  // Just inside the edge it draws.
+  drag(canvas, area.topLeft() + QPoint(1, 1), at(canvas, {0.5, 0.6}));
+  EXPECT_EQ(editor().recipe().marks.size(), 1u);
+}
+
+// The crop bar's capsule is the surface of the appearance of the moment:
+// the canvas outlives a light/dark switch.
+TEST_F(ImageEditorCanvasView, TheCropBarFollowsTheAppearance) {
+  loadPicture();
+  auto view = workspace();
+  ImageEditorCanvas* canvas = view->canvas();
+  view->selectTool(ImageEditorTool::crop);
+  canvas->setCropDraft(QRectF(0.2, 0.2, 0.5, 0.5));
+  ASSERT_TRUE(canvas->cropBar()->isVisible());
+  for (const bool dark : {true, false, true}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    QWidget* bar = view->canvas()->cropBar();
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return bar->isVisible(); }));
+    // The capsule's rounded left end, left of the buttons.
+    const QColor drawn = bar->grab().toImage().pixelColor(14, bar->height() / 2);
+    EXPECT_EQ(drawn.rgb(), editorPalette(model()).surface.rgb()) << (dark ? "dark" : "light");
+  }
 }
 
 }  // namespace

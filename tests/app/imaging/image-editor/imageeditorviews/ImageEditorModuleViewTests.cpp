@@ -16,6 +16,8 @@
 
 #include <map>
 
+#include <unicode/locid.h>
+
 #include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
@@ -170,6 +172,18 @@ TEST_F(ImageEditorModuleView, TheEmptyWorkspaceInvitesAnImageAndLocksWhatNeedsOn
   view->resize(900, 300);
   QApplication::processEvents();
   EXPECT_FALSE(note->isVisible());
+}
+
+// A new theme colour while the empty workspace shows: the badge's symbol
+// and its tinted ground look as a workspace made in it.
+TEST_F(ImageEditorModuleView, TheEmptyBadgeTakesANewThemeColourWhileShown) {
+  auto live = workspace({900, 600});
+  const auto badge = [](QWidget& view) { return child<QLabel>(view, QStringLiteral("emptyBadge"))->pixmap().toImage(); };
+  const QImage before = badge(*live);
+  model().setTessarineThemeColor(TessarineThemeColor{224 / 255.0, 32 / 255.0, 138 / 255.0});
+  auto fresh = workspace({900, 600});
+  EXPECT_NE(badge(*fresh), before);
+  EXPECT_EQ(badge(*live), badge(*fresh));
 }
 
 TEST_F(ImageEditorModuleView, TheWorkspaceFollowsItsWidthAndHeight) {
@@ -634,6 +648,26 @@ TEST_F(ImageEditorModuleControls, TheFooterZoomsInQuarterStepsAndTheMenuFollowsT
   EXPECT_EQ(value->text(), QStringLiteral("400%"));
   view->findChild<QAbstractButton*>(QStringLiteral("Fit"))->click();
   EXPECT_EQ(view->canvas()->zoom(), 1.0);
+
+  // The percentage is the locale's: its sign where the locale puts it.
+  const icu::Locale given = icu::Locale::getDefault();
+  // French parts them with a no-break space, narrow in newer data.
+  const QString french = QStringLiteral("200") + QChar(0x202F) + u'%';
+  const QString olderFrench = QStringLiteral("200") + QChar(0x00A0) + u'%';
+  const struct {
+    const char* locale;
+    QStringList texts;
+  } percents[] = {{"tr_TR", {QStringLiteral("%200")}}, {"fr_FR", {french, olderFrench}}, {"en_US", {QStringLiteral("200%")}}};
+  for (const auto& [locale, texts] : percents) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(locale), status);
+    view->canvas()->setZoom(2);
+    EXPECT_TRUE(texts.contains(value->text())) << locale << " " << value->text().toStdString();
+    EXPECT_TRUE(view->canvas()->accessibleDescription().contains(value->text())) << locale;
+    view->canvas()->setZoom(1);
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(given, status);
 }
 
 // At 100% Zoom out cannot be used: its symbol stands visibly dimmer than

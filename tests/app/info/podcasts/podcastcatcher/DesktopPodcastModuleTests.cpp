@@ -23,6 +23,7 @@
 #include "app/info/podcasts/views/DesktopPodcastModule.h"
 #include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
 #include "app/platform/settings/UserDefaults.h"
+#include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include <QThreadPool>
@@ -190,11 +191,12 @@ TEST_F(DesktopPodcastModuleTest, ButtonsFollowTheCardsInk) {
     }
     ASSERT_NE(popover, nullptr);
     ASSERT_NE(popover->findChild<HoverButton*>(QStringLiteral("podcastAddResult")), nullptr);
-    // What is typed, and the placeholder before it, in the popover's ink.
+    // What is typed, and the placeholder before it, in the popover's ink (0.72).
     const auto* field = popover->findChild<QLineEdit*>(QStringLiteral("podcastSearchField"));
     ASSERT_NE(field, nullptr);
     const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
     EXPECT_EQ(field->palette().color(QPalette::Text).rgb(), ink.rgb());
+    EXPECT_NEAR(field->palette().color(QPalette::Text).alphaF(), 0.72, 0.01);
     EXPECT_EQ(field->palette().color(QPalette::PlaceholderText).rgb(), ink.rgb());
     EXPECT_NEAR(field->palette().color(QPalette::PlaceholderText).alphaF(), 0.35, 0.01);
     for (QWidget* holder : {static_cast<QWidget*>(card_.get()), popover}) {
@@ -240,8 +242,89 @@ TEST_F(DesktopPodcastModuleTest, ButtonsFollowTheCardsInk) {
   }
 }
 
-// At the card's fixed height the player's pieces, round transport buttons
-// included, stay inside the player card and clear of each other.
+// The header's symbols are its font, 10 semibold at the text size, and
+// follow a switch while shown.
+TEST_F(DesktopPodcastModuleTest, TheHeaderSymbolsFollowTheTextSize) {
+  const auto* search = child<HoverButton>("podcastSearchButton");
+  const auto* remove = child<HoverButton>("podcastRemoveButton");
+  ASSERT_TRUE(search && remove);
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    const int side = moduleTextFont(10, QFont::DemiBold, scale(size)).pixelSize();
+    for (const auto* button : {search, remove}) {
+      EXPECT_EQ(button->symbolSize(), side) << rawValueString(size).toStdString();
+      EXPECT_EQ(button->symbolWeight(), QFont::DemiBold);
+    }
+  }
+  EXPECT_GT(search->symbolSize(), moduleTextFont(10, QFont::DemiBold, scale(AppFontSize::small)).pixelSize());
+}
+
+// The menus' checkmark is drawn in the menu's own text colour, which the
+// desktop's dark appearance leaves light-schemed: its white ink vanished
+// there. The position slider reads out the time under it.
+TEST_F(DesktopPodcastModuleTest, TheMenusMarkInTheirOwnColourAndThePositionReadsAsATime) {
+  model().setUsesDarkDesktopAppearance(true);
+  auto adding = catcher_->addSearchResult(resultFor(QStringLiteral("Orbit Hour")));
+  client_->fetches.back().second->release(
+      feedWith(QStringLiteral("Orbit Hour"), {episodeNamed(QStringLiteral("Pilot"), 3000)}));
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return child<QToolButton>("podcastEpisodePicker")->isEnabled(); }));
+  catcher_->play(catcher_->episodes().front());
+  const auto drawnIn = [](const QIcon& icon, QColor colour) {
+    const QImage image = icon.pixmap(12, 12).toImage();
+    int inColour = 0;
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (pixel.alpha() < 200) continue;
+        ++opaque;
+        if (pixel.rgb() == colour.rgb()) ++inColour;
+      }
+    }
+    return opaque > 0 && inColour == opaque;
+  };
+  for (const bool dark : {true, false}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    for (const char* name : {"podcastShowChooser", "podcastEpisodePicker"}) {
+      const QMenu* menu = child<QToolButton>(name)->menu();
+      ASSERT_FALSE(menu->actions().isEmpty()) << name;
+      EXPECT_TRUE(drawnIn(menu->actions().front()->icon(), menu->palette().color(menu->foregroundRole())))
+          << name << (dark ? " dark" : " light");
+    }
+  }
+
+  auto* position = child<QSlider>("podcastPosition");
+  catcher_->seek(754);
+  EXPECT_EQ(accessibleValue(*position), QStringLiteral("12:34"));
+  position->setValue(position->value() + 600);  // a minute on, as a drag
+  EXPECT_EQ(accessibleValue(*position), QStringLiteral("13:34"));
+}
+
+// A failure's text shows its first three lines beside the warning symbol,
+// the last ending in "…".
+TEST_F(DesktopPodcastModuleTest, ASearchFailureShowsItsFirstThreeLines) {
+  const QString words = QStringLiteral("The directory could not be reached over this network just now ").repeated(6);
+  card_->setShowingPodcastSearch(true);
+  card_->setSearchQuery(QStringLiteral("orbit"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !client_->searches.empty(); }, 3000));
+  client_->searches.front().second->release(std::unexpected(PodcastFailure::transport(words)));
+  FirstLinesLabel* error = nullptr;
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == QStringLiteral("podcastSearchPopover"))
+        error = window->findChild<FirstLinesLabel*>(QStringLiteral("podcastSearchError"));
+    }
+    return error != nullptr;
+  }));
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  EXPECT_EQ(error->text(), words);
+  EXPECT_EQ(error->shownLines().size(), 3);
+  EXPECT_TRUE(error->shownLines().last().endsWith(QChar(0x2026)));
+}
+
+// At the card's fixed height, at every text size, the player's pieces,
+// round transport buttons included, stay inside the player card and clear
+// of each other: at the small size the slider ran across the artwork.
 TEST_F(DesktopPodcastModuleTest, ThePlayersPiecesFitTheCardWithoutOverlapping) {
   card_->setShowingPodcastSearch(true);
   card_->setSearchQuery(QStringLiteral("orbit"));
@@ -261,23 +344,35 @@ TEST_F(DesktopPodcastModuleTest, ThePlayersPiecesFitTheCardWithoutOverlapping) {
   auto* player = child<QWidget>("podcastPlayerCard");
   ASSERT_TRUE(QTest::qWaitFor([&] { return player->isVisible(); }, 2000));
   catcher_->play(catcher_->episodes().front());
-  card_->layout()->activate();
-  player->layout()->activate();
-  const char* const names[] = {"podcastArtwork", "podcastPosition", "podcastElapsed", "podcastTotal",
-                               "podcastBack",    "podcastPlayPause", "podcastForward"};
-  std::vector<std::pair<const char*, QRect>> pieces;
-  for (const char* name : names) {
-    const auto* piece = child<QWidget>(name);
-    ASSERT_NE(piece, nullptr) << name;
-    pieces.emplace_back(name, piece->geometry());
-    EXPECT_TRUE(player->rect().contains(piece->geometry())) << name << " leaves the card";
-  }
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    for (std::size_t j = i + 1; j < pieces.size(); ++j) {
-      EXPECT_FALSE(pieces[i].second.intersects(pieces[j].second)) << pieces[i].first << " over " << pieces[j].first;
+  // At every text size, switched while shown: the card is 186 points of it high.
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::large, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model().setAppFontSize(size);
+    EXPECT_EQ(card_->height(), static_cast<int>(std::ceil(DesktopPodcastModule::moduleHeight * scale(size))));
+    card_->layout()->activate();
+    player->layout()->activate();
+    const char* const names[] = {"podcastArtwork", "podcastPosition", "podcastElapsed", "podcastTotal",
+                                 "podcastBack",    "podcastPlayPause", "podcastForward"};
+    std::vector<std::pair<const char*, QRect>> pieces;
+    for (const char* name : names) {
+      const auto* piece = child<QWidget>(name);
+      ASSERT_NE(piece, nullptr) << name;
+      pieces.emplace_back(name, piece->geometry());
+      EXPECT_TRUE(player->rect().contains(piece->geometry())) << name << " leaves the card";
+      // Its whole size: nothing squeezed below what it needs.
+      EXPECT_GE(piece->height(), piece->minimumSizeHint().height()) << name;
     }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      for (std::size_t j = i + 1; j < pieces.size(); ++j) {
+        EXPECT_FALSE(pieces[i].second.intersects(pieces[j].second)) << pieces[i].first << " over " << pieces[j].first;
+      }
+    }
+    const QWidget* chooser = child<QWidget>("podcastEpisodePicker")->parentWidget();
+    EXPECT_LE(chooser->geometry().bottom(), player->geometry().top()) << "the chooser row runs into the player";
+    EXPECT_LE(player->geometry().bottom(), card_->height()) << "the card leaves the module";
+    // From the standard size up the player keeps 5 clear under it.
+    if (scale(size) >= 1) EXPECT_LE(player->geometry().y() + player->height(), card_->height() - 5);
   }
-  EXPECT_LE(player->geometry().bottom(), card_->height()) << "the card leaves the module";
 }
 
 // A result's title and author are one line each, cut with "…" before the

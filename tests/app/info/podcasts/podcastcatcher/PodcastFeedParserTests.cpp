@@ -183,7 +183,10 @@ TEST(PodcastFeedParser, DurationsAndDescriptions) {
   const std::vector<std::pair<const char*, std::optional<double>>> durations{
       {"3723", 3723}, {"1:02:03", 3723}, {"62:03", 3723}, {"1:60", std::nullopt}, {"1.5:30", std::nullopt},
       {"1::3", std::nullopt}, {"1:2:3:4", std::nullopt}, {"", std::nullopt}, {"-5", std::nullopt},
-      {"inf", std::nullopt}, {"nan", std::nullopt}};
+      {"inf", std::nullopt}, {"nan", std::nullopt},
+      // C's syntax takes one leading "+", in a whole value and in a piece.
+      {"+90", 90}, {"1:+30", 90}, {"+", std::nullopt}, {"++90", std::nullopt}, {"+-5", std::nullopt},
+      {" 90", std::nullopt}, {"90 s", std::nullopt}};
   for (const auto& [text, seconds] : durations) EXPECT_EQ(parsePodcastDuration(QString::fromLatin1(text)), seconds) << text;
   EXPECT_EQ(cleanPodcastDescription(QStringLiteral("&amp;lt;b&amp;gt;")), QStringLiteral("&lt;b&gt;"));
   EXPECT_EQ(cleanPodcastDescription(QStringLiteral("<p>a</p>\n\n<p>b</p>")), QStringLiteral("a b"));
