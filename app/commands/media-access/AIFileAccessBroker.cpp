@@ -66,14 +66,14 @@ AIFileAccessPrompting::Panel panelFor(AIMediaFileKind kind) {
   AIFileAccessPrompting::Panel panel;
   panel.prompt = QStringLiteral("Use File");
   if (kind == AIMediaFileKind::midiScore) {
-    panel.title = QStringLiteral("Choose MIDI Score for Orvanta AI");
-    panel.message = QStringLiteral(
-        "Select a complete Standard MIDI File. Its notes, tempo map and sustain will be loaded locally.");
+    panel.title = QCoreApplication::translate("AIFileAccess", "Choose MIDI Score for Orvanta AI");
+    panel.message = QCoreApplication::translate(
+        "AIFileAccess", "Select a complete Standard MIDI File. Its notes, tempo map and sustain will be loaded locally.");
     panel.nameFilters = {QStringLiteral("MIDI files (*.mid *.midi)")};
     return panel;
   }
-  panel.title = QStringLiteral("Choose Media for Orvanta AI");
-  panel.message = QStringLiteral("Select the video, audio, or image file requested in AI Chat.");
+  panel.title = QCoreApplication::translate("AIFileAccess", "Choose Media for Orvanta AI");
+  panel.message = QCoreApplication::translate("AIFileAccess", "Select the video, audio, or image file requested in AI Chat.");
   panel.nameFilters = {QStringLiteral(
       "Media files (*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.mp3 *.m4a *.aac *.wav *.aif *.aiff *.flac *.ogg *.opus "
       "*.png *.jpg *.jpeg *.heic *.heif *.gif *.tif *.tiff *.bmp *.webp)")};

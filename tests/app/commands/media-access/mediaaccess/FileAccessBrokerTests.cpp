@@ -1,7 +1,10 @@
 // The permission broker over a scripted alert and panel: single-use tokens,
 // the folder keys, remembered folders and the ones it must forget, and the
 // shared reply that names a file but never its path.
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -127,6 +130,27 @@ TEST_F(FileAccessBrokerTest, RefusalsAndEmptyPicksLeaveNoTokenAndNoFolder) {
     EXPECT_EQ(message(result.error()).toStdString(), error);
   }
   EXPECT_FALSE(store().hasStoredValue(QStringLiteral("aiMediaFolderBookmark.media")));
+}
+
+// The panel's title and message are keys of the string table.
+TEST_F(FileAccessBrokerTest, ThePanelsTitleAndMessageComeFromTheStringTable) {
+  struct Translator final : QTranslator {
+    QString translate(const char* context, const char* source, const char*, int) const override {
+      if (std::string_view(context) != "AIFileAccess") return {};
+      const std::string_view key(source);
+      if (key == "Choose Media for Orvanta AI") return QStringLiteral("Medien wählen");
+      if (key == "Select the video, audio, or image file requested in AI Chat.") return QStringLiteral("Datei wählen.");
+      return {};
+    }
+  } translator;
+  QCoreApplication::installTranslator(&translator);
+  const auto removing = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+  prompter->consents = {AIFileAccessConsent::allowOnce};
+  prompter->picks = {std::nullopt};
+  EXPECT_FALSE(authorize());
+  ASSERT_EQ(prompter->panels.size(), 1U);
+  EXPECT_EQ(prompter->panels.front().title, QStringLiteral("Medien wählen"));
+  EXPECT_EQ(prompter->panels.front().message, QStringLiteral("Datei wählen."));
 }
 
 TEST_F(FileAccessBrokerTest, AnAlwaysAllowedFolderSkipsTheAlertUntilItCanNoLongerBeUsed) {
