@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -78,8 +79,13 @@ void FirstLinesLabel::paintEvent(QPaintEvent*) {
   const QRect area = contentsRect();
   const QFontMetrics metrics(font());
   int baseline = area.top() + metrics.ascent();
+  const Qt::Alignment across = QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
   for (const QString& line : shownLines()) {
-    painter.drawText(area.left(), baseline, line);
+    const int spare = area.width() - metrics.horizontalAdvance(line);
+    int left = area.left();
+    if (across & Qt::AlignHCenter) left += spare / 2;
+    if (across & Qt::AlignRight) left += spare;
+    painter.drawText(left, baseline, line);
     baseline += metrics.lineSpacing();
   }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QProgressBar>
 #include <QWidget>
@@ -14,17 +15,20 @@
 #include "app/info/vocabulary/views/DesktopVocabularyStudyModule.h"
 #include "app/info/vocabulary/views/VocabularyModuleViews.h"
 #include "app/kit/cards/ModuleCard.h"
+#include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/geometry/DesktopColumnGeometry.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/text/LineLimitedText.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/UtilityModuleStyle.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/model/AppModel.h"
 #include "app/support/EventWait.h"
 #include "app/support/PointerHover.h"
+#include "app/support/QtPrinters.h"
 
 namespace {
 
@@ -124,8 +128,8 @@ TEST_F(VocabularyColumnRebuildTest, ARebuiltColumnAsksForNothingTheStudyHolds) {
   EXPECT_TRUE(spinner->isVisibleTo(view));
   study()->setErrorMessage(failure);
   view->nextWord();
-  settle(view);
-  ASSERT_EQ(view->shownState(), QStringLiteral("card"));
+  ASSERT_TRUE(processEventsUntil([&] { return view->shownState() == QLatin1String("card"); }, 5000))
+      << view->shownState().toStdString();
   ASSERT_TRUE(processEventsUntil([&] { return !study()->isPreparingNextCard(); }, 5000));
   // Without the next card's failure on show, the footer names the hosted
   // writer and the computer's voice.
@@ -234,6 +238,54 @@ TEST_F(VocabularyColumnRebuildTest, TheChevronsAndTheJapaneseTermFollowTheTextSi
   }
 }
 
+// The sentences stand 5 apart and show at most 4 lines, the error at most
+// 3, each cut line ending in "…" (the label keeps the whole text); the
+// error's "Try Again" rests in the panel's ink.
+TEST_F(VocabularyColumnRebuildTest, LongSentencesAndErrorsEndTheirLastShownLineWithAnEllipsis) {
+  const QString longText = QStringLiteral("Every morning I borrow a book from the little library on the corner. ").repeated(6);
+  reply = QStringLiteral(R"({"englishWord": "borrow", "japaneseTranslation": "借りる", "japaneseReading": "かりる",)"
+                         R"( "englishSentence": "%1", "japaneseSentence": "借りてもいい？"})")
+              .arg(longText);
+  auto* view = rebuildColumn();
+  settle(view);
+  ASSERT_EQ(view->shownState(), QStringLiteral("card"));
+  // At a card's width, as tall as it asks to be there.
+  view->resize(300, 600);
+  view->resize(300, view->sizeHint().height());
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  auto* english = view->findChild<FirstLinesLabel*>(QStringLiteral("vocabularySentence.englishSentence"));
+  auto* japanese = view->findChild<FirstLinesLabel*>(QStringLiteral("vocabularySentence.japaneseSentence"));
+  ASSERT_NE(english, nullptr);
+  ASSERT_NE(japanese, nullptr);
+  EXPECT_EQ(english->text(), longText.trimmed());
+  const QStringList lines = english->shownLines();
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+  EXPECT_FALSE(lines.front().endsWith(QChar(0x2026)));
+  EXPECT_EQ(english->height(), english->heightForWidth(english->width()));
+  EXPECT_EQ(japanese->shownLines(), QStringList{QStringLiteral("借りてもいい？")});
+  // Each row is its text and its speaker; the rows stand 5 apart.
+  const auto rowBox = [&](QWidget* text, VocabularySpeechTarget target) {
+    return text->geometry().united(view->speakerButton(target)->parentWidget()->geometry());
+  };
+  EXPECT_EQ(rowBox(japanese, VocabularySpeechTarget::japaneseSentence).top() -
+                rowBox(english, VocabularySpeechTarget::englishSentence).bottom() - 1,
+            5);
+
+  study()->reset();
+  study()->setErrorMessage(longText);
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  ASSERT_EQ(view->shownState(), QStringLiteral("error"));
+  auto* error = view->findChild<FirstLinesLabel*>(QStringLiteral("vocabularyErrorText"));
+  ASSERT_NE(error, nullptr);
+  const QStringList errorLines = error->shownLines();
+  ASSERT_EQ(errorLines.size(), 3);
+  EXPECT_TRUE(errorLines.back().endsWith(QChar(0x2026))) << errorLines.back().toStdString();
+  auto* tryAgain = view->findChild<HoverButton*>(QStringLiteral("vocabularyTryAgain"));
+  ASSERT_NE(tryAgain, nullptr);
+  EXPECT_EQ(tryAgain->titleColor(), withAlpha(modulePalette(*model_).ink, 0.56));
+}
+
 // The study reports its height where it is shown: in the expanded panel the
 // panel keeps it and is as tall as it plus 28; in a column the model keeps
 // it; neither place writes the other's.
@@ -259,6 +311,74 @@ TEST_F(VocabularyColumnRebuildTest, TheExpandedPanelKeepsTheHeightItsStudyReport
   settle(view);
   ASSERT_TRUE(model_->vocabularyStudyDashboardHeight().has_value());
   EXPECT_EQ(*model_->vocabularyStudyDashboardHeight(), std::ceil(view->sizeHint().height()));
+}
+
+
+// A keyring whose key can be replaced behind the model's back.
+class ReplaceableKeyring final : public KeychainStore {
+ public:
+  QString key = QStringLiteral("key-A");
+  QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem) override {
+    co_return std::optional<QString>(key);
+  }
+  QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem, QString) override { co_return {}; }
+  QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem) override { co_return {}; }
+};
+
+// The view keeps no key: a key replaced in the keyring while the provider
+// set stays the same is the one NEXT uses.
+TEST_F(VocabularyFixture, NextReadsTheKeyAfresh) {
+  std::optional<std::string> previousSwitch;
+  if (const char* previous = std::getenv("TESSARINE_VOCABULARY_ENABLED")) previousSwitch = previous;
+  ::setenv("TESSARINE_VOCABULARY_ENABLED", "false", 1);
+  const auto restore = qScopeGuard([&] {
+    if (previousSwitch) {
+      ::setenv("TESSARINE_VOCABULARY_ENABLED", previousSwitch->c_str(), 1);
+    } else {
+      ::unsetenv("TESSARINE_VOCABULARY_ENABLED");
+    }
+  });
+  history();
+  QStringList keys;
+  VocabularyStudyModel::Dependencies dependencies;
+  dependencies.defaults = &defaults();
+  dependencies.historyDefaults = historyDefaults_;
+  dependencies.catalogIsEnabled = [] { return false; };
+  dependencies.client.personalReply = [&keys](VocabularyStudyConnection connection, QString,
+                                              std::stop_token) -> QCoro::Task<VocabularyResult<QString>> {
+    keys.append(connection.apiKey);
+    co_return QStringLiteral(R"({"englishWord": "word%1", "japaneseTranslation": "借りる", "japaneseReading": "かりる",)"
+                             R"( "englishSentence": "A sentence.", "japaneseSentence": "文。"})")
+        .arg(keys.size());
+  };
+  dependencies.client.retryDelay = [](double, std::stop_token) -> QCoro::Task<bool> { co_return true; };
+  auto keyring = std::make_shared<ReplaceableKeyring>();
+  AppModelServices services;
+  services.keychain = keyring;
+  services.workServices.vocabularyStudy = std::make_unique<VocabularyStudyModel>(std::move(dependencies));
+  AppModel model(defaults(), std::move(services));
+  model.setUsesPersonalAIKeys(true);
+  model.setConfiguredAIProviders(AIProviderSet{AIProvider::openAI});
+  model.setAIProvider(AIProvider::openAI);
+  auto* study = static_cast<VocabularyStudyModel*>(model.vocabularyStudy());
+  {
+    DesktopVocabularyStudyModule view(model, *study);
+    view.resize(360, 420);
+    view.show();
+    ASSERT_TRUE(processEventsUntil([&] { return view.shownState() == QLatin1String("card") && !study->isPreparingNextCard(); }, 5000));
+    ASSERT_FALSE(keys.isEmpty());
+    EXPECT_EQ(keys.back(), QStringLiteral("key-A"));
+    ASSERT_EQ(view.connection()->apiKey, QStringLiteral("key-A"));
+
+    keyring->key = QStringLiteral("key-B");
+    const qsizetype before = keys.size();
+    view.nextWord();
+    ASSERT_TRUE(processEventsUntil([&] { return keys.size() > before; }, 5000));
+    EXPECT_EQ(keys.mid(before), QStringList(keys.size() - before, QStringLiteral("key-B")));
+    EXPECT_EQ(view.connection()->apiKey, QStringLiteral("key-B"));
+    ASSERT_TRUE(processEventsUntil([&] { return !study->isLoading() && !study->isPreparingNextCard(); }, 5000));
+  }
+  study->reset();
 }
 
 }  // namespace
