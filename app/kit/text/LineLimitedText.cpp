@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -70,6 +71,14 @@ QSize FirstLinesLabel::sizeHint() const {
 
 QSize FirstLinesLabel::minimumSizeHint() const {
   return {0, QFontMetrics(font()).lineSpacing() + contentsMargins().top() + contentsMargins().bottom()};
+}
+
+void FirstLinesLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  const int was = event->oldSize().width();
+  if (was != event->size().width() && (was < 0 || heightForWidth(was) != heightForWidth(event->size().width()))) {
+    updateGeometry();
+  }
 }
 
 void FirstLinesLabel::paintEvent(QPaintEvent*) {

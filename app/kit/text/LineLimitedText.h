@@ -29,6 +29,8 @@ class FirstLinesLabel : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // A new width can change the line count, and so the height it asks for.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   int lineLimit_ = 1;

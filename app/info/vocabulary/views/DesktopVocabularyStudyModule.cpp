@@ -479,14 +479,24 @@ void DesktopVocabularyStudyModule::render() {
   reportHeight();
 }
 
-// The sentences' and the error's lines follow the width the card gives.
+// The sentences' and the error's lines follow the width the card gives,
+// and a text size's new fonts are measured once the layout has taken them.
 void DesktopVocabularyStudyModule::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (event->size().width() != event->oldSize().width()) reportHeight();
 }
 
+bool DesktopVocabularyStudyModule::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (event->type() == QEvent::LayoutRequest) reportHeight();
+  return handled;
+}
+
 void DesktopVocabularyStudyModule::reportHeight() {
-  const int height = static_cast<int>(std::ceil(sizeHint().height()));
+  // Wrapped lines (the sentences, the error) are as tall as they are at the
+  // width the view was given; until it has one, the hint's.
+  const int height = testAttribute(Qt::WA_Resized) && hasHeightForWidth() ? heightForWidth(width())
+                                                                          : sizeHint().height();
   if (reportedHeight_ == height) return;
   reportedHeight_ = height;
   const double points = static_cast<double>(height) / desktopLayoutScale(model_.appFontSize());

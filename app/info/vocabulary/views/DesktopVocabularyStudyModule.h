@@ -57,6 +57,7 @@ class DesktopVocabularyStudyModule : public QWidget {
   // never on screen asks the AI for nothing.
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   friend struct VocabularyViewTasks;

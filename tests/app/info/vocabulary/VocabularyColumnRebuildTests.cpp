@@ -26,6 +26,7 @@
 #include "app/kit/text/UtilityModuleStyle.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/model/AppModel.h"
+#include "app/model/DesktopContentMetrics.h"
 #include "app/support/EventWait.h"
 #include "app/support/PointerHover.h"
 #include "app/support/QtPrinters.h"
@@ -86,6 +87,23 @@ class VocabularyColumnRebuildTest : public VocabularyFixture {
     EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
   }
 
+  // A new view showing the card the writer's `answer` makes.
+  DesktopVocabularyStudyModule* viewOfCard(QString answer) {
+    reply = std::move(answer);
+    auto* view = rebuildColumn();
+    settle(view);
+    EXPECT_EQ(view->shownState(), QStringLiteral("card"));
+    return view;
+  }
+  // The writer's reply for "borrow" with these texts.
+  static QString borrowCard(const QString& translation = QStringLiteral("借りる"),
+                            const QString& englishSentence = QStringLiteral("May I borrow it?"),
+                            const QString& japaneseSentence = QStringLiteral("借りてもいい？")) {
+    return QStringLiteral(R"({"englishWord": "borrow", "japaneseTranslation": "%1", "japaneseReading": "かりる",)"
+                          R"( "englishSentence": "%2", "japaneseSentence": "%3"})")
+        .arg(translation, englishSentence, japaneseSentence);
+  }
+
   int asked = 0;
   QString reply = QStringLiteral("no card here");
   std::unique_ptr<AppModel> model_;
@@ -116,8 +134,7 @@ TEST_F(VocabularyColumnRebuildTest, ARebuiltColumnAsksForNothingTheStudyHolds) {
   }
 
   // Try Again asks; the card and the next one prepared are then held.
-  reply = QStringLiteral(R"({"englishWord": "borrow", "japaneseTranslation": "借りる", "japaneseReading": "かりる",)"
-                         R"( "englishSentence": "May I borrow it?", "japaneseSentence": "借りてもいい？"})");
+  reply = borrowCard();
   // Without a card or an error the loading view shows, its spinner over
   // its line.
   const auto failure = study()->errorMessage();
@@ -213,12 +230,8 @@ TEST_F(VocabularyColumnRebuildTest, TheHeaderKeepsItsControlsWholeInTheCardAndTh
 // chevrons are bold symbols at their scaled sizes, and a long Japanese term
 // shrinks (down to 0.72) before it is cut, as the English one does.
 TEST_F(VocabularyColumnRebuildTest, TheChevronsAndTheJapaneseTermFollowTheTextSize) {
-  reply = QStringLiteral(R"({"englishWord": "borrow", "japaneseTranslation": "借りる借りる借りる借りる借りる借りる借りる借りる",)"
-                         R"( "japaneseReading": "かりる", "englishSentence": "May I borrow it?", "japaneseSentence": "借りてもいい？"})");
   model_->setAppFontSize(AppFontSize::small);
-  auto* view = rebuildColumn();
-  settle(view);
-  ASSERT_EQ(view->shownState(), QStringLiteral("card"));
+  auto* view = viewOfCard(borrowCard(QStringLiteral("借りる").repeated(8)));
   auto* level = view->findChild<HoverButton*>(QStringLiteral("vocabularyLevelButton"));
   auto* japanese = view->findChild<FittingLabel*>(QStringLiteral("vocabularyJapaneseWord"));
   ASSERT_NE(level, nullptr);
@@ -239,38 +252,43 @@ TEST_F(VocabularyColumnRebuildTest, TheChevronsAndTheJapaneseTermFollowTheTextSi
 }
 
 // The sentences stand 5 apart and show at most 4 lines, the error at most
-// 3, each cut line ending in "…" (the label keeps the whole text); the
+// 3, each cut line ending in "…" (the label keeps the whole text); at
+// every text size the height the view reports holds them whole. The
 // error's "Try Again" rests in the panel's ink.
 TEST_F(VocabularyColumnRebuildTest, LongSentencesAndErrorsEndTheirLastShownLineWithAnEllipsis) {
   const QString longText = QStringLiteral("Every morning I borrow a book from the little library on the corner. ").repeated(6);
-  reply = QStringLiteral(R"({"englishWord": "borrow", "japaneseTranslation": "借りる", "japaneseReading": "かりる",)"
-                         R"( "englishSentence": "%1", "japaneseSentence": "借りてもいい？"})")
-              .arg(longText);
-  auto* view = rebuildColumn();
-  settle(view);
-  ASSERT_EQ(view->shownState(), QStringLiteral("card"));
-  // At a card's width, as tall as it asks to be there.
-  view->resize(300, 600);
-  view->resize(300, view->sizeHint().height());
-  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  auto* view =
+      viewOfCard(borrowCard(QStringLiteral("借りる"), longText, QStringLiteral("毎朝、角の小さな図書館から本を借ります。").repeated(5)));
   auto* english = view->findChild<FirstLinesLabel*>(QStringLiteral("vocabularySentence.englishSentence"));
   auto* japanese = view->findChild<FirstLinesLabel*>(QStringLiteral("vocabularySentence.japaneseSentence"));
   ASSERT_NE(english, nullptr);
   ASSERT_NE(japanese, nullptr);
   EXPECT_EQ(english->text(), longText.trimmed());
-  const QStringList lines = english->shownLines();
-  ASSERT_EQ(lines.size(), 4);
-  EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
-  EXPECT_FALSE(lines.front().endsWith(QChar(0x2026)));
-  EXPECT_EQ(english->height(), english->heightForWidth(english->width()));
-  EXPECT_EQ(japanese->shownLines(), QStringList{QStringLiteral("借りてもいい？")});
-  // Each row is its text and its speaker; the rows stand 5 apart.
+  // Each row is its text and its speaker.
   const auto rowBox = [&](QWidget* text, VocabularySpeechTarget target) {
     return text->geometry().united(view->speakerButton(target)->parentWidget()->geometry());
   };
-  EXPECT_EQ(rowBox(japanese, VocabularySpeechTarget::japaneseSentence).top() -
-                rowBox(english, VocabularySpeechTarget::englishSentence).bottom() - 1,
-            5);
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
+    model_->setAppFontSize(size);
+    // At a card's width, then as tall as the column makes it from the report.
+    view->resize(300, 800);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    ASSERT_TRUE(model_->vocabularyStudyDashboardHeight().has_value());
+    view->resize(300, static_cast<int>(std::lround(*model_->vocabularyStudyDashboardHeight() * desktopLayoutScale(size))));
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    EXPECT_EQ(view->height(), view->heightForWidth(view->width()));
+    for (FirstLinesLabel* sentence : {english, japanese}) {
+      const QStringList lines = sentence->shownLines();
+      ASSERT_EQ(lines.size(), 4);
+      EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+      EXPECT_FALSE(lines.front().endsWith(QChar(0x2026)));
+      EXPECT_EQ(sentence->height(), sentence->heightForWidth(sentence->width()));
+    }
+    EXPECT_EQ(rowBox(japanese, VocabularySpeechTarget::japaneseSentence).top() -
+                  rowBox(english, VocabularySpeechTarget::englishSentence).bottom() - 1,
+              5);
+  }
 
   study()->reset();
   study()->setErrorMessage(longText);
@@ -301,7 +319,7 @@ TEST_F(VocabularyColumnRebuildTest, TheExpandedPanelKeepsTheHeightItsStudyReport
     ASSERT_NE(expanded, nullptr);
     settle(expanded);
     EXPECT_EQ(model_->vocabularyStudyDashboardHeight(), std::nullopt) << "the panel wrote the column's height";
-    const int reported = static_cast<int>(std::ceil(expanded->sizeHint().height()));
+    const int reported = expanded->heightForWidth(expanded->width());
     const auto* content = root.contentScrollArea()->widget();
     EXPECT_EQ(content->height(), reported + 28);
   }
@@ -310,7 +328,7 @@ TEST_F(VocabularyColumnRebuildTest, TheExpandedPanelKeepsTheHeightItsStudyReport
   auto* view = rebuildColumn();
   settle(view);
   ASSERT_TRUE(model_->vocabularyStudyDashboardHeight().has_value());
-  EXPECT_EQ(*model_->vocabularyStudyDashboardHeight(), std::ceil(view->sizeHint().height()));
+  EXPECT_EQ(*model_->vocabularyStudyDashboardHeight(), view->heightForWidth(view->width()));
 }
 
 
