@@ -287,7 +287,8 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   mark_ = new XMark(QFont(), QColor(), this);
   mark_->setObjectName(QStringLiteral("xFeedMark"));
   header->addWidget(mark_);
-  caption_ = new DesktopModuleTitle(QString(), std::nullopt, std::nullopt, this);
+  // In the font and ink of a module title.
+  caption_ = plainTextLabel({}, QFont(), QColor(), this);
   caption_->setObjectName(QStringLiteral("xFeedCaption"));
   header->addWidget(caption_);
   // The caption stays whole; the terms give way, cut with "…".
@@ -365,7 +366,7 @@ void DesktopXPostModule::restyle() {
   palette_ = DesktopDashboardPalette::forDarkAppearance(model_->usesDarkDesktopAppearance());
   fontScale_ = scale(model_->appFontSize());
   static_cast<XMark*>(mark_)->restyle(moduleTextFont(11, QFont::Black, fontScale_), withAlpha(palette_.ink, 0.58));
-  caption_->setAppearance(palette_, model_->appFontSize());
+  styledPlainTextLabel(caption_, caption_->text(), moduleTitleFont(model_->appFontSize()), moduleTitleInk(palette_));
   styledPlainTextLabel(terms_, terms_->text(), moduleTextFont(10, QFont::DemiBold, fontScale_),
                        withAlpha(palette_.ink, 0.42));
   // Its grey and hover follow the card: white on a light card would vanish.
@@ -646,7 +647,7 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
 void DesktopXPostModule::render() {
   if (!model_) return;
   const XFeedSelection selection = currentSelection();
-  caption_->setTitle(xFeedModeCaption(selection.hashtag, selection.mentionUsername), std::nullopt);
+  caption_->setText(xFeedModeCaption(selection.hashtag, selection.mentionUsername));
   terms_->setText(xFeedSearchTermsTitle(selection));
   terms_->setVisible(!terms_->text().isEmpty());
   refreshButton_->setEnabled(!isRefreshing_ && model_->hasXAPIToken());

@@ -31,7 +31,6 @@ class QVBoxLayout;
 namespace Orvanta {
 
 class AppModel;
-class DesktopModuleTitle;
 class HoverButton;
 
 class DesktopXPostModule final : public QWidget {
@@ -107,7 +106,7 @@ class DesktopXPostModule final : public QWidget {
   QString runningTaskKey_;
 
   QWidget* mark_ = nullptr;
-  DesktopModuleTitle* caption_ = nullptr;
+  QLabel* caption_ = nullptr;
   QLabel* source_ = nullptr;
   QLabel* terms_ = nullptr;
   HoverButton* refreshButton_ = nullptr;

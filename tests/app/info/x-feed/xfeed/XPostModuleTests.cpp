@@ -83,10 +83,7 @@ class XPostModuleTest : public OrvantaTest::ModelFixture {
     ModelFixture::TearDown();
   }
   QString shownTerms() const { return view_->findChild<QLabel*>(QStringLiteral("xFeedTerms"))->text(); }
-  // The text of the header's module title.
-  QLabel* captionText() const {
-    return view_->findChild<DesktopModuleTitle*>(QStringLiteral("xFeedCaption"))->findChild<QLabel*>();
-  }
+  QLabel* captionText() const { return view_->findChild<QLabel*>(QStringLiteral("xFeedCaption")); }
   // Shows the card again over a fresh cached feed of "aurora" holding `posts`.
   bool showCached(std::vector<XPost> posts) {
     model().saveCachedXPostFeed(XPostFeed{{QStringLiteral("aurora"), {}}, clock_->wallNow(), std::move(posts)});
@@ -226,9 +223,9 @@ TEST_F(XPostModuleTest, OnTheLightCardTheHeaderFitsAndTheButtonsStayReadable) {
   // The header asks for no more than the card's width, where nothing is cut.
   EXPECT_LE(view_->minimumSizeHint().width(), 320);
   EXPECT_EQ(OrvantaTest::layoutFaults(*view_), QStringList());
-  auto* caption = view_->findChild<DesktopModuleTitle*>(QStringLiteral("xFeedCaption"));
+  auto* caption = captionText();
   ASSERT_NE(caption, nullptr);
-  EXPECT_EQ(caption->shownTitle(), QStringLiteral("HASHTAGS + MENTIONS"));
+  EXPECT_EQ(caption->text(), QStringLiteral("HASHTAGS + MENTIONS"));
   EXPECT_GE(caption->width(), caption->sizeHint().width());
   EXPECT_EQ(shownTerms(), QStringLiteral("#eclipse · @observatory"));
 
@@ -499,7 +496,8 @@ TEST_F(XPostModuleTest, TheHeaderAndTheLoadingLineFollowTheTextSizeAndAppearance
   ASSERT_NE(view_->findChild<QLabel*>(QStringLiteral("xFeedLoading")), nullptr);
   const QFont caption = captionText()->font(), mark = font("xFeedMark"), loading = font("xFeedLoading");
   const QColor captionInk = captionText()->palette().color(QPalette::WindowText);
-  // The caption is the kit's module title, tracked as every card's title.
+  // The caption reads as a module title: its font, tracking and ink.
+  EXPECT_EQ(caption, moduleTitleFont(AppFontSize::standard));
   EXPECT_NEAR(caption.letterSpacing(), 0.7, 0.02);
   auto* markWidget = view_->findChild<QWidget*>(QStringLiteral("xFeedMark"));
   model().setAppFontSize(AppFontSize::extraLarge);
@@ -515,7 +513,7 @@ TEST_F(XPostModuleTest, TheHeaderAndTheLoadingLineFollowTheTextSizeAndAppearance
             withAlpha(DesktopDashboardPalette::forDarkAppearance(false).ink, 0.56));
   model().setAppFontSize(AppFontSize::standard);
   EXPECT_EQ(captionText()->font().pixelSize(), caption.pixelSize());
-  EXPECT_NEAR(captionText()->font().letterSpacing(), 0.7, 0.02);
+  EXPECT_EQ(captionText()->font(), moduleTitleFont(AppFontSize::standard));
 }
 
 // Without a keyring the token cannot be removed, and the settings say so.
