@@ -42,16 +42,32 @@ DesktopModuleTitle::DesktopModuleTitle(QString title, std::optional<QString> sys
   setAppearance(DesktopDashboardPalette::darkWallpaper(), AppFontSize::standard);
 }
 
-void DesktopModuleTitle::setAppearance(const DesktopDashboardPalette& palette, AppFontSize fontSize) {
+namespace {
+
+constexpr double titlePoints = 11;
+
+QFont titleFontFrom(QFont font, AppFontSize fontSize) {
+  // The desktop's points, one to a pixel at the default scale, as every card's text.
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(titlePoints * scale(fontSize)))));
+  font.setWeight(QFont::DemiBold);
+  return withTracking(font, 0.7);
+}
+
+}  // namespace
+
+QFont moduleTitleFont(AppFontSize fontSize) { return titleFontFrom(QFont(), fontSize); }
+
+QColor moduleTitleInk(const DesktopDashboardPalette& palette) {
   QColor ink = palette.ink;
   ink.setAlphaF(0.56);
-  QFont font = titleLabel_->font();
-  // The desktop's points, one to a pixel at the default scale, as every card's text.
-  scaledPixels_ = 11 * scale(fontSize);
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(scaledPixels_))));
-  font.setWeight(QFont::DemiBold);
-  fullFont_ = withTracking(font, 0.7);
-  font = fullFont_;
+  return ink;
+}
+
+void DesktopModuleTitle::setAppearance(const DesktopDashboardPalette& palette, AppFontSize fontSize) {
+  const QColor ink = moduleTitleInk(palette);
+  scaledPixels_ = titlePoints * scale(fontSize);
+  fullFont_ = titleFontFrom(titleLabel_->font(), fontSize);
+  QFont font = fullFont_;
   titleLabel_->setFont(font);
   QPalette colours = titleLabel_->palette();
   colours.setColor(QPalette::WindowText, ink);

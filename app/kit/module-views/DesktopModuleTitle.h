@@ -82,6 +82,11 @@ class DesktopModuleTitle : public QWidget {
   double minimumScale_ = 1.0;
 };
 
+// The title row's name at its full size and in its ink: a caption inside a
+// view that reads as a module title takes these.
+QFont moduleTitleFont(AppFontSize fontSize);
+QColor moduleTitleInk(const DesktopDashboardPalette& palette);
+
 // What a built-in module's title row shows: the heading the module's own
 // view gives itself (mostly upper case, some with a symbol), which is not
 // always its name in menus and settings. The lander draws its own glyph.

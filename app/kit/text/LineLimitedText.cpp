@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -71,6 +73,14 @@ QSize FirstLinesLabel::minimumSizeHint() const {
   return {0, QFontMetrics(font()).lineSpacing() + contentsMargins().top() + contentsMargins().bottom()};
 }
 
+void FirstLinesLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  const int was = event->oldSize().width();
+  if (was != event->size().width() && (was < 0 || heightForWidth(was) != heightForWidth(event->size().width()))) {
+    updateGeometry();
+  }
+}
+
 void FirstLinesLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setFont(font());
@@ -78,8 +88,13 @@ void FirstLinesLabel::paintEvent(QPaintEvent*) {
   const QRect area = contentsRect();
   const QFontMetrics metrics(font());
   int baseline = area.top() + metrics.ascent();
+  const Qt::Alignment across = QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
   for (const QString& line : shownLines()) {
-    painter.drawText(area.left(), baseline, line);
+    const int spare = area.width() - metrics.horizontalAdvance(line);
+    int left = area.left();
+    if (across & Qt::AlignHCenter) left += spare / 2;
+    if (across & Qt::AlignRight) left += spare;
+    painter.drawText(left, baseline, line);
     baseline += metrics.lineSpacing();
   }
 }

@@ -14,7 +14,7 @@ QStringList lineLimitedText(const QString& text, const QFont& font, double width
 // A plain-text label that draws its first `lineLimit` lines at its width,
 // from the top, the last one ending in "…" where the text goes on; text()
 // (and what assistive technology reads) stays the whole text. Its height
-// follows its width. Owner: its parent. Thread: main.
+// follows its width; each line stands where the horizontal alignment puts it. Owner: its parent. Thread: main.
 class FirstLinesLabel : public QLabel {
  public:
   explicit FirstLinesLabel(QWidget* parent = nullptr);
@@ -29,6 +29,8 @@ class FirstLinesLabel : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // A new width can change the line count, and so the height it asks for.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   int lineLimit_ = 1;

@@ -5,15 +5,18 @@
 #include <QFrame>
 #include <QStackedLayout>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/text/LineLimitedText.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/kit/windows/PopoverPlacement.h"
@@ -34,32 +37,52 @@ QLabel* vocabularyLabel(QWidget* parent, int lines) {
   return label;
 }
 
-// A label cut to `lines` lines of its font.
-void setClippedText(QLabel* label, const QString& text, int lines) {
-  label->setText(text);
-  label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * lines + 2);
+// At most `lines` lines, the last one ending in "…" where the text goes on.
+FirstLinesLabel* firstLinesLabel(QWidget* parent, int lines) {
+  auto* label = new FirstLinesLabel(parent);
+  label->setLineLimit(lines);
+  return label;
 }
 
 }  // namespace
 
 // The keyring is read without blocking; the view may be gone by the answer.
 struct VocabularyViewTasks {
+  using Answer = std::expected<std::optional<VocabularyStudyConnection>, AIKeyError>;
+
+  // A failed lookup shows its error and counts as no connection.
+  static void take(DesktopVocabularyStudyModule& view, const Answer& connection) {
+    if (!connection) {
+      view.connection_.reset();
+      view.study_.setErrorMessage(message(connection.error()));
+    } else {
+      view.connection_ = *connection;
+    }
+    view.render();
+  }
+
   static QCoro::Task<void> lookUp(QPointer<DesktopVocabularyStudyModule> view, int lookup, bool loads) {
     if (!view) co_return;
     auto asking = view->model_.vocabularyStudyConnectionAsync();
-    const auto connection = co_await asking;
+    const Answer connection = co_await asking;
     if (!view || view->lookup_ != lookup) co_return;
-    if (!connection) {
-      view->connection_.reset();
-      view->study_.setErrorMessage(message(connection.error()));
-    } else {
-      view->connection_ = *connection;
-    }
-    view->render();
+    take(*view, connection);
     if (loads && view->connection_) {
       view->study_.loadDailyCard(qtDateTime(view->model_.now()), *view->connection_, view->model_.vocabularyDifficulty());
     }
     emit view->connectionLookedUp();
+  }
+
+  // Next and the speakers read the connection afresh: a key replaced in the
+  // keyring since the last lookup is the one they use.
+  static QCoro::Task<void> lookUpThen(QPointer<DesktopVocabularyStudyModule> view,
+                                      std::function<void(DesktopVocabularyStudyModule&)> action) {
+    if (!view) co_return;
+    auto asking = view->model_.vocabularyStudyConnectionAsync();
+    const Answer connection = co_await asking;
+    if (!view) co_return;
+    take(*view, connection);
+    if (view->connection_) action(*view);
   }
 };
 
@@ -143,9 +166,11 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   errorSymbol_ = new QLabel(errorPanel_);
   errorSymbol_->setObjectName(QStringLiteral("vocabularyErrorSymbol"));
   errorStack->addWidget(errorSymbol_, 0, Qt::AlignHCenter);
-  errorText_ = vocabularyLabel(errorPanel_, 3);
+  errorText_ = firstLinesLabel(errorPanel_, 3);
+  errorText_->setObjectName(QStringLiteral("vocabularyErrorText"));
   errorText_->setAlignment(Qt::AlignCenter);
   tryAgain_ = new HoverButton(tr("Try Again"), errorPanel_);
+  tryAgain_->setObjectName(QStringLiteral("vocabularyTryAgain"));
   connect(tryAgain_, &QAbstractButton::clicked, this, &DesktopVocabularyStudyModule::nextWord);
   errorStack->addWidget(errorText_);
   errorStack->addWidget(tryAgain_, 0, Qt::AlignHCenter);
@@ -160,7 +185,9 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
     auto* frameStack = new QStackedLayout(frame);
     frameStack->setContentsMargins(0, 0, 0, 0);
     auto* button = new DesktopIconButton(QStringLiteral("speaker.wave.2"), label, {}, true, [this, target] {
-      if (connection_) study_.playAudio(target, connection_->provider);
+      [[maybe_unused]] auto task = VocabularyViewTasks::lookUpThen(
+          QPointer<DesktopVocabularyStudyModule>(this),
+          [target](DesktopVocabularyStudyModule& view) { view.study_.playAudio(target, view.connection_->provider); });
     }, frame);
     button->setObjectName(QStringLiteral("vocabularySpeaker.") + rawValueString(target));
     button->setFixedSize(20, 20);
@@ -206,14 +233,19 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   rule_->setFixedHeight(1);
   rule_->setAutoFillBackground(true);
   card->addWidget(rule_);
-  const auto sentenceRow = [&](QLabel*& text, VocabularySpeechTarget target, const QString& language) {
+  // The two sentences sit closer to each other than to the rest of the card.
+  auto* sentences = new QVBoxLayout;
+  sentences->setSpacing(5);
+  card->addLayout(sentences);
+  const auto sentenceRow = [&](FirstLinesLabel*& text, VocabularySpeechTarget target, const QString& language) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    text = vocabularyLabel(cardView_, 4);
+    text = firstLinesLabel(cardView_, 4);
+    text->setObjectName(QStringLiteral("vocabularySentence.") + rawValueString(target));
     row->addWidget(text, 1);
     row->addSpacing(5);
     row->addWidget(speaker(target, tr("Generate and play the full %1 example sentence").arg(language), cardView_));
-    card->addLayout(row);
+    sentences->addLayout(row);
   };
   sentenceRow(englishSentence_, VocabularySpeechTarget::englishSentence, tr("English"));
   sentenceRow(japaneseSentence_, VocabularySpeechTarget::japaneseSentence, tr("Japanese"));
@@ -334,7 +366,10 @@ void DesktopVocabularyStudyModule::lookUpConnection() {
 }
 
 void DesktopVocabularyStudyModule::nextWord() {
-  if (connection_) study_.showNextWord(*connection_, model_.vocabularyDifficulty());
+  [[maybe_unused]] auto task =
+      VocabularyViewTasks::lookUpThen(QPointer<DesktopVocabularyStudyModule>(this), [](DesktopVocabularyStudyModule& view) {
+        view.study_.showNextWord(*view.connection_, view.model_.vocabularyDifficulty());
+      });
 }
 
 QString DesktopVocabularyStudyModule::shownState() const {
@@ -387,9 +422,10 @@ void DesktopVocabularyStudyModule::render() {
   const int symbolSide = 15;
   errorSymbol_->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle"), withOpacity(palette.ink, 0.56), symbolSide)
                               .pixmap(symbolSide, symbolSide));
-  setClippedText(errorText_, study_.errorMessage().value_or(QString()), 3);
+  errorText_->setText(study_.errorMessage().value_or(QString()));
   tryAgain_->setFont(scaledFont(9, size, QFont::DemiBold));
   tryAgain_->setLightInk(dark);
+  tryAgain_->setTitleColor(withOpacity(palette.ink, 0.56));
 
   for (QLabel* caption : {englishCaption_, japaneseCaption_}) {
     QFont font = scaledFont(7, size, QFont::DemiBold);
@@ -414,8 +450,8 @@ void DesktopVocabularyStudyModule::render() {
   if (const auto& card = study_.shownCard()) {
     englishWord_->setText(card->englishWord);
     japaneseWord_->setText(card->japaneseTranslation);
-    setClippedText(englishSentence_, card->englishSentence, 4);
-    setClippedText(japaneseSentence_, card->japaneseSentence, 4);
+    englishSentence_->setText(card->englishSentence);
+    japaneseSentence_->setText(card->japaneseSentence);
     QString footer;
     const auto& failure = study_.audioErrorMessage() ? study_.audioErrorMessage() : study_.errorMessage();
     if (failure) {
@@ -443,8 +479,24 @@ void DesktopVocabularyStudyModule::render() {
   reportHeight();
 }
 
+// The sentences' and the error's lines follow the width the card gives,
+// and a text size's new fonts are measured once the layout has taken them.
+void DesktopVocabularyStudyModule::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (event->size().width() != event->oldSize().width()) reportHeight();
+}
+
+bool DesktopVocabularyStudyModule::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (event->type() == QEvent::LayoutRequest) reportHeight();
+  return handled;
+}
+
 void DesktopVocabularyStudyModule::reportHeight() {
-  const int height = static_cast<int>(std::ceil(sizeHint().height()));
+  // Wrapped lines (the sentences, the error) are as tall as they are at the
+  // width the view was given; until it has one, the hint's.
+  const int height = testAttribute(Qt::WA_Resized) && hasHeightForWidth() ? heightForWidth(width())
+                                                                          : sizeHint().height();
   if (reportedHeight_ == height) return;
   reportedHeight_ = height;
   const double points = static_cast<double>(height) / desktopLayoutScale(model_.appFontSize());

@@ -5,7 +5,8 @@
 // ride in the card's title row. The view keeps no copy of the card: it
 // shows the study model's state at every change, and looks the AI
 // connection up again whenever the day, the level or the AI settings
-// change (the study key), loading the day's card when it does.
+// change (the study key), loading the day's card when it does, and at
+// each press of NEXT, "Try Again" or a speaker.
 // Owner: its parent (the card). Thread: main thread only.
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +24,7 @@ namespace Orvanta {
 
 class AppModel;
 class DesktopIconButton;
+class FirstLinesLabel;
 class FittingLabel;
 class HoverButton;
 
@@ -43,6 +45,7 @@ class DesktopVocabularyStudyModule : public QWidget {
   // The level popover while it is open.
   QWidget* levelPopover() const { return levelPopover_; }
   const std::optional<VocabularyStudyConnection>& connection() const { return connection_; }
+  // Looks the connection up, then shows the next word with it.
   void nextWord();
 
  signals:
@@ -53,6 +56,8 @@ class DesktopVocabularyStudyModule : public QWidget {
   // The study task starts when the view is first shown: a card built but
   // never on screen asks the AI for nothing.
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   friend struct VocabularyViewTasks;
@@ -82,15 +87,15 @@ class DesktopVocabularyStudyModule : public QWidget {
   QWidget* cardView_;
   QWidget* errorPanel_;
   QLabel* errorSymbol_;
-  QLabel* errorText_;
+  FirstLinesLabel* errorText_;
   HoverButton* tryAgain_;
   QLabel* englishCaption_;
   FittingLabel* englishWord_;
   QLabel* japaneseCaption_;
   FittingLabel* japaneseWord_;
   QWidget* rule_;
-  QLabel* englishSentence_;
-  QLabel* japaneseSentence_;
+  FirstLinesLabel* englishSentence_;
+  FirstLinesLabel* japaneseSentence_;
   QLabel* footer_;
   QProgressBar* footerProgress_;
   QLabel* footerSymbol_;

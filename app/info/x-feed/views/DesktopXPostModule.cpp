@@ -27,7 +27,9 @@
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/BusySpinner.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
 
 namespace Orvanta {
 
@@ -39,11 +41,12 @@ std::optional<double> periodOf(XFeedRefreshInterval interval) {
 }
 
 // A 26-point circle: the author's picture, or the initial on ink. A
-// button: a click opens the author's profile, not the post under it.
-class XPostAvatar final : public QAbstractButton {
+// button: a click opens the author's profile, not the post under it; the
+// initial follows the button's own hover.
+class XPostAvatar final : public HoverButton {
  public:
   XPostAvatar(const XPost& post, QColor ink, double fontScale, QWidget* parent)
-      : QAbstractButton(parent), initial_(graphemePrefix(post.authorName, 1).toUpper()), ink_(ink), fontScale_(fontScale) {
+      : HoverButton(QString(), parent), initial_(graphemePrefix(post.authorName, 1).toUpper()), ink_(ink), fontScale_(fontScale) {
     setFixedSize(26, 26);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(post.authorName);
@@ -55,11 +58,6 @@ class XPostAvatar final : public QAbstractButton {
     }
   }
   ~XPostAvatar() override { loading_.request_stop(); }
-  void setRowHover(bool hovered, bool lightInk) {
-    rowHovered_ = hovered;
-    lightInk_ = lightInk;
-    update();
-  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -73,7 +71,8 @@ class XPostAvatar final : public QAbstractButton {
       return;
     }
     painter.fillRect(rect(), withAlpha(ink_, 0.12));
-    painter.setPen(hoverForegroundColor(withAlpha(ink_, 0.56), true, rowHovered_, true, lightInk_));
+    painter.setPen(
+        dimmedWhenDisabled(hoverForegroundColor(withAlpha(ink_, 0.56), true, isHovered(), isEnabled(), lightInk())));
     painter.setFont(moduleTextFont(9, QFont::Bold, fontScale_));
     painter.drawText(rect(), Qt::AlignCenter, initial_);
   }
@@ -89,8 +88,6 @@ class XPostAvatar final : public QAbstractButton {
   QString initial_;
   QColor ink_;
   double fontScale_;
-  bool rowHovered_ = false;
-  bool lightInk_ = true;
   QImage image_;
   std::stop_source loading_;
 };
@@ -138,13 +135,14 @@ class XPostTextLabel final : public QLabel {
   }
 };
 
-// The header's "X": drawn, not a label, so a screen reader passes over it
-// (the card already reads as "X feed").
+// The header's "X": hidden from a screen reader (the card already reads
+// as "X feed").
 class XMark final : public QWidget {
  public:
   XMark(QFont font, QColor ink, QWidget* parent) : QWidget(parent), ink_(ink) {
     setFont(font);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    hideNewWidgetFromAccessibility(*this);
   }
   QSize sizeHint() const override { return fontMetrics().size(Qt::TextSingleLine, QStringLiteral("X")); }
   void restyle(const QFont& font, const QColor& ink) {
@@ -167,12 +165,12 @@ class XMark final : public QWidget {
 
 // The author's name and "@username" as one link to the profile, each in
 // its own weight and ink; the name keeps its room and the username gives
-// way, cut with "…". Its inks follow the hover of the row it stands in.
-class XPostAuthorButton final : public QAbstractButton {
+// way, cut with "…". Its inks follow the button's own hover.
+class XPostAuthorButton final : public HoverButton {
  public:
   XPostAuthorButton(QString name, QString username, QFont nameFont, QFont usernameFont, QColor nameInk,
                     QColor usernameInk, QWidget* parent)
-      : QAbstractButton(parent),
+      : HoverButton(QString(), parent),
         name_(std::move(name)),
         username_(username.isEmpty() ? QString() : u'@' + username),
         nameFont_(std::move(nameFont)),
@@ -182,11 +180,6 @@ class XPostAuthorButton final : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(username_.isEmpty() ? name_ : name_ + u' ' + username_);
-  }
-  void setRowHover(bool hovered, bool lightInk) {
-    rowHovered_ = hovered;
-    lightInk_ = lightInk;
-    update();
   }
   QColor shownNameInk() const { return ink(nameInk_); }
   QColor shownUsernameInk() const { return ink(usernameInk_); }
@@ -213,8 +206,7 @@ class XPostAuthorButton final : public QAbstractButton {
  private:
   static constexpr int spacing = 5;
   QColor ink(const QColor& base) const {
-    const QColor shown = hoverForegroundColor(base, true, rowHovered_, true, lightInk_);
-    return isEnabled() ? shown : withAlpha(shown, shown.alphaF() * HoverButton::disabledOpacity);
+    return dimmedWhenDisabled(hoverForegroundColor(base, true, isHovered(), isEnabled(), lightInk()));
   }
 
   QString name_;
@@ -223,8 +215,6 @@ class XPostAuthorButton final : public QAbstractButton {
   QFont usernameFont_;
   QColor nameInk_;
   QColor usernameInk_;
-  bool rowHovered_ = false;
-  bool lightInk_ = true;
 };
 
 // A row that opens its post when clicked. While the pointer is over it,
@@ -241,8 +231,6 @@ class XPostRow final : public QWidget {
     labels_.emplace_back(label, base);
     paintLabel(label, base);
   }
-  void followHover(XPostAvatar* avatar) { avatar_ = avatar; }
-  void followHover(XPostAuthorButton* author) { author_ = author; }
   bool isHovered() const { return hovered_; }
 
  protected:
@@ -269,8 +257,6 @@ class XPostRow final : public QWidget {
     for (const auto& [label, base] : labels_) {
       if (label) paintLabel(label, base);
     }
-    if (avatar_) avatar_->setRowHover(hovered_, lightInk_);
-    if (author_) author_->setRowHover(hovered_, lightInk_);
   }
   void paintLabel(QLabel* label, const QColor& base) const {
     QPalette colours = label->palette();
@@ -282,8 +268,6 @@ class XPostRow final : public QWidget {
   bool lightInk_;
   bool hovered_ = false;
   std::vector<std::pair<QPointer<QLabel>, QColor>> labels_;
-  QPointer<XPostAvatar> avatar_;
-  QPointer<XPostAuthorButton> author_;
 };
 
 }  // namespace
@@ -303,6 +287,7 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   mark_ = new XMark(QFont(), QColor(), this);
   mark_->setObjectName(QStringLiteral("xFeedMark"));
   header->addWidget(mark_);
+  // In the font and ink of a module title.
   caption_ = plainTextLabel({}, QFont(), QColor(), this);
   caption_->setObjectName(QStringLiteral("xFeedCaption"));
   header->addWidget(caption_);
@@ -381,8 +366,7 @@ void DesktopXPostModule::restyle() {
   palette_ = DesktopDashboardPalette::forDarkAppearance(model_->usesDarkDesktopAppearance());
   fontScale_ = scale(model_->appFontSize());
   static_cast<XMark*>(mark_)->restyle(moduleTextFont(11, QFont::Black, fontScale_), withAlpha(palette_.ink, 0.58));
-  styledPlainTextLabel(caption_, caption_->text(), moduleTextFont(11, QFont::DemiBold, fontScale_),
-                       withAlpha(palette_.ink, 0.56));
+  styledPlainTextLabel(caption_, caption_->text(), moduleTitleFont(model_->appFontSize()), moduleTitleInk(palette_));
   styledPlainTextLabel(terms_, terms_->text(), moduleTextFont(10, QFont::DemiBold, fontScale_),
                        withAlpha(palette_.ink, 0.42));
   // Its grey and hover follow the card: white on a light card would vanish.
@@ -420,15 +404,14 @@ void DesktopXPostModule::hideEvent(QHideEvent* event) {
   startTimer_.reset();
   periodTimer_.reset();
   minuteTimer_->stop();
-  // The loop's own waits end; a refresh it runs finishes and is dropped,
-  // unless the user asked for it: that one still stores its feed.
-  if (loop_ && !(userRefresh_ && loop_->isRefreshing())) loop_->stop();
+  // The loop's own waits end; a refresh it runs finishes and is dropped.
+  // One the user asked for runs outside the loop and still stores its feed.
+  if (loop_) loop_->stop();
 }
 
 void DesktopXPostModule::runFeedTask() {
   if (!model_) return;
   runningTaskKey_ = feedTaskKey();
-  userRefresh_ = false;
   startTimer_.reset();
   periodTimer_.reset();
   refreshError_.reset();
@@ -495,28 +478,22 @@ void DesktopXPostModule::followPeriod() {
   });
 }
 
+// Not tied to the loading task: neither a restart nor the card's going
+// cancels it, and its feed is stored whatever the task does meanwhile.
 void DesktopXPostModule::startRefresh() {
-  if (!model_ || !client_) return;
-  if (!loop_) {
-    loopInterval_ = periodOf(model_->xFeedRefreshInterval());
-    loop_ = std::make_unique<KeyedRefreshLoop<Outcome>>(
-        clock_, KeyedRefreshTiming{startDelaySeconds, loopInterval_},
-        [this](QString, std::stop_token stop) { return refresh(stop); },
-        [this](const QString&, Outcome outcome) { apply(std::move(outcome)); });
-  }
-  if (runningTaskKey_.isEmpty()) runningTaskKey_ = feedTaskKey();
-  userRefresh_ = true;
-  startTimer_.reset();
-  periodTimer_.reset();
-  if (loop_->key() == runningTaskKey_) {
-    loop_->refreshNow();
-  } else {
-    loop_->setKey(runningTaskKey_);
-    loop_->refreshNow();
-  }
+  if (!model_ || !client_ || isRefreshing_) return;
+  [[maybe_unused]] auto task = refreshForUser(QPointer<DesktopXPostModule>(this));
+}
+
+QCoro::Task<void> DesktopXPostModule::refreshForUser(QPointer<DesktopXPostModule> view) {
+  auto refreshing = view->refresh({});
+  Outcome outcome = co_await std::move(refreshing);
+  if (view) view->apply(std::move(outcome));
 }
 
 QCoro::Task<DesktopXPostModule::Outcome> DesktopXPostModule::refresh(std::stop_token stop) {
+  // One refresh at a time: the other finds the flag and changes nothing.
+  if (isRefreshing_) co_return Outcome{std::nullopt, std::nullopt, false, true};
   QPointer<DesktopXPostModule> self(this);
   const std::shared_ptr<XPostClient> client = client_;
   auto reading = client->loadBearerToken();
@@ -542,7 +519,6 @@ QCoro::Task<DesktopXPostModule::Outcome> DesktopXPostModule::refresh(std::stop_t
 }
 
 void DesktopXPostModule::apply(Outcome outcome) {
-  userRefresh_ = false;
   // A user's refresh that ends after the card went: stored, then nothing more.
   const auto stopIfHidden = qScopeGuard([this] {
     if (isVisible()) return;
@@ -605,6 +581,7 @@ QWidget* DesktopXPostModule::statusBlock(const QString& title, const QString& me
     auto* retry = new HoverButton(tr("Try Again"), block);
     retry->setObjectName(QStringLiteral("xFeedTryAgain"));
     retry->setLightInk(palette_.isForDarkWallpaper);
+    retry->setTitleColor(blockInk);
     retry->setFont(buttonFont);
     connect(retry, &QAbstractButton::clicked, this, &DesktopXPostModule::startRefresh);
     column->addWidget(retry, 0, Qt::AlignHCenter);
@@ -632,9 +609,8 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
   auto* avatar = new XPostAvatar(post, palette_.ink, fontScale_, row);
   avatar->setObjectName(QStringLiteral("xPostAvatar"));
   avatar->setEnabled(linksAuthor);
-  avatar->setRowHover(false, palette_.isForDarkWallpaper);
+  avatar->setLightInk(palette_.isForDarkWallpaper);
   connect(avatar, &QAbstractButton::clicked, row, openAuthor);
-  row->followHover(avatar);
   line->addWidget(avatar, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(3);
@@ -645,10 +621,9 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
                                        moduleTextFont(10, QFont::Normal, fontScale_), rowInk,
                                        withAlpha(palette_.ink, 0.46), row);
   author->setObjectName(QStringLiteral("xPostAuthor"));
-  author->setRowHover(false, palette_.isForDarkWallpaper);
+  author->setLightInk(palette_.isForDarkWallpaper);
   author->setEnabled(linksAuthor);
   connect(author, &QAbstractButton::clicked, row, openAuthor);
-  row->followHover(author);
   auto* authorLine = new QHBoxLayout;
   authorLine->setSpacing(0);
   authorLine->addWidget(author);

@@ -3,10 +3,10 @@
 // followed hashtag and account (2 to 6, each opening on X), the status
 // blocks, and the footer. While shown it reuses a cached feed under 24
 // hours old for the same selection, fetches otherwise, and refreshes every
-// 15, 30 or 60 minutes. Fetches go through one KeyedRefreshLoop keyed by
-// the selection and the token flag: a result applies only under the key it
-// was fetched for, and a refresh asked for while an older key's runs
-// follows it.
+// 15, 30 or 60 minutes. Its own fetches go through one KeyedRefreshLoop
+// keyed by the selection and the token flag: a result applies only under
+// the key it was fetched for. A refresh from the button or "Try Again"
+// runs beside the loop and always applies.
 //
 // Owner: the parent widget (the card). Thread: main thread.
 #include <QPointer>
@@ -76,6 +76,8 @@ class DesktopXPostModule final : public QWidget {
   void afterStartDelay();
   void followPeriod();
   QCoro::Task<Outcome> refresh(std::stop_token stop);
+  // The button's and "Try Again"'s refresh, applied whatever the loop does.
+  static QCoro::Task<void> refreshForUser(QPointer<DesktopXPostModule> view);
   void apply(Outcome outcome);
   void discardCache();
   XFeedSelection currentSelection() const;
@@ -102,8 +104,6 @@ class DesktopXPostModule final : public QWidget {
   std::unique_ptr<ClockTimer> startTimer_;
   std::unique_ptr<ClockTimer> periodTimer_;
   QString runningTaskKey_;
-  // The running refresh was asked for by the button or "Try Again".
-  bool userRefresh_ = false;
 
   QWidget* mark_ = nullptr;
   QLabel* caption_ = nullptr;

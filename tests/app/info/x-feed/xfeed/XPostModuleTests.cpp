@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include <functional>
 #include <vector>
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
@@ -25,6 +26,7 @@
 #include "app/info/x-feed/views/XFeedViewText.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleText.h"
@@ -81,6 +83,7 @@ class XPostModuleTest : public OrvantaTest::ModelFixture {
     ModelFixture::TearDown();
   }
   QString shownTerms() const { return view_->findChild<QLabel*>(QStringLiteral("xFeedTerms"))->text(); }
+  QLabel* captionText() const { return view_->findChild<QLabel*>(QStringLiteral("xFeedCaption")); }
   // Shows the card again over a fresh cached feed of "aurora" holding `posts`.
   bool showCached(std::vector<XPost> posts) {
     model().saveCachedXPostFeed(XPostFeed{{QStringLiteral("aurora"), {}}, clock_->wallNow(), std::move(posts)});
@@ -158,10 +161,11 @@ TEST_F(XPostModuleTest, AFreshCacheShowsWithoutARequestAndTheRefreshFollowsOnePe
   // The start delay shows the spinner over its line.
   EXPECT_NE(view_->findChild<QProgressBar*>(QStringLiteral("xFeedLoadingSpinner")), nullptr);
   EXPECT_NE(view_->findChild<QLabel*>(QStringLiteral("xFeedLoading")), nullptr);
-  // The header's "X" is drawn and silent to a screen reader.
+  // The header's "X" is hidden from a screen reader.
   auto* mark = view_->findChild<QWidget*>(QStringLiteral("xFeedMark"));
   ASSERT_NE(mark, nullptr);
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(mark)->text(QAccessible::Name).isEmpty());
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(mark)->state().invisible);
   clock_->advance(DesktopXPostModule::startDelaySeconds);
   QCoreApplication::processEvents();
   EXPECT_EQ(view_->state().phase, DesktopXPostModule::Phase::loaded);
@@ -174,18 +178,33 @@ TEST_F(XPostModuleTest, AFreshCacheShowsWithoutARequestAndTheRefreshFollowsOnePe
   EXPECT_EQ(view_->state().feed->posts.size(), 1u);
 }
 
-// A refresh the user asked for outlives the card: hidden meanwhile, its
-// feed is still stored.
-TEST_F(XPostModuleTest, AButtonRefreshStillStoresItsFeedWhenTheCardHides) {
-  CannedResponse slow{200, "application/json", postsFor("late post")};
-  slow.pause = std::chrono::milliseconds(300);
-  server_.responses.append(slow);
-  view_->startRefresh();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == 1; }, 5000));
-  view_->hide();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model().cachedXPostFeed.has_value(); }, 5000));
-  EXPECT_EQ(model().cachedXPostFeed->posts.front().text, QStringLiteral("late post"));
-  EXPECT_FALSE(view_->isRefreshing());
+// A refresh the user asked for belongs to no task of the card: the card
+// hidden, or the loading task restarted by a new interval, before the
+// reply, its feed is still shown and stored.
+TEST_F(XPostModuleTest, AButtonRefreshOutlivesTheCardAndARestartOfTheLoadingTask) {
+  const std::vector<std::pair<const char*, std::function<void()>>> meanwhile{
+      {"the card hides", [&] { view_->hide(); }},
+      {"the interval changes", [&] { model().setXFeedRefreshInterval(XFeedRefreshInterval::thirtyMinutes); }},
+  };
+  for (const auto& [what, happen] : meanwhile) {
+    SCOPED_TRACE(what);
+    const QByteArray text = QByteArray("post while ") + what;
+    model().clearCachedXPostFeed();
+    view_->show();
+    CannedResponse slow{200, "application/json", postsFor(text.constData())};
+    slow.pause = std::chrono::milliseconds(300);
+    server_.responses.append(slow);
+    const qsizetype asked = server_.requests.size();
+    view_->startRefresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == asked + 1; }, 5000));
+    happen();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model().cachedXPostFeed && model().cachedXPostFeed->posts.front().text == QString::fromUtf8(text); },
+        5000));
+    EXPECT_FALSE(view_->isRefreshing());
+    ASSERT_TRUE(view_->state().feed.has_value());
+    EXPECT_EQ(view_->state().feed->posts.front().text, QString::fromUtf8(text));
+  }
 }
 
 // On the light card at its width: the caption stays whole and the terms
@@ -204,7 +223,8 @@ TEST_F(XPostModuleTest, OnTheLightCardTheHeaderFitsAndTheButtonsStayReadable) {
   // The header asks for no more than the card's width, where nothing is cut.
   EXPECT_LE(view_->minimumSizeHint().width(), 320);
   EXPECT_EQ(OrvantaTest::layoutFaults(*view_), QStringList());
-  auto* caption = view_->findChild<QLabel*>(QStringLiteral("xFeedCaption"));
+  auto* caption = captionText();
+  ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->text(), QStringLiteral("HASHTAGS + MENTIONS"));
   EXPECT_GE(caption->width(), caption->sizeHint().width());
   EXPECT_EQ(shownTerms(), QStringLiteral("#eclipse · @observatory"));
@@ -235,6 +255,8 @@ TEST_F(XPostModuleTest, OnTheLightCardTheHeaderFitsAndTheButtonsStayReadable) {
   EXPECT_EQ(setUpButton->leadingSymbolColor(), QColor(Qt::black));
   OrvantaTest::pointerLeaves(*setUpButton);
   EXPECT_EQ(setUpButton->titleColor(), resting);
+  OrvantaTest::pointerLeaves(*retry);
+  EXPECT_EQ(retry->titleColor(), resting);
   const QRect setUpBox(setUp->mapTo(view_.get(), QPoint(0, 0)), setUp->size());
   const QRect retryBox(retry->mapTo(view_.get(), QPoint(0, 0)), retry->size());
   EXPECT_LE(setUpBox.bottom(), retryBox.top());
@@ -318,8 +340,10 @@ TEST_F(XPostModuleTest, TheAvatarOpensTheAuthorsProfileNotThePost) {
   QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
-// The pointer over a row turns its texts to the hover colour, the avatar's
-// initial with them; the name and "@username" are one link to the profile.
+// The pointer over a row turns its texts to the hover colour; the avatar's
+// initial and the author line turn only under the pointer over their own
+// button, and not at all while it is off. The name and "@username" are one
+// link to the profile.
 TEST_F(XPostModuleTest, ARowTurnsToTheHoverColourAndItsAuthorLinkHoldsTheUsername) {
   model().setUsesDarkDesktopAppearance(true);
   view_ = std::make_unique<DesktopXPostModule>(model(), client_, clock_);
@@ -329,9 +353,12 @@ TEST_F(XPostModuleTest, ARowTurnsToTheHoverColourAndItsAuthorLinkHoldsTheUsernam
   QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "setSource");
   XPost post{QStringLiteral("7"), QStringLiteral("Aurora tonight"), clock_->wallNow(), QStringLiteral("Ada"),
              QStringLiteral("ada"), std::nullopt};
-  ASSERT_TRUE(showCached({post}));
-  auto* row = view_->findChild<QWidget*>(QStringLiteral("xPostRow"));
-  ASSERT_NE(row, nullptr);
+  XPost anonymous{QStringLiteral("8"), QStringLiteral("No handle"), clock_->wallNow(), QStringLiteral("Bo"), QString(),
+                  std::nullopt};
+  ASSERT_TRUE(showCached({post, anonymous}));
+  const auto rows = view_->findChildren<QWidget*>(QStringLiteral("xPostRow"));
+  ASSERT_EQ(rows.size(), 2);
+  QWidget* row = rows[0];
   const auto ink = [&](const char* name) {
     return row->findChild<QLabel*>(QString::fromLatin1(name))->palette().color(QPalette::WindowText);
   };
@@ -339,19 +366,36 @@ TEST_F(XPostModuleTest, ARowTurnsToTheHoverColourAndItsAuthorLinkHoldsTheUsernam
   EXPECT_EQ(ink("xPostText"), withAlpha(white, 0.78));
   EXPECT_EQ(ink("xPostMeta"), withAlpha(white, 0.42));
   auto* author = row->findChild<QAbstractButton*>(QStringLiteral("xPostAuthor"));
+  auto* avatar = row->findChild<QAbstractButton*>(QStringLiteral("xPostAvatar"));
   ASSERT_NE(author, nullptr);
+  ASSERT_NE(avatar, nullptr);
   EXPECT_EQ(author->accessibleName(), QStringLiteral("Ada @ada"));
   for (const QLabel* label : row->findChildren<QLabel*>()) EXPECT_NE(label->text(), QStringLiteral("@ada"));
+  const QImage authorResting = author->grab().toImage(), avatarResting = avatar->grab().toImage();
 
-  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-  QCoreApplication::sendEvent(row, &enter);
+  OrvantaTest::pointerEnters(*row);
   EXPECT_EQ(ink("xPostText"), QColor(Qt::white));
   EXPECT_EQ(ink("xPostMeta"), QColor(Qt::white));
-  const QImage hovered = author->grab().toImage();
-  QEvent leave(QEvent::Leave);
-  QCoreApplication::sendEvent(row, &leave);
+  EXPECT_EQ(author->grab().toImage(), authorResting);
+  EXPECT_EQ(avatar->grab().toImage(), avatarResting);
+  for (QAbstractButton* button : {author, avatar}) {
+    const QImage resting = button->grab().toImage();
+    OrvantaTest::pointerEnters(*button);
+    EXPECT_NE(button->grab().toImage(), resting) << button->objectName().toStdString();
+    OrvantaTest::pointerLeaves(*button);
+    EXPECT_EQ(button->grab().toImage(), resting) << button->objectName().toStdString();
+  }
+  OrvantaTest::pointerLeaves(*row);
   EXPECT_EQ(ink("xPostText"), withAlpha(white, 0.78));
-  EXPECT_NE(author->grab().toImage(), hovered);
+
+  // Without a username the avatar is off: the pointer leaves it as it is.
+  auto* offAvatar = rows[1]->findChild<QAbstractButton*>(QStringLiteral("xPostAvatar"));
+  ASSERT_NE(offAvatar, nullptr);
+  ASSERT_FALSE(offAvatar->isEnabled());
+  const QImage off = offAvatar->grab().toImage();
+  OrvantaTest::pointerEnters(*rows[1]);
+  OrvantaTest::pointerEnters(*offAvatar);
+  EXPECT_EQ(offAvatar->grab().toImage(), off);
 
   // A click on the username's end of the link opens the profile.
   QTest::mouseClick(author, Qt::LeftButton, {}, QPoint(author->width() - 3, author->height() / 2));
@@ -449,25 +493,27 @@ TEST_F(XPostModuleTest, TheHeaderAndTheLoadingLineFollowTheTextSizeAndAppearance
   view_->resize(320, 300);
   view_->show();
   const auto font = [&](const char* name) { return view_->findChild<QWidget*>(QString::fromLatin1(name))->font(); };
-  const auto inkOf = [&](const char* name) {
-    return view_->findChild<QLabel*>(QString::fromLatin1(name))->palette().color(QPalette::WindowText);
-  };
   ASSERT_NE(view_->findChild<QLabel*>(QStringLiteral("xFeedLoading")), nullptr);
-  const QFont caption = font("xFeedCaption"), mark = font("xFeedMark"), loading = font("xFeedLoading");
-  const QColor captionInk = inkOf("xFeedCaption");
+  const QFont caption = captionText()->font(), mark = font("xFeedMark"), loading = font("xFeedLoading");
+  const QColor captionInk = captionText()->palette().color(QPalette::WindowText);
+  // The caption reads as a module title: its font, tracking and ink.
+  EXPECT_EQ(caption, moduleTitleFont(AppFontSize::standard));
+  EXPECT_NEAR(caption.letterSpacing(), 0.7, 0.02);
   auto* markWidget = view_->findChild<QWidget*>(QStringLiteral("xFeedMark"));
   model().setAppFontSize(AppFontSize::extraLarge);
-  EXPECT_GT(font("xFeedCaption").pixelSize(), caption.pixelSize());
+  EXPECT_GT(captionText()->font().pixelSize(), caption.pixelSize());
   EXPECT_GT(font("xFeedTerms").pixelSize(), caption.pixelSize() * 10 / 11);
   EXPECT_GT(font("xFeedMark").pixelSize(), mark.pixelSize());
   EXPECT_EQ(view_->findChild<QWidget*>(QStringLiteral("xFeedMark")), markWidget) << "the header was made again";
   ASSERT_NE(view_->findChild<QLabel*>(QStringLiteral("xFeedLoading")), nullptr);
   EXPECT_GT(font("xFeedLoading").pixelSize(), loading.pixelSize());
   model().setUsesDarkDesktopAppearance(false);
-  EXPECT_NE(inkOf("xFeedCaption"), captionInk);
-  EXPECT_EQ(inkOf("xFeedCaption"), withAlpha(DesktopDashboardPalette::forDarkAppearance(false).ink, 0.56));
+  EXPECT_NE(captionText()->palette().color(QPalette::WindowText), captionInk);
+  EXPECT_EQ(captionText()->palette().color(QPalette::WindowText),
+            withAlpha(DesktopDashboardPalette::forDarkAppearance(false).ink, 0.56));
   model().setAppFontSize(AppFontSize::standard);
-  EXPECT_EQ(font("xFeedCaption").pixelSize(), caption.pixelSize());
+  EXPECT_EQ(captionText()->font().pixelSize(), caption.pixelSize());
+  EXPECT_EQ(captionText()->font(), moduleTitleFont(AppFontSize::standard));
 }
 
 // Without a keyring the token cannot be removed, and the settings say so.
