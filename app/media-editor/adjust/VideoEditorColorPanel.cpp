@@ -212,7 +212,7 @@ void VideoEditorColorInspector::setAppearance(const QColor& ink, const QColor& a
   stylePanelGroupToggle(disclosure_, panelInk(ink, 0.72), fontScale);
   for (auto& row : rows_) {
     stylePanelText(row.title, 9 * fontScale, QFont::Medium, panelInk(ink, 0.72));
-    stylePanelText(row.value, 9 * fontScale, QFont::Medium, panelInk(ink, 0.45));
+    stylePanelText(row.value, 9 * fontScale, QFont::Medium, panelInk(ink, 0.45), true);
   }
   for (QWidget* widget : std::initializer_list<QWidget*>{whiteBalance_, curvesTitle_, eyedropper_, reset_}) {
     stylePanelText(widget, 10 * fontScale, QFont::Medium, panelInk(ink, 0.72));

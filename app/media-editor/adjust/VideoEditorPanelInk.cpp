@@ -19,8 +19,9 @@ QColor panelInk(QColor ink, double opacity) {
   return ink;
 }
 
-void stylePanelText(QWidget* widget, double points, QFont::Weight weight, const QColor& colour) {
-  widget->setFont(fixedFont(points, weight));
+void stylePanelText(QWidget* widget, double points, QFont::Weight weight, const QColor& colour,
+                    bool monospacedDigits) {
+  widget->setFont(fixedFont(points, weight, FontDesign::standard, monospacedDigits));
   if (auto* button = qobject_cast<HoverButton*>(widget)) {
     button->setLightInk(colour.lightnessF() > 0.5F);
     button->setTitleColor(colour);

@@ -15,9 +15,10 @@ namespace Orvanta {
 class HoverButton;
 
 QColor panelInk(QColor ink, double opacity);
-// The font at `points` and `weight`, the text (or a hover button's title) in
-// `colour`.
-void stylePanelText(QWidget* widget, double points, QFont::Weight weight, const QColor& colour);
+// The font at `points` and `weight` (with `monospacedDigits`, digits of one
+// width), the text (or a hover button's title) in `colour`.
+void stylePanelText(QWidget* widget, double points, QFont::Weight weight, const QColor& colour,
+                    bool monospacedDigits = false);
 // A note under a control: the caption font in the secondary ink, of the
 // widget's own text colour or of `ink`, at the text size's `fontScale`.
 void styleCaptionText(QWidget* widget, std::optional<QColor> ink = std::nullopt, double fontScale = 1);

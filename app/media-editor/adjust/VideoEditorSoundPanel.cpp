@@ -235,7 +235,7 @@ void VideoEditorSoundInspector::setAppearance(const QColor& ink, const QColor& a
   // The fine sliders' rows are smaller than the panel's text, as the colour panel's.
   for (auto& row : rows_) {
     stylePanelText(row.title, 9 * fontScale, QFont::Medium, text);
-    stylePanelText(row.value, 9 * fontScale, QFont::Medium, panelInk(ink, 0.45));
+    stylePanelText(row.value, 9 * fontScale, QFont::Medium, panelInk(ink, 0.45), true);
   }
   for (HoverButton* toggle : {automationToggle_, cleanupToggle_}) stylePanelGroupToggle(toggle, text, fontScale);
   for (QWidget* widget : std::initializer_list<QWidget*>{humTitle_, gate_}) {

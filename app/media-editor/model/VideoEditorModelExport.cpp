@@ -91,7 +91,9 @@ std::vector<VideoEditorTrack> VideoEditorModel::audibleLaneTracks() const {
 std::vector<std::filesystem::path> VideoEditorModel::exportSourcePaths() const {
   std::vector<std::filesystem::path> paths;
   for (const auto& clip : *clips_) {
-    for (const QUrl& url : {clip.url, playbackURL(clip), workingMediaURL(clip)}) {
+    std::vector<QUrl> urls{clip.url, playbackURL(clip), workingMediaURL(clip)};
+    if (clip.stereoAudio) urls.push_back(clip.stereoAudio.url());
+    for (const QUrl& url : urls) {
       if (url.isLocalFile()) paths.push_back(exportLocalPath(url));
     }
   }

@@ -174,6 +174,7 @@ QWidget* VideoEditorInspectorColumn::statRow(const QString& name, QLabel** value
   line->addWidget(label(name, 8, QFont::Bold, 0.48, row));
   line->addStretch(1);
   *value = label(QString(), 8, QFont::Bold, 0.48, row);
+  styled_.back().monospacedDigits = true;
   (*value)->setObjectName(QStringLiteral("value"));
   line->addWidget(*value);
   return row;
@@ -447,7 +448,8 @@ void VideoEditorInspectorColumn::applyAppearance() {
       shape->setInk(ink);
       continue;
     }
-    entry.widget->setFont(withTracking(fixedFont(entry.points * fontScale, entry.weight), entry.tracking));
+    entry.widget->setFont(withTracking(
+        fixedFont(entry.points * fontScale, entry.weight, FontDesign::standard, entry.monospacedDigits), entry.tracking));
     if (entry.opacity < 0) continue;
     QColor colour = ink;
     colour.setAlphaF(static_cast<float>(entry.opacity));

@@ -155,6 +155,7 @@ class VideoEditorInspectorColumn : public QWidget {
     QFont::Weight weight;
     double opacity;
     double tracking = 0;
+    bool monospacedDigits = false;
   };
   QLabel* label(const QString& text, double points, QFont::Weight weight, double opacity, QWidget* parent);
   QWidget* statRow(const QString& name, QLabel** value, QWidget* parent);

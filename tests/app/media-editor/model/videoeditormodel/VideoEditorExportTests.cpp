@@ -381,13 +381,28 @@ TEST_F(ExportTest, AProjectSwitchEndsTheRunWithoutAWord) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return leftovers().isEmpty(); }, 30000)) << leftovers().join(u' ').toStdString();
 }
 
+// The clip's prepared stereo sound is one of its sources too.
 TEST_F(ExportTest, ASourceOrAHardLinkToOneIsNoDestination) {
   auto model = startWith(VideoEditorCropAspect::widescreen);
   const QString link = target(QStringLiteral("linked.mp4"));
   ASSERT_EQ(::link(QFile::encodeName(movie).constData(), QFile::encodeName(link).constData()), 0);
+  const QString stereo = target(QStringLiteral("stereo.m4a"));
+  {
+    QFile file(stereo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("prepared stereo sound");
+  }
+  auto clips = model->clips();
+  clips[0].stereoAudio =
+      clipMedia(std::make_shared<const VideoEditorPreparedAudio>(QUrl::fromLocalFile(stereo), false));
+  model->setClips(std::move(clips));
+  clock->advance(0.06);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 20000));
+  ASSERT_TRUE(model->canExport());
   struct stat before {};
   ASSERT_EQ(::stat(QFile::encodeName(movie).constData(), &before), 0);
-  for (const QString& destination : {movie, link}) {
+  for (const QString& destination : {movie, link, stereo}) {
+    SCOPED_TRACE(destination.toStdString());
     model->exportTimeline(QUrl::fromLocalFile(destination), VideoEditorExportResolution::fullHD, false, std::nullopt,
                           std::nullopt, false);
     EXPECT_FALSE(model->isExporting());
@@ -398,6 +413,9 @@ TEST_F(ExportTest, ASourceOrAHardLinkToOneIsNoDestination) {
   ASSERT_EQ(::stat(QFile::encodeName(movie).constData(), &after), 0);
   EXPECT_EQ(after.st_size, before.st_size);
   EXPECT_EQ(after.st_mtime, before.st_mtime);
+  QFile kept(stereo);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "prepared stereo sound");
   EXPECT_TRUE(leftovers().isEmpty());
 }
 
