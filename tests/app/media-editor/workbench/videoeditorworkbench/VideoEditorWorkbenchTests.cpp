@@ -1683,6 +1683,37 @@ TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheI
   ASSERT_TRUE(QTest::qWaitFor([&] { return bench.markerSheet() == nullptr; }, 2000));
 }
 
+// A locale change rewrites the sheet's time in the new number format, the
+// number kept; text that is no number stays as typed.
+TEST_F(TimelineTest, TheMarkerSheetsTimeFollowsTheLocale) {
+  auto& bench = make();
+  MediaComposition composition;
+  composition.addTrack(MediaTrackKind::video, 1);
+  composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});
+  editor->adoptComposition(composition, {});
+  editor->addMarker(2.25, QStringLiteral("First"));
+  const QLocale before;
+  const std::unique_ptr<const QLocale, void (*)(const QLocale*)> restore(&before, [](const QLocale* locale) {
+    QLocale::setDefault(*locale);
+  });
+  QLocale::setDefault(QLocale::c());
+  bench.editMarker(editor->markers().front());
+  auto* sheet = qobject_cast<VideoEditorMarkerControls*>(bench.markerSheet());
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->timeField()->text(), QStringLiteral("2.25"));
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  QEvent changed(QEvent::LocaleChange);
+  QCoreApplication::sendEvent(sheet, &changed);
+  EXPECT_EQ(sheet->timeField()->text(), QStringLiteral("2,25"));
+  EXPECT_DOUBLE_EQ(sheet->time(), 2.25);
+  EXPECT_TRUE(sheet->saveButton()->isEnabled());
+  sheet->timeField()->setText(QStringLiteral("soon"));
+  QLocale::setDefault(QLocale::c());
+  QCoreApplication::sendEvent(sheet, &changed);
+  EXPECT_EQ(sheet->timeField()->text(), QStringLiteral("soon"));
+  EXPECT_FALSE(sheet->saveButton()->isEnabled());
+}
+
 // An open sheet follows the timeline: once the rebuild leaves it shorter
 // than the sheet's time, Save is off.
 TEST_F(TimelineTest, TheMarkerSheetRefusesATimeTheShortenedTimelineNoLongerReaches) {
