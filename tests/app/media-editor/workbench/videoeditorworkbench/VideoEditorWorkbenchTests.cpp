@@ -990,6 +990,13 @@ class TimelineTest : public WorkbenchTest {
     editor->selectClip(id(*editor, 1), VideoEditorSelecting::extending);
     QCoreApplication::processEvents();
   }
+  // Ten empty seconds built, for a marker to move within.
+  void buildTenSeconds() {
+    MediaComposition composition;
+    composition.addTrack(MediaTrackKind::video, 1);
+    composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});
+    editor->adoptComposition(composition, {});
+  }
 };
 
 TEST_F(TimelineTest, TheLanesFollowTheTracksAndTheScaleTheAreasWidth) {
@@ -1655,10 +1662,7 @@ TEST(VideoEditorMarkerEdit, ANameThatIsNotBlankAndATimeWithinTheTimeline) {
 TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheInvalid) {
   auto& bench = make();
   // A marker moves within what is built.
-  MediaComposition composition;
-  composition.addTrack(MediaTrackKind::video, 1);
-  composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});
-  editor->adoptComposition(composition, {});
+  buildTenSeconds();
   editor->addMarker(2.0, QStringLiteral("First"));
   editor->addMarker(5.0, QStringLiteral("Second"));
   const VideoEditorMarker first = editor->markers().front();
@@ -1687,10 +1691,7 @@ TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheI
 // number kept; text that is no number stays as typed.
 TEST_F(TimelineTest, TheMarkerSheetsTimeFollowsTheLocale) {
   auto& bench = make();
-  MediaComposition composition;
-  composition.addTrack(MediaTrackKind::video, 1);
-  composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});
-  editor->adoptComposition(composition, {});
+  buildTenSeconds();
   editor->addMarker(2.25, QStringLiteral("First"));
   const QLocale before;
   const std::unique_ptr<const QLocale, void (*)(const QLocale*)> restore(&before, [](const QLocale* locale) {
