@@ -46,7 +46,9 @@ void tone(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
-QFont sized(const QFont&, double points, QFont::Weight weight) { return fixedFont(points, weight); }
+QFont sized(const QFont&, double points, QFont::Weight weight, bool monospacedDigits = false) {
+  return fixedFont(points, weight, FontDesign::standard, monospacedDigits);
+}
 
 // The empty face: a plain hover button whose stacked symbol and texts, each
 // in the ink at its own opacity, turn to the hover colour under the pointer.
@@ -282,7 +284,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   clipCount_ = new QLabel(clipFace_);
   sizedTexts_.push_back({clipCount_, 10, QFont::DemiBold});
   playhead_ = new QLabel(clipFace_);
-  sizedTexts_.push_back({playhead_, 7, QFont::Bold});
+  sizedTexts_.push_back({playhead_, 7, QFont::Bold, true});
   texts->addWidget(clipCount_);
   texts->addWidget(playhead_);
   transport->addLayout(texts);
@@ -324,7 +326,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   exportRow->addStretch(1);
   exportRow->addWidget(exportPercent_);
   sizedTexts_.push_back({exportTitle, 8, QFont::DemiBold});
-  sizedTexts_.push_back({exportPercent_, 8, QFont::DemiBold});
+  sizedTexts_.push_back({exportPercent_, 8, QFont::DemiBold, true});
   exportColumn->addLayout(exportRow);
   exportBar_ = new VideoEditorExportProgressBar(exportBlock_);
   exportBar_->setObjectName(QStringLiteral("videoEditorCardExportBar"));
@@ -353,7 +355,9 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
 
 void DesktopVideoEditorModule::fitTextSize() {
   const double factor = scale(model_.appFontSize());
-  for (const auto& [widget, points, weight] : sizedTexts_) widget->setFont(sized(widget->font(), points * factor, weight));
+  for (const auto& [widget, points, weight, digits] : sizedTexts_) {
+    widget->setFont(sized(widget->font(), points * factor, weight, digits));
+  }
   status_->setFontScale(factor);
   play_->setSymbolSize(std::max(1, static_cast<int>(std::lround(9 * factor))));
   lanes_->update();

@@ -14,7 +14,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <tuple>
 #include <vector>
 
 class QLabel;
@@ -98,8 +97,14 @@ class DesktopVideoEditorModule : public QWidget {
   QWidget* exportBlock_;
   QLabel* exportPercent_;
   VideoEditorExportProgressBar* exportBar_;
-  // Each sized text with its base size and weight.
-  std::vector<std::tuple<QWidget*, double, QFont::Weight>> sizedTexts_;
+  // Each sized text with its base size and weight; times and counts ask for digits of one width.
+  struct SizedText {
+    QWidget* widget;
+    double points;
+    QFont::Weight weight;
+    bool monospacedDigits = false;
+  };
+  std::vector<SizedText> sizedTexts_;
 };
 
 }  // namespace Orvanta

@@ -1,5 +1,6 @@
 #include "app/media-editor/timeline/VideoEditorMarkerControls.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,7 +67,18 @@ double VideoEditorMarkerControls::time() const {
   return ok ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
+void VideoEditorMarkerControls::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // The number as last read, written again in the new locale's format; text that
+  // read as no number stays as typed.
+  if (event->type() == QEvent::LocaleChange && std::isfinite(shownTime_)) {
+    const double kept = shownTime_;
+    time_->setText(rangeSecondsText(kept));
+  }
+}
+
 void VideoEditorMarkerControls::refresh() {
+  shownTime_ = time();
   // The model's own bound: the extent, which holds before the first build.
   save_->setEnabled(editor_ && markerEditIsValid(name_->text(), time(), editor_->duration()));
 }

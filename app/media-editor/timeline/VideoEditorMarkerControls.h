@@ -35,6 +35,9 @@ class VideoEditorMarkerControls : public QDialog {
   // The typed time; NaN when it does not parse.
   double time() const;
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void refresh();
   void saveEdit();
@@ -44,6 +47,8 @@ class VideoEditorMarkerControls : public QDialog {
   QLineEdit* name_;
   QLineEdit* time_;
   QPushButton* save_;
+  // The time field's number in the locale it was typed in.
+  double shownTime_ = 0;
 };
 
 }  // namespace Orvanta

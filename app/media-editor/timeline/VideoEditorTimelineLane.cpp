@@ -225,9 +225,8 @@ QRectF VideoEditorTimelineLane::blockRect(const QUuid& clipID) const {
   const double pps = contents_.pointsPerSecond;
   double x = entry.offset;
   double y = blockTop;
-  double duration = timelineLength(found->timeMap);
+  const double duration = blockDuration(*found);
   if (drag_ && drag_->clipID == clipID) {
-    if (drag_->trimDraft) duration = drag_->trimDraft->duration;
     if (drag_->part == Part::leadingHandle && drag_->started) {
       // The trailing edge stays while the leading one follows the pointer.
       x += clipBlockWidth(drag_->initialDuration, drag_->pointsPerSecond) - clipBlockWidth(duration, pps);
@@ -243,6 +242,16 @@ QRectF VideoEditorTimelineLane::blockRect(const QUuid& clipID) const {
     y += contents_.groupMoveTrackOffset * videoEditorLanePitch;
   }
   return {x, y, clipBlockWidth(duration, pps), videoEditorClipBlockHeight};
+}
+
+double VideoEditorTimelineLane::blockDuration(const VideoEditorClip& clip) const {
+  if (drag_ && drag_->clipID == clip.id && drag_->trimDraft) return drag_->trimDraft->duration;
+  return timelineLength(clip.timeMap);
+}
+
+QString VideoEditorTimelineLane::durationLabel(const QUuid& clipID) const {
+  const VideoEditorClip* c = clip(clipID);
+  return c ? MediaTimelineRuler::timeLabel(blockDuration(*c), RoundingRule::towardZero) : QString();
 }
 
 std::optional<VideoEditorTimelineLane::Hit> VideoEditorTimelineLane::hitAt(QPointF point) const {
@@ -389,7 +398,6 @@ QSet<QUuid> VideoEditorTimelineLane::pinnedClipIDs() const {
 void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorClip& clip,
                                          const VideoEditorVisibleRange& range) {
   const VideoEditorClip* c = &clip;
-  const double pps = contents_.pointsPerSecond;
   const QColor& ink = contents_.ink;
   const QColor& accent = contents_.accent;
   const QRectF block = blockRect(c->id);
@@ -469,8 +477,8 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
                    QFontMetrics(fitted).elidedText(c->title, Qt::ElideRight, static_cast<int>(titleArea.width())));
   painter.setFont(info);
   painter.setPen(timelineTint(ink, 0.44));
-  const double duration = block.width() / std::max(pps, 1e-9);
-  const QString infoText = MediaTimelineRuler::timeLabel(duration, RoundingRule::towardZero);
+  // From the seconds, not the block's width: a width in whole points loses part of the last second.
+  const QString infoText = durationLabel(c->id);
   QRectF infoRow = rows.info;
   // The level and its mute button keep the row's trailing end.
   infoRow.setWidth(std::max(infoRow.width() - 46, 0.0));

@@ -159,6 +159,8 @@ class VideoEditorTimelineLane : public QWidget {
   // Where a clip's block stands now, in the lane (below or above its band
   // while moved to another track); empty when not laid out.
   QRectF blockRect(const QUuid& clipID) const;
+  // The duration its info row shows: the trim's draft while trimmed, else the clip's.
+  QString durationLabel(const QUuid& clipID) const;
   // The raised blocks that stand off this lane's band, for the layer above
   // the lanes, in this lane's coordinates.
   void paintLifted(QPainter& painter);
@@ -266,6 +268,7 @@ class VideoEditorTimelineLane : public QWidget {
   void setLabelSize(QFont& font, double size) const;
   // The info row's and the level's font.
   QFont infoFont() const;
+  double blockDuration(const VideoEditorClip& clip) const;
   // The clip's level control in its block, trailing in the content.
   VideoEditorLevelControl clipLevelControl(const QUuid& clipID, const QRectF& block) const;
   // Dragged, trimmed or carried by a group move: drawn over the neighbours.

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
@@ -76,8 +77,6 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
   tracks_ = new HoverButton(QString(), header);
   tracks_->setObjectName(QStringLiteral("synthTracksButton"));
   tracks_->setLeadingSymbol(QStringLiteral("rectangle.stack"));
-  tracks_->setSymbolSize(12);
-  tracks_->setFixedSize(14, 14);
   tracks_->setToolTip(tr("Tracks and effects"));
   tracks_->setAccessibleName(tr("Tracks and effects"));
   connect(tracks_, &QAbstractButton::clicked, this, [this] {
@@ -94,9 +93,6 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
                                     }
                                   }, header);
   expand_->setObjectName(QStringLiteral("synthExpandButton"));
-  // A plain symbol at the row's size, no wider than the symbol.
-  expand_->setFixedSize(16, 18);
-  expand_->setIconSize(QSize(12, 12));
   fullDesktop_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), tr("Open synthesizer in Rado Redozuz"),
                                        withAlpha(modulePalette(model_).ink, 0.56), dark,
                                        [this] { model_.showFullDesktop(DesktopModule::synthesizer); }, header);
@@ -177,6 +173,12 @@ void DesktopSynthesizerModule::refreshAppearance() {
   const double scale = Orvanta::scale(model_.appFontSize());
   octave_->setInk(ink, dark, scale);
   tracks_->setLightInk(dark);
+  // Plain symbols at the row's text size, framed no wider than the symbol.
+  const int side = scaledSymbolSide(10, scale);
+  tracks_->setSymbolSize(side);
+  tracks_->setFixedSize(side + 2, side + 2);
+  expand_->setIconSize(QSize(side, side));
+  expand_->setFixedSize(side + 4, side + 6);
   setSynthTextColour(tracks_, withAlpha(ink, 0.58));
   refreshHeader();
   midiText_->setFont(withTracking(fixedFont(7 * scale, QFont::Bold), 0.45));

@@ -310,6 +310,7 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   // passes through pitch 6.
   notePitch_->setKeyboardTracking(false);
   connect(notePitch_, &QSpinBox::valueChanged, this, [this](int pitch) {
+    nameSteppers();
     commitSelected([pitch](SynthTrackNote& note) { note.pitch = static_cast<std::uint8_t>(pitch); });
   });
   velocity_ = new QSpinBox(editRow_);
@@ -318,6 +319,7 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   velocity_->setPrefix(tr("Velocity "));
   velocity_->setKeyboardTracking(false);
   connect(velocity_, &QSpinBox::valueChanged, this, [this](int velocity) {
+    nameSteppers();
     commitSelected([velocity](SynthTrackNote& note) { note.velocity = static_cast<std::uint8_t>(velocity); });
   });
   deleteNote_ = new QPushButton(tr("Delete note"), editRow_);
@@ -442,6 +444,11 @@ void SynthPianoRoll::setSelectedID(std::optional<std::uint32_t> id) {
   if (selectedID_ == id) return;
   selectedID_ = id;
   refreshControls();
+}
+
+void SynthPianoRoll::nameSteppers() {
+  notePitch_->setAccessibleName(tr("Note %1").arg(notePitch_->value()));
+  velocity_->setAccessibleName(tr("Velocity %1").arg(velocity_->value()));
 }
 
 const SynthTrackNote* SynthPianoRoll::selectedNote() const {
@@ -570,6 +577,7 @@ void SynthPianoRoll::refreshControls() {
     const QSignalBlocker velocity(velocity_);
     notePitch_->setValue(selected->pitch);
     velocity_->setValue(selected->velocity);
+    nameSteppers();
     // A field being typed in keeps its text.
     if (!beat_->hasFocus()) beat_->setText(rollDecimalText(selected->beat));
     if (!duration_->hasFocus()) duration_->setText(rollDecimalText(selected->duration));

@@ -67,6 +67,8 @@ class SynthPianoRoll : public QWidget {
   void studioChanged();
   void trackChanged();
   void refreshControls();
+  // The steppers are named as they read, "Note 60"; their value stays the number.
+  void nameSteppers();
 
   SynthesizerService& synthesizer_;
   std::optional<std::uint32_t> selectedID_;

@@ -199,6 +199,23 @@ TEST_F(LaneTest, TheTrailingHandleAsksForAnAbsoluteCutAndEndsOnce) {
   EXPECT_EQ(selects, 1);
 }
 
+// The info row reads the clip's seconds, cut to the whole second: neither
+// a block's width in points (a hair short, or the one-point floor) nor a
+// rounded figure.
+TEST_F(LaneTest, TheInfoRowShowsTheClipsWholeSeconds) {
+  const struct {
+    double seconds, pps;
+    const char* label;
+  } cases[] = {{3, 1.493, "0:03"}, {3, 0.173, "0:03"}, {90, 0.01, "1:30"}, {2.99, 100, "0:02"}};
+  for (const auto& c : cases) {
+    VideoEditorClip sized = clip;
+    sized.sourceDuration = c.seconds;
+    sized.timeMap = buildTimeMap(0, c.seconds, sized.animation);
+    lane->setContents(contents({sized}, c.pps));
+    EXPECT_EQ(lane->durationLabel(sized.id), QString::fromLatin1(c.label)) << c.seconds << " at " << c.pps;
+  }
+}
+
 // Every trim asks once, on its first change, for its clip to be selected,
 // also when the block is selected and Ctrl is held: the receiver applies
 // the modifiers.

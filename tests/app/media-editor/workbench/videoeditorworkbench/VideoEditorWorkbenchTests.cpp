@@ -990,6 +990,13 @@ class TimelineTest : public WorkbenchTest {
     editor->selectClip(id(*editor, 1), VideoEditorSelecting::extending);
     QCoreApplication::processEvents();
   }
+  // Ten empty seconds built, for a marker to move within.
+  void buildTenSeconds() {
+    MediaComposition composition;
+    composition.addTrack(MediaTrackKind::video, 1);
+    composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});
+    editor->adoptComposition(composition, {});
+  }
 };
 
 TEST_F(TimelineTest, TheLanesFollowTheTracksAndTheScaleTheAreasWidth) {
@@ -1655,10 +1662,7 @@ TEST(VideoEditorMarkerEdit, ANameThatIsNotBlankAndATimeWithinTheTimeline) {
 TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheInvalid) {
   auto& bench = make();
   // A marker moves within what is built.
-  MediaComposition composition;
-  composition.addTrack(MediaTrackKind::video, 1);
-  composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});
-  editor->adoptComposition(composition, {});
+  buildTenSeconds();
   editor->addMarker(2.0, QStringLiteral("First"));
   editor->addMarker(5.0, QStringLiteral("Second"));
   const VideoEditorMarker first = editor->markers().front();
@@ -1681,6 +1685,34 @@ TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheI
   EXPECT_DOUBLE_EQ(editor->markers().back().time, 7.5);
   EXPECT_EQ(editor->undoDepth(), depth + 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return bench.markerSheet() == nullptr; }, 2000));
+}
+
+// A locale change rewrites the sheet's time in the new number format, the
+// number kept; text that is no number stays as typed.
+TEST_F(TimelineTest, TheMarkerSheetsTimeFollowsTheLocale) {
+  auto& bench = make();
+  buildTenSeconds();
+  editor->addMarker(2.25, QStringLiteral("First"));
+  const QLocale before;
+  const std::unique_ptr<const QLocale, void (*)(const QLocale*)> restore(&before, [](const QLocale* locale) {
+    QLocale::setDefault(*locale);
+  });
+  QLocale::setDefault(QLocale::c());
+  bench.editMarker(editor->markers().front());
+  auto* sheet = qobject_cast<VideoEditorMarkerControls*>(bench.markerSheet());
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->timeField()->text(), QStringLiteral("2.25"));
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  QEvent changed(QEvent::LocaleChange);
+  QCoreApplication::sendEvent(sheet, &changed);
+  EXPECT_EQ(sheet->timeField()->text(), QStringLiteral("2,25"));
+  EXPECT_DOUBLE_EQ(sheet->time(), 2.25);
+  EXPECT_TRUE(sheet->saveButton()->isEnabled());
+  sheet->timeField()->setText(QStringLiteral("soon"));
+  QLocale::setDefault(QLocale::c());
+  QCoreApplication::sendEvent(sheet, &changed);
+  EXPECT_EQ(sheet->timeField()->text(), QStringLiteral("soon"));
+  EXPECT_FALSE(sheet->saveButton()->isEnabled());
 }
 
 // An open sheet follows the timeline: once the rebuild leaves it shorter

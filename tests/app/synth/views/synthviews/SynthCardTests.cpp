@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/controls/AccessibleValue.h"
 
 #include <algorithm>
@@ -195,6 +196,22 @@ TEST_F(SynthCardTest, TheTitleRowOffersOctaveTracksExpandAndRadoRedozuzInOrder) 
   EXPECT_EQ(full->size(), QSize(18, 18));
   full->click();
   EXPECT_EQ(model->fullDesktopModule(), DesktopModule::synthesizer);
+}
+
+// The row's symbols are drawn at its 10-point text size, and their frames
+// follow them; the Rado Redozuz button keeps its 18 by 18.
+TEST_F(SynthCardTest, TheTitleRowsSymbolsFollowTheTextSize) {
+  auto& shown = makeCard(restart(false));
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge, AppFontSize::standard}) {
+    model->setAppFontSize(size);
+    const int side = scaledSymbolSide(10, scale(size));
+    EXPECT_EQ(shown.tracksButton()->symbolSize(), side) << scale(size);
+    EXPECT_GE(shown.tracksButton()->width(), side);
+    EXPECT_GE(shown.tracksButton()->height(), side);
+    EXPECT_EQ(shown.expandButton()->iconSize(), QSize(side, side)) << scale(size);
+    EXPECT_GE(shown.expandButton()->width(), side);
+    EXPECT_EQ(shown.fullDesktopButton()->size(), QSize(18, 18));
+  }
 }
 
 // On the desktop, at a column card's width, the card's title row shows the

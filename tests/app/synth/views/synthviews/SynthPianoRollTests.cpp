@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QAccessible>
 #include <QSpinBox>
 #include <QApplication>
 #include <QWheelEvent>
@@ -274,7 +275,8 @@ TEST_F(SynthRollViewTest, TheTrackSettingsPickersFollowTheTextBackDown) {
   EXPECT_EQ(workspace.instrumentPicker()->minimumSizeHint(), least);
 }
 
-// A typed pitch or velocity is stored once, when editing ends.
+// A typed pitch or velocity is stored once, when editing ends; each stepper
+// is named as it reads, its value the number alone.
 TEST_F(SynthRollViewTest, TypedNoteAndVelocityAreStoredWhenEditingEnds) {
   seed(0, {note(2, 1, 1, 60)});
   SynthPianoRoll roll(*service);
@@ -287,11 +289,21 @@ TEST_F(SynthRollViewTest, TypedNoteAndVelocityAreStoredWhenEditingEnds) {
     const char* typed;
     int (*value)(const SynthTrackNote&);
     int expected;
+    const char* label;
   };
-  const Field fields[] = {{roll.pitchField(), "64", [](const SynthTrackNote& n) { return int{n.pitch}; }, 64},
-                          {roll.velocityField(), "80", [](const SynthTrackNote& n) { return int{n.velocity}; }, 80}};
+  const Field fields[] = {
+      {roll.pitchField(), "64", [](const SynthTrackNote& n) { return int{n.pitch}; }, 64, "Note %1"},
+      {roll.velocityField(), "80", [](const SynthTrackNote& n) { return int{n.velocity}; }, 80, "Velocity %1"}};
+  const auto readsOut = [](QSpinBox* box, const char* label, int value) {
+    QAccessibleInterface* stepper = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(stepper, nullptr);
+    EXPECT_EQ(stepper->text(QAccessible::Name), QString::fromLatin1(label).arg(value));
+    ASSERT_NE(stepper->valueInterface(), nullptr);
+    EXPECT_EQ(stepper->valueInterface()->currentValue().toInt(), value);
+  };
   for (const Field& field : fields) {
     const int before = field.value(stored(0).note(0));
+    readsOut(field.box, field.label, before);
     field.box->setFocus();
     field.box->selectAll();
     QTest::keyClicks(field.box, field.typed);
@@ -302,6 +314,7 @@ TEST_F(SynthRollViewTest, TypedNoteAndVelocityAreStoredWhenEditingEnds) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !service->studioBusy() && field.value(stored(0).note(0)) == field.expected; }, 20'000))
         << field.typed;
+    readsOut(field.box, field.label, field.expected);
   }
   EXPECT_EQ(roll.selectedID(), 1u);
 }
