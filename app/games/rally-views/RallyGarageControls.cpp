@@ -129,6 +129,14 @@ void reinkRallyTexts(QWidget& root, const QColor& ink) {
   }
 }
 
+QLabel* rallyHeadline(QWidget* parent, const QString& text) {
+  auto* label = rallyTextLabel(parent, text, rallyHeadlinePoints, false);
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  return label;
+}
+
 QLabel* rallyCallout(QWidget* parent, const QString& text) {
   auto* label = rallyTextLabel(parent, text, rallyCalloutPoints, true);
   label->setWordWrap(true);

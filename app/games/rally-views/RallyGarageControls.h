@@ -89,6 +89,8 @@ QLabel* rallyTextLabel(QWidget* parent, const QString& text, double points, bool
 // Gives every secondary text under `root` the new `ink` at its opacity.
 void reinkRallyTexts(QWidget& root, const QColor& ink);
 QLabel* rallyCallout(QWidget* parent, const QString& text);
+// A label in the headline style: bold, at the headline size times the text size.
+QLabel* rallyHeadline(QWidget* parent, const QString& text = {});
 // Sets the text only when it differs, so an unchanged value repaints nothing.
 void setRallyText(QLabel* label, const QString& text);
 // The text as it wraps at `width`, cut to `lines` lines with an ellipsis at
