@@ -97,5 +97,9 @@ void setRallyText(QLabel* label, const QString& text);
 // the end of the last.
 QString rallyTextWithinLines(const QFont& font, const QString& text, qreal width, int lines);
 void setRallyShown(QWidget* widget, bool shown);
+// A window of its own takes neither font nor palette from the workspace:
+// `window` takes `host`'s text size, the surface of the appearance its ink
+// stands in, and that ink for its texts.
+void takeRallyHostLook(QWidget& window, const QWidget& host);
 
 }  // namespace Orvanta

@@ -561,12 +561,14 @@ void RallyWorkspace::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     // A new text size: the pickers and steppers measured anew.
     remeasurePickersAndSteppers(*this);
+    if (invites_) takeRallyHostLook(*invites_, *this);
     return;
   }
   if (event->type() != QEvent::PaletteChange) return;
   // A new ink from the host, in place: the texts that hold their own
-  // opacity of it take it again.
+  // opacity of it take it again, the invitation's over its own ground.
   reinkRallyTexts(*this, palette().color(QPalette::WindowText));
+  if (invites_) takeRallyHostLook(*invites_, *this);
 }
 
 void RallyWorkspace::startRace() {
@@ -605,6 +607,7 @@ void RallyWorkspace::openInvitations() {
     invites_->setWindowFlag(Qt::Popup);
     invites_->setAttribute(Qt::WA_DeleteOnClose);
   }
+  takeRallyHostLook(*invites_, *this);
   invites_->adjustSize();
   const QPoint below = friendsButton_->mapToGlobal(QPoint(friendsButton_->width() - invites_->width(), friendsButton_->height()));
   invites_->move(below);

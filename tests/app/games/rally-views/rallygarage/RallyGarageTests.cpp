@@ -884,6 +884,33 @@ TEST_F(RallyGarageViews, TheSheetFollowsTheTextSizeAndLookOfTheViewItCovers) {
   }
 }
 
+// The invitation is a popup window of its own: it takes the look and the
+// text size of the workspace it opens from, also when they switch while it
+// is open, so its secondary texts never stand light on a light ground.
+TEST_F(RallyGarageViews, TheInvitationTakesTheLookOfTheWorkspace) {
+  makeSession();
+  RallyHost host(*session, clock, AppFontSize::standard, false, false);
+  host.workspace->openInvitations();
+  RallyInviteView* invite = host.workspace->invitations();
+  ASSERT_TRUE(invite);
+  const auto disclosure = [&] {
+    for (auto* label : invite->findChildren<QLabel*>())
+      if (label->text().startsWith(QStringLiteral("Uses the"))) return label;
+    return static_cast<QLabel*>(nullptr);
+  };
+  ASSERT_TRUE(disclosure());
+  const auto contrast = [&] {
+    return std::abs(disclosure()->palette().color(QPalette::WindowText).lightnessF() -
+                    invite->palette().color(QPalette::Window).lightnessF());
+  };
+  EXPECT_GT(invite->palette().color(QPalette::Window).lightnessF(), 0.5);
+  const double standardTitle = named<QPushButton>(*invite, QStringLiteral("rallyInviteFriend"))->font().pointSizeF();
+  host.look(AppFontSize::extraLarge, true);
+  EXPECT_LT(invite->palette().color(QPalette::Window).lightnessF(), 0.5) << "a dark ground under light ink";
+  EXPECT_GT(contrast(), 0.4);
+  EXPECT_GT(named<QPushButton>(*invite, QStringLiteral("rallyInviteFriend"))->font().pointSizeF(), standardTitle);
+}
+
 // The sheet has no cancel: Escape and the window's close leave it open, and
 // only a save that succeeds closes it.
 TEST_F(RallyGarageViews, OnlyASuccessfulSaveClosesTheSheet) {
