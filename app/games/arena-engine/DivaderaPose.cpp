@@ -166,11 +166,13 @@ void specialShape(DivaderaPose& p, M move, H hero, const Phase& ph) {
         feet(p, {-0.36, -0.18}, {0.36, -0.18});
         p.volume1 = capsule(p.leftHand, p.rightHand, 0.4);
       } else {
+        // The slam's body stands around the stance's centre, before the drop.
+        const auto stance = p.center;
         p.center.y -= 0.22 * e;
         p.lean = 0.3 * k;
         hands(p, {-0.43, 0.84}, {0.43, 0.84});
         feet(p, {-0.35, 0.12}, {0.35, 0.12});
-        p.volume1 = capsule(add(p.center, {0, -0.35}), add(p.center, {0, 0.35}), 0.7);
+        p.volume1 = capsule(add(stance, {0, -0.35}), add(stance, {0, 0.35}), 0.7);
       }
       break;
   }

@@ -287,10 +287,7 @@ RallyAssemblyBay::RallyAssemblyBay(RallySetupBinding setup, std::function<Rally:
   mountColumn->setContentsMargins(0, 0, 0, 0);
   mountColumn->setSpacing(12);
   auto* titleRow = new QHBoxLayout;
-  mountTitle_ = rallyTextLabel(mount_, {}, rallyHeadlinePoints, false);
-  QFont headline = mountTitle_->font();
-  headline.setBold(true);
-  mountTitle_->setFont(headline);
+  mountTitle_ = rallyHeadline(mount_);
   titleRow->addWidget(mountTitle_);
   titleRow->addStretch(1);
   auto* remove = new QPushButton(QStringLiteral("Remove part"), mount_);
@@ -314,6 +311,10 @@ RallyAssemblyBay::RallyAssemblyBay(RallySetupBinding setup, std::function<Rally:
     slider->setAccessibleName(name);
     row->addWidget(slider, 1);
     value = rallyCaption(mount_, {}, false);
+    // Percentages of any digits keep one width as the slider moves.
+    QFont figures = fixedFont(rallyCaptionPoints, value->font().weight(), FontDesign::standard, true);
+    figures.setPointSizeF(value->font().pointSizeF());
+    value->setFont(figures);
     value->setMinimumWidth(45);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value);
@@ -438,10 +439,12 @@ void RallyAssemblyBay::refresh() {
     const QString text = QStringLiteral("%1 · %2").arg(s.modules[i].id + 1).arg(shortLabel(s.modules[i].kind));
     if (button->text() != text) button->setText(text);
     const bool chosenButton = selected_ && *selected_ == s.modules[i].id;
-    if (button->property("chosen").toBool() != chosenButton) {
+    // A new button has no tint yet, whichever it is.
+    if (const QVariant tinted = button->property("chosen"); !tinted.isValid() || tinted.toBool() != chosenButton) {
       button->setProperty("chosen", chosenButton);
       QPalette tint = palette();
-      tint.setColor(QPalette::ButtonText, chosenButton ? QColor(Qt::cyan) : QColor(Qt::gray));
+      using Rally::RallyArt::SystemColor;
+      tint.setColor(QPalette::ButtonText, Rally::RallyArt::systemColor(chosenButton ? SystemColor::cyan : SystemColor::gray));
       button->setPalette(tint);
     }
   }

@@ -201,28 +201,10 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   refresh();
 }
 
-// A window of its own takes neither font nor palette from the workspace:
-// the sheet takes the text size and the look of the view it covers, now and
+// The sheet takes the text size and the look of the view it covers, now and
 // at each change there.
 void RallyGarage::followHost() {
-  const QWidget* host = parentWidget();
-  if (!host) return;
-  const double factor = appFontScale(*host);
-  AppFontSize size = AppFontSize::standard;
-  for (const auto candidate : {AppFontSize::small, AppFontSize::standard, AppFontSize::large, AppFontSize::extraLarge})
-    if (std::abs(scale(candidate) - factor) < std::abs(scale(size) - factor)) size = candidate;
-  applyingAppFontSize(*this, size);
-  remeasurePickersAndSteppers(*this);
-  // The host's ink says which appearance it stands in; the sheet's ground
-  // is that appearance's surface, its secondary texts that ink at their
-  // opacity.
-  const QColor ink = host->palette().color(QPalette::WindowText);
-  const auto& look = DesktopDashboardPalette::forDarkAppearance(ink.lightnessF() > 0.5);
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, QColor(look.surface.rgb()));
-  colours.setColor(QPalette::WindowText, ink);
-  setPalette(colours);
-  reinkRallyTexts(*this, ink);
+  if (const QWidget* host = parentWidget()) takeRallyHostLook(*this, *host);
 }
 
 bool RallyGarage::eventFilter(QObject* watched, QEvent* event) {

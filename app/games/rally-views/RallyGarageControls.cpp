@@ -4,6 +4,7 @@
 #include "app/kit/controls/ScrollPanelSliders.h"
 
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/kit/windows/RelativeTextSize.h"
 
 #include <QEvent>
@@ -129,6 +130,14 @@ void reinkRallyTexts(QWidget& root, const QColor& ink) {
   }
 }
 
+QLabel* rallyHeadline(QWidget* parent, const QString& text) {
+  auto* label = rallyTextLabel(parent, text, rallyHeadlinePoints, false);
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  return label;
+}
+
 QLabel* rallyCallout(QWidget* parent, const QString& text) {
   auto* label = rallyTextLabel(parent, text, rallyCalloutPoints, true);
   label->setWordWrap(true);
@@ -154,6 +163,25 @@ QString rallyTextWithinLines(const QFont& font, const QString& text, qreal width
 
 void setRallyShown(QWidget* widget, bool shown) {
   if (widget->isVisibleTo(widget->parentWidget()) != shown) widget->setVisible(shown);
+}
+
+void takeRallyHostLook(QWidget& window, const QWidget& host) {
+  const double factor = appFontScale(host);
+  AppFontSize size = AppFontSize::standard;
+  for (const auto candidate : {AppFontSize::small, AppFontSize::standard, AppFontSize::large, AppFontSize::extraLarge})
+    if (std::abs(scale(candidate) - factor) < std::abs(scale(size) - factor)) size = candidate;
+  applyingAppFontSize(window, size);
+  remeasurePickersAndSteppers(window);
+  // The host's ink says which appearance it stands in; the window's ground
+  // is that appearance's surface, its secondary texts that ink at their
+  // opacity.
+  const QColor ink = host.palette().color(QPalette::WindowText);
+  const auto& look = DesktopDashboardPalette::forDarkAppearance(ink.lightnessF() > 0.5);
+  QPalette colours = window.palette();
+  colours.setColor(QPalette::Window, QColor(look.surface.rgb()));
+  colours.setColor(QPalette::WindowText, ink);
+  window.setPalette(colours);
+  reinkRallyTexts(window, ink);
 }
 
 }  // namespace Orvanta

@@ -89,11 +89,17 @@ QLabel* rallyTextLabel(QWidget* parent, const QString& text, double points, bool
 // Gives every secondary text under `root` the new `ink` at its opacity.
 void reinkRallyTexts(QWidget& root, const QColor& ink);
 QLabel* rallyCallout(QWidget* parent, const QString& text);
+// A label in the headline style: bold, at the headline size times the text size.
+QLabel* rallyHeadline(QWidget* parent, const QString& text = {});
 // Sets the text only when it differs, so an unchanged value repaints nothing.
 void setRallyText(QLabel* label, const QString& text);
 // The text as it wraps at `width`, cut to `lines` lines with an ellipsis at
 // the end of the last.
 QString rallyTextWithinLines(const QFont& font, const QString& text, qreal width, int lines);
 void setRallyShown(QWidget* widget, bool shown);
+// A window of its own takes neither font nor palette from the workspace:
+// `window` takes `host`'s text size, the surface of the appearance its ink
+// stands in, and that ink for its texts.
+void takeRallyHostLook(QWidget& window, const QWidget& host);
 
 }  // namespace Orvanta

@@ -22,7 +22,7 @@ namespace {
 QString text(std::string_view view) { return QString::fromUtf8(view.data(), qsizetype(view.size())); }
 
 const QColor gold = QColor::fromRgbF(0.96f, 0.77f, 0.42f);
-const QColor cyan(50, 173, 230);
+const QColor cyan = Rally::RallyArt::systemColor(Rally::RallyArt::SystemColor::cyan);
 
 QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
 QColor plate(double r, double g, double b, double opacity) {
@@ -36,6 +36,9 @@ QFont hudFont(double size, QFont::Weight weight, bool monospaced = false) {
   f.setWeight(weight);
   return f;
 }
+
+// The cards' changing numbers: bold, rounded, each digit as wide as the next.
+QFont figureFont(double size) { return fixedFont(size, QFont::Bold, FontDesign::rounded, true); }
 
 RallyRacerReadout racer(const RallySession& session, int i) {
   const auto& engine = session.engine();
@@ -86,7 +89,7 @@ void drawRacerCard(QPainter& painter, const RallyRacerReadout& r, QPointF at) {
   painter.drawText(QRectF(x + 12, y, width - 12, 14), Qt::AlignVCenter | Qt::AlignLeft,
                    painter.fontMetrics().elidedText(r.name, Qt::ElideRight, int(width - 12)));
   y += 14 + 5;
-  painter.setFont(hudFont(38, QFont::Bold));
+  painter.setFont(figureFont(38));
   painter.setPen(Qt::white);
   const QString speed = QString::number(r.speed);
   painter.drawText(QRectF(x, y, width, 44), Qt::AlignLeft | Qt::AlignVCenter, speed);
@@ -143,7 +146,7 @@ void drawCentreCard(QPainter& painter, const RallyCentreReadout& c, QPointF at) 
              QRectF(left - 1, y + 1, 12, 12), white(0.8), QFont::Bold);
   painter.drawText(QRectF(left + 17, y, titleWidth + 4, 14), Qt::AlignLeft | Qt::AlignVCenter, title);
   y += 14 + 8;
-  painter.setFont(hudFont(19, QFont::Bold));
+  painter.setFont(figureFont(19));
   painter.setPen(Qt::white);
   painter.drawText(QRectF(x, y, width, 24), Qt::AlignCenter, c.figures);
   y += 24 + 8;

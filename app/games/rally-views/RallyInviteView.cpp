@@ -22,10 +22,7 @@ RallyInviteView::RallyInviteView(RallySession& session, QWidget* parent) : QFram
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
-  auto* title = new QLabel(QStringLiteral("Race with friends"), this);
-  QFont headline = title->font();
-  headline.setBold(true);
-  title->setFont(headline);
+  auto* title = rallyHeadline(this, QStringLiteral("Race with friends"));
   column->addWidget(title);
   auto* disclosure = rallyCaption(this, QStringLiteral(
       "Uses the Rorir Evizar invite service. Up to six players open Rada Rozev in the same app version. Your "

@@ -34,15 +34,7 @@ RallyPartsLocker::RallyPartsLocker(RallySession& session, QWidget* parent) : QWi
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  // The headline style: bold, at the text size.
-  const auto headline = [this](const QString& text) {
-    auto* label = rallyTextLabel(this, text, rallyHeadlinePoints, false);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
-  };
-  auto* title = headline(QStringLiteral("PARTS LOCKER"));
+  auto* title = rallyHeadline(this, QStringLiteral("PARTS LOCKER"));
   title->setObjectName(QStringLiteral("rallyLockerTitle"));
   title->setFont(withTracking(title->font(), 2));
   column->addWidget(title);
@@ -79,7 +71,7 @@ RallyPartsLocker::RallyPartsLocker(RallySession& session, QWidget* parent) : QWi
   divider->setFrameShape(QFrame::HLine);
   divider->setFrameShadow(QFrame::Plain);
   column->addWidget(divider);
-  count_ = headline({});
+  count_ = rallyHeadline(this);
   count_->setObjectName(QStringLiteral("rallyLockerCount"));
   column->addWidget(count_);
   empty_ = new QWidget(this);

@@ -30,7 +30,6 @@
 #include "app/games/rally-views/RallyHeadsUp.h"
 #include "app/games/rally-views/RallyInviteView.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
-#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -433,16 +432,9 @@ QWidget* RallyWorkspace::makeControls() {
   connect(camera_, &QComboBox::activated, this, [this](int index) {
     if (session_) session_->setHoodView(index == 1);
   });
-  // The plain hover style: the symbol alone, turning under the pointer.
-  sound_ = new HoverButton(QString(), box);
-  sound_->setObjectName(QStringLiteral("rallySound"));
+  sound_ = button("rallySound");
   sound_->setToolTip(QStringLiteral("Toggle race sounds"));
   sound_->setAccessibleName(QStringLiteral("Toggle race sounds"));
-  sound_->setSymbolSize(16);
-  sound_->setCentersContent(true);
-  sound_->setFixedSize(24, 23);
-  sound_->setLightInk(palette().color(QPalette::WindowText).lightnessF() > 0.5);
-  row->addWidget(sound_);
   connect(sound_, &QAbstractButton::clicked, this, [this] {
     if (session_) session_->setMuted(!session_->muted());
   });
@@ -555,7 +547,10 @@ void RallyWorkspace::refresh() {
                                                  : QStringLiteral("Two local drivers share the chase camera");
   if (camera_->toolTip() != cameraHelp) camera_->setToolTip(cameraHelp);
   const QString soundSymbol = s.muted() ? QStringLiteral("speaker.slash") : QStringLiteral("speaker.wave.2");
-  sound_->setLeadingSymbol(soundSymbol);
+  if (sound_->property("symbol").toString() != soundSymbol) {
+    sound_->setProperty("symbol", soundSymbol);
+    showTextSizedSymbol(*sound_, soundSymbol, SymbolInk{QPalette::ButtonText});
+  }
   setRallyText(notice_, rallyTextWithinLines(notice_->font(), s.notice(), notice_->maximumWidth(), 2));
   setRallyText(help_, rallyKeyHelp(s));
   refreshing_ = false;
@@ -566,14 +561,14 @@ void RallyWorkspace::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     // A new text size: the pickers and steppers measured anew.
     remeasurePickersAndSteppers(*this);
+    if (invites_) takeRallyHostLook(*invites_, *this);
     return;
   }
   if (event->type() != QEvent::PaletteChange) return;
   // A new ink from the host, in place: the texts that hold their own
-  // opacity of it take it again, and the sound switch its hover colours.
-  const QColor ink = palette().color(QPalette::WindowText);
-  reinkRallyTexts(*this, ink);
-  if (sound_) sound_->setLightInk(ink.lightnessF() > 0.5);
+  // opacity of it take it again, the invitation's over its own ground.
+  reinkRallyTexts(*this, palette().color(QPalette::WindowText));
+  if (invites_) takeRallyHostLook(*invites_, *this);
 }
 
 void RallyWorkspace::startRace() {
@@ -612,6 +607,7 @@ void RallyWorkspace::openInvitations() {
     invites_->setWindowFlag(Qt::Popup);
     invites_->setAttribute(Qt::WA_DeleteOnClose);
   }
+  takeRallyHostLook(*invites_, *this);
   invites_->adjustSize();
   const QPoint below = friendsButton_->mapToGlobal(QPoint(friendsButton_->width() - invites_->width(), friendsButton_->height()));
   invites_->move(below);

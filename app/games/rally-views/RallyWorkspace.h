@@ -35,7 +35,6 @@ class RallyHeadsUpOverlay;
 class RallyInviteView;
 class RallySession;
 
-class HoverButton;
 class RallySymbol;
 
 class RallyWorkspace : public QWidget {
@@ -126,7 +125,7 @@ class RallyWorkspace : public QWidget {
   QPushButton* leave_ = nullptr;
   QComboBox* opponent_ = nullptr;
   QComboBox* camera_ = nullptr;
-  HoverButton* sound_ = nullptr;
+  QPushButton* sound_ = nullptr;
   QLabel* notice_ = nullptr;
   QLabel* help_ = nullptr;
   bool refreshing_ = false;

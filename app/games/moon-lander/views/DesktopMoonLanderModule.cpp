@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -130,8 +131,9 @@ class FuelGauge : public QWidget {
 // the button) report true, the release false. It never takes the keys.
 class HoldButton : public QWidget {
  public:
-  // `label` is the text shown, in the panel's font.
-  HoldButton(const QString& label, const QString& help, QColor ink, std::function<void(bool)> action, QWidget* parent)
+  // `label` is the text shown, in the panel's `font`, 7 above and below it.
+  HoldButton(const QString& label, const QString& help, QColor ink, std::function<void(bool)> action,
+             const QFont& font, QWidget* parent)
       : QWidget(parent), label_(label), ink_(ink), action_(std::move(action)) {
     setObjectName(QStringLiteral("landerHold"));
     setProperty("label", label_);
@@ -139,6 +141,7 @@ class HoldButton : public QWidget {
     setAccessibleName(help);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFont(font);
     setFixedHeight(fontMetrics().height() + 14);
   }
   QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(label_) + 12, fontMetrics().height() + 14}; }
@@ -177,6 +180,7 @@ class HoldButton : public QWidget {
   void changeEvent(QEvent* event) override {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::EnabledChange && !isEnabled() && held_) setHeld(false);
+    if (event->type() == QEvent::FontChange) setFixedHeight(fontMetrics().height() + 14);
   }
   void hideEvent(QHideEvent* event) override {
     QWidget::hideEvent(event);
@@ -246,16 +250,26 @@ class WrappedLine : public QLabel {
 };
 
 // A wrapped caption that asks for the lines it needs at its width: a stack
-// sizes the card by its size hint, which asks no height for a width.
+// sizes the card by its size hint, which asks no height for a width. Its
+// hints say so rather than a minimum height: a label measures no lower
+// than its minimum, so one set at a passing narrow width would stay.
 class WrappedCaption : public WrappedLine {
  public:
   explicit WrappedCaption(QWidget* parent) : WrappedLine(parent) {}
 
+  QSize sizeHint() const override { return atItsWidth(WrappedLine::sizeHint()); }
+  QSize minimumSizeHint() const override { return atItsWidth(WrappedLine::minimumSizeHint()); }
+
  protected:
   void resizeEvent(QResizeEvent* event) override {
     WrappedLine::resizeEvent(event);
-    const int needed = heightForWidth(width());
-    if (needed > 0 && needed != minimumHeight()) setMinimumHeight(needed);
+    if (event->size().width() != event->oldSize().width()) updateGeometry();
+  }
+
+ private:
+  QSize atItsWidth(QSize hint) const {
+    if (const int needed = width() > 0 ? heightForWidth(width()) : 0; needed > 0) hint.setHeight(needed);
+    return hint;
   }
 };
 
@@ -501,7 +515,8 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
       {"→", "Tilt right", tilt(Axis::roll, -1)},
   };
   for (const auto& hold : holds) {
-    auto* button = new HoldButton(QString::fromUtf8(hold.label), QString::fromUtf8(hold.help), ink_, hold.action, padRow);
+    auto* button =
+        new HoldButton(QString::fromUtf8(hold.label), QString::fromUtf8(hold.help), ink_, hold.action, font, padRow);
     followPrimary([button](const QColor& ink) { button->setInk(ink); });
     pad->addWidget(button);
   }

@@ -599,6 +599,26 @@ TEST(DivaderaPose, RestingMirroredAndTurning) {
   EXPECT_EQ(DivaderaPose::make(held, 0, true).weaponHead, (DivaderaPoint{0.52, 1.32}));
 }
 
+// The golem's slam drops its centre, but the body volume stays around the
+// centre the stance gave it.
+TEST(DivaderaPose, GolemSlamVolumeStandsAroundTheStanceCentre) {
+  DivaderaFighter slam;
+  slam.grounded = true;
+  slam.hero = DivaderaHero::golem;
+  slam.move = DivaderaMove::downSpecial;
+  const auto spec = DivaderaMoveSpec::lookup(DivaderaMove::downSpecial, false, DivaderaHero::golem);
+  const auto p = DivaderaPose::make(slam, spec.startup + 0.5 * spec.active, false);
+  const double e = 1.1;  // halfway through the active window: full reach plus the overshoot
+  ASSERT_NEAR(p.center.x, 0.16 * e, 1e-12);
+  const double stanceY = p.center.y + 0.22 * e;
+  ASSERT_TRUE(p.volume1);
+  EXPECT_NEAR(p.volume1->x1, p.center.x, 1e-12);
+  EXPECT_NEAR(p.volume1->x2, p.center.x, 1e-12);
+  EXPECT_NEAR(p.volume1->y1, stanceY - 0.35, 1e-12);
+  EXPECT_NEAR(p.volume1->y2, stanceY + 0.35, 1e-12);
+  EXPECT_EQ(p.volume1->radius, 0.7);
+}
+
 TEST(DivaderaComputer, StandsStillChasesTheNearestAndRecovers) {
   auto engine = running({DivaderaHero::fox, DivaderaHero::moth, DivaderaHero::robot});
   stand(engine, 0, 0);

@@ -38,6 +38,7 @@
 #include <sys/stat.h>
 
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+#include "app/games/rally-scene/RallyArt.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyAssembly.h"
 #include "app/games/rally-views/RallyChassis.h"
@@ -368,14 +369,17 @@ TEST_F(RallyGarageViews, DiscardTakesEveryEntryOfTheIDButNeverAnInstalledPart) {
 TEST_F(RallyGarageViews, TheGaragesTextsAreInTheirStylesSizes) {
   makeSession();
   RallyGarage garage(*session);
-  const auto sizeOf = [&](const QString& start) -> double {
-    for (auto* label : garage.findChildren<QLabel*>())
-      if (label->text().startsWith(start)) return label->font().pointSizeF();
-    return 0;
+  RallyInviteView invite(*session);
+  const auto fontOf = [&](const QString& start) -> QFont {
+    for (QWidget* root : {static_cast<QWidget*>(&garage), static_cast<QWidget*>(&invite)})
+      for (auto* label : root->findChildren<QLabel*>())
+        if (label->text().startsWith(start)) return label->font();
+    return {};
   };
   const struct {
     const char* text;
     double points;
+    bool bold = false;
   } cases[] = {
       {"Drag a rectangle to shape your chassis.", 12},
       {"Choose a part, place it,", 12},
@@ -384,11 +388,14 @@ TEST_F(RallyGarageViews, TheGaragesTextsAreInTheirStylesSizes) {
       {"One part per slot.", 10},
       {"THE GARAGE", 22},
       {"ASSEMBLY BAY", 17},
+      {"Race with friends", 13, true},
   };
   for (const auto& c : cases) {
     QFont expected;
     setLayoutPointSize(expected, c.points);
-    EXPECT_DOUBLE_EQ(sizeOf(QString::fromUtf8(c.text)), expected.pointSizeF()) << c.text;
+    const QFont font = fontOf(QString::fromUtf8(c.text));
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), expected.pointSizeF()) << c.text;
+    if (c.bold) EXPECT_EQ(font.weight(), QFont::Bold) << c.text;
   }
 }
 
@@ -560,6 +567,24 @@ TEST(RallyAssemblyBayView, PlacesReplacesRemovesAndKeepsTheSelection) {
   bay.refresh();
   EXPECT_EQ(bay.selected(), std::nullopt);
   EXPECT_TRUE(place->isEnabled());
+}
+
+// The selected mount's button reads in cyan, every other one in gray, also
+// one the bay has just made.
+TEST(RallyAssemblyBayView, TheSelectedMountsButtonIsCyanTheOthersGray) {
+  RallySetup setup;
+  RallyAssemblyBay bay({[&] { return setup; }, [&](const RallySetup& s) { setup = s; }}, [] { return Rally::RallyProfile{}; });
+  bay.findChild<QComboBox*>(QStringLiteral("rallyHardware"))->setCurrentIndex(int(RallyModuleKind::booster));
+  QTest::mouseClick(bay.findChild<QPushButton*>(QStringLiteral("rallyPlacePart")), Qt::LeftButton);
+  using Rally::RallyArt::SystemColor;
+  const auto ink = [&](int number) {
+    return bay.findChild<QPushButton*>(QStringLiteral("rallyMount%1").arg(number))->palette().color(QPalette::ButtonText);
+  };
+  EXPECT_EQ(ink(1), Rally::RallyArt::systemColor(SystemColor::gray));
+  EXPECT_EQ(ink(2), Rally::RallyArt::systemColor(SystemColor::cyan));
+  QTest::mouseClick(bay.findChild<QPushButton*>(QStringLiteral("rallyMount1")), Qt::LeftButton);
+  EXPECT_EQ(ink(1), Rally::RallyArt::systemColor(SystemColor::cyan));
+  EXPECT_EQ(ink(2), Rally::RallyArt::systemColor(SystemColor::gray));
 }
 
 // Every mount is an accessible element of its own over its drawn marker;
@@ -765,6 +790,23 @@ TEST_F(RallyGarageViews, ABegunRaceStandingStillShowsThePauseSign) {
   EXPECT_FALSE(sign->isVisibleTo(&workspace)) << "a new race has not begun";
 }
 
+// The sound button, in the row's default button style, switches the race's
+// sounds and shows which way they stand.
+TEST_F(RallyGarageViews, TheSoundButtonSwitchesTheRacesSounds) {
+  makeSession();
+  RallyWorkspace workspace(*session, QStringLiteral("RADA ROZEV"), clock, systemSceneEnvironment());
+  workspace.show();
+  auto* sound = named<QPushButton>(workspace, QStringLiteral("rallySound"));
+  ASSERT_FALSE(session->muted());
+  EXPECT_EQ(sound->toolTip(), QStringLiteral("Toggle race sounds"));
+  const qint64 playing = sound->icon().cacheKey();
+  QTest::mouseClick(sound, Qt::LeftButton);
+  EXPECT_TRUE(session->muted());
+  EXPECT_NE(sound->icon().cacheKey(), playing);
+  QTest::mouseClick(sound, Qt::LeftButton);
+  EXPECT_FALSE(session->muted());
+}
+
 // The view a workspace stands in, at a text size and in an appearance's ink.
 struct RallyHost {
   RallyHost(RallySession& session, std::shared_ptr<OrvantaTest::ManualClock> clock, AppFontSize size, bool dark,
@@ -840,6 +882,33 @@ TEST_F(RallyGarageViews, TheSheetFollowsTheTextSizeAndLookOfTheViewItCovers) {
         }
     }
   }
+}
+
+// The invitation is a popup window of its own: it takes the look and the
+// text size of the workspace it opens from, also when they switch while it
+// is open, so its secondary texts never stand light on a light ground.
+TEST_F(RallyGarageViews, TheInvitationTakesTheLookOfTheWorkspace) {
+  makeSession();
+  RallyHost host(*session, clock, AppFontSize::standard, false, false);
+  host.workspace->openInvitations();
+  RallyInviteView* invite = host.workspace->invitations();
+  ASSERT_TRUE(invite);
+  const auto disclosure = [&] {
+    for (auto* label : invite->findChildren<QLabel*>())
+      if (label->text().startsWith(QStringLiteral("Uses the"))) return label;
+    return static_cast<QLabel*>(nullptr);
+  };
+  ASSERT_TRUE(disclosure());
+  const auto contrast = [&] {
+    return std::abs(disclosure()->palette().color(QPalette::WindowText).lightnessF() -
+                    invite->palette().color(QPalette::Window).lightnessF());
+  };
+  EXPECT_GT(invite->palette().color(QPalette::Window).lightnessF(), 0.5);
+  const double standardTitle = named<QPushButton>(*invite, QStringLiteral("rallyInviteFriend"))->font().pointSizeF();
+  host.look(AppFontSize::extraLarge, true);
+  EXPECT_LT(invite->palette().color(QPalette::Window).lightnessF(), 0.5) << "a dark ground under light ink";
+  EXPECT_GT(contrast(), 0.4);
+  EXPECT_GT(named<QPushButton>(*invite, QStringLiteral("rallyInviteFriend"))->font().pointSizeF(), standardTitle);
 }
 
 // The sheet has no cancel: Escape and the window's close leave it open, and

@@ -35,6 +35,7 @@
 #include "app/games/moon-lander/views/LanderSceneView.h"
 #include "app/games/moon-lander/views/LunarLanderIcon.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/geometry/DesktopColumnGeometry.h"
@@ -606,6 +607,19 @@ TEST_F(LanderCardTest, ThePadLabelsAreArrowTextsInThePanelsFont) {
   ASSERT_EQ(pictures.size(), 5u);
   EXPECT_NE(pictures["←"], pictures["→"]);
   EXPECT_NE(pictures["↑"], pictures["↓"]);
+
+  // The panel's 11 points, whatever the column's text size, 7 above and
+  // below; a new font takes its own height.
+  const QFont panel = fixedFont(11, QFont::Normal);
+  model_->setAppFontSize(AppFontSize::extraLarge);
+  settled();
+  auto* thrust = card_->findChildren<QWidget*>("landerHold").at(2);
+  EXPECT_EQ(thrust->font().pointSizeF(), panel.pointSizeF());
+  EXPECT_EQ(thrust->height(), QFontMetrics(panel).height() + 14);
+  QFont larger = panel;
+  larger.setPointSizeF(panel.pointSizeF() * 2);
+  thrust->setFont(larger);
+  EXPECT_EQ(thrust->height(), QFontMetrics(larger).height() + 14);
 }
 
 // The card and the panel switched between light and dark while shown look
@@ -1055,6 +1069,69 @@ TEST_F(LanderCardTest, TheSmallestPanelKeepsTheStatusLineOffTheScene) {
   EXPECT_LE(card->minimumSizeHint().height(), 520 - 2 * 26) << "the card cannot fit the panel";
   const QRect line(status->mapTo(card, QPoint()), status->size());
   EXPECT_GT(line.top(), scene->geometry().bottom()) << "the status line lies over the scene";
+}
+
+// The heads-up block is one stack with the rule line under it: each line and
+// row stands 7 from the next, its captions as tall as their lines, also in a
+// panel that was narrow for a moment before it took its width.
+TEST_F(LanderCardTest, TheHeadsUpItemsStandSevenApart) {
+  const auto stack = [](DesktopMoonLanderModule& card) {
+    auto* status = card.findChild<QLabel*>("landerStatus");
+    QLayout* hud = status->parentWidget()->layout();
+    const int origin = status->parentWidget()->mapTo(&card, QPoint()).y();
+    std::vector<std::pair<int, int>> spans;
+    for (int i = 0; i < hud->count(); ++i) {
+      QLayoutItem* item = hud->itemAt(i);
+      if (item->isEmpty()) continue;
+      spans.emplace_back(origin + item->geometry().top(), origin + item->geometry().bottom() + 1);
+    }
+    const QRect rule = card.findChild<QLabel*>("landerRule")->geometry();
+    spans.emplace_back(rule.top(), rule.bottom() + 1);
+    return spans;
+  };
+  const auto expect = [&](DesktopMoonLanderModule& card, const char* seen) {
+    const auto spans = stack(card);
+    ASSERT_EQ(spans.size(), 9u) << seen;  // status, motion, altitude, fuel, pad, attempt, camera, hint, rule
+    for (std::size_t i = 1; i < spans.size(); ++i)
+      EXPECT_EQ(spans[i].first - spans[i - 1].second, 7) << seen << ": item " << i;
+    const auto lines = [](const QLabel& caption) {
+      return QFontMetrics(caption.font())
+          .boundingRect(QRect(0, 0, caption.width(), 1000), Qt::TextWordWrap, caption.text())
+          .height();
+    };
+    // The key hint is as tall as its lines; the camera hint's row as its
+    // buttons or the hint's lines, the taller.
+    const auto* hint = card.findChild<QLabel*>("landerKeyHint");
+    EXPECT_EQ(hint->height(), lines(*hint)) << seen;
+    const auto* orbit = card.findChild<QLabel*>("landerOrbitHint");
+    int buttons = 0;
+    for (auto* button : card.findChildren<QAbstractButton*>())
+      if (button->isVisible() && button->geometry().center().y() == orbit->geometry().center().y())
+        buttons = std::max(buttons, button->height());
+    ASSERT_GT(buttons, 0) << seen;
+    EXPECT_EQ(orbit->height(), std::max(buttons, lines(*orbit))) << seen;
+  };
+  model_->expandModule(DesktopModule::moonLander, false);
+  DesktopExpandedModuleRoot expanded(*model_);
+  expanded.resize(160, 520);
+  expanded.show();
+  auto* card = expanded.findChild<DesktopMoonLanderModule*>();
+  ASSERT_TRUE(card);
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  settled();
+  expanded.resize(720, 520);
+  settled();
+  ASSERT_EQ(card->width(), 420);
+  expect(*card, "widened");
+
+  DesktopExpandedModuleRoot fresh(*model_);
+  fresh.resize(720, 520);
+  fresh.show();
+  settled();
+  auto* built = fresh.findChild<DesktopMoonLanderModule*>();
+  ASSERT_TRUE(built);
+  expect(*built, "built wide");
+  EXPECT_EQ(stack(*card), stack(*built));
 }
 
 // In the expanded panel the lander's own view casts the palette's shadow as a
