@@ -177,7 +177,7 @@ class TextDrawing {
     read_.push_back({QRectF(at, QSizeF(room, height(style))), spoken});
   }
   // A label: the symbol as tall as the text, then the text.
-  void drawLabel(QPointF at, const QString& symbol, const QString& text, const TextStyle& style, const QColor& colour,
+  void drawSymbolLabel(QPointF at, const QString& symbol, const QString& text, const TextStyle& style, const QColor& colour,
                  double room = 1e6) {
     const double side = font(style).pixelSize();
     const double gap = std::round(side * 0.35);
@@ -375,7 +375,7 @@ void MoonExpandedCanvas::compose(QPainter* painter) {
     y += drawing.height(placeStyle) + 7 + 3;
     if (hasHorizon) {
       const bool rises = snapshot.nextHorizonEvent->kind == KestrelwoodCore::LunarHorizonEventKind::rise;
-      drawing.drawLabel({textsLeft, y}, rises ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right"),
+      drawing.drawSymbolLabel({textsLeft, y}, rises ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right"),
                         astronomyText("%1 %2").arg(texts.horizonEvent, texts.horizonTime), horizonStyle, ink, textsRoom);
     }
   }
@@ -521,7 +521,7 @@ void MoonExpandedCanvas::compose(QPainter* painter) {
 
   const double captionTop = rowTop + 34 + 7 + drawing.height(sampleStyle) + sectionSpacing;
   const TextStyle captionStyle{7, QFont::Medium};
-  drawing.drawLabel({left, captionTop}, QStringLiteral("scope"),
+  drawing.drawSymbolLabel({left, captionTop}, QStringLiteral("scope"),
                     astronomyText("Calculated locally · no network · planning accuracy, not for navigation"),
                     captionStyle, withAlpha(ink, 0.32), right - left);
   const int contentHeightNow = static_cast<int>(std::ceil(captionTop + drawing.height(captionStyle) + 8));
