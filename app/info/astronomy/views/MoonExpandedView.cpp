@@ -177,8 +177,8 @@ class TextDrawing {
     read_.push_back({QRectF(at, QSizeF(room, height(style))), spoken});
   }
   // A label: the symbol as tall as the text, then the text.
-  void drawSymbolLabel(QPointF at, const QString& symbol, const QString& text, const TextStyle& style, const QColor& colour,
-                 double room = 1e6) {
+  void drawSymbolLabel(QPointF at, const QString& symbol, const QString& text, const TextStyle& style,
+                       const QColor& colour, double room = 1e6) {
     const double side = font(style).pixelSize();
     const double gap = std::round(side * 0.35);
     const double line = height(style);
