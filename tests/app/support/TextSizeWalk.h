@@ -204,7 +204,7 @@ class TextSizeWalk {
         QApplication::sendEvent(button, &leave);
         const auto change = hoverChange(rest, hovered);
         if (!change) continue;
-        if (change->ink && !*change->ink && !keepsItsInkUnderThePointer(*button))
+        if (change->ink && !*change->ink && !Orvanta::keepsItsInkUnderThePointer(*button))
           found << described(*button) + QStringLiteral(": its foreground stays under the pointer");
         if (change->ground > (button->width() + button->height()) / 2)
           found << described(*button) +
