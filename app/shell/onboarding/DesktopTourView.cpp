@@ -1155,7 +1155,9 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourNext_->setFont(fixedFont(13, QFont::DemiBold));
   // The arrow after the words.
   tourNext_->setLayoutDirection(Qt::RightToLeft);
-  tourNext_->setProperty("restingIcon", arrowAfterWords(QColor(0, 0, 0, 217)));
+  const QIcon restingArrow = arrowAfterWords(QColor(0, 0, 0, 217));
+  tourNext_->setIcon(restingArrow);
+  tourNext_->setProperty("restingIcon", restingArrow);
   tourNext_->setProperty("hoveredIcon", arrowAfterWords(QColor(Qt::black)));
   tourNext_->setIconSize(tourArrowPicture);
   new BarButtonHover(tourNext_);
