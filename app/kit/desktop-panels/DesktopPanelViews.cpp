@@ -51,7 +51,19 @@ void DesktopIconButton::setSymbolWeight(QFont::Weight weight) {
 }
 
 void DesktopIconButton::applyTint() {
-  setIcon(symbolIcon(systemName_, hovered_ && isEnabled() ? tints_.hovered : tints_.resting, 28, symbolWeight_));
+  if (isEnabled()) {
+    setIcon(symbolIcon(systemName_, hovered_ ? tints_.hovered : tints_.resting, 28, symbolWeight_));
+    return;
+  }
+  // Disabled, dimmed as a hover button is; the style's own disabled picture
+  // would keep the tint's strength.
+  QColor dimmed = tints_.resting;
+  dimmed.setAlphaF(dimmed.alphaF() * static_cast<float>(HoverButton::disabledOpacity));
+  const QPixmap picture = symbolIcon(systemName_, dimmed, 28, symbolWeight_).pixmap(28, 28);
+  QIcon icon;
+  icon.addPixmap(picture, QIcon::Normal);
+  icon.addPixmap(picture, QIcon::Disabled);
+  setIcon(icon);
 }
 
 void DesktopIconButton::paintEvent(QPaintEvent* event) {

@@ -764,7 +764,8 @@ void DesktopOnboardingController::watchModuleChooser(QObject* context, std::func
 }
 
 void DesktopOnboardingController::reportNameFrame(DesktopModule module, const QRectF& frame) {
-  voiceNameFrames_[module] = frame;
+  // A late layout of a closed chooser's row would outlive it into the next one.
+  if (voiceModuleChooserVisible_) voiceNameFrames_[module] = frame;
 }
 
 void DesktopOnboardingController::beginVoiceArrival(DesktopModule module) {

@@ -181,12 +181,15 @@ QLabel* symbolLabel(const char* name, int size, double opacity, QWidget* parent)
 }
 
 // A bar's prominent button wears its "restingSheet" or, while the pointer
-// is over it, its "hoveredSheet".
+// is over it, its "hoveredSheet" (and likewise its icon, when it has them).
 class BarButtonHover final : public QObject {
  public:
   explicit BarButtonHover(QPushButton* button) : QObject(button) { button->installEventFilter(this); }
   static void restyle(QPushButton& button, bool hovered) {
     button.setStyleSheet(button.property(hovered ? "hoveredSheet" : "restingSheet").toString());
+    if (const QVariant icon = button.property(hovered ? "hoveredIcon" : "restingIcon"); icon.isValid()) {
+      button.setIcon(icon.value<QIcon>());
+    }
   }
 
  protected:
@@ -1113,6 +1116,7 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourTitle_->setObjectName(QStringLiteral("tourTitle"));
   tourTitle_->setFont(fixedFont(32, QFont::Light, FontDesign::rounded));
   tourTitle_->setAlignment(Qt::AlignHCenter);
+  markAsHeading(*tourTitle_);
   pageTitle_ = tourTitle_;
   tourText_ = label({}, 15, 0.76, parent);
   tourText_->setObjectName(QStringLiteral("tourText"));
@@ -1151,8 +1155,12 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourNext_->setFont(fixedFont(13, QFont::DemiBold));
   // The arrow after the words.
   tourNext_->setLayoutDirection(Qt::RightToLeft);
-  tourNext_->setIcon(arrowAfterWords(QColor(0, 0, 0, 217)));
+  const QIcon restingArrow = arrowAfterWords(QColor(0, 0, 0, 217));
+  tourNext_->setIcon(restingArrow);
+  tourNext_->setProperty("restingIcon", restingArrow);
+  tourNext_->setProperty("hoveredIcon", arrowAfterWords(QColor(Qt::black)));
   tourNext_->setIconSize(tourArrowPicture);
+  new BarButtonHover(tourNext_);
   tourNext_->setObjectName(QStringLiteral("tourNext"));
   tourNext_->setDefault(true);
   buttons->addWidget(tourBack_);
@@ -1160,6 +1168,7 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   buttons->addStretch(1);
   column->addLayout(buttons);
   tourDots_ = label({}, 10, 0.8, parent);
+  tourDots_->setObjectName(QStringLiteral("tourDots"));
   tourDots_->setWordWrap(false);
   tourDots_->setAlignment(Qt::AlignHCenter);
   column->addWidget(tourDots_);
@@ -1190,7 +1199,7 @@ void DesktopTourView::showTourStep() {
   const auto step = controller_.step();
   const auto words = desktopTourStepTexts(step);
   const QString symbolName = QString::fromLatin1(tourStepSymbol(step));
-  tourSymbol_->setPixmap(symbolIcon(symbolName, tourSymbolTint, 30).pixmap(30, 30));
+  tourSymbol_->setPixmap(symbolIcon(symbolName, tourSymbolTint, 30, QFont::ExtraLight).pixmap(30, 30));
   tourTitle_->setText(onboardingText(words.title));
   const QString body = onboardingText(words.body);
   const int lineHeight = QFontMetrics(tourText_->font()).lineSpacing() + 5;
@@ -1213,7 +1222,9 @@ void DesktopTourView::showTourStep() {
                                                                       : onboardingText("Skip tour")));
   const int number = static_cast<int>(step) + 1;
   tourDots_->setPixmap(tourDotsPicture(number - 1, static_cast<int>(desktopTourSteps.size()), devicePixelRatioF()));
-  tourDots_->setAccessibleName(onboardingText("Step %1 of %2").arg(number).arg(desktopTourSteps.size()));
+  const QLocale locale;
+  tourDots_->setAccessibleName(onboardingText("Step %1 of %2")
+                                   .arg(locale.toString(number), locale.toString(qsizetype(desktopTourSteps.size()))));
   keepHeaderClearOfSpot();
   // A new step eases in over 0.18 s and its title takes the accessibility focus.
   if (const auto previous = std::exchange(shownStep_, step); previous && *previous != step) {
@@ -1223,17 +1234,21 @@ void DesktopTourView::showTourStep() {
 }
 
 // The primary button: 22 by 12 points around its words on a white capsule,
-// whose radius follows the button's height.
+// whose radius follows the button's height; its label rests in black at
+// 0.85 and turns pure black under the pointer.
 void DesktopTourView::shapeTourNext() {
-  const auto sheet = [](int radius) {
-    return QStringLiteral("QPushButton { background: white; color: rgba(0,0,0,217); border: none; border-radius: %1px;"
+  const auto sheet = [](int radius, const char* ink) {
+    return QStringLiteral("QPushButton { background: white; color: %2; border: none; border-radius: %1px;"
                           " padding: 12px 22px; }")
-        .arg(radius);
+        .arg(radius)
+        .arg(QLatin1StringView(ink));
   };
-  tourNext_->setStyleSheet(sheet(0));
+  tourNext_->setStyleSheet(sheet(0, "black"));
   const int height = tourNext_->sizeHint().height();
   tourNext_->setFixedHeight(height);
-  tourNext_->setStyleSheet(sheet(height / 2));
+  tourNext_->setProperty("restingSheet", sheet(height / 2, "rgba(0,0,0,217)"));
+  tourNext_->setProperty("hoveredSheet", sheet(height / 2, "black"));
+  BarButtonHover::restyle(*tourNext_, tourNext_->underMouse());
 }
 
 namespace {

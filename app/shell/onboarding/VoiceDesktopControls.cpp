@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -20,13 +20,14 @@ namespace {
 // The system's mint, the voice's colour.
 QColor systemMint() { return QColor(0, 199, 190); }
 
-QPushButton* controlButton(const QString& title, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(title, parent);
+// The card's ink, white at 0.85, turning pure white under the pointer.
+HoverButton* controlButton(const QString& title, const QString& name, QWidget* parent) {
+  auto* button = new HoverButton(title, parent);
   button->setObjectName(name);
   button->setCursor(Qt::PointingHandCursor);
-  button->setFlat(true);
-  button->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,217); background: transparent; border: "
-                                       "none; padding: 2px 4px; } QPushButton:hover { color: white; }"));
+  button->setLightInk(true);
+  button->setTitleColor(QColor(255, 255, 255, 217));
+  button->setContentPadding(4, 2);
   return button;
 }
 
@@ -80,11 +81,11 @@ VoiceDesktopControls::VoiceDesktopControls(DesktopOnboardingController& controll
   second->addStretch(1);
   column->addLayout(second);
 
-  connect(retry_, &QPushButton::clicked, this, [this] { controller_.startVoiceOrientation(); });
-  connect(done, &QPushButton::clicked, this, [this] { controller_.finish(); });
-  connect(modules, &QPushButton::clicked, this, [this] { controller_.showVoiceModuleChooser(); });
-  connect(graphical, &QPushButton::clicked, this, [this] { controller_.switchToGraphicalSetup(); });
-  connect(stop_, &QPushButton::clicked, this, [this] { controller_.stopVoiceOrientation(); });
+  connect(retry_, &HoverButton::clicked, this, [this] { controller_.startVoiceOrientation(); });
+  connect(done, &HoverButton::clicked, this, [this] { controller_.finish(); });
+  connect(modules, &HoverButton::clicked, this, [this] { controller_.showVoiceModuleChooser(); });
+  connect(graphical, &HoverButton::clicked, this, [this] { controller_.switchToGraphicalSetup(); });
+  connect(stop_, &HoverButton::clicked, this, [this] { controller_.stopVoiceOrientation(); });
 
   for (auto signal : {&DesktopOnboardingController::voiceErrorChanged, &DesktopOnboardingController::voiceStartingChanged,
                       &DesktopOnboardingController::voiceOrientationChanged}) {

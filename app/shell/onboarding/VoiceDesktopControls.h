@@ -9,11 +9,11 @@
 #include <QWidget>
 
 class QLabel;
-class QPushButton;
 
 namespace Orvanta {
 
 class DesktopOnboardingController;
+class HoverButton;
 class XAIRealtimeVoiceModel;
 
 class VoiceDesktopControls final : public QWidget {
@@ -34,8 +34,8 @@ class VoiceDesktopControls final : public QWidget {
   DesktopOnboardingController& controller_;
   QPointer<XAIRealtimeVoiceModel> voice_;
   QLabel* status_ = nullptr;
-  QPushButton* retry_ = nullptr;
-  QPushButton* stop_ = nullptr;
+  HoverButton* retry_ = nullptr;
+  HoverButton* stop_ = nullptr;
 };
 
 }  // namespace Orvanta

@@ -276,7 +276,7 @@ void DesktopDJDeckModule::refresh() {
   if (setDJSymbol(mixSymbol_, mixSymbolDrawn_, mixSymbol, cardInk(model_, 0.4), scaledSymbolSide(7, fontScale),
                   QFont::Bold))
     mixSymbol_->setAccessibleName(mixSymbol);
-  mixLabel_->setText(running ? mixPhaseText(mix).toUpper() : tr("SNARE-SYNC AI MIX"));
+  mixLabel_->setText(running ? tr(qPrintable(mixPhaseText(mix).toUpper())) : tr("SNARE-SYNC AI MIX"));
   mixButton_->setText(running ? tr("CANCEL") : tr("AI MIX"));
   mixButton_->setEnabled(running || (loaded1 && loaded2));
   for (QWidget* widget : {static_cast<QWidget*>(mixLabel_), static_cast<QWidget*>(mixButton_)}) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "app/audio/visualizer/AudioVisualizerGeometry.h"
 #include "app/kit/controls/ContentShadow.h"
@@ -170,7 +171,9 @@ void AudioVisualizerCanvas::updateFrameTimer() {
 
 void AudioVisualizerCanvas::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  updateVisualState();
+  // Once: showing again brings no new levels, and a second step would
+  // smooth and count the same levels twice.
+  if (!std::exchange(shownBefore_, true)) updateVisualState();
   updateFrameTimer();
 }
 

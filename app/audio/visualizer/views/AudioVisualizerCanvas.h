@@ -111,6 +111,7 @@ class AudioVisualizerCanvas : public QWidget {
   QColor themeColor_ = QColor(61, 185, 220);
   std::optional<QColor> shadow_;
   bool live_ = false;
+  bool shownBefore_ = false;
   std::vector<double> stabilized_;
   AudioVisualizerBeatTracker beatTracker_;
   QPointer<QTimer> frameTimer_;

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -16,6 +15,8 @@
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/controls/ContentShadow.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
@@ -189,9 +190,10 @@ ExpandedAudioVisualizerRoot::ExpandedAudioVisualizerRoot(AppModel& model, QWidge
   captureText->setTextFormat(Qt::PlainText);
   captureText->setAlignment(Qt::AlignCenter);
   captureText->setWordWrap(true);
-  auto* start = new QPushButton(capture_);
+  // A text button in the hover style, as the card's START.
+  auto* start = new HoverButton(QString(), capture_);
   start->setObjectName(QStringLiteral("captureButton"));
-  connect(start, &QPushButton::clicked, this,
+  connect(start, &QAbstractButton::clicked, this,
           [this] { [[maybe_unused]] auto starting = model_.startSystemAudioVisualizer(); });
   captureColumn->addWidget(captureText);
   captureColumn->addWidget(start, 0, Qt::AlignCenter);
@@ -211,14 +213,14 @@ ExpandedAudioVisualizerRoot::ExpandedAudioVisualizerRoot(AppModel& model, QWidge
 }
 
 QAbstractButton* ExpandedAudioVisualizerRoot::captureButton() const {
-  return capture_->findChild<QPushButton*>(QStringLiteral("captureButton"));
+  return capture_->findChild<HoverButton*>(QStringLiteral("captureButton"));
 }
 
 void ExpandedAudioVisualizerRoot::refreshCapture() {
   using Phase = SystemAudioVisualizerState::Phase;
   const auto* service = model_.systemAudioVisualizer();
   auto* text = capture_->findChild<QLabel*>(QStringLiteral("captureText"));
-  auto* button = captureButton();
+  auto* button = static_cast<HoverButton*>(captureButton());
   QString message;
   QString action;
   if (!service) {
@@ -244,6 +246,8 @@ void ExpandedAudioVisualizerRoot::refreshCapture() {
   QPalette colours = text->palette();
   colours.setColor(QPalette::WindowText, withAlpha(palette.ink, 0.7));
   text->setPalette(colours);
+  button->setLightInk(palette.isForDarkWallpaper);
+  button->setFont(scaledFont(10, model_.appFontSize(), QFont::DemiBold));
   // The header's controls stand still; the canvas under them paints its
   // own, as an effect there would draw it twice on every frame.
   setContentShadow(*header_, palette.shadow);

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -90,12 +92,28 @@ class DJDeckCardTest : public OrvantaTest::DJDeckModelFixture {
 
 TEST_F(DJDeckCardTest, TheExpandAndMixButtonsNeedTracks) {
   auto& deckCard = makeCard();
+  // The strongest alpha the expand button's symbol is drawn with.
+  const auto expandInk = [&deckCard] {
+    QWidget* expand = deckCard.expandButton();
+    QImage drawn(expand->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    expand->render(&drawn, {}, {}, QWidget::DrawChildren);
+    int strongest = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) strongest = std::max(strongest, qAlpha(drawn.pixel(x, y)));
+    }
+    return strongest;
+  };
+  const int dimmed = expandInk();
   EXPECT_FALSE(deckCard.expandButton()->isEnabled());
   EXPECT_FALSE(deckCard.mixButton()->isEnabled());
   EXPECT_EQ(deckCard.panel(DJDeckSlot::primary)->trackTitle()->text(), QStringLiteral("No track loaded"));
   EXPECT_FALSE(deckCard.panel(DJDeckSlot::primary)->playButton()->isEnabled());
   give(*mainDeck, 440);
   EXPECT_TRUE(deckCard.expandButton()->isEnabled());
+  const int full = expandInk();
+  ASSERT_GT(full, 0);
+  EXPECT_NEAR(double(dimmed) / full, HoverButton::disabledOpacity, 0.05) << dimmed << " of " << full;
   EXPECT_FALSE(deckCard.mixButton()->isEnabled());
   EXPECT_EQ(deckCard.panel(DJDeckSlot::primary)->trackTitle()->text(), QStringLiteral("440"));
   EXPECT_EQ(deckCard.panel(DJDeckSlot::primary)->loadButton()->text(), QStringLiteral("REPLACE"));
@@ -140,6 +158,22 @@ TEST_F(DJDeckCardTest, TheMixRowFollowsThePhase) {
     EXPECT_EQ(deckCard.mixButton()->text(), QStringLiteral("AI MIX"));
     EXPECT_FALSE(deckCard.mixButton()->isEnabled());
   }
+}
+
+// The phase words in capitals are a key of the string table.
+TEST_F(DJDeckCardTest, TheMixPhaseWordsAreLookedUpInTheStringTable) {
+  struct Translator final : QTranslator {
+    QString translate(const char*, const char* source, const char*, int) const override {
+      return std::string_view(source) == "MATCHING TEMPO" ? QStringLiteral("TEMPO ANGLEICHEN") : QString();
+    }
+  } translator;
+  QCoreApplication::installTranslator(&translator);
+  const auto removing = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+  auto& deckCard = makeCard();
+  model().setDJAIMixState(DJAIMixState::matchingTempo());
+  EXPECT_EQ(deckCard.mixLabel()->text(), QStringLiteral("TEMPO ANGLEICHEN"));
+  model().setDJAIMixState(DJAIMixState::blending(0.25));
+  EXPECT_EQ(deckCard.mixLabel()->text(), QStringLiteral("BLENDING 25%")) << "a key without an entry reads as itself";
 }
 
 // Play, the Track 2 handle and the mix row show symbols of the icon set,

@@ -36,6 +36,7 @@
 #include "app/support/ManualClock.h"
 #include "app/support/MemoryModuleLibrary.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/PointerHover.h"
 
 using namespace Orvanta;
 
@@ -69,6 +70,15 @@ class OnboardingControllerTest : public OrvantaTest::ModelFixture {
   }
 
   void setTourVersion(int version) { ASSERT_TRUE(store().set(QStringLiteral("desktopGuidedTourVersion"), std::int64_t{version})); }
+  // The tour alone, as a run that finished before opens it, through its
+  // view; `prepare` sets the controller's hooks over the installed ones.
+  DesktopTourView* openTour(const std::function<void()>& prepare = {}) {
+    setTourVersion(1);
+    installDesktopOnboardingViews(*controller);
+    if (prepare) prepare();
+    controller->begin(model(), false);
+    return qobject_cast<DesktopTourView*>(controller->panel()->content());
+  }
   std::int64_t tourVersion() { return store().integer(QStringLiteral("desktopGuidedTourVersion")); }
 
   // The graphical setup through its views up to the welcome page and its
@@ -482,6 +492,32 @@ TEST_F(OnboardingControllerTest, PlacementFliesOnTheTimelineAndHidingCancelsIt) 
   controller->finish();
 }
 
+// A flight rises from the name reported while the chooser is open; a name
+// reported while it is closed is dropped, so the next chooser starts empty.
+TEST_F(OnboardingControllerTest, ANameFrameCountsOnlyWhileTheChooserIsOpen) {
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(std::nullopt);
+  const QRectF screen(*controller->setupScreenFrame());
+  const QRectF fallback(screen.center().x() - 120, screen.center().y() - 0.1 * screen.height() - 30, 240, 30);
+  const QRectF name(screen.center().x() - 100, screen.top() + 200, 200, 30);
+  const auto flightSource = [&](DesktopModule module) -> std::optional<QRectF> {
+    controller->reportModuleFrame(module, QRectF(screen.right() - 320, screen.top() + 100, 300, 200));
+    controller->chooseVoiceModule(module, DesktopSide::left);
+    clock->advance(0.081);
+    if (controller->voiceFlights().isEmpty()) return std::nullopt;
+    return controller->voiceFlights().back().source;
+  };
+  controller->hideVoiceModuleChooser();
+  controller->reportNameFrame(DesktopModule::clock, name);
+  controller->showVoiceModuleChooser();
+  ASSERT_TRUE(controller->voiceModuleChooserVisible());
+  EXPECT_EQ(flightSource(DesktopModule::clock), fallback);
+
+  controller->reportNameFrame(DesktopModule::moon, name);
+  EXPECT_EQ(flightSource(DesktopModule::moon), name);
+  controller->finish();
+}
+
 TEST_F(OnboardingControllerTest, RefusedPlacementPutsTheKeptLayoutBack) {
   controller->begin(model(), false);
   controller->chooseStarterDesktop(std::nullopt);
@@ -795,12 +831,8 @@ TEST_F(OnboardingControllerTest, EveryStepsHintShowsWithOrWithoutACompositor) {
 // The card's title and body stand 14 apart, its buttons 18; the primary
 // button is a white capsule 22 by 12 points round its words.
 TEST_F(OnboardingControllerTest, TheTourCardSpacesItsPartsAndDrawsThePrimaryButtonAsACapsule) {
-  setTourVersion(1);
-  installDesktopOnboardingViews(*controller);
   // Drawn without its entry's fade.
-  controller->reducesMotion = [] { return true; };
-  controller->begin(model(), false);
-  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  auto* view = openTour([this] { controller->reducesMotion = [] { return true; }; });
   ASSERT_NE(view, nullptr);
   auto* card = view->findChild<QWidget*>(QStringLiteral("tourCard"));
   auto* title = view->findChild<QLabel*>(QStringLiteral("tourTitle"));
@@ -849,15 +881,61 @@ TEST_F(OnboardingControllerTest, TheTourCardSpacesItsPartsAndDrawsThePrimaryButt
   controller->finish();
 }
 
+// The primary button's words and arrow rest in black at 0.85 on the white
+// capsule and turn pure black under the pointer.
+TEST_F(OnboardingControllerTest, ThePrimaryTourButtonsLabelTurnsPureBlackUnderThePointer) {
+  auto* view = openTour([this] { controller->reducesMotion = [] { return true; }; });
+  ASSERT_NE(view, nullptr);
+  auto* next = view->findChild<QPushButton*>(QStringLiteral("tourNext"));
+  ASSERT_NE(next, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
+  const auto darkest = [next] {
+    const QImage drawn = next->grab().toImage();
+    int least = 255;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) least = std::min(least, qGray(drawn.pixel(x, y)));
+    }
+    return least;
+  };
+  const int resting = darkest();
+  EXPECT_GE(resting, 30);
+  OrvantaTest::pointerEnters(*next);
+  EXPECT_LE(darkest(), 8);
+  // A new step under the pointer keeps the hover; leaving drops it.
+  next->click();
+  EXPECT_LE(darkest(), 8);
+  OrvantaTest::pointerLeaves(*next);
+  EXPECT_EQ(darkest(), resting);
+  controller->finish();
+}
+
+// The tour card's title reads as a heading, and the progress dots' label
+// gives the step numbers in the locale's digits.
+TEST_F(OnboardingControllerTest, TheTourTitleIsAHeadingAndTheStepLabelUsesTheLocalesNumbers) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+  const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+  auto* view = openTour();
+  ASSERT_NE(view, nullptr);
+  auto* title = view->findChild<QLabel*>(QStringLiteral("tourTitle"));
+  auto* dots = view->findChild<QLabel*>(QStringLiteral("tourDots"));
+  ASSERT_TRUE(title && dots);
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(title);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->role(), QAccessible::Heading);
+  EXPECT_EQ(read->text(QAccessible::Name), title->text());
+  controller->show(DesktopTourStep::presets);
+  EXPECT_EQ(dots->accessibleName(), QStringLiteral("Step \u0663 of \u0669"));
+  controller->show(DesktopTourStep::voice);
+  EXPECT_EQ(dots->accessibleName(), QStringLiteral("Step \u0669 of \u0669"));
+  controller->finish();
+}
+
 // With a compositor the header stands at the screen's top edge, where the
 // spotlit layout button can lie: the ring leaves the header's button clear,
 // which comes back to the edge once the spotlight moves away.
 TEST_F(OnboardingControllerTest, TheSpotlightRingLeavesTheHeadersButtonClear) {
-  setTourVersion(1);
-  installDesktopOnboardingViews(*controller);
-  controller->isComposited = [] { return true; };
-  controller->begin(model(), false);
-  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  auto* view = openTour([this] { controller->isComposited = [] { return true; }; });
   ASSERT_NE(view, nullptr);
   auto* skip = view->findChild<QAbstractButton*>(QStringLiteral("tourSkip"));
   ASSERT_NE(skip, nullptr);

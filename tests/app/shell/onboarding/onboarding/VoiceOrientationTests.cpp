@@ -14,6 +14,7 @@
 
 #include "app/assistant/voice/VoicePlaybackLevels.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/onboarding/VoiceDesktopControls.h"
@@ -21,6 +22,7 @@
 #include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/PointerHover.h"
 
 using namespace Orvanta;
 using Access = XAIRealtimeVoiceAudioIO::MicrophoneAccess;
@@ -571,7 +573,7 @@ TEST_F(VoiceOrientationTest, CompleteFinishesOnceByThePlaybackOrTheFallback) {
 TEST_F(VoiceOrientationTest, TheControlsFollowTheStartTheErrorAndTheVoice) {
   VoiceDesktopControls controls(*controller);
   const auto button = [&controls](const char* name) {
-    return !controls.findChild<QPushButton*>(QString::fromLatin1(name))->isHidden();
+    return !controls.findChild<HoverButton*>(QString::fromLatin1(name))->isHidden();
   };
   const auto status = [&controls] { return controls.findChild<QLabel*>(QStringLiteral("voiceStatus"))->text(); };
   controller->startVoiceOrientation();
@@ -591,13 +593,28 @@ TEST_F(VoiceOrientationTest, TheControlsFollowTheStartTheErrorAndTheVoice) {
   EXPECT_EQ(status(), QStringLiteral("Speaking…"));
   EXPECT_FALSE(button("retryVoice"));
 
-  controls.findChild<QPushButton*>(QStringLiteral("stopVoice"))->click();
+  controls.findChild<HoverButton*>(QStringLiteral("stopVoice"))->click();
   EXPECT_FALSE(button("stopVoice"));
   EXPECT_TRUE(button("retryVoice"));
   EXPECT_EQ(status(), QStringLiteral("Voice is off."));
 
-  controls.findChild<QPushButton*>(QStringLiteral("useGraphicalSetup"))->click();
+  controls.findChild<HoverButton*>(QStringLiteral("useGraphicalSetup"))->click();
   EXPECT_EQ(controller->setupStage(), DesktopSetupStage::intro);
+}
+
+TEST_F(VoiceOrientationTest, TheControlsAreHoverButtonsInTheCardsInk) {
+  VoiceDesktopControls controls(*controller);
+  const QStringList names{QStringLiteral("retryVoice"), QStringLiteral("voiceDone"), QStringLiteral("voiceModules"),
+                          QStringLiteral("useGraphicalSetup"), QStringLiteral("stopVoice")};
+  for (const QString& name : names) EXPECT_NE(controls.findChild<HoverButton*>(name), nullptr) << name.toStdString();
+  EXPECT_TRUE(controls.findChildren<QPushButton*>().isEmpty());
+
+  auto& done = *controls.findChild<HoverButton*>(QStringLiteral("voiceDone"));
+  EXPECT_EQ(done.titleColor(), QColor(255, 255, 255, 217));
+  OrvantaTest::pointerEnters(done);
+  EXPECT_EQ(done.titleColor(), QColor(Qt::white));
+  OrvantaTest::pointerLeaves(done);
+  EXPECT_EQ(done.titleColor(), QColor(255, 255, 255, 217));
 }
 
 TEST(VoicePlaybackLevels, TheOldestChunkLeadsAndRemovalTakesTheFirstMatch) {

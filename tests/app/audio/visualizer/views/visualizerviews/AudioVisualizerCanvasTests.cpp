@@ -85,6 +85,32 @@ TEST(AudioVisualizerCanvas, SmoothsLevelsAndTracksBeats) {
   EXPECT_EQ(canvas.stabilizedLevels(), (std::vector<double>{0.3, 1.0}));
 }
 
+// The first show takes one smoothing and beat step with the levels it has;
+// showing it again, with no new levels, takes none.
+TEST(AudioVisualizerCanvas, StepsItsStateOnTheFirstShowOnly) {
+  AudioVisualizerCanvas canvas;
+  double now = 100;
+  canvas.now = [&] { return now; };
+  canvas.setLevels(std::vector<double>(28, 0.1));
+  now = 100.1;
+  canvas.setLevels(std::vector<double>(28, 0.9));
+  const auto smoothed = canvas.stabilizedLevels();
+  const auto tracker = canvas.beatTracker();
+  now = 101;
+  canvas.show();
+  EXPECT_NE(canvas.stabilizedLevels(), smoothed);
+  EXPECT_NE(canvas.beatTracker(), tracker);
+  const auto shown = canvas.stabilizedLevels();
+  const auto shownTracker = canvas.beatTracker();
+  for (int again = 0; again < 2; ++again) {
+    canvas.hide();
+    now += 1;
+    canvas.show();
+  }
+  EXPECT_EQ(canvas.stabilizedLevels(), shown);
+  EXPECT_EQ(canvas.beatTracker(), shownTracker);
+}
+
 TEST(AudioVisualizerCanvas, PaletteColours) {
   AudioVisualizerCanvas canvas;
   canvas.setColor(QColor(255, 255, 255, 128));

@@ -12,7 +12,9 @@
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
 #include "app/audio/visualizer/views/DesktopAudioVisualizerPanel.h"
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/support/ModelFixture.h"
 
@@ -76,6 +78,14 @@ class DesktopAudioVisualizerPanelTest : public ModelFixture {
       controller->install(model());
     }
     return *controller;
+  }
+  // Opened from the search while hidden from the desktop.
+  DesktopAudioVisualizerPanelController& openedFromTheSearch() {
+    model().setModule(DesktopModule::audioVisualizer, false);
+    auto& opened = panels();
+    model().openModuleFromMenu(DesktopModule::audioVisualizer);
+    opened.updatePanelVisibility();
+    return opened;
   }
 
   FakeScreenProvider screens;
@@ -169,10 +179,7 @@ TEST_F(DesktopAudioVisualizerPanelTest, ShowsTheCanvasOnlyWhileActive) {
 // Opened from the search while hidden from the desktop, the panel still
 // holds the canvas, and says why nothing moves when nothing can be captured.
 TEST_F(DesktopAudioVisualizerPanelTest, FromTheSearchItShowsTheCanvasAndTheCaptureState) {
-  model().setModule(DesktopModule::audioVisualizer, false);
-  auto& controller = panels();
-  model().openModuleFromMenu(DesktopModule::audioVisualizer);
-  controller.updatePanelVisibility();
+  auto& controller = openedFromTheSearch();
   EXPECT_TRUE(controller.panel()->isVisible());
   ASSERT_TRUE(controller.root());
   EXPECT_NE(controller.root()->canvas(), nullptr);
@@ -188,10 +195,7 @@ TEST_F(DesktopAudioVisualizerPanelTest, FromTheSearchItShowsTheCanvasAndTheCaptu
 // header's controls through an effect, the moving canvas in its own paint
 // pass, with no effect on it.
 TEST_F(DesktopAudioVisualizerPanelTest, TheHeaderAndTheCanvasCastTheShadow) {
-  model().setModule(DesktopModule::audioVisualizer, false);
-  auto& controller = panels();
-  model().openModuleFromMenu(DesktopModule::audioVisualizer);
-  controller.updatePanelVisibility();
+  auto& controller = openedFromTheSearch();
   ASSERT_TRUE(controller.root());
   auto* header = controller.root()->findChild<QWidget*>(QStringLiteral("expandedAudioVisualizerHeader"));
   ASSERT_NE(header, nullptr);
@@ -214,11 +218,26 @@ namespace {
 
 // The window holds its header, drag area and capture controls only while
 // the visualizer may show; otherwise it is empty and clear.
+// The capture's button is a plain text button in the hover style, as the
+// card's START: the palette's ink, no frame or ground, the text size's font.
+TEST_F(DesktopAudioVisualizerPanelTest, TheCaptureButtonIsAPlainHoverButtonInTheInk) {
+  auto& controller = openedFromTheSearch();
+  ASSERT_TRUE(controller.root());
+  auto* button = qobject_cast<HoverButton*>(controller.root()->captureButton());
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->groundColor().isValid());
+  for (const bool dark : {true, false}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    EXPECT_EQ(button->lightInk(), dark);
+  }
+  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    EXPECT_EQ(button->font(), scaledFont(10, size, QFont::DemiBold));
+  }
+}
+
 TEST_F(DesktopAudioVisualizerPanelTest, TheRootIsEmptyWhileTheVisualizerIsInactive) {
-  model().setModule(DesktopModule::audioVisualizer, false);
-  auto& controller = panels();
-  model().openModuleFromMenu(DesktopModule::audioVisualizer);
-  controller.updatePanelVisibility();
+  auto& controller = openedFromTheSearch();
   ASSERT_TRUE(controller.root());
   auto* root = controller.root();
   auto* header = root->findChild<QWidget*>(QStringLiteral("expandedAudioVisualizerHeader"));
