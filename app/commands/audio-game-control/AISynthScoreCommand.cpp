@@ -129,8 +129,7 @@ QCoro::Task<AIControlReply> save(AppModel& model, SynthesizerControlling& synthe
   co_return QStringLiteral(
       "Saved music locally across restarts: saved_id=%1, title=%2, %3 notes. Immutable version; use list/load then "
       "inspect/play or revise.")
-      .arg(idText(saved->id), saved->title)
-      .arg(saved->noteCount);
+      .arg(idText(saved->id), saved->title, QString::number(saved->noteCount));
 }
 
 QCoro::Task<AIControlReply> list(AppModel& model, const AIControlArguments& arguments) {
@@ -272,7 +271,7 @@ QCoro::Task<AIControlReply> play(AppModel& model, AISynthScore working, const AI
   report_(QStringLiteral("Score performance finished."));
   if (!keepActive) synthesizer->setActive(false);
   co_return completedPlaybackNotice +
-      QStringLiteral("Completed %1: %2 note events at the score's tempo map. ").arg(working.title).arg(noteCount) +
+      QStringLiteral("Completed %1: %2 note events at the score's tempo map. ").arg(working.title, QString::number(noteCount)) +
       *report;
 }
 

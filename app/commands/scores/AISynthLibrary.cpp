@@ -194,7 +194,14 @@ AIAppControlResult<std::string> readBoundedFile(const std::filesystem::path& fil
   // Non-blocking, so a FIFO or device in the file's place is refused instead
   // of holding the library's thread for good.
   auto opened = KestrelwoodCore::openRegularFile(file, O_RDONLY);
-  if (!opened && opened.error() == std::errc::invalid_argument) return std::unexpected(notRegular(file.filename().string()));
+  if (!opened && opened.error() == std::errc::invalid_argument) {
+    // A folder opens for reading; its error is the one reading it gives.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(file, ignored))) {
+      return std::unexpected(fileError(std::make_error_code(std::errc::is_a_directory)));
+    }
+    return std::unexpected(notRegular(file.filename().string()));
+  }
   if (!opened) return std::unexpected(fileError(opened.error()));
   return readBoundedDescriptor(*opened, maxBytes);
 }

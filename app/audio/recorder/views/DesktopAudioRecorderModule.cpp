@@ -283,22 +283,26 @@ void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
   elapsed_ = recorderLabel(this, 10, QFont::DemiBold);
   setRecorderFont(elapsed_, 10, QFont::DemiBold);
   header->addWidget(elapsed_);
+  // The state's control keeps its own spacing, set with the state.
+  control_ = new QHBoxLayout;
+  control_->setContentsMargins(0, 0, 0, 0);
+  header->addLayout(control_);
   busy_ = new QProgressBar(this);
   busy_->setRange(0, 0);
   busy_->setTextVisible(false);
   busy_->setFixedSize(22, 5);
-  header->addWidget(busy_);
+  control_->addWidget(busy_);
   starting_ = recorderLabel(this, 10, QFont::DemiBold);
   starting_->setText(tr("STARTING"));
-  header->addWidget(starting_);
+  control_->addWidget(starting_);
   allowButton_ = recorderButton(tr("ALLOW"), this);
   allowButton_->setObjectName(QStringLiteral("recorderAllowButton"));
   connect(allowButton_, &QAbstractButton::clicked, this, &DesktopAudioRecorderModule::explainPermission);
-  header->addWidget(allowButton_);
+  control_->addWidget(allowButton_);
   recordButton_ = recorderButton(tr("RECORD"), this);
   recordButton_->setObjectName(QStringLiteral("recorderRecordButton"));
   connect(recordButton_, &QAbstractButton::clicked, this, &DesktopAudioRecorderModule::pressRecord);
-  header->addWidget(recordButton_);
+  control_->addWidget(recordButton_);
   for (auto* widget : std::initializer_list<QWidget*>{allowButton_, recordButton_}) {
     setRecorderFont(widget, 10, QFont::DemiBold);
   }
@@ -526,8 +530,9 @@ void DesktopAudioRecorderModule::showEvent(QShowEvent* event) {
 }
 
 void DesktopAudioRecorderModule::hideEvent(QHideEvent* event) {
-  // A test does not outlive the card that shows it.
-  if (recorder_) recorder_->stopLevelTest(true);
+  // A test does not outlive the card that shows it; a minimised window
+  // still holds the card.
+  if (recorder_ && !event->spontaneous()) recorder_->stopLevelTest(true);
   QWidget::hideEvent(event);
 }
 
@@ -579,6 +584,7 @@ void DesktopAudioRecorderModule::refreshState() {
   busy_->setVisible(phase == Phase::preparing || phase == Phase::stopping);
   starting_->setVisible(phase == Phase::preparing);
   allowButton_->setVisible(phase == Phase::permissionDenied);
+  control_->setSpacing(phase == Phase::permissionDenied ? 5 : 4);
   const bool busy = recorder_ && recorder_->isBusy();
   const bool testing = recorder_ && recorder_->isTestingLevels();
   // Play, the track menus and Delete wait while the recorder records or tests.

@@ -26,6 +26,7 @@
 
 class QLabel;
 class QMenu;
+class QHBoxLayout;
 class QProgressBar;
 class QVBoxLayout;
 
@@ -143,6 +144,7 @@ class DesktopAudioRecorderModule : public QWidget {
   HoverButton* expand_ = nullptr;
   QLabel* dot_ = nullptr;
   QLabel* elapsed_ = nullptr;
+  QHBoxLayout* control_ = nullptr;
   QProgressBar* busy_ = nullptr;
   QLabel* starting_ = nullptr;
   HoverButton* allowButton_ = nullptr;

@@ -7,11 +7,13 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/interfaces/audio/SystemAudioCaptureControlling.h"
 #include "app/audio/recorder/AudioRecorderService.h"
 #include "app/platform/audio/SystemAudioRecordingBridge.h"
+#include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
 
 namespace OrvantaTest {
@@ -58,12 +60,15 @@ class FakeSystemAudio final : public Orvanta::SystemAudioCaptureControlling {
   Orvanta::SystemAudioVisualizerState outcome{Phase::capturing, {}};
   Orvanta::SystemAudioVisualizerState current;
   Orvanta::SystemAudioRecordingBridge bridge;
+  // Set, a start waits for it to open.
+  std::optional<Gate> hold;
 
   Orvanta::SystemAudioVisualizerState state() const override { return current; }
   void setStateDidChange(std::function<void()>) override {}
   bool wasUserInitiated() const override { return initiated_; }
   void setWasUserInitiated(bool initiated) override { initiated_ = initiated; }
   QCoro::Task<void> start() override {
+    if (hold) co_await *hold;
     current = outcome;
     co_return;
   }

@@ -299,6 +299,17 @@ TEST_F(ScoreCommand, LibraryModesSaveListAndLoadVersions) {
                                       "Music Library" / "catalog.json"));
 }
 
+// A title is the user's text: its "%1" is never a slot for the count.
+TEST_F(ScoreCommand, AnswersQuoteATitleAsTyped) {
+  model();
+  ASSERT_TRUE(run(R"({"mode": "create", "title": "Mix %1 %2", "notes": [
+      {"beat": 0, "duration": 1, "note": "C4"}, {"beat": 1, "duration": 1, "note": "D4"}]})"));
+  const QString played = text(run(withID(R"({"mode": "play"})", draftID())));
+  EXPECT_TRUE(played.contains("\nCompleted Mix %1 %2: 2 note events at the score's tempo map. ")) << played.toStdString();
+  const QString saved = text(run(R"({"mode": "save"})"));
+  EXPECT_TRUE(saved.contains(", title=Mix %1 %2, 2 notes. Immutable version;")) << saved.toStdString();
+}
+
 TEST_F(ScoreCommand, ACancelledPlayStopsItsMusicAndAnswersTheCancellation) {
   model().setShowsDesktopTemperaturePanel(false);
   ASSERT_TRUE(run(eight));

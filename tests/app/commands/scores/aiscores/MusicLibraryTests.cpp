@@ -213,7 +213,12 @@ TEST_F(MusicLibrary, RefusesMismatchedOrOversizedWorkFiles) {
   write(name, replaced(R"("version":1)", R"("version":2)"));
   EXPECT_TRUE(library().load(entry->id)) << "a version 2 file without a design loads";
   std::filesystem::remove(root() / name);
-  EXPECT_FALSE(library().load(entry->id)) << "the file system's error";
+  const auto systemError = [](std::errc error) { return QString::fromStdString(std::make_error_code(error).message()); };
+  EXPECT_EQ(outcome(library().load(entry->id)), systemError(std::errc::no_such_file_or_directory));
+  std::filesystem::create_directory(root() / name);
+  EXPECT_EQ(outcome(library().load(entry->id)), systemError(std::errc::is_a_directory)) << "a folder in its place";
+  EXPECT_TRUE(std::filesystem::is_directory(root() / name)) << "and it stays";
+  std::filesystem::remove(root() / name);
 
   write("big.json", std::string(aiMusicWorkByteLimit, ' '));
   EXPECT_EQ(readBoundedFile(root() / "big.json", aiMusicWorkByteLimit)->size(), aiMusicWorkByteLimit);

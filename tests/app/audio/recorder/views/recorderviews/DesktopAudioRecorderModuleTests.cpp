@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QApplication>
 #include <QTest>
+#include <QProgressBar>
 
 #include <QEnterEvent>
 #include <QLayout>
@@ -778,6 +779,67 @@ TEST_F(RecorderCardTest, TheLevelTestPanelCountsDownAndShowsItsMessage) {
   EXPECT_FALSE(recorder_->isTestingLevels());
   EXPECT_TRUE(card->levelTestButton()->isEnabled());
   EXPECT_FALSE(card->levelTestCountdown()->isVisibleTo(card));
+}
+
+// A minimised window still holds the card: only the card going away ends
+// the test and throws its recording away.
+TEST_F(RecorderCardTest, OnlyTheCardGoingAwayEndsTheLevelTest) {
+  std::unique_ptr<QWidget> view;
+  auto* card = makeCard(view);
+  ASSERT_NE(card, nullptr);
+  card->show();
+  card->levelTestButton()->click();
+  ASSERT_TRUE(recorder_->isTestingLevels());
+  card->showMinimized();
+  EXPECT_TRUE(recorder_->isTestingLevels());
+  card->showNormal();
+  card->hide();
+  EXPECT_FALSE(recorder_->isTestingLevels());
+}
+
+// Starting shows progress, STARTING and Cancel 4 points apart; a refused
+// permission ALLOW and Retry 5 apart.
+TEST_F(RecorderCardTest, EachRecordStateSpacesItsOwnControl) {
+  std::unique_ptr<QWidget> view;
+  auto* card = makeCard(view);
+  ASSERT_NE(card, nullptr);
+  auto* header = card->findChild<QWidget*>("recorderHeader");
+  ASSERT_NE(header, nullptr);
+  const auto gaps = [&](std::initializer_list<QWidget*> widgets) {
+    header->resize(320, 30);
+    header->layout()->activate();
+    std::vector<int> found;
+    const QWidget* before = nullptr;
+    for (auto* widget : widgets) {
+      EXPECT_FALSE(widget->isHidden()) << widget->metaObject()->className();
+      if (before) found.push_back(widget->geometry().left() - before->geometry().right() - 1);
+      before = widget;
+    }
+    return found;
+  };
+  FakeSystemAudio systemAudio;
+  systemAudio.hold = Gate();
+  systemAudio.outcome = {FakeSystemAudio::Phase::permissionDenied, "System audio recording permission was not granted."};
+  recorder_->setCapturesAudioInput(false);
+  recorder_->setCapturesSystemAudio(true);
+  [[maybe_unused]] auto starting = recorder_->startRecording(&systemAudio);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::preparing; }, 5000));
+  auto* busy = header->findChild<QProgressBar*>();
+  QLabel* startingText = nullptr;
+  for (auto* label : header->findChildren<QLabel*>()) {
+    if (label->text() == "STARTING") startingText = label;
+  }
+  ASSERT_NE(busy, nullptr);
+  ASSERT_NE(startingText, nullptr);
+  EXPECT_EQ(card->recordButton()->text(), "Cancel");
+  EXPECT_EQ(gaps({busy, startingText, card->recordButton()}), (std::vector{4, 4}));
+
+  systemAudio.hold->open();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::permissionDenied; }, 5000));
+  EXPECT_EQ(card->recordButton()->text(), "Retry");
+  EXPECT_TRUE(busy->isHidden());
+  EXPECT_EQ(gaps({card->allowButton(), card->recordButton()}), (std::vector{5}));
 }
 
 // Every symbol beside a text keeps its size beside it when the text size
