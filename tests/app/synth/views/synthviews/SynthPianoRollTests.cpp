@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QTest>
+#include <QTranslator>
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -610,6 +611,29 @@ TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHo
   EXPECT_FALSE(service->studioMessage());
   service->setStudioWorking(false);
   EXPECT_TRUE(panel.cards()[0].editor->isEnabled());
+}
+
+// The menu's items and each card's toggle show the kind's localized name.
+TEST_F(SynthRollViewTest, TheEffectsPanelShowsEachKindByItsLocalizedName) {
+  struct Translator final : QTranslator {
+    QString translate(const char* context, const char* source, const char*, int) const override {
+      if (std::string_view(context) == "SynthPedalKind" && std::string_view(source) == "Reverb")
+        return QStringLiteral("Hall & Room");
+      return {};
+    }
+  } translator;
+  QCoreApplication::installTranslator(&translator);
+  const auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+  SynthTrackEffectsPanel panel(*service);
+  const auto actions = panel.addMenu()->actions();
+  const auto hall = std::ranges::find(actions, QStringLiteral("Hall && Room"), &QAction::text);
+  ASSERT_NE(hall, actions.end());
+  (*hall)->trigger();
+  ASSERT_EQ(panel.cards().size(), 1u);
+  EXPECT_EQ(service->studioStatus().tracks[0].pedals[0].kind, SynthPedalKind::reverb);
+  auto* toggle = panel.cards()[0].card->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_EQ(toggle->text(), QStringLiteral("Hall && Room"));
 }
 
 // The panel watches the live readouts only while shown and motion is not
