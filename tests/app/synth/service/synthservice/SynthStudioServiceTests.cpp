@@ -500,6 +500,15 @@ class SynthTakeTest : public SynthServiceTest {
     EXPECT_TRUE(opened) << opened.error().toStdString();
     return opened ? &reopened : nullptr;
   }
+  // A take that turns the reverb up at beat 4, stopped: three points.
+  void takeWithALouderReverb() {
+    startTake();
+    studio().position = 96'000;
+    SynthPedalSettings louder = reverb;
+    louder.amount = 0.8;
+    service->updateStudioPedal(louder);
+    service->stopStudio();
+  }
   void key(std::uint8_t note, bool down) {
     auto& renderer = service->renderEngine().renderer();
     renderer.play(down ? SynthMIDIMessage::noteOn(0, note, 100) : SynthMIDIMessage::noteOff(0, note, 0));
@@ -633,12 +642,7 @@ TEST_F(SynthTakeTest, EachUpdateInATakeIsOnePointEvenWhenNothingChanged) {
 // both.
 TEST_F(SynthTakeTest, ASoundWithoutADesignKeepsTheTracksEffectsAndAutomation) {
   auto& synth = withEffects();
-  startTake();
-  studio().position = 96'000;
-  SynthPedalSettings louder = reverb;
-  louder.amount = 0.8;
-  synth.updateStudioPedal(louder);
-  synth.stopStudio();
+  takeWithALouderReverb();
   synth.refreshStatus();
   ASSERT_EQ(synth.studioStatus().tracks[0].automationCount, 3);
 
@@ -688,12 +692,7 @@ TEST_F(SynthTakeTest, TheSoundInForceCarriesTheEffectsAsTheTracksAutomationPlays
 // effect the new chain lacks go.
 TEST_F(SynthTakeTest, LiveInputGivesATrackWithRecordedAudioTheSoundPlayed) {
   auto& synth = withEffects();
-  startTake();
-  studio().position = 96'000;
-  SynthPedalSettings louder = reverb;
-  louder.amount = 0.8;
-  synth.updateStudioPedal(louder);
-  synth.stopStudio();
+  takeWithALouderReverb();
   studio().tracks[0].audio = std::make_shared<SynthLoopAudio>(384'000);
   ++studio().tracks[0].revision;
   service->renderEngine().applyWhileStopped();

@@ -17,7 +17,6 @@
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QTest>
-#include <QTranslator>
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -45,6 +44,7 @@
 #include "tests/app/synth/service/synthservice/SynthMicrophoneFake.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 #include "tests/app/synth/views/synthviews/SynthTextSizeWalk.h"
+#include "tests/app/synth/views/synthviews/ReverbTranslator.h"
 #include "tests/app/synth/views/synthviews/TitledControls.h"
 #include "app/kit/windows/AppScenes.h"
 
@@ -615,15 +615,7 @@ TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHo
 
 // The menu's items and each card's toggle show the kind's localized name.
 TEST_F(SynthRollViewTest, TheEffectsPanelShowsEachKindByItsLocalizedName) {
-  struct Translator final : QTranslator {
-    QString translate(const char* context, const char* source, const char*, int) const override {
-      if (std::string_view(context) == "SynthPedalKind" && std::string_view(source) == "Reverb")
-        return QStringLiteral("Hall & Room");
-      return {};
-    }
-  } translator;
-  QCoreApplication::installTranslator(&translator);
-  const auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+  const OrvantaTest::ReverbTranslator translator(QStringLiteral("Hall & Room"));
   SynthTrackEffectsPanel panel(*service);
   const auto actions = panel.addMenu()->actions();
   const auto hall = std::ranges::find(actions, QStringLiteral("Hall && Room"), &QAction::text);
