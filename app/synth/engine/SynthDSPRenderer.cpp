@@ -764,7 +764,13 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
   auto installSound = [&](SynthStudioTrack& target) {
     std::swap(target.sound, edit->sound);
     std::swap(target.instrumentID, edit->instrumentID);
-    std::swap(target.spaceEffect, edit->spaceEffect);
+    // An echo the track has stays, its tail ringing on; space 0 leaves it at
+    // mix 0. Only a track without one takes the prepared echo.
+    if (target.spaceEffect) {
+      target.followSpace();
+    } else {
+      std::swap(target.spaceEffect, edit->spaceEffect);
+    }
     if (!edit->keepsRuntime) std::swap(target.designRuntime, edit->runtime);
     if (edit->keepsPedals) return;
     const bool sameChain = std::ranges::equal(target.pedals, edit->pedals, isSameEffect, &SynthPedalDSP::settings,
@@ -801,7 +807,8 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
       if (inRange) studio.selected = edit->track;
       break;
     case Kind::trackSound:
-      if (track && !track->audio) installSound(*track);
+      // Live input sounds on the selected track also over its recorded audio.
+      if (track && (!track->audio || edit->track == studio.selected)) installSound(*track);
       break;
     case Kind::trackMix:
       if (track) {

@@ -109,7 +109,7 @@ void SynthEffectUnitEditor::build(const SynthPedalSettings& unit) {
   const bool track = studio_ != nullptr;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setSpacing(track ? 4 : 6);
   // A track's card draws above its knobs; the instrument's unit under its
   // lines, above the modulation.
   if (synthEffectHasDrawing(unit.kind)) drawing_ = new SynthEffectVisualization(this);
@@ -121,11 +121,12 @@ void SynthEffectUnitEditor::build(const SynthPedalSettings& unit) {
   // comes first, above the three knobs standing side by side.
   const std::size_t lines = unit.kind == SynthPedalKind::equalizer ? 4 : 3;
   auto* stacks = track ? new QHBoxLayout : nullptr;
+  if (stacks) stacks->setSpacing(12);
   for (std::size_t index = 0; index < lines; ++index) {
     const bool knob = index < 3;
     labels_[index] = plainLabel(this, titles[index]);
     // A track's card names each knob with its effect, as three sit side by side.
-    knobs_[index] = unitSlider(this, track && knob ? displayName(unit.kind) + u' ' + titles[index] : titles[index]);
+    knobs_[index] = unitSlider(this, track && knob ? synthPedalTitle(unit.kind) + u' ' + titles[index] : titles[index]);
     if (knob) {
       connect(knobs_[index], &QSlider::valueChanged, this, [this, field = fields[index]](int step) {
         edit([&](SynthPedalSettings& u) { u.*field = sliderValue(step); });
@@ -153,6 +154,13 @@ void SynthEffectUnitEditor::build(const SynthPedalSettings& unit) {
   }
   if (stacks) column->addLayout(stacks);
   if (drawing_ && !track) column->addWidget(drawing_);
+  // A track's modulation and sidechain controls stand in a column of their own.
+  QVBoxLayout* controls = column;
+  if (track) {
+    controls = new QVBoxLayout;
+    controls->setSpacing(6);
+    column->addLayout(controls);
+  }
 
   modulation_ = new QCheckBox(track ? tr("Modulate %1").arg(amountLabel(unit.kind)) : tr("Modulation"), this);
   connect(modulation_, &QCheckBox::toggled, this, [this](bool on) {
@@ -205,7 +213,7 @@ void SynthEffectUnitEditor::build(const SynthPedalSettings& unit) {
     line->addWidget(depthLine, 1);
     modulationLine_ = depthLine;
     line->addStretch(0);
-    column->addLayout(line);
+    controls->addLayout(line);
     sync_->setMaximumWidth(200);
     auto* timing = new QHBoxLayout;
     timing->addWidget(plainLabel(modulationBody_, tr("LFO timing")));
@@ -234,7 +242,7 @@ void SynthEffectUnitEditor::build(const SynthPedalSettings& unit) {
     syncLine->addStretch(1);
     body->addLayout(syncLine);
   }
-  column->addWidget(modulationBody_);
+  controls->addWidget(modulationBody_);
 
   sidechainRow_ = new QWidget(this);
   auto* sidechainLine = new QHBoxLayout(sidechainRow_);
@@ -252,7 +260,7 @@ void SynthEffectUnitEditor::build(const SynthPedalSettings& unit) {
   sidechainLine->addWidget(plainLabel(sidechainRow_, tr("Sidechain source")));
   sidechainLine->addWidget(sidechain_);
   sidechainLine->addStretch(1);
-  column->addWidget(sidechainRow_);
+  controls->addWidget(sidechainRow_);
   refresh(unit, track);
 }
 

@@ -87,9 +87,6 @@ void SynthesizerService::postTrackSound(int track) {
   if (track < 0 || track >= SynthTrackStudio::trackCount) return;
   const auto index = static_cast<std::size_t>(track);
   TrackSettings& settings = trackSettings_[index];
-  if (index < studioStatus_.tracks.size() && studioStatus_.tracks[index].hasAudio &&
-      engine_.readout().studio.tracks[index].hasAudio)
-    return;
   if (track == selectedTrack_) {
     const auto before = settings.pedals;
     settings.take(parameters());
@@ -101,6 +98,10 @@ void SynthesizerService::postTrackSound(int track) {
     automateChangedPedals(before, settings.pedals);
     return;
   }
+  // Another track's recorded audio keeps the track as it is.
+  if (index < studioStatus_.tracks.size() && studioStatus_.tracks[index].hasAudio &&
+      engine_.readout().studio.tracks[index].hasAudio)
+    return;
   auto edit = SynthStudioEdit::make(Edit::trackSound, track);
   prepareTrackSound(*edit, index);
   postStudio(std::move(edit));

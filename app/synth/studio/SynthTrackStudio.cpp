@@ -72,11 +72,18 @@ void SynthStudioTrack::prepareEffects() {
     echo.id = QUuid::createUuid();
     echo.kind = SynthPedalKind::analogDelay;
     echo.bypassed = false;
-    echo.mix = sound.space * 0.28;
-    echo.amount = (sound.space * 0.36 + 0.17 - 0.045) / 0.8;
-    echo.character = (sound.space * 0.47 + 0.18) / 0.82;
     spaceEffect.emplace(echo);
+    followSpace();
   }
+}
+
+void SynthStudioTrack::followSpace() {
+  if (!spaceEffect) return;
+  SynthPedalSettings echo = spaceEffect->settings();
+  echo.mix = sound.space * 0.28;
+  echo.amount = (sound.space * 0.36 + 0.17 - 0.045) / 0.8;
+  echo.character = (sound.space * 0.47 + 0.18) / 0.82;
+  spaceEffect->setSettings(echo);
 }
 
 void SynthStudioTrack::prepareRuntime() {

@@ -107,6 +107,9 @@ class SynthStudioTrack {
   // Missing delay lines and the echo of the sound's space. Allocates: the
   // owner calls it before the render thread needs them.
   void prepareEffects();
+  // The echo's settings for the sound's space, kept on an echo the track
+  // has so its line rings on. No allocation: the render thread calls it.
+  void followSpace();
   // The runtime of the sound's design (none without one, or when its
   // sample cannot be read). Allocates and may read the sample store: the
   // owner's work, off the render thread.

@@ -18,6 +18,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
+#include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
@@ -74,7 +75,7 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
   for (const KindSection& section : kindSections()) {
     menu_->addSection(tr(section.title));
     for (const Kind kind : section.kinds)
-      menu_->addAction(literalMnemonicText(displayName(kind)), this, [this, kind] { synthesizer_.addStudioPedal(kind); });
+      menu_->addAction(literalMnemonicText(synthPedalTitle(kind)), this, [this, kind] { synthesizer_.addStudioPedal(kind); });
   }
   add_->setMenu(menu_);
   header->addWidget(title_);
@@ -129,7 +130,7 @@ void SynthTrackEffectsPanel::rebuildCards() {
     cardColumn->setContentsMargins(8, 8, 8, 8);
     cardColumn->setSpacing(4);
     auto* row = new QHBoxLayout;
-    auto* toggle = new QCheckBox(literalMnemonicText(displayName(unit.kind)), card);
+    auto* toggle = new QCheckBox(literalMnemonicText(synthPedalTitle(unit.kind)), card);
     auto* up = synthSymbolButton(card, "arrow.up", tr("Move effect up"));
     auto* down = synthSymbolButton(card, "arrow.down", tr("Move effect down"));
     auto* remove = new HoverButton(QString(), card);

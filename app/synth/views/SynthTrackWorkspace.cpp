@@ -239,6 +239,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   tempo_->setRange(60, 180);
   tempo_->setSingleStep(5);
   tempo_->setSuffix(tr(" BPM"));
+  tempo_->setFont(synthMonospacedOnly());
   tempo_->setKeyboardTracking(false);
   connect(tempo_, &QSpinBox::valueChanged, this, [this](int bpm) {
     synthesizer_.setStudioTempo(bpm, synthesizer_.studioStatus().bars);

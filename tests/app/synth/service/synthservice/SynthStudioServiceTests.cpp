@@ -500,6 +500,15 @@ class SynthTakeTest : public SynthServiceTest {
     EXPECT_TRUE(opened) << opened.error().toStdString();
     return opened ? &reopened : nullptr;
   }
+  // A take that turns the reverb up at beat 4, stopped: three points.
+  void takeWithALouderReverb() {
+    startTake();
+    studio().position = 96'000;
+    SynthPedalSettings louder = reverb;
+    louder.amount = 0.8;
+    service->updateStudioPedal(louder);
+    service->stopStudio();
+  }
   void key(std::uint8_t note, bool down) {
     auto& renderer = service->renderEngine().renderer();
     renderer.play(down ? SynthMIDIMessage::noteOn(0, note, 100) : SynthMIDIMessage::noteOff(0, note, 0));
@@ -633,12 +642,7 @@ TEST_F(SynthTakeTest, EachUpdateInATakeIsOnePointEvenWhenNothingChanged) {
 // both.
 TEST_F(SynthTakeTest, ASoundWithoutADesignKeepsTheTracksEffectsAndAutomation) {
   auto& synth = withEffects();
-  startTake();
-  studio().position = 96'000;
-  SynthPedalSettings louder = reverb;
-  louder.amount = 0.8;
-  synth.updateStudioPedal(louder);
-  synth.stopStudio();
+  takeWithALouderReverb();
   synth.refreshStatus();
   ASSERT_EQ(synth.studioStatus().tracks[0].automationCount, 3);
 
@@ -681,6 +685,87 @@ TEST_F(SynthTakeTest, TheSoundInForceCarriesTheEffectsAsTheTracksAutomationPlays
   ASSERT_EQ(effects.size(), 2u);
   EXPECT_EQ(effects[1], louder);
   EXPECT_EQ(synth.soundDesigner().liveEffects(), effects) << "the designer edits them as they play";
+}
+
+// Live input gives the selected track the sound played, also over its
+// recorded audio: instrument, controls, a design's effects; points of an
+// effect the new chain lacks go.
+TEST_F(SynthTakeTest, LiveInputGivesATrackWithRecordedAudioTheSoundPlayed) {
+  auto& synth = withEffects();
+  takeWithALouderReverb();
+  studio().tracks[0].audio = std::make_shared<SynthLoopAudio>(384'000);
+  ++studio().tracks[0].revision;
+  service->renderEngine().applyWhileStopped();
+  synth.refreshStatus();
+  ASSERT_TRUE(synth.studioStatus().tracks[0].hasAudio);
+  ASSERT_EQ(studio().tracks[0].automation.size(), 3u);
+
+  SynthParameters played = synth.parameters();
+  played.instrument = SynthInstrument::marimba;
+  played.brightness = 0.9;
+  synth.apply(played);
+  const SynthStudioTrack& track = studio().tracks[0];
+  EXPECT_EQ(track.sound.instrument, SynthInstrument::marimba);
+  EXPECT_DOUBLE_EQ(track.sound.brightness, 0.9);
+  EXPECT_EQ(track.instrumentID, rawValueString(SynthInstrument::marimba));
+  ASSERT_TRUE(track.audio) << "the recorded audio stays";
+
+  SynthParameters preset = synth.parameters();
+  SynthSoundDesign design;
+  SynthPedalSettings grit;
+  grit.kind = SynthPedalKind::distortion;
+  grit.id = QUuid::createUuid();
+  design.effects = {tremolo, grit};
+  preset.design = design;
+  synth.apply(preset);
+  synth.refreshStatus();
+  ASSERT_EQ(track.pedals.size(), 2u);
+  EXPECT_EQ(track.pedals[0].settings().id, tremolo.id);
+  EXPECT_EQ(track.pedals[1].settings().id, grit.id);
+  ASSERT_EQ(track.automation.size(), 1u) << "the reverb's points go";
+  EXPECT_EQ(track.automation[0].settings.id, tremolo.id);
+  ASSERT_TRUE(track.sound.design);
+  EXPECT_EQ(track.sound.design->effects.size(), 2u);
+  EXPECT_EQ(synth.studioStatus().tracks[0].pedals.size(), 2u);
+}
+
+// A change of the sound keeps the echo of its space and what rings in it;
+// space 0 leaves it silent rather than cut.
+TEST_F(SynthTakeTest, ASoundChangeKeepsTheRingingEchoOfItsSpace) {
+  auto& synth = restart(false);
+  synth.setActive(true);
+  synth.enableTrackInput();
+  SynthParameters played = synth.parameters();
+  played.space = 0.58;
+  synth.apply(played);
+  ASSERT_TRUE(studio().tracks[0].spaceEffect);
+  const QUuid echo = studio().tracks[0].spaceEffect->settings().id;
+  key(60, true);
+  render(4'800);
+  key(60, false);
+  render(480);
+  ASSERT_TRUE(studio().tracks[0].spaceEffect->isRinging());
+
+  played.brightness = 0.2;
+  synth.apply(played);
+  const auto& kept = studio().tracks[0].spaceEffect;
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->settings().id, echo);
+  EXPECT_TRUE(kept->isRinging()) << "the tail goes on";
+  EXPECT_DOUBLE_EQ(kept->settings().mix, 0.58 * 0.28);
+
+  played.space = 0.3;
+  synth.apply(played);
+  EXPECT_EQ(kept->settings().id, echo);
+  EXPECT_DOUBLE_EQ(kept->settings().mix, 0.3 * 0.28);
+  EXPECT_DOUBLE_EQ(kept->settings().character, (0.3 * 0.47 + 0.18) / 0.82);
+  played.space = 0;
+  synth.apply(played);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->settings().id, echo);
+  EXPECT_DOUBLE_EQ(kept->settings().mix, 0);
+  render(256);
+  EXPECT_TRUE(kept->isRinging()) << "its line ends on its own";
 }
 
 // A take keeps one page of free slots ahead of it, a page a refresh; once

@@ -21,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QTranslator>
 
 #include <QThreadPool>
 
@@ -39,6 +38,7 @@
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthModulationSection.h"
+#include "tests/app/synth/views/synthviews/ReverbTranslator.h"
 #include "tests/app/synth/views/synthviews/TitledControls.h"
 #include "app/synth/instrument-editor/SynthSamplePage.h"
 #include "app/synth/instrument-editor/SynthSoundPage.h"
@@ -493,15 +493,7 @@ TEST_F(SynthEditorPagesTest, TheEffectsPageEditsUnitsByIdAndOpensOneEditor) {
 }
 
 TEST_F(SynthEditorPagesTest, TheEffectsPageShowsEachKindByItsLocalizedName) {
-  struct Translator final : QTranslator {
-    QString translate(const char* context, const char* source, const char*, int) const override {
-      if (std::string_view(context) == "SynthPedalKind" && std::string_view(source) == "Reverb")
-        return QStringLiteral("Hall");
-      return {};
-    }
-  } translator;
-  QCoreApplication::installTranslator(&translator);
-  const auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+  const OrvantaTest::ReverbTranslator translator(QStringLiteral("Hall"));
   auto& e = open(QStringLiteral("Effects"));
   auto* page = e.effectsPage();
   auto* reverb = page->addButton()->menu()->actions()[int(SynthPedalKind::reverb)];

@@ -45,6 +45,7 @@
 #include "tests/app/synth/service/synthservice/SynthMicrophoneFake.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 #include "tests/app/synth/views/synthviews/SynthTextSizeWalk.h"
+#include "tests/app/synth/views/synthviews/ReverbTranslator.h"
 #include "tests/app/synth/views/synthviews/TitledControls.h"
 #include "app/kit/windows/AppScenes.h"
 
@@ -623,6 +624,21 @@ TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHo
   EXPECT_FALSE(service->studioMessage());
   service->setStudioWorking(false);
   EXPECT_TRUE(panel.cards()[0].editor->isEnabled());
+}
+
+// The menu's items and each card's toggle show the kind's localized name.
+TEST_F(SynthRollViewTest, TheEffectsPanelShowsEachKindByItsLocalizedName) {
+  const OrvantaTest::ReverbTranslator translator(QStringLiteral("Hall & Room"));
+  SynthTrackEffectsPanel panel(*service);
+  const auto actions = panel.addMenu()->actions();
+  const auto hall = std::ranges::find(actions, QStringLiteral("Hall && Room"), &QAction::text);
+  ASSERT_NE(hall, actions.end());
+  (*hall)->trigger();
+  ASSERT_EQ(panel.cards().size(), 1u);
+  EXPECT_EQ(service->studioStatus().tracks[0].pedals[0].kind, SynthPedalKind::reverb);
+  auto* toggle = panel.cards()[0].card->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_EQ(toggle->text(), QStringLiteral("Hall && Room"));
 }
 
 // The panel watches the live readouts only while shown and motion is not
