@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 
 #include <memory>
 
@@ -20,6 +21,22 @@
 using namespace Orvanta;
 
 namespace {
+
+// Counts one kind of event sent to a widget.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QWidget& widget, QEvent::Type type, int& count) : type_(type), count_(count) {
+    widget.installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++count_;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  int& count_;
+};
 
 class Scenes : public OrvantaTest::DesktopFixture {
  protected:
@@ -204,6 +221,29 @@ TEST_F(Scenes, ModuleSearchCountsAndPresentsThroughTheHandlerOrAMainWindow) {
     EXPECT_EQ(scenes.windows(AppScene::tessarineMain).size(), c.mainWindows);
     EXPECT_EQ(performModuleSearch(model(), scenes), c.outcome);
   }
+  model().moduleSearchPresentationHandler = nullptr;
+}
+
+// At a first run the main window waits, active, under the welcome panel. Ctrl+K presents the search
+// through the handler and leaves the windows' stacking alone: that window is neither lifted over the
+// panel nor joined by another.
+TEST_F(Scenes, CtrlKUnderTheFirstRunPanelPresentsTheSearchWithoutLiftingTheMainWindow) {
+  installCounting(AppScene::tessarineMain);
+  ModuleSearchCommands commands(model(), scenes());
+  int presented = 0;
+  model().moduleSearchPresentationHandler = [&] { ++presented; };
+  auto* main = scenes().openWindow(AppScene::tessarineMain);
+  ASSERT_NE(main, nullptr);
+  QWidget welcome;
+  welcome.show();
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  int raised = 0;
+  EventCounter zOrder(*main, QEvent::ZOrderChange, raised);
+  QTest::keyClick(main, Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(presented, 1);
+  EXPECT_EQ(raised, 0) << "the main window was lifted over the first-run panel";
+  EXPECT_EQ(scenes().windows(AppScene::tessarineMain).size(), 1u);
   model().moduleSearchPresentationHandler = nullptr;
 }
 
