@@ -19,24 +19,9 @@
 #include "app/shell/desktop/ModuleSearchCommand.h"
 
 using namespace Orvanta;
+using OrvantaTest::EventCounter;
 
 namespace {
-
-// Counts one kind of event sent to a widget.
-class EventCounter : public QObject {
- public:
-  EventCounter(QWidget& widget, QEvent::Type type, int& count) : type_(type), count_(count) {
-    widget.installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == type_) ++count_;
-    return false;
-  }
-
- private:
-  QEvent::Type type_;
-  int& count_;
-};
 
 class Scenes : public OrvantaTest::DesktopFixture {
  protected:
