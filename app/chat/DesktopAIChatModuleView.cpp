@@ -501,7 +501,9 @@ QWidget* DesktopAIChatModuleView::buildComposerBar() {
   field->setSpacing(5);
   field->addWidget(composer_);
   dictationButton_ = composerButton(fieldBox_, QStringLiteral("aiChatDictationButton"), QString());
-  dictationButton_->setFixedSize(18, 18);
+  // The symbol stands in the whole frame; both grow with the text size.
+  dictationButton_->setContentPadding(0, 0);
+  dictationButton_->setSymbolWeight(QFont::DemiBold);
   dictationButton_->setVisible(dictation_ != nullptr);
   connect(dictationButton_, &QAbstractButton::clicked, this, &DesktopAIChatModuleView::toggleDictation);
   new TourAnchor(DesktopTourStep::voice, *dictationButton_);
@@ -518,6 +520,7 @@ QWidget* DesktopAIChatModuleView::buildComposerBar() {
   field->addWidget(dictationButton_, 0, Qt::AlignBottom);
   row->addWidget(fieldBox_, 1, Qt::AlignBottom);
   voiceButton_ = composerButton(bar, QStringLiteral("aiChatVoiceButton"), tr("Start realtime voice"));
+  voiceButton_->setContentPadding(0, 0);
   connect(voiceButton_, &QAbstractButton::clicked, this, &DesktopAIChatModuleView::toggleRealtimeVoice);
   row->addWidget(voiceButton_, 0, Qt::AlignBottom);
   sendButton_ = composerButton(bar, QStringLiteral("aiChatSendButton"), tr("Send Message"));
@@ -645,7 +648,10 @@ void DesktopAIChatModuleView::updateDictationButton() {
     case AIChatDictationTone::disabled: tone = ink(0.25); break;
     case AIChatDictationTone::neutral: break;
   }
-  const int side = static_cast<int>(std::round(15 * scale(model_.appFontSize())));
+  const double fontScale = scale(model_.appFontSize());
+  const int side = scaledSymbolSide(15, fontScale);
+  const int frame = scaledSymbolSide(18, fontScale);
+  dictationButton_->setFixedSize(frame, frame);
   dictationButton_->setLightInk(usesLightInk());
   if (!look.showsProgress) {
     dictationButton_->showSymbol(look.symbol, tone, side);

@@ -303,7 +303,8 @@ void DesktopAIChatModuleView::updateVoiceButton() {
   voiceButton_->setEnabled(!loading && !state.isSending && !state.isDictationActive && !state.isStartPending);
   voiceButton_->setToolTip(look.label);
   voiceButton_->setAccessibleName(look.label);
-  const int side = static_cast<int>(std::round(23 * scale(model_.appFontSize())));
+  const int side = scaledSymbolSide(23, scale(model_.appFontSize()));
+  voiceButton_->setFixedSize(side, side);
   voiceButton_->setLightInk(usesLightInk());
   if (look.showsProgress) {
     if (!dictationSpinner_->isActive()) dictationSpinner_->start();

@@ -1,7 +1,7 @@
 #include "app/shell/desktop/ModuleSearchCommand.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QWidget>
 #include <QMenu>
 #include <QPointer>
 
@@ -11,14 +11,6 @@
 namespace Orvanta {
 
 namespace {
-
-// Brings the given window, else the window last active, to the front.
-void activateApplication(QWidget* window) {
-  if (!window) window = QApplication::activeWindow();
-  if (!window) return;
-  window->raise();
-  window->activateWindow();
-}
 
 QPointer<QAction>& sharedAction() {
   static QPointer<QAction> action;
@@ -30,13 +22,15 @@ QPointer<QAction>& sharedAction() {
 QAction* moduleSearchAction() { return sharedAction().data(); }
 
 ModuleSearchOutcome performModuleSearch(AppModel& model, AppScenes& scenes) {
-  if (model.requestModuleSearch()) {
-    activateApplication(nullptr);
-    return ModuleSearchOutcome::presentedByHandler;
-  }
+  // The handler's popover comes forward and takes the keyboard itself.
+  // Raising the window that was active as well would lift a main window
+  // kept under the first-run panel above that panel.
+  if (model.requestModuleSearch()) return ModuleSearchOutcome::presentedByHandler;
   auto* window = scenes.openWindow(AppScene::tessarineMain);
-  activateApplication(window);
-  return window ? ModuleSearchOutcome::openedMainWindow : ModuleSearchOutcome::nothingToShow;
+  if (!window) return ModuleSearchOutcome::nothingToShow;
+  window->raise();
+  window->activateWindow();
+  return ModuleSearchOutcome::openedMainWindow;
 }
 
 ModuleSearchCommands::ModuleSearchCommands(AppModel& model, AppScenes& scenes, QObject* parent)

@@ -68,9 +68,8 @@ void MenuPopover::present(QScreen* screen, const std::optional<QRect>& iconGeome
   const bool wasVisible = isVisible();
   show();
   raise();
-  // After the caller's own activation of the application (the module
-  // search raises the window that was active), so that the popover ends up
-  // with the keyboard.
+  // After the caller's own activation of the application, so that the
+  // popover ends up with the keyboard.
   QTimer::singleShot(0, this, [this] {
     if (!isVisible()) return;
     raise();

@@ -1811,6 +1811,38 @@ TEST_F(ChatModuleViewTest, AVoiceSessionCancelsARunningDictation) {
   EXPECT_TRUE(requests.isEmpty());
 }
 
+// The dictation and voice symbols grow with the text size, and their frames with them: at no size
+// is a symbol larger than the button that draws it.
+TEST_F(ChatModuleViewTest, TheComposerSymbolsFitTheirFramesAtEveryTextSize) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  auto* dictation = view->findChild<HoverButton*>(QStringLiteral("aiChatDictationButton"));
+  auto* voice = view->findChild<HoverButton*>(QStringLiteral("aiChatVoiceButton"));
+  ASSERT_NE(dictation, nullptr);
+  ASSERT_NE(voice, nullptr);
+  EXPECT_EQ(dictation->symbolWeight(), QFont::DemiBold);
+  for (const auto size : {AppFontSize::small, AppFontSize::standard, AppFontSize::large, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(static_cast<int>(size));
+    model().setAppFontSize(size);
+    settle();
+    const struct {
+      HoverButton* button;
+      double symbol;
+      double frame;
+    } cases[] = {{dictation, 15, 18}, {voice, 23, 23}};
+    for (const auto& [button, symbol, frame] : cases) {
+      EXPECT_EQ(button->symbolSize(), scaledSymbolSide(symbol, scale(size))) << button->objectName().toStdString();
+      const int side = scaledSymbolSide(frame, scale(size));
+      EXPECT_EQ(button->size(), QSize(side, side)) << button->objectName().toStdString();
+      EXPECT_LE(button->symbolSize(), std::min(button->width(), button->height())) << button->objectName().toStdString();
+    }
+  }
+  model().setAppFontSize(AppFontSize::standard);
+  settle();
+  EXPECT_EQ(dictation->size(), QSize(18, 18));
+  EXPECT_EQ(voice->size(), QSize(23, 23));
+}
+
 // A reply rebuilds the transcript, and a message's view with it, while its
 // context menu is open: the menu goes with the view.
 TEST(AIChatMessageTextViewTest, AViewThatGoesUnderItsContextMenuTakesItAlong) {

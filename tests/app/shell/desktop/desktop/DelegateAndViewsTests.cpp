@@ -60,27 +60,10 @@
 #include "app/kit/panels/ExpandedModulePanel.h"
 
 using namespace Orvanta;
+using OrvantaTest::EventCounter;
 using OrvantaTest::makeScreen;
 
 namespace {
-
-// Counts one kind of event a widget receives.
-class EventCounter : public QObject {
- public:
-  EventCounter(QWidget& widget, QEvent::Type type, int& count) : type_(type), count_(count) {
-    widget.installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == type_) ++count_;
-    return false;
-  }
-
- private:
-  QEvent::Type type_;
-  int& count_;
-};
 
 class Delegate : public OrvantaTest::DesktopFixture {
  protected:

@@ -3,6 +3,7 @@
 // controller over both.
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <QWidget>
 
 #include <memory>
 
@@ -11,6 +12,24 @@
 #include "app/support/PoolWorkDrain.h"
 
 namespace OrvantaTest {
+
+// Counts one kind of event a widget receives.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QWidget& widget, QEvent::Type type, int& count) : type_(type), count_(count) {
+    widget.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++count_;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  int& count_;
+};
 
 // A screen at (x, y) in desktop points whose visible frame leaves out a
 // menu bar of `menuBar` points at the top.

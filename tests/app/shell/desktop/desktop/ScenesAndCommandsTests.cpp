@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "app/shell/desktop/ModuleSearchCommand.h"
 
 using namespace Orvanta;
+using OrvantaTest::EventCounter;
 
 namespace {
 
@@ -204,6 +206,29 @@ TEST_F(Scenes, ModuleSearchCountsAndPresentsThroughTheHandlerOrAMainWindow) {
     EXPECT_EQ(scenes.windows(AppScene::tessarineMain).size(), c.mainWindows);
     EXPECT_EQ(performModuleSearch(model(), scenes), c.outcome);
   }
+  model().moduleSearchPresentationHandler = nullptr;
+}
+
+// At a first run the main window waits, active, under the welcome panel. Ctrl+K presents the search
+// through the handler and leaves the windows' stacking alone: that window is neither lifted over the
+// panel nor joined by another.
+TEST_F(Scenes, CtrlKUnderTheFirstRunPanelPresentsTheSearchWithoutLiftingTheMainWindow) {
+  installCounting(AppScene::tessarineMain);
+  ModuleSearchCommands commands(model(), scenes());
+  int presented = 0;
+  model().moduleSearchPresentationHandler = [&] { ++presented; };
+  auto* main = scenes().openWindow(AppScene::tessarineMain);
+  ASSERT_NE(main, nullptr);
+  QWidget welcome;
+  welcome.show();
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  int raised = 0;
+  EventCounter zOrder(*main, QEvent::ZOrderChange, raised);
+  QTest::keyClick(main, Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(presented, 1);
+  EXPECT_EQ(raised, 0) << "the main window was lifted over the first-run panel";
+  EXPECT_EQ(scenes().windows(AppScene::tessarineMain).size(), 1u);
   model().moduleSearchPresentationHandler = nullptr;
 }
 
