@@ -13,6 +13,7 @@
 
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/synth/dsp/SynthModulation.h"
+#include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {
@@ -242,7 +243,7 @@ void SynthEffectVisualization::setEffect(const SynthPedalSettings& settings,
   readout_ = readout;
   const QString caption = synthEffectCaption(settings, readout);
   caption_->setText(caption);
-  response_->setAccessibleName(displayName(settings.kind) + QStringLiteral(": ") + caption);
+  response_->setAccessibleName(synthPedalTitle(settings.kind) + QStringLiteral(": ") + caption);
   modulation_->setVisible(settings.modulation.has_value());
   if (settings.modulation) {
     static const char* const names[] = {"Sine", "Triangle", "Ramp", "Steps", "Envelope"};
