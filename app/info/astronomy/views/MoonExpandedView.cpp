@@ -127,9 +127,12 @@ class TextDrawing {
   TextDrawing(QPainter* painter, QFont base, double scale, std::vector<MoonExpandedCanvas::Read>& read)
       : painter_(painter), base_(std::move(base)), scale_(scale), read_(read) {}
 
-  QFont font(const TextStyle& style) const {
+  // A style's size at the text size, in layout points (one to a pixel).
+  double size(const TextStyle& style) const { return style.points * scale_; }
+  QFont font(const TextStyle& style) const { return sized(style, size(style)); }
+  QFont sized(const TextStyle& style, double points) const {
     QFont font = base_;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.points * scale_))));
+    setLayoutPointSize(font, points);
     font.setWeight(style.weight);
     return withTracking(font, style.tracking);
   }
@@ -161,11 +164,11 @@ class TextDrawing {
   // and what still does not fit is cut with "…".
   void drawFitted(QPointF at, double room, const QString& text, const TextStyle& style, const QColor& colour,
                   const QString& spoken) {
+    const double full = size(style);
+    const double smallest = full * moonFigureSmallestScale;
+    double points = full;
     QFont f = font(style);
-    const int full = f.pixelSize();
-    const int smallest = std::max(1, static_cast<int>(std::ceil(full * moonFigureSmallestScale)));
-    int pixels = full;
-    while (pixels > smallest && QFontMetricsF(f).horizontalAdvance(text) > room) f.setPixelSize(--pixels);
+    while (points - 0.5 >= smallest && QFontMetricsF(f).horizontalAdvance(text) > room) f = sized(style, points -= 0.5);
     const QFontMetricsF metrics(f);
     // Shrunk text sits on the baseline the full size would have.
     const double baseline = at.y() + QFontMetricsF(font(style)).ascent();
@@ -179,7 +182,7 @@ class TextDrawing {
   // A label: the symbol as tall as the text, then the text.
   void drawSymbolLabel(QPointF at, const QString& symbol, const QString& text, const TextStyle& style,
                        const QColor& colour, double room = 1e6) {
-    const double side = font(style).pixelSize();
+    const double side = std::round(size(style));
     const double gap = std::round(side * 0.35);
     const double line = height(style);
     if (painter_) {
@@ -496,7 +499,7 @@ void MoonExpandedCanvas::compose(QPainter* painter) {
     const QString full = astronomyText("FULL %1").arg(texts.nextFullMoon);
     const QString dot = QStringLiteral("·");
     const QString newMoon = astronomyText("NEW %1").arg(texts.nextNewMoon);
-    const double gap = std::round(drawing.font(smallBold).pixelSize() * 0.5);
+    const double gap = std::round(drawing.size(smallBold) * 0.5);
     // From the trailing edge: the full moon, the dot, the new moon.
     const double fullX = right - drawing.width(smallBold, full);
     const double dotX = fullX - gap - drawing.width(smallBold, dot);
