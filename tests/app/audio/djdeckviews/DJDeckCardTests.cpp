@@ -11,8 +11,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QScopeGuard>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +30,7 @@
 #include "tests/app/audio/visualizer/ToneWave.h"
 #include "tests/app/audio/djdeck/DJDeckModelFixture.h"
 #include "app/support/NoSoundServer.h"
+#include "app/support/TableTranslator.h"
 
 namespace {
 
@@ -162,13 +161,8 @@ TEST_F(DJDeckCardTest, TheMixRowFollowsThePhase) {
 
 // The phase words in capitals are a key of the string table.
 TEST_F(DJDeckCardTest, TheMixPhaseWordsAreLookedUpInTheStringTable) {
-  struct Translator final : QTranslator {
-    QString translate(const char*, const char* source, const char*, int) const override {
-      return std::string_view(source) == "MATCHING TEMPO" ? QStringLiteral("TEMPO ANGLEICHEN") : QString();
-    }
-  } translator;
-  QCoreApplication::installTranslator(&translator);
-  const auto removing = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+  const OrvantaTest::TableTranslator translator(std::nullopt,
+                                                {{QStringLiteral("MATCHING TEMPO"), QStringLiteral("TEMPO ANGLEICHEN")}});
   auto& deckCard = makeCard();
   model().setDJAIMixState(DJAIMixState::matchingTempo());
   EXPECT_EQ(deckCard.mixLabel()->text(), QStringLiteral("TEMPO ANGLEICHEN"));

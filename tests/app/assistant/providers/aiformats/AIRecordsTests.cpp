@@ -3,14 +3,13 @@
 // form, context windows and the remaining share.
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
 #include "app/assistant/providers/AIAPIKeyStore.h"
 #include "app/assistant/providers/AIChatRecords.h"
+#include "app/support/TableTranslator.h"
 
 namespace {
 
@@ -180,19 +179,11 @@ TEST(AIChatErrors, MessagesAreTheFixedTexts) {
 
 // The texts are keys of the main string table, looked up before the status or message is filled in.
 TEST(AIChatErrors, MessagesComeFromTheStringTable) {
-  struct Translator final : QTranslator {
-    QString translate(const char* context, const char* source, const char*, int) const override {
-      if (std::string_view(context) != "") return {};
-      const std::string_view key(source);
-      if (key == "Provider error %1: %2") return QStringLiteral("Anbieterfehler %1: %2");
-      if (key == "The AI provider returned error %1.") return QStringLiteral("Der Anbieter meldete Fehler %1.");
-      if (key == "Write a message before sending.") return QStringLiteral("Erst eine Nachricht schreiben.");
-      if (key == "Keyring error: %1") return QStringLiteral("Schlüsselbundfehler: %1");
-      return {};
-    }
-  } translator;
-  QCoreApplication::installTranslator(&translator);
-  const auto removing = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+  const OrvantaTest::TableTranslator translator(
+      "", {{QStringLiteral("Provider error %1: %2"), QStringLiteral("Anbieterfehler %1: %2")},
+           {QStringLiteral("The AI provider returned error %1."), QStringLiteral("Der Anbieter meldete Fehler %1.")},
+           {QStringLiteral("Write a message before sending."), QStringLiteral("Erst eine Nachricht schreiben.")},
+           {QStringLiteral("Keyring error: %1"), QStringLiteral("Schlüsselbundfehler: %1")}});
   EXPECT_EQ(message(AIChatError::providerError(429, QStringLiteral("%2 slow"))), "Anbieterfehler 429: %2 slow");
   EXPECT_EQ(message(AIChatError::providerError(429, std::nullopt)), "Der Anbieter meldete Fehler 429.");
   EXPECT_EQ(message(AIChatError::emptyConversation), "Erst eine Nachricht schreiben.");

@@ -1,10 +1,7 @@
 // The permission broker over a scripted alert and panel: single-use tokens,
 // the folder keys, remembered folders and the ones it must forget, and the
 // shared reply that names a file but never its path.
-#include <QCoreApplication>
-#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -15,6 +12,7 @@
 
 #include "app/commands/media-access/AIFileAccessBroker.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/TableTranslator.h"
 
 namespace {
 
@@ -134,17 +132,10 @@ TEST_F(FileAccessBrokerTest, RefusalsAndEmptyPicksLeaveNoTokenAndNoFolder) {
 
 // The panel's title and message are keys of the string table.
 TEST_F(FileAccessBrokerTest, ThePanelsTitleAndMessageComeFromTheStringTable) {
-  struct Translator final : QTranslator {
-    QString translate(const char* context, const char* source, const char*, int) const override {
-      if (std::string_view(context) != "AIFileAccess") return {};
-      const std::string_view key(source);
-      if (key == "Choose Media for Orvanta AI") return QStringLiteral("Medien wählen");
-      if (key == "Select the video, audio, or image file requested in AI Chat.") return QStringLiteral("Datei wählen.");
-      return {};
-    }
-  } translator;
-  QCoreApplication::installTranslator(&translator);
-  const auto removing = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+  const OrvantaTest::TableTranslator translator(
+      "AIFileAccess",
+      {{QStringLiteral("Choose Media for Orvanta AI"), QStringLiteral("Medien wählen")},
+       {QStringLiteral("Select the video, audio, or image file requested in AI Chat."), QStringLiteral("Datei wählen.")}});
   prompter->consents = {AIFileAccessConsent::allowOnce};
   prompter->picks = {std::nullopt};
   EXPECT_FALSE(authorize());

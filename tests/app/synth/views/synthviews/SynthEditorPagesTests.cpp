@@ -38,7 +38,7 @@
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthModulationSection.h"
-#include "tests/app/synth/views/synthviews/ReverbTranslator.h"
+#include "app/support/TableTranslator.h"
 #include "tests/app/synth/views/synthviews/TitledControls.h"
 #include "app/synth/instrument-editor/SynthSamplePage.h"
 #include "app/synth/instrument-editor/SynthSoundPage.h"
@@ -493,7 +493,7 @@ TEST_F(SynthEditorPagesTest, TheEffectsPageEditsUnitsByIdAndOpensOneEditor) {
 }
 
 TEST_F(SynthEditorPagesTest, TheEffectsPageShowsEachKindByItsLocalizedName) {
-  const OrvantaTest::ReverbTranslator translator(QStringLiteral("Hall"));
+  const OrvantaTest::TableTranslator translator("SynthPedalKind", {{QStringLiteral("Reverb"), QStringLiteral("Hall")}});
   auto& e = open(QStringLiteral("Effects"));
   auto* page = e.effectsPage();
   auto* reverb = page->addButton()->menu()->actions()[int(SynthPedalKind::reverb)];

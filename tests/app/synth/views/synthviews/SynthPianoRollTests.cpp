@@ -45,7 +45,7 @@
 #include "tests/app/synth/service/synthservice/SynthMicrophoneFake.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 #include "tests/app/synth/views/synthviews/SynthTextSizeWalk.h"
-#include "tests/app/synth/views/synthviews/ReverbTranslator.h"
+#include "app/support/TableTranslator.h"
 #include "tests/app/synth/views/synthviews/TitledControls.h"
 #include "app/kit/windows/AppScenes.h"
 
@@ -628,7 +628,7 @@ TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHo
 
 // The menu's items and each card's toggle show the kind's localized name.
 TEST_F(SynthRollViewTest, TheEffectsPanelShowsEachKindByItsLocalizedName) {
-  const OrvantaTest::ReverbTranslator translator(QStringLiteral("Hall & Room"));
+  const OrvantaTest::TableTranslator translator("SynthPedalKind", {{QStringLiteral("Reverb"), QStringLiteral("Hall & Room")}});
   SynthTrackEffectsPanel panel(*service);
   const auto actions = panel.addMenu()->actions();
   const auto hall = std::ranges::find(actions, QStringLiteral("Hall && Room"), &QAction::text);
