@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -83,9 +84,10 @@ class MoonExpandedCanvas final : public QWidget {
 
   MoonExpandedCanvas(AppModel& model, QWidget* parent);
 
-  // The texts in reading order, laid out for the current state.
-  std::vector<Read> readTexts() {
-    compose(nullptr);
+  // The texts in reading order, laid out for the current state: a refresh
+  // and each paint lay them out, a new width or font asks for it again.
+  const std::vector<Read>& readTexts() {
+    if (stale_) compose(nullptr);
     return read_;
   }
 
@@ -94,6 +96,14 @@ class MoonExpandedCanvas final : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     compose(&painter);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    stale_ = true;
+  }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) stale_ = true;
   }
 
  private:
@@ -107,6 +117,7 @@ class MoonExpandedCanvas final : public QWidget {
 
   AppModel& model_;
   std::vector<Read> read_;
+  bool stale_ = true;
 };
 
 namespace {
@@ -213,13 +224,13 @@ class MoonCanvasTextAccessible final : public QAccessibleInterface {
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text kind) const override {
     if (kind != QAccessible::Name || !canvas_) return {};
-    const auto read = canvas_->readTexts();
+    const auto& read = canvas_->readTexts();
     return index_ < static_cast<int>(read.size()) ? read[static_cast<std::size_t>(index_)].text : QString();
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
     if (!canvas_) return {};
-    const auto read = canvas_->readTexts();
+    const auto& read = canvas_->readTexts();
     if (index_ >= static_cast<int>(read.size())) return {};
     const QRect box = read[static_cast<std::size_t>(index_)].rect.toAlignedRect();
     return QRect(canvas_->mapToGlobal(box.topLeft()), box.size());
@@ -259,7 +270,7 @@ class MoonCanvasAccessible final : public QAccessibleWidget {
     return index < childCount() ? index : -1;
   }
   QAccessibleInterface* childAt(int x, int y) const override {
-    const auto read = canvas()->readTexts();
+    const auto& read = canvas()->readTexts();
     const QPoint at = canvas()->mapFromGlobal(QPoint(x, y));
     for (std::size_t i = 0; i < read.size(); ++i) {
       if (read[i].rect.contains(at)) return child(static_cast<int>(i));
@@ -313,6 +324,7 @@ MoonExpandedView::MoonExpandedView(AppModel& model, QWidget* parent) : QWidget(p
 
 void MoonExpandedCanvas::compose(QPainter* painter) {
   read_.clear();
+  stale_ = false;
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
   const QColor ink = palette.ink;
   const double latitude = model_.weatherLatitude();
