@@ -46,10 +46,6 @@ void tone(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
-QFont sized(const QFont&, double points, QFont::Weight weight, bool monospacedDigits = false) {
-  return fixedFont(points, weight, FontDesign::standard, monospacedDigits);
-}
-
 // The empty face: a plain hover button whose stacked symbol and texts, each
 // in the ink at its own opacity, turn to the hover colour under the pointer.
 class VideoEditorDropZone final : public HoverButton {
@@ -126,7 +122,7 @@ class VideoEditorCardLanes final : public QWidget {
       lanes.push_back(std::move(video));
       lanes.push_back(std::move(audio));
     }
-    const QFont nameFont = sized(font(), 6.5 * scale(model_.appFontSize()), QFont::Bold);
+    const QFont nameFont = fixedFont(6.5 * scale(model_.appFontSize()), QFont::Bold);
     int y = 0;
     for (const auto& lane : lanes) {
       painter.setFont(nameFont);
@@ -356,7 +352,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
 void DesktopVideoEditorModule::fitTextSize() {
   const double factor = scale(model_.appFontSize());
   for (const auto& [widget, points, weight, digits] : sizedTexts_) {
-    widget->setFont(sized(widget->font(), points * factor, weight, digits));
+    widget->setFont(fixedFont(points * factor, weight, FontDesign::standard, digits));
   }
   status_->setFontScale(factor);
   play_->setSymbolSize(std::max(1, static_cast<int>(std::lround(9 * factor))));

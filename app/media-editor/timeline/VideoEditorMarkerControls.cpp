@@ -72,8 +72,7 @@ void VideoEditorMarkerControls::changeEvent(QEvent* event) {
   // The number as last read, written again in the new locale's format; text that
   // read as no number stays as typed.
   if (event->type() == QEvent::LocaleChange && std::isfinite(shownTime_)) {
-    const double kept = shownTime_;
-    time_->setText(rangeSecondsText(kept));
+    time_->setText(rangeSecondsText(shownTime_));
   }
 }
 

@@ -478,7 +478,7 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   painter.setFont(info);
   painter.setPen(timelineTint(ink, 0.44));
   // From the seconds, not the block's width: a width in whole points loses part of the last second.
-  const QString infoText = durationLabel(c->id);
+  const QString infoText = MediaTimelineRuler::timeLabel(blockDuration(*c), RoundingRule::towardZero);
   QRectF infoRow = rows.info;
   // The level and its mute button keep the row's trailing end.
   infoRow.setWidth(std::max(infoRow.width() - 46, 0.0));

@@ -174,6 +174,9 @@ void DesktopPodcastModule::build() {
   // The show chooser: its title, then a chevron, 3 apart.
   showChooser_ = pullDownButton(QStringLiteral("podcastShowChooser"), chooserRow_);
   showChooser_->setFixedWidth(124);
+  // Borderless: its label alone, no panel under the pointer.
+  showChooser_->setStyleSheet(QStringLiteral("#podcastShowChooser { background: transparent; border: none; }"
+                                             " QToolButton::menu-indicator { image: none; width: 0; }"));
   auto* showLabel = new QHBoxLayout(showChooser_);
   showLabel->setContentsMargins(0, 0, 0, 0);
   showLabel->setSpacing(3);
@@ -328,9 +331,6 @@ void DesktopPodcastModule::applyAppearance() {
                      " QToolButton::menu-indicator { image: none; width: 0; }")
           .arg(withAlpha(palette_.ink, 0.055).name(QColor::HexArgb)));
   // The choosers are Qt's buttons: unset, they write in the light theme's ink.
-  // The show chooser is borderless: its label alone, no panel under the pointer.
-  showChooser_->setStyleSheet(QStringLiteral("#podcastShowChooser { background: transparent; border: none; }"
-                                             " QToolButton::menu-indicator { image: none; width: 0; }"));
   setInkColour(*showChooser_, withAlpha(palette_.ink, 0.82));
   setInkColour(*episodePicker_, withAlpha(palette_.ink, 0.82));
   chooserTitle_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));

@@ -45,6 +45,16 @@ void setButtonInk(HoverButton* button, bool atLimit) {
   button->setLeadingSymbolColor(withAlpha(Qt::white, opacity));
 }
 
+// A capsule of `colour` filling `widget`.
+void paintCapsule(QWidget& widget, const QColor& colour) {
+  QPainter painter(&widget);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  const double radius = std::min(widget.width(), widget.height()) / 2.0;
+  painter.drawRoundedRect(QRectF(widget.rect()), radius, radius);
+}
+
 // The attribution's text, padded 3 by 1, on a capsule of black at 0.38.
 class AttributionCapsule final : public QLabel {
  public:
@@ -55,14 +65,7 @@ class AttributionCapsule final : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    {
-      QPainter painter(this);
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(withAlpha(Qt::black, 0.38));
-      const double radius = std::min(width(), height()) / 2.0;
-      painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    }
+    paintCapsule(*this, withAlpha(Qt::black, 0.38));
     QLabel::paintEvent(event);
   }
 };
@@ -71,14 +74,7 @@ class AttributionCapsule final : public QLabel {
 
 WeatherCapsule::WeatherCapsule(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
 
-void WeatherCapsule::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(colour_);
-  const double radius = std::min(width(), height()) / 2.0;
-  painter.drawRoundedRect(QRectF(rect()), radius, radius);
-}
+void WeatherCapsule::paintEvent(QPaintEvent*) { paintCapsule(*this, colour_); }
 
 WeatherCapsule* weatherLegendSwatch(QColor colour, double scale, QWidget* parent) {
   auto* swatch = new WeatherCapsule(colour, parent);
