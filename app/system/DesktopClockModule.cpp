@@ -29,6 +29,7 @@
 #include "app/system/ClockSettingsControls.h"
 #include "app/system/ClockTexts.h"
 #include "app/system/DesktopClockTimeZonePicker.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/UtilityModuleStyle.h"
 
 namespace Orvanta {
@@ -228,8 +229,7 @@ void DesktopClockModule::rebuild() {
     if (!presentedIndex_ || *presentedIndex_ >= static_cast<int>(clocks_.size())) {
       popover_->close();
     } else if (auto* picker = timeZonePicker()) {
-      picker->setLook(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()),
-                      model_.appFontSize());
+      picker->setLook(modulePalette(model_), model_.appFontSize());
     }
   }
   // A change of the clocks lays the desktop out again, which raises the

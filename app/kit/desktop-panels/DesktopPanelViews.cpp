@@ -57,9 +57,7 @@ void DesktopIconButton::applyTint() {
   }
   // Disabled, dimmed as a hover button is; the style's own disabled picture
   // would keep the tint's strength.
-  QColor dimmed = tints_.resting;
-  dimmed.setAlphaF(dimmed.alphaF() * static_cast<float>(HoverButton::disabledOpacity));
-  const QPixmap picture = symbolIcon(systemName_, dimmed, 28, symbolWeight_).pixmap(28, 28);
+  const QPixmap picture = symbolIcon(systemName_, dimmedUnless(tints_.resting, false), 28, symbolWeight_).pixmap(28, 28);
   QIcon icon;
   icon.addPixmap(picture, QIcon::Normal);
   icon.addPixmap(picture, QIcon::Disabled);

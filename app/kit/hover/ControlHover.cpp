@@ -21,11 +21,12 @@ constexpr double hoverNeutralThreshold = 0.02;
 constexpr double hoverRestingOpacity = 0.86;
 constexpr double hoverDarkGrey = 0.18;
 
+}  // namespace
+
 QColor dimmedUnless(QColor colour, bool enabled) {
   if (!enabled) colour.setAlphaF(colour.alphaF() * static_cast<float>(HoverButton::disabledOpacity));
   return colour;
 }
-}  // namespace
 
 QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, bool enabled, bool lightInk) {
   if (!interactive || !enabled) return base;

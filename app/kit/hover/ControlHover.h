@@ -27,6 +27,9 @@ namespace Orvanta {
 // grey 0.18; either turns pure white or black while hovered and enabled.
 // Outside a control, disabled, or not neutral of the ink: unchanged.
 QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, bool enabled, bool lightInk);
+// `colour` as a disabled control draws it (at HoverButton::disabledOpacity of
+// its opacity) unless `enabled`.
+QColor dimmedUnless(QColor colour, bool enabled);
 
 // A button whose ink, by the rule above, does not take the hover colour (a
 // neutral of the other ink's brightness) says so, for the checks that look

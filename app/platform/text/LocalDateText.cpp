@@ -10,6 +10,8 @@
 #include <memory>
 #include <utility>
 
+#include "app/platform/text/IcuText.h"
+
 namespace Orvanta {
 
 namespace {
@@ -19,7 +21,7 @@ QString formatted(std::unique_ptr<icu::DateFormat> format, const QDateTime& date
   if (!format || !date.isValid()) return {};
   icu::UnicodeString text;
   format->format(static_cast<UDate>(date.toMSecsSinceEpoch()), text);
-  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+  return qStringFromIcu(text);
 }
 
 }  // namespace
@@ -59,7 +61,7 @@ QString relativeDateText(KestrelwoodCore::Date at, KestrelwoodCore::Date now) {
     formatter.formatNumeric(seconds > 0 ? -amount : amount, unit, text, status);
   }
   if (U_FAILURE(status)) return {};
-  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+  return qStringFromIcu(text);
 }
 
 }  // namespace Orvanta

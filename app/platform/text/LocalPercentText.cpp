@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <memory>
 
+#include "app/platform/text/IcuText.h"
+
 namespace Orvanta {
 
 QString localePercentText(double fraction) {
@@ -15,7 +17,7 @@ QString localePercentText(double fraction) {
     format->setMaximumFractionDigits(0);
     icu::UnicodeString text;
     format->format(fraction, text);
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+    return qStringFromIcu(text);
   }
   // Without ICU's patterns the locale's sign follows the number.
   return QLocale().toString(fraction * 100, 'f', 0) + QLocale().percent();

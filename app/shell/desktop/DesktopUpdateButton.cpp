@@ -172,7 +172,7 @@ void DesktopUpdateButton::paintEvent(QPaintEvent*) {
   painter.setFont(digits);
   const QString percentage = labelText();
   // The symbol grows with the text beside it.
-  const int iconSize = static_cast<int>(std::lround(14 * scale(fontSize_)));
+  const int iconSize = scaledSymbolSide(14, scale(fontSize_));
   const int textWidth = QFontMetrics(digits).horizontalAdvance(percentage);
   const double rowWidth = iconSize + itemSpacing + textWidth;
   const double left = bounds.center().x() - rowWidth / 2;

@@ -360,8 +360,7 @@ QWidget* AIMemoryManagerView::factRow(const AIMemoryItem& item, QWidget* parent)
     auto* pin = new QLabel(row);
     pin->setObjectName(QStringLiteral("pinnedMark"));
     // As large as the caption-2 label beside it.
-    styleAsCaption(*pin);
-    setRelativeTextSize(*pin, 0.9);
+    styleAsSecondCaption(*pin);
     showTextSizedSymbol(*pin, QStringLiteral("pin.fill"), {.fixed = systemOrange()});
     kindLine->addWidget(pin);
   }
