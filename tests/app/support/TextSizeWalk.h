@@ -6,10 +6,12 @@
 // as its text at its width, a one-line label fits its text or elides it, a
 // button or field shows its text's whole height and width, and no control
 // lies outside the widgets that clip it (its window, a scroll area's
-// content). Beside it: the contrast of every text wherever it lies in a
-// scroll view, the plain buttons' look under the pointer, the elements
-// assistive technology reaches unnamed, the marked controls that read out
-// no value, and ViewLook, which compares a view switched while open with a
+// content). Beside it: the contrast of every text and symbol wherever it
+// lies in a scroll view, the disabled controls' dimming, the scroll bars'
+// look and room, the texts cut or wrapped beside room, the plain buttons'
+// look under the pointer, the elements assistive technology reaches
+// unnamed, the marked controls that read out no value, and ViewLook, which
+// compares a view switched while open (its looping motions too) with a
 // fresh build in the same state. Each fault names the widget: its class,
 // object name, text and parents up to its window.
 #include <QAbstractButton>
@@ -25,6 +27,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QLabel>
+#include <QAbstractAnimation>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,6 +60,7 @@
 
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/model/settings-store/AppFontSize.h"
 
 namespace OrvantaTest {
@@ -110,6 +115,32 @@ inline int freeWidthBeside(const QWidget& widget) {
             hidden && hidden->isHidden() && hidden->sizePolicy().retainSizeWhenHidden())
           free += hidden->width() + inner->layout()->spacing();
   }
+  return free;
+}
+
+// The width the row of `widget` leaves free beside it: what its own place
+// in its layout holds past it, and in a row, the row's spacers.
+inline int roomBeside(const QWidget& widget) {
+  const QWidget* parent = widget.parentWidget();
+  if (!parent || !parent->layout()) return 0;
+  std::function<std::pair<QLayout*, QLayoutItem*>(QLayout*)> holder = [&](QLayout* layout) {
+    for (int index = 0; index < layout->count(); ++index) {
+      QLayoutItem* item = layout->itemAt(index);
+      if (item->widget() == &widget) return std::pair(layout, item);
+      if (QLayout* inner = item->layout())
+        if (auto found = holder(inner); found.second) return found;
+    }
+    return std::pair<QLayout*, QLayoutItem*>(nullptr, nullptr);
+  };
+  const auto [line, item] = holder(parent->layout());
+  if (!item) return 0;
+  int free = std::max(0, item->geometry().width() - widget.width());
+  const auto* row = qobject_cast<const QBoxLayout*>(line);
+  if (!row || (row->direction() != QBoxLayout::LeftToRight && row->direction() != QBoxLayout::RightToLeft))
+    return free;
+  for (int index = 0; index < row->count(); ++index)
+    if (QLayoutItem* other = row->itemAt(index); other != item && other->spacerItem())
+      free += other->geometry().width();
   return free;
 }
 
@@ -273,6 +304,139 @@ class TextSizeWalk {
     return found;
   }
 
+  // The disabled controls of `windows` drawn as bright as enabled ones: a
+  // disabled control's ink (its few strongest pixels) stands out from its
+  // ground at most `dimmedContrast` to 1. The designs dim a disabled
+  // control's ink to 0.4 of its strength, which stands out under 4 to 1 on
+  // either appearance's grounds; full ink stands out over 9 to 1.
+  static constexpr double dimmedContrast = 4.5;
+  static QStringList brightDisabledControls(const QList<QWidget*>& windows, const QColor& backdrop) {
+    QStringList found;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->isVisible() || control->isEnabled() || control->width() < 2 || control->height() < 2 ||
+            !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)) || isInsidePart(*control))
+          continue;
+        // A push button's frame is no ink: what lies inside it is.
+        QRect place = placeInPicture(*control, *window, picture);
+        if (auto* push = qobject_cast<QPushButton*>(control); push && !push->isFlat()) {
+          QStyleOptionButton option;
+          option.initFrom(push);
+          const QRect inside = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+          const double ratio = picture.devicePixelRatio();
+          place &= QRect((place.topLeft() / ratio + inside.topLeft()) * ratio, inside.size() * ratio);
+        }
+        const auto ground = commonestColour(picture, place, backdrop);
+        if (!ground) continue;
+        std::vector<double> contrasts;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+          for (int x = place.left(); x <= place.right(); ++x)
+            contrasts.push_back(contrastRatio(over(QColor::fromRgba(picture.pixel(x, y)), backdrop), *ground));
+        // The third strongest: a stray pixel of a soft edge is no ink.
+        if (contrasts.size() < 3) continue;
+        std::ranges::nth_element(contrasts, contrasts.begin() + 2, std::greater<>());
+        if (const double ink = contrasts[2]; ink > dimmedContrast)
+          found << described(*control) +
+                       QStringLiteral(": is disabled but drawn as bright as an enabled control (its ink stands out "
+                                      "%1 to 1 on %2)")
+                           .arg(ink, 0, 'f', 2)
+                           .arg(ground->name());
+      }
+    }
+    return found;
+  }
+
+  // The scroll bars of `windows` that do not fit their view: one in another
+  // appearance's colours than the view it stands in (its commonest colour
+  // stands out 3 to 1 or more from the view's ground), and one that takes
+  // the room of what it scrolls across (a view that scrolls only one way,
+  // whose content its bar leaves too little room the other way).
+  static QStringList misfitScrollBars(const QList<QWidget*>& windows, const QColor& backdrop) {
+    QStringList found;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible() || partInsideParents(*area, *window).isEmpty()) continue;
+        const QWidget& view = area->parentWidget() ? *area->parentWidget() : *area;
+        const auto ground = commonestColour(picture, placeInPicture(view, *window, picture), backdrop);
+        QScrollBar* const bars[] = {area->horizontalScrollBar(), area->verticalScrollBar()};
+        for (QScrollBar* bar : bars) {
+          if (!bar->isVisible() || bar->width() < 2 || bar->height() < 2 || !ground) continue;
+          const auto look = commonestColour(picture, placeInPicture(*bar, *window, picture), backdrop);
+          if (const double contrast = look ? contrastRatio(*look, *ground) : 1; contrast >= 3)
+            found << described(*bar) + QStringLiteral(": is drawn in %1 on its view's %2 (%3 to 1), another look")
+                                           .arg(look->name(), ground->name())
+                                           .arg(contrast, 0, 'f', 2);
+        }
+        const auto* scroll = qobject_cast<const QScrollArea*>(area);
+        const QWidget* content = scroll ? scroll->widget() : nullptr;
+        if (!content) continue;
+        const QSize needed = scroll->widgetResizable() ? content->minimumSizeHint().expandedTo(content->minimumSize())
+                                                       : content->size();
+        const QSize shown = area->viewport()->size();
+        if (bars[0]->isVisible() && !bars[1]->isVisible() && needed.height() > shown.height() + 1)
+          found << described(*area) + QStringLiteral(": its horizontal scroll bar leaves %1 px of the %2 its content "
+                                                     "needs high")
+                                          .arg(shown.height())
+                                          .arg(needed.height());
+        if (bars[1]->isVisible() && !bars[0]->isVisible() && needed.width() > shown.width() + 1)
+          found << described(*area) + QStringLiteral(": its vertical scroll bar leaves %1 px of the %2 its content "
+                                                     "needs wide")
+                                          .arg(shown.width())
+                                          .arg(needed.width());
+      }
+    }
+    return found;
+  }
+
+  // The texts of `windows` cut or wrapped beside room: a line cut short
+  // with "…" while its row holds free width, and a wrapping text broken
+  // onto more lines while its row would hold it on one.
+  static QStringList textsBesideRoom(const QList<QWidget*>& windows) {
+    QStringList found;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty() || partInsideParents(*label, *window).isEmpty()) continue;
+        const int room = roomBeside(*label);
+        if (room <= 2) continue;
+        if (const auto* line = dynamic_cast<const Orvanta::ElidedLineLabel*>(label);
+            line && line->shownText() != line->text()) {
+          found << described(*label) + QStringLiteral(": is cut to \"%1\" with %2 px free beside it")
+                                           .arg(line->shownText())
+                                           .arg(room);
+          continue;
+        }
+        if (!label->wordWrap() || label->text().contains(QLatin1Char('\n')) || label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+          continue;
+        const QFontMetrics metrics(label->font());
+        const QMargins margins = label->contentsMargins();
+        const int oneLine = metrics.horizontalAdvance(label->text()) + margins.left() + margins.right() +
+                            2 * label->margin() + std::max(0, label->indent());
+        const int lines = label->heightForWidth(label->width()) / std::max(1, metrics.lineSpacing());
+        if (lines > 1 && oneLine <= label->width() + room)
+          found << described(*label) +
+                       QStringLiteral(": wraps onto %1 lines where %2 px would hold it on one and its row has %3")
+                           .arg(lines)
+                           .arg(oneLine)
+                           .arg(label->width() + room);
+      }
+    }
+    return found;
+  }
+
+  // Every check of the looks of `windows` that a fresh build in a state
+  // must pass as well as a switched one: contrast of each text and symbol,
+  // the disabled controls' dimming, the scroll bars, and texts beside room.
+  static QStringList lookFaults(const QList<QWidget*>& windows, const QColor& backdrop) {
+    return lowContrastTexts(windows, backdrop) + brightDisabledControls(windows, backdrop) +
+           misfitScrollBars(windows, backdrop) + textsBesideRoom(windows);
+  }
+
   // How many texts the walk has met: none means it walked nothing.
   std::size_t textsMet() const { return base_.size(); }
 
@@ -333,6 +497,13 @@ class TextSizeWalk {
       }
     };
     visitTexts(from);
+  }
+
+  // The place of `widget` in `window`'s picture, in its pixels.
+  static QRect placeInPicture(const QWidget& widget, const QWidget& window, const QImage& picture) {
+    const double ratio = picture.devicePixelRatio();
+    const QRect shown = partInsideParents(widget, window);
+    return QRect(widget.mapTo(&window, shown.topLeft()) * ratio, shown.size() * ratio).intersected(picture.rect());
   }
 
   static QString name(const QWidget& widget) {
@@ -420,27 +591,29 @@ class TextSizeWalk {
     return change;
   }
 
-  // What a text or a symbol button draws its ink in: a text's colour, or
-  // the most opaque colour of a symbol button's picture. Of the symbols,
-  // only a module's presentation controls (its options and window
-  // controls) must stand out; elsewhere a symbol at rest is drawn in the
-  // faint control grey.
+  // What a text or a symbol draws its ink in: a text's colour, a hover
+  // button's symbol colour, or the most opaque colour of a symbol button's
+  // or a symbol label's picture (a small one of no hue; a picture larger or
+  // coloured shows what it shows).
   static std::optional<QColor> inkOf(const QWidget& widget) {
     if (!shownText(widget).isEmpty()) return textColour(widget);
-    const auto* tool = qobject_cast<const QToolButton*>(&widget);
-    const auto presentation = [](const QWidget* at) {
-      for (; at && !at->isWindow(); at = at->parentWidget())
-        if (at->inherits("Orvanta::ModulePresentationControls")) return true;
-      return false;
-    };
-    if (!presentation(&widget)) return std::nullopt;
-    if (!tool || tool->icon().isNull() || tool->toolButtonStyle() != Qt::ToolButtonIconOnly) return std::nullopt;
-    const QImage image = tool->icon().pixmap(tool->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (const auto* hover = qobject_cast<const Orvanta::HoverButton*>(&widget))
+      return hover->leadingSymbol().isEmpty() ? std::nullopt : std::optional(hover->leadingSymbolColor());
+    QPixmap symbol;
+    if (const auto* tool = qobject_cast<const QToolButton*>(&widget);
+        tool && !tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+      symbol = tool->icon().pixmap(tool->iconSize());
+    if (const auto* label = qobject_cast<const QLabel*>(&widget);
+        label && !label->pixmap().isNull() && label->pixmap().deviceIndependentSize().width() <= 48 &&
+        label->pixmap().deviceIndependentSize().height() <= 48)
+      symbol = label->pixmap();
+    if (symbol.isNull()) return std::nullopt;
+    const QImage image = symbol.toImage().convertToFormat(QImage::Format_ARGB32);
     QRgb ink = 0;
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x)
         if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
-    if (qAlpha(ink) == 0) return std::nullopt;
+    if (qAlpha(ink) == 0 || QColor::fromRgba(ink).hsvSaturationF() > 0.25) return std::nullopt;
     return QColor::fromRgba(ink);
   }
 
@@ -896,6 +1069,13 @@ class ViewLook {
     if (const auto* field = qobject_cast<const QLineEdit*>(&widget))
       look.emplace_back("field ground", colourName(field->palette().color(QPalette::Base)));
     if (!widget.styleSheet().isEmpty()) look.emplace_back("style sheet", widget.styleSheet());
+    // A motion that loops runs or stays as the reduce-motion setting gives it.
+    const auto animations = widget.findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly);
+    look.emplace_back("motion", std::ranges::any_of(animations, [](const QAbstractAnimation* animation) {
+                                  return animation->loopCount() < 0 && animation->state() == QAbstractAnimation::Running;
+                                })
+                                    ? QStringLiteral("a looping animation runs")
+                                    : QStringLiteral("still"));
     // What moves on its own keeps its place and colours, not its words.
     const bool moving = moves_ && moves_(widget);
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
