@@ -210,18 +210,22 @@ class TextSizeWalk {
   }
 
   // The desktop's plain buttons in `windows` (the kit's hover and icon
-  // buttons, flat push buttons, raised-on-hover tool buttons) that do not
-  // take the plain hover look under the pointer: their foreground stays as
-  // it is (no pixel of their ink changes), or their ground changes (a frame
-  // or a panel drawn under them). An ink of its own colour keeps it under
+  // buttons, flat push buttons, raised-on-hover tool buttons, and every
+  // push button of a popover, whose buttons the desktop draws plain) that
+  // do not take the plain hover look under the pointer: their foreground
+  // stays as it is (no pixel of their ink changes), or their ground changes
+  // (a frame or a panel drawn under them; a popover's framed push button
+  // shows its frame's own hover). An ink of its own colour keeps it under
   // the pointer, and is left out of the first.
   static QStringList unchangedUnderThePointer(const QList<QWidget*>& windows) {
     QStringList found;
     for (QWidget* window : windows) {
       if (!window || !window->isVisible()) continue;
       for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        if (!button->isVisible() || !button->isEnabled() || !isPlainDesktopButton(*button) || button->width() < 2 ||
-            button->height() < 2)
+        const auto* push = qobject_cast<const QPushButton*>(button);
+        const bool framedInPopover = push && !push->isFlat() && button->window()->windowType() == Qt::Popup;
+        if (!button->isVisible() || !button->isEnabled() || !(isPlainDesktopButton(*button) || framedInPopover) ||
+            button->width() < 2 || button->height() < 2)
           continue;
         const QImage rest = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         const QPointF centre = QRectF(button->rect()).center();
@@ -233,11 +237,20 @@ class TextSizeWalk {
         button->setAttribute(Qt::WA_UnderMouse, false);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(button, &leave);
-        const auto change = hoverChange(rest, hovered);
+        // A framed button's frame shows its own hover: its label is read inside it.
+        QRect label = rest.rect();
+        if (framedInPopover) {
+          QStyleOptionButton option;
+          option.initFrom(push);
+          const double ratio = rest.devicePixelRatio();
+          const QRect inside = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+          label &= QRect(inside.topLeft() * ratio, inside.size() * ratio);
+        }
+        const auto change = hoverChange(rest.copy(label), hovered.copy(label));
         if (!change) continue;
         if (change->ink && !*change->ink && !Orvanta::keepsItsInkUnderThePointer(*button))
           found << described(*button) + QStringLiteral(": its foreground stays under the pointer");
-        if (change->ground > (button->width() + button->height()) / 2)
+        if (!framedInPopover && change->ground > (button->width() + button->height()) / 2)
           found << described(*button) +
                        QStringLiteral(": its ground changes under the pointer in %1 px (a frame or a panel)")
                            .arg(change->ground);
@@ -307,9 +320,10 @@ class TextSizeWalk {
   // The disabled controls of `windows` drawn as bright as enabled ones: a
   // disabled control's ink (its few strongest pixels) stands out from its
   // ground at most `dimmedContrast` to 1. The designs dim a disabled
-  // control's ink to 0.4 of its strength, which stands out under 4 to 1 on
-  // either appearance's grounds; full ink stands out over 9 to 1.
-  static constexpr double dimmedContrast = 4.5;
+  // control's ink to 0.4 of its strength (the platform's style to about
+  // 0.6), which stands out under 6 to 1 on either appearance's grounds;
+  // full ink stands out over 9 to 1.
+  static constexpr double dimmedContrast = 7;
   static QStringList brightDisabledControls(const QList<QWidget*>& windows, const QColor& backdrop) {
     QStringList found;
     for (QWidget* window : windows) {
@@ -330,14 +344,8 @@ class TextSizeWalk {
         }
         const auto ground = commonestColour(picture, place, backdrop);
         if (!ground) continue;
-        std::vector<double> contrasts;
-        for (int y = place.top(); y <= place.bottom(); ++y)
-          for (int x = place.left(); x <= place.right(); ++x)
-            contrasts.push_back(contrastRatio(over(QColor::fromRgba(picture.pixel(x, y)), backdrop), *ground));
-        // The third strongest: a stray pixel of a soft edge is no ink.
-        if (contrasts.size() < 3) continue;
-        std::ranges::nth_element(contrasts, contrasts.begin() + 2, std::greater<>());
-        if (const double ink = contrasts[2]; ink > dimmedContrast)
+        const auto drawn = strongestInk(picture, place, backdrop, *ground);
+        if (const double ink = drawn ? contrastRatio(*drawn, *ground) : 1; ink > dimmedContrast)
           found << described(*control) +
                        QStringLiteral(": is disabled but drawn as bright as an enabled control (its ink stands out "
                                       "%1 to 1 on %2)")
@@ -475,19 +483,23 @@ class TextSizeWalk {
         if (shown.isEmpty()) continue;
         // A disabled control is dimmed on purpose.
         // A text the fold cuts through is read where more of it shows.
-        const std::optional<QColor> ink = inkOf(*child);
+        const bool symbol = isSymbol(*child);
+        const std::optional<QColor> ink = symbol ? std::optional<QColor>(Qt::transparent) : inkOf(*child);
         if (!read.contains(child) && shown.height() * 2 >= child->height() && !isInsidePart(*child) &&
             child->isEnabled() && ink) {
           read.insert(child);
           const QRect place(child->mapTo(&window, shown.topLeft()) * ratio, shown.size() * ratio);
           const QRect inside = place.intersected(picture.rect());
           if (auto ground = commonestColour(picture, inside, backdrop)) {
+            // A symbol's ink is what its picture shows; one of a hue shows its colour.
+            const std::optional<QColor> drawn = symbol ? strongestInk(picture, inside, backdrop, *ground) : ink;
             // Over a shaded ground (a gradient) no colour of the ground
             // repeats as often as the text's own: read the ground there.
-            if (over(*ink, *ground) == *ground)
+            if (!symbol && over(*ink, *ground) == *ground)
               ground = shadedGround(picture, inside, backdrop, *ground).value_or(*ground);
-            const QColor text = over(*ink, *ground);
-            if (const double contrast = contrastRatio(text, *ground); contrast < minimumContrast)
+            const QColor text = drawn ? over(*drawn, *ground) : *ground;
+            if (const double contrast = contrastRatio(text, *ground);
+                (drawn || symbol) && (!symbol || text.hsvSaturationF() <= 0.25) && contrast < minimumContrast)
               found << described(*child) + QStringLiteral(": %1 on %2 stands out %3 to 1")
                                                .arg(text.name(), ground->name())
                                                .arg(contrast, 0, 'f', 2);
@@ -591,30 +603,46 @@ class TextSizeWalk {
     return change;
   }
 
-  // What a text or a symbol draws its ink in: a text's colour, a hover
-  // button's symbol colour, or the most opaque colour of a symbol button's
-  // or a symbol label's picture (a small one of no hue; a picture larger or
-  // coloured shows what it shows).
+  // A text's ink: its colour.
   static std::optional<QColor> inkOf(const QWidget& widget) {
     if (!shownText(widget).isEmpty()) return textColour(widget);
-    if (const auto* hover = qobject_cast<const Orvanta::HoverButton*>(&widget))
-      return hover->leadingSymbol().isEmpty() ? std::nullopt : std::optional(hover->leadingSymbolColor());
-    QPixmap symbol;
-    if (const auto* tool = qobject_cast<const QToolButton*>(&widget);
-        tool && !tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
-      symbol = tool->icon().pixmap(tool->iconSize());
-    if (const auto* label = qobject_cast<const QLabel*>(&widget);
-        label && !label->pixmap().isNull() && label->pixmap().deviceIndependentSize().width() <= 48 &&
-        label->pixmap().deviceIndependentSize().height() <= 48)
-      symbol = label->pixmap();
-    if (symbol.isNull()) return std::nullopt;
-    const QImage image = symbol.toImage().convertToFormat(QImage::Format_ARGB32);
-    QRgb ink = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x)
-        if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
-    if (qAlpha(ink) == 0 || QColor::fromRgba(ink).hsvSaturationF() > 0.25) return std::nullopt;
-    return QColor::fromRgba(ink);
+    return std::nullopt;
+  }
+
+  // A symbol alone: a symbol button without a title, a hover button's
+  // leading symbol, or a small picture in a label (a larger one shows
+  // what it shows).
+  static bool isSymbol(const QWidget& widget) {
+    if (!shownText(widget).isEmpty()) return false;
+    if (const auto* hover = qobject_cast<const Orvanta::HoverButton*>(&widget)) return !hover->leadingSymbol().isEmpty();
+    if (const auto* tool = qobject_cast<const QToolButton*>(&widget))
+      return !tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonIconOnly;
+    const auto* label = qobject_cast<const QLabel*>(&widget);
+    return label && !label->pixmap().isNull() && label->pixmap().deviceIndependentSize().width() <= 48 &&
+           label->pixmap().deviceIndependentSize().height() <= 48;
+  }
+
+  // The contrast of each pixel of `place` with `ground`, the strongest first.
+  static std::vector<std::pair<double, QColor>> inkPixels(const QImage& picture, const QRect& place,
+                                                           const QColor& backdrop, const QColor& ground) {
+    std::vector<std::pair<double, QColor>> pixels;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+      for (int x = place.left(); x <= place.right(); ++x) {
+        const QColor colour = over(QColor::fromRgba(picture.pixel(x, y)), backdrop);
+        pixels.emplace_back(contrastRatio(colour, ground), colour);
+      }
+    const auto strongest = pixels.begin() + std::ptrdiff_t(std::min<std::size_t>(3, pixels.size()));
+    std::ranges::partial_sort(pixels, strongest, std::greater<>(), &std::pair<double, QColor>::first);
+    return pixels;
+  }
+
+  // The colour of the third strongest pixel of `place`: a stray pixel of a
+  // soft edge is no ink. None where nothing there differs from `ground`.
+  static std::optional<QColor> strongestInk(const QImage& picture, const QRect& place, const QColor& backdrop,
+                                            const QColor& ground) {
+    const auto pixels = inkPixels(picture, place, backdrop, ground);
+    if (pixels.size() < 3 || pixels[2].first <= 1.0) return std::nullopt;
+    return pixels[2].second;
   }
 
   static QColor textColour(const QWidget& widget) {

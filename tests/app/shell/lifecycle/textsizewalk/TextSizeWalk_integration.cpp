@@ -64,6 +64,7 @@
 #include "app/interfaces/info/XPostFeed.h"
 #include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/platform/clocks/Clock.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/http/ServiceHosts.h"
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DocumentsModuleViews.h"
@@ -291,11 +292,15 @@ bool keepsItsDesignedInk(const QString& fault) {
   // The arena's title art: "ARENA" in the game's accent colour; Settings'
   // battery cutoff badge in the accent colour on its capsule of that colour
   // at 12 %; Clear Temperature History in the destructive red; the status
-  // menu's start button's length summary, its text at 82 % on the theme colour.
+  // menu's start button's length summary, its text at 82 % on the theme
+  // colour; the todo row's delete mark at 0.3 of the ink and the recorder's
+  // idle dot at 0.24, faint at rest.
   static const QStringList designed{QStringLiteral("QLabel#divaderaArenaWord \"ARENA\" "),
                                     QStringLiteral("QLabel#cutoffBadge "),
                                     QStringLiteral("QPushButton#clearHistoryButton "),
-                                    QStringLiteral("QLabel#startSummary ")};
+                                    QStringLiteral("QLabel#startSummary "),
+                                    QStringLiteral("Orvanta::DesktopIconButton#todoDeleteButton "),
+                                    QStringLiteral("QLabel#recorderStateDot ")};
   return fault.contains(QStringLiteral(" stands out ")) &&
          std::any_of(designed.begin(), designed.end(), [&](const QString& name) { return fault.startsWith(name); });
 }
@@ -312,8 +317,31 @@ struct StillToMend {
 };
 
 const std::vector<StillToMend>& stillToMend() {
-  // Empty: every place the walk found is mended.
-  static const std::vector<StillToMend> places{};
+  static const std::vector<StillToMend> places{
+      {QStringLiteral("QWidget#weatherLocationPopover"), QStringLiteral("its foreground stays under the pointer"),
+       "the weather place popover's buttons are drawn framed, without the plain hover look"},
+      {QStringLiteral("moduleCard.synthesizer"), QStringLiteral("beside its accessory"),
+       "the synthesizer card's name is cut beside its header's buttons, which could take the line below"},
+      {QStringLiteral("moduleCard.podcasts"), QStringLiteral("beside its accessory"),
+       "the podcasts card's name is cut beside its header's buttons"},
+      {QStringLiteral("moduleCard.documents"), QStringLiteral("beside its accessory"),
+       "the documents card's name is cut beside its header's buttons"},
+      {QStringLiteral("moduleCard.aiChat"), QStringLiteral("beside its accessory"),
+       "the chat card's name is cut beside its header's buttons"},
+      {QStringLiteral("moduleCard.audioRecorder"), QStringLiteral("beside its accessory"),
+       "the recorder card's name is cut beside its header's buttons"},
+      {QStringLiteral("QPushButton#Export… \"Export…\""), QStringLiteral("drawn as bright as an enabled control"),
+       "the image editor toolbar's Export… keeps its full ink while disabled in the dark appearance"},
+      {QStringLiteral("Orvanta::ImageEditorAdjustmentRow#adjust."), QStringLiteral("drawn as bright as an enabled control"),
+       "the image editor's adjustment resets keep their full ink while disabled in the dark appearance"},
+      {QStringLiteral("QScrollArea#documentPanes"), QStringLiteral("another look"),
+       "the documents workspace's panes scroll with a light scroll bar in the dark appearance"},
+      {QStringLiteral("Orvanta::DesktopClockTimeZonePicker#clockTimeZonePicker"), QStringLiteral("another look"),
+       "the clock's time zone list scrolls with a light scroll bar in the dark appearance"},
+      {QStringLiteral("Orvanta::DesktopTodoListModule#moduleView.todoList"),
+       QStringLiteral("its place in its parent is"),
+       "the expanded todo list is shorter when motion is reduced while it is shown than in a fresh build"},
+  };
   return places;
 }
 
@@ -530,17 +558,23 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       bool dark;
       AppFontSize size;
       const char* name;
+      bool reducesMotion = false;
     };
     static constexpr State states[] = {
-        {true, AppFontSize::standard, "dark"},  {true, AppFontSize::extraLarge, "Extra Large"},
-        {true, AppFontSize::small, "Small"},    {false, AppFontSize::small, "light"},
-        {false, AppFontSize::large, "Large"},   {false, AppFontSize::standard, "Standard"},
+        {true, AppFontSize::standard, "dark"},
+        {true, AppFontSize::extraLarge, "Extra Large"},
+        {true, AppFontSize::small, "Small"},
+        {false, AppFontSize::small, "light"},
+        {false, AppFontSize::large, "Large"},
+        {false, AppFontSize::standard, "Standard"},
+        {false, AppFontSize::standard, "reduced motion", true},
     };
+    const auto motionBack = qScopeGuard([] { overrideDesktopInterfaceAnimations(std::nullopt); });
     TextSizeWalk walk(fixedSizeTexts());
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
     const QString start = QStringLiteral("light, at Standard, before any change");
     expectNoNewFaults(walk.faults(windows(), AppFontSize::standard), start);
-    expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), Qt::white), start);
+    expectNoNewFaults(TextSizeWalk::lookFaults(windows(), Qt::white), start);
     if (alsoCheck) alsoCheck(AppFontSize::standard, start);
     ASSERT_GT(walk.textsMet(), 0u) << "no text was shown";
     // The clocks and the sky show the current minute: where it turns during
@@ -553,16 +587,20 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       const QString startMinute = minute(5);
       model().setUsesDarkDesktopAppearance(state.dark);
       model().setAppFontSize(state.size);
+      overrideDesktopInterfaceAnimations(state.reducesMotion);
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       const QString when = QStringLiteral("after the live change to ") + QLatin1String(state.name);
       if (settled) ASSERT_TRUE(OrvantaTest::waitUntil(settled)) << "the views settled " << when.toStdString();
       expectNoNewFaults(walk.faults(windows(), state.size), when);
-      expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), state.dark ? Qt::black : Qt::white), when);
+      const QColor backdrop = state.dark ? Qt::black : Qt::white;
+      expectNoNewFaults(TextSizeWalk::lookFaults(windows(), backdrop), when);
       if (alsoCheck) alsoCheck(state.size, when);
       const auto live = looksOf(windows());
       ASSERT_TRUE(rebuild()) << "a fresh build " << when.toStdString();
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       const auto fresh = looksOf(windows());
+      // A fresh build in the state reads as well as a switched one.
+      expectNoNewFaults(TextSizeWalk::lookFaults(windows(), backdrop), when + QStringLiteral(", built fresh"));
       QStringList differences = unlistedFaults(OrvantaTest::ViewLook::differences(live, fresh));
       // The moon's next rise or set is searched from the current moment:
       // two builds a moment apart may name minutes one apart.
@@ -719,15 +757,9 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
   ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
   // A title is cut with "…" only where the row's fixed parts leave it too
   // little: never while the row holds free width, and never to "…" alone;
-  // and only on the cards whose design keeps their accessory beside the
-  // title on one row (the recorder's and the documents' rows, and the
-  // moon's and the synthesizer's, which the line below would move; the
-  // podcasts' header, inside a card of one fixed height whether or not it
-  // shows its buttons; the chat's header, one line whose spacing narrows
-  // where the wide one does not fit).
-  const QSet<DesktopModule> keepsItsTitleRow{DesktopModule::audioRecorder, DesktopModule::documents,
-                                             DesktopModule::moon, DesktopModule::synthesizer,
-                                             DesktopModule::podcasts, DesktopModule::aiChat};
+  // and never beside an accessory that could take the line below (the
+  // moon's title row still keeps its accessory beside the title).
+  const QSet<DesktopModule> keepsItsTitleRow{DesktopModule::moon};
   // The view's title accessory, shown on the title's row.
   const auto accessoryBeside = [](const ModuleCard& card, const QWidget& title) {
     for (const QWidget* view : card.findChildren<QWidget*>())

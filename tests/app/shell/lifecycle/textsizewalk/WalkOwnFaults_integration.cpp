@@ -5,7 +5,7 @@
 // a dark palette, a symbol drawn black, a disabled button that keeps its
 // ink, a light scroll bar on a dark card, a scroll bar that takes the
 // height of the row it scrolls, a title cut beside room, a wrapped label
-// with room for one line, a button without its hover look, and a motion
+// with room for one line, a button without its hover look (in a popover too), and a motion
 // that reads the reduce-motion setting only when shown. Each must be
 // reported after a live switch to the dark appearance at Extra Large with
 // motion reduced, or in a fresh build in that state, and the same view
@@ -58,6 +58,7 @@ enum class PlantedFault {
   titleCutBesideRoom,
   wrappedBesideRoom,
   buttonWithoutHoverLook,
+  popoverButtonWithoutHoverLook,
   motionReadOnlyWhenShown,
 };
 
@@ -329,6 +330,18 @@ QStringList walkedFaults(PlantedFault fault) {
   EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
   found << walk.faults({&live}, then.size) << TextSizeWalk::lookFaults({&live}, Qt::black)
         << TextSizeWalk::unchangedUnderThePointer({&live});
+  // A popover beside it, with its one button.
+  QWidget popover(nullptr, Qt::Popup);
+  popover.setObjectName(QStringLiteral("plantedPopover"));
+  auto* set = fault == PlantedFault::popoverButtonWithoutHoverLook
+                  ? static_cast<QAbstractButton*>(new QPushButton(QStringLiteral("Set"), &popover))
+                  : new HoverButton(QStringLiteral("Set"), &popover);
+  set->setObjectName(QStringLiteral("set"));
+  (new QVBoxLayout(&popover))->addWidget(set);
+  popover.show();
+  EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
+  found << TextSizeWalk::unchangedUnderThePointer({&popover});
+  popover.close();
   const ViewLook switched(QStringLiteral("planted"), live);
   PlantedView fresh(fault, then);
   fresh.show();
@@ -363,6 +376,7 @@ TEST(WalkOwnFaults, EachPlantedFaultIsReportedAndAViewWithoutOnePasses) {
       {PlantedFault::titleCutBesideRoom, "QLabel#logTitle", "free beside it"},
       {PlantedFault::wrappedBesideRoom, "QLabel#shapeHint", "would hold it on one"},
       {PlantedFault::buttonWithoutHoverLook, "QPushButton#done", "its foreground stays under the pointer"},
+      {PlantedFault::popoverButtonWithoutHoverLook, "QPushButton#set", "its foreground stays under the pointer"},
       {PlantedFault::motionReadOnlyWhenShown, "QWidget#glint", "its motion is a looping animation runs"},
   };
   for (const auto& planted : cases) {
