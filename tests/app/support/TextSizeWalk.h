@@ -172,6 +172,10 @@ class TextSizeWalk {
   // which stands out a little over 2 to 1; a text left in the colours of the
   // other appearance stands out hardly at all.
   static constexpr double minimumContrast = 2;
+  // A symbol at rest is drawn fainter, in the control grey at down to 0.3
+  // of the ink, which stands out a little over 1.6 to 1; one in the other
+  // appearance's ink hardly at all.
+  static constexpr double minimumSymbolContrast = 1.5;
 
   // The part of `widget`, in its own coordinates, that its parents up to
   // `window` leave uncut.
@@ -187,7 +191,8 @@ class TextSizeWalk {
 
   // Each scroll view is scrolled through, a page at a time, and its texts
   // read wherever they lie: a text below the fold is read on what is drawn
-  // under it there.
+  // under it there. The disabled controls are read on the way
+  // (brightWhileDisabled).
   static QStringList lowContrastTexts(const QList<QWidget*>& windows, const QColor& backdrop) {
     QStringList found;
     for (QWidget* window : windows) {
@@ -317,43 +322,38 @@ class TextSizeWalk {
     return found;
   }
 
-  // The disabled controls of `windows` drawn as bright as enabled ones: a
-  // disabled control's ink (its few strongest pixels) stands out from its
-  // ground at most `dimmedContrast` to 1. The designs dim a disabled
-  // control's ink to 0.4 of its strength (the platform's style to about
-  // 0.6), which stands out under 6 to 1 on either appearance's grounds;
-  // full ink stands out over 9 to 1.
+  // A disabled control is drawn dimmed: its ink (its few strongest
+  // pixels) stands out from its ground at most `dimmedContrast` to 1. The
+  // designs dim a disabled control's ink to 0.4 of its strength (the
+  // platform's style to about 0.6), which stands out under 6 to 1 on either
+  // appearance's grounds; full ink stands out over 9 to 1.
   static constexpr double dimmedContrast = 7;
-  static QStringList brightDisabledControls(const QList<QWidget*>& windows, const QColor& backdrop) {
-    QStringList found;
-    for (QWidget* window : windows) {
-      if (!window || !window->isVisible()) continue;
-      const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-      for (QWidget* control : window->findChildren<QWidget*>()) {
-        if (!control->isVisible() || control->isEnabled() || control->width() < 2 || control->height() < 2 ||
-            !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)) || isInsidePart(*control))
-          continue;
-        // A push button's frame is no ink: what lies inside it is.
-        QRect place = placeInPicture(*control, *window, picture);
-        if (auto* push = qobject_cast<QPushButton*>(control); push && !push->isFlat()) {
-          QStyleOptionButton option;
-          option.initFrom(push);
-          const QRect inside = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
-          const double ratio = picture.devicePixelRatio();
-          place &= QRect((place.topLeft() / ratio + inside.topLeft()) * ratio, inside.size() * ratio);
-        }
-        const auto ground = commonestColour(picture, place, backdrop);
-        if (!ground) continue;
-        const auto drawn = strongestInk(picture, place, backdrop, *ground);
-        if (const double ink = drawn ? contrastRatio(*drawn, *ground) : 1; ink > dimmedContrast)
-          found << described(*control) +
-                       QStringLiteral(": is disabled but drawn as bright as an enabled control (its ink stands out "
-                                      "%1 to 1 on %2)")
-                           .arg(ink, 0, 'f', 2)
-                           .arg(ground->name());
-      }
+  // Whether `control`, disabled and shown in `window`'s `picture`, draws
+  // its ink at full strength (a fault line), or dimmed (none).
+  static std::optional<QString> brightWhileDisabled(QWidget& control, const QWidget& window, const QImage& picture,
+                                                    const QColor& backdrop) {
+    if (control.isEnabled() || control.width() < 2 || control.height() < 2 ||
+        !(qobject_cast<QAbstractButton*>(&control) || qobject_cast<QComboBox*>(&control)) || isInsidePart(control))
+      return std::nullopt;
+    // A push button's frame is no ink: what lies inside it is.
+    QRect place = placeInPicture(control, window, picture);
+    if (auto* push = qobject_cast<QPushButton*>(&control); push && !push->isFlat()) {
+      QStyleOptionButton option;
+      option.initFrom(push);
+      const QRect inside = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+      const double ratio = picture.devicePixelRatio();
+      const QPoint origin = control.mapTo(&window, QPoint()) * ratio;
+      place &= QRect(origin + inside.topLeft() * ratio, inside.size() * ratio);
     }
-    return found;
+    const auto ground = commonestColour(picture, place, backdrop);
+    if (!ground) return std::nullopt;
+    const auto drawn = strongestInk(picture, place, backdrop, *ground);
+    const double ink = drawn ? contrastRatio(*drawn, *ground) : 1;
+    if (ink <= dimmedContrast) return std::nullopt;
+    return described(control) + QStringLiteral(": is disabled but drawn as bright as an enabled control (its ink "
+                                               "stands out %1 to 1 on %2)")
+                                    .arg(ink, 0, 'f', 2)
+                                    .arg(ground->name());
   }
 
   // The scroll bars of `windows` that do not fit their view: one in another
@@ -441,8 +441,7 @@ class TextSizeWalk {
   // must pass as well as a switched one: contrast of each text and symbol,
   // the disabled controls' dimming, the scroll bars, and texts beside room.
   static QStringList lookFaults(const QList<QWidget*>& windows, const QColor& backdrop) {
-    return lowContrastTexts(windows, backdrop) + brightDisabledControls(windows, backdrop) +
-           misfitScrollBars(windows, backdrop) + textsBesideRoom(windows);
+    return lowContrastTexts(windows, backdrop) + misfitScrollBars(windows, backdrop) + textsBesideRoom(windows);
   }
 
   // How many texts the walk has met: none means it walked nothing.
@@ -483,6 +482,11 @@ class TextSizeWalk {
         if (shown.isEmpty()) continue;
         // A disabled control is dimmed on purpose.
         // A text the fold cuts through is read where more of it shows.
+        if (!child->isEnabled() && !read.contains(child) && shown.height() * 2 >= child->height())
+          if (const auto bright = brightWhileDisabled(*child, window, picture, backdrop)) {
+            read.insert(child);
+            found << *bright;
+          }
         const bool symbol = isSymbol(*child);
         const std::optional<QColor> ink = symbol ? std::optional<QColor>(Qt::transparent) : inkOf(*child);
         if (!read.contains(child) && shown.height() * 2 >= child->height() && !isInsidePart(*child) &&
@@ -499,7 +503,8 @@ class TextSizeWalk {
               ground = shadedGround(picture, inside, backdrop, *ground).value_or(*ground);
             const QColor text = drawn ? over(*drawn, *ground) : *ground;
             if (const double contrast = contrastRatio(text, *ground);
-                (drawn || symbol) && (!symbol || text.hsvSaturationF() <= 0.25) && contrast < minimumContrast)
+                (drawn || symbol) && (!symbol || text.hsvSaturationF() <= 0.25) &&
+                contrast < (symbol ? minimumSymbolContrast : minimumContrast))
               found << described(*child) + QStringLiteral(": %1 on %2 stands out %3 to 1")
                                                .arg(text.name(), ground->name())
                                                .arg(contrast, 0, 'f', 2);

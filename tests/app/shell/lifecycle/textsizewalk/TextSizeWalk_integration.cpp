@@ -49,6 +49,8 @@
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/games/rally-views/RallyViews.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
+#include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
+#include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/imaging/image-editor/views/ImageEditorModuleViews.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
@@ -91,6 +93,7 @@
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/shell/desktop/DesktopLaunchReveal.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
@@ -111,6 +114,8 @@
 #include "app/support/TextSizeWalk.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"
+#include "app/synth/views/SynthKeyboard.h"
+#include "app/synth/views/SynthTrackWorkspace.h"
 #include "app/system/DesktopClockModule.h"
 #include "app/system/SystemModuleViews.h"
 
@@ -292,15 +297,11 @@ bool keepsItsDesignedInk(const QString& fault) {
   // The arena's title art: "ARENA" in the game's accent colour; Settings'
   // battery cutoff badge in the accent colour on its capsule of that colour
   // at 12 %; Clear Temperature History in the destructive red; the status
-  // menu's start button's length summary, its text at 82 % on the theme
-  // colour; the todo row's delete mark at 0.3 of the ink and the recorder's
-  // idle dot at 0.24, faint at rest.
+  // menu's start button's length summary, its text at 82 % on the theme colour.
   static const QStringList designed{QStringLiteral("QLabel#divaderaArenaWord \"ARENA\" "),
                                     QStringLiteral("QLabel#cutoffBadge "),
                                     QStringLiteral("QPushButton#clearHistoryButton "),
-                                    QStringLiteral("QLabel#startSummary "),
-                                    QStringLiteral("Orvanta::DesktopIconButton#todoDeleteButton "),
-                                    QStringLiteral("QLabel#recorderStateDot ")};
+                                    QStringLiteral("QLabel#startSummary ")};
   return fault.contains(QStringLiteral(" stands out ")) &&
          std::any_of(designed.begin(), designed.end(), [&](const QString& name) { return fault.startsWith(name); });
 }
@@ -318,6 +319,24 @@ struct StillToMend {
 
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
+      {QStringLiteral("Orvanta::SynthDrumPads"), QStringLiteral("another look"),
+       "the synthesizer card's pad row scrolls with a light scroll bar on the dark card"},
+      {QStringLiteral("Orvanta::SynthTrackEffectsPanel#synthTrackEffects"),
+       QStringLiteral("drawn as bright as an enabled control"),
+       "the studio's \"Move effect up/down\" arrows keep their full ink while disabled in the dark appearance"},
+      {QStringLiteral("QToolButton 24x23 in QWidget < Orvanta::SynthTrackEffectsPanel#synthTrackEffects"),
+       QStringLiteral(" under the pointer"),
+       "the studio's effect arrows are raised tool buttons with a panel under the pointer, not the plain hover look"},
+      {QStringLiteral("Orvanta::SynthEffectVisualization"), QStringLiteral("follows the text size"),
+       "the studio's effect drawings' captions keep one size at every text size"},
+      {QStringLiteral("Orvanta::SynthBackdropLayer#synthBackdropLayer"), QStringLiteral("with no name"),
+       "the studio's backdrop is reached by assistive technology unnamed"},
+      {QStringLiteral("QSpinBox#synthStudioTempo"), QStringLiteral("with no name"),
+       "the studio's tempo field has no name for assistive technology"},
+      {QStringLiteral("imageEditorExportSheet"), QStringLiteral(" stands out "),
+       "the image editor's export sheet draws its secondary texts black in the dark appearance"},
+      {QStringLiteral("imageEditorExportSheet"), QString(),
+       "the image editor's export sheet keeps the appearance and text size it was opened in"},
       {QStringLiteral("QWidget#weatherLocationPopover"), QStringLiteral("its foreground stays under the pointer"),
        "the weather place popover's buttons are drawn framed, without the plain hover look"},
       {QStringLiteral("moduleCard.synthesizer"), QStringLiteral("beside its accessory"),
@@ -547,6 +566,15 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     return looks;
   }
 
+  // Whether the columns' launch reveals of `windows` have ended: until
+  // then a column's sections are covered, and their pictures show less.
+  static bool revealed(const QList<QWidget*>& windows) {
+    return std::ranges::none_of(windows, [](QWidget* window) {
+      const auto reveals = window ? window->findChildren<DesktopLaunchReveal*>() : QList<DesktopLaunchReveal*>();
+      return std::ranges::any_of(reveals, [](const DesktopLaunchReveal* reveal) { return reveal->isPlaying(); });
+    });
+  }
+
   // From light at Standard, `windows()` is switched live one change at a
   // time to each appearance and text size; after each change every text
   // has its size and is whole (TextSizeWalk), stands out from its ground
@@ -572,6 +600,7 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     const auto motionBack = qScopeGuard([] { overrideDesktopInterfaceAnimations(std::nullopt); });
     TextSizeWalk walk(fixedSizeTexts());
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return revealed(windows()); })) << "the columns revealed";
     const QString start = QStringLiteral("light, at Standard, before any change");
     expectNoNewFaults(walk.faults(windows(), AppFontSize::standard), start);
     expectNoNewFaults(TextSizeWalk::lookFaults(windows(), Qt::white), start);
@@ -598,6 +627,7 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       const auto live = looksOf(windows());
       ASSERT_TRUE(rebuild()) << "a fresh build " << when.toStdString();
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+      ASSERT_TRUE(OrvantaTest::waitUntil([&] { return revealed(windows()); })) << "the columns revealed " << when.toStdString();
       const auto fresh = looksOf(windows());
       // A fresh build in the state reads as well as a switched one.
       expectNoNewFaults(TextSizeWalk::lookFaults(windows(), backdrop), when + QStringLiteral(", built fresh"));
@@ -796,6 +826,25 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
   walkStates([&] { return columns(); }, [&] { return rebuildColumns(); },
              [&](AppFontSize, const QString& when) { expectNoNewFaults(cutTitles(), when); });
   // The same cards under the pointer and to assistive technology.
+  expectClassChecks(columns());
+}
+
+// The synthesizer's card with the drum kit chosen: its pads in their row.
+TEST_F(TextSizeWalkTest, TheSynthesizerCardWithItsDrumPads) {
+  auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
+  ASSERT_NE(synth, nullptr);
+  synth->selectInstrument(synth->selectedTrack(), QStringLiteral("drumKit"));
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return synth->isDrumKitSelected() && !synth->studioBusy(); }));
+  showOnDesktop({DesktopModule::synthesizer});
+  delegate();
+  const auto shown = [&] {
+    const auto shownColumns = columns();
+    return std::ranges::any_of(shownColumns, [](QWidget* column) {
+      return column->findChild<SynthMiniKeyboard*>() && column->findChild<SynthMiniKeyboard*>()->showsDrumPads();
+    });
+  };
+  ASSERT_TRUE(OrvantaTest::waitUntil(shown)) << "the card";
+  walkStates([&] { return columns(); }, [&] { return rebuildDesktop(shown); });
   expectClassChecks(columns());
 }
 
@@ -1057,6 +1106,26 @@ TEST_P(FirstUseWithDataPanelWalk, AfterAFirstUse) {
     auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
     synth->setShowsTracks(true);
     walkStates([&] { return windowsBesideColumns(); }, rebuild);
+    SCOPED_TRACE("the studio's effects panel, with two effects on the track");
+    synth->addStudioPedal(SynthPedalKind::tremolo);
+    synth->addStudioPedal(SynthPedalKind::analogDelay);
+    // The panel is the view's own choice: a fresh view is led to it again.
+    const auto openEffects = [&] {
+      return bool(OrvantaTest::waitUntil([&] {
+        for (QWidget* window : windowsBesideColumns())
+          if (auto* studio = window->findChild<SynthTrackWorkspace*>(); studio && studio->isVisible()) {
+            studio->setPanel(SynthTrackPanel::effects);
+            int arrows = 0;
+            for (const auto* button : studio->findChildren<QAbstractButton*>())
+              arrows += button->isVisible() && button->accessibleName() == QStringLiteral("Move effect up");
+            return arrows == 2;
+          }
+        return false;
+      }));
+    };
+    ASSERT_TRUE(openEffects()) << "the effects panel with its two effects";
+    walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuild() && openEffects(); });
+    expectClassChecks(windowsBesideColumns());
   }
 }
 
@@ -1348,6 +1417,24 @@ TEST_P(OpenImageWalk, WithTheCurvesOpen) {
   loadPicture();
   ASSERT_TRUE(openEditor()) << "the editor with its curves open";
   walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns() && openCurves(); });
+  expectClassChecks(windowsBesideColumns());
+}
+
+// The same editor with its export sheet open over it, as "Export…" opens it.
+TEST_P(OpenImageWalk, WithItsExportSheet) {
+  loadPicture();
+  const auto openSheet = [&] {
+    return bool(OrvantaTest::waitUntil([&] {
+      for (QWidget* window : windowsBesideColumns())
+        if (auto* module = window->findChild<DesktopImageEditorModule*>(); module && module->isVisible()) {
+          if (!module->exportPresented()) module->presentExport();
+          return module->exportSheet() && module->exportSheet()->isVisible();
+        }
+      return false;
+    }));
+  };
+  ASSERT_TRUE(openEditor() && openSheet()) << "the editor with its export sheet";
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns() && openCurves() && openSheet(); });
   expectClassChecks(windowsBesideColumns());
 }
 
