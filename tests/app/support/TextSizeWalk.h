@@ -408,7 +408,7 @@ class TextSizeWalk {
     for (QWidget* window : windows) {
       if (!window || !window->isVisible()) continue;
       for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (!label->isVisible() || label->text().isEmpty() || partInsideParents(*label, *window).isEmpty()) continue;
+        if (!label->isVisible() || label->text().isEmpty()) continue;
         const int room = roomBeside(*label);
         if (room <= 2) continue;
         if (const auto* line = dynamic_cast<const Orvanta::ElidedLineLabel*>(label);

@@ -29,6 +29,7 @@
 #include <QScopeGuard>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,7 @@
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/shell/desktop/DesktopLaunchReveal.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/shell/lifecycle/AppDelegate.h"
@@ -319,6 +321,10 @@ struct StillToMend {
 
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
+      {QStringLiteral("QLabel \"Drag vertically to shape\""), QStringLiteral("would hold it on one"),
+       "the tone curve's hint wraps onto two lines beside room for one"},
+      {QStringLiteral("Orvanta::MediaVideoSurface#videoEditorPlayerSurface"), QStringLiteral("with no name"),
+       "the media editor's player picture of a movie has no name for assistive technology"},
       {QStringLiteral("Orvanta::SynthDrumPads"), QStringLiteral("another look"),
        "the synthesizer card's pad row scrolls with a light scroll bar on the dark card"},
       {QStringLiteral("Orvanta::SynthTrackEffectsPanel#synthTrackEffects"),
@@ -541,6 +547,9 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     // The collecting indicator's dots; the moon's sky and figures, whose
     // readouts move from second to second.
     static const char* const moving[] = {"Orvanta::TemperatureCollectingIndicator", "Orvanta::MoonExpandedView"};
+    // A movie's frames on its timeline lane are read where each thumbnail
+    // falls at the lane's width, and a view made anew reads them anew.
+    if (framesOnTheTimeline && widget.inherits("Orvanta::VideoEditorTimelineLane")) return true;
     return widget.objectName().startsWith(QLatin1String("moonFigure")) ||
            std::any_of(std::begin(moving), std::end(moving), [&](const char* name) { return widget.inherits(name); });
   }
@@ -770,6 +779,8 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
   }
 
   OrvantaTest::FakeScreenProvider screens;
+  // A movie on the media editor's timeline: its lane's pictures go uncompared.
+  static inline bool framesOnTheTimeline = false;
   // What the views show once a switch has settled (a view made anew shows
   // its data after a moment); none where they show it at once.
   std::function<bool()> settled;
@@ -1062,15 +1073,49 @@ TEST_F(FirstUseWithDataWalk, EveryCardAfterAFirstUse) {
 
 class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<DesktopModule> {
  protected:
+  // A short movie with sound on the media editor's timeline beside the
+  // sound clip.
+  void addMovie() {
+    const QString movie = movieFolder_.filePath(QStringLiteral("Harbour at dusk.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=1", "-f", "lavfi",
+                  "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                  "-c:a", "aac", "-shortest", movie});
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return ffmpeg.state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
+        << "ffmpeg made the movie";
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
+    const std::size_t before = editor->clips().size();
+    editor->importMedia({QUrl::fromLocalFile(movie)});
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isImporting() && editor->clips().size() > before; }))
+        << "the movie imported";
+    // The sound clip stays the one selected.
+    for (const auto& clip : editor->clips())
+      if (clip.kind != VideoEditorMediaKind::video) editor->selectClip(clip.id);
+  }
+
+  void selectMovie() {
+    auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
+    for (const auto& clip : editor->clips())
+      if (clip.kind == VideoEditorMediaKind::video) editor->selectClip(clip.id);
+    selectedMovie_ = true;
+  }
+
   // The groups the user left open: the documents' "Personal information",
-  // the media editor's "Clean up" with its hum picker.
+  // the media editor's "Clean up" with its hum picker, or with the movie
+  // selected its color's properties with the tone curve.
   bool openGroups() {
     if (GetParam() == DesktopModule::videoEditor) {
+      const bool movie = selectedMovie_;
+      const char* const toggleName = movie ? "colorPropertiesToggle" : "soundCleanupToggle";
+      const char* const partName = movie ? "toneCurvePlot" : "soundHum";
       return bool(OrvantaTest::waitUntil([&] {
         for (QWidget* window : windowsBesideColumns())
-          if (auto* toggle = window->findChild<QAbstractButton*>(QStringLiteral("soundCleanupToggle"));
+          if (auto* toggle = window->findChild<QAbstractButton*>(QString::fromLatin1(toggleName));
               toggle && toggle->isVisible()) {
-            if (auto* hum = window->findChild<QWidget*>(QStringLiteral("soundHum")); hum && hum->isVisible()) return true;
+            if (auto* part = window->findChild<QWidget*>(QString::fromLatin1(partName)); part && part->isVisible())
+              return true;
             toggle->click();
           }
         return false;
@@ -1086,10 +1131,17 @@ class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::W
       }
     return false;
   }
+
+ private:
+  QTemporaryDir movieFolder_;
+  bool selectedMovie_ = false;
 };
 
 TEST_P(FirstUseWithDataPanelWalk, AfterAFirstUse) {
   useWithData();
+  if (GetParam() == DesktopModule::videoEditor) addMovie();
+  framesOnTheTimeline = GetParam() == DesktopModule::videoEditor;
+  const auto compared = qScopeGuard([] { framesOnTheTimeline = false; });
   showOnDesktop({GetParam()});
   delegate();
   model().expandModule(GetParam(), false);
@@ -1101,6 +1153,31 @@ TEST_P(FirstUseWithDataPanelWalk, AfterAFirstUse) {
   const auto rebuild = [&] { return rebuildBesideColumns() && openGroups() && shown(); };
   walkStates([&] { return windowsBesideColumns(); }, rebuild);
   expectClassChecks(windowsBesideColumns());
+  if (GetParam() == DesktopModule::videoEditor) {
+    SCOPED_TRACE("the movie selected, its color's properties open");
+    selectMovie();
+    ASSERT_TRUE(openGroups()) << "the movie's color properties";
+    // A view made anew draws the movie's frames on its timeline a moment
+    // later: its test pattern's bright colours.
+    const auto framesDrawn = [&] {
+      for (QWidget* window : windowsBesideColumns())
+        for (auto* lane : window->findChildren<VideoEditorTimelineLane*>()) {
+          const QImage picture = lane->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+          int bright = 0;
+          for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+              const QColor colour = QColor::fromRgba(picture.pixel(x, y));
+              bright += colour.hsvSaturationF() > 0.8 && colour.valueF() > 0.8;
+            }
+          if (bright > 500) return true;
+        }
+      return false;
+    };
+    const auto framesRead = [&] { return rebuild() && OrvantaTest::waitUntil(framesDrawn); };
+    ASSERT_TRUE(OrvantaTest::waitUntil(framesDrawn)) << "the movie's frames on the timeline";
+    walkStates([&] { return windowsBesideColumns(); }, framesRead);
+    expectClassChecks(windowsBesideColumns());
+  }
   if (GetParam() == DesktopModule::synthesizer) {
     SCOPED_TRACE("the studio's tracks, with the track's instrument and note");
     auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
