@@ -119,7 +119,7 @@ inline int freeWidthBeside(const QWidget& widget) {
 }
 
 // The width the row of `widget` leaves free beside it: what its own place
-// in its layout holds past it, and in a row, the row's spacers.
+// in its layout holds past it, and in a row, the row's stretches.
 inline int roomBeside(const QWidget& widget) {
   const QWidget* parent = widget.parentWidget();
   if (!parent || !parent->layout()) return 0;
@@ -139,7 +139,9 @@ inline int roomBeside(const QWidget& widget) {
   if (!row || (row->direction() != QBoxLayout::LeftToRight && row->direction() != QBoxLayout::RightToLeft))
     return free;
   for (int index = 0; index < row->count(); ++index)
-    if (QLayoutItem* other = row->itemAt(index); other != item && other->spacerItem())
+    // A stretch is free room; a fixed spacing is part of the row's design.
+    if (QLayoutItem* other = row->itemAt(index);
+        other != item && other->spacerItem() && (other->expandingDirections() & Qt::Horizontal))
       free += other->geometry().width();
   return free;
 }
@@ -245,10 +247,8 @@ class TextSizeWalk {
         // A framed button's frame shows its own hover: its label is read inside it.
         QRect label = rest.rect();
         if (framedInPopover) {
-          QStyleOptionButton option;
-          option.initFrom(push);
           const double ratio = rest.devicePixelRatio();
-          const QRect inside = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+          const QRect inside = insideFrame(*push);
           label &= QRect(inside.topLeft() * ratio, inside.size() * ratio);
         }
         const auto change = hoverChange(rest.copy(label), hovered.copy(label));
@@ -338,9 +338,7 @@ class TextSizeWalk {
     // A push button's frame is no ink: what lies inside it is.
     QRect place = placeInPicture(control, window, picture);
     if (auto* push = qobject_cast<QPushButton*>(&control); push && !push->isFlat()) {
-      QStyleOptionButton option;
-      option.initFrom(push);
-      const QRect inside = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+      const QRect inside = insideFrame(*push);
       const double ratio = picture.devicePixelRatio();
       const QPoint origin = control.mapTo(&window, QPoint()) * ratio;
       place &= QRect(origin + inside.topLeft() * ratio, inside.size() * ratio);
@@ -514,6 +512,13 @@ class TextSizeWalk {
       }
     };
     visitTexts(from);
+  }
+
+  // What a framed push button's frame holds: its label's place.
+  static QRect insideFrame(const QPushButton& push) {
+    QStyleOptionButton option;
+    option.initFrom(&push);
+    return push.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &push);
   }
 
   // The place of `widget` in `window`'s picture, in its pixels.

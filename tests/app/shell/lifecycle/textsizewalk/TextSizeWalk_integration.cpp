@@ -5,14 +5,19 @@
 // getting-started popover, the cards' popovers (a card's getting-started,
 // the todo reminder, the weather's place and day, the vocabulary level, a
 // clock's zone), the status menu's popover (with a recent tool too), a
-// panel opened from the menu and the image editor with a picture and its
-// curves open, in the empty state and after a first use (with a forecast,
-// earthquakes, a flight, X posts, a show, a clip, a document and a track's
-// note), are switched live from light at Standard to each appearance and
-// text size, one change at a time; after each change every shown text has
-// the size the step gives it, is whole and stands out from its ground
-// wherever it lies, and each view is compared widget by widget and by its
-// picture with a fresh build in that state (TextSizeWalk.h). The first-run
+// panel opened from the menu, the image editor with a picture and its
+// curves open and with its export sheet, the synthesizer card with its drum
+// pads, in the empty state and after a first use (with a forecast,
+// earthquakes, a flight, X posts, a show, a clip and a movie with its tone
+// curve open, a document, a track's note and the studio's effects), are
+// switched live from light at Standard to each appearance and text size,
+// then to reduced motion, one change at a time; after each change every
+// shown text has the size the step gives it and is whole, and the views'
+// looks hold, switched and built fresh alike: every text and symbol stands
+// out from its ground wherever it lies, disabled controls are dimmed,
+// scroll bars fit their views, and no text is cut or wrapped beside room;
+// and each view is compared widget by widget (its looping motions too) and
+// by its picture with a fresh build in that state (TextSizeWalk.h). The first-run
 // windows are walked through the text sizes. Then the checks by class:
 // plain buttons under the pointer, unnamed elements, and the marked
 // controls' accessibility values.
@@ -280,13 +285,16 @@ bool keepsItsInkUnderThePointer(const QString& fault) {
   // The status menu's footer buttons (Settings, the monitor switch, Quit)
   // and its disclosure groups' headers, in the plain button style; Settings'
   // disclosure headers (the module list's rows) and the module cards'
-  // desktop buttons there, of the platform's disclosure and plain looks.
+  // desktop buttons there, of the platform's disclosure and plain looks;
+  // the todo reminder popover's Cancel and Save, in the system's default
+  // button style.
   static const QStringList designed{QStringLiteral("#refreshDocuments"), QStringLiteral("#openDocumentArchive"),
                                     QStringLiteral("#importDocuments \"Import\""),
                                     QStringLiteral("#personalInformationGroup"),
                                     QStringLiteral(" in QFrame#menuFooter < Orvanta::MenuBarContentView "),
                                     QStringLiteral(" in Orvanta::MenuDisclosureGroup < "),
                                     QStringLiteral(" in Orvanta::SettingsDisclosure#"),
+                                    QStringLiteral(" in Orvanta::TodoReminderEditor#todoReminderEditor"),
                                     QStringLiteral(" in Orvanta::ModuleDesktopButton < QWidget < QWidget < "
                                                    "Orvanta::SettingsDisclosure#")};
   return fault.endsWith(QStringLiteral("its foreground stays under the pointer")) &&
@@ -321,6 +329,8 @@ struct StillToMend {
 
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
+      {QStringLiteral("QLabel \"Click to add · Drag to move · Drag right edge to"), QStringLiteral("would hold it on one"),
+       "the piano roll's hint shares its row's room with a stretch and wraps beside it"},
       {QStringLiteral("QLabel \"Drag vertically to shape\""), QStringLiteral("would hold it on one"),
        "the tone curve's hint wraps onto two lines beside room for one"},
       {QStringLiteral("Orvanta::MediaVideoSurface#videoEditorPlayerSurface"), QStringLiteral("with no name"),
