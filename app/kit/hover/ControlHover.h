@@ -37,6 +37,13 @@ QColor dimmedUnless(QColor colour, bool enabled);
 void markKeepsItsInkUnderThePointer(QWidget& button, bool keeps);
 bool keepsItsInkUnderThePointer(const QWidget& button);
 
+// A button of the platform style given the desktop's hover look over it:
+// its label rests at the control grey of `lightInk` and turns pure white or
+// black while the pointer is over it and it is enabled; disabled, it keeps
+// the style's dimmed label. `recoloured` runs after each change of the
+// label colour (for an icon drawn in it).
+void giveHoverLook(QAbstractButton& button, bool lightInk, std::function<void()> recoloured = {});
+
 // A ring in `color` along `ring`, while `widget` has the focus and the
 // keyboard moved it there (as the styles show focus); nothing otherwise.
 void paintKeyboardFocusRing(QPainter& painter, const QWidget& widget, const QRectF& ring, const QColor& color,
