@@ -51,7 +51,8 @@ std::expected<AtomicWriteTemporary, std::error_code> createAtomicWriteTemporary(
                                                                                 mode_t mode = 0600);
 // Gives the filled temporary `mode`, syncs it and takes its mark off, so the
 // file the rename then publishes carries nothing.
-std::expected<void, std::error_code> sealAtomicWriteTemporary(const AtomicWriteTemporary& temporary, mode_t mode = 0600);
+std::expected<void, std::error_code> sealAtomicWriteTemporary(const AtomicWriteTemporary& temporary,
+                                                               mode_t mode = 0600);
 
 // Reads a whole regular file without following a symbolic link.
 // A missing file gives ENOENT.

@@ -128,7 +128,7 @@ TEST_F(Starts, UnderUmask000EveryFolderAndFileTheProgramMakesIsPrivate) {
 }
 
 // Personal facts saved while the program is killed in the middle of the
-// write leave whole earlier copies beside the file: a start removes them once
+// write leave their temporaries beside the file: a start removes them once
 // they are stale, and keeps a file of the same name form that no writer marked.
 TEST_F(Starts, AStartRemovesTheTemporariesOfDocumentWritesACrashCutShort) {
   storeSettings();
@@ -136,7 +136,9 @@ TEST_F(Starts, AStartRemovesTheTemporariesOfDocumentWritesACrashCutShort) {
   const std::filesystem::path root = Orvanta::AppModel::documentArchiveRoot();
   const auto personal = root / "Personal";
   const auto fact = [](const char* value) {
-    return Orvanta::DocumentFact{.id = QUuid::createUuid(), .label = QStringLiteral("Name"), .value = QString::fromUtf8(value),
+    return Orvanta::DocumentFact{.id = QUuid::createUuid(),
+                                 .label = QStringLiteral("Name"),
+                                 .value = QString::fromUtf8(value),
                                  .source = QStringLiteral("test")};
   };
   {
