@@ -457,7 +457,11 @@ TEST_F(SynthCardTest, TheScrollingPadRowKeepsTheWholeHeightUnderAThinIndicatorIn
   EXPECT_LE(strongest, 80) << "a faint handle, not an opaque bar";
   EXPECT_LT(covered, drawn.width() * drawn.height()) << "a handle, not a groove across the row";
 
-  // The end of the indicator shows the last pad at the row's end.
+  // A press on the indicator past its handle pages the row on; its end
+  // shows the last pad at the row's end.
+  const QPoint pastTheHandle(indicator->width() - 2, SynthDrumPads::indicatorThickness / 2);
+  QTest::mouseClick(indicator, Qt::LeftButton, {}, pastTheHandle);
+  EXPECT_LT(pads.pads().front()->mapTo(&pads, QPoint()).x(), 0) << "the row did not scroll";
   indicator->setValue(indicator->maximum());
   const SynthDrumPad* last = pads.pads().back();
   EXPECT_EQ(last->mapTo(&pads, QPoint(last->width(), 0)).x(), pads.width());
