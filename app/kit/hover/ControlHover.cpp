@@ -28,6 +28,13 @@ QColor dimmedUnless(QColor colour, bool enabled) {
   return colour;
 }
 
+QIcon symbolIconDimmedWhenDisabled(const QString& systemName, const QColor& tint, int sizePx) {
+  QIcon icon;
+  icon.addPixmap(symbolIcon(systemName, tint, sizePx).pixmap(sizePx, sizePx), QIcon::Normal);
+  icon.addPixmap(symbolIcon(systemName, dimmedUnless(tint, false), sizePx).pixmap(sizePx, sizePx), QIcon::Disabled);
+  return icon;
+}
+
 QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, bool enabled, bool lightInk) {
   if (!interactive || !enabled) return base;
   const QColor rgb = base.toRgb();

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QString>
 
 class QFocusEvent;
@@ -30,6 +31,9 @@ QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, 
 // `colour` as a disabled control draws it (at HoverButton::disabledOpacity of
 // its opacity) unless `enabled`.
 QColor dimmedUnless(QColor colour, bool enabled);
+// The symbol as an icon in `tint` whose disabled form is dimmed as above:
+// the style's own disabled picture of a light symbol stays light.
+QIcon symbolIconDimmedWhenDisabled(const QString& systemName, const QColor& tint, int sizePx = 16);
 
 // A button whose ink, by the rule above, does not take the hover colour (a
 // neutral of the other ink's brightness) says so, for the checks that look

@@ -87,6 +87,7 @@
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -721,13 +722,13 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
   // little: never while the row holds free width, and never to "…" alone;
   // and only on the cards whose design keeps their accessory beside the
   // title on one row (the recorder's and the documents' rows, and the
-  // moon's and the synthesizer's, which the line below would move; the
-  // podcasts' header, inside a card of one fixed height whether or not it
-  // shows its buttons; the chat's header, one line whose spacing narrows
-  // where the wide one does not fit).
+  // synthesizer's, which the line below would move; the podcasts' header,
+  // inside a card of one fixed height whether or not it shows its buttons;
+  // the chat's header, one line whose spacing narrows where the wide one
+  // does not fit).
   const QSet<DesktopModule> keepsItsTitleRow{DesktopModule::audioRecorder, DesktopModule::documents,
-                                             DesktopModule::moon, DesktopModule::synthesizer,
-                                             DesktopModule::podcasts, DesktopModule::aiChat};
+                                             DesktopModule::synthesizer, DesktopModule::podcasts,
+                                             DesktopModule::aiChat};
   // The view's title accessory, shown on the title's row.
   const auto accessoryBeside = [](const ModuleCard& card, const QWidget& title) {
     for (const QWidget* view : card.findChildren<QWidget*>())
@@ -761,8 +762,31 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
       }
     return cut;
   };
+  // At Small and Standard the moon's name reads whole and its place is
+  // shown, beside it or with its header on the line below.
+  const auto moonFaults = [&](AppFontSize size) {
+    QStringList faults;
+    if (size != AppFontSize::small && size != AppFontSize::standard) return faults;
+    bool met = false;
+    for (QWidget* column : columns())
+      for (const auto* card : column->findChildren<ModuleCard*>()) {
+        if (card->module() != DesktopModule::moon) continue;
+        met = true;
+        const auto* row = card->findChild<DesktopModuleTitle*>();
+        if (row && row->shownTitle() != moduleHeading(DesktopModule::moon).title)
+          faults << TextSizeWalk::described(*row) + QStringLiteral(" shows \"%1\"").arg(row->shownTitle());
+        const auto* place = dynamic_cast<const ElidedLineLabel*>(card->findChild<QLabel*>(QStringLiteral("moonPlace")));
+        if (!place || !place->isVisible() || place->text().isEmpty() || place->shownText() != place->text())
+          faults << QStringLiteral("the moon's place shows \"%1\"").arg(place ? place->shownText() : QString());
+      }
+    if (!met) faults << QStringLiteral("no moon card");
+    return faults;
+  };
   walkStates([&] { return columns(); }, [&] { return rebuildColumns(); },
-             [&](AppFontSize, const QString& when) { expectNoNewFaults(cutTitles(), when); });
+             [&](AppFontSize size, const QString& when) {
+               expectNoNewFaults(cutTitles(), when);
+               OrvantaTest::expectNoFaults(moonFaults(size), when);
+             });
   // The same cards under the pointer and to assistive technology.
   expectClassChecks(columns());
 }
