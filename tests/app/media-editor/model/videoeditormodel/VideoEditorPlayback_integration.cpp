@@ -1,7 +1,9 @@
 // The editor's preview through the engine's player on a private null sink,
 // recorded from its monitor with parec: a 2 s 1 kHz clip at level 0.5 is
 // 6 dB below level 1, a muted track is silent, a +12 dB band at 1 kHz is
-// 12 dB louder.
+// 12 dB louder. A movie that stood paused plays from its start and keeps
+// time with the server, without one and with one that stops answering; a
+// play asked for while the preview's item is remade under a seek starts.
 #include <QElapsedTimer>
 #include <QStandardPaths>
 
@@ -97,6 +99,13 @@ class EditorPlayback : public OrvantaTest::PrivateSoundServerTest {
     return std::sqrt(sum / double(end - begin));
   }
 
+  // 6 s of a moving test pattern with a tone.
+  std::expected<QString, QString> patternMovie() const {
+    return media_.make("pattern.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=6:size=640x360:rate=30", "-f", "lavfi",
+                                       "-i", "sine=frequency=440:sample_rate=48000:duration=6", "-pix_fmt", "yuv420p",
+                                       "-c:a", "aac", "-shortest"});
+  }
+
   OrvantaTest::MediaFixtures media_;
   QString tone_;
   // In this order: the recorder stops before what it writes into goes.
@@ -151,9 +160,7 @@ void playsFromItsStartAndKeepsTime(VideoEditorModel& model) {
 // With the sound server, without one, and with one that stops answering
 // once the movie is loaded: the picture plays on the monotonic clock.
 TEST_F(EditorPlayback, AMoviePausedAWhilePlaysFromItsStartAndKeepsTime) {
-  auto movie = media_.make("pattern.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=6:size=640x360:rate=30", "-f",
-                                           "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=6",
-                                           "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+  auto movie = patternMovie();
   ASSERT_TRUE(movie) << movie.error().toStdString();
   enum class Server { answering, none, stopsAnswering };
   for (const Server server : {Server::answering, Server::none, Server::stopsAnswering}) {
@@ -174,9 +181,7 @@ TEST_F(EditorPlayback, AMoviePausedAWhilePlaysFromItsStartAndKeepsTime) {
 // editor's output meters do) while a seek runs: the play asked for meanwhile
 // starts once the seek is done on the new item, from where it went.
 TEST_F(EditorPlayback, APlayAskedForWhileTheItemIsRemadeUnderASeekStartsFromTheSeek) {
-  auto movie = media_.make("pattern.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=6:size=640x360:rate=30", "-f",
-                                           "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=6",
-                                           "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+  auto movie = patternMovie();
   ASSERT_TRUE(movie) << movie.error().toStdString();
   QTemporaryDir folder;
   auto held = oneClipModel(folder, VideoEditorMediaKind::video, *movie, 6, [](VideoEditorSavedProject&) {});
