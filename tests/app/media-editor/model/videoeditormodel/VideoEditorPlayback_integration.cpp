@@ -2,13 +2,14 @@
 // recorded from its monitor with parec: a 2 s 1 kHz clip at level 0.5 is
 // 6 dB below level 1, a muted track is silent, a +12 dB band at 1 kHz is
 // 12 dB louder. A movie that stood paused plays from its start and keeps
-// time with the server, without one and with one that stops answering; a
+// time with the server, without one and with one that does not answer; a
 // play asked for while the preview's item is remade under a seek starts.
 #include <QElapsedTimer>
 #include <QStandardPaths>
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "app/support/EventWait.h"
 #include "app/support/NoSoundServer.h"
@@ -157,16 +158,23 @@ void playsFromItsStartAndKeepsTime(VideoEditorModel& model) {
   model.pause();
 }
 
-// With the sound server, without one, and with one that stops answering
-// once the movie is loaded: the picture plays on the monotonic clock.
+// With the sound server, without one, with one that never answers and with
+// one that stops answering once the movie is loaded: without its answers the
+// picture plays on the monotonic clock.
 TEST_F(EditorPlayback, AMoviePausedAWhilePlaysFromItsStartAndKeepsTime) {
   auto movie = patternMovie();
   ASSERT_TRUE(movie) << movie.error().toStdString();
-  enum class Server { answering, none, stopsAnswering };
-  for (const Server server : {Server::answering, Server::none, Server::stopsAnswering}) {
-    SCOPED_TRACE(server == Server::answering ? "answering" : server == Server::none ? "none" : "stops answering");
+  enum class Server { answering, none, stopsAnswering, neverAnswers };
+  const std::pair<Server, const char*> servers[] = {{Server::answering, "answering"},
+                                                    {Server::none, "none"},
+                                                    {Server::stopsAnswering, "stops answering"},
+                                                    {Server::neverAnswers, "never answers"}};
+  for (const auto& [server, name] : servers) {
+    SCOPED_TRACE(name);
     std::optional<OrvantaTest::NoSoundServer> none;
     if (server == Server::none) none.emplace(runtime_.filePath("no-server"));
+    // Last: the server does not come back.
+    if (server == Server::neverAnswers) ASSERT_TRUE(hangServer());
     QTemporaryDir folder;
     auto held = oneClipModel(folder, VideoEditorMediaKind::video, *movie, 6, [](VideoEditorSavedProject&) {});
     ASSERT_TRUE(held->hasComposition());
