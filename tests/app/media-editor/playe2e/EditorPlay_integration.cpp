@@ -2,8 +2,12 @@
 // private null sink: a seeded project (a 3 s tone at level 0.5 with a 1 s
 // fade-in, and a title) opens in Rado Redozuz; Playback > Play makes parec
 // record the tone rising over its first second to 6 dB below the source,
-// and Playback > Pause stops it before the clip's end.
+// and Playback > Pause stops it before the clip's end. A 1080p movie with
+// sound, the editor's card the only module, stands paused, then plays over
+// the MCP bridge, with the sound server and without one: the playhead the
+// assistant reads moves from the movie's start and keeps time.
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -11,11 +15,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/support/AssistantBridgeCall.h"
 #include "tests/app/media-editor/editore2e/EditorSoundTest.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using OrvantaTest::waitFor;
 
 constexpr int rate = 48'000;
 constexpr int playbackMenuPlace = 3;
@@ -53,6 +59,93 @@ class EditorPlay : public OrvantaTest::EditorSoundTest {
     project.textClips = std::vector{title};
     writeOnlyProject(project);
   }
+
+  // The playhead and the play state as the assistant reads them, with the
+  // times the read was sent and answered.
+  struct Reading {
+    double playhead = 0;
+    bool playing = false;
+    std::chrono::steady_clock::time_point sent, answered;
+  };
+  std::optional<Reading> readEditor() {
+    Reading reading;
+    reading.sent = std::chrono::steady_clock::now();
+    const auto text = editorScope();
+    reading.answered = std::chrono::steady_clock::now();
+    if (!text) return std::nullopt;
+    const auto playhead = QRegularExpression(QStringLiteral("Playhead: ([0-9.e+-]+)s")).match(*text);
+    if (!playhead.hasMatch()) return std::nullopt;
+    reading.playhead = playhead.captured(1).toDouble();
+    reading.playing = text->contains(QStringLiteral("playing: yes"));
+    return reading;
+  }
+  bool builtAndIdle() {
+    const auto text = editorScope();
+    return text && text->contains(QStringLiteral("rebuilding false")) && text->contains(QStringLiteral("can export true"));
+  }
+  // The editor's scope as the assistant reads it, kept for the messages.
+  std::optional<QString> editorScope() {
+    auto text =
+        OrvantaTest::assistantToolCall(server_, QStringLiteral("read_tessarine_data"), {{"scope", "video_editor"}});
+    if (text) lastText_ = *text;
+    return text;
+  }
+
+  // A 10 s 1080p movie with sound on VIDEO 1, the editor's card the only
+  // module and the bridge on, `extra` in the application's environment: the
+  // project loads and stands paused a while, then plays over the bridge. The
+  // playhead moves from the movie's start, not from as far in as it stood,
+  // and keeps the wall clock's time.
+  void playsFromItsStartAndKeepsTime(const QProcessEnvironment& extra) {
+    OrvantaTest::MediaFixtures media;
+    ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+    auto movie = media.make("movie.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=10:size=1920x1080:rate=30", "-f",
+                                          "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=10", "-c:v",
+                                          "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                          "-shortest"});
+    ASSERT_TRUE(movie) << movie.error().toStdString();
+    auto project = seededProject(QStringLiteral("Movie"));
+    project.clips = {seededClip(*movie, Orvanta::VideoEditorMediaKind::video, 10, project.tracks->front().id)};
+    writeOnlyProject(project);
+    launch(
+        [](Orvanta::UserDefaults& defaults) {
+          showOnlyModule(defaults, "showsVideoEditorModule");
+          defaults.set("OrvantaMCPEnabled", true);
+        },
+        {}, extra);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitForFirstColumn());
+    ASSERT_TRUE(waitFor([&] { return builtAndIdle(); }, 60s)) << lastText_.toStdString();
+    // Stood paused: this time must not be counted once it plays.
+    QThread::sleep(2);
+
+    const auto asked = std::chrono::steady_clock::now();
+    const auto played = editor(QStringLiteral("play"));
+    ASSERT_TRUE(played) << "no answer to play";
+    std::optional<Reading> first;
+    ASSERT_TRUE(waitFor([&] { return (first = readEditor()) && first->playhead > 0; }, 20s))
+        << "the playhead stood at its start: " << lastText_.toStdString();
+    EXPECT_TRUE(first->playing);
+    // Never ahead of the wall clock since play was asked.
+    EXPECT_LE(first->playhead, std::chrono::duration<double>(first->answered - asked).count() + 0.2)
+        << "the paused wait was counted";
+    // Over at least 2 s of the movie, the playhead's rate lies within the
+    // bounds the reads' send and answer times allow.
+    std::optional<Reading> later;
+    ASSERT_TRUE(waitFor([&] { return (later = readEditor()) && later->playhead >= first->playhead + 2; }, 30s))
+        << "the playhead did not keep going: " << lastText_.toStdString();
+    const double moved = later->playhead - first->playhead;
+    const double longest = std::chrono::duration<double>(later->answered - first->sent).count();
+    const double shortest = std::chrono::duration<double>(later->sent - first->answered).count();
+    EXPECT_GE(moved / longest, 0.85) << moved << " s of playhead in at most " << longest << " s";
+    EXPECT_LE(moved / shortest, 1.15) << moved << " s of playhead in at least " << shortest << " s";
+  }
+
+  std::optional<QString> editor(const QString& command) {
+    return OrvantaTest::assistantModuleCommand(server_, QStringLiteral("videoEditor"), command);
+  }
+
+  QString lastText_;
 };
 
 TEST_F(EditorPlay, PlayRecordsTheToneRisingToMinusSixDecibelsAndPausePausesIt) {
@@ -88,6 +181,18 @@ TEST_F(EditorPlay, PlayRecordsTheToneRisingToMinusSixDecibelsAndPausePausesIt) {
   EXPECT_NEAR(middle / steady, 0.5, 0.12) << "half way up at half a second";
   EXPECT_LT(rms(all, double(all.size()) / rate - 0.3, double(all.size()) / rate), steady * 0.02)
       << "paused: nothing more is heard";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorPlay, AMoviePlayedOverTheBridgeKeepsTimeFromItsStart) { playsFromItsStartAndKeepsTime({}); }
+
+TEST_F(EditorPlay, AMovieWithoutASoundServerKeepsTimeFromItsStart) {
+  QProcessEnvironment extra;
+  extra.insert("PULSE_SERVER", "unix:" + folder_.filePath("no-sound-server"));
+  playsFromItsStartAndKeepsTime(extra);
 }
 
 }  // namespace
