@@ -189,11 +189,18 @@ TEST_F(EditorScreen, ThePreviewsPatternMovesWhileTheToneIsHeard) {
   const auto playing = playFromTheCard(*column);
   ASSERT_TRUE(playing);
   const QImage first = shot(*playing, QStringLiteral("play-1.png"));
-  QTest::qWait(500);
-  const QImage second = shot(*playing, QStringLiteral("play-2.png"));
   const QRect viewer = viewerOf(playing->width, playing->height);
-  EXPECT_GT(changedShare(first.copy(viewer), second.copy(viewer)), 0.02)
-      << "the pattern moves between the two pictures (" << folder_.path().toStdString() << ")";
+  // Within the clip's six seconds, however late a busy machine takes the shots.
+  double changed = 0;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage second = shot(*playing, QStringLiteral("play-2.png"));
+        changed = changedShare(first.copy(viewer), second.copy(viewer));
+        return changed > 0.02;
+      },
+      4'000))
+      << "the pattern moves between the two pictures, changed " << changed << " ("
+      << folder_.path().toStdString() << ")";
 }
 
 }  // namespace

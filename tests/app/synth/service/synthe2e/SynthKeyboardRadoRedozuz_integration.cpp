@@ -8,6 +8,9 @@
 
 #include <QThread>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "app/support/DominantFrequency.h"
 #include "tests/app/synth/service/synthservice/SynthDesktopFixture.h"
@@ -45,6 +48,20 @@ class SynthKeyboardInRadoRedozuz : public OrvantaTest::SynthOnlyDesktopTest {
       d.set("synthSpace", 0.0);
     };
     SynthOnlyDesktopTest::launch(firstTime ? std::function<void(Orvanta::UserDefaults&)>(organ) : nullptr);
+  }
+
+  // Whether the program's settings file holds `value` at `key`: it writes
+  // a change a moment after it was made.
+  bool storedSoon(const char* key, const nlohmann::json& value) {
+    const auto file = std::filesystem::path(screens_.configHome().toStdString()) /
+                      (Orvanta::UserDefaults::standardSuiteName.toStdString() + ".json");
+    return QTest::qWaitFor(
+        [&] {
+          std::ifstream in(file);
+          const auto stored = nlohmann::json::parse(in, nullptr, false);
+          return stored.is_object() && stored.contains(key) && stored[key] == value;
+        },
+        20'000);
   }
 
   // Rado Redozuz from the synthesizer's card, focused.
@@ -106,7 +123,7 @@ TEST_F(SynthKeyboardInRadoRedozuz, KeysPlayTheirNotesTheMenuChangesTheSoundAndAR
   QThread::msleep(200);
   for (int item = 0; item < 11; ++item) ASSERT_TRUE(tool({"key", "Down"}));
   ASSERT_TRUE(tool({"key", "Return"}));
-  QThread::msleep(500);
+  ASSERT_TRUE(storedSoon("synthInstrument", "concertPiano")) << "Concert Grand was not chosen";
   const auto piano = playKey("z");
   ASSERT_EQ(piano.size(), keyWindowSamples);
   EXPECT_NEAR(OrvantaTest::dominantFrequency(piano, 48'000), 261.6256, 2.62);
@@ -119,7 +136,7 @@ TEST_F(SynthKeyboardInRadoRedozuz, KeysPlayTheirNotesTheMenuChangesTheSoundAndAR
   EXPECT_GT(change, 0.05) << "the spectrum did not change with the instrument";
 
   ASSERT_TRUE(tool({"key", "Up"}));
-  QThread::msleep(500);
+  EXPECT_TRUE(storedSoon("synthKeyboardOctave", 5)) << "Up did not raise the octave";
   quit();
   if (HasFatalFailure()) return;
   {
