@@ -8,9 +8,6 @@
 
 #include <QThread>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "app/support/DominantFrequency.h"
 #include "tests/app/synth/service/synthservice/SynthDesktopFixture.h"
@@ -48,20 +45,6 @@ class SynthKeyboardInRadoRedozuz : public OrvantaTest::SynthOnlyDesktopTest {
       d.set("synthSpace", 0.0);
     };
     SynthOnlyDesktopTest::launch(firstTime ? std::function<void(Orvanta::UserDefaults&)>(organ) : nullptr);
-  }
-
-  // Whether the program's settings file holds `value` at `key`: it writes
-  // a change a moment after it was made.
-  bool storedSoon(const char* key, const nlohmann::json& value) {
-    const auto file = std::filesystem::path(screens_.configHome().toStdString()) /
-                      (Orvanta::UserDefaults::standardSuiteName.toStdString() + ".json");
-    return QTest::qWaitFor(
-        [&] {
-          std::ifstream in(file);
-          const auto stored = nlohmann::json::parse(in, nullptr, false);
-          return stored.is_object() && stored.contains(key) && stored[key] == value;
-        },
-        20'000);
   }
 
   // Rado Redozuz from the synthesizer's card, focused.

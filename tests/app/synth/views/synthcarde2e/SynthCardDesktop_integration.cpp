@@ -271,7 +271,7 @@ TEST_F(SynthCardOnTheDesktop, KeysPlayTheirPitchesADesignedPresetRingsOnAndTheSi
   });
   for (int step = 0; step < atmospheres; ++step) ASSERT_TRUE(tool({"key", "Down"}));
   ASSERT_TRUE(tool({"key", "Return"}));
-  QThread::msleep(800);
+  ASSERT_TRUE(storedSoon("synthSoundDesign")) << "the preset's designed sound was not applied";
   keepCard(QStringLiteral("preset.png"));
 
   const double designedTail = tailEnergy(1.0, 2.5);
