@@ -1,5 +1,5 @@
 // Orvanta itself on the two-screen dummy X server with its sound on a
-// private null sink: a seeded project (a 3 s tone at level 0.5 with a 1 s
+// private null sink: a seeded project (a 6 s tone at level 0.5 with a 1 s
 // fade-in, and a title) opens in Rado Redozuz; Playback > Play makes parec
 // record the tone rising over its first second to 6 dB below the source,
 // and Playback > Pause stops it before the clip's end. A 1080p movie with
@@ -40,10 +40,10 @@ class EditorPlay : public OrvantaTest::EditorSoundTest {
   void SetUp() override { startServerAndSound(247); }
 
   void seedToneProject(OrvantaTest::MediaFixtures& media) {
-    auto tone = media.make("tone.wav", {"-f", "lavfi", "-i", "aevalsrc=0.8*sin(2*PI*440*t):s=48000:d=3"});
+    auto tone = media.make("tone.wav", {"-f", "lavfi", "-i", "aevalsrc=0.8*sin(2*PI*440*t):s=48000:d=6"});
     ASSERT_TRUE(tone) << tone.error().toStdString();
     auto project = seededProject(QStringLiteral("Tone"));
-    auto clip = seededClip(*tone, Orvanta::VideoEditorMediaKind::audio, 3, (*project.tracks)[1].id);
+    auto clip = seededClip(*tone, Orvanta::VideoEditorMediaKind::audio, 6, (*project.tracks)[1].id);
     clip.volume = 0.5;
     clip.fadeIn = 1;
     project.clips = {clip};
@@ -51,7 +51,7 @@ class EditorPlay : public OrvantaTest::EditorSoundTest {
     title.id = QUuid::createUuid();
     title.text = QStringLiteral("A tone");
     title.timelineStart = 0;
-    title.duration = 3;
+    title.duration = 6;
     title.fontName = QStringLiteral("System");
     title.fontSize = 72;
     title.colorHex = QStringLiteral("#FFFFFF");
@@ -166,12 +166,23 @@ TEST_F(EditorPlay, PlayRecordsTheToneRisingToMinusSixDecibelsAndPausePausesIt) {
   const auto heard = OrvantaTest::heardAfterOnset(recorded_, before, 0.01f, 0, std::size_t(1.3 * rate), 10'000);
   ASSERT_TRUE(heard) << "parec heard no tone after Playback > Play";
 
-  // Playback > Pause, well before the clip's 3 s end.
+  // Playback > Pause, well before the clip's 6 s end (the menu's keys take
+  // a second and a half): the monitor is quiet over the clip's last moments,
+  // however long a busy machine takes to pause.
   openMenu(playbackMenuPlace, 0);
   ASSERT_TRUE(key("Return"));
-  QThread::msleep(600);
-  QTest::qWait(400);
-  const auto all = OrvantaTest::recordedSamples(recorded_);
+  std::vector<float> all;
+  std::size_t onset = before;
+  // Just short of the clip's end, counted from its first audible sample.
+  const auto lastMoment = [&] { return onset + std::size_t(5.9 * rate); };
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        all = OrvantaTest::recordedSamples(recorded_);
+        while (onset < all.size() && std::fabs(all[onset]) <= 0.01f) ++onset;
+        return all.size() >= lastMoment();
+      },
+      20'000))
+      << "parec stopped recording";
 
   const double steady = rms(*heard, 1.05, 1.3);
   const double decibels = 20 * std::log10(steady / (sourceAmplitude / std::sqrt(2)));
@@ -179,7 +190,8 @@ TEST_F(EditorPlay, PlayRecordsTheToneRisingToMinusSixDecibelsAndPausePausesIt) {
   const double early = rms(*heard, 0.05, 0.15), middle = rms(*heard, 0.45, 0.55);
   EXPECT_LT(early, steady * 0.2) << "the fade starts near silence";
   EXPECT_NEAR(middle / steady, 0.5, 0.12) << "half way up at half a second";
-  EXPECT_LT(rms(all, double(all.size()) / rate - 0.3, double(all.size()) / rate), steady * 0.02)
+  const double end = double(lastMoment()) / rate;
+  EXPECT_LT(rms(all, end - 0.3, end), steady * 0.02)
       << "paused: nothing more is heard";
 }
 

@@ -366,7 +366,14 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
     play(speakers, systemWave());
     playIntoMic(microphone, inputWave());
     QThread::msleep(2'500);
-    for (const auto& [name, seconds] : preRoll(*second)) heldAtKill = std::max(heldAtKill, seconds);
+    // Killed once the parts hold at least a second, however far they lag.
+    EXPECT_TRUE(waitFor(
+        [&] {
+          for (const auto& [name, seconds] : preRoll(*second)) heldAtKill = std::max(heldAtKill, seconds);
+          return heldAtKill >= 1.0;
+        },
+        20s))
+        << "the parts held " << heldAtKill << " s on disk";
     ::kill(static_cast<pid_t>(app_.process.processId()), SIGKILL);
     ASSERT_TRUE(app_.process.waitForFinished(10'000));
   }

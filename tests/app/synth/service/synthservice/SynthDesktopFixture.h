@@ -4,9 +4,15 @@
 // the start with the suite's own settings, xdotool and the windows, quit.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QThread>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "TestPaths.h"
 #include "app/support/DesktopLaunch.h"
@@ -45,6 +51,20 @@ class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
   }
 
   std::optional<QString> tool(const QStringList& arguments) { return screens_.tool("xdotool", arguments); }
+  // Whether the program's settings file comes to hold `key` (at `value`, when
+  // given): it writes a change a moment after it was made. Events run while
+  // it waits, so the monitor's recording goes on.
+  bool storedSoon(const char* key, const std::optional<nlohmann::json>& value = std::nullopt) {
+    const auto file = std::filesystem::path(screens_.configHome().toStdString()) /
+                      (Orvanta::UserDefaults::standardSuiteName.toStdString() + ".json");
+    return QTest::qWaitFor(
+        [&] {
+          std::ifstream in(file);
+          const auto stored = nlohmann::json::parse(in, nullptr, false);
+          return stored.is_object() && stored.contains(key) && (!value || stored[key] == *value);
+        },
+        20'000);
+  }
   std::vector<XWindow> viewable(const QString& title) { return viewableWindows(screens_, title); }
   // Root coordinates.
   void click(int x, int y) {
