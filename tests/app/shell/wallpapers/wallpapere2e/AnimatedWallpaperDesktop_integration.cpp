@@ -139,6 +139,17 @@ class AnimatedWallpaperOnTheDesktop : public OrvantaTest::TwoScreenApplicationTe
         20s);
   }
 
+  // Still on both screens over a second, once whatever stops the frames has
+  // reached the program and the compositor: a loaded machine takes a while.
+  bool bothScreensStill(const QString& name) {
+    return waitFor(
+        [&] {
+          const auto [left, right] = motionOverOneSecond(name);
+          return left == 0 && right == 0;
+        },
+        20s);
+  }
+
   // Settings from the card's button, then General → Layout, scrolled to its
   // end, and the switch; clicked again until the wallpaper's windows show.
   void switchAnimatedWallpaperOn(const OrvantaTest::XWindow& column) {
@@ -204,10 +215,7 @@ TEST_F(AnimatedWallpaperOnTheDesktop, MovesBehindTheColumnsPausesWhenUnseenAndSh
   if (HasFatalFailure()) return;
   std::optional<OrvantaTest::XWindow> column;
   ASSERT_TRUE(waitFor([&] { return (column = shown(dashboardTitle + " Right")).has_value(); }, 60s));
-  QThread::msleep(1500);
-  const auto [stillLeft, stillRight] = motionOverOneSecond("off");
-  EXPECT_EQ(stillLeft, 0);
-  EXPECT_EQ(stillRight, 0);
+  EXPECT_TRUE(bothScreensStill("off")) << "the desktop moves without the animated wallpaper";
 
   switchAnimatedWallpaperOn(*column);
   if (HasFatalFailure()) return;
@@ -229,22 +237,25 @@ TEST_F(AnimatedWallpaperOnTheDesktop, MovesBehindTheColumnsPausesWhenUnseenAndSh
     cover.process.start(QStandardPaths::findExecutable("xmessage"), {"-geometry", "1600x1000+0+0", "cover"});
     ASSERT_TRUE(cover.process.waitForStarted(5000));
     ASSERT_TRUE(waitFor([&] { return shown(QStringLiteral("xmessage")).has_value(); }, 10s));
-    QThread::msleep(1500);
-    const QImage before = shot("covered-left-a.png", left->id);
-    const auto [ignored, right] = motionOverOneSecond("covered");
-    const QImage after = shot("covered-left-b.png", left->id);
-    ASSERT_FALSE(before.isNull() || after.isNull());
-    EXPECT_EQ(changedPixels(before, after, QRect(QPoint(), before.size())), 0) << "LEFT drew under the window";
+    int leftChanged = -1, right = 0;
+    waitFor(
+        [&] {
+          const QImage before = shot("covered-left-a.png", left->id);
+          right = motionOverOneSecond("covered").second;
+          const QImage after = shot("covered-left-b.png", left->id);
+          leftChanged = before.isNull() || after.isNull() ? -1 : changedPixels(before, after, QRect(QPoint(), before.size()));
+          return leftChanged == 0 && right > 200;
+        },
+        20s);
+    ASSERT_GE(leftChanged, 0) << "no screenshot of LEFT's window";
+    EXPECT_EQ(leftChanged, 0) << "LEFT drew under the window";
     EXPECT_GT(right, 200) << "RIGHT stopped";
   }
   EXPECT_TRUE(bothScreensMove("uncovered")) << "LEFT did not go on once uncovered";
 
   // Sleep stops both screens; waking starts them again.
   prepareForSleep(true);
-  QThread::msleep(1500);
-  const auto [sleepingLeft, sleepingRight] = motionOverOneSecond("asleep");
-  EXPECT_EQ(sleepingLeft, 0);
-  EXPECT_EQ(sleepingRight, 0);
+  EXPECT_TRUE(bothScreensStill("asleep")) << "the wallpaper moves while the machine sleeps";
   prepareForSleep(false);
   EXPECT_TRUE(bothScreensMove("awake")) << "the wallpaper did not go on after waking";
 
