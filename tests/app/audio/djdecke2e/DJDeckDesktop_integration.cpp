@@ -25,6 +25,7 @@
 #include "app/support/AssistantBridgeCall.h"
 #include "app/support/BackdropUnderPanel.h"
 #include "app/support/DesktopLaunch.h"
+#include "app/support/ProgramQuit.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/SinkMonitorSamples.h"
 
@@ -59,7 +60,7 @@ class DJDeckOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
   void TearDown() override {
     if (app_.process.state() != QProcess::NotRunning) {
       app_.process.terminate();
-      app_.process.waitForFinished(20'000);
+      EXPECT_TRUE(OrvantaTest::endsWithin(app_.process, {}));
     }
     PrivateSoundServerTest::TearDown();
   }
@@ -272,9 +273,7 @@ TEST_F(DJDeckOnTheDesktop, LoadsPlaysMixesCrossfadesAndAnswersTheAssistant) {
   ASSERT_TRUE(both);
   EXPECT_TRUE(both->startsWith("DJ track 2: Tempo 125, playing,")) << both->toStdString();
 
-  ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-  ASSERT_TRUE(app_.process.waitForFinished(20'000));
-  EXPECT_EQ(app_.process.exitCode(), 0);
+  EXPECT_TRUE(OrvantaTest::quitsOnSIGTERM(app_.process, {}));
 }
 
 // No compositor shows the desktop through the record's panel: it paints the

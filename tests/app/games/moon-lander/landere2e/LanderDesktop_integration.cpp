@@ -26,6 +26,7 @@
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/support/DesktopLaunch.h"
+#include "app/support/ProgramQuit.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/TwoScreenApplicationTest.h"
 
@@ -43,7 +44,7 @@ class LanderOnTheDesktop : public ::testing::Test {
   void TearDown() override {
     if (app_.process.state() != QProcess::NotRunning) {
       app_.process.terminate();
-      app_.process.waitForFinished(20'000);
+      EXPECT_TRUE(OrvantaTest::endsWithin(app_.process, {}));
     }
   }
 

@@ -6,7 +6,6 @@
 
 #include <QTest>
 #include <QThread>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "TestPaths.h"
 #include "app/support/DesktopLaunch.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/ProgramQuit.h"
 #include "app/support/TestProcesses.h"
 #include "tests/app/synth/service/synthservice/SynthSoundFixture.h"
 
@@ -74,9 +74,7 @@ class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
   }
 
   void quit() {
-    ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-    ASSERT_TRUE(app_.process.waitForFinished(20'000)) << "Orvanta did not quit on SIGTERM";
-    EXPECT_EQ(app_.process.exitCode(), 0) << programErrors().toStdString();
+    ASSERT_TRUE(quitsOnSIGTERM(app_.process, [this] { return programErrors(); }));
   }
 
   // What the program wrote to its standard error; a suite that sends it to a

@@ -71,7 +71,7 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
   void TearDown() override {
     if (app_.process.state() != QProcess::NotRunning) {
       ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-      app_.process.waitForFinished(20'000);
+      EXPECT_TRUE(OrvantaTest::endsWithin(app_.process, [this] { return programErrors(); }));
     }
     SynthOnlyDesktopTest::TearDown();
   }
