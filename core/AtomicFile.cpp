@@ -171,6 +171,7 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 namespace {
+
 std::string randomSuffix() {
   static thread_local std::mt19937_64 generator{std::random_device{}()};
   static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -178,7 +179,43 @@ std::string randomSuffix() {
   for (int i = 0; i < 10; ++i) suffix += alphabet[generator() % (sizeof alphabet - 1)];
   return suffix;
 }
+
+// ".<name>." before the suffix; a name near the 255-byte limit is cut, so
+// its temporary's name still fits.
+std::string temporaryPrefix(std::string_view name) {
+  constexpr std::size_t longestNamePart = 200;
+  std::string prefix = ".";
+  prefix.append(name.substr(0, longestNamePart)).append(".");
+  return prefix;
+}
+
 }  // namespace
+
+std::expected<AtomicWriteTemporary, std::error_code> createAtomicWriteTemporary(int folder, std::string_view name,
+                                                                                mode_t mode) {
+  AtomicWriteTemporary temporary;
+  // Another name where one is taken, as mkstemp does: a forked child draws
+  // the same suffixes as its parent.
+  for (int attempt = 0; attempt < 100 && temporary.fd < 0; ++attempt) {
+    temporary.name = temporaryPrefix(name) + randomSuffix() + ".tmp";
+    temporary.fd = ::openat(folder, temporary.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (temporary.fd < 0 && errno != EEXIST) break;
+  }
+  if (temporary.fd < 0) return std::unexpected(lastErrno());
+  // Held until the descriptor closes, so that a clean-up at another start
+  // never takes a temporary still being written.
+  ::flock(temporary.fd, LOCK_EX | LOCK_NB);
+  // The mark by which that clean-up knows a temporary as a writer's own,
+  // not a user's file that only looks like one.
+  temporary.marked = ::fsetxattr(temporary.fd, atomicWriteTemporaryMark, "1", 1, XATTR_CREATE) == 0;
+  return temporary;
+}
+
+std::expected<void, std::error_code> sealAtomicWriteTemporary(const AtomicWriteTemporary& temporary, mode_t mode) {
+  if (::fchmod(temporary.fd, mode) != 0 || ::fsync(temporary.fd) != 0) return std::unexpected(lastErrno());
+  if (temporary.marked) ::fremovexattr(temporary.fd, atomicWriteTemporaryMark);
+  return {};
+}
 
 std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                                                          mode_t mode) {
@@ -187,39 +224,26 @@ std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::
     if (S_ISLNK(existing.st_mode)) return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
     if (!S_ISREG(existing.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
   }
-  const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string temporaryName = ".";
-  temporaryName.append(target.filename().string()).append(".").append(randomSuffix()).append(".tmp");
-  const auto temporary = folder / temporaryName;
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return std::unexpected(lastErrno());
-  // Held until the descriptor closes, so that a clean-up at another start
-  // never takes a temporary still being written.
-  ::flock(fd, LOCK_EX | LOCK_NB);
-  // The mark by which that clean-up knows a temporary as this writer's own,
-  // not a user's file that only looks like one. Taken off before the rename,
-  // so the published file carries nothing.
-  const bool marked = ::fsetxattr(fd, atomicWriteTemporaryMark, "1", 1, XATTR_CREATE) == 0;
-  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
-    auto error = lastErrno();
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return std::unexpected(error);
+  const auto folderPath = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return std::unexpected(lastErrno());
+  const std::string name = target.filename().string();
+  auto temporary = createAtomicWriteTemporary(folder, name, mode);
+  std::expected<void, std::error_code> written;
+  if (!temporary) {
+    written = std::unexpected(temporary.error());
+  } else {
+    if (!writeAll(temporary->fd, bytes)) written = std::unexpected(lastErrno());
+    if (written) written = sealAtomicWriteTemporary(*temporary, mode);
+    ::close(temporary->fd);
+    if (written && ::renameat(folder, temporary->name.c_str(), folder, name.c_str()) != 0) {
+      written = std::unexpected(lastErrno());
+    }
+    if (!written) ::unlinkat(folder, temporary->name.c_str(), 0);
   }
-  ::fchmod(fd, mode);
-  if (marked) ::fremovexattr(fd, atomicWriteTemporaryMark);
-  ::close(fd);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    auto error = lastErrno();
-    ::unlink(temporary.c_str());
-    return std::unexpected(error);
-  }
-  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    ::fsync(folderFd);
-    ::close(folderFd);
-  }
-  return {};
+  if (written) ::fsync(folder);
+  ::close(folder);
+  return written;
 }
 
 bool isAtomicWriteTemporaryName(std::string_view name) {
@@ -287,7 +311,7 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::chr
 
 std::size_t removeStaleTemporariesOf(const std::filesystem::path& file, std::chrono::seconds minimumAge) {
   const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  const std::string prefix = "." + file.filename().string() + ".";
+  const std::string prefix = temporaryPrefix(file.filename().string());
   const int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (parent < 0) return 0;
   std::size_t removed = 0;

@@ -36,6 +36,24 @@ std::expected<void, std::error_code> refuseLinkedStoreFolder(const std::filesyst
 std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                                                          mode_t mode = 0600);
 
+// The temporary of one atomic write of the file `name` in the open folder
+// `folder`, for stores that write from descriptors: named and marked as
+// writeFileAtomically's own (".<name>.<ten lowercase letters or digits>.tmp"
+// and the mark removeStaleTemporaries looks for), so that what a crash
+// leaves is swept at a later start. `fd` is the caller's to close; it keeps
+// the temporary's flock until then.
+struct AtomicWriteTemporary {
+  int fd = -1;
+  std::string name;
+  bool marked = false;
+};
+std::expected<AtomicWriteTemporary, std::error_code> createAtomicWriteTemporary(int folder, std::string_view name,
+                                                                                mode_t mode = 0600);
+// Gives the filled temporary `mode`, syncs it and takes its mark off, so the
+// file the rename then publishes carries nothing.
+std::expected<void, std::error_code> sealAtomicWriteTemporary(const AtomicWriteTemporary& temporary,
+                                                               mode_t mode = 0600);
+
 // Reads a whole regular file without following a symbolic link.
 // A missing file gives ENOENT.
 std::expected<std::string, std::error_code> readRegularFile(const std::filesystem::path& path);

@@ -126,10 +126,13 @@ bool isInside(const QString& path, const QString& folder) {
   return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
+// Converted before it is scaled: smooth scaling keeps a one-bit image one
+// bit deep, and a two-colour palette then turns to black-and-white noise.
 QImage boundedThumbnail(const QImage& image) {
-  const QSize bounded = boundedPictureSize(image.size(), ImageEditorWorker::thumbnailSide);
-  QImage thumbnail = bounded == image.size() ? image : image.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  return thumbnail.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  const QImage converted = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  const QSize bounded = boundedPictureSize(converted.size(), ImageEditorWorker::thumbnailSide);
+  return bounded == converted.size() ? converted
+                                     : converted.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 struct DecodedPicture {

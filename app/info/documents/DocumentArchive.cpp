@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QRandomGenerator>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -123,27 +122,28 @@ DocumentResult<std::string> readUpTo(int fd, std::size_t limit, const QString& o
   return bytes;
 }
 
-std::string temporaryName(const std::string& name) {
-  return "." + name.substr(0, 120) + "." + std::to_string(QRandomGenerator::system()->generate64()) + ".tmp";
-}
-
 // Writes a temporary file in `folder` from `fill`, syncs it and renames it
-// over `name`, which must not be a link or anything but a regular file.
+// over `name`, which must not be a link or anything but a regular file. The
+// temporary is the shared writer's kind, so a crash's leftover is swept at
+// the next start.
 template <typename Fill>
 DocumentResult<void> replaceAtomically(int folder, const std::string& name, Fill&& fill) {
   if (const auto kind = entryKind(folder, name)) {
     if (*kind == S_IFLNK) return archiveMessage(linkInsideText);
     if (*kind != S_IFREG) return systemFailure(EISDIR);
   }
-  const std::string temporary = temporaryName(name);
-  const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return systemFailure();
-  ArchiveFd file(fd);
-  DocumentResult<void> written = fill(fd);
-  if (written && (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0)) written = systemFailure();
-  if (written && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) written = systemFailure();
+  const auto temporary = KestrelwoodCore::createAtomicWriteTemporary(folder, name);
+  if (!temporary) return systemFailure(temporary.error().value());
+  ArchiveFd file(temporary->fd);
+  DocumentResult<void> written = fill(temporary->fd);
+  if (written) {
+    if (const auto sealed = KestrelwoodCore::sealAtomicWriteTemporary(*temporary); !sealed) {
+      written = systemFailure(sealed.error().value());
+    }
+  }
+  if (written && ::renameat(folder, temporary->name.c_str(), folder, name.c_str()) != 0) written = systemFailure();
   if (!written) {
-    ::unlinkat(folder, temporary.c_str(), 0);
+    ::unlinkat(folder, temporary->name.c_str(), 0);
     return written;
   }
   ::fsync(folder);

@@ -196,11 +196,10 @@ class ThinScrollBarStyle : public QProxyStyle {
   QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
                        const QWidget* widget) const override {
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
-    if (control != CC_ScrollBar || !bar || bar->orientation != Qt::Vertical) {
-      return QProxyStyle::subControlRect(control, option, part, widget);
-    }
+    if (control != CC_ScrollBar || !bar) return QProxyStyle::subControlRect(control, option, part, widget);
+    const bool vertical = bar->orientation == Qt::Vertical;
     const QRect whole = option->rect;
-    const int room = whole.height();
+    const int room = vertical ? whole.height() : whole.width();
     int length = room;
     if (bar->maximum != bar->minimum) {
       const auto range = static_cast<qint64>(bar->maximum) - bar->minimum;
@@ -208,16 +207,25 @@ class ThinScrollBarStyle : public QProxyStyle {
       if (length < minimumHandle_ || range > INT_MAX / 2) length = minimumHandle_;
       length = std::min(length, room);
     }
-    const int start = whole.top() + sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
-                                                            room - length, bar->upsideDown);
-    const QRect slider(whole.left(), start, whole.width(), length);
+    const int start = (vertical ? whole.top() : whole.left()) +
+                      sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, room - length,
+                                              bar->upsideDown);
+    const QRect slider = vertical ? QRect(whole.left(), start, whole.width(), length)
+                                  : QRect(start, whole.top(), length, whole.height());
     switch (part) {
       case SC_ScrollBarGroove: return whole;
       case SC_ScrollBarSlider: return slider;
-      case SC_ScrollBarSubPage: return QRect(whole.topLeft(), slider.topRight());
-      case SC_ScrollBarAddPage: return QRect(slider.bottomLeft(), whole.bottomRight());
-      case SC_ScrollBarSubLine: return QRect(whole.left(), whole.top(), whole.width(), 0);
-      case SC_ScrollBarAddLine: return QRect(whole.left(), whole.bottom() + 1, whole.width(), 0);
+      case SC_ScrollBarSubPage:
+        return vertical ? QRect(whole.topLeft(), slider.topRight()) : QRect(whole.topLeft(), slider.bottomLeft());
+      case SC_ScrollBarAddPage:
+        return vertical ? QRect(slider.bottomLeft(), whole.bottomRight())
+                        : QRect(slider.topRight(), whole.bottomRight());
+      case SC_ScrollBarSubLine:
+        return vertical ? QRect(whole.left(), whole.top(), whole.width(), 0)
+                        : QRect(whole.left(), whole.top(), 0, whole.height());
+      case SC_ScrollBarAddLine:
+        return vertical ? QRect(whole.left(), whole.bottom() + 1, whole.width(), 0)
+                        : QRect(whole.right() + 1, whole.top(), 0, whole.height());
       default: return {};
     }
   }

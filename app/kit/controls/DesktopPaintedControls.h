@@ -107,8 +107,8 @@ class DesktopMeterBar : public QProgressBar {
 // called again it changes the colour.
 void paintRoundedBackground(QWidget& widget, const QColor& colour, int radius);
 
-// A vertical scroll bar `width` wide with no arrows and no track: only a
-// rounded handle of `handle` colour, at least `minimumHandle` long.
+// A scroll bar `width` thick with no arrows and no track: only a rounded
+// handle of `handle` colour, at least `minimumHandle` long.
 void makeThinScrollBar(QScrollBar& bar, const QColor& handle, int width, int minimumHandle);
 
 // The text colours of `widget` (label text, button text, editable text).

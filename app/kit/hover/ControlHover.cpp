@@ -28,6 +28,13 @@ QColor dimmedUnless(QColor colour, bool enabled) {
   return colour;
 }
 
+QIcon symbolIconDimmedWhenDisabled(const QString& systemName, const QColor& tint, int sizePx) {
+  QIcon icon;
+  icon.addPixmap(symbolIcon(systemName, tint, sizePx).pixmap(sizePx, sizePx), QIcon::Normal);
+  icon.addPixmap(symbolIcon(systemName, dimmedUnless(tint, false), sizePx).pixmap(sizePx, sizePx), QIcon::Disabled);
+  return icon;
+}
+
 QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, bool enabled, bool lightInk) {
   if (!interactive || !enabled) return base;
   const QColor rgb = base.toRgb();
@@ -55,6 +62,53 @@ void markKeepsItsInkUnderThePointer(QWidget& button, bool keeps) {
 
 bool keepsItsInkUnderThePointer(const QWidget& button) {
   return button.property("orvantaKeepsItsInkUnderThePointer").toBool();
+}
+
+namespace {
+
+class PlatformButtonHover final : public QObject {
+ public:
+  PlatformButtonHover(QAbstractButton& button, bool lightInk, std::function<void()> recoloured)
+      : QObject(&button), button_(button), lightInk_(lightInk), recoloured_(std::move(recoloured)) {
+    button.installEventFilter(this);
+    apply();
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Enter: hovered_ = true; break;
+      case QEvent::Leave:
+      case QEvent::Hide: hovered_ = false; break;
+      case QEvent::EnabledChange: break;
+      default: return false;
+    }
+    apply();
+    return false;
+  }
+
+ private:
+  void apply() {
+    // The disabled group stays the style's, dimmed.
+    const QColor label = controlForegroundColor(lightInk_, hovered_, button_.isEnabled());
+    QPalette colours = button_.palette();
+    if (colours.color(QPalette::Active, QPalette::ButtonText) == label &&
+        colours.color(QPalette::Inactive, QPalette::ButtonText) == label)
+      return;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) colours.setColor(group, QPalette::ButtonText, label);
+    button_.setPalette(colours);
+    if (recoloured_) recoloured_();
+  }
+
+  QAbstractButton& button_;
+  bool lightInk_;
+  std::function<void()> recoloured_;
+  bool hovered_ = false;
+};
+
+}  // namespace
+
+void giveHoverLook(QAbstractButton& button, bool lightInk, std::function<void()> recoloured) {
+  new PlatformButtonHover(button, lightInk, std::move(recoloured));
 }
 
 void paintKeyboardFocusRing(QPainter& painter, const QWidget& widget, const QRectF& ring, const QColor& color,

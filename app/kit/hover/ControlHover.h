@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QString>
 
 class QFocusEvent;
@@ -30,12 +31,22 @@ QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, 
 // `colour` as a disabled control draws it (at HoverButton::disabledOpacity of
 // its opacity) unless `enabled`.
 QColor dimmedUnless(QColor colour, bool enabled);
+// The symbol as an icon in `tint` whose disabled form is dimmed as above:
+// the style's own disabled picture of a light symbol stays light.
+QIcon symbolIconDimmedWhenDisabled(const QString& systemName, const QColor& tint, int sizePx = 16);
 
 // A button whose ink, by the rule above, does not take the hover colour (a
 // neutral of the other ink's brightness) says so, for the checks that look
 // for buttons the pointer leaves unchanged.
 void markKeepsItsInkUnderThePointer(QWidget& button, bool keeps);
 bool keepsItsInkUnderThePointer(const QWidget& button);
+
+// A button of the platform style given the desktop's hover look over it:
+// its label rests at the control grey of `lightInk` and turns pure white or
+// black while the pointer is over it and it is enabled; disabled, it keeps
+// the style's dimmed label. `recoloured` runs after each change of the
+// label colour (for an icon drawn in it).
+void giveHoverLook(QAbstractButton& button, bool lightInk, std::function<void()> recoloured = {});
 
 // A ring in `color` along `ring`, while `widget` has the focus and the
 // keyboard moved it there (as the styles show focus); nothing otherwise.

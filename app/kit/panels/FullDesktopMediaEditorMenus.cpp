@@ -24,8 +24,7 @@ const QString audioExportItem = QStringLiteral("audio");
 QCoro::Task<QList<QUrl>> runOpenMediaDialog(bool audioOnly) {
   const QString audio = QObject::tr("Audio (*.wav *.aif *.aiff *.mp3 *.m4a *.aac *.flac *.ogg *.opus)");
   const QString movies = QObject::tr("Movies and audio (*.mp4 *.mov *.m4v *.mkv *.webm *.avi *.wav *.aif *.aiff "
-                                     "*.mp3 *.m4a *.aac *.flac *.ogg *.opus *.png *.jpg *.jpeg *.heic *.tif *.tiff "
-                                     "*.gif *.bmp *.webp)");
+                                     "*.mp3 *.m4a *.aac *.flac *.ogg *.opus)");
   auto choosing = openFileDialog(nullptr, {.title = QObject::tr("Add Media…"),
                                            .fileMode = QFileDialog::ExistingFiles,
                                            .nameFilter = audioOnly ? audio : movies});

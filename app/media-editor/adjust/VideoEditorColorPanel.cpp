@@ -172,11 +172,12 @@ VideoEditorColorInspector::VideoEditorColorInspector(VideoEditorModel& editor, Q
   stack->addWidget(plot_);
   auto* footer = new QHBoxLayout;
   curveHint_ = new QLabel(tr("Drag vertically to shape"), content_);
-  // Beside Reset curve the hint alone is wider than the narrow column: it
-  // wraps there instead of pushing the column sideways.
+  // The hint takes the room Reset curve leaves, on one line where both fit;
+  // only a column narrower than the two wraps it, instead of pushing the
+  // column sideways.
+  curveHint_->setObjectName(QStringLiteral("curveHint"));
   curveHint_->setWordWrap(true);
-  footer->addWidget(curveHint_);
-  footer->addStretch(1);
+  footer->addWidget(curveHint_, 1);
   resetCurve_ = new HoverButton(tr("Reset curve"), content_);
   resetCurve_->setObjectName(QStringLiteral("curveReset"));
   resetCurve_->setContentPadding(0, 0);

@@ -130,8 +130,8 @@ struct VideoEditorPreviewPlayer {
   // Seconds; NaN while unknown.
   std::function<double()> currentTime;
   VideoEditorPlaybackSeeker::Player seeking;
-  // The current item takes the model's new audio mix and video
-  // composition, where it is; may be empty.
+  // A new item with the model's audio mix and video composition, in place
+  // of the current one (none: nothing), paused at its start; may be empty.
   std::function<void()> refreshItem;
   // The shown frame composed again where it is, when the current item has
   // pictures of the timeline; may be empty.
@@ -1308,6 +1308,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // Transport (VideoEditorModelTransport.cpp).
   void seekPlayer(double time, double tolerance);
   void seekSettled();
+  // The player's item takes the new mix and pictures; the transport brings
+  // it back to where it stood, playing again once there when it played.
+  void refreshPlayerItem();
   bool activateSuspendedPreview();
   void startPlaybackTimer();
   void schedulePreviewRelease();

@@ -27,7 +27,7 @@ void VideoEditorModel::refreshAudioMix() {
                            laneTapMaker_ ? laneTapMaker_ : equalizerTapMaker());
   // A rebuild in flight gives its new item the mix of the model as it
   // publishes; until then the paused old item needs none.
-  if (player_ && player_->refreshItem && !isRebuilding_) player_->refreshItem();
+  if (!isRebuilding_) refreshPlayerItem();
 }
 
 void VideoEditorModel::scheduleAudioMixRefresh() {

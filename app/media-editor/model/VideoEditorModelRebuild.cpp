@@ -167,7 +167,7 @@ QCoro::Task<void> VideoEditorModel::runVisualRefresh(QPointer<VideoEditorModel> 
   if (!model || generation != model->visualGeneration_) co_return;
   // A failed build leaves the preview without pictures rather than stale ones.
   model->videoComposition_ = visual ? std::move(*visual) : std::nullopt;
-  if (model->player_ && model->player_->refreshItem) model->player_->refreshItem();
+  model->refreshPlayerItem();
 }
 
 void VideoEditorModel::attachMediaPlayer() {
@@ -243,17 +243,9 @@ void VideoEditorModel::attachMediaPlayer() {
     start();
   };
   player.refreshItem = [this] {
-    // The engine takes a mix or pictures with a new item: it continues
-    // where it was.
+    // The engine takes a mix or pictures with a new item.
     if (hasShutDown_ || !mediaPlayer_ || !mediaPlayer_->currentItem()) return;
-    const bool playing = mediaPlayer_->isPlaying();
-    const MediaTime at = mediaPlayer_->currentTime();
     mediaPlayer_->replaceItem(makePlayerItem());
-    auto resume = [](QPointer<MediaPlayer> player, MediaTime at, bool playing) -> QCoro::Task<void> {
-      const bool moved = co_await player->seek(at);
-      if (player && moved && playing) player->play();
-    };
-    [[maybe_unused]] auto resuming = resume(QPointer<MediaPlayer>(mediaPlayer_.get()), at, playing);
   };
   player.redrawFrame = [this] {
     // A seek to where it stands composes that frame again; a source shown

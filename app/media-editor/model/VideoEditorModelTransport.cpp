@@ -74,6 +74,20 @@ void VideoEditorModel::seekSettled() {
   }
 }
 
+void VideoEditorModel::refreshPlayerItem() {
+  if (!player_ || !player_->refreshItem || !player_->hasItem()) return;
+  // A seek in flight ends unperformed with the old item: its target stands.
+  double at = currentTime_;
+  if (!playbackSeekPending_) {
+    if (const double now = player_->currentTime(); std::isfinite(now)) at = std::min(now, duration());
+  }
+  player_->refreshItem();
+  if (!player_->hasItem()) return;
+  if (isPlaying_) playsAfterSeeking_ = true;
+  setCurrentTime(at);
+  seekPlayer(at, 0);
+}
+
 bool VideoEditorModel::activateSuspendedPreview() {
   if (!previewIsSuspended_ || !composition_ || !player_) return false;
   player_->loadComposition();

@@ -52,6 +52,9 @@ double VideoEditorExportProgressBar::glintWidth() const { return std::max(0.4 * 
 void VideoEditorExportProgressBar::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   reduceMotion_ = desktopInterfaceDisablesAnimations();
+  // A switch during an export stops or starts the glint at once.
+  if (!animationsWatch_ && watchReducesMotion)
+    animationsWatch_ = watchReducesMotion([this](bool disables) { setReduceMotion(disables); });
   watchWindow();
   updateGlint();
 }

@@ -3,13 +3,18 @@
 // in the tint, and a highlight that crosses it every 1.6 s, so a pass that
 // reports nothing new for a while still reads as running. The highlight
 // moves only while the widget is visible, its window neither minimised,
-// unexposed nor covered by other windows, and the desktop allows motion;
-// clicks reach the widget underneath.
+// unexposed nor covered by other windows, and the desktop allows motion
+// (followed from the first show on); clicks reach the widget underneath.
 //
 // Owner: the view that embeds it. Thread: the application's thread.
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "app/platform/desktop/DesktopPictureSettings.h"
 
 class QVariantAnimation;
 class QWindow;
@@ -28,9 +33,15 @@ class VideoEditorExportProgressBar final : public QWidget {
   double progress() const { return progress_; }
   void setTint(const QColor& tint);
   const QColor& tint() const { return tint_; }
-  // For the desktop's setting; read again each time the bar is shown.
+  // For the desktop's setting; read again each time the bar is shown, and
+  // taken at each change of it.
   void setReduceMotion(bool reduce);
   bool glintRuns() const;
+
+  // Where changes of the desktop's animation setting come from; set before
+  // the first show.
+  std::function<std::unique_ptr<DesktopAnimationsWatch>(std::function<void(bool disables)>)> watchReducesMotion =
+      watchDesktopInterfaceAnimations;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -53,6 +64,7 @@ class VideoEditorExportProgressBar final : public QWidget {
   QVariantAnimation* sweep_ = nullptr;
   QPointer<QWidget> window_;
   QPointer<QWindow> handle_;
+  std::unique_ptr<DesktopAnimationsWatch> animationsWatch_;
 };
 
 }  // namespace Orvanta

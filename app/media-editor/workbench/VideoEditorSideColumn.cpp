@@ -297,6 +297,7 @@ void VideoEditorInspectorColumn::buildClipSection() {
   settings_->setObjectName(QStringLiteral("inspectorClipSettings"));
   settings_->setContentPadding(0, 0);
   settings_->setSymbolSize(14);
+  settings_->setCentersContent(true);
   settings_->setFixedSize(24, 22);
   groundLayout->addWidget(settings_);
   connect(settings_, &QAbstractButton::clicked, this, [this] { setInspectorShowsAudio(!showsAudio_); });

@@ -487,4 +487,12 @@ std::optional<std::chrono::microseconds> AudioOutputStream::playedTime() const {
   return std::chrono::microseconds(std::max<std::int64_t>(heardUsec - c.flushUsec.load(), 0));
 }
 
+std::optional<std::chrono::steady_clock::time_point> AudioOutputStream::timingReportedAt() const {
+  State& s = *state_;
+  if (!s.connected.load()) return std::nullopt;
+  const auto report = s.connection->timing.read();
+  if (!report) return std::nullopt;
+  return report->arrived;
+}
+
 }  // namespace Orvanta

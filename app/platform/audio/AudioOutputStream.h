@@ -69,6 +69,10 @@ class AudioOutputStream {
   // never below zero; it stands while corked. Empty while the server has
   // sent no timing yet.
   std::optional<std::chrono::microseconds> playedTime() const;
+  // When the server last sent the stream's timing (it does at least every
+  // second and a half while connected); empty before its first report and
+  // without a server.
+  std::optional<std::chrono::steady_clock::time_point> timingReportedAt() const;
 
  private:
   struct Connection;

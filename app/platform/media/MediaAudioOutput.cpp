@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <utility>
 
 #include "app/platform/audio/AudioOutputStream.h"
 #include "app/platform/audio/AudioRingEngine.h"
@@ -14,6 +16,9 @@ namespace Orvanta::media {
 namespace {
 
 Q_LOGGING_CATEGORY(audioOutputLog, "orvanta.media")
+
+// Past the longest gap between the server's timing reports while connected.
+constexpr auto unansweredTimingLimit = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -30,6 +35,14 @@ struct MediaAudioOutput::State {
   bool held = true;
   std::uint64_t heldToken = 0;
   mutable MediaTime lastClock;
+  bool playing = false;
+  std::chrono::steady_clock::time_point playingSince;
+  // When lastClock was last read or set.
+  mutable std::chrono::steady_clock::time_point lastClockAt = std::chrono::steady_clock::now();
+  // The server went away or stopped answering while playing: the clock
+  // counts on from where it stood by the monotonic clock, until the next
+  // flush, since the sound no longer follows the picture.
+  mutable bool silentClock = false;
 };
 
 MediaAudioOutput::MediaAudioOutput(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -51,6 +64,12 @@ void MediaAudioOutput::connect() {
 bool MediaAudioOutput::hasServer() const { return state_->stream.hasServer(); }
 
 void MediaAudioOutput::setPlaying(bool playing) {
+  {
+    std::lock_guard lock(state_->clockMutex);
+    state_->playing = playing;
+    state_->lastClockAt = std::chrono::steady_clock::now();
+    if (playing) state_->playingSince = state_->lastClockAt;
+  }
   // The ring first: an uncorked stream's first callback counts its shortfall.
   state_->ring.setPlaying(playing);
   state_->stream.setRunning(playing);
@@ -63,14 +82,28 @@ void MediaAudioOutput::holdClock(MediaTime time, std::uint64_t token) {
   state_->base = time;
   state_->heldToken = token;
   state_->lastClock = time;
+  state_->lastClockAt = std::chrono::steady_clock::now();
   state_->held = true;
 }
 
 MediaTime MediaAudioOutput::clock() const {
   State& s = *state_;
   const auto played = s.stream.playedTime();
+  const bool lost = s.stream.serverLost();
+  const auto reportedAt = s.stream.timingReportedAt();
+  const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(s.clockMutex);
+  const auto since = now - std::exchange(s.lastClockAt, now);
   if (s.held) return s.base;
+  // A connected stream's time stands while its server does not answer.
+  if (s.playing && s.stream.hasServer() &&
+      (lost || now - std::max(reportedAt.value_or(s.playingSince), s.playingSince) > unansweredTimingLimit)) {
+    s.silentClock = true;
+  }
+  if (s.silentClock) {
+    if (s.playing) s.lastClock = s.lastClock + MediaTime::fromSeconds(std::chrono::duration<double>(since).count());
+    return s.lastClock;
+  }
   if (!played) return s.lastClock;
   const std::int64_t silenceUsec = s.ring.silenceFrames() * 1'000'000 / sampleRate;
   const std::int64_t heardUsec = std::max<std::int64_t>(played->count() - silenceUsec, 0);
@@ -101,6 +134,9 @@ void MediaAudioOutput::flush(std::uint64_t token) {
   std::lock_guard lock(s.clockMutex);
   if (token == s.heldToken) s.held = false;
   s.lastClock = s.base;
+  s.lastClockAt = std::chrono::steady_clock::now();
+  s.playingSince = s.lastClockAt;
+  s.silentClock = false;
 }
 
 std::uint64_t MediaAudioOutput::underrunCount() const { return state_->ring.underrunCount(); }

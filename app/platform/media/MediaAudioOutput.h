@@ -11,7 +11,9 @@
 // callback only copies from the ring (silence when it is short) and counts
 // underruns.
 // Failures: a server that cannot be reached by connect() leaves the
-// monotonic clock, said once in the log; nothing fails later.
+// monotonic clock, said once in the log; nothing fails later: a server that
+// goes away or stops answering leaves the clock counting on by the
+// monotonic clock from where it stood, in silence.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/platform/audio/PulseControl.h"
 #include "app/platform/media/MediaAudioOutput.h"
 #include "app/platform/media/MediaCompositionFrames.h"
 #include "app/platform/media/MediaMixdownReader.h"
@@ -260,6 +261,10 @@ struct MediaPlayer::State {
   // The mix thread: reads the mixdown into the output's ring ahead of what
   // is heard; paused with a full ring it sleeps until asked.
   void mixLoop() {
+    // A play or a seek waits for this thread's calls to the server, so they
+    // are bounded as the GUI thread's are: a server that does not answer
+    // leaves the picture on the monotonic clock within a second.
+    const audio::BoundedSoundServerCalls bounded;
     // Off the main thread, since it waits for the server's answers.
     output->connect();
     std::unique_ptr<MediaMixdownReader> reader;

@@ -296,6 +296,10 @@ void AppDelegate::connectBehindColumns(AppModel& model) {
   automaticWallpaper_->verifyAutomaticWallpaperMatching();
   // Once per model: the work an update relaunch carried over.
   [[maybe_unused]] auto restoring = model.restoreUpdateWorkspace();
+  // The backdrop's built-in gray is the appearance's; the shade read below
+  // then reads the new one.
+  QObject::connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, desktopBackdrop_.get(),
+                   [backdrop = desktopBackdrop_.get()] { backdrop->appearanceChanged(); });
   for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::desktopWallpaperTintStyleChanged,
                       &AppModel::desktopAnimatedWallpaperChanged, &AppModel::desktopWeatherWallpaperChanged}) {
     QObject::connect(&model, signal, this, &AppDelegate::scheduleBackdropShade);

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
@@ -80,7 +81,9 @@ QPalette synthControlsPalette(QPalette palette, const QColor& ink, bool dark) {
 QToolButton* synthSymbolButton(QWidget* parent, const char* symbol, const QString& accessibleName) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
-  button->setIcon(symbolIcon(QString::fromLatin1(symbol), parent->palette().color(QPalette::WindowText)));
+  // Dimmed while disabled in either appearance.
+  button->setIcon(
+      symbolIconDimmedWhenDisabled(QString::fromLatin1(symbol), parent->palette().color(QPalette::WindowText)));
   button->setAccessibleName(accessibleName);
   button->setToolTip(accessibleName);
   return button;

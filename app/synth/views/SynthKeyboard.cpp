@@ -16,6 +16,7 @@
 #include <map>
 
 #include "app/synth/service/SynthesizerService.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -248,10 +249,33 @@ SynthDrumPads::SynthDrumPads(SynthesizerService& synthesizer, QWidget* parent) :
   }
   scroll_->setWidget(content_);
   makeSeeThrough(*scroll_);
+  // The row's scroll indicator lies over the pads, so that they keep the
+  // whole height; it moves the area's own (hidden) bar and follows it.
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  indicator_ = new QScrollBar(Qt::Horizontal, this);
+  indicator_->setObjectName(QStringLiteral("drumPadsScrollIndicator"));
+  QScrollBar* hidden = scroll_->horizontalScrollBar();
+  connect(hidden, &QScrollBar::rangeChanged, indicator_, [this](int least, int most) {
+    indicator_->setRange(least, most);
+    placeIndicator();
+  });
+  connect(hidden, &QScrollBar::valueChanged, indicator_, &QScrollBar::setValue);
+  connect(indicator_, &QScrollBar::valueChanged, hidden, &QScrollBar::setValue);
+  setInk(Qt::white);
 }
 
 void SynthDrumPads::setInk(const QColor& ink) {
   for (auto* pad : pads_) pad->setInk(ink);
+  makeThinScrollBar(*indicator_, withAlpha(ink, 0.25), indicatorThickness, 24);
+}
+
+void SynthDrumPads::placeIndicator() {
+  QScrollBar* hidden = scroll_->horizontalScrollBar();
+  // The area fills the pads' width: a page is that width.
+  indicator_->setPageStep(width());
+  indicator_->setGeometry(0, height() - indicatorThickness, width(), indicatorThickness);
+  indicator_->setVisible(!showsGrid_ && hidden->maximum() > hidden->minimum());
+  indicator_->raise();
 }
 
 void SynthDrumPads::resizeEvent(QResizeEvent* event) {
@@ -263,7 +287,6 @@ void SynthDrumPads::layoutPads() {
   constexpr double spacing = 3;
   const double h = height();
   showsGrid_ = h >= gridMinimumHeight;
-  scroll_->setHorizontalScrollBarPolicy(showsGrid_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
   if (showsGrid_) {
     const double padWidth = std::max((width() - 7 * spacing) / 8, 10.0);
     const double padHeight = (h - 6) / 3;
@@ -274,15 +297,17 @@ void SynthDrumPads::layoutPads() {
       pads_[index]->setGeometry(QRectF(column * (padWidth + spacing), row * (padHeight + spacing), padWidth, padHeight)
                                     .toRect());
     }
+    placeIndicator();
     return;
   }
   constexpr double padWidth = 62;
-  const double rowHeight = std::max(h - scroll_->horizontalScrollBar()->sizeHint().height(), 10.0);
+  const double rowHeight = std::max(h, 1.0);
   content_->resize(static_cast<int>(24 * padWidth + 23 * spacing), static_cast<int>(rowHeight));
   for (std::size_t index = 0; index < pads_.size(); ++index) {
     pads_[index]->setGeometry(
         QRectF(static_cast<double>(index) * (padWidth + spacing), 0, padWidth, rowHeight).toRect());
   }
+  placeIndicator();
 }
 
 SynthMiniKeyboard::SynthMiniKeyboard(SynthesizerService& synthesizer, int lower, int upper, QWidget* parent)

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QScrollArea;
+class QScrollBar;
 
 namespace Orvanta {
 
@@ -72,15 +73,18 @@ class SynthDrumPad : public QWidget {
 };
 
 // Eight columns of three rows from 72 points of height; below that one
-// scrolling row of 62-point pads.
+// scrolling row of 62-point pads as tall as the whole height, under a thin
+// scroll indicator in the ink.
 class SynthDrumPads : public QWidget {
   Q_OBJECT
  public:
   static constexpr double gridMinimumHeight = 72;
+  static constexpr int indicatorThickness = 5;
 
   explicit SynthDrumPads(SynthesizerService& synthesizer, QWidget* parent = nullptr);
   bool showsGrid() const { return showsGrid_; }
   const std::vector<SynthDrumPad*>& pads() const { return pads_; }
+  QScrollBar* scrollIndicator() const { return indicator_; }
   void setInk(const QColor& ink);
 
  protected:
@@ -88,9 +92,11 @@ class SynthDrumPads : public QWidget {
 
  private:
   void layoutPads();
+  void placeIndicator();
 
   QScrollArea* scroll_;
   QWidget* content_;
+  QScrollBar* indicator_;
   std::vector<SynthDrumPad*> pads_;
   bool showsGrid_ = false;
 };

@@ -14,7 +14,6 @@
 #include <array>
 
 #include "app/kit/hover/ControlHover.h"
-#include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
@@ -108,8 +107,8 @@ void SynthTrackEffectsPanel::setInk(const QColor& ink, bool dark) {
 
 void SynthTrackEffectsPanel::toneCard(const Card& card) const {
   const QColor ink = palette().color(QPalette::WindowText);
-  card.up->setIcon(symbolIcon(QStringLiteral("arrow.up"), ink));
-  card.down->setIcon(symbolIcon(QStringLiteral("arrow.down"), ink));
+  card.up->setIcon(symbolIconDimmedWhenDisabled(QStringLiteral("arrow.up"), ink));
+  card.down->setIcon(symbolIconDimmedWhenDisabled(QStringLiteral("arrow.down"), ink));
   if (auto* remove = qobject_cast<HoverButton*>(card.remove)) remove->setLightInk(ink.lightnessF() > 0.5);
 }
 

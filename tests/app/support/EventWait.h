@@ -69,6 +69,24 @@ template <typename Condition>
   return result;
 }
 
+// Until `read()` gives the same value at both ends of `still` of running
+// events: a count of frames or a position that has stopped changing. A
+// loaded machine may deliver the last change late, so the reading repeats
+// until it holds or `deadline` passes.
+template <typename Read>
+[[nodiscard]] testing::AssertionResult waitUntilSteady(Read read, std::chrono::milliseconds still,
+                                                       std::chrono::milliseconds deadline = eventWaitDeadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  auto last = read();
+  while (std::chrono::steady_clock::now() < until) {
+    QTest::qWait(static_cast<int>(still.count()));
+    auto now = read();
+    if (now == last) return testing::AssertionSuccess();
+    last = std::move(now);
+  }
+  return testing::AssertionFailure() << "the value still changed after " << deadline.count() << " ms";
+}
+
 // Until a round of the event loop delivers no event (see waitUntilQuiet).
 [[nodiscard]] inline testing::AssertionResult waitForPostedEvents(
     std::chrono::milliseconds deadline = eventWaitDeadline) {

@@ -45,6 +45,9 @@ struct ChildProcess {
     const pid_t parent = ::getpid();
     process.setChildProcessModifier([parent] {
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      // Under Yama's ptrace scope only an ancestor may attach: this lets the
+      // test's gdb take the stacks of a child that does not end.
+      ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
       if (::getppid() != parent) ::_exit(1);
     });
   }

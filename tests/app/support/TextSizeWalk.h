@@ -14,6 +14,14 @@
 // compares a view switched while open (its looping motions too) with a
 // fresh build in the same state. Each fault names the widget: its class,
 // object name, text and parents up to its window.
+//
+// A find that cannot be mended at once is listed in the walk suite's
+// stillToMend() (TextSizeWalk_integration.cpp): each entry holds a part of
+// the place's description, a part of the fault and why it is left; a fault
+// an entry matches is printed ("still to mend (…)") instead of failing the
+// walk, and the entry goes once its view is mended, so an empty list means
+// the walk finds nothing. Colours and pictures are compared premultiplied, as
+// they land on the desktop: a faint animated layer counts for what it shows.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>

@@ -20,6 +20,7 @@
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/DesktopLaunch.h"
 #include "app/support/GUIStalls.h"
+#include "app/support/ProgramQuit.h"
 #include "app/support/TestProcesses.h"
 
 namespace OrvantaTest {
@@ -156,15 +157,20 @@ class TwoScreenApplicationTest : public ::testing::Test {
   // SIGTERM, as a session's end sends it: the application quits normally
   // with 0, and the sanitizers reported nothing on its way out.
   void quitCleanly() {
-    ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-    ASSERT_TRUE(app_.process.waitForFinished(20000)) << "Orvanta did not quit on SIGTERM";
-    EXPECT_EQ(app_.process.exitStatus(), QProcess::NormalExit);
+    ASSERT_TRUE(quitsOnSIGTERM(app_.process, [this] { return errors_.text(); }));
     const QString errors = errors_.text();
-    EXPECT_EQ(app_.process.exitCode(), 0) << errors.toStdString();
     EXPECT_FALSE(errors.contains("AddressSanitizer")) << errors.toStdString();
     EXPECT_FALSE(errors.contains("runtime error")) << errors.toStdString();
     errors_.expectNoLongStalls();
     stallsChecked_ = true;
+  }
+
+  // What a test leaves running is asked to quit; one that does not end
+  // fails with where it stood.
+  void endApplication() {
+    if (app_.process.state() == QProcess::NotRunning) return;
+    app_.process.terminate();
+    EXPECT_TRUE(endsWithin(app_.process, [this] { return errors_.text(); }));
   }
 
   // Launches with every module card hidden but `moduleKey` ("showsVideoEditorModule").

@@ -197,6 +197,18 @@ char processState(pid_t pid) {
   return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
+// Whether `pid` comes to sleep (S) within `limit`: a process that has just
+// started may still be running its start-up on a busy machine, while one that
+// ended stays a zombie (Z) until it is reaped.
+bool fallsAsleep(pid_t pid, std::chrono::seconds limit = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (processState(pid) != 'S') {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
 // Async-signal-safe decimal text, for use between fork and exec.
 void formatDecimal(pid_t value, char* out) {
   char digits[16];
@@ -232,7 +244,7 @@ TEST_F(WatchdogProgram, AnUnrelatedProcessIsNotWaitedFor) {
   const pid_t pid = spawnWatchdog({std::to_string(unrelated)});
   ASSERT_GT(pid, 0);
   EXPECT_EQ(exitStatus(pid), 0);
-  EXPECT_EQ(processState(unrelated), 'S') << "the unrelated process is still running";
+  EXPECT_TRUE(fallsAsleep(unrelated)) << "the unrelated process is still running";
   kill(unrelated, SIGKILL);
   waitpid(unrelated, nullptr, 0);
   EXPECT_EQ(printed(), "");
@@ -273,8 +285,7 @@ TEST_F(WatchdogProgram, RestoresAndExitsOnceItsParentHasExited) {
   close(reported[0]);
   ASSERT_GT(watchdog, 0);
 
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(processState(watchdog), 'S') << "the watchdog should be waiting for its parent";
+  EXPECT_TRUE(fallsAsleep(watchdog)) << "the watchdog should be waiting for its parent";
 
   close(release[1]);
   int status = 0;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -379,8 +380,13 @@ TEST_F(BridgeProcessTest, QueuesAtMostFourRequestsAndSkipsCancelledOnes) {
   }
   lines += R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":3}})" "\n";
   bridge.send(lines);
-  std::this_thread::sleep_for(100ms);
-  // Request 1 is running by now: cancelling it does not stop its reply.
+  // Once request 1 is running, cancelling it does not stop its reply.
+  const auto running = [&] {
+    return std::ranges::any_of(server.received(), [](const json& request) { return request.value("id", json()) == 1; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(running()) << "request 1 never reached the application";
   bridge.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})" "\n");
   auto refused = bridge.nextLine();
   ASSERT_TRUE(refused);

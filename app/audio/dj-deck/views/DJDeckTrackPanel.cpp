@@ -16,7 +16,6 @@
 #include <functional>
 
 #include "app/interfaces/audio/DJDeckControlling.h"
-#include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckCardStyle.h"
 #include "app/audio/dj-deck/views/DJDeckWaveformView.h"
 #include "app/kit/controls/AccessibleValue.h"
@@ -150,11 +149,8 @@ void DJDeckTrackPanel::refresh(DJDeckControlling* deck, bool otherDetected, bool
   ink_ = ink;
   const bool loaded = deck && deck->hasTrack();
   const auto title = loaded ? deck->trackTitle() : std::nullopt;
-  // An empty deck whose last load failed says why.
-  const auto* player = dynamic_cast<const DJDeckPlayer*>(deck);
-  const auto failure = !loaded && !loading && player ? player->errorMessage() : std::nullopt;
-  trackTitle_->setText(loading ? tr("Loading…") : failure ? *failure : title.value_or(tr("No track loaded")));
-  trackTitle_->setToolTip(failure.value_or(QString()));
+  // A failed load leaves the deck empty, and the panel says only that.
+  trackTitle_->setText(loading ? tr("Loading…") : title.value_or(tr("No track loaded")));
   const auto bpm = loaded ? djBPMText(currentBPM(*deck), slot_, deck->detectedBPM() && otherDetected,
                                       deck->playbackRate())
                           : std::nullopt;

@@ -220,7 +220,7 @@ void DesktopDJDeckModule::finishLoad(DJDeckSlot slot, const QUrl& url,
     ok = player->install(url, std::move(*prepared)).has_value();
   } else if (player) {
     player->unload();
-    // The panel shows why, in place of its empty title.
+    // The deck keeps why; the card only logs it, its panel stays empty.
     player->failLoad(prepared.error());
     qCWarning(djDeckLog, "Audio file load failed: %s", qPrintable(prepared.error()));
   }
@@ -246,9 +246,11 @@ void DesktopDJDeckModule::pressMix() {
 
 void DesktopDJDeckModule::refresh() {
   observeDecks();
-  // A fixed height: a second tempo line must not move the cards below.
-  setFixedHeight(static_cast<int>(std::ceil(moduleViewHeight(model_, DesktopModule::djDeck))));
   const double fontScale = scale(model_.appFontSize());
+  // A fixed height: a second tempo line must not move the cards below. It
+  // follows the text size, Small's smaller text too.
+  constexpr double cardHeight = 196;
+  setFixedHeight(static_cast<int>(std::ceil(cardHeight * fontScale)));
   const QColor tint = deckThemeColour(model_);
   const QColor ink = cardInk(model_, 1.0);
   DJDeckControlling* track1 = deck(DJDeckSlot::primary);

@@ -47,7 +47,11 @@ QColor programAccent(const HostedComponentContext& context) {
 bool inkIsForDarkWallpaper(const HostedComponentContext& context) { return context.ink.lightnessF() >= 0.5; }
 
 AppFontSize hostedFontSize(const HostedComponentContext& context) {
-  return context.app ? context.app->appFontSize() : AppFontSize::standard;
+  if (context.app) return context.app->appFontSize();
+  // A draft's form has no application: its font scale is the size's.
+  for (const auto size : declaredCases<AppFontSize>())
+    if (scale(size) == context.fontScale) return size;
+  return AppFontSize::standard;
 }
 
 // Starts the creator's save only for an installed module with the
@@ -60,6 +64,22 @@ void saveHosted(const HostedComponentContext& context, std::function<QCoro::Task
 ModuleProgramRuntime* creatorProgramRuntime(const HostedComponentContext& c) {
   if (!c.installed() || !c.creator || c.compact || !c.component.program) return nullptr;
   return dynamic_cast<ModuleProgramRuntime*>(c.creator->programRuntime(*c.installedModuleID, *c.component.program).get());
+}
+
+// A program drawn as the card is: its ink, contrast and text size.
+ModuleProgramViewOptions programLook(const HostedComponentContext& c) {
+  ModuleProgramViewOptions look;
+  look.accent = programAccent(c);
+  look.paletteInk = c.ink;
+  look.isForDarkWallpaper = inkIsForDarkWallpaper(c);
+  look.contrast = c.contrast;
+  look.fontSize = hostedFontSize(c);
+  return look;
+}
+
+void followCardLook(ModuleProgramView& view, const HostedComponentContext& c) {
+  view.setColours(programAccent(c), c.ink, inkIsForDarkWallpaper(c), c.contrast);
+  view.setFontSize(hostedFontSize(c));
 }
 
 // A saved program is a new program: the next lookup stops the runtime and
@@ -79,15 +99,10 @@ HostedComponentView programView() {
         if (!c.component.program) return nullptr;
         const auto program = decodeModuleProgram(*c.component.program);
         if (!program) return nullptr;
-        if (!c.compact && !c.installed()) return new ModuleProgramPreview(*program, programAccent(c), parent);
+        if (!c.compact && !c.installed()) return new ModuleProgramPreview(*program, programLook(c), parent);
         ModuleProgramRuntime* runtime = creatorProgramRuntime(c);
-        ModuleProgramViewOptions options;
+        ModuleProgramViewOptions options = programLook(c);
         options.enabled = c.interactive;
-        options.accent = programAccent(c);
-        options.paletteInk = c.ink;
-        options.isForDarkWallpaper = inkIsForDarkWallpaper(c);
-        options.contrast = c.contrast;
-        options.fontSize = hostedFontSize(c);
         // The program the runtime runs now: a save takes it as its own.
         options.save = [c = HostedComponentContext(c), id = c.component.id,
                         held = QPointer<ModuleProgramRuntime>(runtime)](const std::vector<double>& values) {
@@ -99,10 +114,12 @@ HostedComponentView programView() {
         return new ModuleProgramView(*program, runtime, std::move(options), parent);
       },
       [](const HostedComponentContext& c, QWidget* made) {
-        if (auto* view = qobject_cast<ModuleProgramView*>(made)) {
+        // A preview stays disabled; both follow a new contrast or text size.
+        if (auto* preview = qobject_cast<ModuleProgramPreview*>(made)) {
+          followCardLook(preview->view(), c);
+        } else if (auto* view = qobject_cast<ModuleProgramView*>(made)) {
           view->setInteractive(c.interactive);
-          view->setColours(programAccent(c), c.ink, inkIsForDarkWallpaper(c), c.contrast);
-          view->setFontSize(hostedFontSize(c));
+          followCardLook(*view, c);
         }
       },
   };

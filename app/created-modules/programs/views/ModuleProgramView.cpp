@@ -314,17 +314,15 @@ QLabel* ModuleProgramView::readout(const QString& variableID) const {
   return nullptr;
 }
 
-ModuleProgramPreview::ModuleProgramPreview(const ModuleProgram& program, const QColor& accent, QWidget* parent,
-                                           std::shared_ptr<ModuleSceneEnvironment> environment)
+ModuleProgramPreview::ModuleProgramPreview(const ModuleProgram& program, ModuleProgramViewOptions look,
+                                           QWidget* parent)
     : QWidget(parent), runtime_(new ModuleProgramRuntime(program, std::nullopt, nullptr, this)) {
-  ModuleProgramViewOptions options;
-  options.enabled = false;
-  options.accent = accent;
-  options.save = [](const std::vector<double>&) {};
-  options.environment = std::move(environment);
+  look.enabled = false;
+  look.save = [](const std::vector<double>&) {};
+  look.resetAction = {};
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  view_ = new ModuleProgramView(program, runtime_, std::move(options), this);
+  view_ = new ModuleProgramView(program, runtime_, std::move(look), this);
   layout->addWidget(view_);
 }
 

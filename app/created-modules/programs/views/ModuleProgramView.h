@@ -140,8 +140,10 @@ class ModuleProgramView final : public QWidget {
 class ModuleProgramPreview final : public QWidget {
   Q_OBJECT
  public:
-  ModuleProgramPreview(const ModuleProgram& program, const QColor& accent, QWidget* parent = nullptr,
-                       std::shared_ptr<ModuleSceneEnvironment> environment = nullptr);
+  // Drawn as `look` says (accent, palette, contrast, text size, scene
+  // environment, clock); never enabled, it saves nothing and resets its
+  // own runtime. A later look reaches it through view().
+  ModuleProgramPreview(const ModuleProgram& program, ModuleProgramViewOptions look, QWidget* parent = nullptr);
   ModuleProgramRuntime& runtime() { return *runtime_; }
   ModuleProgramView& view() { return *view_; }
 

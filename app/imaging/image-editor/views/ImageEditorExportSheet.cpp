@@ -22,7 +22,10 @@ namespace Orvanta {
 
 namespace {
 
-QLabel* sheetText(const QString& text, QWidget* parent, int pixelSize = 0, double opacity = 1, QColor colour = {}) {
+// The secondary texts' share of the sheet's text colour.
+constexpr double sheetSecondaryOpacity = 0.6;
+
+QLabel* sheetText(const QString& text, QWidget* parent, int pixelSize = 0, QColor colour = {}) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   if (pixelSize > 0) {
@@ -30,10 +33,9 @@ QLabel* sheetText(const QString& text, QWidget* parent, int pixelSize = 0, doubl
     setLayoutPointSize(font, pixelSize);
     label->setFont(font);
   }
-  if (colour.isValid() || opacity < 1) {
+  if (colour.isValid()) {
     QPalette colours = label->palette();
-    const QColor base = colour.isValid() ? colour : colours.color(QPalette::WindowText);
-    colours.setColor(QPalette::WindowText, withAlpha(base, opacity));
+    colours.setColor(QPalette::WindowText, colour);
     label->setPalette(colours);
   }
   return label;
@@ -73,7 +75,8 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   bold.setWeight(QFont::DemiBold);
   title->setFont(bold);
   titles->addWidget(title);
-  titles->addWidget(sheetText(editorText("Save a finished copy"), this, 11, 0.6));
+  secondaryTexts_.push_back(sheetText(editorText("Save a finished copy"), this, 11));
+  titles->addWidget(secondaryTexts_.back());
   header->addLayout(titles, 1);
   column->addLayout(header);
   column->addWidget(sheetDivider(editorPalette(model).ink, this));
@@ -97,7 +100,8 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
     segments->addWidget(segment);
   }
   column->addWidget(format);
-  description_ = sheetText({}, this, 11, 0.6);
+  description_ = sheetText({}, this, 11);
+  secondaryTexts_.push_back(description_);
   column->addWidget(description_);
 
   auto* widthRow = new QHBoxLayout;
@@ -109,7 +113,8 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   width_->setAccessibleName(editorText("Width"));
   width_->setFixedWidth(100);
   widthRow->addWidget(width_);
-  widthRow->addWidget(sheetText(editorText("px"), this, 0, 0.6));
+  secondaryTexts_.push_back(sheetText(editorText("px"), this));
+  widthRow->addWidget(secondaryTexts_.back());
   column->addLayout(widthRow);
 
   auto* presets = new QHBoxLayout;
@@ -127,10 +132,11 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   presets->addStretch(1);
   column->addLayout(presets);
 
-  output_ = sheetText({}, this, 11, 0.6);
+  output_ = sheetText({}, this, 11);
+  secondaryTexts_.push_back(output_);
   output_->setObjectName(QStringLiteral("exportOutput"));
   column->addWidget(output_);
-  widthError_ = sheetText(editorText("Choose a width from 1–16,000 px and an output under 40 megapixels."), this, 11, 1,
+  widthError_ = sheetText(editorText("Choose a width from 1–16,000 px and an output under 40 megapixels."), this, 11,
                           QColor(255, 59, 48));
   widthError_->setObjectName(QStringLiteral("exportWidthError"));
   widthError_->setWordWrap(true);
@@ -199,6 +205,13 @@ void ImageEditorExportSheet::applyThemeColor() {
   glyph_->setPixmap(symbolIcon(QStringLiteral("square.and.arrow.up"), theme, 24).pixmap(24, 24));
   styleSegments(format_, theme, palette());
   tintProminent(export_, theme);
+  // The secondary texts take their colour from the sheet's own scheme.
+  const QColor secondary = withAlpha(palette().color(QPalette::WindowText), sheetSecondaryOpacity);
+  for (QLabel* label : secondaryTexts_) {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, secondary);
+    label->setPalette(colours);
+  }
 }
 
 void ImageEditorExportSheet::applyWidthPreset(double fraction) {
@@ -227,9 +240,13 @@ void ImageEditorExportSheet::refresh() {
                                     double(editor_->sourceHeight()));
   output_->setVisible(size.has_value());
   widthError_->setVisible(!size);
-  if (size)
+  if (size) {
+    // Whole numbers in the locale's digits, with no group separator.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     output_->setText(QCoreApplication::translate("ImageEditor", "Output: %1 × %2 pixels")
-                         .arg(QLocale().toString(size->width()), QLocale().toString(size->height())));
+                         .arg(locale.toString(size->width()), locale.toString(size->height())));
+  }
   qualityRow_->setVisible(jpeg);
   {
     const QSignalBlocker quiet(quality_);

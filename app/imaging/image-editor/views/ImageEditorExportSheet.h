@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <vector>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -44,6 +46,8 @@ class ImageEditorExportSheet : public QDialog {
   QSlider* quality_ = nullptr;
   QLabel* qualityValue_ = nullptr;
   QPushButton* export_ = nullptr;
+  // Drawn in the secondary style of the sheet's text colour.
+  std::vector<QLabel*> secondaryTexts_;
 };
 
 }  // namespace Orvanta

@@ -93,6 +93,9 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   headerRow->addWidget(fullDesktop_, 0, Qt::AlignVCenter);
   setModuleTitleAccessory(this, header);
   setModuleTitleAccessoryHoldsPresentation(this);
+  // Where the name and the header do not fit one row, the header takes the
+  // line below: the name reads whole and the place has room.
+  setModuleTitleWholeBeforeAccessory(this);
 
   auto* phaseRow = new QHBoxLayout;
   phaseRow->setSpacing(11);

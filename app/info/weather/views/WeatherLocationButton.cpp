@@ -11,6 +11,7 @@
 #include "app/info/weather/views/WeatherLocationControls.h"
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/windows/PopoverPlacement.h"
 #include "app/model/AppModel.h"
@@ -76,7 +77,13 @@ void WeatherLocationButton::showEditor() {
   connect(done, &QPushButton::clicked, popover, &QWidget::close);
   titleRow->addWidget(done);
   column->addLayout(titleRow);
-  column->addWidget(new WeatherLocationControls(*model_, popover));
+  auto* controls = new WeatherLocationControls(*model_, popover);
+  column->addWidget(controls);
+  // The popover's own surface, not the dashboard's ink: light ink of a dark
+  // wallpaper would not read on it.
+  const bool lightInk = popover->palette().color(QPalette::Window).lightnessF() < 0.5;
+  giveHoverLook(*done, lightInk);
+  controls->giveButtonsHoverLook(lightInk);
   const QList<QLabel*> captions{
       weatherCaption(weatherText("Enter your city or use your current location. Your choice is saved on "
                                  "this computer. Current Location makes a one-time request."),

@@ -11,6 +11,7 @@
 
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -90,9 +91,17 @@ void WeatherLocationControls::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) sizeCaptions();
 }
 
-// The controls' colours: they reach the button only after this change.
+// The controls' colours: they reach the button only after this change. With
+// the hover look the button's label has a colour of its own.
 void WeatherLocationControls::showSymbol() {
-  useCurrent_->setIcon(symbolIcon(QStringLiteral("location.fill"), palette().color(QPalette::ButtonText)));
+  const QPalette& colours = hoverLook_ ? useCurrent_->palette() : palette();
+  useCurrent_->setIcon(symbolIcon(QStringLiteral("location.fill"), colours.color(QPalette::ButtonText)));
+}
+
+void WeatherLocationControls::giveButtonsHoverLook(bool lightInk) {
+  hoverLook_ = true;
+  giveHoverLook(*set_, lightInk);
+  giveHoverLook(*useCurrent_, lightInk, [this] { showSymbol(); });
 }
 
 // The caption style against the text around the controls: the settings

@@ -25,6 +25,9 @@ class WeatherLocationControls final : public QWidget {
 
  public:
   explicit WeatherLocationControls(AppModel& model, QWidget* parent = nullptr);
+  // Set and Use Current Location take the desktop's hover look over their
+  // style, in the ink of the surface they stand on.
+  void giveButtonsHoverLook(bool lightInk);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -43,6 +46,7 @@ class WeatherLocationControls final : public QWidget {
   QWidget* progress_;
   QLabel* feedback_;
   QList<QLabel*> captions_;
+  bool hoverLook_ = false;
 };
 
 }  // namespace Orvanta

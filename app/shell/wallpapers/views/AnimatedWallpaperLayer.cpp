@@ -57,10 +57,14 @@ class RenderedCanvas final : public QWidget {
     // backdrop, which then is not painted under it.
     setAttribute(Qt::WA_OpaquePaintEvent,
                  laidOver_ || (image_.format() == QImage::Format_RGB32 && shownAt_.contains(rect())));
+    // The colour laid over fills everything outside the box too: where it
+    // changes or goes (a tint shown below, a new appearance's gray), the
+    // whole canvas.
+    if (lastLaidOver != laidOver_) return update();
     // What changed: the tiles that held or hold paint, and where the box
     // moved; all of both boxes where the rest's colour changed.
     QRegion dirty = lastPainted.united(painted_).united(QRegion(lastBox).xored(QRegion(shownAt_)));
-    if (lastRest != rest_ || lastLaidOver != laidOver_) dirty = dirty.united(lastBox).united(shownAt_);
+    if (lastRest != rest_) dirty = dirty.united(lastBox).united(shownAt_);
     update(dirty);
   }
   // The instrument's terrain over the frames, or none.

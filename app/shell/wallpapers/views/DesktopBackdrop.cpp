@@ -317,7 +317,7 @@ DesktopBackdropWindow* DesktopBackdrop::window(QScreen* screen) {
                         std::ranges::find(requestedSizes_, window->pictureSize()) == requestedSizes_.end())) {
       reloadPicture();
     } else {
-      giveWindowsPicture(fallback_ ? fallback_() : QColor());
+      giveWindowsPicture();
     }
   }
   return window.get();
@@ -365,7 +365,7 @@ void DesktopBackdrop::reloadPicture() {
   if (file.isEmpty() || requestedSizes_.empty()) {
     loadedPath_.clear();
     filled_.clear();
-    giveWindowsPicture(fallback_ ? fallback_() : QColor());
+    giveWindowsPicture();
     return;
   }
   // The same picture is decoded again: the file may have been rewritten.
@@ -386,10 +386,13 @@ QCoro::Task<void> DesktopBackdrop::load(QString path, std::vector<QSize> sizes) 
   filled_.clear();
   for (std::size_t i = 0; i < sizes.size() && i < decoded.images.size(); ++i)
     filled_.emplace_back(sizes[i], std::move(decoded.images[i]));
-  giveWindowsPicture(fallback_ ? fallback_() : QColor());
+  giveWindowsPicture();
 }
 
-void DesktopBackdrop::giveWindowsPicture(QColor fallback) {
+void DesktopBackdrop::appearanceChanged() { giveWindowsPicture(); }
+
+void DesktopBackdrop::giveWindowsPicture() {
+  const QColor fallback = fallback_ ? fallback_() : QColor();
   for (auto& [screen, window] : windows_) {
     const QSize size = window->pictureSize();
     const auto entry = std::ranges::find_if(filled_, [&](const auto& candidate) { return candidate.first == size; });

@@ -138,6 +138,9 @@ class DesktopBackdrop final : public QObject {
   // Reads the picture setting again and decodes the picture on the thread
   // pool; the result of an older call that arrives later is dropped.
   void reloadPicture();
+  // The appearance's built-in gray changed: every window takes the new one
+  // (with the picture it has), and the layers over it follow.
+  void appearanceChanged();
   // True from a reload until its windows have their picture.
   bool isLoadingPicture() const { return loading_ > 0; }
 
@@ -156,7 +159,8 @@ class DesktopBackdrop final : public QObject {
 
  private:
   QCoro::Task<void> load(QString path, std::vector<QSize> sizes);
-  void giveWindowsPicture(QColor fallback);
+  // The decoded picture and the appearance's gray to every window.
+  void giveWindowsPicture();
 
   std::shared_ptr<DesktopPictureSettings> pictures_;
   std::function<QColor()> fallback_;

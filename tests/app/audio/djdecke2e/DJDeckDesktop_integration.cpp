@@ -16,6 +16,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <tuple>
 
 #include "app/platform/settings/UserDefaults.h"
 #include "app/support/DominantFrequency.h"
@@ -23,6 +25,7 @@
 #include "app/support/AssistantBridgeCall.h"
 #include "app/support/BackdropUnderPanel.h"
 #include "app/support/DesktopLaunch.h"
+#include "app/support/ProgramQuit.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/SinkMonitorSamples.h"
 
@@ -57,7 +60,7 @@ class DJDeckOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
   void TearDown() override {
     if (app_.process.state() != QProcess::NotRunning) {
       app_.process.terminate();
-      app_.process.waitForFinished(20'000);
+      EXPECT_TRUE(OrvantaTest::endsWithin(app_.process, {}));
     }
     PrivateSoundServerTest::TearDown();
   }
@@ -164,6 +167,16 @@ class DJDeckOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     };
     return {near(track1Tone), near(track2Tone)};
   }
+  // Listens again until the two tones' powers (Track 1's, Track 2's) are
+  // as `holds` wants: a click or key reaches the mix late on a busy machine.
+  bool heardUntil(const std::function<bool(double, double)>& holds, double& first, double& second) {
+    return waitFor(
+        [&] {
+          std::tie(first, second) = tonesHeard();
+          return holds(first, second);
+        },
+        20s);
+  }
 
   OrvantaTest::DummyTwoScreenServer screens_;
   OrvantaTest::ChildProcess app_;
@@ -210,11 +223,9 @@ TEST_F(DJDeckOnTheDesktop, LoadsPlaysMixesCrossfadesAndAnswersTheAssistant) {
   keep(column_, 420, QStringLiteral("loaded.png"));
 
   click(track1Play);
-  {
-    const auto [first, second] = tonesHeard();
-    EXPECT_GT(first, 10 * second) << "PLAY did not sound Track 1's tone";
-    EXPECT_GT(first, 1.0) << "PLAY was not heard";
-  }
+  double toneOne = 0, toneTwo = 0;
+  EXPECT_TRUE(heardUntil([](double one, double two) { return one > 10 * two && one > 1.0; }, toneOne, toneTwo))
+      << "PLAY did not sound Track 1's tone: Track 1 " << toneOne << ", Track 2 " << toneTwo;
 
   click(mixButton);
   std::optional<QString> mixing;
@@ -225,10 +236,8 @@ TEST_F(DJDeckOnTheDesktop, LoadsPlaysMixesCrossfadesAndAnswersTheAssistant) {
       },
       60s))
       << "AI MIX did not complete: " << mixing.value_or(QString()).toStdString();
-  {
-    const auto [first, second] = tonesHeard();
-    EXPECT_GT(second, 10 * first) << "the mix did not end on Track 2's tone";
-  }
+  EXPECT_TRUE(heardUntil([](double one, double two) { return two > 10 * one; }, toneOne, toneTwo))
+      << "the mix did not end on Track 2's tone: Track 1 " << toneOne << ", Track 2 " << toneTwo;
   keep(column_, 420, QStringLiteral("mixed.png"));
 
   // Track 1 again beside Track 2, then the keys in the record's panel.
@@ -249,14 +258,14 @@ TEST_F(DJDeckOnTheDesktop, LoadsPlaysMixesCrossfadesAndAnswersTheAssistant) {
   for (const Key& key : {Key{"z", 1}, Key{"c", 0}, Key{"x", 0.5}}) {
     SCOPED_TRACE(key.name);
     ASSERT_TRUE(screens_.tool("xdotool", {"key", key.name}));
-    QThread::msleep(300);
-    const auto [first, second] = tonesHeard();
-    if (key.track1Share == 1) EXPECT_GT(first, 10 * second);
-    if (key.track1Share == 0) EXPECT_GT(second, 10 * first);
-    if (key.track1Share == 0.5) {
-      EXPECT_GT(first, second / 10);
-      EXPECT_GT(second, first / 10);
-    }
+    const bool mixed = heardUntil(
+        [&](double one, double two) {
+          if (key.track1Share == 1) return one > 10 * two;
+          if (key.track1Share == 0) return two > 10 * one;
+          return one > two / 10 && two > one / 10;
+        },
+        toneOne, toneTwo);
+    EXPECT_TRUE(mixed) << "Track 1 " << toneOne << ", Track 2 " << toneTwo;
   }
   keep(panel, panel.height, QStringLiteral("virtual-record-centred.png"));
 
@@ -264,9 +273,7 @@ TEST_F(DJDeckOnTheDesktop, LoadsPlaysMixesCrossfadesAndAnswersTheAssistant) {
   ASSERT_TRUE(both);
   EXPECT_TRUE(both->startsWith("DJ track 2: Tempo 125, playing,")) << both->toStdString();
 
-  ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-  ASSERT_TRUE(app_.process.waitForFinished(20'000));
-  EXPECT_EQ(app_.process.exitCode(), 0);
+  EXPECT_TRUE(OrvantaTest::quitsOnSIGTERM(app_.process, {}));
 }
 
 // No compositor shows the desktop through the record's panel: it paints the

@@ -330,10 +330,13 @@ TEST_F(DJDeckCardTest, ALoadWhileSwappedGoesToTheDeckShownInThePanel) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 10'000));
   EXPECT_FALSE(finished.back().at(1).toBool());
   EXPECT_FALSE(mainDeck->hasTrack());
-  // The panel says why, where its title would be.
+  // The deck keeps why; the card shows its empty panel, with the panel's own tip.
   ASSERT_TRUE(mainDeck->errorMessage());
   EXPECT_TRUE(mainDeck->errorMessage()->startsWith(QStringLiteral("Orvanta could not load that audio file: ")));
-  EXPECT_EQ(deckCard.panel(DJDeckSlot::scratch)->trackTitle()->text(), *mainDeck->errorMessage());
+  auto* failed = deckCard.panel(DJDeckSlot::scratch);
+  EXPECT_EQ(failed->trackTitle()->text(), QStringLiteral("No track loaded"));
+  EXPECT_TRUE(failed->trackTitle()->toolTip().isEmpty());
+  EXPECT_EQ(failed->toolTip(), QStringLiteral("Drop an MP3 or other audio file onto this track"));
 }
 
 // Track 2's handle drags the plain text "com.tessarine.dj.track2" only; a
@@ -391,9 +394,9 @@ TEST_F(DJDeckCardTest, ATextDropOnTrack1PromotesTrack2OnlyForItsName) {
 }
 
 // With no sound server the deck cannot be heard, so a load through the card
-// fails: the panel says why where the title would be, and the deck stays
-// empty rather than playing silently.
-TEST_F(DJDeckCardTest, ALoadWithNoSoundServerFailsAndSaysWhy) {
+// fails: the deck keeps why and stays empty rather than playing silently,
+// and its panel reads as an empty one.
+TEST_F(DJDeckCardTest, ALoadWithNoSoundServerFailsAndLeavesTheDeckEmpty) {
   QTemporaryDir folder;
   const OrvantaTest::NoSoundServer noServer(QDir(folder.path()).filePath(QStringLiteral("no-server")));
   decksConnectToServer = true;
@@ -412,7 +415,8 @@ TEST_F(DJDeckCardTest, ALoadWithNoSoundServerFailsAndSaysWhy) {
   EXPECT_TRUE(mainDeck->errorMessage()->startsWith(prefix)) << mainDeck->errorMessage()->toStdString();
   EXPECT_GT(mainDeck->errorMessage()->size(), prefix.size()) << "the reason is missing";
   auto* panel = deckCard.panel(DJDeckSlot::primary);
-  EXPECT_EQ(panel->trackTitle()->text(), *mainDeck->errorMessage());
+  EXPECT_EQ(panel->trackTitle()->text(), QStringLiteral("No track loaded"));
+  EXPECT_TRUE(panel->trackTitle()->toolTip().isEmpty());
   EXPECT_FALSE(panel->playButton()->isEnabled());
   EXPECT_TRUE(panel->bpm()->text().isEmpty() || panel->bpm()->isHidden()) << panel->bpm()->text().toStdString();
 }
@@ -469,6 +473,18 @@ TEST_F(DJDeckCardTest, TheCardsNameStaysWholeBeforeTheMIDIMenuAndTheExpandButton
     EXPECT_EQ(midiIn(live), midiIn(fresh));
   }
   EXPECT_TRUE(belowSomewhere) << "the text sizes never moved the controls below the name";
+}
+
+// The card is 196 points tall at the text size's scale, Small's too.
+TEST_F(DJDeckCardTest, TheCardsHeightFollowsTheTextSize) {
+  auto& live = makeCard();
+  for (const auto [size, height] : {std::pair{AppFontSize::small, 173}, std::pair{AppFontSize::standard, 196},
+                                    std::pair{AppFontSize::extraLarge, 267}}) {
+    model().setAppFontSize(size);
+    const DesktopDJDeckModule fresh(model());
+    EXPECT_EQ(fresh.height(), height) << rawValue(size);
+    EXPECT_EQ(live.height(), height) << rawValue(size);
+  }
 }
 
 // An empty deck's row keeps a place for its tempo line at the text size's

@@ -114,7 +114,9 @@ TEST(ChatCardDesktop, AnswersTheTypedMessage) {
       30000))
       << "the chat card did not appear";
   const OrvantaTest::LongStallCheck stalls;
-  QTest::qWait(1000);
+  // Where the composer stays once the desktop has laid itself out.
+  ASSERT_TRUE(OrvantaTest::waitUntilSteady([&] { return composer->mapToGlobal(composer->rect().center()); },
+                                           std::chrono::milliseconds(500)));
   // While the turn runs the list shows that an answer is being produced.
   bool thinkingShown = false;
   const auto watching = QObject::connect(chat, &AIChatSessionModel::isSendingChanged, [&] {

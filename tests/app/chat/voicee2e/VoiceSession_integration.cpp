@@ -139,7 +139,9 @@ TEST(VoiceSessionDesktop, RunsASpokenTurn) {
   QWidget* button = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (button = visibleWidget(QStringLiteral("aiChatVoiceButton"))); }, 30'000))
       << "the voice button did not appear";
-  QTest::qWait(1000);
+  // Where the button stays once the desktop has laid itself out.
+  ASSERT_TRUE(OrvantaTest::waitUntilSteady([&] { return button->mapToGlobal(button->rect().center()); },
+                                           std::chrono::milliseconds(500)));
   printAt("VOICE", button);
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return service.latest() && !service.latest()->received.isEmpty(); }, 30'000))

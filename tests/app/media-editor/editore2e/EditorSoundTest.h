@@ -30,11 +30,7 @@ class EditorSoundTest : public EditorMenuTest {
       GTEST_SKIP() << "parec is not installed";
     }
   }
-  void stopApplication() {
-    if (app_.process.state() == QProcess::NotRunning) return;
-    app_.process.terminate();
-    app_.process.waitForFinished(20'000);
-  }
+  void stopApplication() { endApplication(); }
   void TearDown() override {
     stopApplication();
     recorder_.process.kill();

@@ -3,6 +3,7 @@
 // projects.json (the seeded 4:5, then 1:1 again), while the Edit menu shows
 // Undo and Redo enabled as the history allows.
 #include <chrono>
+#include <utility>
 
 #include "tests/app/media-editor/editore2e/EditorMenuTest.h"
 
@@ -20,9 +21,18 @@ class UndoRedoMenu : public OrvantaTest::EditorMenuTest {
   // closes it (a second would leave Rado Redozuz); the bar keeps the
   // keyboard until Alt lets it go, as a user would.
   QImage editMenu(const OrvantaTest::XWindow& full, const QString& name) {
-    openMenu(editMenuPlace, 0);
     const OrvantaTest::XWindow area{{}, {}, full.x, full.y, std::min(full.width, 600), 260, true};
-    QImage picture = shot(area, name);
+    const QImage closed = shot(area, name);
+    openMenu(editMenuPlace, 0);
+    // Once the menu has come and holds still between two pictures.
+    QImage picture, earlier;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          earlier = std::exchange(picture, shot(area, name));
+          return !picture.isNull() && picture != closed && picture == earlier;
+        },
+        10s))
+        << "the Edit menu did not open";
     key("Escape");
     key("alt");
     return picture;
@@ -41,6 +51,8 @@ TEST_F(UndoRedoMenu, UndoAndRedoOfTheAspectAreSavedAndTheItemsFollowTheHistory) 
   ASSERT_FALSE(archive.empty());
   const auto full = openEditor();
   ASSERT_TRUE(full) << "Rado Redozuz did not open from the editor's card";
+  // The project is read and its first clip selected, so Tools offers the aspects.
+  ASSERT_TRUE(waitForVideoFrames(*full)) << "the seeded clips never showed their frames";
   const auto saved = [&](const char* aspect) {
     const std::string text = std::string("\"cropAspect\":\"") + aspect + "\"";
     return waitFor([&] { return editorFileText(archive).find(text) != std::string::npos; }, 10s);

@@ -88,15 +88,16 @@ class EditorScreen : public OrvantaTest::EditorSoundTest {
     writeOnlyProject(project);
   }
 
+  // Events run while it waits, so that parec's recording goes on.
   std::optional<OrvantaTest::XWindow> panel(std::chrono::milliseconds within = 10s) {
     std::optional<OrvantaTest::XWindow> found;
-    OrvantaTest::waitFor(
+    QTest::qWaitFor(
         [&] {
           const auto shown = viewable(panelTitle);
           if (!shown.empty()) found = shown.front();
           return found.has_value();
         },
-        within);
+        int(within.count()));
     return found;
   }
   // Launches over the seeded project with only the editor's card; the
@@ -119,15 +120,21 @@ class EditorScreen : public OrvantaTest::EditorSoundTest {
     const std::size_t before = std::size_t(recorded_.size()) / sizeof(float);
     // Play does nothing until the card has the clips' durations, which a
     // busy machine may take a while to read: clicked again while no panel
-    // came.
+    // came. A click after the play began would pause it, so the panel has a
+    // long while to come, and no click follows once the tone is heard.
+    const auto toneBegan = [&] {
+      const auto samples = OrvantaTest::recordedSamples(recorded_);
+      return std::any_of(samples.begin() + std::ptrdiff_t(std::min(before, samples.size())), samples.end(),
+                         [](float sample) { return std::fabs(sample) > 0.01f; });
+    };
     std::optional<OrvantaTest::XWindow> playing;
     for (int attempt = 0; attempt < 6 && !playing; ++attempt) {
-      click(column.x + playX, column.y + playY);
-      playing = panel(5s);
+      if (!toneBegan()) click(column.x + playX, column.y + playY);
+      playing = panel(15s);
     }
     EXPECT_TRUE(playing) << "Play opens the panel (see card.png in " << folder_.path().toStdString() << ")";
     if (!playing) return std::nullopt;
-    const auto heard = OrvantaTest::heardAfterOnset(recorded_, before, 0.01f, 0, std::size_t(0.3 * rate), 10'000);
+    const auto heard = OrvantaTest::heardAfterOnset(recorded_, before, 0.01f, 0, std::size_t(0.3 * rate), 20'000);
     EXPECT_TRUE(heard) << "parec heard no tone after Play";
     if (!heard) return std::nullopt;
     return playing;
@@ -189,11 +196,18 @@ TEST_F(EditorScreen, ThePreviewsPatternMovesWhileTheToneIsHeard) {
   const auto playing = playFromTheCard(*column);
   ASSERT_TRUE(playing);
   const QImage first = shot(*playing, QStringLiteral("play-1.png"));
-  QTest::qWait(500);
-  const QImage second = shot(*playing, QStringLiteral("play-2.png"));
   const QRect viewer = viewerOf(playing->width, playing->height);
-  EXPECT_GT(changedShare(first.copy(viewer), second.copy(viewer)), 0.02)
-      << "the pattern moves between the two pictures (" << folder_.path().toStdString() << ")";
+  // Within the clip's six seconds, however late a busy machine takes the shots.
+  double changed = 0;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage second = shot(*playing, QStringLiteral("play-2.png"));
+        changed = changedShare(first.copy(viewer), second.copy(viewer));
+        return changed > 0.02;
+      },
+      4'000))
+      << "the pattern moves between the two pictures, changed " << changed << " ("
+      << folder_.path().toStdString() << ")";
 }
 
 }  // namespace

@@ -198,30 +198,33 @@ TEST_F(FanBoostEndToEnd, SettingsBoostsTheFansAndTheHistoryWindowDrawsAndExports
     click(popover->x + historyRowX, popover->y + historyRowY);
     return waitFor([&] { return (history = shown(QStringLiteral("Temperature History"))).has_value(); }, 5s);
   }, 20s)) << "the Temperature History row opened no window";
-  QThread::msleep(1500);
   // The battery line crosses the chart's left part, where the empty state
   // draws nothing: pixels there darker than the faint grid are the line's
-  // (the secondary ink at 0.7 over the light ground).
-  const QImage shot(screenshot("temperature-history.png"));
-  ASSERT_FALSE(shot.isNull());
+  // (the secondary ink at 0.7 over the light ground). The window draws its
+  // chart once the history has loaded.
   const QRect plotLeft(history->x + 85, history->y + 345, 145, 210);
   int dark = 0;
-  for (int y = plotLeft.top(); y <= plotLeft.bottom(); ++y) {
-    for (int x = plotLeft.left(); x <= plotLeft.right(); ++x) {
-      if (shot.pixelColor(x, y).value() < 170) ++dark;
-    }
-  }
-  EXPECT_GT(dark, 150) << "no line drawn in the chart";
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const QImage shot(screenshot("temperature-history.png"));
+        dark = 0;
+        for (int y = plotLeft.top(); !shot.isNull() && y <= plotLeft.bottom(); ++y) {
+          for (int x = plotLeft.left(); x <= plotLeft.right(); ++x) {
+            if (shot.pixelColor(x, y).value() < 170) ++dark;
+          }
+        }
+        return dark > 150;
+      },
+      20s))
+      << "no line drawn in the chart: " << dark << " dark pixels";
 
   const auto exported = std::filesystem::path(server_.dataHome().toStdString()) / "history.csv";
   click(history->x + exportButtonX, history->y + exportButtonY);
   std::optional<OrvantaTest::XWindow> dialog;
   ASSERT_TRUE(waitFor([&] { return (dialog = shown(QStringLiteral("Save As"))).has_value(); }, 15s))
       << "Export CSV… opened no save dialog";
-  QThread::msleep(500);
-  server_.tool("xdotool", {"windowfocus", "--sync", dialog->id}, false);
-  server_.tool("xdotool", {"type", "--delay", "20", QString::fromStdString(exported.string())}, false);
-  server_.tool("xdotool", {"key", "Return"}, false);
+  ASSERT_TRUE(OrvantaTest::typeIntoDialog(server_, QStringLiteral("Save As"), QString::fromStdString(exported.string())))
+      << "the save dialog did not take the name";
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(exported); }, 15s)) << "Export CSV… wrote nothing";
   QFile csv(QString::fromStdString(exported.string()));
   ASSERT_TRUE(csv.open(QIODevice::ReadOnly));

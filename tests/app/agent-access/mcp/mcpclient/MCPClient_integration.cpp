@@ -22,6 +22,7 @@
 
 #include "app/platform/settings/UserDefaults.h"
 #include "app/support/PrivateBus.h"
+#include "app/support/ProgramQuit.h"
 #include "app/support/TestProcesses.h"
 
 namespace {
@@ -162,7 +163,7 @@ TEST_F(MCPClientEndToEnd, TheOfficialClientListsCallsWaitsAndCancels) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const auto json = nlohmann::json::parse(file.readAll().toStdString());
   app_.process.terminate();
-  ASSERT_TRUE(app_.process.waitForFinished(30000));
+  ASSERT_TRUE(OrvantaTest::endsWithin(app_.process, {}, std::chrono::seconds(30)));
   EXPECT_FALSE(fs::exists(fs::path(json["socket"].get<std::string>()).parent_path()));
   EXPECT_TRUE(QFile::exists(*grant));
 }

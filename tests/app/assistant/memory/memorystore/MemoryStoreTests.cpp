@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -413,17 +414,29 @@ TEST_F(MemoryStoreTest, AFailedOpenIsRetriedWhole) {
 
 TEST_F(MemoryStoreTest, AWriterKilledMidwayLeavesAnIntactDatabase) {
   ASSERT_TRUE(store().openIfNeeded());
+  // The writer says when its first record is in; the kill comes while it
+  // writes on.
+  int written[2];
+  ASSERT_EQ(::pipe(written), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    ::close(written[0]);
     AIMemoryStore writer(root());
     for (int index = 0;; ++index) {
-      [[maybe_unused]] auto written = writer.remember(
+      const auto remembered = writer.remember(
           {fact(AIMemoryKind::decision, QStringLiteral("Decision: number %1.").arg(index))}, std::nullopt,
           std::nullopt, false);
+      if (index == 0 && remembered) {
+        [[maybe_unused]] const auto said = ::write(written[1], "1", 1);
+      }
     }
   }
-  ::usleep(300'000);
+  ::close(written[1]);
+  pollfd first{written[0], POLLIN, 0};
+  EXPECT_EQ(::poll(&first, 1, 60'000), 1) << "the writer stored nothing";
+  ::close(written[0]);
+  ::usleep(100'000);  // more writes under way, not a wait for them
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);

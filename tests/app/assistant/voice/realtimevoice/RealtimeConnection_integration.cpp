@@ -557,10 +557,11 @@ TEST_F(RealtimeConnection, ANewerDelegationStopsAndWaitsForTheOneItReplacedWhose
   peer->say(R"({"type":"session.delegation.created","delegation":{"target":"client","id":"d1"}})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }, 10'000));
   peer->say(R"({"type":"session.delegation.created","delegation":{"target":"client","id":"d2"}})");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stops[0].stop_requested(); }, 10'000))
+      << "the first is withdrawn, so its work ends early";
   QTest::qWait(100);
   EXPECT_EQ(asked.size(), 1) << "the second waits for the first";
   ASSERT_EQ(stops.size(), 1);
-  EXPECT_TRUE(stops[0].stop_requested()) << "the first is withdrawn, so its work ends early";
   first.open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return peer->received.size() == 2; }, 10'000));
   QTest::qWait(50);

@@ -35,6 +35,7 @@
 #include "app/platform/settings/UserDefaults.h"
 #include "app/support/AssistantBridgeCall.h"
 #include "app/support/GUIStalls.h"
+#include "app/support/ProgramQuit.h"
 #include "app/support/DesktopLaunch.h"
 #include "app/support/DominantFrequency.h"
 #include "app/support/DummyTwoScreenServer.h"
@@ -90,7 +91,7 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
   void TearDown() override {
     if (app_.process.state() != QProcess::NotRunning) {
       app_.process.terminate();
-      app_.process.waitForFinished(20'000);
+      EXPECT_TRUE(OrvantaTest::endsWithin(app_.process, [this] { return errors_.text(); }));
     }
     // Its stalls once a column showed, in each of its runs.
     errors_.expectNoLongStalls();
@@ -366,7 +367,14 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
     play(speakers, systemWave());
     playIntoMic(microphone, inputWave());
     QThread::msleep(2'500);
-    for (const auto& [name, seconds] : preRoll(*second)) heldAtKill = std::max(heldAtKill, seconds);
+    // Killed once the parts hold at least a second, however far they lag.
+    EXPECT_TRUE(waitFor(
+        [&] {
+          for (const auto& [name, seconds] : preRoll(*second)) heldAtKill = std::max(heldAtKill, seconds);
+          return heldAtKill >= 1.0;
+        },
+        20s))
+        << "the parts held " << heldAtKill << " s on disk";
     ::kill(static_cast<pid_t>(app_.process.processId()), SIGKILL);
     ASSERT_TRUE(app_.process.waitForFinished(10'000));
   }
@@ -450,9 +458,7 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   ASSERT_FALSE(secondTrack.isEmpty()) << QJsonDocument(both->manifest).toJson().toStdString();
   EXPECT_NEAR(partTone(secondTrack), secondInputTone, 15) << secondTrack.toStdString();
 
-  ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-  ASSERT_TRUE(app_.process.waitForFinished(20'000));
-  EXPECT_EQ(app_.process.exitCode(), 0);
+  EXPECT_TRUE(OrvantaTest::quitsOnSIGTERM(app_.process, [this] { return errors_.text(); }));
 }
 
 }  // namespace

@@ -35,11 +35,7 @@ using OrvantaTest::waitFor;
 class MediaControlDesktop : public OrvantaTest::EditorMenuTest {
  protected:
   void SetUp() override { startServer({"xwininfo", "xdotool", "import"}, 287); }
-  void TearDown() override {
-    if (app_.process.state() == QProcess::NotRunning) return;
-    app_.process.terminate();
-    app_.process.waitForFinished(20'000);
-  }
+  void TearDown() override { endApplication(); }
 
   std::optional<QString> assistant(const QString& module, const QString& command, const QJsonObject& arguments = {}) {
     return OrvantaTest::assistantModuleCommand(server_, module, command, arguments);

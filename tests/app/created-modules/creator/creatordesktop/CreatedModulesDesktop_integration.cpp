@@ -19,6 +19,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
@@ -148,8 +149,17 @@ TEST_F(CreatedModulesDesktop, AnInstalledModuleShowsAndACrashPausesIt) {
   std::ofstream(library() / "session.active") << "active";
   std::ifstream before(library() / "library.json");
   const std::string libraryBytes{std::istreambuf_iterator<char>(before), {}};
+  const auto markerInode = [&] {
+    struct stat status {};
+    return ::stat((library() / "session.active").c_str(), &status) == 0 ? status.st_ino : ino_t{0};
+  };
+  const ino_t unclean = markerInode();
   launch();
-  QThread::sleep(4);
+  // The new session replaces the marker once the library has been read.
+  ASSERT_TRUE(waitFor([&] { return markerInode() != unclean; }, 30s)) << "the launch began no session";
+  ASSERT_TRUE(waitForFirstColumn());
+  // The card would show within moments of the column; paused, it stays away.
+  QThread::sleep(3);
   EXPECT_LT(litPixelsOfLeftStack(artifacts / "created-module-safe-mode.png"), 300);
   quitCleanly();
   EXPECT_TRUE(exists("session.active"));

@@ -171,6 +171,60 @@ TEST_F(HostedPreview, AnInstalledProgramFollowsTheDesktopsContrast) {
   }
 }
 
+// A draft's program preview is drawn as the card around it: its ink, its
+// text size and the desktop's contrast, and later changes of the text size
+// or contrast reach the preview that is open.
+TEST_F(HostedPreview, ADraftsProgramPreviewWearsTheCardsLook) {
+  auto contrast = std::make_shared<FakeContrast>();
+  ModuleRecipeViewOptions options{.interactive = true};
+  options.accent = QColor(10, 132, 255);
+  options.ink = QColor(20, 20, 20);  // a light wallpaper's
+  options.fontScale = scale(AppFontSize::small);
+  options.contrast = contrast;
+  ModuleRecipeView draft(orbitalSurveySample(), options);
+  QPointer<ModuleProgramPreview> preview = draft.findChild<ModuleProgramPreview*>();
+  ASSERT_TRUE(preview && preview->view().canvas());
+  const auto texts = [&] {
+    QList<QLabel*> shown;
+    for (auto* label : preview->view().findChildren<QLabel*>())
+      if (!label->text().isEmpty() && label != preview->view().faultLabel()) shown << label;
+    return shown;
+  };
+  ASSERT_FALSE(texts().isEmpty());
+  for (const QLabel* label : texts())
+    EXPECT_EQ(label->palette().color(QPalette::WindowText).rgb(), options.ink.rgb()) << label->text().toStdString();
+  EXPECT_EQ(preview->view().canvas()->ink(), moduleBlendedColor(options.accent, options.ink, 0.4));
+
+  ModuleRecipeView standard(orbitalSurveySample(), ModuleRecipeViewOptions{.interactive = true});
+  auto* standardPreview = standard.findChild<ModuleProgramPreview*>();
+  ASSERT_NE(standardPreview, nullptr);
+  QPushButton* reset = preview->view().resetButton();
+  const double smallPoints = reset->font().pointSizeF();
+  EXPECT_NEAR(smallPoints, standardPreview->view().resetButton()->font().pointSizeF() * scale(AppFontSize::small),
+              0.01);
+  draft.setFontScale(scale(AppFontSize::extraLarge));
+  settle();
+  ASSERT_TRUE(preview) << "a new text size reaches the open preview";
+  EXPECT_NEAR(reset->font().pointSizeF(), smallPoints * scale(AppFontSize::extraLarge) / scale(AppFontSize::small),
+              0.01);
+  EXPECT_FALSE(reset->isEnabled());
+
+  contrast->setContrast(ColorSchemeContrast::increased);
+  settle();
+  ASSERT_TRUE(preview) << "so does a new contrast";
+  EXPECT_EQ(preview->view().canvas()->ink(), moduleBlendedColor(options.accent, options.ink, 0.45));
+
+  // A dark wallpaper's light ink: the plain accent at standard contrast.
+  contrast->setContrast(ColorSchemeContrast::standard);
+  draft.setInk(QColor(240, 230, 200));
+  settle();
+  preview = draft.findChild<ModuleProgramPreview*>();
+  ASSERT_TRUE(preview && preview->view().canvas());
+  EXPECT_EQ(preview->view().canvas()->ink(), options.accent);
+  for (const QLabel* label : texts())
+    EXPECT_EQ(label->palette().color(QPalette::WindowText).rgb(), QColor(240, 230, 200).rgb());
+}
+
 TEST_F(HostedPreview, AHostedViewStaysUntilItsIdentityChanges) {
   int made = 0;
   registerHostedComponentView(ModuleComponentKind::remoteValue,

@@ -218,7 +218,7 @@ TEST(ProgramView, PlayPauseFaultsAndBudget) {
 
 TEST(ProgramView, PreviewAndDescription) {
   auto environment = std::make_shared<FakeSceneEnvironment>();
-  ModuleProgramPreview preview(programOf(orbitalSurveySample()), Qt::blue, nullptr, environment);
+  ModuleProgramPreview preview(programOf(orbitalSurveySample()), {.accent = Qt::blue, .environment = environment});
   ASSERT_TRUE(preview.view().canvas());
   EXPECT_FALSE(preview.view().canvas()->sceneEnabled());
   EXPECT_FALSE(preview.view().playButton()->isEnabled());

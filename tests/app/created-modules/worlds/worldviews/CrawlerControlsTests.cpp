@@ -266,6 +266,7 @@ TEST_F(CrawlerControlsTest, AHeldKeysRepeatPairsNeverLetItGo) {
     EXPECT_TRUE(send(QEvent::KeyRelease, Qt::Key_Up, time));
     EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_Up, time));
   }
+  // Past the release's grace: a quiet while in which no pair lets the key go.
   QTest::qWait(150);
   for (const auto& [key, down] : lander->keys) EXPECT_TRUE(down) << key << " was let go between repeats";
   EXPECT_TRUE(send(QEvent::KeyRelease, Qt::Key_Up, 1'300));

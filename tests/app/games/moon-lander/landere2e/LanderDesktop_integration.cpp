@@ -19,12 +19,14 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
 #include "app/platform/settings/UserDefaults.h"
 #include "app/support/DesktopLaunch.h"
+#include "app/support/ProgramQuit.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/TwoScreenApplicationTest.h"
 
@@ -42,7 +44,7 @@ class LanderOnTheDesktop : public ::testing::Test {
   void TearDown() override {
     if (app_.process.state() != QProcess::NotRunning) {
       app_.process.terminate();
-      app_.process.waitForFinished(20'000);
+      EXPECT_TRUE(OrvantaTest::endsWithin(app_.process, {}));
     }
   }
 
@@ -112,11 +114,20 @@ TEST_F(LanderOnTheDesktop, StartsFliesTurnsAndEnds) {
   ASSERT_FALSE(before.isNull());
   // The first click on a window that is not active may only activate it.
   QImage started;
+  const auto pictureUntil = [&](const QString& name, const std::function<bool(const QImage&)>& holds, QImage& now) {
+    return waitFor(
+        [&] {
+          QThread::msleep(200);
+          now = keep(name);
+          return !now.isNull() && holds(now);
+        },
+        10s);
+  };
   for (int attempt = 0; attempt < 2; ++attempt) {
     clickAt(column_.x + startX, column_.y + startY);
-    QThread::msleep(1'000);
-    started = keep(QStringLiteral("started.png"));
-    if (changed(before, started) > 300) break;
+    if (pictureUntil(QStringLiteral("started.png"), [&](const QImage& now) { return changed(before, now) > 300; },
+                     started))
+      break;
   }
   ASSERT_GT(changed(before, started), 300) << "Start landing put no terrain and lander on the scene";
 
@@ -124,9 +135,10 @@ TEST_F(LanderOnTheDesktop, StartsFliesTurnsAndEnds) {
   QThread::msleep(1'200);
   const QImage firing = keep(QStringLiteral("firing.png"));
   ASSERT_TRUE(screens_.tool("xdotool", {"keyup", "space"}));
-  QThread::msleep(400);
-  const QImage falling = keep(QStringLiteral("falling.png"));
-  EXPECT_GT(changed(firing, falling), 20) << "the lander did not move";
+  QImage falling;
+  EXPECT_TRUE(pictureUntil(QStringLiteral("falling.png"), [&](const QImage& now) { return changed(firing, now) > 20; },
+                           falling))
+      << "the lander did not move";
 
   // A drag across the scene turns the terrain under the camera.
   const int cx = column_.x + sceneArea.center().x(), cy = column_.y + sceneArea.center().y();
@@ -137,9 +149,10 @@ TEST_F(LanderOnTheDesktop, StartsFliesTurnsAndEnds) {
     QThread::msleep(40);
   }
   ASSERT_TRUE(screens_.tool("xdotool", {"mouseup", "1"}));
-  QThread::msleep(300);
-  const QImage turned = keep(QStringLiteral("turned.png"));
-  EXPECT_GT(changed(falling, turned), 1'000) << "the drag did not turn the view";
+  QImage turned;
+  EXPECT_TRUE(pictureUntil(QStringLiteral("turned.png"), [&](const QImage& now) { return changed(falling, now) > 1'000; },
+                           turned))
+      << "the drag did not turn the view";
 
   // The attempt ends (landed or crashed) and the scene then holds still: no
   // frames once nothing moves.
@@ -300,8 +313,7 @@ TEST_F(LanderOverTheWallpaper, FliesTurnsComesToRestAndTheBoosterStandsItsTower)
   QThread::msleep(1'200);
   const QImage firing = wallpaper(QStringLiteral("firing.png"));
   ASSERT_TRUE(server_.tool("xdotool", {"keyup", "space"}));
-  QThread::msleep(500);
-  const QImage falling = wallpaper(QStringLiteral("falling.png"));
+  const QImage falling = changedFrom(firing, 10, QStringLiteral("falling.png"), 200ms);
   EXPECT_GT(differing(firing, falling), 10) << "the lander did not move over the wallpaper";
 
   // A drag on the wallpaper itself turns the terrain under the camera.

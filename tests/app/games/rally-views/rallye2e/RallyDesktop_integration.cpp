@@ -35,10 +35,7 @@ class RallyOnTheDesktop : public OrvantaTest::TwoScreenApplicationTest {
       other_.kill();
       other_.waitForFinished(5'000);
     }
-    if (app_.process.state() != QProcess::NotRunning) {
-      app_.process.terminate();
-      app_.process.waitForFinished(20'000);
-    }
+    endApplication();
   }
 
   // The column once its card stays where it is for a moment (a loaded machine

@@ -135,6 +135,34 @@ TEST_F(ImageEditorWorkerTest, OrientationSixOpensUpright) {
   EXPECT_EQ(load->thumbnail.size(), QSize(300, 400));
 }
 
+// A two-colour palette PNG reads as a one-bit image; its thumbnail keeps
+// both colours where they lie, whether it is scaled down or kept at its size.
+TEST_F(ImageEditorWorkerTest, ATwoColourPaletteKeepsItsColours) {
+  const QRgb left = qRgb(200, 40, 30), right = qRgb(20, 60, 210);
+  for (const QSize size : {QSize(3200, 1000), QSize(320, 100)}) {
+    QImage picture(size, QImage::Format_Mono);
+    picture.setColorTable({left, right});
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) picture.setPixel(x, y, x < size.width() / 2 ? 0 : 1);
+    }
+    const QString path = userFile(QStringLiteral("palette-%1.png").arg(size.width()));
+    ASSERT_TRUE(picture.save(path));
+    ASSERT_EQ(QImage(path).format(), QImage::Format_Mono);
+    ImageEditorWorker worker(work);
+    const auto load = worker.open(path, true);
+    ASSERT_TRUE(load);
+    const QSize expected = size.width() > 1600 ? QSize(1600, 500) : size;
+    ASSERT_EQ(load->thumbnail.size(), expected);
+    const int w = expected.width(), h = expected.height();
+    for (const auto& [x, colour] : {std::pair{w / 4, left}, std::pair{w * 3 / 4, right}}) {
+      const QRgb seen = load->thumbnail.pixel(x, h / 2);
+      EXPECT_NEAR(qRed(seen), qRed(colour), 2) << w << " at " << x;
+      EXPECT_NEAR(qGreen(seen), qGreen(colour), 2) << w << " at " << x;
+      EXPECT_NEAR(qBlue(seen), qBlue(colour), 2) << w << " at " << x;
+    }
+  }
+}
+
 TEST_F(ImageEditorWorkerTest, ImportReplacesTheSessionAndClearEmptiesTheFolder) {
   ImageEditorWorker worker(work);
   ASSERT_TRUE(worker.open(writeImage(userFile("a.png"), {20, 10}, Qt::red), true));

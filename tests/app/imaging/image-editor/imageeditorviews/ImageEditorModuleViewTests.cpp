@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QSlider>
@@ -92,6 +93,71 @@ TEST_F(ImageEditorModuleView, AnExportRequestOpensOneSheetThatRefusesSizesOutsid
   EXPECT_TRUE(openSheets(*view).empty());
   EXPECT_TRUE(editor().jpeg());
   EXPECT_EQ(editor().exportWidth(), 100);
+}
+
+// The output line writes its two numbers without the locale's grouping.
+TEST_F(ImageEditorModuleView, TheOutputLineWritesItsSizeWithoutGroupSeparators) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+  loadPicture(2000, 1500);
+  auto view = workspace();
+  view->presentExport();
+  ASSERT_EQ(openSheets(*view).size(), 1u);
+  QDialog* sheet = openSheets(*view).front();
+  auto* width = child<QLineEdit>(*sheet, QStringLiteral("exportWidth"));
+  width->selectAll();
+  QTest::keyClicks(width, QStringLiteral("1600"));
+  EXPECT_EQ(editor().exportWidth(), 1600);
+  EXPECT_EQ(child<QLabel>(*sheet, QStringLiteral("exportOutput"))->text(), QStringLiteral("Output: 1600 × 1200 pixels"));
+}
+
+// The subtitle, the format's description, "px" and the output line are the
+// sheet's secondary texts: dimmer than its title, yet clear of its ground,
+// in either appearance.
+TEST_F(ImageEditorModuleView, TheSheetsSecondaryTextsStandOutFromItsGroundInBothAppearances) {
+  loadPicture();
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    auto view = workspace();
+    view->presentExport();
+    ASSERT_EQ(openSheets(*view).size(), 1u);
+    QDialog* sheet = openSheets(*view).front();
+    const QColor ground = sheet->palette().color(QPalette::Window);
+    EXPECT_EQ(ground.lightness() < 128, dark);
+    // How far the text drawn in `label`'s box stands from the ground, at most.
+    const auto contrast = [&](const QLabel* label) {
+      const QImage drawn = sheet->grab(QRect(label->mapTo(sheet, QPoint()), label->size())).toImage();
+      int furthest = 0;
+      for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+          const int away = QColor(drawn.pixel(x, y)).lightness() - ground.lightness();
+          furthest = std::max(furthest, dark ? away : -away);
+        }
+      return furthest;
+    };
+    const auto labelled = [&](const QString& text) {
+      for (auto* label : sheet->findChildren<QLabel*>())
+        if (label->text() == text) return label;
+      ADD_FAILURE() << text.toStdString();
+      return static_cast<QLabel*>(nullptr);
+    };
+    const QLabel* title = labelled(QStringLiteral("Export image"));
+    ASSERT_NE(title, nullptr);
+    const int strongest = contrast(title);
+    for (const QLabel* secondary : {labelled(QStringLiteral("Save a finished copy")),
+                                    labelled(QStringLiteral("PNG · Full quality, preserves transparency")),
+                                    labelled(QStringLiteral("px")), child<QLabel>(*sheet, QStringLiteral("exportOutput"))}) {
+      ASSERT_NE(secondary, nullptr);
+      SCOPED_TRACE(secondary->text().toStdString());
+      const int shown = contrast(secondary);
+      EXPECT_GT(shown, 80) << "lost on the ground";
+      EXPECT_LT(shown, strongest) << "as strong as the title";
+    }
+    sheet->reject();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(ImageEditorModuleView, AnExportRequestAppliesAWideCropDraftButNotATinyOne) {

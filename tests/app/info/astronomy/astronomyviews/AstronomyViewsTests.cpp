@@ -438,26 +438,30 @@ TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherC
   EXPECT_EQ(place->shownPixelSize(), place->font().pixelSize());
 }
 
-// In the card's title row the module's name takes its width first: a long
-// place beside it shrinks to three quarters and is cut, and the name is cut
-// only once the place has given up all its width.
-TEST_F(TideCard, TheMoonCardsNameTakesItsWidthBeforeALongPlace) {
+// In a card as wide as a column the module's name reads whole at Small and
+// Standard: where it and the header do not fit one row, the header (the
+// place, the toggle and the Rado Redozuz button) takes the line below, and
+// the place is shown there, a long one at three quarters of its size.
+TEST_F(TideCard, TheMoonCardsNameReadsWholeWithItsHeaderOnTheLineBelow) {
   installAstronomyViews(fetch(), {});
   model().setWeatherLocationName(QStringLiteral("San Francisco, California, United States"));
   for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(rawValueString(size).toStdString());
     model().setAppFontSize(size);
     ModuleCard card(model(), DesktopModule::moon, nullptr);
     card.resize(static_cast<int>(desktopColumnWidth) - 28, 200);
     card.show();
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    const auto* title = card.findChild<DesktopModuleTitle*>();
     auto* place = card.findChild<PlaceNameLabel*>();
     ASSERT_NE(place, nullptr);
-    if (card.findChild<DesktopModuleTitle*>()->shownTitle() != QStringLiteral("MOON & SOLAR SYSTEM"))
-      EXPECT_EQ(place->width(), 0) << rawValueString(size).toStdString() << ": the name is cut beside the place";
-    if (place->width() > 0) {
-      EXPECT_EQ(place->shownPixelSize(), static_cast<int>(std::ceil(place->font().pixelSize() * 0.75)));
-      EXPECT_TRUE(place->shownText().endsWith(QStringLiteral("…")));
-    }
+    if (size != AppFontSize::extraLarge) EXPECT_EQ(title->shownTitle(), QStringLiteral("MOON & SOLAR SYSTEM"));
+    const QRect titleFrame(title->mapTo(&card, QPoint()), title->size());
+    const QRect placeFrame(place->mapTo(&card, QPoint()), place->size());
+    EXPECT_GE(placeFrame.top(), titleFrame.bottom()) << "the header beside a name it cuts";
+    EXPECT_TRUE(place->isVisible());
+    EXPECT_GT(place->width(), 0);
+    EXPECT_TRUE(place->shownText().startsWith(QStringLiteral("SAN FRANCISCO"))) << place->shownText().toStdString();
   }
 }
 

@@ -125,8 +125,8 @@ TEST_F(FlightModule, ACurrentCachedFlightShowsWithoutARequest) {
   module.reset();
   show();
   clock->advance(0.6);
-  QTest::qWait(30);
-  EXPECT_EQ(module->state(), State::loaded);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return module->state() == State::loaded; }, 10'000));
+  QTest::qWait(30);  // room for a request that must not go
   EXPECT_EQ(server.requests.size(), 1);
   // The status badge: upper case, tracked 0.45.
   auto* badge = module->findChild<QLabel*>(QStringLiteral("statusBadge"));

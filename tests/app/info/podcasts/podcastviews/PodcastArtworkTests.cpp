@@ -52,7 +52,8 @@ TEST(PodcastArtwork, ALocalFileOrAnotherSchemeGetsNoneAndNeverHoldsTheMainThread
   QTimer::singleShot(0, [&] { answered = true; });
   view.setURL(QUrl::fromLocalFile(fifo));
   ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 1000));
-  EXPECT_LT(waited.elapsed(), 100) << "the main thread waited for the FIFO";
+  // Well under the writer's 1.5 s, with room for a loaded machine.
+  EXPECT_LT(waited.elapsed(), 750) << "the main thread waited for the FIFO";
   writer.join();
   QTest::qWait(50);
   EXPECT_FALSE(view.hasImage()) << "a local file was read";

@@ -253,11 +253,15 @@ TEST(WeatherCardDesktop, ShowsTokyoTheWindAndTheWorkspace) {
     wind = qobject_cast<GFSWindMapView*>(card->dashboard()->map());
     return wind && wind->field() && wind->particles()->isAnimating();
   }, 30000)) << "no wind field";
-  QTest::qWait(400);
-  const QImage first = wind->particles()->grab().toImage();
+  // Two changes in a row: the first may be the particles' first drawing.
+  const auto changedFrom = [&](const QImage& before) {
+    QImage now;
+    QTest::qWaitFor([&] { return (now = wind->particles()->grab().toImage()) != before; }, 10000);
+    return now;
+  };
+  const QImage first = changedFrom(wind->particles()->grab().toImage());
   keep(window, "weather-card-tokyo-wind-1.png");
-  QTest::qWait(500);
-  const QImage second = wind->particles()->grab().toImage();
+  const QImage second = changedFrom(first);
   keep(window, "weather-card-tokyo-wind-2.png");
   EXPECT_NE(first, second) << "the particles stood still";
 

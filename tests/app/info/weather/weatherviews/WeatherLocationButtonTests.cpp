@@ -16,6 +16,7 @@
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/PointerHover.h"
 #include "app/support/PopupPlacement.h"
 #include "WeatherDashboardScript.h"
 
@@ -178,5 +179,49 @@ TEST_F(WeatherLocationButtonPopover, GrowsForAnOutcomeLine) {
   EXPECT_TRUE(QTest::qWaitFor([&] {
     return popover->height() > before && feedback->height() >= feedback->heightForWidth(feedback->width());
   }, 2000)) << before << " " << feedback->height();
+  popover->close();
+}
+
+// The popover's buttons wear the desktop's hover look over their style, in
+// the popover's own dark ink even over a dark wallpaper's light dashboard
+// ink: the label rests grey and turns black under the pointer; a disabled
+// Set stays dimmed.
+TEST_F(WeatherLocationButtonPopover, ItsButtonsTurnBlackUnderThePointer) {
+  model().setWeatherLocationFeedback(std::nullopt);
+  WeatherLocationButton button(model(), DesktopDashboardPalette::darkWallpaper());
+  button.show();
+  button.showEditor();
+  QPointer<QWidget> popover = button.popover();
+  ASSERT_TRUE(popover);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+  // The darkest grey the button draws: its label's.
+  const auto darkest = [](QPushButton* push) {
+    const QImage drawn = push->grab().toImage();
+    int least = 255;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) least = std::min(least, qGray(drawn.pixel(x, y)));
+    return least;
+  };
+  const int restingGrey = qRound(0.18 * 255);
+  for (const char* name : {"weatherLocationDone", "useCurrentWeatherLocation"}) {
+    auto* push = popover->findChild<QPushButton*>(name);
+    ASSERT_NE(push, nullptr) << name;
+    EXPECT_NEAR(darkest(push), restingGrey, 4) << name << " at rest";
+    OrvantaTest::pointerEnters(*push);
+    EXPECT_LE(darkest(push), 4) << name << " under the pointer";
+    OrvantaTest::pointerLeaves(*push);
+    EXPECT_NEAR(darkest(push), restingGrey, 4) << name << " after the pointer left";
+  }
+
+  auto* set = popover->findChild<QPushButton*>("setWeatherLocation");
+  ASSERT_NE(set, nullptr);
+  ASSERT_FALSE(set->isEnabled()) << "nothing typed yet";
+  const int dimmed = darkest(set);
+  EXPECT_GT(dimmed, restingGrey + 40) << "a disabled Set is dimmed";
+  OrvantaTest::pointerEnters(*set);
+  EXPECT_EQ(darkest(set), dimmed) << "the pointer changes nothing on a disabled Set";
+  popover->findChild<QLineEdit*>("weatherLocationQuery")->setText(QStringLiteral("Oslo"));
+  ASSERT_TRUE(set->isEnabled());
+  EXPECT_LE(darkest(set), 4) << "enabled under the pointer";
   popover->close();
 }

@@ -9,6 +9,8 @@
 
 #include "app/kit/panels/FullDesktopMenuCoordinator.h"
 #include "tests/app/kit/panels/panels/PanelFixture.h"
+#include "tests/app/support/EventWait.h"
+#include "tests/app/support/ShownFileDialog.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;
@@ -203,6 +205,29 @@ TEST_F(MenuCoordinatorTest, MediaEditorItemsFollowTheEditor) {
     }
   }
   EXPECT_EQ(checked, 2);
+}
+
+// The real open panel: movies and audio in video mode, audio alone in audio
+// mode, and never a still picture.
+TEST_F(MenuCoordinatorTest, AddMediaOffersMoviesAndAudioOrAudioAlone) {
+  FullDesktopMenuCoordinator c(model(), host, [this] { return responder; });
+  c.install(DesktopModule::videoEditor);
+  for (const bool audioMode : {false, true}) {
+    editor->audioMode = audioMode;
+    c.perform(c.item(QStringLiteral("Add Media…")));
+    ASSERT_TRUE(waitUntil([] { return shownFileDialog() != nullptr; })) << "the open panel for audio mode " << audioMode;
+    QFileDialog* dialog = shownFileDialog();
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    const QString filters = dialog->nameFilters().join(QStringLiteral(";;"));
+    EXPECT_TRUE(filters.contains(QStringLiteral("*.mp3"))) << filters.toStdString();
+    EXPECT_EQ(filters.contains(QStringLiteral("*.mp4")), !audioMode) << filters.toStdString();
+    EXPECT_EQ(filters.contains(QStringLiteral("*.mov")), !audioMode) << filters.toStdString();
+    for (const char* still : {"*.png", "*.jpg", "*.jpeg", "*.heic", "*.tif", "*.gif", "*.bmp", "*.webp"})
+      EXPECT_FALSE(filters.contains(QLatin1String(still))) << still << " in " << filters.toStdString();
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([] { return shownFileDialog() == nullptr; }));
+  }
+  EXPECT_TRUE(editor->imported.isEmpty()) << "a cancelled panel imports nothing";
 }
 
 TEST_F(MenuCoordinatorTest, AFocusedTextFieldKeepsItsOwnEditingCommands) {

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QThreadPool>
@@ -16,6 +17,7 @@
 #include "app/media-editor/adjust/VideoEditorWhiteBalancePicker.h"
 #include "app/kit/hover/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "app/support/EventWait.h"
 #include "app/support/PoolWorkDrain.h"
 #include "SymbolsFollowText.h"
 
@@ -218,6 +220,37 @@ TEST_F(ColorPanelTest, AnotherClipStartsClosedOnTheMasterCurve) {
 
 // The "Properties" chevron and the eyedropper and reset symbols grow and
 // shrink with the panel's text while it is shown.
+// The curve's footer: the hint on one line beside Reset curve wherever both
+// fit the column, at every text size; a column narrower than the two wraps
+// the hint and keeps the button inside.
+TEST_F(ColorPanelTest, TheCurveHintStaysOnOneLineWhereItFitsBesideReset) {
+  auto* hint = panel->findChild<QLabel*>(QStringLiteral("curveHint"));
+  auto* reset = panel->findChild<QWidget*>(QStringLiteral("curveReset"));
+  ASSERT_TRUE(hint && reset);
+  // The lines its text takes at the width it was given (the row may be taller).
+  const auto lines = [&] {
+    return std::lround(double(hint->heightForWidth(hint->width())) / hint->fontMetrics().lineSpacing());
+  };
+  const auto besideEachOther = [&] {
+    const QRect text(hint->mapTo(panel.get(), QPoint()), hint->size());
+    const QRect button(reset->mapTo(panel.get(), QPoint()), reset->size());
+    return text.right() < button.left() && button.right() < panel->width();
+  };
+  struct Case {
+    double fontScale;
+    int width;
+    long lines;
+  };
+  for (const Case c : {Case{0.88, 257, 1}, Case{1.0, 257, 1}, Case{1.36, 257, 1}, Case{1.36, 150, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.fontScale << " at " << c.width);
+    panel->setAppearance(Qt::white, Qt::cyan, c.fontScale);
+    panel->resize(c.width, 700);
+    EXPECT_TRUE(OrvantaTest::waitUntil([&] { return lines() == c.lines && besideEachOther(); }))
+        << lines() << " lines, " << hint->width() << " wide";
+    if (c.lines == 1) EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text()));
+  }
+}
+
 TEST_F(ColorPanelTest, ItsSymbolsFollowTheTextSize) {
   OrvantaTest::expectSymbolsFollowTheText(*panel, [&](double factor) { panel->setAppearance(Qt::white, Qt::cyan, factor); });
 }

@@ -1,11 +1,18 @@
 // The editor's preview through the engine's player on a private null sink,
 // recorded from its monitor with parec: a 2 s 1 kHz clip at level 0.5 is
 // 6 dB below level 1, a muted track is silent, a +12 dB band at 1 kHz is
-// 12 dB louder.
+// 12 dB louder. A movie that stood paused plays from its start and keeps
+// time with the server, without one and with one that does not answer; a
+// play asked for while the preview's item is remade under a seek starts.
+#include <QElapsedTimer>
 #include <QStandardPaths>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
+#include "app/support/EventWait.h"
+#include "app/support/NoSoundServer.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/SinkMonitorSamples.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
@@ -62,8 +69,11 @@ class EditorPlayback : public OrvantaTest::PrivateSoundServerTest {
     shape(project);
     std::filesystem::create_directories(root);
     std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
-    auto model = OrvantaTest::loadedVideoEditor(std::make_unique<VideoEditorModel>(root));
+    // As the application does: the player is attached before the archive
+    // is read, so the first composition becomes its item.
+    auto model = std::make_unique<VideoEditorModel>(root);
     model->attachMediaPlayer();
+    OrvantaTest::waitForProjectsLoad(*model);
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->hasComposition() && !model->isRebuilding(); }, 30'000));
     return model;
   }
@@ -75,7 +85,7 @@ class EditorPlayback : public OrvantaTest::PrivateSoundServerTest {
       shape(project);
     });
     VideoEditorModel& model = *held;
-    QTest::qWait(300);  // the player's first seek settles
+    EXPECT_TRUE(OrvantaTest::waitUntil([&] { return !model.playbackSeekPending(); })) << "the first seek settles";
     const auto from = static_cast<std::size_t>(recorded_.size()) / sizeof(float);
     model.play();
     EXPECT_TRUE(model.isPlaying());
@@ -87,8 +97,14 @@ class EditorPlayback : public OrvantaTest::PrivateSoundServerTest {
     double sum = 0;
     const std::size_t begin = from + std::size_t(0.6 * rate), end = from + std::size_t(1.4 * rate);
     for (std::size_t i = begin; i < end && i < samples.size(); ++i) sum += double(samples[i]) * samples[i];
-    QTest::qWait(200);
     return std::sqrt(sum / double(end - begin));
+  }
+
+  // 6 s of a moving test pattern with a tone.
+  std::expected<QString, QString> patternMovie() const {
+    return media_.make("pattern.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=6:size=640x360:rate=30", "-f", "lavfi",
+                                       "-i", "sine=frequency=440:sample_rate=48000:duration=6", "-pix_fmt", "yuv420p",
+                                       "-c:a", "aac", "-shortest"});
   }
 
   OrvantaTest::MediaFixtures media_;
@@ -118,26 +134,77 @@ TEST_F(EditorPlayback, LevelMuteAndABandSoundAsSet) {
 
 namespace {
 
-// A movie that waited paused must not count the wait: the playhead would
-// start about as far in as it waited and stand still while the sound plays.
+// How a movie that stood paused plays: the playhead moves within a deadline,
+// from the movie's start (never ahead of the time since play, which it would
+// be if the paused wait were counted), and then keeps the wall clock's time.
+void playsFromItsStartAndKeepsTime(VideoEditorModel& model) {
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !model.playbackSeekPending(); })) << "the first seek settles";
+  // Stood paused: this time must not be counted once it plays.
+  QTest::qWait(2000);
+  QElapsedTimer sincePlay;
+  sincePlay.start();
+  model.play();
+  ASSERT_TRUE(model.isPlaying());
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return model.currentTime() > 0; })) << "the playhead stood at the start";
+  const double first = model.currentTime();
+  EXPECT_LE(first, double(sincePlay.elapsed()) / 1000 + 0.15) << "the paused wait was counted";
+  // A window of a second and a half of movie, against the wall clock.
+  QElapsedTimer window;
+  window.start();
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return model.currentTime() >= first + 1.5; }))
+      << "the playhead stopped at " << model.currentTime();
+  const double rate = (model.currentTime() - first) / (double(window.elapsed()) / 1000);
+  EXPECT_NEAR(rate, 1, 0.2) << "the playhead keeps time";
+  model.pause();
+}
+
+// With the sound server, without one, with one that never answers and with
+// one that stops answering once the movie is loaded: without its answers the
+// picture plays on the monotonic clock.
 TEST_F(EditorPlayback, AMoviePausedAWhilePlaysFromItsStartAndKeepsTime) {
-  auto movie = media_.make("pattern.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=6:size=640x360:rate=30", "-f",
-                                           "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=6",
-                                           "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+  auto movie = patternMovie();
+  ASSERT_TRUE(movie) << movie.error().toStdString();
+  enum class Server { answering, none, stopsAnswering, neverAnswers };
+  const std::pair<Server, const char*> servers[] = {{Server::answering, "answering"},
+                                                    {Server::none, "none"},
+                                                    {Server::stopsAnswering, "stops answering"},
+                                                    {Server::neverAnswers, "never answers"}};
+  for (const auto& [server, name] : servers) {
+    SCOPED_TRACE(name);
+    std::optional<OrvantaTest::NoSoundServer> none;
+    if (server == Server::none) none.emplace(runtime_.filePath("no-server"));
+    // Last: the server does not come back.
+    if (server == Server::neverAnswers) ASSERT_TRUE(hangServer());
+    QTemporaryDir folder;
+    auto held = oneClipModel(folder, VideoEditorMediaKind::video, *movie, 6, [](VideoEditorSavedProject&) {});
+    ASSERT_TRUE(held->hasComposition());
+    if (server == Server::stopsAnswering) pauseServer();
+    playsFromItsStartAndKeepsTime(*held);
+    held.reset();
+    resumeServer();
+  }
+}
+
+// The preview's item is made again (a meter starts to listen, as the
+// editor's output meters do) while a seek runs: the play asked for meanwhile
+// starts once the seek is done on the new item, from where it went.
+TEST_F(EditorPlayback, APlayAskedForWhileTheItemIsRemadeUnderASeekStartsFromTheSeek) {
+  auto movie = patternMovie();
   ASSERT_TRUE(movie) << movie.error().toStdString();
   QTemporaryDir folder;
   auto held = oneClipModel(folder, VideoEditorMediaKind::video, *movie, 6, [](VideoEditorSavedProject&) {});
   VideoEditorModel& model = *held;
-  ASSERT_TRUE(model.hasComposition());
-  QTest::qWait(2000);
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !model.playbackSeekPending(); })) << "the first seek settles";
+  model.seek(2);
+  ASSERT_TRUE(model.playbackSeekPending());
+  model.addMeterUser();
   model.play();
-  QTest::qWait(600);
-  const double first = model.currentTime();
-  QTest::qWait(600);
-  const double second = model.currentTime();
-  EXPECT_LT(first, 1.0) << "the paused wait was counted";
-  EXPECT_NEAR(second - first, 0.6, 0.2) << "the playhead keeps time";
+  EXPECT_TRUE(model.isPlaying());
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return model.currentTime() > 2.2; }))
+      << "the playhead stood at " << model.currentTime();
+  EXPECT_LT(model.currentTime(), 4) << "it played from the seek";
   model.pause();
+  model.removeMeterUser();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "app/kit/windows/WindowCoverage.h"
 #include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
@@ -50,6 +52,37 @@ TEST(VideoEditorExportProgressBar, TheGlintRunsOnlyWhileShownAndAnimationsAreOn)
   bar.setReduceMotion(false);
   bar.hide();
   EXPECT_FALSE(bar.glintRuns()) << "a hidden bar wakes nothing";
+}
+
+// The desktop's animations switched while the bar is shown (an export
+// running): off stops the glint at once, on starts it again; while hidden
+// a switch wakes nothing. One watch serves every show.
+TEST(VideoEditorExportProgressBar, TheGlintFollowsTheDesktopsAnimationSettingWhileShown) {
+  std::function<void(bool)> report;
+  int watches = 0;
+  VideoEditorExportProgressBar bar;
+  bar.watchReducesMotion = [&](std::function<void(bool)> changed) {
+    ++watches;
+    report = std::move(changed);
+    return std::make_unique<Orvanta::DesktopAnimationsWatch>();
+  };
+  bar.resize(100, 6);
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  ASSERT_TRUE(report) << "shown, the bar watches the setting";
+  report(true);
+  EXPECT_FALSE(bar.glintRuns()) << "animations turned off";
+  report(false);
+  EXPECT_TRUE(bar.glintRuns()) << "animations turned on";
+  bar.hide();
+  report(true);
+  report(false);
+  EXPECT_FALSE(bar.glintRuns()) << "hidden, the bar stays still";
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  report(true);
+  EXPECT_FALSE(bar.glintRuns());
+  EXPECT_EQ(watches, 1);
 }
 
 // A minimised window, or one that other windows cover, stops the sweep;

@@ -470,6 +470,31 @@ TEST_F(InspectorTest, TheSettingsButtonSwitchesAVideoClipsSoundAndANewClipStarts
   EXPECT_FALSE(settings->isVisibleTo(column.get()));
 }
 
+// Both symbols of the clip's settings button, the film and the waveform,
+// sit in the middle of its ground.
+TEST_F(InspectorTest, TheSettingsSymbolIsCentredInItsButton) {
+  make();
+  auto* settings = column->settingsButton();
+  editor->selectClip(id(*editor, 0));
+  ASSERT_TRUE(settings->isVisibleTo(column.get()));
+  for (const bool audio : {false, true}) {
+    if (column->inspectorShowsAudio() != audio) settings->click();
+    QImage drawn(settings->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    settings->render(&drawn, {}, {}, QWidget::DrawChildren);
+    QRect symbol;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x)
+        if (qAlpha(drawn.pixel(x, y)) > 64) symbol |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(symbol.isEmpty()) << settings->leadingSymbol().toStdString();
+    EXPECT_LE(std::abs(symbol.left() - (drawn.width() - 1 - symbol.right())), 1)
+        << settings->leadingSymbol().toStdString() << " from " << symbol.left() << " to " << symbol.right();
+    // The glyphs' own ink sits a little high in their square.
+    EXPECT_LE(std::abs(symbol.top() - (drawn.height() - 1 - symbol.bottom())), 2)
+        << settings->leadingSymbol().toStdString() << " from " << symbol.top() << " to " << symbol.bottom();
+  }
+}
+
 TEST_F(InspectorTest, FadeMenusKeepBothFadesInsideTheClipAndReachTheUnlockedSelection) {
   auto seed = project();
   for (auto& clip : seed.clips) clip.sourceDuration = 1.5;

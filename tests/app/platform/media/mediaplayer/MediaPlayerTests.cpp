@@ -12,9 +12,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <map>
+#include <tuple>
 
 #include "app/platform/media/MediaPlayer.h"
 #include "app/platform/media/MediaVideoSurface.h"
+#include "app/support/EventWait.h"
 #include "tests/app/platform/media/mediaplayer/PlayerTestClips.h"
 
 namespace {
@@ -152,8 +154,13 @@ TEST_F(PlayerWithoutSoundServer, TheClockIsMonotonicTimeWhilePlayingAndStopsWhen
   EXPECT_FALSE(player_->isPlaying());
   const double playedFor = wall.nsecsElapsed() / 1e9;
   const auto paused = player_->currentTime();
-  // The repaint of the frame shown last before the pause lands.
-  QTest::qWait(100);
+  // The repaint of the frame shown last before the pause lands, and the
+  // threads finish what they held.
+  ASSERT_TRUE(OrvantaTest::waitUntilSteady(
+      [&] {
+        return std::tuple(surface_.paintCount(), playerThreadSleeps("media-mix"), playerThreadSleeps("media-picture"));
+      },
+      std::chrono::milliseconds(100)));
   const auto paints = surface_.paintCount();
   // Paused with nothing pending, the player's threads (and the decoders'
   // threads they started, which take their names) sleep until asked.

@@ -21,12 +21,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/platform/media/MediaOpenGLProbe.h"
 #include "app/platform/media/MediaPlayer.h"
 #include "app/platform/media/MediaVideoSurface.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/EventWait.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/TestProcesses.h"
 #include "tests/app/platform/media/mediaplayer/PlayerTestClips.h"
@@ -129,17 +131,36 @@ class PlayerOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
     heard.toneStart = *toneStart;
   }
 
+  // Once the clock has moved on from `from` after a play: where it stands.
+  // The sound stream may start late on a loaded machine, so the first move
+  // is awaited; a clock that stands fails here.
+  std::optional<double> movedOn(double from) {
+    double now = from;
+    if (!OrvantaTest::waitUntil([&] { return (now = player_->currentTime().seconds()) > from; })) return std::nullopt;
+    return now;
+  }
+
+  // The seconds the clock moves over `windowMs` of wall time, less the wall
+  // time itself: near 0 for a clock that keeps time however late the loop
+  // wakes.
+  double clockDrift(int windowMs) {
+    const double from = player_->currentTime().seconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(windowMs);
+    const double to = player_->currentTime().seconds();
+    return (to - from) - static_cast<double>(wall.nsecsElapsed()) / 1e9;
+  }
+
   // Paused 2 s at the start, then playing: the clock starts there, not as
   // far in as the wait, and keeps time.
   void playAfterAPausedWait() {
-    QTest::qWait(2000);
+    QTest::qWait(2000);  // the pause before play is the case itself
     player_->play();
-    QTest::qWait(400);
-    const double first = player_->currentTime().seconds();
-    QTest::qWait(400);
-    const double second = player_->currentTime().seconds();
-    EXPECT_LT(first, 0.8) << "the wait before play was counted";
-    EXPECT_NEAR(second - first, 0.4, 0.15) << "the clock keeps time";
+    const auto first = movedOn(0);
+    ASSERT_TRUE(first) << "the clock stood after play";
+    EXPECT_LT(*first, 0.8) << "the wait before play was counted";
+    EXPECT_NEAR(clockDrift(400), 0, 0.15) << "the clock keeps time";
   }
 
   OrvantaTest::MediaFixtures media_;
@@ -181,18 +202,17 @@ TEST_F(PlayerOnPrivateSoundServer, ANewPlayerThatWaitedPausedPlaysFromItsStartAn
   ASSERT_TRUE(movie) << movie.error().toStdString();
   player_ = std::make_unique<MediaPlayer>();
   player_->replaceItem(*movie);
-  playAfterAPausedWait();
+  ASSERT_NO_FATAL_FAILURE(playAfterAPausedWait());
   // Paused a while, it stands, then goes on from there.
   player_->pause();
   const double paused = player_->currentTime().seconds();
   QTest::qWait(1500);
   EXPECT_NEAR(player_->currentTime().seconds(), paused, 0.05) << "the clock ran while paused";
   player_->play();
-  QTest::qWait(400);
-  const double resumed = player_->currentTime().seconds();
-  EXPECT_NEAR(resumed - paused, 0.4, 0.15) << "the pause was counted, or the clock stood after it";
-  QTest::qWait(300);
-  EXPECT_NEAR(player_->currentTime().seconds() - resumed, 0.3, 0.15) << "the clock keeps time after a pause";
+  const auto resumed = movedOn(paused);
+  ASSERT_TRUE(resumed) << "the clock stood after the pause";
+  EXPECT_LT(*resumed - paused, 0.8) << "the pause was counted";
+  EXPECT_NEAR(clockDrift(300), 0, 0.15) << "the clock keeps time after a pause";
 }
 
 TEST_F(PlayerOnPrivateSoundServer, ASeekWhilePlayingDropsWhatWasQueuedAndPlaysOnFromTheNewTime) {
@@ -281,7 +301,7 @@ TEST(PlayerOnScreenChild, ShowsTheFrameOfTheClockAndHoldsItWhilePaused) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentTime() >= MediaTime::fromSeconds(1.3); }, 10000));
   player.pause();
   ASSERT_TRUE(QTest::qWaitFor([&] { return OrvantaTest::isMostlyBlue(centreOnScreen()); }, 5000));
-  QTest::qWait(100);
+  ASSERT_TRUE(OrvantaTest::waitUntilSteady([&] { return surface->paintCount(); }, std::chrono::milliseconds(100)));
   const auto paints = surface->paintCount();
   QTest::qWait(500);
   EXPECT_EQ(surface->paintCount(), paints) << "the paused surface painted again";

@@ -28,6 +28,7 @@
 #include "app/platform/scene/SceneShapes.h"
 #include "app/platform/scene/SceneView.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/EventWait.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/TestProcesses.h"
 #include "app/support/ViewerBoxScene.h"
@@ -412,7 +413,8 @@ TEST(SceneOnScreenChild, AViewDrawsAFrameWhenAskedAndNothingWhileIdle) {
   EXPECT_EQ(pixelAt(shown, 0.5, 0.5).alpha(), 255) << "the box is on the view";
 
   // Settled after showing (an expose may add a frame), then idle.
-  QTest::qWait(300);
+  ASSERT_TRUE(OrvantaTest::waitUntilSteady([&] { return view.frameCount(); }, std::chrono::milliseconds(300)))
+      << "the view kept drawing after it was shown";
   const auto settled = view.frameCount();
   QTest::qWait(500);
   EXPECT_EQ(view.frameCount(), settled) << "an idle view drew";

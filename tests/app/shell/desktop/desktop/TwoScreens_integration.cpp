@@ -711,7 +711,7 @@ TEST_F(TwoScreenDesktop, TheSessionsEndKeepsWhatTheUserJustChanged) {
     }
     ASSERT_TRUE(taken) << "the header never showed the new name (test-artifacts/preset-title.png)";
     ASSERT_TRUE(each.end(right->id));
-    ASSERT_TRUE(app_.process.waitForFinished(20'000)) << "Orvanta kept running";
+    ASSERT_TRUE(OrvantaTest::endsWithin(app_.process, [this] { return errors_.text(); })) << "Orvanta kept running";
     QFile file(server_.configHome() + QStringLiteral("/com.kestrelwood.Tessarine.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto names = QJsonDocument::fromJson(file.readAll()).object().value("desktopPresetNames").toArray();

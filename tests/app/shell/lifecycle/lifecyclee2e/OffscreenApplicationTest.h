@@ -29,6 +29,7 @@
 #include "app/platform/settings/UserDefaults.h"
 #include "app/support/EventWait.h"
 #include "app/support/PrivateBus.h"
+#include "app/support/ProgramQuit.h"
 #include "app/support/TestProcesses.h"
 
 namespace OrvantaTest {
@@ -123,11 +124,8 @@ class OffscreenApplicationTest : public ::testing::Test {
 
   // SIGTERM, as a session's end sends it: exit 0 with nothing from the sanitizers.
   static void quitCleanly(QProcess& copy) {
-    ::kill(static_cast<pid_t>(copy.processId()), SIGTERM);
-    ASSERT_TRUE(waitFor([&] { return hasEnded(copy); }, std::chrono::seconds(20))) << "Orvanta did not quit on SIGTERM";
+    ASSERT_TRUE(quitsOnSIGTERM(copy, [&] { return QString::fromLocal8Bit(copy.readAllStandardError()); }));
     const QString errors = QString::fromLocal8Bit(copy.readAllStandardError());
-    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-    EXPECT_EQ(copy.exitCode(), 0) << errors.toStdString();
     EXPECT_FALSE(errors.contains("Sanitizer")) << errors.toStdString();
     EXPECT_FALSE(errors.contains("runtime error")) << errors.toStdString();
   }

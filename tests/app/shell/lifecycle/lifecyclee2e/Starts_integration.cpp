@@ -1,6 +1,15 @@
 // Starts of the real program: two at once hand over (exactly one runs, the
-// other exits 0), and damaged settings files never keep it from starting.
+// other exits 0), damaged settings files never keep it from starting, and a
+// start sweeps the temporaries that writes cut short by a crash left.
 #include "OffscreenApplicationTest.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include "app/info/documents/DocumentArchive.h"
+#include "app/model/AppModel.h"
+#include "core/AtomicFile.h"
 
 namespace {
 
@@ -116,6 +125,67 @@ TEST_F(Starts, UnderUmask000EveryFolderAndFileTheProgramMakesIsPrivate) {
       }
     }
   }
+}
+
+// Personal facts saved while the program is killed in the middle of the
+// write leave their temporaries beside the file: a start removes them once
+// they are stale, and keeps a file of the same name form that no writer marked.
+TEST_F(Starts, AStartRemovesTheTemporariesOfDocumentWritesACrashCutShort) {
+  storeSettings();
+  if (HasFatalFailure()) return;
+  const std::filesystem::path root = Orvanta::AppModel::documentArchiveRoot();
+  const auto personal = root / "Personal";
+  const auto fact = [](const char* value) {
+    return Orvanta::DocumentFact{.id = QUuid::createUuid(),
+                                 .label = QStringLiteral("Name"),
+                                 .value = QString::fromUtf8(value),
+                                 .source = QStringLiteral("test")};
+  };
+  {
+    Orvanta::DocumentArchive archive(root, {});
+    ASSERT_TRUE(archive.savePersonalFacts({fact("Ada")}));
+  }
+  const auto stored = KestrelwoodCore::readRegularFile(personal / "Information.md");
+  ASSERT_TRUE(stored);
+  // Each save runs in a child that the file-size limit kills while it
+  // writes, as a kill -9 would at that point.
+  for (const char* value : {"Ada Lovelace", "Ada King"}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const rlimit noCore{0, 0}, tiny{8, 8};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::setrlimit(RLIMIT_FSIZE, &tiny);
+      Orvanta::DocumentArchive archive(root, {});
+      (void)archive.savePersonalFacts({fact(value)});
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not cut short";
+  }
+  const auto temporaries = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(personal)) {
+      if (entry.path().filename().string().starts_with(".Information.md.")) found.push_back(entry.path());
+    }
+    return found;
+  };
+  ASSERT_EQ(temporaries().size(), 2u);
+  // A user's own file that only has a temporary's name.
+  const auto planted = personal / ".Information.md.handplaced.tmp";
+  std::ofstream(planted) << "mine";
+  for (const auto& file : temporaries()) {
+    const timespec halfAnHourAgo{::time(nullptr) - 30 * 60, 0};
+    const timespec times[2] = {halfAnHourAgo, halfAnHourAgo};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  }
+
+  QProcess& copy = start();
+  EXPECT_TRUE(waitFor([&] { return temporaries() == std::vector{planted} || hasEnded(copy); }, 30s))
+      << temporaries().size() << " left beside the file";
+  ASSERT_FALSE(hasEnded(copy)) << copy.readAllStandardError().toStdString();
+  EXPECT_EQ(KestrelwoodCore::readRegularFile(personal / "Information.md"), stored);
+  quitCleanly(copy);
 }
 
 }  // namespace

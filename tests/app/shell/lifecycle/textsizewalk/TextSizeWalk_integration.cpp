@@ -96,6 +96,7 @@
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/module-views/ModuleViewFactory.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -808,9 +809,8 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
   ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
   // A title is cut with "…" only where the row's fixed parts leave it too
   // little: never while the row holds free width, and never to "…" alone;
-  // and never beside an accessory that could take the line below (the
-  // moon's title row still keeps its accessory beside the title).
-  const QSet<DesktopModule> keepsItsTitleRow{DesktopModule::moon};
+  // and never beside an accessory that could take the line below: no
+  // card's design keeps its name cut beside its accessory.
   // The view's title accessory, shown on the title's row.
   const auto accessoryBeside = [](const ModuleCard& card, const QWidget& title) {
     for (const QWidget* view : card.findChildren<QWidget*>())
@@ -835,7 +835,7 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
         if (!fairlyCut || free > 2) {
           cut << TextSizeWalk::described(*row) +
                      QStringLiteral(" shows \"%1\" with %2 px free in its row").arg(shown).arg(free);
-        } else if (!keepsItsTitleRow.contains(card->module()) && accessoryBeside(*card, *row)) {
+        } else if (accessoryBeside(*card, *row)) {
           // Where the title cannot stand whole beside its accessory, the
           // accessory takes the line below.
           cut << TextSizeWalk::described(*row) +
@@ -844,8 +844,31 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
       }
     return cut;
   };
+  // At Small and Standard the moon's name reads whole and its place is
+  // shown, beside it or with its header on the line below.
+  const auto moonFaults = [&](AppFontSize size) {
+    QStringList faults;
+    if (size != AppFontSize::small && size != AppFontSize::standard) return faults;
+    bool met = false;
+    for (QWidget* column : columns())
+      for (const auto* card : column->findChildren<ModuleCard*>()) {
+        if (card->module() != DesktopModule::moon) continue;
+        met = true;
+        const auto* row = card->findChild<DesktopModuleTitle*>();
+        if (row && row->shownTitle() != moduleHeading(DesktopModule::moon).title)
+          faults << TextSizeWalk::described(*row) + QStringLiteral(" shows \"%1\"").arg(row->shownTitle());
+        const auto* place = dynamic_cast<const ElidedLineLabel*>(card->findChild<QLabel*>(QStringLiteral("moonPlace")));
+        if (!place || !place->isVisible() || place->text().isEmpty() || place->shownText() != place->text())
+          faults << QStringLiteral("the moon's place shows \"%1\"").arg(place ? place->shownText() : QString());
+      }
+    if (!met) faults << QStringLiteral("no moon card");
+    return faults;
+  };
   walkStates([&] { return columns(); }, [&] { return rebuildColumns(); },
-             [&](AppFontSize, const QString& when) { expectNoNewFaults(cutTitles(), when); });
+             [&](AppFontSize size, const QString& when) {
+               expectNoNewFaults(cutTitles(), when);
+               OrvantaTest::expectNoFaults(moonFaults(size), when);
+             });
   // The same cards under the pointer and to assistive technology.
   expectClassChecks(columns());
 }

@@ -18,6 +18,7 @@
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/kit/desktop-panels/DesktopUnderlay.h"
 #include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"
+#include "tests/app/support/EventWait.h"
 #include "tests/app/support/ManualClock.h"
 
 namespace Orvanta {
@@ -49,6 +50,13 @@ class AnimatedWallpaperControllerTest : public ::testing::Test {
   void TearDown() override {
     QThreadPool::globalInstance()->waitForDone(30000);
     QCoreApplication::sendPostedEvents();
+  }
+
+  // The frames asked so far are drawn (however late the render thread or a
+  // repaint lands): what the layer draws from here is new.
+  static void settleFrames(const AnimatedWallpaperLayer& layer) {
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !layer.isDrawing(); }));
+    ASSERT_TRUE(OrvantaTest::waitUntilSteady([&] { return layer.framesDrawn(); }, std::chrono::milliseconds(50)));
   }
 
   DesktopAnimatedWallpaperConfiguration enabled(DesktopWallpaperAnimation animation) {
@@ -191,7 +199,7 @@ TEST_F(AnimatedWallpaperControllerTest, TheTerrainReadsTheChooserLiftEachFrameAn
   EXPECT_DOUBLE_EQ(layer->currentTerrainFrame()->lift, 0.18);
   EXPECT_EQ(asked.back(), std::nullopt);
   // The still frame is drawn again when the chooser opens or closes.
-  QTest::qWait(50);
+  ASSERT_NO_FATAL_FAILURE(settleFrames(*layer));
   const int still = layer->framesDrawn();
   controller.refreshStillFrames();
   EXPECT_TRUE(QTest::qWaitFor([&] { return layer->framesDrawn() > still; }, 5000));
@@ -203,8 +211,8 @@ TEST_F(AnimatedWallpaperControllerTest, APausedWallpaperDrawsNoFrames) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return layer->framesDrawn() >= 3; }, 5000));
   controller.setReducesMotion(true);
   // One still frame at time 0 for the change, then nothing more.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !layer->isRunning(); }, 1000));
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !layer->isRunning(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(settleFrames(*layer));
   const int still = layer->framesDrawn();
   QTest::qWait(200);
   EXPECT_EQ(layer->framesDrawn(), still);
@@ -307,7 +315,7 @@ TEST_F(AnimatedWallpaperControllerTest, TheSynthesizersFullDesktopVisualizerHold
   fillsDesktop = true;
   controller.refreshInstrument();
   for (auto* each : layers()) EXPECT_FALSE(each->isRunning());
-  QTest::qWait(50);
+  ASSERT_NO_FATAL_FAILURE(settleFrames(*layer));
   const int still = layer->framesDrawn();
   QTest::qWait(200);
   EXPECT_EQ(layer->framesDrawn(), still);

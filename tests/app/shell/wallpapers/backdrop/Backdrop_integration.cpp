@@ -155,11 +155,21 @@ std::optional<QString> childTool(const QString& program, const QStringList& argu
   return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
+// The root window once two pictures of it in a row agree: the server and a
+// compositor have drawn what they were given, however late they run.
 QImage screenshot(const QString& path) {
-  QCoreApplication::processEvents();
-  QTest::qWait(400);  // the compositor's next frame
-  EXPECT_TRUE(childTool("import", {"-window", "root", path}).has_value());
-  return QImage(path);
+  QImage last;
+  const bool steady = QTest::qWaitFor(
+      [&] {
+        if (!childTool("import", {"-window", "root", path})) return false;
+        QImage now(path);
+        const bool same = !now.isNull() && now == last;
+        last = std::move(now);
+        return same;
+      },
+      20000);
+  EXPECT_TRUE(steady) << "the screen kept changing";
+  return last;
 }
 
 // A column as the desktop makes one: a desktop window kept at the bottom.
@@ -234,13 +244,24 @@ TEST(BackdropChild, OnTheDummyScreens) {
           << "backdrop " << stackPlace(nativeId(*window)) << " column " << stackPlace(nativeId(*shown));
     }
   }
-  const QImage tinted = screenshot(folder + "/tinted.png");
-  for (const QPoint desktopPoint : {QPoint(1200, 700), QPoint(2400, 600)}) {
+  // The tint reaches the screen with the compositor's next frame.
+  QImage tinted;
+  const auto darkened = [&](QPoint desktopPoint) {
     const QColor under = composited ? bare.pixelColor(desktopPoint) : backdropPictureColor;
     const QColor seen = tinted.pixelColor(desktopPoint);
-    EXPECT_TRUE(near(seen.red(), under.red() * 0.5) && near(seen.green(), under.green() * 0.5) &&
-                near(seen.blue(), under.blue() * 0.5))
-        << desktopPoint.x() << ": " << seen.name().toStdString() << " over " << under.name().toStdString();
+    return near(seen.red(), under.red() * 0.5) && near(seen.green(), under.green() * 0.5) &&
+           near(seen.blue(), under.blue() * 0.5);
+  };
+  QTest::qWaitFor(
+      [&] {
+        tinted = screenshot(folder + "/tinted.png");
+        return darkened(QPoint(1200, 700)) && darkened(QPoint(2400, 600));
+      },
+      20000);
+  for (const QPoint desktopPoint : {QPoint(1200, 700), QPoint(2400, 600)}) {
+    const QColor under = composited ? bare.pixelColor(desktopPoint) : backdropPictureColor;
+    EXPECT_TRUE(darkened(desktopPoint)) << desktopPoint.x() << ": " << tinted.pixelColor(desktopPoint).name().toStdString()
+                                        << " over " << under.name().toStdString();
     const QPoint columnPoint = desktopPoint.x() < 1600 ? QPoint(200, 300) : QPoint(1800, 300);
     EXPECT_EQ(tinted.pixelColor(columnPoint), bare.pixelColor(columnPoint)) << columnPoint.x();
   }

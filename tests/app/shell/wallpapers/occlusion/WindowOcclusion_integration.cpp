@@ -113,7 +113,7 @@ TEST(OcclusionChild, OnTheDummyScreens) {
 
   auto first = windowAt(QRect(0, 0, 800, 1000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return first->isVisible() && first->windowHandle()->isExposed(); }, 10000));
-  QTest::qWait(200);
+  QTest::qWait(200);  // room for a wrong report: half of LEFT is no cover
   EXPECT_FALSE(occlusion.isCovered(left));
   auto second = windowAt(QRect(800, 0, 800, 1000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return occlusion.isCovered(left); }, 10000));

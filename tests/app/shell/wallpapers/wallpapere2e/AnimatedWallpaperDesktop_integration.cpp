@@ -4,6 +4,8 @@
 // window over LEFT stops LEFT's frames while RIGHT's go on; logind's
 // PrepareForSleep(true) stops both and PrepareForSleep(false) starts them
 // again; the assistant's `wallpaper generate` over MCP shows its scene.
+// Around the terrain's box, where the backdrop's gray shows, an appearance
+// switch and the tint reach the whole of both screens at once.
 // Screenshots are kept under test-artifacts/.
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -16,9 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <optional>
+#include <vector>
 
+#include "app/shell/lifecycle/DesktopWallpaperService.h"
 #include "app/support/AssistantBridgeCall.h"
 #include "app/support/PrivateBus.h"
 #include "app/support/TwoScreenApplicationTest.h"
@@ -52,6 +59,24 @@ int changedPixels(const QImage& before, const QImage& after, const QRect& area) 
   return changed;
 }
 
+// The share of the area's pixels (every 10th each way, outside `covered`)
+// within 2 of `colour`.
+double shareNear(const QImage& image, const QRect& area, const std::vector<QRect>& covered, QColor colour) {
+  int near = 0, all = 0;
+  for (int y = area.top(); y <= area.bottom(); y += 10) {
+    for (int x = area.left(); x <= area.right(); x += 10) {
+      if (std::ranges::any_of(covered, [&](const QRect& window) { return window.contains(x, y); })) continue;
+      const QColor pixel = image.pixelColor(x, y);
+      near += std::abs(pixel.red() - colour.red()) <= 2 && std::abs(pixel.green() - colour.green()) <= 2 &&
+                      std::abs(pixel.blue() - colour.blue()) <= 2
+                  ? 1
+                  : 0;
+      ++all;
+    }
+  }
+  return all == 0 ? 0 : double(near) / all;
+}
+
 class AnimatedWallpaperOnTheDesktop : public OrvantaTest::TwoScreenApplicationTest {
  protected:
   void SetUp() override {
@@ -63,7 +88,7 @@ class AnimatedWallpaperOnTheDesktop : public OrvantaTest::TwoScreenApplicationTe
     connection_ = QDBusConnection::connectToBus(bus_.address(), connectionName);
     ASSERT_TRUE(connection_.isConnected());
     ASSERT_TRUE(waitFor([&] { return connection_.interface()->isServiceRegistered(login).value(); }, 10s));
-    startWindowManager(true);
+    startWindowManager(composited_);
   }
 
   void TearDown() override { QDBusConnection::disconnectFromBus(connectionName); }
@@ -110,6 +135,17 @@ class AnimatedWallpaperOnTheDesktop : public OrvantaTest::TwoScreenApplicationTe
         [&] {
           const auto [left, right] = motionOverOneSecond(name);
           return left > 200 && right > 200;
+        },
+        20s);
+  }
+
+  // Still on both screens over a second, once whatever stops the frames has
+  // reached the program and the compositor: a loaded machine takes a while.
+  bool bothScreensStill(const QString& name) {
+    return waitFor(
+        [&] {
+          const auto [left, right] = motionOverOneSecond(name);
+          return left == 0 && right == 0;
         },
         20s);
   }
@@ -162,6 +198,7 @@ class AnimatedWallpaperOnTheDesktop : public OrvantaTest::TwoScreenApplicationTe
     }
   }
 
+  bool composited_ = true;
   OrvantaTest::PrivateBus bus_;
   const QString connectionName = QStringLiteral("animated-wallpaper-e2e");
   QDBusConnection connection_{QString()};
@@ -178,10 +215,7 @@ TEST_F(AnimatedWallpaperOnTheDesktop, MovesBehindTheColumnsPausesWhenUnseenAndSh
   if (HasFatalFailure()) return;
   std::optional<OrvantaTest::XWindow> column;
   ASSERT_TRUE(waitFor([&] { return (column = shown(dashboardTitle + " Right")).has_value(); }, 60s));
-  QThread::msleep(1500);
-  const auto [stillLeft, stillRight] = motionOverOneSecond("off");
-  EXPECT_EQ(stillLeft, 0);
-  EXPECT_EQ(stillRight, 0);
+  EXPECT_TRUE(bothScreensStill("off")) << "the desktop moves without the animated wallpaper";
 
   switchAnimatedWallpaperOn(*column);
   if (HasFatalFailure()) return;
@@ -203,22 +237,25 @@ TEST_F(AnimatedWallpaperOnTheDesktop, MovesBehindTheColumnsPausesWhenUnseenAndSh
     cover.process.start(QStandardPaths::findExecutable("xmessage"), {"-geometry", "1600x1000+0+0", "cover"});
     ASSERT_TRUE(cover.process.waitForStarted(5000));
     ASSERT_TRUE(waitFor([&] { return shown(QStringLiteral("xmessage")).has_value(); }, 10s));
-    QThread::msleep(1500);
-    const QImage before = shot("covered-left-a.png", left->id);
-    const auto [ignored, right] = motionOverOneSecond("covered");
-    const QImage after = shot("covered-left-b.png", left->id);
-    ASSERT_FALSE(before.isNull() || after.isNull());
-    EXPECT_EQ(changedPixels(before, after, QRect(QPoint(), before.size())), 0) << "LEFT drew under the window";
+    int leftChanged = -1, right = 0;
+    waitFor(
+        [&] {
+          const QImage before = shot("covered-left-a.png", left->id);
+          right = motionOverOneSecond("covered").second;
+          const QImage after = shot("covered-left-b.png", left->id);
+          leftChanged = before.isNull() || after.isNull() ? -1 : changedPixels(before, after, QRect(QPoint(), before.size()));
+          return leftChanged == 0 && right > 200;
+        },
+        20s);
+    ASSERT_GE(leftChanged, 0) << "no screenshot of LEFT's window";
+    EXPECT_EQ(leftChanged, 0) << "LEFT drew under the window";
     EXPECT_GT(right, 200) << "RIGHT stopped";
   }
   EXPECT_TRUE(bothScreensMove("uncovered")) << "LEFT did not go on once uncovered";
 
   // Sleep stops both screens; waking starts them again.
   prepareForSleep(true);
-  QThread::msleep(1500);
-  const auto [sleepingLeft, sleepingRight] = motionOverOneSecond("asleep");
-  EXPECT_EQ(sleepingLeft, 0);
-  EXPECT_EQ(sleepingRight, 0);
+  EXPECT_TRUE(bothScreensStill("asleep")) << "the wallpaper moves while the machine sleeps";
   prepareForSleep(false);
   EXPECT_TRUE(bothScreensMove("awake")) << "the wallpaper did not go on after waking";
 
@@ -250,6 +287,78 @@ TEST_F(AnimatedWallpaperOnTheDesktop, MovesBehindTheColumnsPausesWhenUnseenAndSh
   };
   EXPECT_TRUE(waitFor(blueGround, 20s)) << "the assistant's scene does not show";
   EXPECT_TRUE(bothScreensMove("generated")) << "the assistant's stars stand still";
+  quitCleanly();
+}
+
+// Without a compositor the backdrop paints the appearance's gray itself.
+class AnimatedWallpaperWithoutCompositor : public AnimatedWallpaperOnTheDesktop {
+ protected:
+  AnimatedWallpaperWithoutCompositor() { composited_ = false; }
+};
+
+// On a software renderer the terrain is laid over the backdrop's gray, which
+// fills the rest of the screen: after an appearance switch and each tint
+// change, both screens show the new colour everywhere around the scene, with
+// none of the old one left.
+TEST_F(AnimatedWallpaperWithoutCompositor, TheGrayAroundTheTerrainFollowsTheAppearanceAndTheTint) {
+  qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus_.address().toUtf8());
+  launchWithoutLeakCheck([](Orvanta::UserDefaults& defaults) {
+    showOnlyModule(defaults, "showsClockModule");
+    defaults.set("OrvantaMCPEnabled", true);
+    defaults.set("usesDarkDesktopAppearance", false);
+    defaults.set("desktopWallpaperTintStyle", QStringLiteral("off"));
+    Orvanta::DesktopAnimatedWallpaperConfiguration terrain;
+    terrain.isEnabled = true;
+    terrain.animation = Orvanta::DesktopWallpaperAnimation::fractalTerrain;
+    defaults.set("desktopAnimatedWallpaper",
+                 Orvanta::encodedData(Orvanta::encodeJSON(terrain)).value_or(QByteArray()));
+  });
+  qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitFor([&] { return shown(dashboardTitle + " Right").has_value(); }, 60s));
+  ASSERT_TRUE(waitFor([&] { return viewable(backdropTitle).size() == 2; }, 20s)) << "no wallpaper windows";
+
+  const QColor light = Orvanta::DesktopWallpaperService::builtInGray(Orvanta::DesktopWallpaperAppearance::light);
+  const QColor dark = Orvanta::DesktopWallpaperService::builtInGray(Orvanta::DesktopWallpaperAppearance::dark);
+  const double kept = 1 - 0.22;  // the default tint's black at 22 %
+  const QColor tinted(std::lround(dark.red() * kept), std::lround(dark.green() * kept),
+                      std::lround(dark.blue() * kept));
+  // Both screens show `now` around the terrain and nothing of `before`,
+  // where the main window does not stand (a few of the terrain's softened
+  // edge pixels may come near either).
+  const auto around = [&](const QString& name, QColor now, QColor before) {
+    return waitFor(
+        [&] {
+          std::vector<QRect> covered;
+          // With the manager's frame around it.
+          for (const auto& window : viewable(QStringLiteral("Orvanta"))) {
+            if (window.title == QStringLiteral("Orvanta"))
+              covered.push_back(QRect(window.x, window.y, window.width, window.height).adjusted(-30, -40, 30, 30));
+          }
+          const QImage seen = shot(name);
+          if (seen.isNull()) return false;
+          return std::ranges::all_of(std::array{leftDesktop, rightDesktop}, [&](const QRect& area) {
+            return shareNear(seen, area, covered, now) > 0.1 && shareNear(seen, area, covered, before) < 0.01;
+          });
+        },
+        20s);
+  };
+  ASSERT_TRUE(around("gray-light.png", light, dark)) << "no light gray around the terrain";
+
+  const auto configure = [&](const QJsonObject& arguments) {
+    const auto answer = OrvantaTest::assistantModuleCommand(server_, QStringLiteral("app"),
+                                                            QStringLiteral("configure"), arguments);
+    ASSERT_TRUE(answer) << "no answer to app configure";
+  };
+  configure({{"dark_appearance", true}});
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(around("gray-dark.png", dark, light)) << "the light gray stayed after the switch to dark";
+  configure({{"tint_style", "dark"}});
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(around("gray-tinted.png", tinted, dark)) << "the tint darkened only the terrain's box";
+  configure({{"tint_style", "off"}});
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(around("gray-untinted.png", dark, tinted)) << "the tint stayed around the terrain";
   quitCleanly();
 }
 

@@ -431,13 +431,22 @@ TEST(WallpaperPassOnScreenChild, OverAPlainBackdropTheLayerShowsItsFrameOnThatCo
   ASSERT_TRUE(QTest::qWaitFor([&] { return layer->framesDrawn() > running + 6; }, 20000));
   layer->setActive(false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !layer->isDrawing(); }, 10000));
-  QTest::qWait(300);
-  const QImage onScreen =
-      screen->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  ASSERT_EQ(onScreen.size(), window.size());
-  Difference difference = compare(onScreen, shown());
-  EXPECT_GT(difference.drawn, 0);
-  EXPECT_EQ(difference.far, 0);
+  // The screen shows the last frame once the server has taken it, which a
+  // loaded machine does late.
+  Difference difference;
+  QSize onScreenSize;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage onScreen =
+            screen->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        onScreenSize = onScreen.size();
+        if (onScreenSize != window.size()) return false;
+        difference = compare(onScreen, shown());
+        return difference.drawn > 0 && difference.far == 0;
+      },
+      10000))
+      << "the screen's last frame is not the layer's: " << difference.far << " blocks far off, " << difference.drawn
+      << " drawn, grabbed " << onScreenSize.width() << "x" << onScreenSize.height();
 
   // A new colour under the still frame: it is drawn again over that one.
   const int frames = layer->framesDrawn();

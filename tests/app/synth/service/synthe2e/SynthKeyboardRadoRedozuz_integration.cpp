@@ -106,7 +106,7 @@ TEST_F(SynthKeyboardInRadoRedozuz, KeysPlayTheirNotesTheMenuChangesTheSoundAndAR
   QThread::msleep(200);
   for (int item = 0; item < 11; ++item) ASSERT_TRUE(tool({"key", "Down"}));
   ASSERT_TRUE(tool({"key", "Return"}));
-  QThread::msleep(500);
+  ASSERT_TRUE(storedSoon("synthInstrument", "concertPiano")) << "Concert Grand was not chosen";
   const auto piano = playKey("z");
   ASSERT_EQ(piano.size(), keyWindowSamples);
   EXPECT_NEAR(OrvantaTest::dominantFrequency(piano, 48'000), 261.6256, 2.62);
@@ -119,7 +119,7 @@ TEST_F(SynthKeyboardInRadoRedozuz, KeysPlayTheirNotesTheMenuChangesTheSoundAndAR
   EXPECT_GT(change, 0.05) << "the spectrum did not change with the instrument";
 
   ASSERT_TRUE(tool({"key", "Up"}));
-  QThread::msleep(500);
+  EXPECT_TRUE(storedSoon("synthKeyboardOctave", 5)) << "Up did not raise the octave";
   quit();
   if (HasFatalFailure()) return;
   {

@@ -4,13 +4,19 @@
 // the start with the suite's own settings, xdotool and the windows, quit.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QThread>
-#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "TestPaths.h"
 #include "app/support/DesktopLaunch.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/ProgramQuit.h"
 #include "app/support/TestProcesses.h"
 #include "tests/app/synth/service/synthservice/SynthSoundFixture.h"
 
@@ -45,6 +51,20 @@ class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
   }
 
   std::optional<QString> tool(const QStringList& arguments) { return screens_.tool("xdotool", arguments); }
+  // Whether the program's settings file comes to hold `key` (at `value`, when
+  // given): it writes a change a moment after it was made. Events run while
+  // it waits, so the monitor's recording goes on.
+  bool storedSoon(const char* key, const std::optional<nlohmann::json>& value = std::nullopt) {
+    const auto file = std::filesystem::path(screens_.configHome().toStdString()) /
+                      (Orvanta::UserDefaults::standardSuiteName.toStdString() + ".json");
+    return QTest::qWaitFor(
+        [&] {
+          std::ifstream in(file);
+          const auto stored = nlohmann::json::parse(in, nullptr, false);
+          return stored.is_object() && stored.contains(key) && (!value || stored[key] == *value);
+        },
+        20'000);
+  }
   std::vector<XWindow> viewable(const QString& title) { return viewableWindows(screens_, title); }
   // Root coordinates.
   void click(int x, int y) {
@@ -54,9 +74,7 @@ class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
   }
 
   void quit() {
-    ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-    ASSERT_TRUE(app_.process.waitForFinished(20'000)) << "Orvanta did not quit on SIGTERM";
-    EXPECT_EQ(app_.process.exitCode(), 0) << programErrors().toStdString();
+    ASSERT_TRUE(quitsOnSIGTERM(app_.process, [this] { return programErrors(); }));
   }
 
   // What the program wrote to its standard error; a suite that sends it to a

@@ -71,7 +71,7 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
   void TearDown() override {
     if (app_.process.state() != QProcess::NotRunning) {
       ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-      app_.process.waitForFinished(20'000);
+      EXPECT_TRUE(OrvantaTest::endsWithin(app_.process, [this] { return programErrors(); }));
     }
     SynthOnlyDesktopTest::TearDown();
   }
@@ -128,8 +128,10 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
     QTest::qWait(500);
     EXPECT_TRUE(tool({"mouseup", "1"}));
     const std::size_t released = recording().size();
-    QTest::qWait(static_cast<int>(to * 1000) + 400);
-    const auto samples = recording();
+    std::vector<float> samples;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (samples = recording()).size() >= released + static_cast<std::size_t>(to * sampleRate); }, 20'000))
+        << "the monitor stopped recording";
     const auto begin = released + static_cast<std::size_t>(from * sampleRate);
     const auto end = std::min(samples.size(), released + static_cast<std::size_t>(to * sampleRate));
     double energy = 0;
@@ -234,20 +236,26 @@ TEST_F(SynthCardOnTheDesktop, KeysPlayTheirPitchesADesignedPresetRingsOnAndTheSi
     QTest::qWait(1'500);
   }
 
-  // The signal line waves while a note sounds, and rests once it is gone.
-  QTest::qWait(3'000);
-  const QImage silent = keepCard(QStringLiteral("silent.png"));
+  // The signal line waves while a note sounds, and rests once it is gone:
+  // at rest it holds still between two pictures.
+  QImage silent;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage earlier = std::exchange(silent, keepCard(QStringLiteral("silent.png")));
+        return !silent.isNull() && signalStrip(earlier) == signalStrip(silent);
+      },
+      20'000))
+      << "the signal line never came to rest before the note";
   const QPoint key = whiteKey(2);
   moveTo(key.x(), key.y());
   ASSERT_TRUE(tool({"mousedown", "1"}));
-  QTest::qWait(700);
-  const QImage sounding = keepCard(QStringLiteral("sounding.png"));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return signalStrip(keepCard(QStringLiteral("sounding.png"))) != signalStrip(silent); }, 10'000))
+      << "the signal line did not move with the note";
   ASSERT_TRUE(tool({"mouseup", "1"}));
-  QTest::qWait(4'000);
-  const QImage rested = keepCard(QStringLiteral("rested.png"));
-  ASSERT_FALSE(silent.isNull());
-  EXPECT_NE(signalStrip(silent), signalStrip(sounding)) << "the signal line did not move with the note";
-  EXPECT_EQ(signalStrip(silent), signalStrip(rested)) << "the signal line did not come to rest";
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return signalStrip(keepCard(QStringLiteral("rested.png"))) == signalStrip(silent); }, 20'000))
+      << "the signal line did not come to rest";
 
   const double plainTail = tailEnergy(1.0, 2.5);
 
@@ -263,7 +271,7 @@ TEST_F(SynthCardOnTheDesktop, KeysPlayTheirPitchesADesignedPresetRingsOnAndTheSi
   });
   for (int step = 0; step < atmospheres; ++step) ASSERT_TRUE(tool({"key", "Down"}));
   ASSERT_TRUE(tool({"key", "Return"}));
-  QThread::msleep(800);
+  ASSERT_TRUE(storedSoon("synthSoundDesign")) << "the preset's designed sound was not applied";
   keepCard(QStringLiteral("preset.png"));
 
   const double designedTail = tailEnergy(1.0, 2.5);

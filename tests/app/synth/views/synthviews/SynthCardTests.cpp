@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -418,6 +419,55 @@ TEST_F(SynthCardTest, TheMenuPlaysPresetsTheDrumKitAndInstruments) {
   EXPECT_EQ(button->appearance().title, velvet->text());
   entries[9]->menu()->actions()[21]->trigger();
   EXPECT_EQ(synth.instrument(), SynthInstrument::marimba);
+}
+
+// Below 72 points the pads' row keeps the whole height: its scroll
+// indicator is a thin handle in the ink laid over the pads' lower edge, and
+// it scrolls the row.
+TEST_F(SynthCardTest, TheScrollingPadRowKeepsTheWholeHeightUnderAThinIndicatorInTheInk) {
+  auto& synth = restart(false);
+  // Placed by its keyboard, as the card's is.
+  QWidget keyboard;
+  keyboard.resize(358, 34);
+  auto& pads = *new SynthDrumPads(synth, &keyboard);
+  pads.setInk(Qt::white);
+  pads.setGeometry(keyboard.rect());
+  keyboard.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&keyboard));
+  ASSERT_FALSE(pads.showsGrid());
+  for (const auto* pad : pads.pads()) EXPECT_EQ(pad->height(), 34) << pad->accessibleName().toStdString();
+  QScrollBar* indicator = pads.scrollIndicator();
+  ASSERT_TRUE(indicator->isVisible());
+  EXPECT_EQ(indicator->geometry(), QRect(0, 34 - SynthDrumPads::indicatorThickness, 358,
+                                         SynthDrumPads::indicatorThickness));
+  QImage drawn(indicator->size(), QImage::Format_ARGB32);
+  drawn.fill(Qt::transparent);
+  indicator->render(&drawn, {}, {}, QWidget::DrawChildren);
+  int strongest = 0;
+  int covered = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) {
+      const QRgb pixel = drawn.pixel(x, y);
+      if (qAlpha(pixel) == 0) continue;
+      ++covered;
+      strongest = std::max(strongest, qAlpha(pixel));
+      EXPECT_EQ(QColor(pixel).rgb(), QColor(Qt::white).rgb()) << x << "," << y;
+    }
+  EXPECT_GT(covered, 0) << "no handle";
+  EXPECT_LE(strongest, 80) << "a faint handle, not an opaque bar";
+  EXPECT_LT(covered, drawn.width() * drawn.height()) << "a handle, not a groove across the row";
+
+  // A press on the indicator past its handle pages the row on; its end
+  // shows the last pad at the row's end.
+  const QPoint pastTheHandle(indicator->width() - 2, SynthDrumPads::indicatorThickness / 2);
+  QTest::mouseClick(indicator, Qt::LeftButton, {}, pastTheHandle);
+  EXPECT_LT(pads.pads().front()->mapTo(&pads, QPoint()).x(), 0) << "the row did not scroll";
+  indicator->setValue(indicator->maximum());
+  const SynthDrumPad* last = pads.pads().back();
+  EXPECT_EQ(last->mapTo(&pads, QPoint(last->width(), 0)).x(), pads.width());
+  pads.setGeometry(0, 0, 358, 72);
+  EXPECT_TRUE(pads.showsGrid());
+  EXPECT_FALSE(indicator->isVisible());
 }
 
 TEST_F(SynthCardTest, UpdatesWhileTheMenuIsOpenWaitAndOnlyTheLastIsApplied) {

@@ -641,6 +641,42 @@ TEST_F(SynthRollViewTest, TheEffectsPanelShowsEachKindByItsLocalizedName) {
   EXPECT_EQ(toggle->text(), QStringLiteral("Hall && Room"));
 }
 
+// A move button that cannot move draws its arrow dimmed in either
+// appearance, as far from the ground as the disabled opacity of an enabled one.
+TEST_F(SynthRollViewTest, TheEffectsPanelsDisabledMoveButtonsAreDimmedInBothAppearances) {
+  SynthTrackEffectsPanel panel(*service);
+  service->addStudioPedal(SynthPedalKind::tremolo);
+  service->addStudioPedal(SynthPedalKind::reverb);
+  ASSERT_EQ(panel.cards().size(), 2u);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    panel.setInk(dark ? QColor(Qt::white) : QColor(28, 28, 30), dark);
+    const QColor ground = panel.palette().color(QPalette::Window);
+    // How far the button's drawing strays from the ground, at most.
+    const auto strength = [&](QWidget* button) {
+      QImage drawn(button->size(), QImage::Format_ARGB32);
+      drawn.fill(ground);
+      button->render(&drawn, {}, {}, QWidget::DrawChildren);
+      int furthest = 0;
+      for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+          furthest = std::max(furthest, std::abs(QColor(drawn.pixel(x, y)).lightness() - ground.lightness()));
+      return furthest;
+    };
+    const auto& first = panel.cards()[0];
+    const auto& last = panel.cards()[1];
+    ASSERT_FALSE(first.up->isEnabled());
+    ASSERT_FALSE(last.down->isEnabled());
+    const int full = strength(first.down);
+    ASSERT_GT(full, 100);
+    for (QWidget* disabled : {first.up, last.down})
+      EXPECT_NEAR(double(strength(disabled)) / full, HoverButton::disabledOpacity, 0.1)
+          << disabled->accessibleName().toStdString();
+  }
+}
+
 // The panel watches the live readouts only while shown and motion is not
 // reduced; its drawings take them in place (a kind without one has none).
 TEST_F(SynthRollViewTest, TheEffectsPanelsDrawingsFollowTheLiveReadoutsOnlyWhileShown) {

@@ -23,6 +23,7 @@
 #include "app/support/AssistantBridgeCall.h"
 #include "app/support/BackdropUnderPanel.h"
 #include "app/support/DesktopLaunch.h"
+#include "app/support/ProgramQuit.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/PrivateBus.h"
@@ -68,7 +69,7 @@ class VisualizerOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
   void TearDown() override {
     if (app_.process.state() != QProcess::NotRunning) {
       app_.process.terminate();
-      app_.process.waitForFinished(20000);
+      EXPECT_TRUE(OrvantaTest::endsWithin(app_.process, {}));
     }
     if (previousBus_) {
       ::setenv("DBUS_SESSION_BUS_ADDRESS", previousBus_->c_str(), 1);
@@ -199,9 +200,7 @@ TEST_F(VisualizerOnTheDesktop, StartMovesTheCanvasTheSliderSetsTheVolumeAndNextR
       5s))
       << "the now-playing row did not change";
   keepArtifact(after, QStringLiteral("visualizer-next.png"));
-  ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-  ASSERT_TRUE(app_.process.waitForFinished(20000));
-  EXPECT_EQ(app_.process.exitCode(), 0);
+  EXPECT_TRUE(OrvantaTest::quitsOnSIGTERM(app_.process, {}));
 }
 
 // No compositor shows the desktop through the detached canvas: its panel
