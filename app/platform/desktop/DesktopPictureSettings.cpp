@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/platform/runtime/RuntimeLibrary.h"
 
@@ -264,7 +265,13 @@ std::optional<DesktopPictureSchema> desktopPictureSchema(std::string_view curren
 
 void preloadDesktopInterfaceSettings() { [[maybe_unused]] const bool disabled = desktopInterfaceDisablesAnimations(); }
 
+namespace {
+std::optional<bool> animationsOverride;
+std::vector<std::function<void(bool)>*> animationsListeners;
+}  // namespace
+
 bool desktopInterfaceDisablesAnimations() {
+  if (animationsOverride) return *animationsOverride;
   const Schema schema = lookupSchema("org.gnome.desktop.interface");
   if (!schema || !gio().g_settings_schema_has_key(schema.get(), "enable-animations")) return false;
   const Settings settings(gio().g_settings_new("org.gnome.desktop.interface"));
@@ -276,6 +283,7 @@ namespace {
 class GSettingsAnimationsWatch final : public DesktopAnimationsWatch {
  public:
   explicit GSettingsAnimationsWatch(std::function<void(bool)> changed) : changed_(std::move(changed)) {
+    animationsListeners.push_back(&changed_);
     const Schema schema = lookupSchema("org.gnome.desktop.interface");
     if (!schema || !gio().g_settings_schema_has_key(schema.get(), "enable-animations")) return;
     settings_ = Settings(gio().g_settings_new("org.gnome.desktop.interface"));
@@ -286,6 +294,7 @@ class GSettingsAnimationsWatch final : public DesktopAnimationsWatch {
                      G_CALLBACK(&GSettingsAnimationsWatch::keyChanged), this);
   }
   ~GSettingsAnimationsWatch() override {
+    std::erase(animationsListeners, &changed_);
     if (settings_) g_signal_handlers_disconnect_by_data(settings_.get(), this);
   }
   GSettingsAnimationsWatch(const GSettingsAnimationsWatch&) = delete;
@@ -294,6 +303,7 @@ class GSettingsAnimationsWatch final : public DesktopAnimationsWatch {
  private:
   static void keyChanged(GSettings* settings, const gchar*, gpointer data) {
     auto* self = static_cast<GSettingsAnimationsWatch*>(data);
+    if (animationsOverride) return;
     if (self->changed_) self->changed_(!gio().g_settings_get_boolean(settings, "enable-animations"));
   }
 
@@ -305,6 +315,17 @@ class GSettingsAnimationsWatch final : public DesktopAnimationsWatch {
 
 std::unique_ptr<DesktopAnimationsWatch> watchDesktopInterfaceAnimations(std::function<void(bool disables)> changed) {
   return std::make_unique<GSettingsAnimationsWatch>(std::move(changed));
+}
+
+void overrideDesktopInterfaceAnimations(std::optional<bool> disables) {
+  const bool was = desktopInterfaceDisablesAnimations();
+  animationsOverride = disables;
+  const bool now = desktopInterfaceDisablesAnimations();
+  if (now == was) return;
+  // A copy: a listener may end a watch.
+  const auto listeners = animationsListeners;
+  for (auto* changed : listeners)
+    if (std::ranges::find(animationsListeners, changed) != animationsListeners.end() && *changed) (*changed)(now);
 }
 
 std::unique_ptr<DesktopPictureSettings> makeDesktopPictureSettings() {

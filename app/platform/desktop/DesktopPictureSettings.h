@@ -51,6 +51,11 @@ class DesktopAnimationsWatch {
 };
 std::unique_ptr<DesktopAnimationsWatch> watchDesktopInterfaceAnimations(std::function<void(bool disables)> changed);
 
+// Answers `disables` in place of the desktop's key, and tells every watch,
+// until called with none (tests, which cannot write the desktop's key);
+// main thread.
+void overrideDesktopInterfaceAnimations(std::optional<bool> disables);
+
 class DesktopPictureSettings {
  public:
   virtual ~DesktopPictureSettings() = default;

@@ -6,10 +6,12 @@
 // as its text at its width, a one-line label fits its text or elides it, a
 // button or field shows its text's whole height and width, and no control
 // lies outside the widgets that clip it (its window, a scroll area's
-// content). Beside it: the contrast of every text wherever it lies in a
-// scroll view, the plain buttons' look under the pointer, the elements
-// assistive technology reaches unnamed, the marked controls that read out
-// no value, and ViewLook, which compares a view switched while open with a
+// content). Beside it: the contrast of every text and symbol wherever it
+// lies in a scroll view, the disabled controls' dimming, the scroll bars'
+// look and room, the texts cut or wrapped beside room, the plain buttons'
+// look under the pointer, the elements assistive technology reaches
+// unnamed, the marked controls that read out no value, and ViewLook, which
+// compares a view switched while open (its looping motions too) with a
 // fresh build in the same state. Each fault names the widget: its class,
 // object name, text and parents up to its window.
 //
@@ -33,6 +35,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QLabel>
+#include <QAbstractAnimation>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -64,6 +68,7 @@
 
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleText.h"
 #include "app/model/settings-store/AppFontSize.h"
 
 namespace OrvantaTest {
@@ -121,6 +126,34 @@ inline int freeWidthBeside(const QWidget& widget) {
   return free;
 }
 
+// The width the row of `widget` leaves free beside it: what its own place
+// in its layout holds past it, and in a row, the row's stretches.
+inline int roomBeside(const QWidget& widget) {
+  const QWidget* parent = widget.parentWidget();
+  if (!parent || !parent->layout()) return 0;
+  std::function<std::pair<QLayout*, QLayoutItem*>(QLayout*)> holder = [&](QLayout* layout) {
+    for (int index = 0; index < layout->count(); ++index) {
+      QLayoutItem* item = layout->itemAt(index);
+      if (item->widget() == &widget) return std::pair(layout, item);
+      if (QLayout* inner = item->layout())
+        if (auto found = holder(inner); found.second) return found;
+    }
+    return std::pair<QLayout*, QLayoutItem*>(nullptr, nullptr);
+  };
+  const auto [line, item] = holder(parent->layout());
+  if (!item) return 0;
+  int free = std::max(0, item->geometry().width() - widget.width());
+  const auto* row = qobject_cast<const QBoxLayout*>(line);
+  if (!row || (row->direction() != QBoxLayout::LeftToRight && row->direction() != QBoxLayout::RightToLeft))
+    return free;
+  for (int index = 0; index < row->count(); ++index)
+    // A stretch is free room; a fixed spacing is part of the row's design.
+    if (QLayoutItem* other = row->itemAt(index);
+        other != item && other->spacerItem() && (other->expandingDirections() & Qt::Horizontal))
+      free += other->geometry().width();
+  return free;
+}
+
 class ViewLook;
 
 class TextSizeWalk {
@@ -149,6 +182,10 @@ class TextSizeWalk {
   // which stands out a little over 2 to 1; a text left in the colours of the
   // other appearance stands out hardly at all.
   static constexpr double minimumContrast = 2;
+  // A symbol at rest is drawn fainter, in the control grey at down to 0.3
+  // of the ink, which stands out a little over 1.6 to 1; one in the other
+  // appearance's ink hardly at all.
+  static constexpr double minimumSymbolContrast = 1.5;
 
   // The part of `widget`, in its own coordinates, that its parents up to
   // `window` leave uncut.
@@ -164,7 +201,8 @@ class TextSizeWalk {
 
   // Each scroll view is scrolled through, a page at a time, and its texts
   // read wherever they lie: a text below the fold is read on what is drawn
-  // under it there.
+  // under it there. The disabled controls are read on the way
+  // (brightWhileDisabled).
   static QStringList lowContrastTexts(const QList<QWidget*>& windows, const QColor& backdrop) {
     QStringList found;
     for (QWidget* window : windows) {
@@ -187,18 +225,22 @@ class TextSizeWalk {
   }
 
   // The desktop's plain buttons in `windows` (the kit's hover and icon
-  // buttons, flat push buttons, raised-on-hover tool buttons) that do not
-  // take the plain hover look under the pointer: their foreground stays as
-  // it is (no pixel of their ink changes), or their ground changes (a frame
-  // or a panel drawn under them). An ink of its own colour keeps it under
+  // buttons, flat push buttons, raised-on-hover tool buttons, and every
+  // push button of a popover, whose buttons the desktop draws plain) that
+  // do not take the plain hover look under the pointer: their foreground
+  // stays as it is (no pixel of their ink changes), or their ground changes
+  // (a frame or a panel drawn under them; a popover's framed push button
+  // shows its frame's own hover). An ink of its own colour keeps it under
   // the pointer, and is left out of the first.
   static QStringList unchangedUnderThePointer(const QList<QWidget*>& windows) {
     QStringList found;
     for (QWidget* window : windows) {
       if (!window || !window->isVisible()) continue;
       for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        if (!button->isVisible() || !button->isEnabled() || !isPlainDesktopButton(*button) || button->width() < 2 ||
-            button->height() < 2)
+        const auto* push = qobject_cast<const QPushButton*>(button);
+        const bool framedInPopover = push && !push->isFlat() && button->window()->windowType() == Qt::Popup;
+        if (!button->isVisible() || !button->isEnabled() || !(isPlainDesktopButton(*button) || framedInPopover) ||
+            button->width() < 2 || button->height() < 2)
           continue;
         const QImage rest = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         const QPointF centre = QRectF(button->rect()).center();
@@ -210,11 +252,18 @@ class TextSizeWalk {
         button->setAttribute(Qt::WA_UnderMouse, false);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(button, &leave);
-        const auto change = hoverChange(rest, hovered);
+        // A framed button's frame shows its own hover: its label is read inside it.
+        QRect label = rest.rect();
+        if (framedInPopover) {
+          const double ratio = rest.devicePixelRatio();
+          const QRect inside = insideFrame(*push);
+          label &= QRect(inside.topLeft() * ratio, inside.size() * ratio);
+        }
+        const auto change = hoverChange(rest.copy(label), hovered.copy(label));
         if (!change) continue;
         if (change->ink && !*change->ink && !Orvanta::keepsItsInkUnderThePointer(*button))
           found << described(*button) + QStringLiteral(": its foreground stays under the pointer");
-        if (change->ground > (button->width() + button->height()) / 2)
+        if (!framedInPopover && change->ground > (button->width() + button->height()) / 2)
           found << described(*button) +
                        QStringLiteral(": its ground changes under the pointer in %1 px (a frame or a panel)")
                            .arg(change->ground);
@@ -281,6 +330,126 @@ class TextSizeWalk {
     return found;
   }
 
+  // A disabled control is drawn dimmed: its ink (its few strongest
+  // pixels) stands out from its ground at most `dimmedContrast` to 1. The
+  // designs dim a disabled control's ink to 0.4 of its strength (the
+  // platform's style to about 0.6), which stands out under 6 to 1 on either
+  // appearance's grounds; full ink stands out over 9 to 1.
+  static constexpr double dimmedContrast = 7;
+  // Whether `control`, disabled and shown in `window`'s `picture`, draws
+  // its ink at full strength (a fault line), or dimmed (none).
+  static std::optional<QString> brightWhileDisabled(QWidget& control, const QWidget& window, const QImage& picture,
+                                                    const QColor& backdrop) {
+    if (control.isEnabled() || control.width() < 2 || control.height() < 2 ||
+        !(qobject_cast<QAbstractButton*>(&control) || qobject_cast<QComboBox*>(&control)) || isInsidePart(control))
+      return std::nullopt;
+    // A push button's frame is no ink: what lies inside it is.
+    QRect place = placeInPicture(control, window, picture);
+    if (auto* push = qobject_cast<QPushButton*>(&control); push && !push->isFlat()) {
+      const QRect inside = insideFrame(*push);
+      const double ratio = picture.devicePixelRatio();
+      const QPoint origin = control.mapTo(&window, QPoint()) * ratio;
+      place &= QRect(origin + inside.topLeft() * ratio, inside.size() * ratio);
+    }
+    const auto ground = commonestColour(picture, place, backdrop);
+    if (!ground) return std::nullopt;
+    const auto drawn = strongestInk(picture, place, backdrop, *ground);
+    const double ink = drawn ? contrastRatio(*drawn, *ground) : 1;
+    if (ink <= dimmedContrast) return std::nullopt;
+    return described(control) + QStringLiteral(": is disabled but drawn as bright as an enabled control (its ink "
+                                               "stands out %1 to 1 on %2)")
+                                    .arg(ink, 0, 'f', 2)
+                                    .arg(ground->name());
+  }
+
+  // The scroll bars of `windows` that do not fit their view: one in another
+  // appearance's colours than the view it stands in (its commonest colour
+  // stands out 3 to 1 or more from the view's ground), and one that takes
+  // the room of what it scrolls across (a view that scrolls only one way,
+  // whose content its bar leaves too little room the other way).
+  static QStringList misfitScrollBars(const QList<QWidget*>& windows, const QColor& backdrop) {
+    QStringList found;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible() || partInsideParents(*area, *window).isEmpty()) continue;
+        const QWidget& view = area->parentWidget() ? *area->parentWidget() : *area;
+        const auto ground = commonestColour(picture, placeInPicture(view, *window, picture), backdrop);
+        QScrollBar* const bars[] = {area->horizontalScrollBar(), area->verticalScrollBar()};
+        for (QScrollBar* bar : bars) {
+          if (!bar->isVisible() || bar->width() < 2 || bar->height() < 2 || !ground) continue;
+          const auto look = commonestColour(picture, placeInPicture(*bar, *window, picture), backdrop);
+          if (const double contrast = look ? contrastRatio(*look, *ground) : 1; contrast >= 3)
+            found << described(*bar) + QStringLiteral(": is drawn in %1 on its view's %2 (%3 to 1), another look")
+                                           .arg(look->name(), ground->name())
+                                           .arg(contrast, 0, 'f', 2);
+        }
+        const auto* scroll = qobject_cast<const QScrollArea*>(area);
+        const QWidget* content = scroll ? scroll->widget() : nullptr;
+        if (!content) continue;
+        const QSize needed = scroll->widgetResizable() ? content->minimumSizeHint().expandedTo(content->minimumSize())
+                                                       : content->size();
+        const QSize shown = area->viewport()->size();
+        if (bars[0]->isVisible() && !bars[1]->isVisible() && needed.height() > shown.height() + 1)
+          found << described(*area) + QStringLiteral(": its horizontal scroll bar leaves %1 px of the %2 its content "
+                                                     "needs high")
+                                          .arg(shown.height())
+                                          .arg(needed.height());
+        if (bars[1]->isVisible() && !bars[0]->isVisible() && needed.width() > shown.width() + 1)
+          found << described(*area) + QStringLiteral(": its vertical scroll bar leaves %1 px of the %2 its content "
+                                                     "needs wide")
+                                          .arg(shown.width())
+                                          .arg(needed.width());
+      }
+    }
+    return found;
+  }
+
+  // The texts of `windows` cut or wrapped beside room: a line cut short
+  // with "…" while its row holds free width, and a wrapping text broken
+  // onto more lines while its row would hold it on one.
+  static QStringList textsBesideRoom(const QList<QWidget*>& windows) {
+    QStringList found;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        const int room = roomBeside(*label);
+        if (room <= 2) continue;
+        if (const auto* line = dynamic_cast<const Orvanta::ElidedLineLabel*>(label);
+            line && line->shownText() != line->text()) {
+          found << described(*label) + QStringLiteral(": is cut to \"%1\" with %2 px free beside it")
+                                           .arg(line->shownText())
+                                           .arg(room);
+          continue;
+        }
+        if (!label->wordWrap() || label->text().contains(QLatin1Char('\n')) || label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+          continue;
+        const QFontMetrics metrics(label->font());
+        const QMargins margins = label->contentsMargins();
+        const int oneLine = metrics.horizontalAdvance(label->text()) + margins.left() + margins.right() +
+                            2 * label->margin() + std::max(0, label->indent());
+        const int lines = label->heightForWidth(label->width()) / std::max(1, metrics.lineSpacing());
+        if (lines > 1 && oneLine <= label->width() + room)
+          found << described(*label) +
+                       QStringLiteral(": wraps onto %1 lines where %2 px would hold it on one and its row has %3")
+                           .arg(lines)
+                           .arg(oneLine)
+                           .arg(label->width() + room);
+      }
+    }
+    return found;
+  }
+
+  // Every check of the looks of `windows` that a fresh build in a state
+  // must pass as well as a switched one: contrast of each text and symbol,
+  // the disabled controls' dimming, the scroll bars, and texts beside room.
+  static QStringList lookFaults(const QList<QWidget*>& windows, const QColor& backdrop) {
+    return lowContrastTexts(windows, backdrop) + misfitScrollBars(windows, backdrop) + textsBesideRoom(windows);
+  }
+
   // How many texts the walk has met: none means it walked nothing.
   std::size_t textsMet() const { return base_.size(); }
 
@@ -319,19 +488,29 @@ class TextSizeWalk {
         if (shown.isEmpty()) continue;
         // A disabled control is dimmed on purpose.
         // A text the fold cuts through is read where more of it shows.
-        const std::optional<QColor> ink = inkOf(*child);
+        if (!child->isEnabled() && !read.contains(child) && shown.height() * 2 >= child->height())
+          if (const auto bright = brightWhileDisabled(*child, window, picture, backdrop)) {
+            read.insert(child);
+            found << *bright;
+          }
+        const bool symbol = isSymbol(*child);
+        const std::optional<QColor> ink = symbol ? std::optional<QColor>(Qt::transparent) : inkOf(*child);
         if (!read.contains(child) && shown.height() * 2 >= child->height() && !isInsidePart(*child) &&
             child->isEnabled() && ink) {
           read.insert(child);
           const QRect place(child->mapTo(&window, shown.topLeft()) * ratio, shown.size() * ratio);
           const QRect inside = place.intersected(picture.rect());
           if (auto ground = commonestColour(picture, inside, backdrop)) {
+            // A symbol's ink is what its picture shows; one of a hue shows its colour.
+            const std::optional<QColor> drawn = symbol ? strongestInk(picture, inside, backdrop, *ground) : ink;
             // Over a shaded ground (a gradient) no colour of the ground
             // repeats as often as the text's own: read the ground there.
-            if (over(*ink, *ground) == *ground)
+            if (!symbol && over(*ink, *ground) == *ground)
               ground = shadedGround(picture, inside, backdrop, *ground).value_or(*ground);
-            const QColor text = over(*ink, *ground);
-            if (const double contrast = contrastRatio(text, *ground); contrast < minimumContrast)
+            const QColor text = drawn ? over(*drawn, *ground) : *ground;
+            if (const double contrast = contrastRatio(text, *ground);
+                (drawn || symbol) && (!symbol || text.hsvSaturationF() <= 0.25) &&
+                contrast < (symbol ? minimumSymbolContrast : minimumContrast))
               found << described(*child) + QStringLiteral(": %1 on %2 stands out %3 to 1")
                                                .arg(text.name(), ground->name())
                                                .arg(contrast, 0, 'f', 2);
@@ -341,6 +520,20 @@ class TextSizeWalk {
       }
     };
     visitTexts(from);
+  }
+
+  // What a framed push button's frame holds: its label's place.
+  static QRect insideFrame(const QPushButton& push) {
+    QStyleOptionButton option;
+    option.initFrom(&push);
+    return push.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &push);
+  }
+
+  // The place of `widget` in `window`'s picture, in its pixels.
+  static QRect placeInPicture(const QWidget& widget, const QWidget& window, const QImage& picture) {
+    const double ratio = picture.devicePixelRatio();
+    const QRect shown = partInsideParents(widget, window);
+    return QRect(widget.mapTo(&window, shown.topLeft()) * ratio, shown.size() * ratio).intersected(picture.rect());
   }
 
   static QString name(const QWidget& widget) {
@@ -428,28 +621,46 @@ class TextSizeWalk {
     return change;
   }
 
-  // What a text or a symbol button draws its ink in: a text's colour, or
-  // the most opaque colour of a symbol button's picture. Of the symbols,
-  // only a module's presentation controls (its options and window
-  // controls) must stand out; elsewhere a symbol at rest is drawn in the
-  // faint control grey.
+  // A text's ink: its colour.
   static std::optional<QColor> inkOf(const QWidget& widget) {
     if (!shownText(widget).isEmpty()) return textColour(widget);
-    const auto* tool = qobject_cast<const QToolButton*>(&widget);
-    const auto presentation = [](const QWidget* at) {
-      for (; at && !at->isWindow(); at = at->parentWidget())
-        if (at->inherits("Orvanta::ModulePresentationControls")) return true;
-      return false;
-    };
-    if (!presentation(&widget)) return std::nullopt;
-    if (!tool || tool->icon().isNull() || tool->toolButtonStyle() != Qt::ToolButtonIconOnly) return std::nullopt;
-    const QImage image = tool->icon().pixmap(tool->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
-    QRgb ink = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x)
-        if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
-    if (qAlpha(ink) == 0) return std::nullopt;
-    return QColor::fromRgba(ink);
+    return std::nullopt;
+  }
+
+  // A symbol alone: a symbol button without a title, a hover button's
+  // leading symbol, or a small picture in a label (a larger one shows
+  // what it shows).
+  static bool isSymbol(const QWidget& widget) {
+    if (!shownText(widget).isEmpty()) return false;
+    if (const auto* hover = qobject_cast<const Orvanta::HoverButton*>(&widget)) return !hover->leadingSymbol().isEmpty();
+    if (const auto* tool = qobject_cast<const QToolButton*>(&widget))
+      return !tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonIconOnly;
+    const auto* label = qobject_cast<const QLabel*>(&widget);
+    return label && !label->pixmap().isNull() && label->pixmap().deviceIndependentSize().width() <= 48 &&
+           label->pixmap().deviceIndependentSize().height() <= 48;
+  }
+
+  // The contrast of each pixel of `place` with `ground`, the strongest first.
+  static std::vector<std::pair<double, QColor>> inkPixels(const QImage& picture, const QRect& place,
+                                                           const QColor& backdrop, const QColor& ground) {
+    std::vector<std::pair<double, QColor>> pixels;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+      for (int x = place.left(); x <= place.right(); ++x) {
+        const QColor colour = over(QColor::fromRgba(picture.pixel(x, y)), backdrop);
+        pixels.emplace_back(contrastRatio(colour, ground), colour);
+      }
+    const auto strongest = pixels.begin() + std::ptrdiff_t(std::min<std::size_t>(3, pixels.size()));
+    std::ranges::partial_sort(pixels, strongest, std::greater<>(), &std::pair<double, QColor>::first);
+    return pixels;
+  }
+
+  // The colour of the third strongest pixel of `place`: a stray pixel of a
+  // soft edge is no ink. None where nothing there differs from `ground`.
+  static std::optional<QColor> strongestInk(const QImage& picture, const QRect& place, const QColor& backdrop,
+                                            const QColor& ground) {
+    const auto pixels = inkPixels(picture, place, backdrop, ground);
+    if (pixels.size() < 3 || pixels[2].first <= 1.0) return std::nullopt;
+    return pixels[2].second;
   }
 
   static QColor textColour(const QWidget& widget) {
@@ -904,6 +1115,13 @@ class ViewLook {
     if (const auto* field = qobject_cast<const QLineEdit*>(&widget))
       look.emplace_back("field ground", colourName(field->palette().color(QPalette::Base)));
     if (!widget.styleSheet().isEmpty()) look.emplace_back("style sheet", widget.styleSheet());
+    // A motion that loops runs or stays as the reduce-motion setting gives it.
+    const auto animations = widget.findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly);
+    look.emplace_back("motion", std::ranges::any_of(animations, [](const QAbstractAnimation* animation) {
+                                  return animation->loopCount() < 0 && animation->state() == QAbstractAnimation::Running;
+                                })
+                                    ? QStringLiteral("a looping animation runs")
+                                    : QStringLiteral("still"));
     // What moves on its own keeps its place and colours, not its words.
     const bool moving = moves_ && moves_(widget);
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) {

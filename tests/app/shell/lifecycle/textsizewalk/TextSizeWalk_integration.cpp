@@ -5,14 +5,19 @@
 // getting-started popover, the cards' popovers (a card's getting-started,
 // the todo reminder, the weather's place and day, the vocabulary level, a
 // clock's zone), the status menu's popover (with a recent tool too), a
-// panel opened from the menu and the image editor with a picture and its
-// curves open, in the empty state and after a first use (with a forecast,
-// earthquakes, a flight, X posts, a show, a clip, a document and a track's
-// note), are switched live from light at Standard to each appearance and
-// text size, one change at a time; after each change every shown text has
-// the size the step gives it, is whole and stands out from its ground
-// wherever it lies, and each view is compared widget by widget and by its
-// picture with a fresh build in that state (TextSizeWalk.h). The first-run
+// panel opened from the menu, the image editor with a picture and its
+// curves open and with its export sheet, the synthesizer card with its drum
+// pads, in the empty state and after a first use (with a forecast,
+// earthquakes, a flight, X posts, a show, a clip and a movie with its tone
+// curve open, a document, a track's note and the studio's effects), are
+// switched live from light at Standard to each appearance and text size,
+// then to reduced motion, one change at a time; after each change every
+// shown text has the size the step gives it and is whole, and the views'
+// looks hold, switched and built fresh alike: every text and symbol stands
+// out from its ground wherever it lies, disabled controls are dimmed,
+// scroll bars fit their views, and no text is cut or wrapped beside room;
+// and each view is compared widget by widget (its looping motions too) and
+// by its picture with a fresh build in that state (TextSizeWalk.h). The first-run
 // windows are walked through the text sizes. Then the checks by class:
 // plain buttons under the pointer, unnamed elements, and the marked
 // controls' accessibility values.
@@ -29,6 +34,7 @@
 #include <QScopeGuard>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,6 +55,8 @@
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/games/rally-views/RallyViews.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
+#include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
+#include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/imaging/image-editor/views/ImageEditorModuleViews.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
@@ -64,6 +72,7 @@
 #include "app/interfaces/info/XPostFeed.h"
 #include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/platform/clocks/Clock.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/http/ServiceHosts.h"
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DocumentsModuleViews.h"
@@ -91,6 +100,8 @@
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/timeline/VideoEditorTimelineLane.h"
+#include "app/shell/desktop/DesktopLaunchReveal.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
@@ -111,6 +122,8 @@
 #include "app/support/TextSizeWalk.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"
+#include "app/synth/views/SynthKeyboard.h"
+#include "app/synth/views/SynthTrackWorkspace.h"
 #include "app/system/DesktopClockModule.h"
 #include "app/system/SystemModuleViews.h"
 
@@ -273,13 +286,16 @@ bool keepsItsInkUnderThePointer(const QString& fault) {
   // The status menu's footer buttons (Settings, the monitor switch, Quit)
   // and its disclosure groups' headers, in the plain button style; Settings'
   // disclosure headers (the module list's rows) and the module cards'
-  // desktop buttons there, of the platform's disclosure and plain looks.
+  // desktop buttons there, of the platform's disclosure and plain looks;
+  // the todo reminder popover's Cancel and Save, in the system's default
+  // button style.
   static const QStringList designed{QStringLiteral("#refreshDocuments"), QStringLiteral("#openDocumentArchive"),
                                     QStringLiteral("#importDocuments \"Import\""),
                                     QStringLiteral("#personalInformationGroup"),
                                     QStringLiteral(" in QFrame#menuFooter < Orvanta::MenuBarContentView "),
                                     QStringLiteral(" in Orvanta::MenuDisclosureGroup < "),
                                     QStringLiteral(" in Orvanta::SettingsDisclosure#"),
+                                    QStringLiteral(" in Orvanta::TodoReminderEditor#todoReminderEditor"),
                                     QStringLiteral(" in Orvanta::ModuleDesktopButton < QWidget < QWidget < "
                                                    "Orvanta::SettingsDisclosure#")};
   return fault.endsWith(QStringLiteral("its foreground stays under the pointer")) &&
@@ -313,8 +329,44 @@ struct StillToMend {
 };
 
 const std::vector<StillToMend>& stillToMend() {
-  // Empty: every place the walk found is mended.
-  static const std::vector<StillToMend> places{};
+  static const std::vector<StillToMend> places{
+      {QStringLiteral("QLabel \"Click to add · Drag to move · Drag right edge to"), QStringLiteral("would hold it on one"),
+       "the piano roll's hint shares its row's room with a stretch and wraps beside it"},
+      {QStringLiteral("Orvanta::MediaVideoSurface#videoEditorPlayerSurface"), QStringLiteral("with no name"),
+       "the media editor's player picture of a movie has no name for assistive technology"},
+      {QStringLiteral("QToolButton 24x23 in QWidget < Orvanta::SynthTrackEffectsPanel#synthTrackEffects"),
+       QStringLiteral(" under the pointer"),
+       "the studio's effect arrows are raised tool buttons with a panel under the pointer, not the plain hover look"},
+      {QStringLiteral("Orvanta::SynthEffectVisualization"), QStringLiteral("follows the text size"),
+       "the studio's effect drawings' captions keep one size at every text size"},
+      {QStringLiteral("Orvanta::SynthBackdropLayer#synthBackdropLayer"), QStringLiteral("with no name"),
+       "the studio's backdrop is reached by assistive technology unnamed"},
+      {QStringLiteral("QSpinBox#synthStudioTempo"), QStringLiteral("with no name"),
+       "the studio's tempo field has no name for assistive technology"},
+      {QStringLiteral("imageEditorExportSheet"), QStringLiteral(" stands out "),
+       "the image editor's export sheet draws its secondary texts black in the dark appearance"},
+      {QStringLiteral("imageEditorExportSheet"), QString(),
+       "the image editor's export sheet keeps the appearance and text size it was opened in"},
+      {QStringLiteral("moduleCard.synthesizer"), QStringLiteral("beside its accessory"),
+       "the synthesizer card's name is cut beside its header's buttons, which could take the line below"},
+      {QStringLiteral("moduleCard.podcasts"), QStringLiteral("beside its accessory"),
+       "the podcasts card's name is cut beside its header's buttons"},
+      {QStringLiteral("moduleCard.documents"), QStringLiteral("beside its accessory"),
+       "the documents card's name is cut beside its header's buttons"},
+      {QStringLiteral("moduleCard.aiChat"), QStringLiteral("beside its accessory"),
+       "the chat card's name is cut beside its header's buttons"},
+      {QStringLiteral("QPushButton#Export… \"Export…\""), QStringLiteral("drawn as bright as an enabled control"),
+       "the image editor toolbar's Export… keeps its full ink while disabled in the dark appearance"},
+      {QStringLiteral("Orvanta::ImageEditorAdjustmentRow#adjust."), QStringLiteral("drawn as bright as an enabled control"),
+       "the image editor's adjustment resets keep their full ink while disabled in the dark appearance"},
+      {QStringLiteral("QScrollArea#documentPanes"), QStringLiteral("another look"),
+       "the documents workspace's panes scroll with a light scroll bar in the dark appearance"},
+      {QStringLiteral("Orvanta::DesktopClockTimeZonePicker#clockTimeZonePicker"), QStringLiteral("another look"),
+       "the clock's time zone list scrolls with a light scroll bar in the dark appearance"},
+      {QStringLiteral("Orvanta::DesktopTodoListModule#moduleView.todoList"),
+       QStringLiteral("its place in its parent is"),
+       "the expanded todo list is shorter when motion is reduced while it is shown than in a fresh build"},
+  };
   return places;
 }
 
@@ -495,6 +547,9 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     // The collecting indicator's dots; the moon's sky and figures, whose
     // readouts move from second to second.
     static const char* const moving[] = {"Orvanta::TemperatureCollectingIndicator", "Orvanta::MoonExpandedView"};
+    // A movie's frames on its timeline lane are read where each thumbnail
+    // falls at the lane's width, and a view made anew reads them anew.
+    if (framesOnTheTimeline && widget.inherits("Orvanta::VideoEditorTimelineLane")) return true;
     return widget.objectName().startsWith(QLatin1String("moonFigure")) ||
            std::any_of(std::begin(moving), std::end(moving), [&](const char* name) { return widget.inherits(name); });
   }
@@ -520,6 +575,15 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     return looks;
   }
 
+  // Whether the columns' launch reveals of `windows` have ended: until
+  // then a column's sections are covered, and their pictures show less.
+  static bool revealed(const QList<QWidget*>& windows) {
+    return std::ranges::none_of(windows, [](QWidget* window) {
+      const auto reveals = window ? window->findChildren<DesktopLaunchReveal*>() : QList<DesktopLaunchReveal*>();
+      return std::ranges::any_of(reveals, [](const DesktopLaunchReveal* reveal) { return reveal->isPlaying(); });
+    });
+  }
+
   // From light at Standard, `windows()` is switched live one change at a
   // time to each appearance and text size; after each change every text
   // has its size and is whole (TextSizeWalk), stands out from its ground
@@ -531,17 +595,24 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       bool dark;
       AppFontSize size;
       const char* name;
+      bool reducesMotion = false;
     };
     static constexpr State states[] = {
-        {true, AppFontSize::standard, "dark"},  {true, AppFontSize::extraLarge, "Extra Large"},
-        {true, AppFontSize::small, "Small"},    {false, AppFontSize::small, "light"},
-        {false, AppFontSize::large, "Large"},   {false, AppFontSize::standard, "Standard"},
+        {true, AppFontSize::standard, "dark"},
+        {true, AppFontSize::extraLarge, "Extra Large"},
+        {true, AppFontSize::small, "Small"},
+        {false, AppFontSize::small, "light"},
+        {false, AppFontSize::large, "Large"},
+        {false, AppFontSize::standard, "Standard"},
+        {false, AppFontSize::standard, "reduced motion", true},
     };
+    const auto motionBack = qScopeGuard([] { overrideDesktopInterfaceAnimations(std::nullopt); });
     TextSizeWalk walk(fixedSizeTexts());
     ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return revealed(windows()); })) << "the columns revealed";
     const QString start = QStringLiteral("light, at Standard, before any change");
     expectNoNewFaults(walk.faults(windows(), AppFontSize::standard), start);
-    expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), Qt::white), start);
+    expectNoNewFaults(TextSizeWalk::lookFaults(windows(), Qt::white), start);
     if (alsoCheck) alsoCheck(AppFontSize::standard, start);
     ASSERT_GT(walk.textsMet(), 0u) << "no text was shown";
     // The clocks and the sky show the current minute: where it turns during
@@ -554,16 +625,21 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       const QString startMinute = minute(5);
       model().setUsesDarkDesktopAppearance(state.dark);
       model().setAppFontSize(state.size);
+      overrideDesktopInterfaceAnimations(state.reducesMotion);
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       const QString when = QStringLiteral("after the live change to ") + QLatin1String(state.name);
       if (settled) ASSERT_TRUE(OrvantaTest::waitUntil(settled)) << "the views settled " << when.toStdString();
       expectNoNewFaults(walk.faults(windows(), state.size), when);
-      expectNoNewFaults(TextSizeWalk::lowContrastTexts(windows(), state.dark ? Qt::black : Qt::white), when);
+      const QColor backdrop = state.dark ? Qt::black : Qt::white;
+      expectNoNewFaults(TextSizeWalk::lookFaults(windows(), backdrop), when);
       if (alsoCheck) alsoCheck(state.size, when);
       const auto live = looksOf(windows());
       ASSERT_TRUE(rebuild()) << "a fresh build " << when.toStdString();
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+      ASSERT_TRUE(OrvantaTest::waitUntil([&] { return revealed(windows()); })) << "the columns revealed " << when.toStdString();
       const auto fresh = looksOf(windows());
+      // A fresh build in the state reads as well as a switched one.
+      expectNoNewFaults(TextSizeWalk::lookFaults(windows(), backdrop), when + QStringLiteral(", built fresh"));
       QStringList differences = unlistedFaults(OrvantaTest::ViewLook::differences(live, fresh));
       // The moon's next rise or set is searched from the current moment:
       // two builds a moment apart may name minutes one apart.
@@ -703,6 +779,8 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
   }
 
   OrvantaTest::FakeScreenProvider screens;
+  // A movie on the media editor's timeline: its lane's pictures go uncompared.
+  static inline bool framesOnTheTimeline = false;
   // What the views show once a switch has settled (a view made anew shows
   // its data after a moment); none where they show it at once.
   std::function<bool()> settled;
@@ -720,15 +798,8 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
   ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
   // A title is cut with "…" only where the row's fixed parts leave it too
   // little: never while the row holds free width, and never to "…" alone;
-  // and only on the cards whose design keeps their accessory beside the
-  // title on one row (the recorder's and the documents' rows, and the
-  // synthesizer's, which the line below would move; the podcasts' header,
-  // inside a card of one fixed height whether or not it shows its buttons;
-  // the chat's header, one line whose spacing narrows where the wide one
-  // does not fit).
-  const QSet<DesktopModule> keepsItsTitleRow{DesktopModule::audioRecorder, DesktopModule::documents,
-                                             DesktopModule::synthesizer, DesktopModule::podcasts,
-                                             DesktopModule::aiChat};
+  // and never beside an accessory that could take the line below: no
+  // card's design keeps its name cut beside its accessory.
   // The view's title accessory, shown on the title's row.
   const auto accessoryBeside = [](const ModuleCard& card, const QWidget& title) {
     for (const QWidget* view : card.findChildren<QWidget*>())
@@ -753,7 +824,7 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
         if (!fairlyCut || free > 2) {
           cut << TextSizeWalk::described(*row) +
                      QStringLiteral(" shows \"%1\" with %2 px free in its row").arg(shown).arg(free);
-        } else if (!keepsItsTitleRow.contains(card->module()) && accessoryBeside(*card, *row)) {
+        } else if (accessoryBeside(*card, *row)) {
           // Where the title cannot stand whole beside its accessory, the
           // accessory takes the line below.
           cut << TextSizeWalk::described(*row) +
@@ -788,6 +859,25 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
                OrvantaTest::expectNoFaults(moonFaults(size), when);
              });
   // The same cards under the pointer and to assistive technology.
+  expectClassChecks(columns());
+}
+
+// The synthesizer's card with the drum kit chosen: its pads in their row.
+TEST_F(TextSizeWalkTest, TheSynthesizerCardWithItsDrumPads) {
+  auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
+  ASSERT_NE(synth, nullptr);
+  synth->selectInstrument(synth->selectedTrack(), QStringLiteral("drumKit"));
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return synth->isDrumKitSelected() && !synth->studioBusy(); }));
+  showOnDesktop({DesktopModule::synthesizer});
+  delegate();
+  const auto shown = [&] {
+    const auto shownColumns = columns();
+    return std::ranges::any_of(shownColumns, [](QWidget* column) {
+      return column->findChild<SynthMiniKeyboard*>() && column->findChild<SynthMiniKeyboard*>()->showsDrumPads();
+    });
+  };
+  ASSERT_TRUE(OrvantaTest::waitUntil(shown)) << "the card";
+  walkStates([&] { return columns(); }, [&] { return rebuildDesktop(shown); });
   expectClassChecks(columns());
 }
 
@@ -1005,15 +1095,49 @@ TEST_F(FirstUseWithDataWalk, EveryCardAfterAFirstUse) {
 
 class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<DesktopModule> {
  protected:
+  // A short movie with sound on the media editor's timeline beside the
+  // sound clip.
+  void addMovie() {
+    const QString movie = movieFolder_.filePath(QStringLiteral("Harbour at dusk.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=1", "-f", "lavfi",
+                  "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                  "-c:a", "aac", "-shortest", movie});
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return ffmpeg.state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
+        << "ffmpeg made the movie";
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
+    const std::size_t before = editor->clips().size();
+    editor->importMedia({QUrl::fromLocalFile(movie)});
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isImporting() && editor->clips().size() > before; }))
+        << "the movie imported";
+    // The sound clip stays the one selected.
+    for (const auto& clip : editor->clips())
+      if (clip.kind != VideoEditorMediaKind::video) editor->selectClip(clip.id);
+  }
+
+  void selectMovie() {
+    auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
+    for (const auto& clip : editor->clips())
+      if (clip.kind == VideoEditorMediaKind::video) editor->selectClip(clip.id);
+    selectedMovie_ = true;
+  }
+
   // The groups the user left open: the documents' "Personal information",
-  // the media editor's "Clean up" with its hum picker.
+  // the media editor's "Clean up" with its hum picker, or with the movie
+  // selected its color's properties with the tone curve.
   bool openGroups() {
     if (GetParam() == DesktopModule::videoEditor) {
+      const bool movie = selectedMovie_;
+      const char* const toggleName = movie ? "colorPropertiesToggle" : "soundCleanupToggle";
+      const char* const partName = movie ? "toneCurvePlot" : "soundHum";
       return bool(OrvantaTest::waitUntil([&] {
         for (QWidget* window : windowsBesideColumns())
-          if (auto* toggle = window->findChild<QAbstractButton*>(QStringLiteral("soundCleanupToggle"));
+          if (auto* toggle = window->findChild<QAbstractButton*>(QString::fromLatin1(toggleName));
               toggle && toggle->isVisible()) {
-            if (auto* hum = window->findChild<QWidget*>(QStringLiteral("soundHum")); hum && hum->isVisible()) return true;
+            if (auto* part = window->findChild<QWidget*>(QString::fromLatin1(partName)); part && part->isVisible())
+              return true;
             toggle->click();
           }
         return false;
@@ -1029,10 +1153,17 @@ class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::W
       }
     return false;
   }
+
+ private:
+  QTemporaryDir movieFolder_;
+  bool selectedMovie_ = false;
 };
 
 TEST_P(FirstUseWithDataPanelWalk, AfterAFirstUse) {
   useWithData();
+  if (GetParam() == DesktopModule::videoEditor) addMovie();
+  framesOnTheTimeline = GetParam() == DesktopModule::videoEditor;
+  const auto compared = qScopeGuard([] { framesOnTheTimeline = false; });
   showOnDesktop({GetParam()});
   delegate();
   model().expandModule(GetParam(), false);
@@ -1044,11 +1175,56 @@ TEST_P(FirstUseWithDataPanelWalk, AfterAFirstUse) {
   const auto rebuild = [&] { return rebuildBesideColumns() && openGroups() && shown(); };
   walkStates([&] { return windowsBesideColumns(); }, rebuild);
   expectClassChecks(windowsBesideColumns());
+  if (GetParam() == DesktopModule::videoEditor) {
+    SCOPED_TRACE("the movie selected, its color's properties open");
+    selectMovie();
+    ASSERT_TRUE(openGroups()) << "the movie's color properties";
+    // A view made anew draws the movie's frames on its timeline a moment
+    // later: its test pattern's bright colours.
+    const auto framesDrawn = [&] {
+      for (QWidget* window : windowsBesideColumns())
+        for (auto* lane : window->findChildren<VideoEditorTimelineLane*>()) {
+          const QImage picture = lane->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+          int bright = 0;
+          for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+              const QColor colour = QColor::fromRgba(picture.pixel(x, y));
+              bright += colour.hsvSaturationF() > 0.8 && colour.valueF() > 0.8;
+            }
+          if (bright > 500) return true;
+        }
+      return false;
+    };
+    const auto framesRead = [&] { return rebuild() && OrvantaTest::waitUntil(framesDrawn); };
+    ASSERT_TRUE(OrvantaTest::waitUntil(framesDrawn)) << "the movie's frames on the timeline";
+    walkStates([&] { return windowsBesideColumns(); }, framesRead);
+    expectClassChecks(windowsBesideColumns());
+  }
   if (GetParam() == DesktopModule::synthesizer) {
     SCOPED_TRACE("the studio's tracks, with the track's instrument and note");
     auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
     synth->setShowsTracks(true);
     walkStates([&] { return windowsBesideColumns(); }, rebuild);
+    SCOPED_TRACE("the studio's effects panel, with two effects on the track");
+    synth->addStudioPedal(SynthPedalKind::tremolo);
+    synth->addStudioPedal(SynthPedalKind::analogDelay);
+    // The panel is the view's own choice: a fresh view is led to it again.
+    const auto openEffects = [&] {
+      return bool(OrvantaTest::waitUntil([&] {
+        for (QWidget* window : windowsBesideColumns())
+          if (auto* studio = window->findChild<SynthTrackWorkspace*>(); studio && studio->isVisible()) {
+            studio->setPanel(SynthTrackPanel::effects);
+            int arrows = 0;
+            for (const auto* button : studio->findChildren<QAbstractButton*>())
+              arrows += button->isVisible() && button->accessibleName() == QStringLiteral("Move effect up");
+            return arrows == 2;
+          }
+        return false;
+      }));
+    };
+    ASSERT_TRUE(openEffects()) << "the effects panel with its two effects";
+    walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuild() && openEffects(); });
+    expectClassChecks(windowsBesideColumns());
   }
 }
 
@@ -1340,6 +1516,24 @@ TEST_P(OpenImageWalk, WithTheCurvesOpen) {
   loadPicture();
   ASSERT_TRUE(openEditor()) << "the editor with its curves open";
   walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns() && openCurves(); });
+  expectClassChecks(windowsBesideColumns());
+}
+
+// The same editor with its export sheet open over it, as "Export…" opens it.
+TEST_P(OpenImageWalk, WithItsExportSheet) {
+  loadPicture();
+  const auto openSheet = [&] {
+    return bool(OrvantaTest::waitUntil([&] {
+      for (QWidget* window : windowsBesideColumns())
+        if (auto* module = window->findChild<DesktopImageEditorModule*>(); module && module->isVisible()) {
+          if (!module->exportPresented()) module->presentExport();
+          return module->exportSheet() && module->exportSheet()->isVisible();
+        }
+      return false;
+    }));
+  };
+  ASSERT_TRUE(openEditor() && openSheet()) << "the editor with its export sheet";
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns() && openCurves() && openSheet(); });
   expectClassChecks(windowsBesideColumns());
 }
 

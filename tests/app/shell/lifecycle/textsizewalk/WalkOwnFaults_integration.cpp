@@ -1,13 +1,22 @@
 // The walk's own checks on a small view with one planted fault each: a
 // label whose font is set once, a style sheet that fixes a font, a label
 // coloured once and scrolled below a fold, a push button clipped by its
-// padding, a gauge painted in a colour read once. Each must be reported
-// after a live switch to the dark appearance at Extra Large, and the same
-// view without a fault must pass (its faint backdrop, drawn elsewhere by
-// each build as an animation is, included), so that a change to the walk
-// that stops seeing one of them, or starts seeing that backdrop, fails here.
+// padding, a gauge painted in a colour read once, a text set black before
+// a dark palette, a symbol drawn black, a disabled button that keeps its
+// ink, a light scroll bar on a dark card, a scroll bar that takes the
+// height of the row it scrolls, a title cut beside room, a wrapped label
+// with room for one line, a button without its hover look (in a popover too), and a motion
+// that reads the reduce-motion setting only when shown. Each must be
+// reported after a live switch to the dark appearance at Extra Large with
+// motion reduced, or in a fresh build in that state, and the same view
+// without a fault must pass (its faint backdrop, drawn elsewhere by each
+// build as an animation is, included), so that a change to the walk that
+// stops seeing one of them, or starts seeing that backdrop, fails here.
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -21,6 +30,9 @@
 #include <memory>
 
 #include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/hover/ControlHover.h"
+#include "app/kit/text/ModuleText.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/model/settings-store/AppFontSize.h"
 #include "app/support/EventWait.h"
 #include "app/support/TextSizeWalk.h"
@@ -31,11 +43,29 @@ using OrvantaTest::ViewLook;
 
 namespace {
 
-enum class PlantedFault { none, fontSetOnce, styleSheetFont, colouredOnceBelowFold, buttonClippedByPadding, paintedOnce };
+enum class PlantedFault {
+  none,
+  fontSetOnce,
+  styleSheetFont,
+  colouredOnceBelowFold,
+  buttonClippedByPadding,
+  paintedOnce,
+  textBlackBeforeDarkPalette,
+  symbolDrawnBlack,
+  disabledKeepsItsInk,
+  lightScrollBar,
+  scrollBarTakesTheRow,
+  titleCutBesideRoom,
+  wrappedBesideRoom,
+  buttonWithoutHoverLook,
+  popoverButtonWithoutHoverLook,
+  motionReadOnlyWhenShown,
+};
 
 struct WalkedState {
   bool dark;
   AppFontSize size;
+  bool reducesMotion = false;
 };
 
 QFont textFont(const WalkedState& state) {
@@ -60,6 +90,37 @@ class Gauge : public QWidget {
 
  private:
   QColor kept_;
+};
+
+// A highlight that sweeps on a loop unless the desktop reduces motion: it
+// follows the setting while shown, or reads it only when shown.
+class Glint : public QWidget {
+ public:
+  Glint(QWidget* parent, bool followsChanges) : QWidget(parent) {
+    setObjectName(QStringLiteral("glint"));
+    setFixedHeight(4);
+    sweep_ = new QVariantAnimation(this);
+    sweep_->setStartValue(0.0);
+    sweep_->setEndValue(1.0);
+    sweep_->setDuration(1600);
+    sweep_->setLoopCount(-1);
+    if (followsChanges) watch_ = watchDesktopInterfaceAnimations([this](bool reduces) { follow(reduces); });
+  }
+
+ protected:
+  void showEvent(QShowEvent*) override { follow(desktopInterfaceDisablesAnimations()); }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), palette().color(QPalette::Mid)); }
+
+ private:
+  void follow(bool reduces) {
+    if (reduces) {
+      sweep_->stop();
+    } else if (sweep_->state() != QAbstractAnimation::Running) {
+      sweep_->start();
+    }
+  }
+  QVariantAnimation* sweep_ = nullptr;
+  std::unique_ptr<DesktopAnimationsWatch> watch_;
 };
 
 // Rings at a few levels of alpha, at a place each build draws anew, as a
@@ -92,7 +153,7 @@ class PlantedView : public QWidget {
   PlantedView(PlantedFault fault, const WalkedState& state) : fault_(fault) {
     setObjectName(QStringLiteral("plantedView"));
     setAttribute(Qt::WA_TranslucentBackground);
-    resize(240, 180);
+    resize(300, 420);
     backdrop_ = new FaintBackdrop(this);
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("panel"));
@@ -107,6 +168,68 @@ class PlantedView : public QWidget {
     layout->addWidget(button_, 0, Qt::AlignLeft);
     gauge_ = new Gauge(panel);
     layout->addWidget(gauge_);
+    note_ = new QLabel(QStringLiteral("Moorings free"), panel);
+    note_->setObjectName(QStringLiteral("note"));
+    if (fault_ == PlantedFault::textBlackBeforeDarkPalette) {
+      QPalette black = note_->palette();
+      black.setColor(QPalette::WindowText, Qt::black);
+      note_->setPalette(black);
+    }
+    layout->addWidget(note_);
+    symbol_ = new QLabel(panel);
+    symbol_->setObjectName(QStringLiteral("anchorSymbol"));
+    layout->addWidget(symbol_);
+    remove_ = new QPushButton(QStringLiteral("Remove"), panel);
+    remove_->setObjectName(QStringLiteral("remove"));
+    remove_->setEnabled(false);
+    layout->addWidget(remove_, 0, Qt::AlignLeft);
+    // A row of pads that scrolls sideways, as tall as its pads and its bar.
+    pads_ = new QScrollArea(panel);
+    pads_->setObjectName(QStringLiteral("pads"));
+    pads_->setFrameShape(QFrame::NoFrame);
+    pads_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* padRow = new QWidget;
+    auto* padLine = new QHBoxLayout(padRow);
+    padLine->setContentsMargins(0, 0, 0, 0);
+    for (int pad = 0; pad < 12; ++pad) {
+      auto* square = new QWidget(padRow);
+      square->setFixedSize(36, 28);
+      padLine->addWidget(square);
+    }
+    padRow->setAutoFillBackground(false);
+    pads_->viewport()->setAutoFillBackground(false);
+    pads_->setWidgetResizable(true);
+    pads_->setWidget(padRow);
+    const int barHeight = pads_->horizontalScrollBar()->sizeHint().height();
+    pads_->setFixedHeight(padRow->minimumSizeHint().height() +
+                          (fault_ == PlantedFault::scrollBarTakesTheRow ? 0 : barHeight));
+    layout->addWidget(pads_);
+    auto* titleRow = new QHBoxLayout;
+    logTitle_ = new ElidedLineLabel(QStringLiteral("Harbour master's log"), panel);
+    logTitle_->setObjectName(QStringLiteral("logTitle"));
+    if (fault_ == PlantedFault::titleCutBesideRoom) logTitle_->setMaximumWidth(60);
+    titleRow->addWidget(logTitle_);
+    titleRow->addStretch(1);
+    layout->addLayout(titleRow);
+    auto* hintRow = new QHBoxLayout;
+    hint_ = new QLabel(QStringLiteral("Drag to shape"), panel);
+    hint_->setObjectName(QStringLiteral("shapeHint"));
+    hint_->setWordWrap(true);
+    hintRow->addWidget(hint_);
+    hintRow->addStretch(1);
+    layout->addLayout(hintRow);
+    if (fault_ == PlantedFault::buttonWithoutHoverLook) {
+      auto* flat = new QPushButton(QStringLiteral("Done"), panel);
+      flat->setFlat(true);
+      flat->setStyleSheet(QStringLiteral("color: #808080; border: none;"));
+      done_ = flat;
+    } else {
+      hoverDone_ = new HoverButton(QStringLiteral("Done"), panel);
+      done_ = hoverDone_;
+    }
+    done_->setObjectName(QStringLiteral("done"));
+    layout->addWidget(done_, 0, Qt::AlignLeft);
+    layout->addWidget(new Glint(panel, fault_ != PlantedFault::motionReadOnlyWhenShown));
     auto* area = new QScrollArea(panel);
     auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);
@@ -135,6 +258,9 @@ class PlantedView : public QWidget {
     }
     follow(state);
     if (fault_ == PlantedFault::paintedOnce) gauge_->keep(palette().color(QPalette::WindowText));
+    // Two lines at the hint's width, beside room for one.
+    if (fault_ == PlantedFault::wrappedBesideRoom)
+      hint_->setMaximumWidth(hint_->fontMetrics().horizontalAdvance(hint_->text()) * 2 / 3);
   }
 
   void follow(const WalkedState& state) {
@@ -143,8 +269,28 @@ class PlantedView : public QWidget {
     colours.setColor(QPalette::WindowText, state.dark ? QColor(236, 236, 236) : QColor(20, 20, 20));
     colours.setColor(QPalette::ButtonText, colours.color(QPalette::WindowText));
     colours.setColor(QPalette::Button, state.dark ? QColor(58, 58, 58) : QColor(232, 232, 232));
+    // A disabled control's ink at 0.4 of its strength.
+    QColor dimmed = colours.color(QPalette::ButtonText);
+    dimmed.setAlphaF(fault_ == PlantedFault::disabledKeepsItsInk ? 1 : 0.4f);
+    colours.setColor(QPalette::Disabled, QPalette::ButtonText, dimmed);
+    for (const auto role : {QPalette::Base, QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark})
+      colours.setColor(role, colours.color(QPalette::Button));
     setPalette(colours);
     setFont(textFont(state));
+    QPixmap anchor(16, 16);
+    anchor.fill(Qt::transparent);
+    QPainter(&anchor).fillRect(QRect(2, 2, 12, 12), fault_ == PlantedFault::symbolDrawnBlack
+                                                         ? QColor(Qt::black)
+                                                         : colours.color(QPalette::WindowText));
+    symbol_->setPixmap(anchor);
+    if (fault_ == PlantedFault::lightScrollBar) {
+      QPalette light = pads_->horizontalScrollBar()->palette();
+      for (const auto role : {QPalette::Window, QPalette::Button, QPalette::Base, QPalette::Light, QPalette::Midlight,
+                              QPalette::Mid, QPalette::Dark})
+        light.setColor(role, QColor(236, 236, 236));
+      pads_->horizontalScrollBar()->setPalette(light);
+    }
+    if (hoverDone_) hoverDone_->setLightInk(state.dark);
   }
 
  protected:
@@ -156,27 +302,53 @@ class PlantedView : public QWidget {
   QPushButton* button_ = nullptr;
   QLabel* below_ = nullptr;
   Gauge* gauge_ = nullptr;
+  QLabel* note_ = nullptr;
+  QLabel* symbol_ = nullptr;
+  QPushButton* remove_ = nullptr;
+  QScrollArea* pads_ = nullptr;
+  ElidedLineLabel* logTitle_ = nullptr;
+  QLabel* hint_ = nullptr;
+  QAbstractButton* done_ = nullptr;
+  HoverButton* hoverDone_ = nullptr;
   FaintBackdrop* backdrop_ = nullptr;
 };
 
 // The faults the walk reports once a view built light at Standard is
-// switched live to dark at Extra Large: its text sizes and cuts, its
-// contrast wherever its texts lie, and its difference from a fresh build.
+// switched live to dark at Extra Large with motion reduced: its text sizes
+// and cuts, its looks wherever its texts lie, its buttons under the
+// pointer, and its difference from a fresh build, whose looks are checked
+// too.
 QStringList walkedFaults(PlantedFault fault) {
-  const WalkedState first{false, AppFontSize::standard}, then{true, AppFontSize::extraLarge};
+  const WalkedState first{false, AppFontSize::standard}, then{true, AppFontSize::extraLarge, true};
   TextSizeWalk walk;
   PlantedView live(fault, first);
   live.show();
   EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
-  QStringList found = walk.faults({&live}, first.size);
+  QStringList found = walk.faults({&live}, first.size) + TextSizeWalk::lookFaults({&live}, Qt::white);
+  overrideDesktopInterfaceAnimations(then.reducesMotion);
   live.follow(then);
   EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
-  found << walk.faults({&live}, then.size) << TextSizeWalk::lowContrastTexts({&live}, Qt::black);
+  found << walk.faults({&live}, then.size) << TextSizeWalk::lookFaults({&live}, Qt::black)
+        << TextSizeWalk::unchangedUnderThePointer({&live});
+  // A popover beside it, with its one button.
+  QWidget popover(nullptr, Qt::Popup);
+  popover.setObjectName(QStringLiteral("plantedPopover"));
+  auto* set = fault == PlantedFault::popoverButtonWithoutHoverLook
+                  ? static_cast<QAbstractButton*>(new QPushButton(QStringLiteral("Set"), &popover))
+                  : new HoverButton(QStringLiteral("Set"), &popover);
+  set->setObjectName(QStringLiteral("set"));
+  (new QVBoxLayout(&popover))->addWidget(set);
+  popover.show();
+  EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
+  found << TextSizeWalk::unchangedUnderThePointer({&popover});
+  popover.close();
   const ViewLook switched(QStringLiteral("planted"), live);
   PlantedView fresh(fault, then);
   fresh.show();
   EXPECT_TRUE(OrvantaTest::waitForPostedEvents());
-  found << ViewLook::differences(switched, ViewLook(QStringLiteral("planted"), fresh));
+  found << ViewLook::differences(switched, ViewLook(QStringLiteral("planted"), fresh))
+        << TextSizeWalk::lookFaults({&fresh}, Qt::black);
+  overrideDesktopInterfaceAnimations(std::nullopt);
   return found;
 }
 
@@ -196,6 +368,16 @@ TEST(WalkOwnFaults, EachPlantedFaultIsReportedAndAViewWithoutOnePasses) {
       {PlantedFault::colouredOnceBelowFold, "QLabel#belowTheFold", "its text colour is"},
       {PlantedFault::buttonClippedByPadding, "QPushButton#refresh", "for its label but its frame and padding leave"},
       {PlantedFault::paintedOnce, "QWidget#tideGauge", "its picture differs from a fresh build's"},
+      {PlantedFault::textBlackBeforeDarkPalette, "QLabel#note", "stands out"},
+      {PlantedFault::symbolDrawnBlack, "QLabel#anchorSymbol", "stands out"},
+      {PlantedFault::disabledKeepsItsInk, "QPushButton#remove", "drawn as bright as an enabled control"},
+      {PlantedFault::lightScrollBar, "QScrollBar", "another look"},
+      {PlantedFault::scrollBarTakesTheRow, "QScrollArea#pads", "its horizontal scroll bar leaves"},
+      {PlantedFault::titleCutBesideRoom, "QLabel#logTitle", "free beside it"},
+      {PlantedFault::wrappedBesideRoom, "QLabel#shapeHint", "would hold it on one"},
+      {PlantedFault::buttonWithoutHoverLook, "QPushButton#done", "its foreground stays under the pointer"},
+      {PlantedFault::popoverButtonWithoutHoverLook, "QPushButton#set", "its foreground stays under the pointer"},
+      {PlantedFault::motionReadOnlyWhenShown, "QWidget#glint", "its motion is a looping animation runs"},
   };
   for (const auto& planted : cases) {
     SCOPED_TRACE(std::string(planted.widget) + ": " + planted.what);
