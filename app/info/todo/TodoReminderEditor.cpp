@@ -14,6 +14,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/kit/windows/PopoverPlacement.h"
 #include "app/kit/windows/RelativeTextSize.h"
@@ -128,7 +130,17 @@ TodoReminderEditor::TodoReminderEditor(DesktopTodoItem item, AppModel& model, st
   // A popup window takes no font from the list that opens it: it takes the
   // text size itself, and follows it while open.
   connect(&model, &AppModel::appFontSizeChanged, this, &TodoReminderEditor::applyTextSize);
+  // Nor its palette: it takes the desktop's appearance, also while open.
+  setAutoFillBackground(true);
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &TodoReminderEditor::applyAppearance);
+  connect(&model, &AppModel::tessarineThemeColorChanged, this, &TodoReminderEditor::applyAppearance);
+  applyAppearance();
   applyTextSize();
+}
+
+void TodoReminderEditor::applyAppearance() {
+  if (!model_) return;
+  setPalette(desktopControlsPalette(modulePalette(*model_), tintColor(model_->tessarineThemeColor()), palette()));
 }
 
 void TodoReminderEditor::applyTextSize() {

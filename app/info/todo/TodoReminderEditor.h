@@ -61,6 +61,7 @@ class TodoReminderEditor : public QFrame {
   void setSaving(bool saving);
   void showFailure(const QString& message);
   void applyTextSize();
+  void applyAppearance();
 
   DesktopTodoItem item_;
   QPointer<AppModel> model_;

@@ -77,6 +77,37 @@ QColor inkOver(const QColor& surface, const QColor& ink, double opacity) {
                           over(surface.blueF(), ink.blueF()));
 }
 
+QPalette desktopControlsPalette(const DesktopDashboardPalette& palette, const QColor& accent, QPalette colours) {
+  const QColor surface = QColor(palette.surface.rgb());
+  const auto mixed = [&](double amount) { return inkOver(surface, palette.ink, amount); };
+  const QColor text = mixed(0.9);
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    colours.setColor(group, QPalette::Window, surface);
+    colours.setColor(group, QPalette::WindowText, text);
+    colours.setColor(group, QPalette::Base, mixed(0.06));
+    colours.setColor(group, QPalette::AlternateBase, mixed(0.1));
+    colours.setColor(group, QPalette::Text, text);
+    colours.setColor(group, QPalette::Button, mixed(0.12));
+    colours.setColor(group, QPalette::ButtonText, text);
+    colours.setColor(group, QPalette::Highlight, accent);
+    colours.setColor(group, QPalette::HighlightedText, Qt::white);
+    colours.setColor(group, QPalette::PlaceholderText, mixed(0.45));
+    colours.setColor(group, QPalette::ToolTipBase, surface);
+    colours.setColor(group, QPalette::ToolTipText, text);
+    colours.setColor(group, QPalette::Light, mixed(0.2));
+    colours.setColor(group, QPalette::Midlight, mixed(0.16));
+    colours.setColor(group, QPalette::Mid, mixed(0.3));
+    colours.setColor(group, QPalette::Dark, mixed(0.04));
+    colours.setColor(group, QPalette::Shadow, Qt::black);
+  }
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    colours.setColor(QPalette::Disabled, role, mixed(0.35));
+  colours.setColor(QPalette::Disabled, QPalette::Button, mixed(0.08));
+  colours.setColor(QPalette::Disabled, QPalette::Base, mixed(0.04));
+  colours.setColor(QPalette::Disabled, QPalette::Window, surface);
+  return colours;
+}
+
 QColor controlForegroundColor(bool lightInk, bool hovered, bool enabled, const QColor& hoverColor) {
   if (hovered && enabled) {
     if (hoverColor.isValid()) return hoverColor;

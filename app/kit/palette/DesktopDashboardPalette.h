@@ -4,6 +4,7 @@
 // of the small desktop controls: grey at rest, pure white or black under
 // the pointer. Pure; any thread.
 #include <QColor>
+#include <QPalette>
 #include <QString>
 
 namespace Orvanta {
@@ -39,6 +40,11 @@ QColor quaternaryFill(bool dark);
 // `ink` at `opacity` laid over `surface`, as one opaque colour: for a style
 // that would paint a translucent colour over nothing.
 QColor inkOver(const QColor& surface, const QColor& ink, double opacity);
+
+// `base` for the standard controls of a popover or a sheet drawn on
+// `palette`'s opaque surface: its texts, fields and buttons the ink mixed
+// into the surface, dimmed where disabled, and `accent` as the highlight.
+QPalette desktopControlsPalette(const DesktopDashboardPalette& palette, const QColor& accent, QPalette base);
 
 // A control's label colour: `hoverColor` (else white or black by ink) while
 // hovered and enabled, otherwise grey 0.86 for light ink and 0.18 for dark.

@@ -210,7 +210,7 @@ SynthEffectVisualization::SynthEffectVisualization(QWidget* parent) : QWidget(pa
   }, this);
   column->addWidget(response_);
   caption_ = new QLabel(this);
-  caption_->setFont(fixedFont(9, caption_->font().weight()));
+  setScaledTextSize(*caption_, 9);
   caption_->setForegroundRole(QPalette::PlaceholderText);
   column->addWidget(caption_);
   modulation_ = new Canvas(24, [this](QPainter& painter, QSizeF size) {

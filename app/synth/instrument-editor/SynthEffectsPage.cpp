@@ -351,7 +351,9 @@ SynthEffectsPage::SynthEffectsPage(SynthInstrumentDesigner& designer, Synthesize
   add_ = new QToolButton(this);
   add_->setText(tr("Add effect"));
   add_->setPopupMode(QToolButton::InstantPopup);
-  auto* kinds = new QMenu(add_);
+  auto* kinds = new QMenu(this);
+  // A popup is a window of its own: it takes the page's text size.
+  kinds->setAttribute(Qt::WA_WindowPropagation);
   for (std::size_t index = 0; index < RawValues<SynthPedalKind>::values.size(); ++index) {
     const auto kind = static_cast<SynthPedalKind>(index);
     kinds->addAction(literalMnemonicText(synthPedalTitle(kind)), this, [this, kind] { designer_.addEffect(kind); });

@@ -70,7 +70,9 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
   add_ = new QToolButton(this);
   add_->setText(tr("Add effect"));
   add_->setPopupMode(QToolButton::InstantPopup);
-  menu_ = new QMenu(add_);
+  menu_ = new QMenu(this);
+  // A popup is a window of its own: it takes the panel's text size.
+  menu_->setAttribute(Qt::WA_WindowPropagation);
   for (const KindSection& section : kindSections()) {
     menu_->addSection(tr(section.title));
     for (const Kind kind : section.kinds)

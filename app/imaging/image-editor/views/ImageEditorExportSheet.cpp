@@ -16,6 +16,7 @@
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 #include "app/kit/symbols/SymbolIcons.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -25,14 +26,12 @@ namespace {
 // The secondary texts' share of the sheet's text colour.
 constexpr double sheetSecondaryOpacity = 0.6;
 
-QLabel* sheetText(const QString& text, QWidget* parent, int pixelSize = 0, QColor colour = {}) {
+// A text of the sheet at `points` (its body text without), following the
+// text size as the body does.
+QLabel* sheetText(const QString& text, QWidget* parent, int points = 0, QColor colour = {}) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
-  if (pixelSize > 0) {
-    QFont font = label->font();
-    setLayoutPointSize(font, pixelSize);
-    label->setFont(font);
-  }
+  if (points > 0) setScaledTextSize(*label, points);
   if (colour.isValid()) {
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, colour);
@@ -59,6 +58,9 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   setWindowTitle(editorText("Export image"));
   setModal(true);
   setFixedWidth(360);
+  // A window takes no font from the editor: the sheet takes the text size
+  // itself, and follows it while open.
+  followingAppFontSize(*this, model);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(20);
@@ -193,6 +195,12 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   // The symbol, the chosen format and "Export…" in the theme colour, also
   // when it changes while the sheet is open.
   connect(&model, &AppModel::tessarineThemeColorChanged, this, &ImageEditorExportSheet::applyThemeColor);
+  connect(&model, &AppModel::appFontSizeChanged, this, [this] {
+    // Buttons under a style sheet keep the font they were polished with.
+    for (auto* segment : {png_, jpeg_}) segment->setFont(font());
+    if (QLayout* stack = layout()) stack->activate();
+    adjustSize();
+  });
   applyThemeColor();
   refresh();
   (editor_ && editor_->jpeg() ? jpeg_ : png_)->setFocus();

@@ -390,6 +390,9 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     setModuleTitleAccessory(this, titleControls);
     // Its own Rado Redozuz button stands for the card's.
     setModuleTitleAccessoryHoldsFullDesktop(this);
+    // At a large text size the name stays whole and the buttons take the
+    // line below.
+    setModuleTitleWholeBeforeAccessory(this);
   }
   if (expanded_) {
     layout->addWidget(captionLabel(tr("Originals stay on your computer. AI requests are reviewed before sending."),

@@ -95,6 +95,20 @@ class DocumentsCardTest : public OrvantaTest::ModelFixture {
     return texts;
   }
 
+  // The card on the desktop, in a backdrop as wide as a column, its view made.
+  std::pair<std::unique_ptr<QWidget>, ModuleCard*> shownCard() {
+    installDocumentsModuleViews();
+    auto backdrop = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(backdrop.get());
+    auto* shown = new ModuleCard(model(), DesktopModule::documents, backdrop.get());
+    layout->addWidget(shown);
+    backdrop->setFixedWidth(358);
+    backdrop->show();
+    shown->makeView();
+    settle();
+    return {std::move(backdrop), shown};
+  }
+
   // The workspace in the expanded panel on one screen.
   std::unique_ptr<DesktopExpandedModulePanelController> openWorkspacePanel() {
     installDocumentsModuleViews();
@@ -253,18 +267,34 @@ TEST_F(DocumentsCardTest, TheCardsErrorLineIsACaptionOfTwoLinesAtMost) {
   EXPECT_EQ(error->text(), shortText);
 }
 
+// At a text size where the buttons would cut "DOCUMENTS" beside them, they
+// take the line below it, over the drop area; switched back, the row.
+TEST_F(DocumentsCardTest, TheNameStaysWholeAndTheButtonsTakeTheLineBelowWhereTheRowIsFull) {
+  auto [backdrop, shown] = shownCard();
+  for (const auto [size, below] : {std::pair{AppFontSize::extraLarge, true}, std::pair{AppFontSize::standard, false},
+                                   std::pair{AppFontSize::small, false}}) {
+    SCOPED_TRACE(rawValue(size));
+    model().setAppFontSize(size);
+    const auto* title = shown->findChild<DesktopModuleTitle*>();
+    auto* import = shown->findChild<QAbstractButton*>(QStringLiteral("importDocuments"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->shownTitle() == u"DOCUMENTS"_qs; }, 2000))
+        << title->shownTitle().toStdString();
+    const auto placed = [&] { return QRect(import->mapTo(shown, QPoint(0, 0)), import->size()); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (placed().top() >= moduleCardTitleRowHeight) == below; }, 2000))
+        << placed().top();
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents()) << "the card's layout did not settle";
+    EXPECT_TRUE(import->isVisible());
+    // The view draws its content below a title row's height of its own.
+    const auto* view = shown->findChild<DesktopDocumentsModule*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_LE(placed().bottom(), view->mapTo(shown, QPoint(0, 0)).y() + moduleCardTitleRowHeight) << "over the drop area";
+  }
+}
+
 // On the desktop the import, open and Rado Redozuz buttons stand in the
 // card's title row, right of the title; the explanation is a quieter caption.
 TEST_F(DocumentsCardTest, TheCardsControlsStandInItsTitleRow) {
-  installDocumentsModuleViews();
-  auto backdrop = std::make_unique<QWidget>();
-  auto* layout = new QVBoxLayout(backdrop.get());
-  auto* shown = new ModuleCard(model(), DesktopModule::documents, backdrop.get());
-  layout->addWidget(shown);
-  backdrop->setFixedWidth(358);
-  backdrop->show();
-  shown->makeView();
-  settle();
+  auto [backdrop, shown] = shownCard();
   ASSERT_TRUE(OrvantaTest::waitForPostedEvents()) << "the card's layout did not settle";
   const QRect title = shown->findChild<DesktopModuleTitle*>()->geometry();
   // "DOCUMENTS" is whole beside them.

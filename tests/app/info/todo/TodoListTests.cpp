@@ -29,6 +29,7 @@
 #include "app/info/todo/TodoCompletionAnchor.h"
 #include "app/info/todo/TodoCompletionEffect.h"
 #include "app/info/todo/TodoReminderEditor.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/info/todo/TodoTextField.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/hover/ControlHover.h"
@@ -657,6 +658,36 @@ TEST_F(TodoReminderEditorTest, RemoveReminderIsAPlainRedHoverButton) {
   remove->click();
   EXPECT_FALSE(editor->reminderDate());
   EXPECT_FALSE(editor->picker()->showsPicker());
+}
+
+// The popover takes the desktop's appearance, opened in it and switched
+// while open: its ground is the desktop's surface and its texts and buttons
+// stand in the other shade on it.
+TEST_F(TodoReminderEditorTest, ThePopoverTakesTheDesktopsAppearanceAlsoWhileOpen) {
+  const auto ids = addItems({"call the bank"});
+  view().show();
+  settle();
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "opened dark" : "opened light");
+    model().setUsesDarkDesktopAppearance(dark);
+    view().openReminderEditor(ids[0]);
+    QPointer<TodoReminderEditor> editor = view().reminderEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isVisible(); }, 2000));
+    for (const bool shown : {dark, !dark}) {
+      SCOPED_TRACE(shown ? "dark" : "light");
+      model().setUsesDarkDesktopAppearance(shown);
+      const QColor surface = DesktopDashboardPalette::forDarkAppearance(shown).surface;
+      EXPECT_EQ(editor->palette().color(QPalette::Window).rgb(), surface.rgb());
+      const QImage picture = editor->grab().toImage();
+      EXPECT_EQ(picture.pixelColor(7, 7).lightnessF() < 0.5, shown) << "the ground";
+      for (const QWidget* part : {static_cast<QWidget*>(editor->saveButton()), static_cast<QWidget*>(editor->cancelButton())})
+        EXPECT_EQ(part->palette().color(QPalette::ButtonText).lightnessF() > 0.5, shown);
+      EXPECT_EQ(editor->palette().color(QPalette::WindowText).lightnessF() > 0.5, shown) << "the item's text";
+    }
+    editor->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor; }, 2000));
+  }
 }
 
 // A long item shows on two lines, a word longer than a line broken inside

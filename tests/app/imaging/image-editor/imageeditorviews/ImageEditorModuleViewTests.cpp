@@ -160,6 +160,59 @@ TEST_F(ImageEditorModuleView, TheSheetsSecondaryTextsStandOutFromItsGroundInBoth
   }
 }
 
+// Every text of the sheet follows the text size by the same factor (its
+// title and captions as its body), opened at a size and switched while
+// open; the symbol keeps its size. "Export…" is ready as the sheet opens.
+TEST_F(ImageEditorModuleView, TheSheetsTextsFollowTheTextSizeAndExportIsReadyAsItOpens) {
+  loadPicture();
+  auto view = workspace();
+  const auto textSizes = [](QDialog& sheet) {
+    std::map<QString, double> sizes;
+    for (const auto* label : sheet.findChildren<QLabel*>())
+      if (!label->text().isEmpty()) sizes[label->text()] = label->font().pointSizeF();
+    for (const auto* button : sheet.findChildren<QPushButton*>()) sizes[button->text()] = button->font().pointSizeF();
+    return sizes;
+  };
+  const auto opened = [&] {
+    view->presentExport();
+    EXPECT_EQ(openSheets(*view).size(), 1u);
+    return openSheets(*view).empty() ? nullptr : openSheets(*view).front();
+  };
+  std::map<AppFontSize, std::map<QString, double>> fresh;
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    QDialog* sheet = opened();
+    ASSERT_NE(sheet, nullptr);
+    auto* exportButton = child<QPushButton>(*sheet, QStringLiteral("exportSheetExport"));
+    EXPECT_TRUE(exportButton->isEnabled());
+    // Drawn as the enabled, tinted button: its face is the theme colour, not the dimmed ground.
+    const QImage face = exportButton->grab().toImage();
+    const QColor middle = face.pixelColor(face.width() / 2, 3);
+    const QColor theme = editorThemeColor(model());
+    EXPECT_LT(std::abs(middle.hslHue() - theme.hslHue()), 20) << middle.name().toStdString();
+    EXPECT_GT(middle.hslSaturation(), 80) << middle.name().toStdString();
+    fresh[size] = textSizes(*sheet);
+    sheet->reject();
+    QApplication::processEvents();
+  }
+  const double factor = scale(AppFontSize::extraLarge) / scale(AppFontSize::small);
+  for (const auto& [text, small] : fresh[AppFontSize::small]) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_NEAR(fresh[AppFontSize::extraLarge][text] / small, factor, 0.02);
+  }
+
+  model().setAppFontSize(AppFontSize::small);
+  QDialog* sheet = opened();
+  ASSERT_NE(sheet, nullptr);
+  const int glyphSide = sheet->findChild<QLabel*>()->pixmap().height();
+  model().setAppFontSize(AppFontSize::extraLarge);
+  EXPECT_EQ(textSizes(*sheet), fresh[AppFontSize::extraLarge]) << "switched while open";
+  EXPECT_EQ(sheet->findChild<QLabel*>()->pixmap().height(), glyphSide);
+  EXPECT_GE(sheet->height(), sheet->sizeHint().height()) << "room for its grown rows";
+  sheet->reject();
+  QApplication::processEvents();
+}
+
 TEST_F(ImageEditorModuleView, AnExportRequestAppliesAWideCropDraftButNotATinyOne) {
   loadPicture();
   auto view = workspace();

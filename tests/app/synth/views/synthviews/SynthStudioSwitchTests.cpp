@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -15,6 +16,8 @@
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/symbols/PaletteSymbols.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/synth/instrument-editor/SynthEffectVisualization.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthTrackEffectsPanel.h"
@@ -107,6 +110,30 @@ TEST_F(SynthStudioSwitchTest, TheMicrophoneSymbolGrowsWithItsTitle) {
     setFontSize(workspace, points);
     EXPECT_EQ(pixmapSide(*symbol), textSymbolSide(symbol->font()));
     EXPECT_GT(pixmapSide(*symbol), 0);
+  }
+}
+
+// The effect drawing's caption and the "Add effect" menu, a window of its
+// own, follow the text size as the panel around them does, switched while
+// open too.
+TEST_F(SynthStudioSwitchTest, TheEffectCaptionAndTheAddMenuFollowTheTextSize) {
+  service->addStudioPedal(SynthPedalKind::tremolo);
+  SynthTrackWorkspace workspace(*service);
+  applyingAppFontScale(workspace, 1);
+  workspace.resize(700, 900);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+  SynthTrackEffectsPanel& panel = *workspace.effectsPanel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.cards().empty(); }, 5'000));
+  const auto* caption = panel.cards().front().editor->findChild<SynthEffectVisualization*>()->caption();
+  ASSERT_TRUE(caption->text().contains(QStringLiteral("Amplitude")));
+  const double standardCaption = caption->font().pointSizeF();
+  for (const double factor : {1.0, 0.8, 1.6}) {
+    SCOPED_TRACE(factor);
+    applyingAppFontScale(workspace, factor);
+    EXPECT_NEAR(caption->font().pointSizeF(), standardCaption * factor, 0.05);
+    EXPECT_DOUBLE_EQ(panel.addMenu()->font().pointSizeF(), panel.font().pointSizeF()) << "the panel's body text";
+    EXPECT_NEAR(panel.addMenu()->font().pointSizeF(), QApplication::font().pointSizeF() * factor, 0.05);
   }
 }
 
