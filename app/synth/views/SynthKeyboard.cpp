@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -251,9 +253,12 @@ SynthDrumPads::SynthDrumPads(SynthesizerService& synthesizer, QWidget* parent) :
   makeSeeThrough(*scroll_);
   // The row's scroll indicator lies over the pads, so that they keep the
   // whole height; it moves the area's own (hidden) bar and follows it.
+  // Presses on it strike the pad beneath; the wheel turned over it still
+  // scrolls the row (wheelEvent).
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   indicator_ = new QScrollBar(Qt::Horizontal, this);
   indicator_->setObjectName(QStringLiteral("drumPadsScrollIndicator"));
+  indicator_->setAttribute(Qt::WA_TransparentForMouseEvents);
   QScrollBar* hidden = scroll_->horizontalScrollBar();
   connect(hidden, &QScrollBar::rangeChanged, indicator_, [this](int least, int most) {
     indicator_->setRange(least, most);
@@ -276,6 +281,18 @@ void SynthDrumPads::placeIndicator() {
   indicator_->setGeometry(0, height() - indicatorThickness, width(), indicatorThickness);
   indicator_->setVisible(!showsGrid_ && hidden->maximum() > hidden->minimum());
   indicator_->raise();
+}
+
+void SynthDrumPads::wheelEvent(QWheelEvent* event) {
+  const QPointF at = event->position() - indicator_->geometry().topLeft();
+  if (!indicator_->isVisible() || !indicator_->rect().contains(at.toPoint())) {
+    event->ignore();
+    return;
+  }
+  QWheelEvent turned(at, event->globalPosition(), event->pixelDelta(), event->angleDelta(), event->buttons(),
+                     event->modifiers(), event->phase(), event->inverted(), event->source(), event->pointingDevice());
+  QCoreApplication::sendEvent(indicator_, &turned);
+  event->setAccepted(turned.isAccepted());
 }
 
 void SynthDrumPads::resizeEvent(QResizeEvent* event) {

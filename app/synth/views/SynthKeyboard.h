@@ -89,6 +89,7 @@ class SynthDrumPads : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void layoutPads();

@@ -2,10 +2,10 @@
 // the fitted sizes in each widget's /DA.
 #include "app/info/documents/engine/DocumentEngineParts.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QColor>
-#include <QFile>
-#include <QRandomGenerator>
-#include <QScopeGuard>
 
 #include <poppler-annotation.h>
 #include <poppler-form.h>
@@ -22,6 +22,7 @@
 #include "app/info/documents/DocumentDraftWriter.h"
 #include "app/info/documents/DocumentExtractor.h"
 #include "app/platform/text/GraphemeText.h"
+#include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -50,12 +51,60 @@ struct BoxFill {
   double fontSize = 12;
 };
 
-QString temporaryDraftName(const fs::path& destination, const char* stage) {
-  return QString::fromStdString((destination.parent_path() /
-                                 ("." + destination.filename().string() + "." + stage + "." +
-                                  std::to_string(QRandomGenerator::system()->generate()) + ".tmp"))
-                                    .string());
-}
+// The stages' files beside the draft, made as the shared atomic writer makes
+// its temporaries: named and marked as its own, so that what a crash leaves
+// (a copy holding the user's facts) is swept at a later start. qpdf and
+// Poppler write each by its path into the same file, which keeps the mark and
+// the flock of the descriptor held here. Whatever is not published as the
+// draft is removed when this goes.
+class DraftTemporaries {
+ public:
+  explicit DraftTemporaries(const fs::path& destination)
+      : folderPath_(destination.parent_path()), name_(destination.filename().string()) {
+    folder_ = ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  DraftTemporaries(const DraftTemporaries&) = delete;
+  DraftTemporaries& operator=(const DraftTemporaries&) = delete;
+  ~DraftTemporaries() {
+    for (const auto& temporary : held_) {
+      ::unlinkat(folder_, temporary.name.c_str(), 0);
+      ::close(temporary.fd);
+    }
+    if (folder_ >= 0) ::close(folder_);
+  }
+
+  // A new temporary's path; empty when none could be made.
+  QString make() {
+    if (folder_ < 0) return {};
+    auto made = KestrelwoodCore::createAtomicWriteTemporary(folder_, name_);
+    if (!made) return {};
+    held_.push_back(std::move(*made));
+    return pathOf(held_.back());
+  }
+
+  // Seals the temporary at `path` and renames it over the draft.
+  bool publish(const QString& path) {
+    const auto temporary = std::ranges::find_if(held_, [&](const auto& held) { return pathOf(held) == path; });
+    if (temporary == held_.end() || !KestrelwoodCore::sealAtomicWriteTemporary(*temporary) ||
+        ::renameat(folder_, temporary->name.c_str(), folder_, name_.c_str()) != 0) {
+      return false;
+    }
+    ::close(temporary->fd);
+    held_.erase(temporary);
+    ::fsync(folder_);
+    return true;
+  }
+
+ private:
+  QString pathOf(const KestrelwoodCore::AtomicWriteTemporary& temporary) const {
+    return QString::fromStdString((folderPath_ / temporary.name).string());
+  }
+
+  fs::path folderPath_;
+  std::string name_;
+  int folder_ = -1;
+  std::vector<KestrelwoodCore::AtomicWriteTemporary> held_;
+};
 
 // The fitted sizes into each filled widget's /DA, on a copy.
 bool writeFittedAppearances(const fs::path& source, const QString& target, const std::vector<FieldFill>& fields) {
@@ -134,7 +183,6 @@ DocumentResult<void> writeImagePage(const fs::path& source, const QString& targe
     writer.setStreamDataMode(qpdf_s_compress);
     writer.write();
   } catch (const std::exception&) {
-    QFile::remove(target);
     return draftFailure(QStringLiteral("Could not create the form page."));
   }
   return {};
@@ -161,8 +209,7 @@ DocumentResult<void> drawPDFDraft(const fs::path& destination, const fs::path& s
   // The PDF the fills go into: the original itself, or a page made from an
   // image original, removed with the other temporaries.
   fs::path form = source;
-  const QString imagePage = temporaryDraftName(destination, "page");
-  const auto removePage = qScopeGuard([&] { QFile::remove(imagePage); });
+  DraftTemporaries temporaries(destination);
   std::unique_ptr<Poppler::Document> document;
   if (QString::fromStdString(source.extension().string()).toLower() == u".pdf") {
     document = Poppler::Document::load(QString::fromStdString(source.string()));
@@ -171,6 +218,8 @@ DocumentResult<void> drawPDFDraft(const fs::path& destination, const fs::path& s
     return draftFailure(QStringLiteral("Use an unlocked PDF of at most 24 pages or a single-frame image for filling."));
   }
   if (!document) {
+    const QString imagePage = temporaries.make();
+    if (imagePage.isEmpty()) return draftFailure(QStringLiteral("Could not create the form page."));
     auto made = writeImagePage(source, imagePage);
     if (!made) return std::unexpected(made.error());
     form = imagePage.toStdString();
@@ -235,22 +284,14 @@ DocumentResult<void> drawPDFDraft(const fs::path& destination, const fs::path& s
   }
   if (stop.stop_requested()) return std::unexpected(DocumentError::cancelled());
 
-  const QString appearances = temporaryDraftName(destination, "fitted");
-  const QString written = temporaryDraftName(destination, "written");
-  auto cleanUp = [&] {
-    QFile::remove(appearances);
-    QFile::remove(written);
-  };
-  if (!writeFittedAppearances(form, appearances, fieldFills)) {
-    cleanUp();
+  const QString appearances = temporaries.make();
+  const QString written = temporaries.make();
+  if (appearances.isEmpty() || written.isEmpty() || !writeFittedAppearances(form, appearances, fieldFills)) {
     return draftFailure(notSavedText);
   }
   {
     std::unique_ptr<Poppler::Document> copy = Poppler::Document::load(appearances);
-    if (!copy) {
-      cleanUp();
-      return draftFailure(notSavedText);
-    }
+    if (!copy) return draftFailure(notSavedText);
     for (int index = 0; index < copy->numPages(); ++index) {
       std::unique_ptr<Poppler::Page> page = copy->page(index);
       for (const auto& field : page->formFields()) {
@@ -279,21 +320,11 @@ DocumentResult<void> drawPDFDraft(const fs::path& destination, const fs::path& s
     std::unique_ptr<Poppler::PDFConverter> converter = copy->pdfConverter();
     converter->setOutputFileName(written);
     converter->setPDFOptions(Poppler::PDFConverter::WithChanges);
-    if (!converter->convert()) {
-      cleanUp();
-      return draftFailure(notSavedText);
-    }
+    if (!converter->convert()) return draftFailure(notSavedText);
     std::unique_ptr<Poppler::Document> reopened = Poppler::Document::load(written);
-    if (!reopened || reopened->numPages() != document->numPages()) {
-      cleanUp();
-      return draftFailure(notSavedText);
-    }
+    if (!reopened || reopened->numPages() != document->numPages()) return draftFailure(notSavedText);
   }
-  if (::rename(written.toStdString().c_str(), destination.c_str()) != 0) {
-    cleanUp();
-    return draftFailure(notSavedText);
-  }
-  QFile::remove(appearances);
+  if (!temporaries.publish(written)) return draftFailure(notSavedText);
   return {};
 }
 

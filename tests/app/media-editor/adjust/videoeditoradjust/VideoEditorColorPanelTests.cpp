@@ -218,8 +218,6 @@ TEST_F(ColorPanelTest, AnotherClipStartsClosedOnTheMasterCurve) {
   OrvantaTest::finishPoolWork();
 }
 
-// The "Properties" chevron and the eyedropper and reset symbols grow and
-// shrink with the panel's text while it is shown.
 // The curve's footer: the hint on one line beside Reset curve wherever both
 // fit the column, at every text size; a column narrower than the two wraps
 // the hint and keeps the button inside.
@@ -251,6 +249,8 @@ TEST_F(ColorPanelTest, TheCurveHintStaysOnOneLineWhereItFitsBesideReset) {
   }
 }
 
+// The "Properties" chevron and the eyedropper and reset symbols grow and
+// shrink with the panel's text while it is shown.
 TEST_F(ColorPanelTest, ItsSymbolsFollowTheTextSize) {
   OrvantaTest::expectSymbolsFollowTheText(*panel, [&](double factor) { panel->setAppearance(Qt::white, Qt::cyan, factor); });
 }

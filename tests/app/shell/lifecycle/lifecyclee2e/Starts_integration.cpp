@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
+
+#include <QImage>
 
 #include "app/info/documents/DocumentArchive.h"
+#include "app/info/documents/DocumentDraftWriter.h"
 #include "app/model/AppModel.h"
 #include "core/AtomicFile.h"
 
@@ -127,64 +129,115 @@ TEST_F(Starts, UnderUmask000EveryFolderAndFileTheProgramMakesIsPrivate) {
   }
 }
 
-// Personal facts saved while the program is killed in the middle of the
-// write leave their temporaries beside the file: a start removes them once
-// they are stale, and keeps a file of the same name form that no writer marked.
+const char* const cutShortArchiveVariable = "ORVANTA_TEST_CUT_SHORT_ARCHIVE";
+const char* const cutShortValueVariable = "ORVANTA_TEST_CUT_SHORT_VALUE";
+const char* const cutShortDraftVariable = "ORVANTA_TEST_CUT_SHORT_DRAFT_OF";
+
+Orvanta::DocumentFact personalFact(const QString& value) {
+  return {.id = QUuid::createUuid(), .label = QStringLiteral("Name"), .value = value, .source = QStringLiteral("test")};
+}
+
+// Run by the test below as a process of its own: one write of personal facts
+// into the document archive, killed by the file-size limit at its first
+// bytes as a kill -9 would be there. The facts are saved, or with an image
+// original named, filled into a draft of it in its folder.
+TEST(DocumentWriteCutShort, Child) {
+  const QString root = qEnvironmentVariable(cutShortArchiveVariable);
+  if (root.isEmpty()) GTEST_SKIP() << "run by the test below";
+  const Orvanta::DocumentFact fact = personalFact(qEnvironmentVariable(cutShortValueVariable));
+  const std::filesystem::path original = qEnvironmentVariable(cutShortDraftVariable).toStdString();
+  const rlimit noCore{0, 0}, tiny{8, 8};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  ::setrlimit(RLIMIT_FSIZE, &tiny);
+  if (original.empty()) {
+    Orvanta::DocumentArchive archive(root.toStdString(), {});
+    (void)archive.savePersonalFacts({fact});
+  } else {
+    Orvanta::DocumentExtraction extraction;
+    extraction.pageCount = 1;
+    extraction.canFill = true;
+    const Orvanta::DocumentFill box{QUuid::createUuid(), std::nullopt, QStringLiteral("Name"), fact.id, 1, 0.1, 0.1,
+                                    0.8, 0.4};
+    (void)Orvanta::drawFilledDraft(original.parent_path() / "Draft-cut.pdf", original, {box}, {fact}, extraction);
+  }
+}
+
+// Personal facts saved, or filled into a draft, while the program is killed
+// in the middle of the write leave their temporaries beside the file: a
+// start removes them once they are stale, and keeps a file of the same name
+// form that no writer marked.
 TEST_F(Starts, AStartRemovesTheTemporariesOfDocumentWritesACrashCutShort) {
   storeSettings();
   if (HasFatalFailure()) return;
   const std::filesystem::path root = Orvanta::AppModel::documentArchiveRoot();
   const auto personal = root / "Personal";
-  const auto fact = [](const char* value) {
-    return Orvanta::DocumentFact{.id = QUuid::createUuid(),
-                                 .label = QStringLiteral("Name"),
-                                 .value = QString::fromUtf8(value),
-                                 .source = QStringLiteral("test")};
-  };
   {
     Orvanta::DocumentArchive archive(root, {});
-    ASSERT_TRUE(archive.savePersonalFacts({fact("Ada")}));
+    ASSERT_TRUE(archive.savePersonalFacts({personalFact(QStringLiteral("Ada"))}));
   }
   const auto stored = KestrelwoodCore::readRegularFile(personal / "Information.md");
   ASSERT_TRUE(stored);
-  // Each save runs in a child that the file-size limit kills while it
-  // writes, as a kill -9 would at that point.
-  for (const char* value : {"Ada Lovelace", "Ada King"}) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const rlimit noCore{0, 0}, tiny{8, 8};
-      ::setrlimit(RLIMIT_CORE, &noCore);
-      ::setrlimit(RLIMIT_FSIZE, &tiny);
-      Orvanta::DocumentArchive archive(root, {});
-      (void)archive.savePersonalFacts({fact(value)});
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not cut short";
-  }
-  const auto temporaries = [&] {
+  const auto item = root / "Items" / QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+  std::filesystem::create_directories(item);
+  QImage page(120, 60, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  ASSERT_TRUE(page.save(QString::fromStdString((item / "Form.png").string())));
+
+  const auto cutShort = [&](const QString& value, const std::filesystem::path& original) {
+    OrvantaTest::ChildProcess child;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(cutShortArchiveVariable, QString::fromStdString(root.string()));
+    environment.insert(cutShortValueVariable, value);
+    environment.insert(cutShortDraftVariable, QString::fromStdString(original.string()));
+    child.process.setProcessEnvironment(environment);
+    child.process.setProcessChannelMode(QProcess::MergedChannels);
+    child.process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=DocumentWriteCutShort.Child")});
+    ASSERT_TRUE(waitFor([&] { return hasEnded(child.process); }, 60s)) << "the write did not end";
+    EXPECT_EQ(child.process.exitStatus(), QProcess::CrashExit)
+        << "the write was not cut short: " << child.process.readAll().toStdString();
+  };
+  cutShort(QStringLiteral("Ada Lovelace"), {});
+  cutShort(QStringLiteral("Ada King"), {});
+  cutShort(QStringLiteral("Ada King"), item / "Form.png");
+  if (HasFailure()) return;
+
+  const auto temporaries = [](const std::filesystem::path& folder, const std::string& prefix) {
     std::vector<std::filesystem::path> found;
-    for (const auto& entry : std::filesystem::directory_iterator(personal)) {
-      if (entry.path().filename().string().starts_with(".Information.md.")) found.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
     }
     return found;
   };
-  ASSERT_EQ(temporaries().size(), 2u);
-  // A user's own file that only has a temporary's name.
-  const auto planted = personal / ".Information.md.handplaced.tmp";
-  std::ofstream(planted) << "mine";
-  for (const auto& file : temporaries()) {
-    const timespec halfAnHourAgo{::time(nullptr) - 30 * 60, 0};
-    const timespec times[2] = {halfAnHourAgo, halfAnHourAgo};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  const struct {
+    std::filesystem::path folder;
+    std::string prefix;
+    std::size_t cutShort;
+  } leftBy[] = {{personal, ".Information.md.", 2}, {item, ".Draft-cut.pdf.", 1}};
+  std::vector<std::filesystem::path> planted;
+  for (const auto& writes : leftBy) {
+    ASSERT_EQ(temporaries(writes.folder, writes.prefix).size(), writes.cutShort) << writes.prefix;
+    // A user's own file that only has a temporary's name, as old as they are.
+    planted.push_back(writes.folder / (writes.prefix + "handplaced.tmp"));
+    std::ofstream(planted.back()) << "mine";
+    for (const auto& file : temporaries(writes.folder, writes.prefix)) {
+      const timespec halfAnHourAgo{::time(nullptr) - 30 * 60, 0};
+      const timespec times[2] = {halfAnHourAgo, halfAnHourAgo};
+      ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
   }
+  const auto left = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& writes : leftBy) std::ranges::copy(temporaries(writes.folder, writes.prefix), std::back_inserter(found));
+    return found;
+  };
 
   QProcess& copy = start();
-  EXPECT_TRUE(waitFor([&] { return temporaries() == std::vector{planted} || hasEnded(copy); }, 30s))
-      << temporaries().size() << " left beside the file";
+  EXPECT_TRUE(waitFor([&] { return left() == planted || hasEnded(copy); }, 30s))
+      << left().size() << " left beside the files";
   ASSERT_FALSE(hasEnded(copy)) << copy.readAllStandardError().toStdString();
   EXPECT_EQ(KestrelwoodCore::readRegularFile(personal / "Information.md"), stored);
+  EXPECT_FALSE(std::filesystem::exists(item / "Draft-cut.pdf"));
   quitCleanly(copy);
 }
 

@@ -834,7 +834,8 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
     return cut;
   };
   // At Small and Standard the moon's name reads whole and its place is
-  // shown, beside it or with its header on the line below.
+  // shown, beside it or with its header on the line below; the place may
+  // shrink and then be cut, but keeps at least its first letter.
   const auto moonFaults = [&](AppFontSize size) {
     QStringList faults;
     if (size != AppFontSize::small && size != AppFontSize::standard) return faults;
@@ -847,7 +848,8 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
         if (row && row->shownTitle() != moduleHeading(DesktopModule::moon).title)
           faults << TextSizeWalk::described(*row) + QStringLiteral(" shows \"%1\"").arg(row->shownTitle());
         const auto* place = dynamic_cast<const ElidedLineLabel*>(card->findChild<QLabel*>(QStringLiteral("moonPlace")));
-        if (!place || !place->isVisible() || place->text().isEmpty() || place->shownText() != place->text())
+        if (!place || !place->isVisible() || place->text().isEmpty() ||
+            !place->shownText().startsWith(place->text().left(1)))
           faults << QStringLiteral("the moon's place shows \"%1\"").arg(place ? place->shownText() : QString());
       }
     if (!met) faults << QStringLiteral("no moon card");

@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -422,8 +425,9 @@ TEST_F(SynthCardTest, TheMenuPlaysPresetsTheDrumKitAndInstruments) {
 }
 
 // Below 72 points the pads' row keeps the whole height: its scroll
-// indicator is a thin handle in the ink laid over the pads' lower edge, and
-// it scrolls the row.
+// indicator is a thin handle in the ink laid over the pads' lower edge. A
+// press there strikes the pad beneath; the wheel over it and the arrow keys
+// scroll the row.
 TEST_F(SynthCardTest, TheScrollingPadRowKeepsTheWholeHeightUnderAThinIndicatorInTheInk) {
   auto& synth = restart(false);
   // Placed by its keyboard, as the card's is.
@@ -457,11 +461,35 @@ TEST_F(SynthCardTest, TheScrollingPadRowKeepsTheWholeHeightUnderAThinIndicatorIn
   EXPECT_LE(strongest, 80) << "a faint handle, not an opaque bar";
   EXPECT_LT(covered, drawn.width() * drawn.height()) << "a handle, not a groove across the row";
 
-  // A press on the indicator past its handle pages the row on; its end
-  // shows the last pad at the row's end.
-  const QPoint pastTheHandle(indicator->width() - 2, SynthDrumPads::indicatorThickness / 2);
-  QTest::mouseClick(indicator, Qt::LeftButton, {}, pastTheHandle);
-  EXPECT_LT(pads.pads().front()->mapTo(&pads, QPoint()).x(), 0) << "the row did not scroll";
+  // A press on the indicator past its handle, where a bar would page the
+  // row on, strikes the pad under it.
+  const auto rowStart = [&] { return pads.pads().front()->mapTo(&pads, QPoint()).x(); };
+  const QPoint pastTheHandle =
+      indicator->mapTo(&keyboard, QPoint(indicator->width() - 2, SynthDrumPads::indicatorThickness / 2));
+  const auto under = std::ranges::find_if(pads.pads(), [&](const SynthDrumPad* pad) {
+    return QRect(pad->mapTo(&keyboard, QPoint()), pad->size()).contains(pastTheHandle);
+  });
+  ASSERT_NE(under, pads.pads().end());
+  SynthDrumPad* struck = *under;
+  QTest::mousePress(keyboard.windowHandle(), Qt::LeftButton, {}, pastTheHandle);
+  EXPECT_TRUE(struck->isHeld()) << struck->accessibleName().toStdString();
+  QTest::mouseRelease(keyboard.windowHandle(), Qt::LeftButton, {}, pastTheHandle);
+  EXPECT_FALSE(struck->isHeld());
+  EXPECT_EQ(rowStart(), 0) << "the press paged the row";
+  // The wheel turned over the indicator scrolls the row on, as one from the
+  // window system: found where the pointer is and passed up from there. So
+  // does the arrow key in the row.
+  QWheelEvent turned(pastTheHandle, keyboard.mapToGlobal(pastTheHandle), {}, QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&turned);
+  QCoreApplication::instance()->notify(keyboard.windowHandle(), &turned);
+  EXPECT_LT(rowStart(), 0) << "the wheel did not scroll the row";
+  indicator->setValue(0);
+  auto* row = pads.findChild<QScrollArea*>();
+  ASSERT_NE(row, nullptr);
+  QTest::keyClick(row, Qt::Key_Right);
+  EXPECT_LT(rowStart(), 0) << "the arrow key did not scroll the row";
+  // Its end shows the last pad at the row's end.
   indicator->setValue(indicator->maximum());
   const SynthDrumPad* last = pads.pads().back();
   EXPECT_EQ(last->mapTo(&pads, QPoint(last->width(), 0)).x(), pads.width());
