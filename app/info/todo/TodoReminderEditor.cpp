@@ -140,7 +140,14 @@ TodoReminderEditor::TodoReminderEditor(DesktopTodoItem item, AppModel& model, st
 
 void TodoReminderEditor::applyAppearance() {
   if (!model_) return;
-  setPalette(desktopControlsPalette(modulePalette(*model_), tintColor(model_->tessarineThemeColor()), palette()));
+  const QColor accent = tintColor(model_->tessarineThemeColor());
+  setPalette(desktopControlsPalette(modulePalette(*model_), accent, palette()));
+  // The default button stands on the theme colour, whose label is white or
+  // black by that colour, not the surface's text.
+  QPalette onAccent;
+  for (const auto group : {QPalette::Active, QPalette::Inactive})
+    onAccent.setColor(group, QPalette::ButtonText, inkOnFill(accent));
+  saveButton_->setPalette(onAccent);
 }
 
 void TodoReminderEditor::applyTextSize() {

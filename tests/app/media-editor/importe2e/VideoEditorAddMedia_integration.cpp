@@ -1,12 +1,11 @@
 // Orvanta itself on the two-screen dummy X server, the media editor its
 // only card: in Rado Redozuz, File ▸ Add Media… (Ctrl+O) opens Qt's file
 // dialog, three files typed with xdotool become three clips, and the saved
-// project lists them with their probed durations and waveform peaks; the
-// picture's still movie lies in Stills-v2 and reads as a movie.
+// project lists them with their probed durations and waveform peaks. The
+// dialog offers movies and audio, no still pictures.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -60,9 +59,7 @@ TEST_F(VideoEditorAddMedia, ThreeTypedFilesBecomeSavedClips) {
                                        "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}));
   ASSERT_TRUE(media.make("song.mp3", {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=1.5", "-c:a",
                                       "libmp3lame"}));
-  QImage photo(320, 200, QImage::Format_RGB32);
-  photo.fill(Qt::darkCyan);
-  ASSERT_TRUE(photo.save(media.path(QStringLiteral("photo.jpg")), "JPEG"));
+  ASSERT_TRUE(media.make("tone.wav", {"-f", "lavfi", "-i", "sine=frequency=550:sample_rate=48000:duration=1"}));
 
   // Working copies go to this test's own cache folder.
   const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
@@ -96,13 +93,13 @@ TEST_F(VideoEditorAddMedia, ThreeTypedFilesBecomeSavedClips) {
     ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
     QThread::msleep(500);
     ASSERT_TRUE(tool("xdotool", {"key", "ctrl+a"}));
-    ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", "\"movie.mp4\" \"song.mp3\" \"photo.jpg\""}));
+    ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", "\"movie.mp4\" \"song.mp3\" \"tone.wav\""}));
     ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
     accepted = waitFor([&] { return viewable(dialogTitle).empty(); }, 10s);
   }
   ASSERT_TRUE(accepted) << "the typed names did not open";
 
-  // The import, the song's PCM copy and both waveforms each end in a save.
+  // The import, the songs' PCM copies and the waveforms each end in a save.
   nlohmann::json project;
   const auto ready = [&] {
     project = openProject();
@@ -121,14 +118,9 @@ TEST_F(VideoEditorAddMedia, ThreeTypedFilesBecomeSavedClips) {
   ASSERT_EQ(byTitle.size(), 3U);
   EXPECT_NEAR(byTitle["movie"].value("sourceDuration", 0.0), 2.0, 0.05);
   EXPECT_NEAR(byTitle["song"].value("sourceDuration", 0.0), 1.5, 0.06);
-  EXPECT_DOUBLE_EQ(byTitle["photo"].value("sourceDuration", 0.0), 5.0);
+  EXPECT_NEAR(byTitle["tone"].value("sourceDuration", 0.0), 1.0, 0.05);
   EXPECT_EQ(byTitle["song"].value("kind", ""), "audio");
-
-  const QString still = QString::fromStdString(byTitle["photo"].value("renderedPath", ""));
-  EXPECT_EQ(QFileInfo(still).absolutePath(), QDir(editorFolder()).filePath(QStringLiteral("Stills-v2")));
-  auto probed = media.ffprobeJSON(still);
-  ASSERT_TRUE(probed) << probed.error().toStdString();
-  EXPECT_EQ((*probed)["streams"][0].value("codec_name", ""), "h264");
+  EXPECT_EQ(byTitle["tone"].value("kind", ""), "audio");
 
   quitCleanly();
 }
