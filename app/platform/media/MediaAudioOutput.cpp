@@ -43,6 +43,8 @@ struct MediaAudioOutput::State {
   // counts on from where it stood by the monotonic clock, until the next
   // flush, since the sound no longer follows the picture.
   mutable bool silentClock = false;
+  // The producer's: whether connect() was tried before.
+  bool attempted = false;
 };
 
 MediaAudioOutput::MediaAudioOutput(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -53,12 +55,22 @@ std::unique_ptr<MediaAudioOutput> MediaAudioOutput::create(Options options) {
   return std::unique_ptr<MediaAudioOutput>(new MediaAudioOutput(std::make_unique<State>(options)));
 }
 
-void MediaAudioOutput::connect() {
-  const auto connected = state_->stream.connect();
-  if (!connected) {
+bool MediaAudioOutput::connect() {
+  State& s = *state_;
+  if (s.stream.hasServer()) return true;
+  if (s.attempted) {
+    // The clock ran on the stopwatch, which the stream leaves once connected.
+    (void)clock();
+    std::lock_guard lock(s.clockMutex);
+    s.silentClock = true;
+  }
+  const bool first = !std::exchange(s.attempted, true);
+  const auto connected = s.stream.connect();
+  if (!connected && first) {
     qCInfo(audioOutputLog).noquote() << "No sound server (" + connected.error() +
                                             "): playback is silent, timed by the monotonic clock";
   }
+  return connected.has_value();
 }
 
 bool MediaAudioOutput::hasServer() const { return state_->stream.hasServer(); }
@@ -70,10 +82,12 @@ void MediaAudioOutput::setPlaying(bool playing) {
     state_->lastClockAt = std::chrono::steady_clock::now();
     if (playing) state_->playingSince = state_->lastClockAt;
   }
-  // The ring first: an uncorked stream's first callback counts its shortfall.
+  // The ring before the stream: an uncorked stream's first callback counts
+  // its shortfall.
   state_->ring.setPlaying(playing);
-  state_->stream.setRunning(playing);
 }
+
+void MediaAudioOutput::runStream(bool running) { (void)state_->stream.setRunning(running); }
 
 void MediaAudioOutput::setVolume(float volume) { state_->ring.setVolume(volume); }
 
@@ -134,6 +148,18 @@ void MediaAudioOutput::flush(std::uint64_t token) {
   std::lock_guard lock(s.clockMutex);
   if (token == s.heldToken) s.held = false;
   s.lastClock = s.base;
+  s.lastClockAt = std::chrono::steady_clock::now();
+  s.playingSince = s.lastClockAt;
+  s.silentClock = false;
+}
+
+void MediaAudioOutput::restartAt(MediaTime time) {
+  State& s = *state_;
+  s.stream.flush();
+  std::lock_guard lock(s.clockMutex);
+  if (s.held) return;
+  s.base = time;
+  s.lastClock = time;
   s.lastClockAt = std::chrono::steady_clock::now();
   s.playingSince = s.lastClockAt;
   s.silentClock = false;

@@ -6,14 +6,14 @@
 // sound is silence. Internal to this room.
 //
 // Owner: the player. Thread: setPlaying, setVolume and holdClock from the
-// owner's thread; connect, writableFrames, write, markEnded and flush from
-// the one producer thread; clock from any thread but the stream's own. The stream's
-// callback only copies from the ring (silence when it is short) and counts
-// underruns.
+// owner's thread; connect, runStream, writableFrames, write, markEnded,
+// flush and restartAt from the one producer thread; clock from any thread
+// but the stream's own. The stream's callback only copies from the ring
+// (silence when it is short) and counts underruns.
 // Failures: a server that cannot be reached by connect() leaves the
-// monotonic clock, said once in the log; nothing fails later: a server that
-// goes away or stops answering leaves the clock counting on by the
-// monotonic clock from where it stood, in silence.
+// monotonic clock, said once in the log, until a later connect() reaches
+// it; a server that goes away or stops answering leaves the clock counting
+// on by the monotonic clock from where it stood, in silence.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,10 +37,12 @@ class MediaAudioOutput {
   // Not connected yet: the monotonic clock, held until the first flush.
   static std::unique_ptr<MediaAudioOutput> create(Options options);
   static std::unique_ptr<MediaAudioOutput> create() { return create(Options{}); }
-  // Producer, once, before its first flush: connects to the server (a
-  // stream corked unless playing), or logs why not and stays on the
-  // monotonic clock. Blocks for the server's answers.
-  void connect();
+  // Producer: connects to the server (a stream corked unless running), or
+  // logs why not (the first time) and stays on the monotonic clock; true
+  // once connected. Blocks for the server's answers. Called again after a
+  // failure, a clock that ran meanwhile counts on by the monotonic clock
+  // until restartAt().
+  bool connect();
   ~MediaAudioOutput();
   MediaAudioOutput(const MediaAudioOutput&) = delete;
   MediaAudioOutput& operator=(const MediaAudioOutput&) = delete;
@@ -48,8 +50,11 @@ class MediaAudioOutput {
   // True once connect() has made the stream.
   bool hasServer() const;
 
-  // Corks or uncorks the stream; the clock runs only while playing.
+  // The clock runs only while playing; the ring plays or stands.
   void setPlaying(bool playing);
+  // Producer: corks or uncorks the stream, after setPlaying (the server's
+  // calls stay off the owner's thread).
+  void runStream(bool running);
   // 0 to 1, applied as the callback copies.
   void setVolume(float volume);
   // The clock reads `time` from now until the flush with the same token,
@@ -68,6 +73,11 @@ class MediaAudioOutput {
   // `token` is heard with the first frame written after it (a flush for an
   // older token leaves the clock held).
   void flush(std::uint64_t token);
+  // Producer: drops what the ring and the stream hold; the clock counts on
+  // from `time` as the sound written next is heard: for a stream connected
+  // after the clock ran without one. Nothing changes the clock while a
+  // hold waits for its flush.
+  void restartAt(MediaTime time);
 
   std::uint64_t underrunCount() const;
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <pthread.h>
@@ -16,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/platform/audio/PulseControl.h"
@@ -38,6 +41,10 @@ constexpr std::size_t playerPictureQueueLength = 3;
 constexpr auto playerMixPollInterval = 10ms;
 // The longest the picture thread sleeps before it asks the clock again.
 constexpr auto playerLongestPictureSleep = 50ms;
+// How soon the mix thread asks a sound server that did not answer again,
+// doubling up to the longest.
+constexpr std::chrono::steady_clock::duration playerFirstReconnectDelay = 1s;
+constexpr std::chrono::steady_clock::duration playerLongestReconnectDelay = 16s;
 // A little over a thirtieth of a second.
 constexpr int playerTimeIntervalMs = 34;
 
@@ -109,25 +116,55 @@ struct MediaPlayer::State {
   std::thread mixThread;
   std::thread pictureThread;
 
-  // Named, so that a profiler (or a test) tells them apart. Once, with the
-  // first item.
-  void startThreads() {
-    if (mixThread.joinable()) return;
-    mixThread = std::thread([this] {
+  // The pool's task that makes the threads, while it may be queued.
+  QRunnable* maker = nullptr;
+  bool threadsAsked = false;
+  std::condition_variable threadsMade;
+
+  // Named, so that a profiler (or a test) tells them apart.
+  void makeThreads() {
+    std::thread mix([this] {
       pthread_setname_np(pthread_self(), "media-mix");
       mixLoop();
     });
-    pictureThread = std::thread([this] {
+    std::thread picture([this] {
       pthread_setname_np(pthread_self(), "media-picture");
       pictureLoop();
     });
+    // Told under the lock: stopThreads() may go on the moment it is let go.
+    std::lock_guard lock(mutex);
+    mixThread = std::move(mix);
+    pictureThread = std::move(picture);
+    threadsMade.notify_all();
+  }
+
+  // Once, with the first item, by a thread of the global pool: a thread made
+  // while a library loads waits for the loader's lock, and the caller is the
+  // main thread. Until they run, the requests wait for them.
+  void startThreads() {
+    if (std::exchange(threadsAsked, true)) return;
+    auto* pool = QThreadPool::globalInstance();
+    if (pool == nullptr) return makeThreads();
+    {
+      std::lock_guard lock(mutex);
+      maker = QRunnable::create([this] { makeThreads(); });
+    }
+    pool->start(maker);
   }
 
   void stopThreads() {
     {
-      std::lock_guard lock(mutex);
+      std::unique_lock lock(mutex);
       stopping = true;
       pictureCancelled = true;
+      // Still queued: nothing to make. The task cannot end while the lock is
+      // held, so it is still alive.
+      auto* pool = QThreadPool::globalInstance();
+      if (maker != nullptr && !mixThread.joinable() && pool != nullptr && pool->tryTake(maker)) {
+        delete maker;
+        maker = nullptr;
+      }
+      threadsMade.wait(lock, [this] { return maker == nullptr || mixThread.joinable(); });
     }
     mixWake.notify_all();
     pictureWake.notify_all();
@@ -266,7 +303,12 @@ struct MediaPlayer::State {
     // leaves the picture on the monotonic clock within a second.
     const audio::BoundedSoundServerCalls bounded;
     // Off the main thread, since it waits for the server's answers.
-    output->connect();
+    bool connected = output->connect();
+    // A server that did not answer in time (a busy machine) is asked again
+    // while there is something to play, less and less often.
+    auto retryDelay = playerFirstReconnectDelay;
+    auto nextAttempt = std::chrono::steady_clock::now() + retryDelay;
+    bool streamRunning = false;
     std::unique_ptr<MediaMixdownReader> reader;
     std::vector<float> chunk(playerMixChunkFrames * media::MediaAudioOutput::channels);
     std::uint64_t itemGeneration = 0;
@@ -303,6 +345,31 @@ struct MediaPlayer::State {
         lock.lock();
         continue;
       }
+      if (request.playing != streamRunning) {
+        streamRunning = request.playing;
+        lock.unlock();
+        output->runStream(streamRunning);
+        lock.lock();
+        continue;
+      }
+      if (!connected && reader && std::chrono::steady_clock::now() >= nextAttempt) {
+        lock.unlock();
+        connected = output->connect();
+        retryDelay = std::min(retryDelay * 2, playerLongestReconnectDelay);
+        nextAttempt = std::chrono::steady_clock::now() + retryDelay;
+        lock.lock();
+        if (!connected || request.seekID != seekID || request.generation != itemGeneration) continue;
+        lock.unlock();
+        qCInfo(playerLog) << "Sound server reached: playback is heard from here";
+        // The sound from where the picture stands now.
+        const MediaTime at = output->clock();
+        const auto moved = reader->seek(at);
+        output->restartAt(at);
+        ended = !moved;
+        if (ended) output->markEnded();
+        lock.lock();
+        continue;
+      }
       if (!ended && output->writableFrames() >= playerMixChunkFrames) {
         lock.unlock();
         const auto read = reader->read(chunk);
@@ -320,6 +387,8 @@ struct MediaPlayer::State {
       // Playing, the stream drains the ring: look again shortly.
       if (request.playing && !ended) {
         mixWake.wait_for(lock, playerMixPollInterval);
+      } else if (!connected && reader) {
+        mixWake.wait_until(lock, nextAttempt);
       } else {
         mixWake.wait(lock);
       }

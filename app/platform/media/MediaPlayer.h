@@ -6,11 +6,13 @@
 // and the sound is silence (one log line says so).
 //
 // Owner: the caller (a QObject on the main thread). It owns its mix thread,
-// its picture thread and its output stream, made with its first item (a
-// player made at start that plays nothing connects to no sound server); the
-// surface is the caller's.
-// Thread: the main thread for everything; the stream's callback only
-// copies from a ring the mix thread fills, and counts underruns.
+// its picture thread and its output stream, made with its first item (the
+// threads by a thread of the global pool; a player made at start that plays
+// nothing connects to no sound server); the surface is the caller's.
+// Thread: the main thread for everything; the calls to the sound server are
+// the mix thread's, and the stream's callback only copies from a ring the
+// mix thread fills, and counts underruns. A server that did not answer the
+// first time is asked again while there is something to play.
 // Failures: a source that cannot be read stops playback and emits failed().
 #include <QObject>
 

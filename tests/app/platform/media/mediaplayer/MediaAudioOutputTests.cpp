@@ -23,6 +23,7 @@ TEST(MediaAudioOutputWithoutServer, HoldsTheClockUntilItsFlushThenRunsOnlyWhileP
 
   output->holdClock(MediaTime::fromSeconds(2), 7);
   output->setPlaying(true);
+  output->runStream(true);
   // A flush for an earlier seek leaves the clock held at the later one.
   output->flush(6);
   QTest::qWait(50);
@@ -31,6 +32,7 @@ TEST(MediaAudioOutputWithoutServer, HoldsTheClockUntilItsFlushThenRunsOnlyWhileP
   ASSERT_TRUE(QTest::qWaitFor([&] { return output->clock() >= MediaTime::fromSeconds(2.05); }, 5000));
 
   output->setPlaying(false);
+  output->runStream(false);
   const MediaTime paused = output->clock();
   QTest::qWait(50);
   EXPECT_EQ(output->clock(), paused);

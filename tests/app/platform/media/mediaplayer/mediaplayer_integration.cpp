@@ -215,6 +215,33 @@ TEST_F(PlayerOnPrivateSoundServer, ANewPlayerThatWaitedPausedPlaysFromItsStartAn
   EXPECT_NEAR(clockDrift(300), 0, 0.15) << "the clock keeps time after a pause";
 }
 
+// A server that answers too late for the player's first connection (a busy
+// machine): the picture plays on the monotonic clock meanwhile, and the
+// sound is heard once the server answers, from where the clock stands,
+// without a seek or another play.
+TEST_F(PlayerOnPrivateSoundServer, APlayerTheServerAnsweredTooLateIsHeardOnceItAnswers) {
+  auto tone = media_.make("long-tone.wav", {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=12",
+                                            "-ac", "2", "-c:a", "pcm_f32le"});
+  ASSERT_TRUE(tone) << tone.error().toStdString();
+  auto item = OrvantaTest::playerItemOf({*tone});
+  ASSERT_TRUE(item) << item.error().toStdString();
+  player_.reset();
+  pauseServer();
+  player_ = std::make_unique<MediaPlayer>();
+  player_->replaceItem(*item);
+  player_->play();
+  const auto first = movedOn(0);
+  ASSERT_TRUE(first) << "the clock stood without the server";
+  EXPECT_FALSE(player_->hasSoundOutput());
+  const std::size_t before = recording().size() / 2;
+  resumeServer();
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return player_->hasSoundOutput(); })) << "the player never connected";
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return firstLoudFrame(recording(), before, 0.05F).has_value(); }))
+      << "the tone was not heard once the server answered (" << recording().size() / 2 - before << " frames after)";
+  EXPECT_TRUE(player_->isPlaying());
+  EXPECT_NEAR(clockDrift(400), 0, 0.15) << "the clock keeps time with the sound";
+}
+
 TEST_F(PlayerOnPrivateSoundServer, ASeekWhilePlayingDropsWhatWasQueuedAndPlaysOnFromTheNewTime) {
   QSignalSpy ended(player_.get(), &MediaPlayer::playbackEnded);
   player_->play();
