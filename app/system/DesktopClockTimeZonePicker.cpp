@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -16,6 +17,7 @@
 
 #include "app/interfaces/system/ClockSettingsTypes.h"
 #include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/controls/ValuedRowList.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/hover/ControlHover.h"
@@ -201,6 +203,8 @@ void DesktopClockTimeZonePicker::applyLook() {
                  palette_.isForDarkWallpaper);
 
   rows_->setLook(palette_, fontSize_);
+  // The list's bar in the panel's ink, as the desktop's other scrolling views.
+  makeThinScrollBar(*list_->verticalScrollBar(), withOpacity(ink, 0.25), 6, 24);
   // The rows' height is kept once measured: measure them again.
   list_->doItemsLayout();
   list_->viewport()->update();

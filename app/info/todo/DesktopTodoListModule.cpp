@@ -405,7 +405,10 @@ void DesktopTodoListModule::setClock(std::shared_ptr<Clock> clock) {
 void DesktopTodoListModule::setReduceMotion(bool reduce) {
   if (reduce == reduceMotion_) return;
   reduceMotion_ = reduce;
-  rebuild();
+  // Only the rows' effects and the moves follow it: a rebuild would set the
+  // card's height on a view the expanded panel sizes.
+  if (reduce) endRowMoves();
+  for (auto& [id, row] : rows_) row->anchor()->reduceMotion = reduce;
 }
 
 void DesktopTodoListModule::showEvent(QShowEvent* event) {

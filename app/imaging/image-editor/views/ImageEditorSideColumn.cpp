@@ -294,7 +294,8 @@ ImageEditorAdjustmentRow::ImageEditorAdjustmentRow(DesktopImageEditorModule& mod
   reset_ = new QToolButton(this);
   reset_->setObjectName(QStringLiteral("reset"));
   reset_->setAutoRaise(true);
-  reset_->setIcon(symbolIcon(QStringLiteral("arrow.counterclockwise"), withAlpha(ink, 0.7), 9));
+  // Disabled at the neutral value its symbol dims: the style keeps a light symbol bright.
+  reset_->setIcon(symbolIconDimmedWhenDisabled(QStringLiteral("arrow.counterclockwise"), withAlpha(ink, 0.7), 9));
   reset_->setIconSize(QSize(9, 9));
   const QString resetText = QCoreApplication::translate("ImageEditor", "Reset %1").arg(editorText(label));
   reset_->setToolTip(resetText);

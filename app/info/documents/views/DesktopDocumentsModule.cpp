@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -287,6 +288,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
     panes = new QScrollArea(this);
+    panes_ = panes;
     panes->setObjectName(QStringLiteral("documentPanes"));
     panes->setFrameShape(QFrame::NoFrame);
     panes->setWidgetResizable(true);
@@ -687,6 +689,8 @@ void DesktopDocumentsModule::applyAppearance() {
     full_->update(full_->systemName(), full_->toolTip(), inkColor(model_, 0.56), lightInk);
   }
   if (analyze_ != nullptr) tintProminent(analyze_, tintColor(model_.tessarineThemeColor()));
+  // The panes' bar in the workspace's ink, not the style's light groove.
+  if (panes_ != nullptr) makeThinScrollBar(*panes_->verticalScrollBar(), inkColor(model_, 0.25), 6, 24);
   // The rows, the drop prompt and the groups' chevrons are drawn anew.
   refresh();
 }

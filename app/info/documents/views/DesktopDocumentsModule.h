@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -105,6 +106,7 @@ class DesktopDocumentsModule : public QWidget {
   QWidget* errorRow_ = nullptr;
   QPushButton* importButton_ = nullptr;
   QPointer<QWidget> titleControls_;
+  QScrollArea* panes_ = nullptr;
   DesktopIconButton* full_ = nullptr;
   QPushButton* refreshButton_ = nullptr;
   QPushButton* folderButton_ = nullptr;

@@ -376,8 +376,9 @@ TEST_F(TodoListTest, InsertedRowsFadeInAndADismissalMovesTheRowsBelow) {
 }
 
 // The desktop's Reduce Motion turned on while the card is shown: a new row
-// comes without its fade and a dismissal closes the gap at once; turned
-// off again, rows fade in once more.
+// comes without its fade and a dismissal closes the gap at once, and the
+// height its host gave it (the expanded panel's) stays; turned off again,
+// rows fade in once more.
 TEST_F(TodoListTest, FollowsTheDesktopsReduceMotionWhileShown) {
   OrvantaTest::SteppedAnimations animations;
   std::function<void(bool)> changed;
@@ -390,9 +391,12 @@ TEST_F(TodoListTest, FollowsTheDesktopsReduceMotionWhileShown) {
   view().show();
   settle();
   ASSERT_TRUE(changed) << "the shown card does not watch the setting";
+  const int hostHeight = view().height() + 40;
+  view().setFixedHeight(hostHeight);
 
   changed(true);
   EXPECT_TRUE(view().reduceMotion());
+  EXPECT_EQ(view().height(), hostHeight);
   const QUuid added = addItems({"third"}).front();
   settle();
   EXPECT_FALSE(view().isFadingIn(added));

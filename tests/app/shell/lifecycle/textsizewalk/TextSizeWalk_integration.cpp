@@ -357,15 +357,6 @@ const std::vector<StillToMend>& stillToMend() {
        "the chat card's name is cut beside its header's buttons"},
       {QStringLiteral("QPushButton#Export… \"Export…\""), QStringLiteral("drawn as bright as an enabled control"),
        "the image editor toolbar's Export… keeps its full ink while disabled in the dark appearance"},
-      {QStringLiteral("Orvanta::ImageEditorAdjustmentRow#adjust."), QStringLiteral("drawn as bright as an enabled control"),
-       "the image editor's adjustment resets keep their full ink while disabled in the dark appearance"},
-      {QStringLiteral("QScrollArea#documentPanes"), QStringLiteral("another look"),
-       "the documents workspace's panes scroll with a light scroll bar in the dark appearance"},
-      {QStringLiteral("Orvanta::DesktopClockTimeZonePicker#clockTimeZonePicker"), QStringLiteral("another look"),
-       "the clock's time zone list scrolls with a light scroll bar in the dark appearance"},
-      {QStringLiteral("Orvanta::DesktopTodoListModule#moduleView.todoList"),
-       QStringLiteral("its place in its parent is"),
-       "the expanded todo list is shorter when motion is reduced while it is shown than in a fresh build"},
   };
   return places;
 }
