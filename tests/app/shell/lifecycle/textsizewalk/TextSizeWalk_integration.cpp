@@ -593,7 +593,8 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     // highlight's motion is still compared.
     if (exportRuns && (widget.inherits("Orvanta::VideoEditorExportProgressBar") ||
                        widget.objectName() == QLatin1String("videoEditorExportPercent") ||
-                       widget.parentWidget() && widget.parentWidget()->objectName() == QLatin1String("videoEditorCardExport")))
+                       (widget.parentWidget() &&
+                        widget.parentWidget()->objectName() == QLatin1String("videoEditorCardExport"))))
       return true;
     return widget.objectName().startsWith(QLatin1String("moonFigure")) ||
            std::any_of(std::begin(moving), std::end(moving), [&](const char* name) { return widget.inherits(name); });
@@ -1073,10 +1074,11 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
   void addMovie(int seconds = 1) {
     const QString movie = folder_.filePath(QStringLiteral("Harbour at dusk.mp4"));
     QProcess ffmpeg;
+    const QString length = QString::number(seconds);
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("testsrc2=size=160x120:rate=30:duration=%1").arg(seconds), "-f", "lavfi",
-                  "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                  "-c:a", "aac", "-shortest", movie});
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=" + length, "-f",
+                  "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + length, "-c:v", "libx264",
+                  "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", movie});
     ASSERT_TRUE(OrvantaTest::waitUntil([&] { return ffmpeg.state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
         << "ffmpeg made the movie";
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
@@ -1393,7 +1395,7 @@ INSTANTIATE_TEST_SUITE_P(ModulesWithData, FirstUseWithDataFullDesktopWalk,
 
 // The media editor's panel and card while a long movie exports: the export
 // bars with their moving highlight, which follows reduce motion while shown.
-class ExportingMediaEditorWalk : public FirstUseWithDataPanelWalk {};
+class ExportingMediaEditorWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<bool> {};
 
 TEST_P(ExportingMediaEditorWalk, WhileAnExportRuns) {
   useWithData();
@@ -1417,26 +1419,27 @@ TEST_P(ExportingMediaEditorWalk, WhileAnExportRuns) {
   const auto compared = qScopeGuard([] { exportRuns = framesOnTheTimeline = false; });
   showOnDesktop({DesktopModule::videoEditor});
   delegate();
-  const bool panel = GetParam() == DesktopModule::videoEditor;
+  const bool panel = GetParam();
   const auto windows = [&] { return panel ? windowsBesideColumns() : columns(); };
   if (panel) model().expandModule(DesktopModule::videoEditor, false);
-  const auto barShown = [&] {
+  const auto shownBar = [&](bool moving) {
     for (QWidget* window : windows())
       for (const auto* bar : window->findChildren<VideoEditorExportProgressBar*>())
-        if (bar->isVisible()) return true;
+        if (bar->isVisible() && (!moving || bar->glintRuns())) return true;
     return false;
   };
-  ASSERT_TRUE(OrvantaTest::waitUntil(barShown)) << "the export bar";
+  const auto barShown = [&] { return shownBar(false); };
+  // Its highlight moving, so that reduce motion has a motion to stop.
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return shownBar(true); })) << "the export bar";
   walkStates(windows, [&] { return rebuildDesktop(barShown); });
   ASSERT_TRUE(editor->isExporting()) << "the export ended during the walk";
   expectClassChecks(windows());
 }
 
 // The expanded panel's header, and the card's export block.
-INSTANTIATE_TEST_SUITE_P(MediaEditor, ExportingMediaEditorWalk,
-                         testing::Values(DesktopModule::videoEditor, DesktopModule::clock),
-                         [](const testing::TestParamInfo<DesktopModule>& info) {
-                           return std::string(info.param == DesktopModule::videoEditor ? "expandedPanel" : "card");
+INSTANTIATE_TEST_SUITE_P(MediaEditor, ExportingMediaEditorWalk, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "expandedPanel" : "card");
                          });
 
 TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
