@@ -710,6 +710,18 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     expectNoNewFaults(TextSizeWalk::missingAccessibilityValues(windows), QStringLiteral("for their values"));
   }
 
+  // Settings open at `module`'s section of the Modules tab, walked.
+  void walkSettingsSection(DesktopModule module) {
+    const auto open = [&] {
+      if (!openSettings()) return false;
+      settingsState().openModuleSettings(module);
+      return true;
+    };
+    ASSERT_TRUE(open()) << "Settings at the module's section";
+    walkStates([&] { return QList<QWidget*>{settings()}; }, open);
+    expectClassChecks({settings()});
+  }
+
   // The desktop's windows made anew by a fresh delegate over the same
   // model, once `shown` holds.
   bool rebuildDesktop(const std::function<bool()>& shown) {
@@ -1351,14 +1363,7 @@ class SettingsSectionWithDataWalk : public FirstUseWithDataWalk, public testing:
 TEST_P(SettingsSectionWithDataWalk, InSettings) {
   useWithData();
   model().setClockTimeZoneIdentifiers({QStringLiteral("Europe/London"), QStringLiteral("Asia/Tokyo")});
-  const auto open = [&] {
-    if (!openSettings()) return false;
-    settingsState().openModuleSettings(GetParam());
-    return true;
-  };
-  ASSERT_TRUE(open()) << "Settings at the module's section";
-  walkStates([&] { return QList<QWidget*>{settings()}; }, open);
-  expectClassChecks({settings()});
+  walkSettingsSection(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(ModulesWithData, SettingsSectionWithDataWalk,
@@ -1575,14 +1580,7 @@ TEST_F(TextSizeWalkTest, TheFirstRunWindows) {
 class SettingsSectionWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {};
 
 TEST_P(SettingsSectionWalk, InSettings) {
-  const auto open = [&] {
-    if (!openSettings()) return false;
-    settingsState().openModuleSettings(GetParam());
-    return true;
-  };
-  ASSERT_TRUE(open()) << "Settings at the module's section";
-  walkStates([&] { return QList<QWidget*>{settings()}; }, open);
-  expectClassChecks({settings()});
+  walkSettingsSection(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModule, SettingsSectionWalk, testing::ValuesIn(desktopModuleAllCases()),
