@@ -77,6 +77,7 @@
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DocumentsModuleViews.h"
 #include "app/info/flights/views/FlightsViews.h"
+#include "app/info/podcasts/views/DesktopPodcastModule.h"
 #include "app/info/podcasts/views/PodcastModuleViews.h"
 #include "app/info/tides-quakes/views/TidesQuakesViews.h"
 #include "app/info/todo/DesktopTodoListModule.h"
@@ -100,7 +101,9 @@
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
+#include "app/media-editor/workbench/VideoEditorWorkbench.h"
 #include "app/shell/desktop/DesktopLaunchReveal.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/shell/lifecycle/AppDelegate.h"
@@ -124,6 +127,7 @@
 #include "app/synth/views/DesktopSynthesizerModule.h"
 #include "app/synth/views/SynthKeyboard.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
+#include "app/system/DesktopCalendarModule.h"
 #include "app/system/DesktopClockModule.h"
 #include "app/system/SystemModuleViews.h"
 
@@ -221,6 +225,13 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
        "the X feed's status block uses the platform's caption text styles, which the text size does not scale"},
       {OrvantaTest::namedOrInside(QStringLiteral("divaderaTitleBlock")),
        "the arena's title art and tagline are the system font at fixed sizes, not the scaled font"},
+      {OrvantaTest::namedOrInside(QStringLiteral("videoEditorProjectsPopover")),
+       "the media editor's All Projects popover draws its texts in the system font at the fixed sizes of its "
+       "design (18, 12, 10 and 9) and its buttons at the small control size"},
+      {OrvantaTest::namedOrInside(QStringLiteral("videoEditorPreviewSizing")),
+       "the preview size popover's texts are the system's body and caption, which the text size leaves"},
+      {OrvantaTest::ofClassOrInside("Orvanta::VideoEditorMarkerControls"),
+       "the marker sheet's title, fields and buttons are the system's default fonts, which the text size leaves"},
       {OrvantaTest::ofClassOrInside("Orvanta::TourPanel"),
        "the first-run panels draw their texts at the fixed system sizes of their design; no text size reaches them"},
   };
@@ -287,8 +298,8 @@ bool keepsItsInkUnderThePointer(const QString& fault) {
   // and its disclosure groups' headers, in the plain button style; Settings'
   // disclosure headers (the module list's rows) and the module cards'
   // desktop buttons there, of the platform's disclosure and plain looks;
-  // the todo reminder popover's Cancel and Save, in the system's default
-  // button style.
+  // the todo reminder popover's Cancel and Save and the preview size
+  // popover's "Fit available space", in the system's default button style.
   static const QStringList designed{QStringLiteral("#refreshDocuments"), QStringLiteral("#openDocumentArchive"),
                                     QStringLiteral("#importDocuments \"Import\""),
                                     QStringLiteral("#personalInformationGroup"),
@@ -296,6 +307,7 @@ bool keepsItsInkUnderThePointer(const QString& fault) {
                                     QStringLiteral(" in Orvanta::MenuDisclosureGroup < "),
                                     QStringLiteral(" in Orvanta::SettingsDisclosure#"),
                                     QStringLiteral(" in Orvanta::TodoReminderEditor#todoReminderEditor"),
+                                    QStringLiteral("QPushButton#previewSizeFit "),
                                     QStringLiteral(" in Orvanta::ModuleDesktopButton < QWidget < QWidget < "
                                                    "Orvanta::SettingsDisclosure#")};
   return fault.endsWith(QStringLiteral("its foreground stays under the pointer")) &&
@@ -308,10 +320,16 @@ bool keepsItsDesignedInk(const QString& fault) {
   // The arena's title art: "ARENA" in the game's accent colour; Settings'
   // battery cutoff badge in the accent colour on its capsule of that colour
   // at 12 %; Clear Temperature History in the destructive red; the status
-  // menu's start button's length summary, its text at 82 % on the theme colour.
+  // menu's start button's length summary, its text at 82 % on the theme colour;
+  // the flight's and the X feed's saved key in green, and their Remove
+  // buttons in the destructive red.
   static const QStringList designed{QStringLiteral("QLabel#divaderaArenaWord \"ARENA\" "),
                                     QStringLiteral("QLabel#cutoffBadge "),
                                     QStringLiteral("QPushButton#clearHistoryButton "),
+                                    QStringLiteral("QLabel#flightKeyStatus "),
+                                    QStringLiteral("QPushButton#removeFlightKey "),
+                                    QStringLiteral("QLabel#xAPITokenStatus "),
+                                    QStringLiteral("QPushButton#xAPITokenRemove "),
                                     QStringLiteral("QLabel#startSummary ")};
   return fault.contains(QStringLiteral(" stands out ")) &&
          std::any_of(designed.begin(), designed.end(), [&](const QString& name) { return fault.startsWith(name); });
@@ -357,6 +375,27 @@ const std::vector<StillToMend>& stillToMend() {
        "the chat card's name is cut beside its header's buttons"},
       {QStringLiteral("QPushButton#Export… \"Export…\""), QStringLiteral("drawn as bright as an enabled control"),
        "the image editor toolbar's Export… keeps its full ink while disabled in the dark appearance"},
+      {QStringLiteral("QPushButton#saveDocumentFact"), QStringLiteral("drawn as bright as an enabled control"),
+       "the full-desktop documents' Save locally keeps its full ink while disabled"},
+      {QStringLiteral("QLineEdit#factLabel"), QStringLiteral(" stands out "),
+       "the full-desktop documents' fact name field draws its placeholder dark on the dark field"},
+      {QStringLiteral("QLineEdit#factValue"), QStringLiteral(" stands out "),
+       "the full-desktop documents' fact value field draws its placeholder dark on the dark field"},
+      {QStringLiteral("QToolButton#videoEditorProjectMenu"), QStringLiteral(" under the pointer"),
+       "All Projects' Duplicate Project menu shows a panel under the pointer, not the hover look"},
+      {QStringLiteral("HoverButton#openProjectMark"), QStringLiteral("its foreground stays under the pointer"),
+       "All Projects' project rows keep their ink under the pointer"},
+      {QStringLiteral("HoverButton#videoEditorNewProject"), QStringLiteral("where a fresh build"),
+       "All Projects' New Project keeps the appearance it was opened in"},
+      {QStringLiteral("in Orvanta::ReminderDatePicker < QFrame"), QString(),
+       "the calendar's reminder popover keeps the text size it was opened in, and its Set reminder its ink under "
+       "the pointer"},
+      {QStringLiteral("QFrame#podcastSearchPopover"), QStringLiteral("where a fresh build"),
+       "the podcasts' search popover keeps the appearance and text size it was opened in"},
+      {QStringLiteral("Orvanta::PodcastSearchPanel#podcastSearchPanel"), QStringLiteral("follows the text size"),
+       "the podcasts' search popover keeps the text size it was opened in"},
+      {QStringLiteral("in QFrame#podcastSearchFieldRow"), QStringLiteral("with no name"),
+       "the podcasts' search field and its symbol have no name for assistive technology"},
   };
   return places;
 }
@@ -541,6 +580,13 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     // A movie's frames on its timeline lane are read where each thumbnail
     // falls at the lane's width, and a view made anew reads them anew.
     if (framesOnTheTimeline && widget.inherits("Orvanta::VideoEditorTimelineLane")) return true;
+    // A running export's progress and percentage move on their own; its
+    // highlight's motion is still compared.
+    if (exportRuns && (widget.inherits("Orvanta::VideoEditorExportProgressBar") ||
+                       widget.objectName() == QLatin1String("videoEditorExportPercent") ||
+                       (widget.parentWidget() &&
+                        widget.parentWidget()->objectName() == QLatin1String("videoEditorCardExport"))))
+      return true;
     return widget.objectName().startsWith(QLatin1String("moonFigure")) ||
            std::any_of(std::begin(moving), std::end(moving), [&](const char* name) { return widget.inherits(name); });
   }
@@ -655,6 +701,18 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     expectNoNewFaults(TextSizeWalk::missingAccessibilityValues(windows), QStringLiteral("for their values"));
   }
 
+  // Settings open at `module`'s section of the Modules tab, walked.
+  void walkSettingsSection(DesktopModule module) {
+    const auto open = [&] {
+      if (!openSettings()) return false;
+      settingsState().openModuleSettings(module);
+      return true;
+    };
+    ASSERT_TRUE(open()) << "Settings at the module's section";
+    walkStates([&] { return QList<QWidget*>{settings()}; }, open);
+    expectClassChecks({settings()});
+  }
+
   // The desktop's windows made anew by a fresh delegate over the same
   // model, once `shown` holds.
   bool rebuildDesktop(const std::function<bool()>& shown) {
@@ -749,6 +807,18 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     model().saveCachedXPostFeed(feed);
   }
 
+  // On a display without a compositor a see-through full-desktop view
+  // stands on the black the desktop measures, in the light appearance too.
+  void expectReadableOverBlack(const QString& when) {
+    if (model().usesDarkDesktopAppearance()) return;
+    model().setDesktopBackdropIsDark(true);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+    expectNoNewFaults(TextSizeWalk::lowContrastTexts(windowsBesideColumns(), Qt::black),
+                      when + QStringLiteral(", on a black backdrop"));
+    model().setDesktopBackdropIsDark(std::nullopt);
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  }
+
   // Whether `windows` show the data giveInfoData() gave `module` (every
   // module's, when none is named), which some views take a moment to show.
   static bool showsData(const QList<QWidget*>& windows, std::optional<DesktopModule> module = std::nullopt) {
@@ -772,6 +842,8 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
   OrvantaTest::FakeScreenProvider screens;
   // A movie on the media editor's timeline: its lane's pictures go uncompared.
   static inline bool framesOnTheTimeline = false;
+  // An export running in the media editor.
+  static inline bool exportRuns = false;
   // What the views show once a switch has settled (a view made anew shows
   // its data after a moment); none where they show it at once.
   std::function<bool()> settled;
@@ -916,18 +988,8 @@ class FullDesktopWalk : public ExpandedPanelWalk {
 
 TEST_P(FullDesktopWalk, InTheFullDesktopView) {
   ASSERT_TRUE(openFullDesktop()) << "the full-desktop view";
-  // On a display without a compositor a see-through view stands on the
-  // black the desktop measures, in the light appearance too.
-  const auto overBlack = [&](AppFontSize, const QString& when) {
-    if (model().usesDarkDesktopAppearance()) return;
-    model().setDesktopBackdropIsDark(true);
-    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-    expectNoNewFaults(TextSizeWalk::lowContrastTexts(windowsBesideColumns(), Qt::black),
-                      when + QStringLiteral(", on a black backdrop"));
-    model().setDesktopBackdropIsDark(std::nullopt);
-    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-  };
-  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns(); }, overBlack);
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns(); },
+             [&](AppFontSize, const QString& when) { expectReadableOverBlack(when); });
   expectClassChecks(windowsBesideColumns());
 }
 
@@ -1012,6 +1074,29 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
       qunsetenv("XDG_CACHE_HOME");
     }
   }
+  // A movie with sound, `seconds` long, on the media editor's timeline
+  // beside the sound clip.
+  void addMovie(int seconds = 1) {
+    const QString movie = folder_.filePath(QStringLiteral("Harbour at dusk.mp4"));
+    QProcess ffmpeg;
+    const QString length = QString::number(seconds);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=" + length, "-f",
+                  "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + length, "-c:v", "libx264",
+                  "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", movie});
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return ffmpeg.state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
+        << "ffmpeg made the movie";
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
+    const std::size_t before = editor->clips().size();
+    editor->importMedia({QUrl::fromLocalFile(movie)});
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isImporting() && editor->clips().size() > before; }))
+        << "the movie imported";
+    // The sound clip stays the one selected.
+    for (const auto& clip : editor->clips())
+      if (clip.kind != VideoEditorMediaKind::video) editor->selectClip(clip.id);
+  }
+
   std::unique_ptr<PodcastCatcherModel> makePodcasts() override {
     return std::make_unique<PodcastCatcherModel>(store(), std::make_unique<LocalFeedPodcastClient>(),
                                                  std::make_unique<PodcastMediaPlayer>());
@@ -1088,28 +1173,6 @@ TEST_F(FirstUseWithDataWalk, EveryCardAfterAFirstUse) {
 
 class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<DesktopModule> {
  protected:
-  // A short movie with sound on the media editor's timeline beside the
-  // sound clip.
-  void addMovie() {
-    const QString movie = movieFolder_.filePath(QStringLiteral("Harbour at dusk.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=1", "-f", "lavfi",
-                  "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                  "-c:a", "aac", "-shortest", movie});
-    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return ffmpeg.state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
-        << "ffmpeg made the movie";
-    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
-    auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
-    const std::size_t before = editor->clips().size();
-    editor->importMedia({QUrl::fromLocalFile(movie)});
-    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isImporting() && editor->clips().size() > before; }))
-        << "the movie imported";
-    // The sound clip stays the one selected.
-    for (const auto& clip : editor->clips())
-      if (clip.kind != VideoEditorMediaKind::video) editor->selectClip(clip.id);
-  }
-
   void selectMovie() {
     auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
     for (const auto& clip : editor->clips())
@@ -1148,7 +1211,6 @@ class FirstUseWithDataPanelWalk : public FirstUseWithDataWalk, public testing::W
   }
 
  private:
-  QTemporaryDir movieFolder_;
   bool selectedMovie_ = false;
 };
 
@@ -1228,6 +1290,154 @@ INSTANTIATE_TEST_SUITE_P(ModulesWithData, FirstUseWithDataPanelWalk,
                                          DesktopModule::xFeed, DesktopModule::weather),
                          [](const testing::TestParamInfo<DesktopModule>& info) {
                            return rawValueString(info.param).toStdString();
+                         });
+
+// The media editor's sheets and popovers over its expanded panel, with the
+// sound clip on the timeline: All Projects, the preview's size and a
+// marker's editor, each opened as its control opens it.
+struct MediaEditorSheet {
+  const char* name;
+  // Opens it on the shown workbench; false where it cannot.
+  std::function<bool(VideoEditorWorkbench& bench, VideoEditorModel& editor)> open;
+};
+
+const MediaEditorSheet mediaEditorSheets[] = {
+    {"allProjects",
+     [](VideoEditorWorkbench& bench, VideoEditorModel&) {
+       if (!bench.allProjects() || !bench.allProjects()->isVisible()) bench.showAllProjects();
+       return bench.allProjects() && bench.allProjects()->isVisible();
+     }},
+    {"previewSize",
+     [](VideoEditorWorkbench& bench, VideoEditorModel&) {
+       if (!bench.previewSizing() || !bench.previewSizing()->isVisible()) bench.showPreviewSizing();
+       return bench.previewSizing() && bench.previewSizing()->isVisible();
+     }},
+    {"marker",
+     [](VideoEditorWorkbench& bench, VideoEditorModel& editor) {
+       if (editor.markers().empty()) editor.addMarker(0.4, QStringLiteral("Gulls & the first bell"));
+       if (!bench.markerSheet()) bench.editMarker(editor.markers().front());
+       return bench.markerSheet() && bench.markerSheet()->isVisible();
+     }},
+};
+
+class MediaEditorSheetWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<MediaEditorSheet> {
+ protected:
+  bool openSheet() {
+    auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
+    return bool(OrvantaTest::waitUntil([&] {
+      for (QWidget* window : windowsBesideColumns())
+        if (auto* bench = window->findChild<VideoEditorWorkbench*>(); bench && bench->isVisible())
+          return GetParam().open(*bench, *editor);
+      return false;
+    }));
+  }
+};
+
+TEST_P(MediaEditorSheetWalk, OverTheExpandedPanel) {
+  useWithData();
+  showOnDesktop({DesktopModule::videoEditor});
+  delegate();
+  model().expandModule(DesktopModule::videoEditor, false);
+  ASSERT_TRUE(openSheet()) << "the sheet over the panel";
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns() && openSheet(); });
+  expectClassChecks(windowsBesideColumns());
+}
+
+INSTANTIATE_TEST_SUITE_P(MediaEditorSheets, MediaEditorSheetWalk, testing::ValuesIn(mediaEditorSheets),
+                         [](const testing::TestParamInfo<MediaEditorSheet>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The sections of Settings that show what a first use left: the weather's
+// place, the flight and the X feed with their keys said saved, the show
+// followed and the clock's zones.
+class SettingsSectionWithDataWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<DesktopModule> {};
+
+TEST_P(SettingsSectionWithDataWalk, InSettings) {
+  useWithData();
+  model().setClockTimeZoneIdentifiers({QStringLiteral("Europe/London"), QStringLiteral("Asia/Tokyo")});
+  walkSettingsSection(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(ModulesWithData, SettingsSectionWithDataWalk,
+                         testing::Values(DesktopModule::weather, DesktopModule::flightTracker, DesktopModule::xFeed,
+                                         DesktopModule::podcasts, DesktopModule::clock),
+                         [](const testing::TestParamInfo<DesktopModule>& info) {
+                           return rawValueString(info.param).toStdString();
+                         });
+
+// The full-desktop views of their own that show such data.
+class FirstUseWithDataFullDesktopWalk : public FirstUseWithDataPanelWalk {};
+
+TEST_P(FirstUseWithDataFullDesktopWalk, AfterAFirstUse) {
+  useWithData();
+  showOnDesktop({GetParam()});
+  delegate();
+  model().showFullDesktop(GetParam());
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !windowsBesideColumns().isEmpty(); })) << "the full-desktop view";
+  ASSERT_TRUE(openGroups()) << "the groups left open";
+  settled = [&] { return showsData(windowsBesideColumns(), GetParam()); };
+  const auto shown = [&] { return OrvantaTest::waitUntil(settled); };
+  ASSERT_TRUE(shown()) << "the view's data";
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns() && openGroups() && shown(); },
+             [&](AppFontSize, const QString& when) { expectReadableOverBlack(when); });
+  expectClassChecks(windowsBesideColumns());
+}
+
+INSTANTIATE_TEST_SUITE_P(ModulesWithData, FirstUseWithDataFullDesktopWalk,
+                         testing::Values(DesktopModule::videoEditor, DesktopModule::synthesizer,
+                                         DesktopModule::documents, DesktopModule::weather),
+                         [](const testing::TestParamInfo<DesktopModule>& info) {
+                           return rawValueString(info.param).toStdString();
+                         });
+
+// The media editor's panel and card while a long movie exports: the export
+// bars with their moving highlight, which follows reduce motion while shown.
+class ExportingMediaEditorWalk : public FirstUseWithDataWalk, public testing::WithParamInterface<bool> {};
+
+TEST_P(ExportingMediaEditorWalk, WhileAnExportRuns) {
+  useWithData();
+  // Long enough that the export outlasts the walk.
+  addMovie(900);
+  auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
+  QTemporaryDir output;
+  editor->setExportWorkingFolder(std::filesystem::path(output.filePath(QStringLiteral("working")).toStdString()));
+  ASSERT_TRUE(QDir(output.path()).mkpath(QStringLiteral("working")));
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isRebuilding() && editor->canExport(); }))
+      << "the timeline built";
+  editor->exportTimeline(QUrl::fromLocalFile(output.filePath(QStringLiteral("Harbour.mp4"))),
+                         VideoEditorExportResolution::hd, false, std::nullopt, std::nullopt, false);
+  ASSERT_TRUE(editor->isExporting()) << editor->exportResultMessage().value_or(QString()).toStdString();
+  const auto stop = qScopeGuard([&] {
+    editor->cancelExport();
+    EXPECT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isExporting(); })) << "the export cancelled";
+  });
+  exportRuns = true;
+  framesOnTheTimeline = true;
+  const auto compared = qScopeGuard([] { exportRuns = framesOnTheTimeline = false; });
+  showOnDesktop({DesktopModule::videoEditor});
+  delegate();
+  const bool panel = GetParam();
+  const auto windows = [&] { return panel ? windowsBesideColumns() : columns(); };
+  if (panel) model().expandModule(DesktopModule::videoEditor, false);
+  const auto shownBar = [&](bool moving) {
+    for (QWidget* window : windows())
+      for (const auto* bar : window->findChildren<VideoEditorExportProgressBar*>())
+        if (bar->isVisible() && (!moving || bar->glintRuns())) return true;
+    return false;
+  };
+  const auto barShown = [&] { return shownBar(false); };
+  // Its highlight moving, so that reduce motion has a motion to stop.
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return shownBar(true); })) << "the export bar";
+  walkStates(windows, [&] { return rebuildDesktop(barShown); });
+  ASSERT_TRUE(editor->isExporting()) << "the export ended during the walk";
+  expectClassChecks(windows());
+}
+
+// The expanded panel's header, and the card's export block.
+INSTANTIATE_TEST_SUITE_P(MediaEditor, ExportingMediaEditorWalk, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "expandedPanel" : "card");
                          });
 
 TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
@@ -1363,14 +1573,7 @@ TEST_F(TextSizeWalkTest, TheFirstRunWindows) {
 class SettingsSectionWalk : public TextSizeWalkTest, public testing::WithParamInterface<DesktopModule> {};
 
 TEST_P(SettingsSectionWalk, InSettings) {
-  const auto open = [&] {
-    if (!openSettings()) return false;
-    settingsState().openModuleSettings(GetParam());
-    return true;
-  };
-  ASSERT_TRUE(open()) << "Settings at the module's section";
-  walkStates([&] { return QList<QWidget*>{settings()}; }, open);
-  expectClassChecks({settings()});
+  walkSettingsSection(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModule, SettingsSectionWalk, testing::ValuesIn(desktopModuleAllCases()),
@@ -1380,7 +1583,8 @@ INSTANTIATE_TEST_SUITE_P(EveryModule, SettingsSectionWalk, testing::ValuesIn(des
 
 // The cards' popovers, each opened on its module's card as its control
 // does, after a first use: the todo's reminder, the weather's place and
-// day, the vocabulary's level and a clock's zone.
+// day, the vocabulary's level, a clock's zone, a calendar day's reminder
+// and the podcasts' directory search.
 struct CardPopover {
   const char* name;
   DesktopModule module;
@@ -1431,6 +1635,23 @@ const CardPopover cardPopovers[] = {
        if (!view) return false;
        view->presentTimeZonePicker(0);
        return view->timeZonePicker() != nullptr;
+     }},
+    {"calendarReminder", DesktopModule::calendar,
+     [](AppModel&, QWidget& column) {
+       // A day's note being written, its reminder's date asked.
+       auto* view = viewIn<DesktopCalendarModule>(column);
+       if (!view) return false;
+       if (!view->selectedDate()) view->selectDay(QDate::currentDate());
+       if (!view->isEditing()) view->beginEditing();
+       if (!view->showsReminderEditor()) view->openReminderEditor();
+       return view->reminderPopover() != nullptr && view->reminderPopover()->isVisible();
+     }},
+    {"podcastSearch", DesktopModule::podcasts,
+     [](AppModel&, QWidget& column) {
+       auto* view = viewIn<DesktopPodcastModule>(column);
+       if (!view) return false;
+       view->setShowingPodcastSearch(true);
+       return view->isShowingPodcastSearch();
      }},
 };
 
