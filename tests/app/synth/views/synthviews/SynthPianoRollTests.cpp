@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QApplication>
 #include <QWheelEvent>
+#include <QEnterEvent>
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QTest>
@@ -674,6 +675,39 @@ TEST_F(SynthRollViewTest, TheEffectsPanelsDisabledMoveButtonsAreDimmedInBothAppe
     for (QWidget* disabled : {first.up, last.down})
       EXPECT_NEAR(double(strength(disabled)) / full, HoverButton::disabledOpacity, 0.1)
           << disabled->accessibleName().toStdString();
+  }
+}
+
+// The row's arrows take the desktop's plain hover look, as its remove
+// button does: under the pointer the symbol turns to the full ink, and no
+// frame or panel comes up around it.
+TEST_F(SynthRollViewTest, TheEffectsPanelsMoveButtonsTakeThePlainHoverLook) {
+  SynthTrackEffectsPanel panel(*service);
+  service->addStudioPedal(SynthPedalKind::tremolo);
+  service->addStudioPedal(SynthPedalKind::reverb);
+  ASSERT_EQ(panel.cards().size(), 2u);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    panel.setInk(dark ? QColor(Qt::white) : QColor(28, 28, 30), dark);
+    for (HoverButton* button : {panel.cards()[0].down, panel.cards()[1].up}) {
+      ASSERT_TRUE(button->isEnabled());
+      const QColor resting = button->labelColor();
+      const QImage rest = button->grab().toImage();
+      const QPointF centre = QRectF(button->rect()).center();
+      QEnterEvent enter(centre, button->mapTo(&panel, centre), button->mapToGlobal(centre));
+      QApplication::sendEvent(button, &enter);
+      EXPECT_NE(button->labelColor(), resting);
+      EXPECT_EQ(button->labelColor(), dark ? QColor(Qt::white) : QColor(Qt::black));
+      const QImage hovered = button->grab().toImage();
+      EXPECT_NE(hovered, rest) << "the symbol is drawn in the hover ink";
+      for (int x = 0; x < rest.width(); ++x)
+        EXPECT_EQ(hovered.pixel(x, 0), rest.pixel(x, 0)) << "no ground along the top edge at " << x;
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(button, &leave);
+      EXPECT_EQ(button->labelColor(), resting);
+    }
   }
 }
 
