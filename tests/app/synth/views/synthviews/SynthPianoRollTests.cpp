@@ -183,6 +183,20 @@ TEST_F(SynthRollViewTest, ThePitchRowsHintIsSecondaryTextOfAtMostTwoLines) {
   ASSERT_GT(hint->QLabel::heightForWidth(60), twoLines) << "wrapped whole it would take more";
   EXPECT_LE(hint->heightForWidth(60), twoLines);
   EXPECT_LE(hint->sizeHint().height(), twoLines);
+
+  // In its row it keeps one line, at the trailing end, while the row has
+  // room for it; only a narrower row wraps it.
+  const int oneLine = hint->fontMetrics().horizontalAdvance(hint->text());
+  roll.resize(oneLine + 400, 600);
+  roll.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&roll));
+  const auto lines = [&] { return hint->heightForWidth(hint->width()) / hint->fontMetrics().lineSpacing(); };
+  EXPECT_GE(hint->width(), oneLine);
+  EXPECT_EQ(lines(), 1);
+  EXPECT_NEAR(hint->geometry().right(), roll.width(), 24);
+  roll.resize(roll.minimumSizeHint().width(), 600);
+  ASSERT_LT(hint->width(), oneLine) << "the row's room is shorter than the hint";
+  EXPECT_EQ(lines(), 2);
 }
 
 TEST_F(SynthRollViewTest, DraggingANoteEarlierAndResizingAnotherReachTheTrack) {
