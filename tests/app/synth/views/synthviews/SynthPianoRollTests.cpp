@@ -1138,6 +1138,11 @@ TEST_F(SynthRollViewTest, AnAudioTrackLocksTheTimingControlsAndTheLevelsAreNamed
   ASSERT_TRUE(tempo && bars && volume);
   EXPECT_TRUE(tempo->isEnabled());
   EXPECT_EQ(volume->accessibleName(), QStringLiteral("Track 1 volume"));
+  // The tempo stepper is labelled with the tempo it shows.
+  EXPECT_EQ(tempo->accessibleName(), QStringLiteral("120 BPM"));
+  tempo->stepUp();
+  EXPECT_EQ(service->studioStatus().bpm, 125);
+  EXPECT_EQ(tempo->accessibleName(), QStringLiteral("125 BPM"));
   seed(1, {}, true);
   EXPECT_FALSE(tempo->isEnabled());
   EXPECT_FALSE(bars->isEnabled());
