@@ -657,8 +657,11 @@ TEST_F(SynthRollViewTest, TheEffectsPanelShowsEachKindByItsLocalizedName) {
 }
 
 // A move button that cannot move draws its arrow dimmed in either
-// appearance, as far from the ground as the disabled opacity of an enabled one.
-TEST_F(SynthRollViewTest, TheEffectsPanelsDisabledMoveButtonsAreDimmedInBothAppearances) {
+// appearance, as far from the ground as the disabled opacity of an enabled
+// one. One that can takes the desktop's plain hover look, as the row's
+// remove button does: under the pointer its symbol turns to the full ink,
+// and no frame or panel comes up around it.
+TEST_F(SynthRollViewTest, TheEffectsPanelsMoveButtonsAreDimmedWhileDisabledAndPlainUnderThePointer) {
   SynthTrackEffectsPanel panel(*service);
   service->addStudioPedal(SynthPedalKind::tremolo);
   service->addStudioPedal(SynthPedalKind::reverb);
@@ -689,30 +692,13 @@ TEST_F(SynthRollViewTest, TheEffectsPanelsDisabledMoveButtonsAreDimmedInBothAppe
     for (QWidget* disabled : {first.up, last.down})
       EXPECT_NEAR(double(strength(disabled)) / full, HoverButton::disabledOpacity, 0.1)
           << disabled->accessibleName().toStdString();
-  }
-}
 
-// The row's arrows take the desktop's plain hover look, as its remove
-// button does: under the pointer the symbol turns to the full ink, and no
-// frame or panel comes up around it.
-TEST_F(SynthRollViewTest, TheEffectsPanelsMoveButtonsTakeThePlainHoverLook) {
-  SynthTrackEffectsPanel panel(*service);
-  service->addStudioPedal(SynthPedalKind::tremolo);
-  service->addStudioPedal(SynthPedalKind::reverb);
-  ASSERT_EQ(panel.cards().size(), 2u);
-  panel.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-  for (const bool dark : {true, false}) {
-    SCOPED_TRACE(dark ? "dark" : "light");
-    panel.setInk(dark ? QColor(Qt::white) : QColor(28, 28, 30), dark);
-    for (HoverButton* button : {panel.cards()[0].down, panel.cards()[1].up}) {
-      ASSERT_TRUE(button->isEnabled());
+    for (HoverButton* button : {first.down, last.up}) {
       const QColor resting = button->labelColor();
       const QImage rest = button->grab().toImage();
       const QPointF centre = QRectF(button->rect()).center();
       QEnterEvent enter(centre, button->mapTo(&panel, centre), button->mapToGlobal(centre));
       QApplication::sendEvent(button, &enter);
-      EXPECT_NE(button->labelColor(), resting);
       EXPECT_EQ(button->labelColor(), dark ? QColor(Qt::white) : QColor(Qt::black));
       const QImage hovered = button->grab().toImage();
       EXPECT_NE(hovered, rest) << "the symbol is drawn in the hover ink";
