@@ -24,6 +24,7 @@
 #include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
 #include "app/platform/settings/RawValueEnum.h"
 #include "app/platform/media/MediaVideoSurface.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/AccessibleValue.h"
 #include "app/kit/desktop-panels/X11Atoms.h"
 #include "app/kit/hover/ControlHover.h"
@@ -59,8 +60,10 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
   setAccessibleName(tr("Video preview"));
   surface_->setObjectName(QStringLiteral("videoEditorPlayerSurface"));
   surface_->setGravity(MediaVideoSurface::Gravity::aspectFill);
-  // Clicks and gestures reach the panel, not the picture.
+  // Clicks and gestures reach the panel, not the picture; the panel's name
+  // and crop zoom speak for the picture too.
   surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  hideFromAccessibility(*surface_);
   fullscreen_ = new VideoEditorPreviewCornerButton(QString(), this);
   fullscreen_->setObjectName(QStringLiteral("videoEditorFullscreenButton"));
   fullscreen_->setLeadingSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right"));

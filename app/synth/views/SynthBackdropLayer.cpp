@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/model/AppModel.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthFluidBackdrop.h"
@@ -48,6 +49,8 @@ SynthBackdropLayer::SynthBackdropLayer(AppModel& model, SynthesizerService& synt
     : QWidget(parent), model_(model), synthesizer_(synthesizer), host_(host) {
   setObjectName(QStringLiteral("synthBackdropLayer"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  // A picture of the sound behind the controls: nothing to read out.
+  hideNewWidgetFromAccessibility(*this);
   if (parent) parent->installEventFilter(this);
   installEventFilter(this);
   fillParent(*this);

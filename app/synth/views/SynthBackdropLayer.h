@@ -3,7 +3,8 @@
 // generated visualizer or the fluid backdrop, as the sound, the chosen mode
 // and (for the expanded view) the desktop's wallpapers decide; nothing
 // while the studio is shown. The chosen view is made when first needed and
-// replaced only when the choice changes. Also the card's rounded fill.
+// replaced only when the choice changes; hidden from assistive technology.
+// Also the card's rounded fill.
 //
 // Owner: the view it lies behind (it fills its parent). Thread: main thread.
 #include <QImage>

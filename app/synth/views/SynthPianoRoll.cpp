@@ -48,12 +48,19 @@ QToolButton* symbolButton(const QString& symbol, const QString& label, QWidget* 
   return button;
 }
 
-// A word-wrapped hint of at most two lines: a longer one ends in "…".
+// A word-wrapped hint of at most two lines: a longer one ends in "…". It
+// asks for the width of its one line, so that it wraps only where its row
+// has less room.
 class TwoLineHint final : public QLabel {
  public:
   explicit TwoLineHint(QWidget* parent) : QLabel(parent) { setWordWrap(true); }
   int heightForWidth(int width) const override { return std::min(QLabel::heightForWidth(width), twoLines()); }
-  QSize sizeHint() const override { return capped(QLabel::sizeHint()); }
+  QSize sizeHint() const override {
+    const QMargins margins = contentsMargins();
+    const int oneLine = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+    const int width = oneLine + margins.left() + margins.right() + 2 * margin();
+    return {width, heightForWidth(width)};
+  }
   QSize minimumSizeHint() const override { return capped(QLabel::minimumSizeHint()); }
 
  protected:
@@ -280,7 +287,7 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   pitchRow->addWidget(pitchDown_);
   pitchRow->addWidget(pitchUp_);
   pitchRow->addStretch(1);
-  pitchRow->addWidget(hint_, 1);
+  pitchRow->addWidget(hint_);
   column->addLayout(pitchRow);
 
   ruler_ = new Ruler(*this);

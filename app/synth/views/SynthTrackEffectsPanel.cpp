@@ -48,6 +48,16 @@ const std::array<KindSection, 4>& kindSections() {
   return sections;
 }
 
+// A row's icon button in the desktop's plain hover look; disabled, its
+// symbol is dimmed in either appearance.
+HoverButton* unitRowButton(QWidget* card, const QString& symbol, const QString& label) {
+  auto* button = new HoverButton(QString(), card);
+  button->setLeadingSymbol(symbol);
+  button->setAccessibleName(label);
+  button->setToolTip(label);
+  return button;
+}
+
 const std::vector<SynthPedalSettings>& selectedChain(const SynthesizerService& synthesizer) {
   static const std::vector<SynthPedalSettings> none;
   const auto& tracks = synthesizer.studioStatus().tracks;
@@ -108,10 +118,8 @@ void SynthTrackEffectsPanel::setInk(const QColor& ink, bool dark) {
 }
 
 void SynthTrackEffectsPanel::toneCard(const Card& card) const {
-  const QColor ink = palette().color(QPalette::WindowText);
-  card.up->setIcon(symbolIconDimmedWhenDisabled(QStringLiteral("arrow.up"), ink));
-  card.down->setIcon(symbolIconDimmedWhenDisabled(QStringLiteral("arrow.down"), ink));
-  if (auto* remove = qobject_cast<HoverButton*>(card.remove)) remove->setLightInk(ink.lightnessF() > 0.5);
+  const bool lightInk = palette().color(QPalette::WindowText).lightnessF() > 0.5;
+  for (HoverButton* button : {card.up, card.down, card.remove}) button->setLightInk(lightInk);
 }
 
 void SynthTrackEffectsPanel::showReadouts() {
@@ -132,13 +140,10 @@ void SynthTrackEffectsPanel::rebuildCards() {
     cardColumn->setSpacing(4);
     auto* row = new QHBoxLayout;
     auto* toggle = new QCheckBox(literalMnemonicText(synthPedalTitle(unit.kind)), card);
-    auto* up = synthSymbolButton(card, "arrow.up", tr("Move effect up"));
-    auto* down = synthSymbolButton(card, "arrow.down", tr("Move effect down"));
-    auto* remove = new HoverButton(QString(), card);
-    remove->setLeadingSymbol(QStringLiteral("xmark"));
+    auto* up = unitRowButton(card, QStringLiteral("arrow.up"), tr("Move effect up"));
+    auto* down = unitRowButton(card, QStringLiteral("arrow.down"), tr("Move effect down"));
+    auto* remove = unitRowButton(card, QStringLiteral("xmark"), tr("Remove effect"));
     remove->setHoverColor(systemRed());
-    remove->setAccessibleName(tr("Remove effect"));
-    remove->setToolTip(tr("Remove effect"));
     const QUuid id = unit.id;
     connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) {
       const auto& chain = selectedChain(synthesizer_);
@@ -150,12 +155,12 @@ void SynthTrackEffectsPanel::rebuildCards() {
       // A change the busy studio refused springs back.
       refresh();
     });
-    connect(up, &QToolButton::clicked, this, [this, id] { synthesizer_.moveStudioPedal(id, -1); });
-    connect(down, &QToolButton::clicked, this, [this, id] { synthesizer_.moveStudioPedal(id, 1); });
+    connect(up, &QAbstractButton::clicked, this, [this, id] { synthesizer_.moveStudioPedal(id, -1); });
+    connect(down, &QAbstractButton::clicked, this, [this, id] { synthesizer_.moveStudioPedal(id, 1); });
     connect(remove, &QAbstractButton::clicked, this, [this, id] { synthesizer_.removeStudioPedal(id); });
     row->addWidget(toggle);
     row->addStretch(1);
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{up, down, remove}) row->addWidget(button);
+    for (HoverButton* button : {up, down, remove}) row->addWidget(button);
     cardColumn->addLayout(row);
     auto* editor = new SynthEffectUnitEditor(synthesizer_, unit, card);
     cardColumn->addWidget(editor);

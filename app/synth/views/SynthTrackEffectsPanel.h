@@ -18,10 +18,10 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class QVBoxLayout;
-class QAbstractButton;
 
 namespace Orvanta {
 
+class HoverButton;
 class SynthEffectReadoutWatch;
 class SynthEffectUnitEditor;
 class SynthesizerService;
@@ -43,9 +43,9 @@ class SynthTrackEffectsPanel : public QWidget {
   struct Card {
     QUuid id;
     QWidget* card;
-    QToolButton* up;
-    QToolButton* down;
-    QAbstractButton* remove;
+    HoverButton* up;
+    HoverButton* down;
+    HoverButton* remove;
     SynthEffectUnitEditor* editor;
   };
   const std::vector<Card>& cards() const { return cards_; }

@@ -704,6 +704,8 @@ void SynthTrackWorkspace::refresh() {
     const QSignalBlocker blocking(tempo_);
     tempo_->setValue(status.bpm);
   }
+  // The stepper is labelled with the tempo it shows.
+  tempo_->setAccessibleName(QString::number(status.bpm) + tempo_->suffix());
   tempo_->setEnabled(!transportLocked);
   {
     const QSignalBlocker blocking(bars_);

@@ -1201,6 +1201,10 @@ TEST_F(TimelineTest, TheWorkbenchControlsReadTheirStateAsValues) {
   preview->endPinch();
   EXPECT_EQ(spokenValue(preview), QStringLiteral("250 percent crop zoom"));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(preview)->text(QAccessible::Name), QStringLiteral("Video preview"));
+  // The picture inside is the preview's: no element of its own.
+  auto* surface = preview->findChild<QWidget*>(QStringLiteral("videoEditorPlayerSurface"));
+  ASSERT_TRUE(surface && surface->isVisible());
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(surface)->state().invisible);
 
   auto* snapping = bench.timelineToolbar()->button(QStringLiteral("snapping"));
   editor->setSnappingEnabled(true);

@@ -348,19 +348,8 @@ struct StillToMend {
 
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
-      {QStringLiteral("QLabel \"Click to add · Drag to move · Drag right edge to"), QStringLiteral("would hold it on one"),
-       "the piano roll's hint shares its row's room with a stretch and wraps beside it"},
-      {QStringLiteral("Orvanta::MediaVideoSurface#videoEditorPlayerSurface"), QStringLiteral("with no name"),
-       "the media editor's player picture of a movie has no name for assistive technology"},
-      {QStringLiteral("QToolButton 24x23 in QWidget < Orvanta::SynthTrackEffectsPanel#synthTrackEffects"),
-       QStringLiteral(" under the pointer"),
-       "the studio's effect arrows are raised tool buttons with a panel under the pointer, not the plain hover look"},
       {QStringLiteral("Orvanta::SynthEffectVisualization"), QStringLiteral("follows the text size"),
        "the studio's effect drawings' captions keep one size at every text size"},
-      {QStringLiteral("Orvanta::SynthBackdropLayer#synthBackdropLayer"), QStringLiteral("with no name"),
-       "the studio's backdrop is reached by assistive technology unnamed"},
-      {QStringLiteral("QSpinBox#synthStudioTempo"), QStringLiteral("with no name"),
-       "the studio's tempo field has no name for assistive technology"},
       {QStringLiteral("imageEditorExportSheet"), QStringLiteral(" stands out "),
        "the image editor's export sheet draws its secondary texts black in the dark appearance"},
       {QStringLiteral("imageEditorExportSheet"), QString(),

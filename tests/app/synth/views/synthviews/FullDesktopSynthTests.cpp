@@ -2,6 +2,7 @@
 // synthesizer's views are installed (and nothing for rorirEvizar), its four
 // octaves, its MIDI status, and its surface, which makes the visualizer the
 // full-desktop one and leaves the synthesizer on when it goes.
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -105,9 +106,16 @@ TEST_F(FullDesktopSynthTest, ItsSurfaceMakesTheVisualizerFullDesktopAndLeavesThe
   EXPECT_TRUE(synth->fullDesktopVisualizerActive());
   EXPECT_TRUE(synth->expandedFeaturesActive());
   // A plain sound: the fluid backdrop; the studio: none, and no menu.
+  // Either way assistive technology passes the layer by.
+  const auto unseenByAssistiveTechnology = [&] {
+    QAccessibleInterface* layer = QAccessible::queryAccessibleInterface(view->backdrop());
+    return layer && layer->state().invisible && layer->childCount() == 0;
+  };
   EXPECT_EQ(view->backdrop()->kind(), SynthBackdropKind::fluid);
+  EXPECT_TRUE(unseenByAssistiveTechnology());
   synth->setShowsTracks(true);
   EXPECT_EQ(view->backdrop()->kind(), SynthBackdropKind::none);
+  EXPECT_TRUE(unseenByAssistiveTechnology());
   EXPECT_TRUE(view->visualizerMenu()->isHidden());
   synth->setShowsTracks(false);
   view->hide();

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QApplication>
 #include <QWheelEvent>
+#include <QEnterEvent>
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QTest>
@@ -182,6 +183,20 @@ TEST_F(SynthRollViewTest, ThePitchRowsHintIsSecondaryTextOfAtMostTwoLines) {
   ASSERT_GT(hint->QLabel::heightForWidth(60), twoLines) << "wrapped whole it would take more";
   EXPECT_LE(hint->heightForWidth(60), twoLines);
   EXPECT_LE(hint->sizeHint().height(), twoLines);
+
+  // In its row it keeps one line, at the trailing end, while the row has
+  // room for it; only a narrower row wraps it.
+  const int oneLine = hint->fontMetrics().horizontalAdvance(hint->text());
+  roll.resize(oneLine + 400, 600);
+  roll.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&roll));
+  const auto lines = [&] { return hint->heightForWidth(hint->width()) / hint->fontMetrics().lineSpacing(); };
+  EXPECT_GE(hint->width(), oneLine);
+  EXPECT_EQ(lines(), 1);
+  EXPECT_NEAR(hint->geometry().right(), roll.width(), 24);
+  roll.resize(roll.minimumSizeHint().width(), 600);
+  ASSERT_LT(hint->width(), oneLine) << "the row's room is shorter than the hint";
+  EXPECT_EQ(lines(), 2);
 }
 
 TEST_F(SynthRollViewTest, DraggingANoteEarlierAndResizingAnotherReachTheTrack) {
@@ -642,8 +657,11 @@ TEST_F(SynthRollViewTest, TheEffectsPanelShowsEachKindByItsLocalizedName) {
 }
 
 // A move button that cannot move draws its arrow dimmed in either
-// appearance, as far from the ground as the disabled opacity of an enabled one.
-TEST_F(SynthRollViewTest, TheEffectsPanelsDisabledMoveButtonsAreDimmedInBothAppearances) {
+// appearance, as far from the ground as the disabled opacity of an enabled
+// one. One that can takes the desktop's plain hover look, as the row's
+// remove button does: under the pointer its symbol turns to the full ink,
+// and no frame or panel comes up around it.
+TEST_F(SynthRollViewTest, TheEffectsPanelsMoveButtonsAreDimmedWhileDisabledAndPlainUnderThePointer) {
   SynthTrackEffectsPanel panel(*service);
   service->addStudioPedal(SynthPedalKind::tremolo);
   service->addStudioPedal(SynthPedalKind::reverb);
@@ -674,6 +692,22 @@ TEST_F(SynthRollViewTest, TheEffectsPanelsDisabledMoveButtonsAreDimmedInBothAppe
     for (QWidget* disabled : {first.up, last.down})
       EXPECT_NEAR(double(strength(disabled)) / full, HoverButton::disabledOpacity, 0.1)
           << disabled->accessibleName().toStdString();
+
+    for (HoverButton* button : {first.down, last.up}) {
+      const QColor resting = button->labelColor();
+      const QImage rest = button->grab().toImage();
+      const QPointF centre = QRectF(button->rect()).center();
+      QEnterEvent enter(centre, button->mapTo(&panel, centre), button->mapToGlobal(centre));
+      QApplication::sendEvent(button, &enter);
+      EXPECT_EQ(button->labelColor(), dark ? QColor(Qt::white) : QColor(Qt::black));
+      const QImage hovered = button->grab().toImage();
+      EXPECT_NE(hovered, rest) << "the symbol is drawn in the hover ink";
+      for (int x = 0; x < rest.width(); ++x)
+        EXPECT_EQ(hovered.pixel(x, 0), rest.pixel(x, 0)) << "no ground along the top edge at " << x;
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(button, &leave);
+      EXPECT_EQ(button->labelColor(), resting);
+    }
   }
 }
 
@@ -1090,6 +1124,11 @@ TEST_F(SynthRollViewTest, AnAudioTrackLocksTheTimingControlsAndTheLevelsAreNamed
   ASSERT_TRUE(tempo && bars && volume);
   EXPECT_TRUE(tempo->isEnabled());
   EXPECT_EQ(volume->accessibleName(), QStringLiteral("Track 1 volume"));
+  // The tempo stepper is labelled with the tempo it shows.
+  EXPECT_EQ(tempo->accessibleName(), QStringLiteral("120 BPM"));
+  tempo->stepUp();
+  EXPECT_EQ(service->studioStatus().bpm, 125);
+  EXPECT_EQ(tempo->accessibleName(), QStringLiteral("125 BPM"));
   seed(1, {}, true);
   EXPECT_FALSE(tempo->isEnabled());
   EXPECT_FALSE(bars->isEnabled());
