@@ -199,12 +199,15 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   connect(&model, &AppModel::appFontSizeChanged, this, [this] {
     // Buttons under a style sheet keep the font they were polished with.
     for (auto* segment : {png_, jpeg_}) segment->setFont(font());
-    // Measured once the new fonts have reached every row: measured at
-    // once, the sheet comes out short by what its rows have not yet taken.
-    QMetaObject::invokeMethod(this, [this] {
+    const auto fit = [this] {
       if (QLayout* stack = layout()) stack->activate();
       adjustSize();
-    }, Qt::QueuedConnection);
+    };
+    // Measured at once, and again once the new fonts have reached every
+    // row: at once, the sheet can come out short by what its rows have not
+    // yet taken.
+    fit();
+    QMetaObject::invokeMethod(this, fit, Qt::QueuedConnection);
   });
   applyColours();
   refresh();
