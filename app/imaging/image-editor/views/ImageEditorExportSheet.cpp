@@ -1,7 +1,9 @@
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/controls/AccessibilityHidden.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -32,21 +34,14 @@ QLabel* sheetText(const QString& text, QWidget* parent, int points = 0, QColor c
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   if (points > 0) setScaledTextSize(*label, points);
-  if (colour.isValid()) {
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    label->setPalette(colours);
-  }
+  if (colour.isValid()) setInkColour(*label, colour);
   return label;
 }
 
-QWidget* sheetDivider(const QColor& ink, QWidget* parent) {
+QWidget* sheetDivider(QWidget* parent) {
   auto* rule = new QWidget(parent);
   rule->setFixedHeight(1);
   rule->setAutoFillBackground(true);
-  QPalette colour = rule->palette();
-  colour.setColor(QPalette::Window, withAlpha(ink, 0.12));
-  rule->setPalette(colour);
   return rule;
 }
 
@@ -81,7 +76,8 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   titles->addWidget(secondaryTexts_.back());
   header->addLayout(titles, 1);
   column->addLayout(header);
-  column->addWidget(sheetDivider(editorPalette(model).ink, this));
+  dividers_.push_back(sheetDivider(this));
+  column->addWidget(dividers_.back());
 
   // Format: two segments; the arrow keys move between them.
   auto* format = new QWidget(this);
@@ -103,6 +99,8 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   }
   column->addWidget(format);
   description_ = sheetText({}, this, 11);
+  // At the largest text sizes a description takes a second line.
+  description_->setWordWrap(true);
   secondaryTexts_.push_back(description_);
   column->addWidget(description_);
 
@@ -158,7 +156,8 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   qualityValue_->setFixedWidth(36);
   qualityLine->addWidget(qualityValue_);
   column->addWidget(qualityRow_);
-  column->addWidget(sheetDivider(editorPalette(model).ink, this));
+  dividers_.push_back(sheetDivider(this));
+  column->addWidget(dividers_.back());
 
   auto* buttons = new QHBoxLayout;
   auto* cancel = new QPushButton(editorText("Cancel"), this);
@@ -192,34 +191,52 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
                         &ImageEditorModel::sourceSizeChanged})
       connect(editor_, signal, this, &ImageEditorExportSheet::refresh);
   }
-  // The symbol, the chosen format and "Export…" in the theme colour, also
-  // when it changes while the sheet is open.
-  connect(&model, &AppModel::tessarineThemeColorChanged, this, &ImageEditorExportSheet::applyThemeColor);
+  // The symbol, the chosen format and "Export…" in the theme colour, and
+  // the scheme of the appearance, also when either changes while the sheet
+  // is open.
+  connect(&model, &AppModel::tessarineThemeColorChanged, this, &ImageEditorExportSheet::applyColours);
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ImageEditorExportSheet::applyColours);
   connect(&model, &AppModel::appFontSizeChanged, this, [this] {
     // Buttons under a style sheet keep the font they were polished with.
     for (auto* segment : {png_, jpeg_}) segment->setFont(font());
-    if (QLayout* stack = layout()) stack->activate();
-    adjustSize();
+    const auto fit = [this] {
+      if (QLayout* stack = layout()) stack->activate();
+      adjustSize();
+    };
+    // Measured at once, and again once the new fonts have reached every
+    // row: at once, the sheet can come out short by what its rows have not
+    // yet taken.
+    fit();
+    QMetaObject::invokeMethod(this, fit, Qt::QueuedConnection);
   });
-  applyThemeColor();
+  applyColours();
   refresh();
   (editor_ && editor_->jpeg() ? jpeg_ : png_)->setFocus();
 }
 
-void ImageEditorExportSheet::applyThemeColor() {
+void ImageEditorExportSheet::applyColours() {
   const QColor theme = editorThemeColor(model_);
   // The scheme's highlight (the default button's ring) is the theme colour too.
   setPalette(editorWidgetPalette(model_, palette()));
   glyph_->setPixmap(symbolIcon(QStringLiteral("square.and.arrow.up"), theme, 24).pixmap(24, 24));
   styleSegments(format_, theme, palette());
+  // A new style sheet gives its buttons the program's font again.
+  for (auto* segment : {png_, jpeg_}) segment->setFont(font());
   tintProminent(export_, theme);
+  // The default button's face lies lighter than the theme colour: its label
+  // is black or white, whichever reads there, as the chosen format's is.
+  QPalette label = export_->palette();
+  for (const auto group : {QPalette::Active, QPalette::Inactive})
+    label.setColor(group, QPalette::ButtonText, inkOnFill(theme));
+  export_->setPalette(label);
+  for (QWidget* rule : dividers_) {
+    QPalette colour = rule->palette();
+    colour.setColor(QPalette::Window, withAlpha(editorPalette(model_).ink, 0.12));
+    rule->setPalette(colour);
+  }
   // The secondary texts take their colour from the sheet's own scheme.
   const QColor secondary = withAlpha(palette().color(QPalette::WindowText), sheetSecondaryOpacity);
-  for (QLabel* label : secondaryTexts_) {
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, secondary);
-    label->setPalette(colours);
-  }
+  for (QLabel* text : secondaryTexts_) setInkColour(*text, secondary);
 }
 
 void ImageEditorExportSheet::applyWidthPreset(double fraction) {

@@ -29,7 +29,7 @@ class ImageEditorExportSheet : public QDialog {
   void refresh();
 
  private:
-  void applyThemeColor();
+  void applyColours();
 
   AppModel& model_;
   QPointer<ImageEditorModel> editor_;
@@ -48,6 +48,7 @@ class ImageEditorExportSheet : public QDialog {
   QPushButton* export_ = nullptr;
   // Drawn in the secondary style of the sheet's text colour.
   std::vector<QLabel*> secondaryTexts_;
+  std::vector<QWidget*> dividers_;
 };
 
 }  // namespace Orvanta

@@ -13,6 +13,7 @@
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
 #include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/hover/ControlHover.h"
 #include "app/platform/desktop/ShowInFiles.h"
 #include "app/platform/text/LocalPercentText.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -85,7 +86,9 @@ ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget
   actions_ = barButton("ellipsis.circle", "Image actions", model, this);
   actions_->setShowsText(false);
   actions_->setPopupMenu(module.makeImageActionsMenu(actions_));
-  export_ = new QPushButton(symbolIcon(QStringLiteral("square.and.arrow.up"), Qt::white), editorText("Export…"), this);
+  // Disabled, its white symbol dims as its text does.
+  export_ = new QPushButton(symbolIconDimmedWhenDisabled(QStringLiteral("square.and.arrow.up"), Qt::white),
+                            editorText("Export…"), this);
   export_->setObjectName(QStringLiteral("Export…"));
   export_->setToolTip(editorText("Export…"));
   export_->setAccessibleName(editorText("Export…"));
@@ -137,7 +140,7 @@ void ImageEditorToolbar::applyTextSize() {
   glyph_->setPixmap(symbolIcon(QStringLiteral("photo.stack"), withAlpha(editorPalette(model).ink, 0.9), side)
                         .pixmap(QSize(side, side), glyph_->devicePixelRatioF()));
   for (auto* button : {open_, paste_, undo_, redo_, before_, inspector_, actions_}) button->followTextSize(size);
-  export_->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up"), Qt::white, side));
+  export_->setIcon(symbolIconDimmedWhenDisabled(QStringLiteral("square.and.arrow.up"), Qt::white, side));
   export_->setIconSize(QSize(side, side));
 }
 

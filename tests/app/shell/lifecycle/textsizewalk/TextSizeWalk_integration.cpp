@@ -348,12 +348,6 @@ struct StillToMend {
 
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
-      {QStringLiteral("Orvanta::SynthEffectVisualization"), QStringLiteral("follows the text size"),
-       "the studio's effect drawings' captions keep one size at every text size"},
-      {QStringLiteral("imageEditorExportSheet"), QStringLiteral(" stands out "),
-       "the image editor's export sheet draws its secondary texts black in the dark appearance"},
-      {QStringLiteral("imageEditorExportSheet"), QString(),
-       "the image editor's export sheet keeps the appearance and text size it was opened in"},
       {QStringLiteral("moduleCard.synthesizer"), QStringLiteral("beside its accessory"),
        "the synthesizer card's name is cut beside its header's buttons, which could take the line below"},
       {QStringLiteral("moduleCard.podcasts"), QStringLiteral("beside its accessory"),
@@ -362,8 +356,6 @@ const std::vector<StillToMend>& stillToMend() {
        "the documents card's name is cut beside its header's buttons"},
       {QStringLiteral("moduleCard.aiChat"), QStringLiteral("beside its accessory"),
        "the chat card's name is cut beside its header's buttons"},
-      {QStringLiteral("QPushButton#Export… \"Export…\""), QStringLiteral("drawn as bright as an enabled control"),
-       "the image editor toolbar's Export… keeps its full ink while disabled in the dark appearance"},
       {QStringLiteral("QPushButton#saveDocumentFact"), QStringLiteral("drawn as bright as an enabled control"),
        "the full-desktop documents' Save locally keeps its full ink while disabled"},
       {QStringLiteral("QLineEdit#factLabel"), QStringLiteral(" stands out "),
