@@ -384,10 +384,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("in Orvanta::ReminderDatePicker < QFrame"), QString(),
        "the calendar's reminder popover keeps the text size it was opened in, and its Set reminder its ink under "
        "the pointer"},
-      {QStringLiteral("QFrame#podcastSearchPopover"), QStringLiteral("where a fresh build"),
-       "the podcasts' search popover keeps the appearance and text size it was opened in"},
-      {QStringLiteral("Orvanta::PodcastSearchPanel#podcastSearchPanel"), QStringLiteral("follows the text size"),
-       "the podcasts' search popover keeps the text size it was opened in"},
       {QStringLiteral("in QFrame#podcastSearchFieldRow"), QStringLiteral("with no name"),
        "the podcasts' search field and its symbol have no name for assistive technology"},
   };
