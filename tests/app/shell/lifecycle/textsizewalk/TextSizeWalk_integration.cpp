@@ -384,8 +384,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("in Orvanta::ReminderDatePicker < QFrame"), QString(),
        "the calendar's reminder popover keeps the text size it was opened in, and its Set reminder its ink under "
        "the pointer"},
-      {QStringLiteral("in QFrame#podcastSearchFieldRow"), QStringLiteral("with no name"),
-       "the podcasts' search field and its symbol have no name for assistive technology"},
   };
   return places;
 }
