@@ -689,6 +689,14 @@ void DesktopDocumentsModule::applyAppearance() {
     full_->update(full_->systemName(), full_->toolTip(), inkColor(model_, 0.56), lightInk);
   }
   if (analyze_ != nullptr) tintProminent(analyze_, tintColor(model_.tessarineThemeColor()));
+  // The facts' entries and their button stand on the workspace's surface:
+  // placeholders mixed into their field, a disabled label dimmed.
+  if (saveFact_ != nullptr) {
+    for (QWidget* control : std::initializer_list<QWidget*>{factLabel_, factValue_, saveFact_}) {
+      control->setPalette(
+          desktopControlsPalette(modulePalette(model_), tintColor(model_.tessarineThemeColor()), control->palette()));
+    }
+  }
   // The panes' bar in the workspace's ink, not the style's light groove.
   if (panes_ != nullptr) makeThinScrollBar(*panes_->verticalScrollBar(), inkColor(model_, 0.25), 6, 24);
   // The rows, the drop prompt and the groups' chevrons are drawn anew.

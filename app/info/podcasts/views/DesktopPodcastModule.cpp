@@ -371,10 +371,21 @@ void DesktopPodcastModule::applyAppearance() {
     button->setCentersContent(true);
     button->setGround(withAlpha(palette_.ink, primary ? 0.12 : 0.055));
   }
-  // The popover is made in the palette of its time: a hidden one is made anew.
+  // The popover is made in the palette of its time: a hidden one is made
+  // anew when next opened, a shown one has its panel made anew in place.
   if (popover_ && !popover_->isVisible()) {
     delete popover_;
     searchPanel_ = nullptr;
+  } else if (popover_ && catcher_) {
+    const bool focused = searchPanel_ && searchPanel_->field()->hasFocus();
+    delete searchPanel_;
+    fillSearchPopover();
+    searchPanel_->setQuery(searchQuery_);
+    // Shown now, not when the shown popover's layout gets to it, so that
+    // the popover is measured with it.
+    searchPanel_->show();
+    popover_->adjustSize();
+    if (focused) searchPanel_->field()->setFocus();
   }
   // The menus' marks are drawn for the menus' colours of the time.
   refreshChooser();
@@ -507,17 +518,9 @@ void DesktopPodcastModule::setShowingPodcastSearch(bool showing) {
     popover_->setObjectName(QStringLiteral("podcastSearchPopover"));
     popover_->setFixedWidth(300);
     popover_->setMinimumHeight(145);
-    popover_->setStyleSheet(QStringLiteral("#podcastSearchPopover { background: %1; }")
-                                .arg(withAlpha(palette_.surface, 0.98).name(QColor::HexArgb)));
     auto* layout = new QVBoxLayout(popover_);
     layout->setContentsMargins(12, 12, 12, 12);
-    searchPanel_ = new PodcastSearchPanel(*catcher_, palette_, fontScale_, popover_);
-    layout->addWidget(searchPanel_);
-    connect(searchPanel_, &PodcastSearchPanel::queryEdited, this, &DesktopPodcastModule::setSearchQuery);
-    connect(searchPanel_, &PodcastSearchPanel::added, this, [this] {
-      setSearchQuery(QString());
-      setShowingPodcastSearch(false);
-    });
+    fillSearchPopover();
     popover_->installEventFilter(this);
     connect(popover_, &QObject::destroyed, this, [this] { searchPanel_ = nullptr; });
   }
@@ -535,6 +538,19 @@ void DesktopPodcastModule::setShowingPodcastSearch(bool showing) {
   popover_->move(at);
   popover_->show();
   searchPanel_->field()->setFocus();
+}
+
+// The popover's ground and its panel in the palette and text size of now.
+void DesktopPodcastModule::fillSearchPopover() {
+  popover_->setStyleSheet(QStringLiteral("#podcastSearchPopover { background: %1; }")
+                              .arg(withAlpha(palette_.surface, 0.98).name(QColor::HexArgb)));
+  searchPanel_ = new PodcastSearchPanel(*catcher_, palette_, fontScale_, popover_);
+  popover_->layout()->addWidget(searchPanel_);
+  connect(searchPanel_, &PodcastSearchPanel::queryEdited, this, &DesktopPodcastModule::setSearchQuery);
+  connect(searchPanel_, &PodcastSearchPanel::added, this, [this] {
+    setSearchQuery(QString());
+    setShowingPodcastSearch(false);
+  });
 }
 
 // A click outside closes the popover; the flag follows.

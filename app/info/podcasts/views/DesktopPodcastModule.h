@@ -73,6 +73,7 @@ class DesktopPodcastModule final : public QWidget {
   QIcon checkmarkIcon(const QMenu& menu) const;
   void refreshPlayer();
   void fitPlayerTitle();
+  void fillSearchPopover();
   void restartSearchTask();
   void runSearch();
 

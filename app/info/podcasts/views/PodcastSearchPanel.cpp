@@ -11,6 +11,7 @@
 
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/PodcastViewStyle.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/LineLimitedText.h"
 #include "app/kit/text/ModuleText.h"
@@ -47,11 +48,15 @@ PodcastSearchPanel::PodcastSearchPanel(PodcastCatcherModel& catcher, const Deskt
   auto* row = new QHBoxLayout(fieldRow);
   row->setContentsMargins(7, 0, 7, 0);
   row->setSpacing(6);
-  row->addWidget(podcastSymbol(QStringLiteral("magnifyingglass"), {.fixed = withAlpha(palette_.ink, 0.42)},
-                               static_cast<int>(9 * fontScale_) + 2, fieldRow));
+  // The magnifier only marks the field, which is read out by its placeholder.
+  auto* magnifier = podcastSymbol(QStringLiteral("magnifyingglass"), {.fixed = withAlpha(palette_.ink, 0.42)},
+                                  static_cast<int>(9 * fontScale_) + 2, fieldRow);
+  hideNewWidgetFromAccessibility(*magnifier);
+  row->addWidget(magnifier);
   field_ = new QLineEdit(fieldRow);
   field_->setObjectName(QStringLiteral("podcastSearchField"));
   field_->setPlaceholderText(tr("Search podcasts"));
+  field_->setAccessibleName(field_->placeholderText());
   field_->setFrame(false);
   field_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));
   field_->setStyleSheet(QStringLiteral("background: transparent;"));

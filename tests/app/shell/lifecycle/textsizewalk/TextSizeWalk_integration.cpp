@@ -356,12 +356,6 @@ const std::vector<StillToMend>& stillToMend() {
        "the documents card's name is cut beside its header's buttons"},
       {QStringLiteral("moduleCard.aiChat"), QStringLiteral("beside its accessory"),
        "the chat card's name is cut beside its header's buttons"},
-      {QStringLiteral("QPushButton#saveDocumentFact"), QStringLiteral("drawn as bright as an enabled control"),
-       "the full-desktop documents' Save locally keeps its full ink while disabled"},
-      {QStringLiteral("QLineEdit#factLabel"), QStringLiteral(" stands out "),
-       "the full-desktop documents' fact name field draws its placeholder dark on the dark field"},
-      {QStringLiteral("QLineEdit#factValue"), QStringLiteral(" stands out "),
-       "the full-desktop documents' fact value field draws its placeholder dark on the dark field"},
       {QStringLiteral("QToolButton#videoEditorProjectMenu"), QStringLiteral(" under the pointer"),
        "All Projects' Duplicate Project menu shows a panel under the pointer, not the hover look"},
       {QStringLiteral("HoverButton#openProjectMark"), QStringLiteral("its foreground stays under the pointer"),
@@ -371,12 +365,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("in Orvanta::ReminderDatePicker < QFrame"), QString(),
        "the calendar's reminder popover keeps the text size it was opened in, and its Set reminder its ink under "
        "the pointer"},
-      {QStringLiteral("QFrame#podcastSearchPopover"), QStringLiteral("where a fresh build"),
-       "the podcasts' search popover keeps the appearance and text size it was opened in"},
-      {QStringLiteral("Orvanta::PodcastSearchPanel#podcastSearchPanel"), QStringLiteral("follows the text size"),
-       "the podcasts' search popover keeps the text size it was opened in"},
-      {QStringLiteral("in QFrame#podcastSearchFieldRow"), QStringLiteral("with no name"),
-       "the podcasts' search field and its symbol have no name for assistive technology"},
   };
   return places;
 }
