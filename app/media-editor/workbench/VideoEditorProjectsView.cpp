@@ -236,9 +236,11 @@ void VideoEditorProjectsView::applyInk() {
     colour.setAlphaF(static_cast<float>(opacity));
     return colour;
   };
+  // A label inside a button draws in the button-text role.
   const auto tint = [](QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
     label->setPalette(palette);
   };
   if (auto* subtitle = findChild<QLabel*>(QStringLiteral("projectsSubtitle"))) tint(subtitle, at(0.45));

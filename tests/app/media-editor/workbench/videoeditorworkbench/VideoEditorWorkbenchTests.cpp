@@ -827,6 +827,9 @@ TEST_F(ProjectsViewTest, RowsWriteTheDateAbbreviatedAndMarkTheOpenProject) {
   EXPECT_EQ(trash->titleColor().rgb(), systemRed().rgb());
   EXPECT_NEAR(trash->titleColor().alphaF(), 0.72, 0.01);
   EXPECT_NEAR(subtitle->palette().color(QPalette::WindowText).alphaF(), 0.45, 0.01);
+  // The details inside the row's button draw in the role they inherit from it.
+  for (auto* details : view.findChildren<QLabel*>(QStringLiteral("projectDetails")))
+    EXPECT_NEAR(details->palette().color(details->foregroundRole()).alphaF(), 0.42, 0.01) << details->text().toStdString();
   // The open project's check in its filled circle; "New Project" filled
   // with the accent, its plus beside it.
   EXPECT_EQ(mark->leadingSymbol(), QStringLiteral("checkmark.circle.fill"));
