@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/desktop-panels/OutsidePressWatch.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/windows/AppScenes.h"
 #include "app/kit/windows/PopoverPlacement.h"
 #include "app/model/AppModel.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
@@ -470,6 +472,12 @@ void DesktopCalendarModule::openReminderEditor() {
       defaultReminderDate(day, qtDateTime(model_.now())), popover);
   layout->addWidget(picker_);
   popover->setFixedWidth(280);
+  // A popup window takes no font from the card: it takes the text size
+  // itself, and follows it while open.
+  followingAppFontSize(*popover, model_);
+  connect(&model_, &AppModel::appFontSizeChanged, popover, [popover] { popover->adjustSize(); });
+  // The popover's own surface decides the label's hover colour.
+  giveHoverLook(*picker_->setButton(), popover->palette().color(QPalette::Window).lightnessF() < 0.5);
   popover_ = popover;
   // "Set reminder" makes it taller: it stays whole on the bell's screen.
   const QPoint below = reminderButton_->mapToGlobal(QPoint(reminderButton_->width() / 2 - 140, reminderButton_->height()));

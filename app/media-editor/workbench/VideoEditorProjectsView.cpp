@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 
@@ -32,6 +31,32 @@ namespace {
 
 constexpr int markSize = 14;
 constexpr int rowRadius = 10;
+
+// A row's open button: the project's name, a label inside it, is drawn in
+// the view's ink through the hover rule, as the button's own title would be.
+class ProjectOpenButton final : public HoverButton {
+ public:
+  using HoverButton::HoverButton;
+
+  void setName(QLabel* name, const QColor& ink) {
+    name_ = name;
+    ink_ = ink;
+    hoverChanged();
+  }
+
+ protected:
+  void hoverChanged() override {
+    if (!name_) return;
+    const QColor shown = hoverForegroundColor(ink_, true, isHovered(), isEnabled(), lightInk());
+    QPalette colours = name_->palette();
+    colours.setColor(QPalette::WindowText, shown);
+    name_->setPalette(colours);
+  }
+
+ private:
+  QLabel* name_ = nullptr;
+  QColor ink_;
+};
 
 }  // namespace
 
@@ -69,18 +94,20 @@ VideoEditorProjectsView::VideoEditorProjectsView(VideoEditorModel& editor, std::
   auto* actions = new QHBoxLayout;
   actions->setSpacing(3);
   actions->addWidget(create, 0, Qt::AlignVCenter);
-  auto* more = new QToolButton(this);
+  // A plain hover button: its chevron lights under the pointer, no panel.
+  auto* more = new HoverButton(QString(), this);
   more->setObjectName(QStringLiteral("videoEditorProjectMenu"));
-  more->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  more->setAutoRaise(true);
-  more->setIconSize(QSize(12, 12));
+  more->setLeadingSymbol(QStringLiteral("chevron.down"));
+  more->setSymbolSize(12);
+  more->setSymbolWeight(QFont::DemiBold);
+  more->setContentPadding(4, 3);
   more->setAccessibleName(tr("Duplicate Project"));
-  more->setPopupMode(QToolButton::InstantPopup);
-  hideMenuArrow(*more);
+  more->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   auto* menu = new QMenu(more);
+  menu->setObjectName(QStringLiteral("videoEditorProjectMenuItems"));
   connect(menu->addAction(tr("Duplicate Project")), &QAction::triggered, this,
           &VideoEditorProjectsView::duplicateProject);
-  more->setMenu(menu);
+  connect(more, &QAbstractButton::clicked, menu, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
   actions->addWidget(more, 0, Qt::AlignVCenter);
   header->addLayout(actions);
   column->addLayout(header);
@@ -142,7 +169,7 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(12, 10, 12, 10);
   line->setSpacing(12);
-  auto* openButton = new HoverButton(QString(), row);
+  auto* openButton = new ProjectOpenButton(QString(), row);
   openButton->setAccessibleName(summary.name);
   auto* texts = new QVBoxLayout(openButton);
   // After the mark and the row's 12 points.
@@ -209,32 +236,44 @@ void VideoEditorProjectsView::applyInk() {
     colour.setAlphaF(static_cast<float>(opacity));
     return colour;
   };
+  // A label inside a button draws in the button-text role.
   const auto tint = [](QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
     label->setPalette(palette);
   };
   if (auto* subtitle = findChild<QLabel*>(QStringLiteral("projectsSubtitle"))) tint(subtitle, at(0.45));
   for (auto* details : findChildren<QLabel*>(QStringLiteral("projectDetails"))) tint(details, at(0.42));
   // Each row (its mark's parent) a rounded rectangle of the ink, stronger
   // for the open project.
+  const auto nameInk = [&](HoverButton* mark) {
+    if (auto* open = dynamic_cast<ProjectOpenButton*>(mark))
+      open->setName(mark->findChild<QLabel*>(QStringLiteral("projectName")), at(0.82));
+  };
   for (auto* mark : findChildren<HoverButton*>(QStringLiteral("openProjectMark"))) {
     mark->setTitleColor(palette().color(QPalette::Highlight));
+    nameInk(mark);
     paintRoundedBackground(*mark->parentWidget(), at(0.075), rowRadius);
   }
   for (auto* mark : findChildren<HoverButton*>(QStringLiteral("projectMark"))) {
     mark->setTitleColor(at(0.24));
+    nameInk(mark);
     paintRoundedBackground(*mark->parentWidget(), at(0.035), rowRadius);
   }
   QColor red = systemRed();
   red.setAlphaF(0.72F);
   for (auto* trash : findChildren<HoverButton*>(QStringLiteral("projectTrash"))) trash->setTitleColor(red);
   if (auto* create = findChild<HoverButton*>(QStringLiteral("videoEditorNewProject"))) {
+    const QColor onAccent = palette().color(QPalette::HighlightedText);
     create->setGround(palette().color(QPalette::Highlight), 6);
-    create->setTitleColor(palette().color(QPalette::HighlightedText));
+    create->setTitleColor(onAccent);
+    // Its label stands on the accent, so its hover follows that label's ink.
+    create->setLightInk(onAccent.lightnessF() > 0.5);
   }
-  if (auto* more = findChild<QToolButton*>(QStringLiteral("videoEditorProjectMenu"))) {
-    more->setIcon(symbolIcon(QStringLiteral("chevron.down"), at(0.7), 12, QFont::DemiBold));
+  if (auto* more = findChild<HoverButton*>(QStringLiteral("videoEditorProjectMenu"))) {
+    more->setLightInk(lightInk());
+    more->setTitleColor(at(0.7));
   }
 }
 

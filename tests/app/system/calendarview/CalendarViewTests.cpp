@@ -297,6 +297,32 @@ TEST_F(CalendarModuleTest, ReminderPopoverStaysOnTheScreen) {
   settle();
 }
 
+// The reminder popover, a window of its own, takes the text size and
+// follows it while open; its "Set reminder" lights under the pointer.
+TEST_F(CalendarModuleTest, ReminderPopoverFollowsTheTextSizeAndItsButtonLightsUnderThePointer) {
+  model().setAppFontSize(Orvanta::AppFontSize::small);
+  DesktopCalendarModule module(model());
+  module.resize(330, 260);
+  module.show();
+  module.selectDay(day_);
+  settle();
+  module.openReminderEditor();
+  settle();
+  auto* picker = module.findChild<Orvanta::ReminderDatePicker*>();
+  ASSERT_NE(picker, nullptr);
+  QPushButton* set = picker->setButton();
+  const double small = set->font().pointSizeF();
+  model().setAppFontSize(Orvanta::AppFontSize::extraLarge);
+  EXPECT_GT(set->font().pointSizeF(), small * 1.3);
+  const QColor rest = set->palette().color(QPalette::ButtonText);
+  OrvantaTest::pointerEnters(*set);
+  EXPECT_NE(set->palette().color(QPalette::ButtonText), rest);
+  OrvantaTest::pointerLeaves(*set);
+  EXPECT_EQ(set->palette().color(QPalette::ButtonText), rest);
+  module.setShowsReminderEditor(false);
+  settle();
+}
+
 // A day entry longer than its area scrolls: the scroll bar stands beside
 // the pencil, not under it.
 TEST_F(CalendarModuleTest, ALongEntrysScrollBarStandsClearOfThePencil) {

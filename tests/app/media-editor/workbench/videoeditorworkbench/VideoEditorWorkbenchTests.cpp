@@ -3,6 +3,7 @@
 // size, over a real editor on a temporary projects folder.
 #include <QAccessible>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -753,22 +754,52 @@ namespace {
 
 class ProjectsViewTest : public OrvantaTest::ClipEditFixture {};
 
-// The header's chevron menu draws its own chevron alone, not the style's arrow beside it.
-TEST_F(ProjectsViewTest, TheDuplicateMenuShowsOneChevron) {
+// The header's chevron is a plain hover button, the chevron alone, that
+// opens the one-item menu below itself.
+TEST_F(ProjectsViewTest, TheDuplicateMenuIsAChevronThatOpensItsItem) {
   auto editor = start();
   VideoEditorProjectsView view(*editor, {}, {});
-  QToolButton* more = nullptr;
-  for (auto* button : view.findChildren<QToolButton*>()) {
+  view.resize(440, 360);
+  view.show();
+  HoverButton* more = nullptr;
+  for (auto* button : view.findChildren<HoverButton*>()) {
     if (button->accessibleName() == QStringLiteral("Duplicate Project")) more = button;
   }
   ASSERT_NE(more, nullptr);
-  QMenu* menu = more->menu();
+  EXPECT_EQ(more->leadingSymbol(), QStringLiteral("chevron.down"));
+  EXPECT_TRUE(more->text().isEmpty());
+  EXPECT_TRUE(more->trailingSymbol().isEmpty());
+  auto* menu = more->findChild<QMenu*>();
   ASSERT_NE(menu, nullptr);
-  const QImage drawn = more->grab().toImage();
-  more->setMenu(nullptr);
-  const QImage label = more->grab().toImage();
-  more->setMenu(menu);
-  EXPECT_EQ(drawn, label);
+  more->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Duplicate Project"));
+  menu->hide();
+}
+
+// A row's name takes the hover colour with the row under the pointer, in
+// either ink.
+TEST_F(ProjectsViewTest, ARowsNameLightsUnderThePointer) {
+  for (const QColor ink : {QColor(Qt::black), QColor(Qt::white)}) {
+    auto editor = start();
+    VideoEditorProjectsView view(*editor, {}, {});
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::WindowText, ink);
+    view.setPalette(palette);
+    auto* mark = view.findChild<HoverButton*>(QStringLiteral("openProjectMark"));
+    ASSERT_NE(mark, nullptr);
+    auto* name = mark->findChild<QLabel*>(QStringLiteral("projectName"));
+    ASSERT_NE(name, nullptr);
+    const QColor rest = name->palette().color(QPalette::WindowText);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(mark, &enter);
+    EXPECT_EQ(name->palette().color(QPalette::WindowText), ink) << ink.name().toStdString();
+    EXPECT_NE(rest, ink) << ink.name().toStdString();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(mark, &leave);
+    EXPECT_EQ(name->palette().color(QPalette::WindowText), rest) << ink.name().toStdString();
+  }
 }
 
 // A row writes its last change as an abbreviated date and a short time,
@@ -796,6 +827,9 @@ TEST_F(ProjectsViewTest, RowsWriteTheDateAbbreviatedAndMarkTheOpenProject) {
   EXPECT_EQ(trash->titleColor().rgb(), systemRed().rgb());
   EXPECT_NEAR(trash->titleColor().alphaF(), 0.72, 0.01);
   EXPECT_NEAR(subtitle->palette().color(QPalette::WindowText).alphaF(), 0.45, 0.01);
+  // The details inside the row's button draw in the role they inherit from it.
+  for (auto* details : view.findChildren<QLabel*>(QStringLiteral("projectDetails")))
+    EXPECT_NEAR(details->palette().color(details->foregroundRole()).alphaF(), 0.42, 0.01) << details->text().toStdString();
   // The open project's check in its filled circle; "New Project" filled
   // with the accent, its plus beside it.
   EXPECT_EQ(mark->leadingSymbol(), QStringLiteral("checkmark.circle.fill"));

@@ -356,15 +356,6 @@ const std::vector<StillToMend>& stillToMend() {
        "the documents card's name is cut beside its header's buttons"},
       {QStringLiteral("moduleCard.aiChat"), QStringLiteral("beside its accessory"),
        "the chat card's name is cut beside its header's buttons"},
-      {QStringLiteral("QToolButton#videoEditorProjectMenu"), QStringLiteral(" under the pointer"),
-       "All Projects' Duplicate Project menu shows a panel under the pointer, not the hover look"},
-      {QStringLiteral("HoverButton#openProjectMark"), QStringLiteral("its foreground stays under the pointer"),
-       "All Projects' project rows keep their ink under the pointer"},
-      {QStringLiteral("HoverButton#videoEditorNewProject"), QStringLiteral("where a fresh build"),
-       "All Projects' New Project keeps the appearance it was opened in"},
-      {QStringLiteral("in Orvanta::ReminderDatePicker < QFrame"), QString(),
-       "the calendar's reminder popover keeps the text size it was opened in, and its Set reminder its ink under "
-       "the pointer"},
   };
   return places;
 }
