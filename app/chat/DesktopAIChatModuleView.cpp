@@ -471,8 +471,6 @@ void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
   if (!showsOnlyControls()) {
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setModuleTitleAccessory(this, header);
-    // The name reads whole: where the buttons would cut it, they take the line below.
-    setModuleTitleWholeBeforeAccessory(this);
   }
 }
 
