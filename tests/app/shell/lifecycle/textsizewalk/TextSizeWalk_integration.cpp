@@ -347,8 +347,7 @@ struct StillToMend {
 };
 
 const std::vector<StillToMend>& stillToMend() {
-  static const std::vector<StillToMend> places{
-  };
+  static const std::vector<StillToMend> places;
   return places;
 }
 
