@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -24,7 +23,6 @@
 #include "app/platform/desktop/DialogFinished.h"
 #include "app/kit/dialogs/NameOnlyFileIcons.h"
 #include "app/platform/threads/SerialPool.h"
-#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/AtomicFile.h"
 
 namespace Orvanta {
@@ -154,25 +152,7 @@ void deleteFileDialog(QFileDialog* dialog) {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QFileInfo(file).absolutePath());
 }
 
-// The dialog's constructor draws Qt's default icons, whose first read loads
-// every image format's plugin: on the GUI thread that waits for the dynamic
-// loader's lock, seconds while another thread loads a library. They load on
-// the pool before the first dialog is made.
-QCoro::Task<void> imageFormatPluginsLoaded() {
-  static bool loaded = false;
-  if (loaded) co_return;
-  ThreadPoolWork<bool> loading{[] {
-    (void)QImageReader::supportedImageFormats();
-    return true;
-  }};
-  co_await loading;
-  loaded = true;
-}
-
 QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest request) {
-  const QPointer<QWidget> owner(parent);
-  co_await imageFormatPluginsLoaded();
-  if (parent != nullptr && !owner) co_return QStringList();
   // A bare proposed name would open in the program's working folder; it is
   // proposed in the user's home instead.
   if (!request.directory.isEmpty() && QDir::isRelativePath(request.directory)) {
