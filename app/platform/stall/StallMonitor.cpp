@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -198,6 +199,7 @@ struct StallMonitor::State {
   std::uint64_t reportedEndOf = 0;  // under mutex
   std::int64_t reportedEndNs = 0;   // under mutex
   bool stopping = false;            // under mutex
+  bool finished = false;            // under mutex: the watcher has returned
   pthread_t guiThread = ::pthread_self();
   pid_t guiThreadID = ::gettid();
   std::thread watcher;
@@ -407,18 +409,36 @@ StallMonitor::StallMonitor(Observer observer, std::chrono::milliseconds threshol
   state_->watcher = std::thread([state = state_.get()] {
     pthread_setname_np(pthread_self(), "stall-watch");
     state->watch();
+    {
+      const std::lock_guard lock(state->mutex);
+      state->finished = true;
+    }
+    state->wake.notify_all();
   });
   watching = state_.get();
 }
 
 StallMonitor::~StallMonitor() {
   watching = nullptr;
+  bool finished = false;
   {
-    const std::lock_guard lock(state_->mutex);
+    std::unique_lock lock(state_->mutex);
     state_->stopping = true;
+    state_->wake.notify_all();
+    // A stack being named (the symbolizer's first use reads every library's
+    // debug information) can take many seconds on a loaded machine; a quit
+    // does not wait for it.
+    finished = state_->wake.wait_for(lock, std::chrono::seconds(2), [&] { return state_->finished; });
   }
-  state_->wake.notify_all();
-  state_->watcher.join();
+  if (finished) {
+    state_->watcher.join();
+    return;
+  }
+  // The watcher still reads its state: both stay until the process ends,
+  // kept where the leak checker sees them.
+  state_->watcher.detach();
+  static auto* const leftToEnd = new std::vector<State*>;
+  leftToEnd->push_back(state_.release());
 }
 
 

@@ -64,6 +64,8 @@ class StallMonitor {
   // carries the GUI thread's stack.
   explicit StallMonitor(Observer observer = {}, std::chrono::milliseconds threshold = defaultThreshold,
                         std::chrono::milliseconds stackAfter = defaultStackAfter());
+  // Waits at most 2 s for the watcher; one still busy (naming a stack,
+  // in the observer) is left to end with the process.
   ~StallMonitor();
   StallMonitor(const StallMonitor&) = delete;
   StallMonitor& operator=(const StallMonitor&) = delete;

@@ -685,8 +685,10 @@ TEST_F(TodoReminderEditorTest, ThePopoverTakesTheDesktopsAppearanceAlsoWhileOpen
       EXPECT_EQ(editor->palette().color(QPalette::Window).rgb(), surface.rgb());
       const QImage picture = editor->grab().toImage();
       EXPECT_EQ(picture.pixelColor(7, 7).lightnessF() < 0.5, shown) << "the ground";
-      for (const QWidget* part : {static_cast<QWidget*>(editor->saveButton()), static_cast<QWidget*>(editor->cancelButton())})
-        EXPECT_EQ(part->palette().color(QPalette::ButtonText).lightnessF() > 0.5, shown);
+      EXPECT_EQ(editor->cancelButton()->palette().color(QPalette::ButtonText).lightnessF() > 0.5, shown);
+      // The default Save stands on the theme colour, its label read on that.
+      EXPECT_EQ(editor->saveButton()->palette().color(QPalette::ButtonText),
+                inkOnFill(editor->palette().color(QPalette::Highlight)));
       EXPECT_EQ(editor->palette().color(QPalette::WindowText).lightnessF() > 0.5, shown) << "the item's text";
     }
     editor->close();

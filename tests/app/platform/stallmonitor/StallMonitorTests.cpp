@@ -2,7 +2,8 @@
 // reported once with its duration and its event; a nested event loop is the
 // thread returning to its loop, work after it is not; another thread's
 // events are not watched; at idle nothing is reported and the watcher sleeps;
-// a stall's wait for a processor is told apart from its own time.
+// a stall's wait for a processor is told apart from its own time; a
+// monitor ends while its watcher is still busy.
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -14,7 +15,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -178,6 +181,52 @@ TEST_F(StallMonitorTest, NothingIsReportedAtIdleAndTheWatcherSleeps) {
   EXPECT_TRUE(stalls().empty());
   // One wake-up for the timer that ends the wait, a few for the loop's own.
   EXPECT_LE(after - before, 10) << "the watcher woke " << after - before << " times in ten idle seconds";
+}
+
+// A quit ends although the watcher is still busy with a stall (naming its
+// stack can take many seconds on a loaded machine): the monitor waits for it
+// a short while, then leaves it to end with the process.
+TEST(StallMonitorQuit, TheMonitorEndsWhileItsWatcherIsStillBusy) {
+  struct Held {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+  };
+  const auto held = std::make_shared<Held>();
+  auto monitor = std::make_unique<StallMonitor>(
+      [held](const GUIStall&) {
+        std::unique_lock lock(held->mutex);
+        held->entered = true;
+        held->changed.notify_all();
+        held->changed.wait(lock, [&] { return held->released; });
+      },
+      100ms, 100ms);
+  QTimer::singleShot(10, [] { std::this_thread::sleep_for(300ms); });
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::lock_guard lock(held->mutex);
+        return held->entered;
+      },
+      10'000));
+  // Released late, so that a monitor that waited for its watcher would take
+  // that long.
+  std::thread releaser([held] {
+    std::unique_lock lock(held->mutex);
+    held->changed.wait_for(lock, 20s, [&] { return held->released; });
+    held->released = true;
+    held->changed.notify_all();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  monitor.reset();
+  const auto took = std::chrono::steady_clock::now() - started;
+  {
+    const std::lock_guard lock(held->mutex);
+    held->released = true;
+  }
+  held->changed.notify_all();
+  releaser.join();
+  EXPECT_LT(took, 10s);
 }
 
 }  // namespace
