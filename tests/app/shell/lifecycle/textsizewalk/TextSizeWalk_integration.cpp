@@ -102,6 +102,7 @@
 #include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
+#include "app/media-editor/timeline/VideoEditorThumbnailCache.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
 #include "app/shell/desktop/DesktopLaunchReveal.h"
@@ -411,6 +412,9 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     EXPECT_TRUE(OrvantaTest::waitUntilQuiet(
         [&] { return !images || (!images->busy() && images->worker().queue().activeThreadCount() == 0); }))
         << "the image editor's work did not end";
+    // And the timeline's thumbnail loads, their coroutines resumed.
+    EXPECT_TRUE(OrvantaTest::waitUntilQuiet([] { return VideoEditorThumbnailCache::waitForSharedWorker(100); }))
+        << "the timeline's thumbnail loads did not end";
     ModelFixture::TearDown();
   }
 
