@@ -144,10 +144,7 @@ void TodoReminderEditor::applyAppearance() {
   setPalette(desktopControlsPalette(modulePalette(*model_), accent, palette()));
   // The default button stands on the theme colour, whose label is white or
   // black by that colour, not the surface's text.
-  QPalette onAccent;
-  for (const auto group : {QPalette::Active, QPalette::Inactive})
-    onAccent.setColor(group, QPalette::ButtonText, inkOnFill(accent));
-  saveButton_->setPalette(onAccent);
+  saveButton_->setPalette(withLabelOnFill(saveButton_->palette(), accent));
 }
 
 void TodoReminderEditor::applyTextSize() {

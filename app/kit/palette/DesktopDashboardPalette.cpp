@@ -33,6 +33,12 @@ QColor inkOnFill(const QColor& fill) {
   return contrast(white, fill) >= contrast(black, fill) ? white : black;
 }
 
+QPalette withLabelOnFill(QPalette colours, const QColor& fill) {
+  for (const auto group : {QPalette::Active, QPalette::Inactive})
+    colours.setColor(group, QPalette::ButtonText, inkOnFill(fill));
+  return colours;
+}
+
 const DesktopDashboardPalette& DesktopDashboardPalette::darkWallpaper() {
   static const DesktopDashboardPalette palette{Qt::white, QColor::fromRgbF(0, 0, 0, 0.45), Qt::black, true,
                                                QColor(61, 185, 220)};

@@ -30,6 +30,10 @@ struct DesktopDashboardPalette {
 // White or black, whichever stands out more on the opaque `fill` (a label
 // on a control filled with the theme colour).
 QColor inkOnFill(const QColor& fill);
+// `colours` with the button label of the active and inactive groups set to
+// inkOnFill(fill), for a button whose face is `fill`; the disabled label
+// stays the palette's.
+QPalette withLabelOnFill(QPalette colours, const QColor& fill);
 
 // `colour` with its alpha set to `alpha` (0 to 1).
 QColor withAlpha(QColor colour, double alpha);

@@ -225,10 +225,7 @@ void ImageEditorExportSheet::applyColours() {
   tintProminent(export_, theme);
   // The default button's face lies lighter than the theme colour: its label
   // is black or white, whichever reads there, as the chosen format's is.
-  QPalette label = export_->palette();
-  for (const auto group : {QPalette::Active, QPalette::Inactive})
-    label.setColor(group, QPalette::ButtonText, inkOnFill(theme));
-  export_->setPalette(label);
+  export_->setPalette(withLabelOnFill(export_->palette(), theme));
   for (QWidget* rule : dividers_) {
     QPalette colour = rule->palette();
     colour.setColor(QPalette::Window, withAlpha(editorPalette(model_).ink, 0.12));
