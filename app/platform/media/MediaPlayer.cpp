@@ -304,10 +304,16 @@ struct MediaPlayer::State {
     const audio::BoundedSoundServerCalls bounded;
     // Off the main thread, since it waits for the server's answers.
     bool connected = output->connect();
-    // A server that did not answer in time (a busy machine) is asked again
-    // while there is something to play, less and less often.
+    // A server that did not answer in time (a busy machine), or whose stream
+    // was lost later, is asked again while there is something to play, less
+    // and less often.
     auto retryDelay = playerFirstReconnectDelay;
-    auto nextAttempt = std::chrono::steady_clock::now() + retryDelay;
+    auto nextAttempt = std::chrono::steady_clock::now();
+    const auto backOff = [&] {
+      nextAttempt = std::chrono::steady_clock::now() + retryDelay;
+      retryDelay = std::min(retryDelay * 2, playerLongestReconnectDelay);
+    };
+    backOff();
     bool streamRunning = false;
     std::unique_ptr<MediaMixdownReader> reader;
     std::vector<float> chunk(playerMixChunkFrames * media::MediaAudioOutput::channels);
@@ -352,11 +358,17 @@ struct MediaPlayer::State {
         lock.lock();
         continue;
       }
+      if (connected && reader && output->streamLost()) {
+        qCInfo(playerLog) << "Sound stream lost: playback is silent until the sound server answers again";
+        connected = false;
+        retryDelay = playerFirstReconnectDelay;
+        nextAttempt = std::chrono::steady_clock::now();
+        continue;
+      }
       if (!connected && reader && std::chrono::steady_clock::now() >= nextAttempt) {
         lock.unlock();
         connected = output->connect();
-        retryDelay = std::min(retryDelay * 2, playerLongestReconnectDelay);
-        nextAttempt = std::chrono::steady_clock::now() + retryDelay;
+        backOff();
         lock.lock();
         if (!connected || request.seekID != seekID || request.generation != itemGeneration) continue;
         lock.unlock();
