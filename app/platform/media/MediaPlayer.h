@@ -79,8 +79,9 @@ class MediaPlayer : public QObject {
 
   // Times the stream's callback found the ring empty while playing.
   std::uint64_t underrunCount() const;
-  // False when no sound server could be reached, and until the player's
-  // mix thread has connected, just after its first item.
+  // False when no sound server could be reached, until the player's mix
+  // thread has connected (just after its first item), and while a stream
+  // that was lost is made anew.
   bool hasSoundOutput() const;
 
  signals:

@@ -165,6 +165,18 @@ class PlayerOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
     EXPECT_NEAR(clockDrift(400), 0, 0.15) << "the clock keeps time";
   }
 
+  // A 1 kHz tone of `seconds`, long enough to outlast a server that is lost
+  // under it.
+  void makeTone(int seconds, std::shared_ptr<const MediaPlayerItem>& item) {
+    const QString sine = QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=%1").arg(seconds);
+    auto tone = media_.make(QStringLiteral("tone-%1.wav").arg(seconds),
+                            {"-f", "lavfi", "-i", sine, "-ac", "2", "-c:a", "pcm_f32le"});
+    ASSERT_TRUE(tone) << tone.error().toStdString();
+    auto made = OrvantaTest::playerItemOf({*tone});
+    ASSERT_TRUE(made) << made.error().toStdString();
+    item = *made;
+  }
+
   OrvantaTest::MediaFixtures media_;
   std::shared_ptr<const MediaPlayerItem> item_;
   QByteArray recorded_;
@@ -222,15 +234,12 @@ TEST_F(PlayerOnPrivateSoundServer, ANewPlayerThatWaitedPausedPlaysFromItsStartAn
 // sound is heard once the server answers, from where the clock stands,
 // without a seek or another play.
 TEST_F(PlayerOnPrivateSoundServer, APlayerTheServerAnsweredTooLateIsHeardOnceItAnswers) {
-  auto tone = media_.make("long-tone.wav", {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=12",
-                                            "-ac", "2", "-c:a", "pcm_f32le"});
-  ASSERT_TRUE(tone) << tone.error().toStdString();
-  auto item = OrvantaTest::playerItemOf({*tone});
-  ASSERT_TRUE(item) << item.error().toStdString();
+  std::shared_ptr<const MediaPlayerItem> item;
+  ASSERT_NO_FATAL_FAILURE(makeTone(12, item));
   player_.reset();
   pauseServer();
   player_ = std::make_unique<MediaPlayer>();
-  player_->replaceItem(*item);
+  player_->replaceItem(item);
   player_->play();
   const auto first = movedOn(0);
   ASSERT_TRUE(first) << "the clock stood without the server";
@@ -249,16 +258,13 @@ TEST_F(PlayerOnPrivateSoundServer, APlayerTheServerAnsweredTooLateIsHeardOnceItA
 // the tone is heard again once the server answers, without a seek or
 // another play.
 TEST_F(PlayerOnPrivateSoundServer, APlayerWhoseStreamWasLostIsHeardAgainOnceTheServerAnswers) {
-  auto tone = media_.make("longer-tone.wav", {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=40",
-                                              "-ac", "2", "-c:a", "pcm_f32le"});
-  ASSERT_TRUE(tone) << tone.error().toStdString();
-  auto item = OrvantaTest::playerItemOf({*tone});
-  ASSERT_TRUE(item) << item.error().toStdString();
+  std::shared_ptr<const MediaPlayerItem> item;
+  ASSERT_NO_FATAL_FAILURE(makeTone(40, item));
   // Stopped first: the fixture's recorder outlives a stop, not a restart.
   for (const bool restarts : {false, true}) {
     SCOPED_TRACE(restarts ? "the server restarted" : "the server stopped, then went on");
     ASSERT_TRUE(OrvantaTest::waitUntil([&] { return player_->hasSoundOutput(); }));
-    player_->replaceItem(*item);
+    player_->replaceItem(item);
     const std::size_t before = recording().size() / 2;
     player_->play();
     ASSERT_TRUE(OrvantaTest::waitUntil([&] { return firstLoudFrame(recording(), before, 0.05F).has_value(); }))
