@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "app/platform/audio/AudioOutputStream.h"
@@ -25,10 +26,37 @@ constexpr auto unansweredTimingLimit = std::chrono::seconds(2);
 struct MediaAudioOutput::State {
   explicit State(Options options)
       : ring(options.ringFrames, channels),
-        stream(ring, {.format = {sampleRate, channels}, .name = options.streamName, .role = "video"}) {}
+        streamOptions{.format = {sampleRate, channels}, .name = options.streamName, .role = "video"},
+        stream(std::make_unique<AudioOutputStream>(ring, streamOptions)) {}
+
+  // What the stream says, in one reading: under streamMutex, or by the
+  // producer, which alone replaces the stream.
+  struct StreamReading {
+    bool connected = false;
+    bool lost = false;
+    std::optional<std::chrono::microseconds> played;
+    std::optional<std::chrono::steady_clock::time_point> reportedAt;
+  };
+  StreamReading reading() const {
+    return {stream->hasServer(), stream->serverLost(), stream->playedTime(), stream->timingReportedAt()};
+  }
+
+  // Under clockMutex: a connected stream's server went away, or has sent
+  // no timing for too long while playing.
+  bool lostWhilePlaying(const StreamReading& current, std::chrono::steady_clock::time_point now) const {
+    return playing && current.connected &&
+           (current.lost ||
+            now - std::max(current.reportedAt.value_or(playingSince), playingSince) > unansweredTimingLimit);
+  }
 
   AudioRingEngine ring;
-  AudioOutputStream stream;
+  const AudioOutputStream::Options streamOptions;
+  // Replaced by the producer once its server is lost: a stream plays
+  // nothing again after that.
+  mutable std::mutex streamMutex;
+  std::unique_ptr<AudioOutputStream> stream;
+  // The producer's: whether the stream should run.
+  bool running = false;
 
   mutable std::mutex clockMutex;
   MediaTime base;
@@ -57,15 +85,28 @@ std::unique_ptr<MediaAudioOutput> MediaAudioOutput::create(Options options) {
 
 bool MediaAudioOutput::connect() {
   State& s = *state_;
-  if (s.stream.hasServer()) return true;
+  const bool lost = streamLost();
+  if (s.stream->hasServer() && !lost) return true;
   if (s.attempted) {
-    // The clock ran on the stopwatch, which the stream leaves once connected.
+    // The clock ran on the stopwatch (or a lost stream), which a stream
+    // connected now leaves.
     (void)clock();
     std::lock_guard lock(s.clockMutex);
     s.silentClock = true;
   }
+  if (lost) {
+    auto fresh = std::make_unique<AudioOutputStream>(s.ring, s.streamOptions);
+    (void)fresh->setRunning(s.running);
+    {
+      std::lock_guard lock(s.streamMutex);
+      std::swap(s.stream, fresh);
+    }
+    // Ended here, off the owner's thread: it lets the ring go before the
+    // new stream runs it.
+    fresh.reset();
+  }
   const bool first = !std::exchange(s.attempted, true);
-  const auto connected = s.stream.connect();
+  const auto connected = s.stream->connect();
   if (!connected && first) {
     qCInfo(audioOutputLog).noquote() << "No sound server (" + connected.error() +
                                             "): playback is silent, timed by the monotonic clock";
@@ -73,7 +114,17 @@ bool MediaAudioOutput::connect() {
   return connected.has_value();
 }
 
-bool MediaAudioOutput::hasServer() const { return state_->stream.hasServer(); }
+bool MediaAudioOutput::hasServer() const {
+  std::lock_guard lock(state_->streamMutex);
+  return state_->stream->hasServer();
+}
+
+bool MediaAudioOutput::streamLost() const {
+  const State& s = *state_;
+  const auto current = s.reading();
+  std::lock_guard lock(s.clockMutex);
+  return s.lostWhilePlaying(current, std::chrono::steady_clock::now()) || current.lost;
+}
 
 void MediaAudioOutput::setPlaying(bool playing) {
   {
@@ -87,7 +138,10 @@ void MediaAudioOutput::setPlaying(bool playing) {
   state_->ring.setPlaying(playing);
 }
 
-void MediaAudioOutput::runStream(bool running) { (void)state_->stream.setRunning(running); }
+void MediaAudioOutput::runStream(bool running) {
+  state_->running = running;
+  (void)state_->stream->setRunning(running);
+}
 
 void MediaAudioOutput::setVolume(float volume) { state_->ring.setVolume(volume); }
 
@@ -102,18 +156,18 @@ void MediaAudioOutput::holdClock(MediaTime time, std::uint64_t token) {
 
 MediaTime MediaAudioOutput::clock() const {
   State& s = *state_;
-  const auto played = s.stream.playedTime();
-  const bool lost = s.stream.serverLost();
-  const auto reportedAt = s.stream.timingReportedAt();
+  State::StreamReading current;
+  {
+    std::lock_guard lock(s.streamMutex);
+    current = s.reading();
+  }
+  const auto& played = current.played;
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(s.clockMutex);
   const auto since = now - std::exchange(s.lastClockAt, now);
   if (s.held) return s.base;
   // A connected stream's time stands while its server does not answer.
-  if (s.playing && s.stream.hasServer() &&
-      (lost || now - std::max(reportedAt.value_or(s.playingSince), s.playingSince) > unansweredTimingLimit)) {
-    s.silentClock = true;
-  }
+  if (s.lostWhilePlaying(current, now)) s.silentClock = true;
   if (s.silentClock) {
     if (s.playing) s.lastClock = s.lastClock + MediaTime::fromSeconds(std::chrono::duration<double>(since).count());
     return s.lastClock;
@@ -132,19 +186,19 @@ std::size_t MediaAudioOutput::writableFrames() const { return state_->ring.writa
 std::size_t MediaAudioOutput::write(std::span<const float> interleaved) {
   State& s = *state_;
   const std::size_t taken = s.ring.write(interleaved);
-  if (s.ring.takeFillRequest()) s.stream.fill();
+  if (s.ring.takeFillRequest()) s.stream->fill();
   return taken;
 }
 
 void MediaAudioOutput::markEnded() {
   state_->ring.markEnded();
   state_->ring.takeFillRequest();
-  state_->stream.fill();
+  state_->stream->fill();
 }
 
 void MediaAudioOutput::flush(std::uint64_t token) {
   State& s = *state_;
-  s.stream.flush();
+  s.stream->flush();
   std::lock_guard lock(s.clockMutex);
   if (token == s.heldToken) s.held = false;
   s.lastClock = s.base;
@@ -155,7 +209,7 @@ void MediaAudioOutput::flush(std::uint64_t token) {
 
 void MediaAudioOutput::restartAt(MediaTime time) {
   State& s = *state_;
-  s.stream.flush();
+  s.stream->flush();
   std::lock_guard lock(s.clockMutex);
   if (s.held) return;
   s.base = time;

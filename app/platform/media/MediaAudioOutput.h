@@ -13,7 +13,8 @@
 // Failures: a server that cannot be reached by connect() leaves the
 // monotonic clock, said once in the log, until a later connect() reaches
 // it; a server that goes away or stops answering leaves the clock counting
-// on by the monotonic clock from where it stood, in silence.
+// on by the monotonic clock from where it stood, in silence, until a later
+// connect() reaches it with a new stream.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,14 +41,17 @@ class MediaAudioOutput {
   // Producer: connects to the server (a stream corked unless running), or
   // logs why not (the first time) and stays on the monotonic clock; true
   // once connected. Blocks for the server's answers. Called again after a
-  // failure, a clock that ran meanwhile counts on by the monotonic clock
-  // until restartAt().
+  // failure or once the stream is lost (a new stream is made), a clock that
+  // ran meanwhile counts on by the monotonic clock until restartAt().
   bool connect();
+  // Producer: the connected stream's server went away, did not answer a
+  // call in time, or (while playing) has sent no timing for two seconds.
+  bool streamLost() const;
   ~MediaAudioOutput();
   MediaAudioOutput(const MediaAudioOutput&) = delete;
   MediaAudioOutput& operator=(const MediaAudioOutput&) = delete;
 
-  // True once connect() has made the stream.
+  // True once connect() has made the stream, until a lost one is replaced.
   bool hasServer() const;
 
   // The clock runs only while playing; the ring plays or stands.

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMetaObject>
-#include <QRunnable>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <pthread.h>
@@ -26,6 +24,7 @@
 #include "app/platform/media/MediaCompositionFrames.h"
 #include "app/platform/media/MediaMixdownReader.h"
 #include "app/platform/media/MediaVideoSurface.h"
+#include "app/platform/threads/PoolMadeThreads.h"
 
 namespace Orvanta {
 
@@ -113,63 +112,36 @@ struct MediaPlayer::State {
   // due just before is not shown after pause() returned.
   bool showsTimedFrames = false;
 
-  std::thread mixThread;
-  std::thread pictureThread;
+  PoolMadeThreads threads;
 
-  // The pool's task that makes the threads, while it may be queued.
-  QRunnable* maker = nullptr;
-  bool threadsAsked = false;
-  std::condition_variable threadsMade;
-
-  // Named, so that a profiler (or a test) tells them apart.
-  void makeThreads() {
-    std::thread mix([this] {
-      pthread_setname_np(pthread_self(), "media-mix");
-      mixLoop();
-    });
-    std::thread picture([this] {
-      pthread_setname_np(pthread_self(), "media-picture");
-      pictureLoop();
-    });
-    // Told under the lock: stopThreads() may go on the moment it is let go.
-    std::lock_guard lock(mutex);
-    mixThread = std::move(mix);
-    pictureThread = std::move(picture);
-    threadsMade.notify_all();
-  }
-
-  // Once, with the first item, by a thread of the global pool: a thread made
-  // while a library loads waits for the loader's lock, and the caller is the
-  // main thread. Until they run, the requests wait for them.
+  // Once, with the first item (the main thread's caller never waits for the
+  // loader's lock); until they run, the requests wait for them. Named, so
+  // that a profiler (or a test) tells them apart.
   void startThreads() {
-    if (std::exchange(threadsAsked, true)) return;
-    auto* pool = QThreadPool::globalInstance();
-    if (pool == nullptr) return makeThreads();
-    {
-      std::lock_guard lock(mutex);
-      maker = QRunnable::create([this] { makeThreads(); });
-    }
-    pool->start(maker);
+    threads.start([this] {
+      std::vector<std::thread> made;
+      made.emplace_back([this] {
+        pthread_setname_np(pthread_self(), "media-mix");
+        mixLoop();
+      });
+      made.emplace_back([this] {
+        pthread_setname_np(pthread_self(), "media-picture");
+        pictureLoop();
+      });
+      return made;
+    });
   }
 
   void stopThreads() {
     {
-      std::unique_lock lock(mutex);
+      std::lock_guard lock(mutex);
       stopping = true;
       pictureCancelled = true;
-      // Still queued: nothing to make. The task cannot end while the lock is
-      // held, so it is still alive.
-      auto* pool = QThreadPool::globalInstance();
-      if (maker != nullptr && !mixThread.joinable() && pool != nullptr && pool->tryTake(maker)) {
-        delete maker;
-        maker = nullptr;
-      }
-      threadsMade.wait(lock, [this] { return maker == nullptr || mixThread.joinable(); });
     }
     mixWake.notify_all();
     pictureWake.notify_all();
-    if (mixThread.joinable()) mixThread.join();
-    if (pictureThread.joinable()) pictureThread.join();
+    // Still queued: the player goes before they had anything to do.
+    threads.stop(PoolMadeThreads::WhenTakenBack::makeNothing);
   }
 
   // Main thread: the threads see a new request.
@@ -304,10 +276,16 @@ struct MediaPlayer::State {
     const audio::BoundedSoundServerCalls bounded;
     // Off the main thread, since it waits for the server's answers.
     bool connected = output->connect();
-    // A server that did not answer in time (a busy machine) is asked again
-    // while there is something to play, less and less often.
+    // A server that did not answer in time (a busy machine), or whose stream
+    // was lost later, is asked again while there is something to play, less
+    // and less often.
     auto retryDelay = playerFirstReconnectDelay;
-    auto nextAttempt = std::chrono::steady_clock::now() + retryDelay;
+    auto nextAttempt = std::chrono::steady_clock::now();
+    const auto backOff = [&] {
+      nextAttempt = std::chrono::steady_clock::now() + retryDelay;
+      retryDelay = std::min(retryDelay * 2, playerLongestReconnectDelay);
+    };
+    backOff();
     bool streamRunning = false;
     std::unique_ptr<MediaMixdownReader> reader;
     std::vector<float> chunk(playerMixChunkFrames * media::MediaAudioOutput::channels);
@@ -352,11 +330,17 @@ struct MediaPlayer::State {
         lock.lock();
         continue;
       }
+      if (connected && reader && output->streamLost()) {
+        qCInfo(playerLog) << "Sound stream lost: playback is silent until the sound server answers again";
+        connected = false;
+        retryDelay = playerFirstReconnectDelay;
+        nextAttempt = std::chrono::steady_clock::now();
+        continue;
+      }
       if (!connected && reader && std::chrono::steady_clock::now() >= nextAttempt) {
         lock.unlock();
         connected = output->connect();
-        retryDelay = std::min(retryDelay * 2, playerLongestReconnectDelay);
-        nextAttempt = std::chrono::steady_clock::now() + retryDelay;
+        backOff();
         lock.lock();
         if (!connected || request.seekID != seekID || request.generation != itemGeneration) continue;
         lock.unlock();

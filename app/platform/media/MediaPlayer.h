@@ -12,7 +12,8 @@
 // Thread: the main thread for everything; the calls to the sound server are
 // the mix thread's, and the stream's callback only copies from a ring the
 // mix thread fills, and counts underruns. A server that did not answer the
-// first time is asked again while there is something to play.
+// first time, or whose stream was lost later (it went away, restarted or
+// stopped answering), is asked again while there is something to play.
 // Failures: a source that cannot be read stops playback and emits failed().
 #include <QObject>
 
@@ -78,8 +79,9 @@ class MediaPlayer : public QObject {
 
   // Times the stream's callback found the ring empty while playing.
   std::uint64_t underrunCount() const;
-  // False when no sound server could be reached, and until the player's
-  // mix thread has connected, just after its first item.
+  // False when no sound server could be reached, until the player's mix
+  // thread has connected (just after its first item), and while a stream
+  // that was lost is made anew.
   bool hasSoundOutput() const;
 
  signals:

@@ -14,9 +14,6 @@
 // a library loads waits for the loader's lock, and the caller may be the GUI
 // thread. Destruction finishes a running write and then the waiting one: the
 // last state asked for at quit is never dropped.
-#include <QRunnable>
-#include <QThreadPool>
-
 #include <pthread.h>
 
 #include <condition_variable>
@@ -27,6 +24,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "app/platform/threads/PoolMadeThreads.h"
 
 namespace Orvanta {
 
@@ -43,19 +42,13 @@ class LatestWriteQueue {
   explicit LatestWriteQueue(std::string threadName) : threadName_(std::move(threadName)) {}
   ~LatestWriteQueue() {
     {
-      std::unique_lock guard(lock_);
+      std::lock_guard guard(lock_);
       stopping_ = true;
-      // Not begun yet (the pool busy, or this the pool's thread): made here.
-      // The task cannot end while the lock is held, so it is still alive.
-      auto* pool = QThreadPool::globalInstance();
-      if (maker_ != nullptr && !worker_.joinable() && pool != nullptr && pool->tryTake(maker_)) {
-        delete maker_;
-        worker_ = std::thread([this] { run(); });
-      }
-      made_.wait(guard, [this] { return maker_ == nullptr || worker_.joinable(); });
     }
     wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    // Not begun yet (the pool busy, or this the pool's thread): made here,
+    // for the save still waiting.
+    worker_.stop(PoolMadeThreads::WhenTakenBack::makeHere);
   }
   LatestWriteQueue(const LatestWriteQueue&) = delete;
   LatestWriteQueue& operator=(const LatestWriteQueue&) = delete;
@@ -111,27 +104,16 @@ class LatestWriteQueue {
         pending_ = std::move(next);
       }
       askWorker = !std::exchange(workerAsked_, true);
-      if (askWorker && QThreadPool::globalInstance() != nullptr) {
-        maker_ = QRunnable::create([this] { makeWorker(); });
-      }
     }
-    if (askWorker) startWorker();
+    if (askWorker) {
+      worker_.start([this] {
+        std::vector<std::thread> made;
+        made.emplace_back([this] { run(); });
+        return made;
+      });
+    }
     wake_.notify_one();
     if (answerNow) answerNow({});
-  }
-
-  void startWorker() {
-    // Past the end of the global pool, at exit, the caller makes it.
-    if (maker_ == nullptr) return makeWorker();
-    QThreadPool::globalInstance()->start(maker_);
-  }
-
-  void makeWorker() {
-    std::thread worker([this] { run(); });
-    // Told under the lock: the destructor may go on the moment it is let go.
-    std::lock_guard guard(lock_);
-    worker_ = std::move(worker);
-    made_.notify_all();
   }
 
   void run() {
@@ -166,13 +148,10 @@ class LatestWriteQueue {
   std::optional<Pending> pending_;
   bool stopping_ = false;
   bool workerAsked_ = false;
-  // The pool's task that makes the worker, while it may be queued.
-  QRunnable* maker_ = nullptr;
-  std::condition_variable made_;
   // Held for every write, so writes never overlap and `saved_` needs no more.
   std::mutex writeLock_;
   int saved_ = 0;
-  std::thread worker_;
+  PoolMadeThreads worker_;
 };
 
 }  // namespace Orvanta

@@ -27,9 +27,11 @@
 #include "app/platform/media/MediaOpenGLProbe.h"
 #include "app/platform/media/MediaPlayer.h"
 #include "app/platform/media/MediaVideoSurface.h"
+#include "app/support/DominantFrequency.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/EventWait.h"
 #include "app/support/PrivateSoundServer.h"
+#include "app/support/SinkMonitorSamples.h"
 #include "app/support/TestProcesses.h"
 #include "tests/app/platform/media/mediaplayer/PlayerTestClips.h"
 
@@ -163,6 +165,18 @@ class PlayerOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
     EXPECT_NEAR(clockDrift(400), 0, 0.15) << "the clock keeps time";
   }
 
+  // A 1 kHz tone of `seconds`, long enough to outlast a server that is lost
+  // under it.
+  void makeTone(int seconds, std::shared_ptr<const MediaPlayerItem>& item) {
+    const QString sine = QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=%1").arg(seconds);
+    auto tone = media_.make(QStringLiteral("tone-%1.wav").arg(seconds),
+                            {"-f", "lavfi", "-i", sine, "-ac", "2", "-c:a", "pcm_f32le"});
+    ASSERT_TRUE(tone) << tone.error().toStdString();
+    auto made = OrvantaTest::playerItemOf({*tone});
+    ASSERT_TRUE(made) << made.error().toStdString();
+    item = *made;
+  }
+
   OrvantaTest::MediaFixtures media_;
   std::shared_ptr<const MediaPlayerItem> item_;
   QByteArray recorded_;
@@ -220,15 +234,12 @@ TEST_F(PlayerOnPrivateSoundServer, ANewPlayerThatWaitedPausedPlaysFromItsStartAn
 // sound is heard once the server answers, from where the clock stands,
 // without a seek or another play.
 TEST_F(PlayerOnPrivateSoundServer, APlayerTheServerAnsweredTooLateIsHeardOnceItAnswers) {
-  auto tone = media_.make("long-tone.wav", {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=12",
-                                            "-ac", "2", "-c:a", "pcm_f32le"});
-  ASSERT_TRUE(tone) << tone.error().toStdString();
-  auto item = OrvantaTest::playerItemOf({*tone});
-  ASSERT_TRUE(item) << item.error().toStdString();
+  std::shared_ptr<const MediaPlayerItem> item;
+  ASSERT_NO_FATAL_FAILURE(makeTone(12, item));
   player_.reset();
   pauseServer();
   player_ = std::make_unique<MediaPlayer>();
-  player_->replaceItem(*item);
+  player_->replaceItem(item);
   player_->play();
   const auto first = movedOn(0);
   ASSERT_TRUE(first) << "the clock stood without the server";
@@ -240,6 +251,45 @@ TEST_F(PlayerOnPrivateSoundServer, APlayerTheServerAnsweredTooLateIsHeardOnceItA
       << "the tone was not heard once the server answered (" << recording().size() / 2 - before << " frames after)";
   EXPECT_TRUE(player_->isPlaying());
   EXPECT_NEAR(clockDrift(400), 0, 0.15) << "the clock keeps time with the sound";
+}
+
+// A stream lost after the play was heard: the server stopped answering (and
+// went on later), or restarted. The picture keeps the clock meanwhile, and
+// the tone is heard again once the server answers, without a seek or
+// another play.
+TEST_F(PlayerOnPrivateSoundServer, APlayerWhoseStreamWasLostIsHeardAgainOnceTheServerAnswers) {
+  std::shared_ptr<const MediaPlayerItem> item;
+  ASSERT_NO_FATAL_FAILURE(makeTone(40, item));
+  // Stopped first: the fixture's recorder outlives a stop, not a restart.
+  for (const bool restarts : {false, true}) {
+    SCOPED_TRACE(restarts ? "the server restarted" : "the server stopped, then went on");
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return player_->hasSoundOutput(); }));
+    player_->replaceItem(item);
+    const std::size_t before = recording().size() / 2;
+    player_->play();
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return firstLoudFrame(recording(), before, 0.05F).has_value(); }))
+        << "the tone was not heard before the loss";
+    if (restarts) {
+      ASSERT_TRUE(restartServer());
+    } else {
+      pauseServer();
+      ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !player_->hasSoundOutput(); }))
+          << "the player kept a stream whose server does not answer";
+      const auto moved = movedOn(player_->currentTime().seconds());
+      ASSERT_TRUE(moved) << "the clock stood without the server";
+      resumeServer();
+    }
+    // Recorded from here: nothing the server held from before the loss.
+    QByteArray heardAgain;
+    OrvantaTest::ChildProcess listener;
+    ASSERT_NO_FATAL_FAILURE(recordTheSinkMonitor(listener, heardAgain, 1));
+    const auto samples = OrvantaTest::heardAfterOnset(heardAgain, 0, 0.05F, 2'400, 4'096, 20'000);
+    ASSERT_TRUE(samples) << "the tone was not heard once the server answered";
+    EXPECT_NEAR(OrvantaTest::dominantFrequency(*samples, playerRecordRate), 1000, 20);
+    EXPECT_TRUE(player_->isPlaying());
+    EXPECT_TRUE(player_->hasSoundOutput());
+    EXPECT_NEAR(clockDrift(400), 0, 0.15) << "the clock keeps time with the sound";
+  }
 }
 
 TEST_F(PlayerOnPrivateSoundServer, ASeekWhilePlayingDropsWhatWasQueuedAndPlaysOnFromTheNewTime) {
