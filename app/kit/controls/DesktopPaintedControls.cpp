@@ -11,6 +11,7 @@
 #include <QStylePainter>
 
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 
@@ -308,11 +309,11 @@ void setInkColour(QWidget& widget, const QColor& colour) {
 
 void tintProminent(QAbstractButton* button, std::optional<QColor> theme) {
   QPalette tinted = button->palette();
-  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-    tinted.setColor(group, QPalette::Button, theme.value_or(tinted.color(group, QPalette::Highlight)));
-    tinted.setColor(group, QPalette::ButtonText, Qt::white);
-  }
-  button->setPalette(tinted);
+  const QColor face = theme.value_or(tinted.color(QPalette::Active, QPalette::Highlight));
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) tinted.setColor(group, QPalette::Button, face);
+  // The style draws the face lighter than the tint: a light tint takes the
+  // black label that reads there.
+  button->setPalette(withLabelOnFill(tinted, face));
 }
 
 void hideMenuArrow(QToolButton& button) {

@@ -115,7 +115,8 @@ void makeThinScrollBar(QScrollBar& bar, const QColor& handle, int width, int min
 void setInkColour(QWidget& widget, const QColor& colour);
 
 // The prominent bordered button: a face of `theme` (none: the scheme's
-// highlight) with white text; disabled, the scheme's own grey.
+// highlight) with its label white, or black where black reads better on
+// it (inkOnFill); disabled, the scheme's own grey.
 void tintProminent(QAbstractButton* button, std::optional<QColor> theme);
 
 // A menu button that draws its own chevron (or needs none) without the
