@@ -360,10 +360,6 @@ const std::vector<StillToMend>& stillToMend() {
        "the documents card's name is cut beside its header's buttons"},
       {QStringLiteral("moduleCard.aiChat"), QStringLiteral("beside its accessory"),
        "the chat card's name is cut beside its header's buttons"},
-      {QStringLiteral("synthFullDesktopCard"), QStringLiteral("its place in its parent is"),
-       "with the sound drawer open, a live switch to Extra Large leaves the full-desktop synthesizer's instrument "
-       "page 3 px shorter than a fresh build's (likely its scroll area's cached size hint), so the keyboard "
-       "below stands higher"},
   };
   return places;
 }
