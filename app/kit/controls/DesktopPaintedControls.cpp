@@ -316,6 +316,8 @@ void tintProminent(QAbstractButton* button, std::optional<QColor> theme) {
   button->setPalette(withLabelOnFill(tinted, face));
 }
 
+QColor labelInk(const QAbstractButton& button) { return button.palette().color(QPalette::Active, QPalette::ButtonText); }
+
 void hideMenuArrow(QToolButton& button) {
   button.setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
 }

@@ -118,6 +118,8 @@ void setInkColour(QWidget& widget, const QColor& colour);
 // highlight) with its label white, or black where black reads better on
 // it (inkOnFill); disabled, the scheme's own grey.
 void tintProminent(QAbstractButton* button, std::optional<QColor> theme);
+// The enabled label colour of `button`: a tinted button's symbol takes it.
+QColor labelInk(const QAbstractButton& button);
 
 // A menu button that draws its own chevron (or needs none) without the
 // style's menu arrow, which would sit over its label or beside its chevron.
