@@ -14,6 +14,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/windows/AppScenes.h"
@@ -142,9 +143,9 @@ void TodoReminderEditor::applyAppearance() {
   if (!model_) return;
   const QColor accent = tintColor(model_->tessarineThemeColor());
   setPalette(desktopControlsPalette(modulePalette(*model_), accent, palette()));
-  // The default button stands on the theme colour, whose label is white or
-  // black by that colour, not the surface's text.
-  saveButton_->setPalette(withLabelOnFill(saveButton_->palette(), accent));
+  // The default action's face is the theme colour, under the label that
+  // reads there, not the surface's text.
+  tintProminent(saveButton_, accent);
 }
 
 void TodoReminderEditor::applyTextSize() {

@@ -11,6 +11,7 @@
 #include <QStylePainter>
 
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 
@@ -308,12 +309,14 @@ void setInkColour(QWidget& widget, const QColor& colour) {
 
 void tintProminent(QAbstractButton* button, std::optional<QColor> theme) {
   QPalette tinted = button->palette();
-  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-    tinted.setColor(group, QPalette::Button, theme.value_or(tinted.color(group, QPalette::Highlight)));
-    tinted.setColor(group, QPalette::ButtonText, Qt::white);
-  }
-  button->setPalette(tinted);
+  const QColor face = theme.value_or(tinted.color(QPalette::Active, QPalette::Highlight));
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) tinted.setColor(group, QPalette::Button, face);
+  // The style draws the face lighter than the tint: a light tint takes the
+  // black label that reads there.
+  button->setPalette(withLabelOnFill(tinted, face));
 }
+
+QColor labelInk(const QAbstractButton& button) { return button.palette().color(QPalette::Active, QPalette::ButtonText); }
 
 void hideMenuArrow(QToolButton& button) {
   button.setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));

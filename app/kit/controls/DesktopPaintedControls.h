@@ -115,8 +115,11 @@ void makeThinScrollBar(QScrollBar& bar, const QColor& handle, int width, int min
 void setInkColour(QWidget& widget, const QColor& colour);
 
 // The prominent bordered button: a face of `theme` (none: the scheme's
-// highlight) with white text; disabled, the scheme's own grey.
+// highlight) with its label white, or black where black reads better on
+// it (inkOnFill); disabled, the scheme's own grey.
 void tintProminent(QAbstractButton* button, std::optional<QColor> theme);
+// The enabled label colour of `button`: a tinted button's symbol takes it.
+QColor labelInk(const QAbstractButton& button);
 
 // A menu button that draws its own chevron (or needs none) without the
 // style's menu arrow, which would sit over its label or beside its chevron.

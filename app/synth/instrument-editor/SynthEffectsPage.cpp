@@ -18,7 +18,6 @@
 
 #include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/kit/hover/ControlHover.h"
-#include "app/kit/symbols/SymbolIcons.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthEffectVisualization.h"
@@ -78,14 +77,12 @@ QPalette synthControlsPalette(QPalette palette, const QColor& ink, bool dark) {
   return palette;
 }
 
-QToolButton* synthSymbolButton(QWidget* parent, const char* symbol, const QString& accessibleName) {
-  auto* button = new QToolButton(parent);
-  button->setAutoRaise(true);
-  // Dimmed while disabled in either appearance.
-  button->setIcon(
-      symbolIconDimmedWhenDisabled(QString::fromLatin1(symbol), parent->palette().color(QPalette::WindowText)));
+HoverButton* synthSymbolButton(QWidget* parent, const QString& symbol, const QString& accessibleName) {
+  auto* button = new HoverButton(QString(), parent);
+  button->setLeadingSymbol(symbol);
   button->setAccessibleName(accessibleName);
   button->setToolTip(accessibleName);
+  button->setLightInk(parent->palette().color(QPalette::WindowText).lightnessF() > 0.5);
   return button;
 }
 
@@ -401,10 +398,10 @@ void SynthEffectsPage::rebuildCards(const std::vector<SynthPedalSettings>& chain
     cardColumn->setSpacing(6);
     auto* row = new QHBoxLayout;
     auto* toggle = new QCheckBox(literalMnemonicText(synthPedalTitle(unit.kind)), card);
-    auto* edit = synthSymbolButton(card, "slider.horizontal.3", tr("Edit effect"));
-    auto* up = synthSymbolButton(card, "arrow.up", tr("Move effect up"));
-    auto* down = synthSymbolButton(card, "arrow.down", tr("Move effect down"));
-    auto* remove = synthSymbolButton(card, "xmark", tr("Remove effect"));
+    auto* edit = synthSymbolButton(card, QStringLiteral("slider.horizontal.3"), tr("Edit effect"));
+    auto* up = synthSymbolButton(card, QStringLiteral("arrow.up"), tr("Move effect up"));
+    auto* down = synthSymbolButton(card, QStringLiteral("arrow.down"), tr("Move effect down"));
+    auto* remove = synthSymbolButton(card, QStringLiteral("xmark"), tr("Remove effect"));
     const QUuid id = unit.id;
     connect(toggle, &QCheckBox::toggled, this,
             [this, id](bool on) { editSynthEffect(designer_, id, [on](SynthPedalSettings& u) { u.bypassed = !on; }); });
@@ -436,13 +433,22 @@ void SynthEffectsPage::rebuildCards(const std::vector<SynthPedalSettings>& chain
     SynthEffectUnitEditor* editor = nullptr;
     if (effectID_ == id) {
       editor = new SynthEffectUnitEditor(designer_, unit, card);
-      edit->setIcon(symbolIcon(QStringLiteral("chevron.up"), palette().color(QPalette::WindowText)));
+      edit->setLeadingSymbol(QStringLiteral("chevron.up"));
       cardColumn->addWidget(editor);
     }
     cardColumn_->addWidget(card);
     cards_.push_back({id, card, toggle, edit, up, down, remove, editor});
   }
   builtOpen_ = effectID_;
+}
+
+void SynthEffectsPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The row buttons' plain look draws in the light or the dark ink.
+  if (event->type() != QEvent::PaletteChange) return;
+  const bool lightInk = palette().color(QPalette::WindowText).lightnessF() > 0.5;
+  for (const Card& card : cards_)
+    for (HoverButton* button : {card.edit, card.up, card.down, card.remove}) button->setLightInk(lightInk);
 }
 
 void SynthEffectsPage::refresh() {

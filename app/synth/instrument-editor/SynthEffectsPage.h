@@ -31,6 +31,7 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
+class HoverButton;
 class SynthEffectVisualization;
 class SynthInstrumentDesigner;
 class SynthesizerService;
@@ -54,8 +55,10 @@ class SynthEffectCard : public QWidget {
 // opaque. Disabled, their texts take the ink at 50 %.
 QPalette synthControlsPalette(QPalette palette, const QColor& ink, bool dark);
 
-// An icon button of a system symbol tinted with the parent's text colour.
-QToolButton* synthSymbolButton(QWidget* parent, const char* symbol, const QString& accessibleName);
+// An icon button of a system symbol in the desktop's plain hover look, in
+// the light or dark ink of the parent's text; disabled, its symbol is
+// dimmed in either appearance.
+HoverButton* synthSymbolButton(QWidget* parent, const QString& symbol, const QString& accessibleName);
 
 // Changes the first unit of the design's chain with `id`; none: nothing.
 void editSynthEffect(SynthInstrumentDesigner& designer, const QUuid& id,
@@ -136,13 +139,16 @@ class SynthEffectsPage : public QWidget {
     QUuid id;
     QWidget* card;
     QCheckBox* toggle;
-    QToolButton* edit;
-    QToolButton* up;
-    QToolButton* down;
-    QToolButton* remove;
+    HoverButton* edit;
+    HoverButton* up;
+    HoverButton* down;
+    HoverButton* remove;
     SynthEffectUnitEditor* editor;  // only on the open unit's card
   };
   const std::vector<Card>& cards() const { return cards_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private:
   void rebuildCards(const std::vector<SynthPedalSettings>& chain);

@@ -55,6 +55,29 @@ QHBoxLayout* centredRow(QWidget* widget, int maximumWidth) {
   return row;
 }
 
+// The instrument page's scroller, whose size hint (the stack's height)
+// follows its content's: Qt's keeps the content hint it first read, so a
+// page switched to another text size would keep the old one.
+class InstrumentScrollArea final : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override {
+    const QWidget* content = widget();
+    if (!content) return QScrollArea::sizeHint();
+    QSize size = content->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth());
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) size.rwidth() += verticalScrollBar()->sizeHint().width();
+    // Bounded as Qt bounds a scroll area's hint, by its font's line height.
+    const int line = fontMetrics().height();
+    return size.boundedTo(QSize(36 * line, 24 * line));
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
+
 }  // namespace
 
 std::pair<int, int> synthFullDesktopNoteRange(int keyboardOctave) {
@@ -112,7 +135,7 @@ FullDesktopSynthesizerView::FullDesktopSynthesizerView(AppModel& model, Synthesi
   cardColumn->setContentsMargins(28, 28, 28, 28);
   cardColumn->setSpacing(22);
   pages_ = new QStackedWidget(card_);
-  scroll_ = new QScrollArea(pages_);
+  scroll_ = new InstrumentScrollArea(pages_);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

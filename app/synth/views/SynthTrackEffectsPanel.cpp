@@ -48,16 +48,6 @@ const std::array<KindSection, 4>& kindSections() {
   return sections;
 }
 
-// A row's icon button in the desktop's plain hover look; disabled, its
-// symbol is dimmed in either appearance.
-HoverButton* unitRowButton(QWidget* card, const QString& symbol, const QString& label) {
-  auto* button = new HoverButton(QString(), card);
-  button->setLeadingSymbol(symbol);
-  button->setAccessibleName(label);
-  button->setToolTip(label);
-  return button;
-}
-
 const std::vector<SynthPedalSettings>& selectedChain(const SynthesizerService& synthesizer) {
   static const std::vector<SynthPedalSettings> none;
   const auto& tracks = synthesizer.studioStatus().tracks;
@@ -140,9 +130,9 @@ void SynthTrackEffectsPanel::rebuildCards() {
     cardColumn->setSpacing(4);
     auto* row = new QHBoxLayout;
     auto* toggle = new QCheckBox(literalMnemonicText(synthPedalTitle(unit.kind)), card);
-    auto* up = unitRowButton(card, QStringLiteral("arrow.up"), tr("Move effect up"));
-    auto* down = unitRowButton(card, QStringLiteral("arrow.down"), tr("Move effect down"));
-    auto* remove = unitRowButton(card, QStringLiteral("xmark"), tr("Remove effect"));
+    auto* up = synthSymbolButton(card, QStringLiteral("arrow.up"), tr("Move effect up"));
+    auto* down = synthSymbolButton(card, QStringLiteral("arrow.down"), tr("Move effect down"));
+    auto* remove = synthSymbolButton(card, QStringLiteral("xmark"), tr("Remove effect"));
     remove->setHoverColor(systemRed());
     const QUuid id = unit.id;
     connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) {

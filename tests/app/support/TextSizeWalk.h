@@ -343,14 +343,7 @@ class TextSizeWalk {
     if (control.isEnabled() || control.width() < 2 || control.height() < 2 ||
         !(qobject_cast<QAbstractButton*>(&control) || qobject_cast<QComboBox*>(&control)) || isInsidePart(control))
       return std::nullopt;
-    // A push button's frame is no ink: what lies inside it is.
-    QRect place = placeInPicture(control, window, picture);
-    if (auto* push = qobject_cast<QPushButton*>(&control); push && !push->isFlat()) {
-      const QRect inside = insideFrame(*push);
-      const double ratio = picture.devicePixelRatio();
-      const QPoint origin = control.mapTo(&window, QPoint()) * ratio;
-      place &= QRect(origin + inside.topLeft() * ratio, inside.size() * ratio);
-    }
+    const QRect place = labelPlace(control, window, picture);
     const auto ground = commonestColour(picture, place, backdrop);
     if (!ground) return std::nullopt;
     const auto drawn = strongestInk(picture, place, backdrop, *ground);
@@ -478,7 +471,6 @@ class TextSizeWalk {
   static void readTexts(QWidget& window, QWidget& from, const QColor& backdrop, QSet<const QWidget*>& read,
                         QStringList& found) {
     const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const double ratio = picture.devicePixelRatio();
     std::function<void(QWidget&)> visitTexts = [&](QWidget& parent) {
       for (QObject* object : parent.children()) {
         auto* child = qobject_cast<QWidget*>(object);
@@ -498,15 +490,15 @@ class TextSizeWalk {
         if (!read.contains(child) && shown.height() * 2 >= child->height() && !isInsidePart(*child) &&
             child->isEnabled() && ink) {
           read.insert(child);
-          const QRect place(child->mapTo(&window, shown.topLeft()) * ratio, shown.size() * ratio);
-          const QRect inside = place.intersected(picture.rect());
+          const QRect inside = labelPlace(*child, window, picture);
           if (auto ground = commonestColour(picture, inside, backdrop)) {
             // A symbol's ink is what its picture shows; one of a hue shows its colour.
             const std::optional<QColor> drawn = symbol ? strongestInk(picture, inside, backdrop, *ground) : ink;
             // Over a shaded ground (a gradient) no colour of the ground
-            // repeats as often as the text's own: read the ground there.
-            if (!symbol && over(*ink, *ground) == *ground)
-              ground = shadedGround(picture, inside, backdrop, *ground).value_or(*ground);
+            // repeats as often as the text's own: read the ground there. A
+            // framed button's face is read whole, as it may be a gradient.
+            if (!symbol && (over(*ink, *ground) == *ground || isFramedPushButton(*child)))
+              ground = shadedGround(picture, inside, backdrop, over(*ink, *ground)).value_or(*ground);
             const QColor text = drawn ? over(*drawn, *ground) : *ground;
             if (const double contrast = contrastRatio(text, *ground);
                 (drawn || symbol) && (!symbol || text.hsvSaturationF() <= 0.25) &&
@@ -527,6 +519,25 @@ class TextSizeWalk {
     QStyleOptionButton option;
     option.initFrom(&push);
     return push.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &push);
+  }
+
+  static bool isFramedPushButton(const QWidget& widget) {
+    const auto* push = qobject_cast<const QPushButton*>(&widget);
+    return push && !push->isFlat();
+  }
+
+  // Where `widget`'s label lies in `window`'s picture, in its pixels: a
+  // framed push button's face inside its frame (its frame is no ground
+  // of the label, nor its ink), any other widget's whole shown place.
+  static QRect labelPlace(const QWidget& widget, const QWidget& window, const QImage& picture) {
+    QRect place = placeInPicture(widget, window, picture);
+    if (isFramedPushButton(widget)) {
+      const QRect inside = insideFrame(*qobject_cast<const QPushButton*>(&widget));
+      const double ratio = picture.devicePixelRatio();
+      const QPoint origin = widget.mapTo(&window, QPoint()) * ratio;
+      place &= QRect(origin + inside.topLeft() * ratio, inside.size() * ratio);
+    }
+    return place;
   }
 
   // The place of `widget` in `window`'s picture, in its pixels.

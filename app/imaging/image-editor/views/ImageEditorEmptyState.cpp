@@ -56,7 +56,7 @@ ImageEditorEmptyState::ImageEditorEmptyState(AppModel& model, ImageEditorModel* 
     auto* row = new QHBoxLayout(actions_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    auto* open = new QPushButton(symbolIcon(QStringLiteral("folder"), Qt::white), editorText("Open image…"), actions_);
+    auto* open = new QPushButton(editorText("Open image…"), actions_);
     open->setObjectName(QStringLiteral("Open image…"));
     open_ = open;
     paste_ = new QPushButton(editorText("Paste image"), actions_);
@@ -92,7 +92,10 @@ void ImageEditorEmptyState::applyAppearance() {
   setLabelColor(hint_, withAlpha(ink, 0.5));
   if (note_) setLabelColor(note_, withAlpha(ink, 0.4));
   if (paste_) paste_->setIcon(symbolIcon(QStringLiteral("doc.on.clipboard"), withAlpha(ink, 0.8)));
-  if (open_) tintProminent(open_, editorThemeColor(model_));
+  if (open_) {
+    tintProminent(open_, editorThemeColor(model_));
+    open_->setIcon(symbolIcon(QStringLiteral("folder"), labelInk(*open_)));
+  }
   // The badge is drawn in the theme colour.
   drawBadge();
 }

@@ -223,9 +223,6 @@ void ImageEditorExportSheet::applyColours() {
   // A new style sheet gives its buttons the program's font again.
   for (auto* segment : {png_, jpeg_}) segment->setFont(font());
   tintProminent(export_, theme);
-  // The default button's face lies lighter than the theme colour: its label
-  // is black or white, whichever reads there, as the chosen format's is.
-  export_->setPalette(withLabelOnFill(export_->palette(), theme));
   for (QWidget* rule : dividers_) {
     QPalette colour = rule->palette();
     colour.setColor(QPalette::Window, withAlpha(editorPalette(model_).ink, 0.12));

@@ -86,13 +86,13 @@ ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget
   actions_ = barButton("ellipsis.circle", "Image actions", model, this);
   actions_->setShowsText(false);
   actions_->setPopupMenu(module.makeImageActionsMenu(actions_));
-  // Disabled, its white symbol dims as its text does.
-  export_ = new QPushButton(symbolIconDimmedWhenDisabled(QStringLiteral("square.and.arrow.up"), Qt::white),
-                            editorText("Export…"), this);
+  export_ = new QPushButton(editorText("Export…"), this);
   export_->setObjectName(QStringLiteral("Export…"));
   export_->setToolTip(editorText("Export…"));
   export_->setAccessibleName(editorText("Export…"));
   tintProminent(export_, editorThemeColor(module.appModel()));
+  // Disabled, its symbol in the label's ink dims as its text does.
+  export_->setIcon(symbolIconDimmedWhenDisabled(QStringLiteral("square.and.arrow.up"), labelInk(*export_)));
   row_->addWidget(open_);
   row_->addWidget(paste_);
   row_->addSpacing(2);
@@ -140,7 +140,7 @@ void ImageEditorToolbar::applyTextSize() {
   glyph_->setPixmap(symbolIcon(QStringLiteral("photo.stack"), withAlpha(editorPalette(model).ink, 0.9), side)
                         .pixmap(QSize(side, side), glyph_->devicePixelRatioF()));
   for (auto* button : {open_, paste_, undo_, redo_, before_, inspector_, actions_}) button->followTextSize(size);
-  export_->setIcon(symbolIconDimmedWhenDisabled(QStringLiteral("square.and.arrow.up"), Qt::white, side));
+  export_->setIcon(symbolIconDimmedWhenDisabled(QStringLiteral("square.and.arrow.up"), labelInk(*export_), side));
   export_->setIconSize(QSize(side, side));
 }
 

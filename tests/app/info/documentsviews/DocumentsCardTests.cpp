@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/LineLimitedText.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -917,9 +918,9 @@ TEST_F(DocumentsCardTest, TheReviewPaneAnswersFromTheAssessmentAndTracksCompleti
   settle();
   auto* analyze = workspace.findChild<QPushButton*>(QStringLiteral("analyzeDocument"));
   EXPECT_EQ(analyze->text(), QStringLiteral("Analyze document…"));
-  // The bordered prominent button, in the theme colour.
+  // The bordered prominent button, in the theme colour under a label that reads on it.
   EXPECT_EQ(analyze->palette().color(QPalette::Button), tintColor(app.tessarineThemeColor()));
-  EXPECT_EQ(analyze->palette().color(QPalette::ButtonText), QColor(Qt::white));
+  EXPECT_EQ(analyze->palette().color(QPalette::ButtonText), inkOnFill(tintColor(app.tessarineThemeColor())));
   EXPECT_FALSE(workspace.findChild<QWidget*>(QStringLiteral("completionGroup"))->isVisibleTo(&workspace));
 
   DocumentRecord record = *documents->selectedRecord();

@@ -154,12 +154,13 @@ TEST_F(ArenaViewsTest, TheGuestsPanelOffersReadyOnly) {
   DivaderaMatchPanel panel(guest);
   EXPECT_EQ(panel.buttonText(), "Ready");
   EXPECT_TRUE(panel.buttonEnabled());
-  // The prominent bordered button: the scheme's highlight with white words.
+  // The prominent bordered button: the scheme's highlight under the words that read on it.
   auto* ready = panel.findChild<QPushButton*>();
   ASSERT_TRUE(ready);
   EXPECT_EQ(ready->palette().color(QPalette::Active, QPalette::Button),
             ready->palette().color(QPalette::Active, QPalette::Highlight));
-  EXPECT_EQ(ready->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::white));
+  EXPECT_EQ(ready->palette().color(QPalette::Active, QPalette::ButtonText),
+            inkOnFill(ready->palette().color(QPalette::Active, QPalette::Highlight)));
   EXPECT_TRUE(ready->styleSheet().isEmpty());
   panel.press();  // no host state yet: nothing to ready for
   EXPECT_EQ(panel.buttonText(), "Ready");

@@ -125,6 +125,9 @@
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TextSizeWalk.h"
 #include "app/synth/service/SynthesizerService.h"
+#include "app/synth/instrument-editor/SynthEffectsPage.h"
+#include "app/synth/instrument-editor/SynthInstrumentEditor.h"
+#include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"
 #include "app/synth/views/SynthKeyboard.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
@@ -1751,6 +1754,59 @@ INSTANTIATE_TEST_SUITE_P(MenuOpened, MenuOpenedPanelWalk,
                          testing::Values(DesktopModule::aiChat, DesktopModule::notepad, DesktopModule::weather),
                          [](const testing::TestParamInfo<DesktopModule>& info) {
                            return rawValueString(info.param).toStdString();
+                         });
+
+// The synthesizer's instrument editor open on its Effects page with three
+// units in its rows, the middle one's editor open (every move button
+// enabled on one row, each disabled on another), in the expanded panel and
+// the full-desktop view.
+class InstrumentEffectsWalk : public TextSizeWalkTest, public testing::WithParamInterface<bool> {
+ protected:
+  void giveEffects() {
+    auto* synth = dynamic_cast<SynthesizerService*>(model().synthesizer());
+    ASSERT_NE(synth, nullptr);
+    SynthInstrumentDesigner& designer = synth->soundDesigner();
+    for (const SynthPedalKind kind : {SynthPedalKind::tremolo, SynthPedalKind::equalizer, SynthPedalKind::reverb})
+      designer.addEffect(kind);
+    ASSERT_EQ(designer.liveEffects().size(), 3u) << "the chain";
+    designer.expanded = true;
+    designer.editorPage = QStringLiteral("Effects");
+  }
+
+  // The middle unit's editor open in the shown page; a fresh drawer opens none.
+  bool openMiddleUnit() {
+    return bool(OrvantaTest::waitUntil([&] {
+      for (QWidget* window : windowsBesideColumns())
+        if (auto* page = window->findChild<SynthEffectsPage*>(); page && page->isVisible() && page->cards().size() == 3) {
+          if (!page->cards()[1].editor) page->cards()[1].edit->click();
+          return page->cards()[1].editor != nullptr;
+        }
+      return false;
+    }));
+  }
+
+  bool openEditor() {
+    showOnDesktop({DesktopModule::synthesizer});
+    delegate();
+    if (GetParam()) {
+      model().showFullDesktop(DesktopModule::synthesizer);
+    } else {
+      model().expandModule(DesktopModule::synthesizer, false);
+    }
+    return openMiddleUnit();
+  }
+};
+
+TEST_P(InstrumentEffectsWalk, WithEffectsInItsRows) {
+  giveEffects();
+  ASSERT_TRUE(openEditor()) << "the instrument editor's effect rows";
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns() && openMiddleUnit(); });
+  expectClassChecks(windowsBesideColumns());
+}
+
+INSTANTIATE_TEST_SUITE_P(Synthesizer, InstrumentEffectsWalk, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "fullDesktop" : "expandedPanel");
                          });
 
 }  // namespace

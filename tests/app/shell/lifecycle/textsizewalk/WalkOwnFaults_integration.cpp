@@ -2,9 +2,10 @@
 // label whose font is set once, a style sheet that fixes a font, a label
 // coloured once and scrolled below a fold, a push button clipped by its
 // padding, a gauge painted in a colour read once, a text set black before
-// a dark palette, a symbol drawn black, a disabled button that keeps its
-// ink, a light scroll bar on a dark card, a scroll bar that takes the
-// height of the row it scrolls, a title cut beside room, a wrapped label
+// a dark palette, a symbol drawn black, a white label on a tinted
+// button's light face, a disabled button that keeps its ink, a light
+// scroll bar on a dark card, a scroll bar that takes the height of the row
+// it scrolls, a title cut beside room, a wrapped label
 // with room for one line, a button without its hover look (in a popover too), and a motion
 // that reads the reduce-motion setting only when shown. Each must be
 // reported after a live switch to the dark appearance at Extra Large with
@@ -30,6 +31,7 @@
 #include <memory>
 
 #include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/platform/desktop/DesktopPictureSettings.h"
@@ -52,6 +54,7 @@ enum class PlantedFault {
   paintedOnce,
   textBlackBeforeDarkPalette,
   symbolDrawnBlack,
+  whiteOnLightTint,
   disabledKeepsItsInk,
   lightScrollBar,
   scrollBarTakesTheRow,
@@ -179,6 +182,16 @@ class PlantedView : public QWidget {
     symbol_ = new QLabel(panel);
     symbol_->setObjectName(QStringLiteral("anchorSymbol"));
     layout->addWidget(symbol_);
+    // A tinted button: its face a gradient inside a grey frame.
+    auto* sail = new QPushButton(QStringLiteral("Set sail"), panel);
+    sail->setObjectName(QStringLiteral("sail"));
+    tintProminent(sail, QColor(61, 185, 220));
+    if (fault_ == PlantedFault::whiteOnLightTint) {
+      QPalette white = sail->palette();
+      for (const auto group : {QPalette::Active, QPalette::Inactive}) white.setColor(group, QPalette::ButtonText, Qt::white);
+      sail->setPalette(white);
+    }
+    layout->addWidget(sail, 0, Qt::AlignLeft);
     remove_ = new QPushButton(QStringLiteral("Remove"), panel);
     remove_->setObjectName(QStringLiteral("remove"));
     remove_->setEnabled(false);
@@ -370,6 +383,7 @@ TEST(WalkOwnFaults, EachPlantedFaultIsReportedAndAViewWithoutOnePasses) {
       {PlantedFault::paintedOnce, "QWidget#tideGauge", "its picture differs from a fresh build's"},
       {PlantedFault::textBlackBeforeDarkPalette, "QLabel#note", "stands out"},
       {PlantedFault::symbolDrawnBlack, "QLabel#anchorSymbol", "stands out"},
+      {PlantedFault::whiteOnLightTint, "QPushButton#sail", "stands out"},
       {PlantedFault::disabledKeepsItsInk, "QPushButton#remove", "drawn as bright as an enabled control"},
       {PlantedFault::lightScrollBar, "QScrollBar", "another look"},
       {PlantedFault::scrollBarTakesTheRow, "QScrollArea#pads", "its horizontal scroll bar leaves"},
