@@ -44,7 +44,12 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/chat/DesktopAIChatModuleView.h"
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/created-modules/creator/ModuleCreatorStorage.h"
+#include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
+#include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/native-engines/views/ModuleNativeView.h"
 #include "app/created-modules/trackers/views/ModuleTrackerViews.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
@@ -108,6 +113,7 @@
 #include "app/shell/desktop/DesktopLaunchReveal.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/lifecycle/ModuleCreatorServices.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/onboarding/TourPanel.h"
@@ -300,7 +306,8 @@ bool keepsItsInkUnderThePointer(const QString& fault) {
   // disclosure headers (the module list's rows) and the module cards'
   // desktop buttons there, of the platform's disclosure and plain looks;
   // the todo reminder popover's Cancel and Save and the preview size
-  // popover's "Fit available space", in the system's default button style.
+  // popover's "Fit available space", in the system's default button style;
+  // the creator's "What can I create?", a disclosure group of the platform's look.
   static const QStringList designed{QStringLiteral("#refreshDocuments"), QStringLiteral("#openDocumentArchive"),
                                     QStringLiteral("#importDocuments \"Import\""),
                                     QStringLiteral("#personalInformationGroup"),
@@ -309,6 +316,7 @@ bool keepsItsInkUnderThePointer(const QString& fault) {
                                     QStringLiteral(" in Orvanta::SettingsDisclosure#"),
                                     QStringLiteral(" in Orvanta::TodoReminderEditor#todoReminderEditor"),
                                     QStringLiteral("QPushButton#previewSizeFit "),
+                                    QStringLiteral(" in Orvanta::ModuleCreatorCapabilitiesView#moduleCreatorCapabilities "),
                                     QStringLiteral(" in Orvanta::ModuleDesktopButton < QWidget < QWidget < "
                                                    "Orvanta::SettingsDisclosure#")};
   return fault.endsWith(QStringLiteral("its foreground stays under the pointer")) &&
@@ -1751,6 +1759,74 @@ INSTANTIATE_TEST_SUITE_P(MenuOpened, MenuOpenedPanelWalk,
                          testing::Values(DesktopModule::aiChat, DesktopModule::notepad, DesktopModule::weather),
                          [](const testing::TestParamInfo<DesktopModule>& info) {
                            return rawValueString(info.param).toStdString();
+                         });
+
+}  // namespace
+
+namespace {
+
+// The module creator's draft with a program (the price calculator, loaded
+// as the creator's local example loads it), in AI Chat's Module Creator
+// mode: on the chat's card and in its own panel. The program's preview
+// wears the card's ink and text size.
+class CreatorDraftWalk : public TextSizeWalkTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    TextSizeWalkTest::SetUp();
+    // The creator as the application makes it, over a library of its own.
+    creator_ = std::make_unique<ModuleCreatorModel>(
+        std::filesystem::path(library_.path().toStdString()) / "Module Creator Prototype",
+        moduleCreatorDependencies(std::make_shared<QPointer<AppModel>>(&model()), model().keychain()));
+    QCoro::waitFor(creator_->loadLibraryIfNeeded(false));
+    model().setModuleCreator(creator_.get());
+    registerModuleCreatorDraftView(makeModuleCreatorDraftView);
+  }
+  void TearDown() override {
+    TextSizeWalkTest::TearDown();
+    registerModuleCreatorDraftView({});
+    creator_.reset();
+    EXPECT_TRUE(OrvantaTest::waitUntilQuiet([] { return ModuleCreatorStorage::waitForWorker(100); }))
+        << "the creator's storage did not finish";
+  }
+
+  // The draft's program preview shown in the chat, on the card or in its panel.
+  QList<QWidget*> windows() { return GetParam() ? windowsBesideColumns() : columns(); }
+  bool previewShown() {
+    return OrvantaTest::waitUntil([&] {
+      for (QWidget* window : windows())
+        if (auto* draft = window->findChild<ModuleCreatorDraftView*>();
+            draft && draft->isVisible() && draft->draftPreview() && draft->draftPreview()->isVisible())
+          return true;
+      return false;
+    });
+  }
+  bool open() {
+    showOnDesktop({DesktopModule::aiChat});
+    delegate();
+    if (GetParam()) model().expandModule(DesktopModule::aiChat, false);
+    return previewShown();
+  }
+
+  std::unique_ptr<ModuleCreatorModel> creator_;
+
+ private:
+  QTemporaryDir library_;
+};
+
+TEST_P(CreatorDraftWalk, WithAProgramPreview) {
+  creator_->requestCreatorMode();
+  creator_->acceptBetaWarning();
+  ASSERT_TRUE(creator_->isCreatorMode());
+  QCoro::waitFor(creator_->loadPriceCalculatorExample());
+  ASSERT_TRUE(creator_->document().draft.has_value()) << creator_->error().value_or(QString()).toStdString();
+  ASSERT_TRUE(open()) << "the draft with its preview";
+  walkStates([&] { return windows(); }, [&] { return rebuildDesktop([&] { return previewShown(); }); });
+  expectClassChecks(windows());
+}
+
+INSTANTIATE_TEST_SUITE_P(ModuleCreator, CreatorDraftWalk, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "chatPanel" : "chatCard");
                          });
 
 }  // namespace
