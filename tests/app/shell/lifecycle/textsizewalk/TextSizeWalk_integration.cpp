@@ -117,6 +117,7 @@
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/onboarding/TourPanel.h"
+#include "app/shell/settings/AISettingsSection.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/shell/status-item/MenuPopover.h"
@@ -331,7 +332,7 @@ bool keepsItsDesignedInk(const QString& fault) {
   // at 12 %; Clear Temperature History in the destructive red; the status
   // menu's start button's length summary, its text at 82 % on the theme colour;
   // the flight's and the X feed's saved key in green, and their Remove
-  // buttons in the destructive red.
+  // buttons in the destructive red; the vocabulary's "Ready to use" in green.
   static const QStringList designed{QStringLiteral("QLabel#divaderaArenaWord \"ARENA\" "),
                                     QStringLiteral("QLabel#cutoffBadge "),
                                     QStringLiteral("QPushButton#clearHistoryButton "),
@@ -339,7 +340,8 @@ bool keepsItsDesignedInk(const QString& fault) {
                                     QStringLiteral("QPushButton#removeFlightKey "),
                                     QStringLiteral("QLabel#xAPITokenStatus "),
                                     QStringLiteral("QPushButton#xAPITokenRemove "),
-                                    QStringLiteral("QLabel#startSummary ")};
+                                    QStringLiteral("QLabel#startSummary "),
+                                    QStringLiteral("QLabel#text \"Ready to use ")};
   return fault.contains(QStringLiteral(" stands out ")) &&
          std::any_of(designed.begin(), designed.end(), [&](const QString& name) { return fault.startsWith(name); });
 }
@@ -1827,6 +1829,110 @@ TEST_P(CreatorDraftWalk, WithAProgramPreview) {
 INSTANTIATE_TEST_SUITE_P(ModuleCreator, CreatorDraftWalk, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "chatPanel" : "chatCard");
+                         });
+
+}  // namespace
+
+namespace {
+
+// A module's section of Settings filled as a user leaves it: `fill` gives
+// the model what the user entered, `open` opens what the user keeps open in
+// the section (each Settings window opens it anew).
+struct FilledSettingsSection {
+  const char* name;
+  DesktopModule module;
+  std::function<void(AppModel& model)> fill;
+  std::function<void(SettingsViewState& state)> open = {};
+};
+
+// The desktop's calendars with full access: a local one and an online
+// account's. Nothing is written.
+class AccountCalendars final : public CalendarSyncServicing {
+ public:
+  bool hasFullAccess() const override { return true; }
+  QCoro::Task<std::expected<bool, CalendarSyncFailure>> requestAccess() override { co_return true; }
+  AppleCalendarOptions writableCalendars() const override { return calendars; }
+  std::optional<QString> defaultCalendarIdentifier() const override { return calendars.first().id; }
+  QCoro::Task<AppleCalendarEventsByDay> events(QDateTime) override { co_return AppleCalendarEventsByDay{}; }
+  QCoro::Task<std::expected<std::optional<QString>, CalendarSyncFailure>> sync(CalendarSyncRequest) override {
+    co_return std::unexpected(CalendarSyncFailure::of(CalendarSyncError::noWritableCalendar));
+  }
+
+  const AppleCalendarOptions calendars{
+      {QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("On this computer")},
+      {QStringLiteral("work"), QStringLiteral("Harbour office & crew rota"),
+       QStringLiteral("anna.lindqvist@harbour-office.example")}};
+};
+
+const FilledSettingsSection filledSettingsSections[] = {
+    // The note written on the desktop, in the section's editor.
+    {"notepad", DesktopModule::notepad, [](AppModel&) {}},
+    // Sync on, an account's calendar chosen, a sync failure shown.
+    {"calendar", DesktopModule::calendar,
+     [](AppModel& model) {
+       auto calendars = std::make_shared<AccountCalendars>();
+       model.calendarSyncService = calendars;
+       model.setAvailableAppleCalendars(calendars->calendars);
+       model.setSyncsCalendarEntriesToApple(true);
+       model.selectSyncCalendar(QStringLiteral("work"));
+       model.setCalendarSyncFeedback(QStringLiteral("No writable desktop calendar is available."));
+     }},
+    // A personal key saved and a new one being typed (shown masked), with
+    // the service, key, voice, memory and layout groups open.
+    {"aiChat", DesktopModule::aiChat,
+     [](AppModel& model) {
+       model.setUsesPersonalAIKeys(true);
+       model.setAIProvider(AIProvider::anthropic);
+       model.setConfiguredAIProviders({AIProvider::anthropic, AIProvider::openAI});
+       model.setModuleCreatorReasoningLevel(AIReasoningLevel::high);
+     },
+     [](SettingsViewState& state) {
+       for (const char* title : {AISettingsTitle::service, AISettingsTitle::keys, AISettingsTitle::voice,
+                                 AISettingsTitle::memory, AISettingsTitle::chatLayout, AISettingsTitle::moduleCreator})
+         state.setAISettingsExpanded(QString::fromLatin1(title), true);
+       state.setAIAPIKeyDraft(QStringLiteral("sk-ant-api03-harbour-7f3e9c"));
+     }},
+    // A harder level chosen, with an AI provider ready.
+    {"vocabularyStudy", DesktopModule::vocabularyStudy,
+     [](AppModel& model) {
+       model.setUsesPersonalAIKeys(true);
+       model.setAIProvider(AIProvider::openAI);
+       model.setConfiguredAIProviders({AIProvider::openAI});
+       model.setVocabularyDifficulty(VocabularyDifficulty::expert);
+     }},
+    {"earthquakes", DesktopModule::earthquakes, [](AppModel& model) { model.setEarthquakeDisplayCount(6); }},
+    {"djDeck", DesktopModule::djDeck, [](AppModel& model) { model.setDJScratchSensitivity(1.25); }},
+    {"systemMetrics", DesktopModule::systemMetrics,
+     [](AppModel& model) {
+       model.setShowsTessarineCPU(true);
+       model.setShowsTessarineMemory(true);
+       model.setShowsTessarineStorage(true);
+     }},
+};
+
+void PrintTo(const FilledSettingsSection& section, std::ostream* out) { *out << section.name; }
+
+class FilledSettingsSectionWalk : public TextSizeWalkTest, public testing::WithParamInterface<FilledSettingsSection> {};
+
+TEST_P(FilledSettingsSectionWalk, InSettings) {
+  useOnce();
+  // The module on the desktop, where its section's controls need it.
+  showOnDesktop({GetParam().module});
+  GetParam().fill(model());
+  const auto open = [&] {
+    if (!openSettings()) return false;
+    settingsState().openModuleSettings(GetParam().module);
+    if (GetParam().open) GetParam().open(settingsState());
+    return true;
+  };
+  ASSERT_TRUE(open()) << "Settings at the module's section";
+  walkStates([&] { return QList<QWidget*>{settings()}; }, open);
+  expectClassChecks({settings()});
+}
+
+INSTANTIATE_TEST_SUITE_P(FilledSections, FilledSettingsSectionWalk, testing::ValuesIn(filledSettingsSections),
+                         [](const testing::TestParamInfo<FilledSettingsSection>& info) {
+                           return std::string(info.param.name);
                          });
 
 }  // namespace
