@@ -55,6 +55,7 @@
 #include "app/audio/dj-deck/views/DJDeckViews.h"
 #include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/chat/AIChatModuleViews.h"
 #include "app/games/arena-views/DivaderaModuleViews.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
@@ -329,13 +330,15 @@ bool keepsItsInkUnderThePointer(const QString& fault) {
 bool keepsItsDesignedInk(const QString& fault) {
   // The arena's title art: "ARENA" in the game's accent colour; Settings'
   // battery cutoff badge in the accent colour on its capsule of that colour
-  // at 12 %; Clear Temperature History in the destructive red; the status
+  // at 12 %; Clear Temperature History and Reset AI History in the
+  // destructive red; the status
   // menu's start button's length summary, its text at 82 % on the theme colour;
   // the flight's and the X feed's saved key in green, and their Remove
   // buttons in the destructive red; the vocabulary's "Ready to use" in green.
   static const QStringList designed{QStringLiteral("QLabel#divaderaArenaWord \"ARENA\" "),
                                     QStringLiteral("QLabel#cutoffBadge "),
                                     QStringLiteral("QPushButton#clearHistoryButton "),
+                                    QStringLiteral("QPushButton#resetAIHistoryButton "),
                                     QStringLiteral("QLabel#flightKeyStatus "),
                                     QStringLiteral("QPushButton#removeFlightKey "),
                                     QStringLiteral("QLabel#xAPITokenStatus "),
@@ -480,8 +483,11 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     };
     services.keychain = std::make_shared<EmptyKeychain>();
     OrvantaTest::installQuietGameSessions(services);
+    addServices(services);
     return std::make_unique<AppModel>(store(), std::move(services));
   }
+  // What a case adds to the model's services.
+  virtual void addServices(AppModelServices&) {}
 
   // The catcher over the network, every service refused as offline.
   virtual std::unique_ptr<PodcastCatcherModel> makePodcasts() { return makePodcastCatcher(store()); }
@@ -1912,7 +1918,19 @@ const FilledSettingsSection filledSettingsSections[] = {
 
 void PrintTo(const FilledSettingsSection& section, std::ostream* out) { *out << section.name; }
 
-class FilledSettingsSectionWalk : public TextSizeWalkTest, public testing::WithParamInterface<FilledSettingsSection> {};
+class FilledSettingsSectionWalk : public TextSizeWalkTest, public testing::WithParamInterface<FilledSettingsSection> {
+ protected:
+  // The chat's conversations in the user's AI Workspace, whose folder the
+  // AI section names.
+  void addServices(AppModelServices& services) override {
+    if (GetParam().module != DesktopModule::aiChat) return;
+    services.aiChatSession = std::make_unique<AIChatSessionModel>(
+        std::filesystem::path(workspace_.path().toStdString()) / "AI Workspace", true, AIChatSessionDependencies{});
+  }
+
+ private:
+  QTemporaryDir workspace_;
+};
 
 TEST_P(FilledSettingsSectionWalk, InSettings) {
   useOnce();
