@@ -367,6 +367,8 @@ QWidget* AISettingsSection::personalAPIKeySettings(QWidget* parent) {
   field->setObjectName(QStringLiteral("aiAPIKeyField"));
   field->setEchoMode(QLineEdit::Password);
   field->setPlaceholderText(settingsText("Personal API key"));
+  // The placeholder names the field, as it stays hidden once a key is typed.
+  field->setAccessibleName(field->placeholderText());
   // The typed key must not reach an input method's history or a clipboard.
   field->setAttribute(Qt::WA_InputMethodEnabled, false);
   field->setContextMenuPolicy(Qt::NoContextMenu);

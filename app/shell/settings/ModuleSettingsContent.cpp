@@ -129,6 +129,11 @@ QWidget* calendarSyncSettings(SettingsViewState& state, QWidget* parent) {
   auto* picker = new QComboBox(body);
   keepWheelForScrolling(picker);
   picker->setObjectName(QStringLiteral("syncCalendarPicker"));
+  // The calendars arrive after it is first shown: its width follows their
+  // names. It asks for no least width of its own, which would widen the
+  // page: its row puts it under its title where a name does not fit beside.
+  picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  picker->setMinimumWidth(1);
   QObject::connect(picker, &QComboBox::activated, body,
           [&model, picker](int index) { model.selectSyncCalendar(picker->itemData(index).toString()); });
   auto* pickerRow = labelledRow(settingsText("Save Orvanta entries to"), {}, picker, body);

@@ -2,6 +2,9 @@
 
 #include "app/kit/symbols/PaletteSymbols.h"
 
+#include <QAbstractSpinBox>
+#include <QBoxLayout>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontInfo>
@@ -214,6 +217,35 @@ QWidget* sectionHeader(const QString& title, const QString& symbol, QWidget* par
   return header;
 }
 
+namespace {
+
+// A labelled row whose control takes the line below its title where the
+// row cannot hold both at their hints (a long calendar or account name at
+// a large text size), and comes back beside it where it can.
+class StacksWithoutRoom final : public QObject {
+ public:
+  StacksWithoutRoom(QWidget& row, QBoxLayout& layout, QWidget& title, QWidget& control)
+      : QObject(&row), layout_(layout), title_(title), control_(control) {
+    row.installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+      const int needed = title_.sizeHint().width() + layout_.spacing() + control_.sizeHint().width();
+      const auto direction =
+          static_cast<QWidget*>(watched)->width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+      if (layout_.direction() != direction) layout_.setDirection(direction);
+    }
+    return false;
+  }
+
+ private:
+  QBoxLayout& layout_;
+  QWidget& title_;
+  QWidget& control_;
+};
+
+}  // namespace
+
 QWidget* labelledRow(const QString& title, const QString& symbol, QWidget* control, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* row = new QHBoxLayout(box);
@@ -226,6 +258,9 @@ QWidget* labelledRow(const QString& title, const QString& symbol, QWidget* contr
   row->addStretch(1);
   control->setParent(box);
   row->addWidget(control);
+  // A picker or stepper keeps its least size at a new font unless told.
+  if (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control)) remeasureAtEachNewFont(*control);
+  new StacksWithoutRoom(*box, *row, *label, *control);
   return box;
 }
 

@@ -83,6 +83,67 @@ class FittingComboBox final : public QComboBox {
   }
 };
 
+// A picker and its wrapped title side by side. The title asks for its one
+// line and wraps where the row has less room; the picker gives up width
+// only once the title is down to its longest word (a box layout would take
+// from both alike and cut the chosen level beside a title with room).
+class TitledPickerRow final : public QWidget {
+ public:
+  TitledPickerRow(QLabel* title, QComboBox* picker, QWidget* parent)
+      : QWidget(parent), title_(title), picker_(picker) {
+    title_->setParent(this);
+    picker_->setParent(this);
+  }
+  QSize sizeHint() const override {
+    const int width = oneLine() + spacing + picker_->sizeHint().width();
+    return {width, heightForWidth(width)};
+  }
+  QSize minimumSizeHint() const override {
+    const int width = title_->minimumSizeHint().width() + spacing + picker_->minimumSizeHint().width();
+    return {width, heightForWidth(width)};
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    return std::max(title_->heightForWidth(split(width)), picker_->sizeHint().height());
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    // A child's new hint (a new font or level) reaches a parent without a layout as this request.
+    if (event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      place();
+    }
+    return QWidget::event(event);
+  }
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  static constexpr int spacing = 6;
+  int oneLine() const {
+    const QMargins margins = title_->contentsMargins();
+    return title_->fontMetrics().size(Qt::TextSingleLine, title_->text()).width() + margins.left() +
+           margins.right() + 2 * title_->margin() + 1;
+  }
+  // The title's width in a row `width` wide.
+  int split(int width) const {
+    const int least = title_->minimumSizeHint().width();
+    return std::clamp(width - spacing - picker_->sizeHint().width(), least, std::max(least, oneLine()));
+  }
+  void place() {
+    const int titleWidth = split(width());
+    const int pickerWidth = std::clamp(width() - spacing - titleWidth, picker_->minimumSizeHint().width(),
+                                       picker_->sizeHint().width());
+    const int titleHeight = title_->heightForWidth(titleWidth);
+    const int pickerHeight = picker_->sizeHint().height();
+    title_->setGeometry(0, (height() - titleHeight) / 2, titleWidth, titleHeight);
+    picker_->setGeometry(width() - pickerWidth, (height() - pickerHeight) / 2, pickerWidth, pickerHeight);
+  }
+
+  QLabel* title_;
+  QComboBox* picker_;
+};
+
 }  // namespace
 
 ModuleCreatorMenuButton::ModuleCreatorMenuButton(QString title, QWidget* parent) : HoverButton(std::move(title), parent) {
@@ -217,8 +278,7 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   effortTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   effortTitle->setBuddy(effort_);
   effortTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  controls->addWidget(effortTitle, 0, Qt::AlignVCenter);
-  controls->addWidget(effort_);
+  controls->addWidget(new TitledPickerRow(effortTitle, effort_, this));
   layout_->addLayout(controls);
 
   error_ = styledText(QString(), 11, TextInk::own, this, true);

@@ -125,6 +125,8 @@ void ModuleProgramView::buildWithRuntime() {
       entry.field = new QLineEdit(this);
       entry.field->setObjectName(entry.id);
       entry.field->setFixedWidth(100);
+      // The row's label names the field.
+      entry.field->setAccessibleName(label->text());
       setTextSize(entry.field, regularControlSize);
       entry.field->setEnabled(enabled);
       connect(entry.field, &QLineEdit::editingFinished, this, [this, field = entry.field, id = variable.id] {

@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -475,6 +477,42 @@ TEST_F(DraftPanel, LocalExamplesLoadTwelveDraftsAndTheLaterOnesSayNoAIWasAsked) 
     EXPECT_EQ(panel->installButton()->text(), u"Add to desktop"_s);
     if (entry < 4) EXPECT_EQ(creator.notice(), u"Earlier"_s);
     else EXPECT_EQ(creator.notice(), u"Local example loaded. No AI request was made."_s);
+  }
+}
+
+// The effort title reads on one line where the row holds it beside the
+// picker's whole level, and wraps only where the row is narrower; the
+// picker keeps its chosen level whole while the title can still wrap.
+TEST_F(DraftPanel, TheEffortTitleWrapsOnlyWhereItsRowHasNoRoom) {
+  ModuleCreatorDocument document;
+  document.draft = sampleRecipe(1);
+  auto& shown = panelFor(document);
+  model().setModuleCreatorReasoningLevel(AIReasoningLevel::xhigh);
+  auto* title = shown.findChild<QLabel*>(QStringLiteral("moduleCreatorEffortTitle"));
+  ASSERT_NE(title, nullptr);
+  auto* picker = shown.effortPicker();
+  const auto levelWhole = [&] {
+    QStyleOptionComboBox option;
+    option.initFrom(picker);
+    const QRect field = picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+    return picker->fontMetrics().horizontalAdvance(picker->currentText()) <= field.width() + 1;
+  };
+  shown.show();
+  for (const auto size : {AppFontSize::small, AppFontSize::extraLarge}) {
+    SCOPED_TRACE(static_cast<int>(size));
+    model().setAppFontSize(size);
+    for (const int width : {720, 300}) {
+      SCOPED_TRACE(width);
+      shown.resize(width, 900);
+      settle();
+      QCoreApplication::sendPostedEvents();
+      if (width == 720) {
+        EXPECT_EQ(title->height() / title->fontMetrics().lineSpacing(), 1) << "wrapped beside room";
+        EXPECT_TRUE(levelWhole());
+      }
+      // The level gives up width only once the title is down to its longest word.
+      if (title->width() > title->minimumSizeHint().width()) EXPECT_TRUE(levelWhole()) << "cut beside a title that could wrap";
+    }
   }
 }
 

@@ -44,12 +44,18 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/chat/DesktopAIChatModuleView.h"
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/created-modules/creator/ModuleCreatorStorage.h"
+#include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
+#include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/native-engines/views/ModuleNativeView.h"
 #include "app/created-modules/trackers/views/ModuleTrackerViews.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
 #include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/chat/AIChatModuleViews.h"
 #include "app/games/arena-views/DivaderaModuleViews.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
@@ -108,9 +114,11 @@
 #include "app/shell/desktop/DesktopLaunchReveal.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/lifecycle/ModuleCreatorServices.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/onboarding/TourPanel.h"
+#include "app/shell/settings/AISettingsSection.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/shell/status-item/MenuPopover.h"
@@ -303,7 +311,8 @@ bool keepsItsInkUnderThePointer(const QString& fault) {
   // disclosure headers (the module list's rows) and the module cards'
   // desktop buttons there, of the platform's disclosure and plain looks;
   // the todo reminder popover's Cancel and Save and the preview size
-  // popover's "Fit available space", in the system's default button style.
+  // popover's "Fit available space", in the system's default button style;
+  // the creator's "What can I create?", a disclosure group of the platform's look.
   static const QStringList designed{QStringLiteral("#refreshDocuments"), QStringLiteral("#openDocumentArchive"),
                                     QStringLiteral("#importDocuments \"Import\""),
                                     QStringLiteral("#personalInformationGroup"),
@@ -312,6 +321,7 @@ bool keepsItsInkUnderThePointer(const QString& fault) {
                                     QStringLiteral(" in Orvanta::SettingsDisclosure#"),
                                     QStringLiteral(" in Orvanta::TodoReminderEditor#todoReminderEditor"),
                                     QStringLiteral("QPushButton#previewSizeFit "),
+                                    QStringLiteral(" in Orvanta::ModuleCreatorCapabilitiesView#moduleCreatorCapabilities "),
                                     QStringLiteral(" in Orvanta::ModuleDesktopButton < QWidget < QWidget < "
                                                    "Orvanta::SettingsDisclosure#")};
   return fault.endsWith(QStringLiteral("its foreground stays under the pointer")) &&
@@ -323,18 +333,21 @@ bool keepsItsInkUnderThePointer(const QString& fault) {
 bool keepsItsDesignedInk(const QString& fault) {
   // The arena's title art: "ARENA" in the game's accent colour; Settings'
   // battery cutoff badge in the accent colour on its capsule of that colour
-  // at 12 %; Clear Temperature History in the destructive red; the status
+  // at 12 %; Clear Temperature History and Reset AI History in the
+  // destructive red; the status
   // menu's start button's length summary, its text at 82 % on the theme colour;
   // the flight's and the X feed's saved key in green, and their Remove
-  // buttons in the destructive red.
+  // buttons in the destructive red; the vocabulary's "Ready to use" in green.
   static const QStringList designed{QStringLiteral("QLabel#divaderaArenaWord \"ARENA\" "),
                                     QStringLiteral("QLabel#cutoffBadge "),
                                     QStringLiteral("QPushButton#clearHistoryButton "),
+                                    QStringLiteral("QPushButton#resetAIHistoryButton "),
                                     QStringLiteral("QLabel#flightKeyStatus "),
                                     QStringLiteral("QPushButton#removeFlightKey "),
                                     QStringLiteral("QLabel#xAPITokenStatus "),
                                     QStringLiteral("QPushButton#xAPITokenRemove "),
-                                    QStringLiteral("QLabel#startSummary ")};
+                                    QStringLiteral("QLabel#startSummary "),
+                                    QStringLiteral("QLabel#text \"Ready to use ")};
   return fault.contains(QStringLiteral(" stands out ")) &&
          std::any_of(designed.begin(), designed.end(), [&](const QString& name) { return fault.startsWith(name); });
 }
@@ -473,8 +486,11 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     };
     services.keychain = std::make_shared<EmptyKeychain>();
     OrvantaTest::installQuietGameSessions(services);
+    addServices(services);
     return std::make_unique<AppModel>(store(), std::move(services));
   }
+  // What a case adds to the model's services.
+  virtual void addServices(AppModelServices&) {}
 
   // The catcher over the network, every service refused as offline.
   virtual std::unique_ptr<PodcastCatcherModel> makePodcasts() { return makePodcastCatcher(store()); }
@@ -1807,6 +1823,190 @@ TEST_P(InstrumentEffectsWalk, WithEffectsInItsRows) {
 INSTANTIATE_TEST_SUITE_P(Synthesizer, InstrumentEffectsWalk, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "fullDesktop" : "expandedPanel");
+                         });
+
+}  // namespace
+
+namespace {
+
+// The module creator's draft with a program (the price calculator, loaded
+// as the creator's local example loads it), in AI Chat's Module Creator
+// mode: on the chat's card and in its own panel. The program's preview
+// wears the card's ink and text size.
+class CreatorDraftWalk : public TextSizeWalkTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    TextSizeWalkTest::SetUp();
+    // The creator as the application makes it, over a library of its own.
+    creator_ = std::make_unique<ModuleCreatorModel>(
+        std::filesystem::path(library_.path().toStdString()) / "Module Creator Prototype",
+        moduleCreatorDependencies(std::make_shared<QPointer<AppModel>>(&model()), model().keychain()));
+    QCoro::waitFor(creator_->loadLibraryIfNeeded(false));
+    model().setModuleCreator(creator_.get());
+    registerModuleCreatorDraftView(makeModuleCreatorDraftView);
+  }
+  void TearDown() override {
+    TextSizeWalkTest::TearDown();
+    registerModuleCreatorDraftView({});
+    creator_.reset();
+    EXPECT_TRUE(OrvantaTest::waitUntilQuiet([] { return ModuleCreatorStorage::waitForWorker(100); }))
+        << "the creator's storage did not finish";
+  }
+
+  // The draft's program preview shown in the chat, on the card or in its panel.
+  QList<QWidget*> windows() { return GetParam() ? windowsBesideColumns() : columns(); }
+  bool previewShown() {
+    return OrvantaTest::waitUntil([&] {
+      for (QWidget* window : windows())
+        if (auto* draft = window->findChild<ModuleCreatorDraftView*>();
+            draft && draft->isVisible() && draft->draftPreview() && draft->draftPreview()->isVisible())
+          return true;
+      return false;
+    });
+  }
+  bool open() {
+    showOnDesktop({DesktopModule::aiChat});
+    delegate();
+    if (GetParam()) model().expandModule(DesktopModule::aiChat, false);
+    return previewShown();
+  }
+
+  std::unique_ptr<ModuleCreatorModel> creator_;
+
+ private:
+  QTemporaryDir library_;
+};
+
+TEST_P(CreatorDraftWalk, WithAProgramPreview) {
+  creator_->requestCreatorMode();
+  creator_->acceptBetaWarning();
+  ASSERT_TRUE(creator_->isCreatorMode());
+  QCoro::waitFor(creator_->loadPriceCalculatorExample());
+  ASSERT_TRUE(creator_->document().draft.has_value()) << creator_->error().value_or(QString()).toStdString();
+  ASSERT_TRUE(open()) << "the draft with its preview";
+  walkStates([&] { return windows(); }, [&] { return rebuildDesktop([&] { return previewShown(); }); });
+  expectClassChecks(windows());
+}
+
+INSTANTIATE_TEST_SUITE_P(ModuleCreator, CreatorDraftWalk, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "chatPanel" : "chatCard");
+                         });
+
+}  // namespace
+
+namespace {
+
+// A module's section of Settings filled as a user leaves it: `fill` gives
+// the model what the user entered, `open` opens what the user keeps open in
+// the section (each Settings window opens it anew).
+struct FilledSettingsSection {
+  const char* name;
+  DesktopModule module;
+  std::function<void(AppModel& model)> fill;
+  std::function<void(SettingsViewState& state)> open = {};
+};
+
+// The desktop's calendars with full access: a local one and an online
+// account's. Nothing is written.
+class AccountCalendars final : public CalendarSyncServicing {
+ public:
+  bool hasFullAccess() const override { return true; }
+  QCoro::Task<std::expected<bool, CalendarSyncFailure>> requestAccess() override { co_return true; }
+  AppleCalendarOptions writableCalendars() const override { return calendars; }
+  std::optional<QString> defaultCalendarIdentifier() const override { return calendars.first().id; }
+  QCoro::Task<AppleCalendarEventsByDay> events(QDateTime) override { co_return AppleCalendarEventsByDay{}; }
+  QCoro::Task<std::expected<std::optional<QString>, CalendarSyncFailure>> sync(CalendarSyncRequest) override {
+    co_return std::unexpected(CalendarSyncFailure::of(CalendarSyncError::noWritableCalendar));
+  }
+
+  const AppleCalendarOptions calendars{
+      {QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("On this computer")},
+      {QStringLiteral("work"), QStringLiteral("Harbour office & crew rota"),
+       QStringLiteral("anna.lindqvist@harbour-office.example")}};
+};
+
+const FilledSettingsSection filledSettingsSections[] = {
+    // The note written on the desktop, in the section's editor.
+    {"notepad", DesktopModule::notepad, [](AppModel&) {}},
+    // Sync on, an account's calendar chosen, a sync failure shown.
+    {"calendar", DesktopModule::calendar,
+     [](AppModel& model) {
+       auto calendars = std::make_shared<AccountCalendars>();
+       model.calendarSyncService = calendars;
+       model.setAvailableAppleCalendars(calendars->calendars);
+       model.setSyncsCalendarEntriesToApple(true);
+       model.selectSyncCalendar(QStringLiteral("work"));
+       model.setCalendarSyncFeedback(QStringLiteral("No writable desktop calendar is available."));
+     }},
+    // A personal key saved and a new one being typed (shown masked), with
+    // the service, key, voice, memory and layout groups open.
+    {"aiChat", DesktopModule::aiChat,
+     [](AppModel& model) {
+       model.setUsesPersonalAIKeys(true);
+       model.setAIProvider(AIProvider::anthropic);
+       model.setConfiguredAIProviders({AIProvider::anthropic, AIProvider::openAI});
+       model.setModuleCreatorReasoningLevel(AIReasoningLevel::high);
+     },
+     [](SettingsViewState& state) {
+       for (const char* title : {AISettingsTitle::service, AISettingsTitle::keys, AISettingsTitle::voice,
+                                 AISettingsTitle::memory, AISettingsTitle::chatLayout, AISettingsTitle::moduleCreator})
+         state.setAISettingsExpanded(QString::fromLatin1(title), true);
+       state.setAIAPIKeyDraft(QStringLiteral("sk-ant-api03-harbour-7f3e9c"));
+     }},
+    // A harder level chosen, with an AI provider ready.
+    {"vocabularyStudy", DesktopModule::vocabularyStudy,
+     [](AppModel& model) {
+       model.setUsesPersonalAIKeys(true);
+       model.setAIProvider(AIProvider::openAI);
+       model.setConfiguredAIProviders({AIProvider::openAI});
+       model.setVocabularyDifficulty(VocabularyDifficulty::expert);
+     }},
+    {"earthquakes", DesktopModule::earthquakes, [](AppModel& model) { model.setEarthquakeDisplayCount(6); }},
+    {"djDeck", DesktopModule::djDeck, [](AppModel& model) { model.setDJScratchSensitivity(1.25); }},
+    {"systemMetrics", DesktopModule::systemMetrics,
+     [](AppModel& model) {
+       model.setShowsTessarineCPU(true);
+       model.setShowsTessarineMemory(true);
+       model.setShowsTessarineStorage(true);
+     }},
+};
+
+void PrintTo(const FilledSettingsSection& section, std::ostream* out) { *out << section.name; }
+
+class FilledSettingsSectionWalk : public TextSizeWalkTest, public testing::WithParamInterface<FilledSettingsSection> {
+ protected:
+  // The chat's conversations in the user's AI Workspace, whose folder the
+  // AI section names.
+  void addServices(AppModelServices& services) override {
+    if (GetParam().module != DesktopModule::aiChat) return;
+    services.aiChatSession = std::make_unique<AIChatSessionModel>(
+        std::filesystem::path(workspace_.path().toStdString()) / "AI Workspace", true, AIChatSessionDependencies{});
+  }
+
+ private:
+  QTemporaryDir workspace_;
+};
+
+TEST_P(FilledSettingsSectionWalk, InSettings) {
+  useOnce();
+  // The module on the desktop, where its section's controls need it.
+  showOnDesktop({GetParam().module});
+  GetParam().fill(model());
+  const auto open = [&] {
+    if (!openSettings()) return false;
+    settingsState().openModuleSettings(GetParam().module);
+    if (GetParam().open) GetParam().open(settingsState());
+    return true;
+  };
+  ASSERT_TRUE(open()) << "Settings at the module's section";
+  walkStates([&] { return QList<QWidget*>{settings()}; }, open);
+  expectClassChecks({settings()});
+}
+
+INSTANTIATE_TEST_SUITE_P(FilledSections, FilledSettingsSectionWalk, testing::ValuesIn(filledSettingsSections),
+                         [](const testing::TestParamInfo<FilledSettingsSection>& info) {
+                           return std::string(info.param.name);
                          });
 
 }  // namespace
