@@ -23,6 +23,7 @@
 // controls' accessibility values.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QDialog>
 #include <QRegularExpression>
 #include <QApplication>
 #include <QDateTime>
@@ -44,6 +45,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/native-engines/views/ModuleNativeView.h"
 #include "app/created-modules/trackers/views/ModuleTrackerViews.h"
@@ -51,8 +53,11 @@
 #include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/chat/AIChatModuleViews.h"
+#include "app/chat/DesktopAIChatModuleView.h"
 #include "app/games/arena-views/DivaderaModuleViews.h"
+#include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
+#include "app/games/rally-views/RallyHeadsUp.h"
 #include "app/games/rally-views/RallyViews.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
@@ -235,6 +240,8 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
        "the marker sheet's title, fields and buttons are the system's default fonts, which the text size leaves"},
       {OrvantaTest::ofClassOrInside("Orvanta::TourPanel"),
        "the first-run panels draw their texts at the fixed system sizes of their design; no text size reaches them"},
+      {OrvantaTest::ofClassOrInside("QMessageBox"),
+       "a confirmation is the platform's alert, in the system's fonts, which the text size leaves"},
   };
 }
 
@@ -357,6 +364,12 @@ const std::vector<StillToMend>& stillToMend() {
        "the documents card's name is cut beside its header's buttons"},
       {QStringLiteral("moduleCard.aiChat"), QStringLiteral("beside its accessory"),
        "the chat card's name is cut beside its header's buttons"},
+      {QStringLiteral("QComboBox#rallyStage "), QStringLiteral("is disabled but drawn as bright"),
+       "the rally's stage picker, disabled once a race has run, draws its face in the style's colours at full "
+       "strength: the workspace's palette gives the picker no dimmed disabled colours yet"},
+      {QStringLiteral("\"Reset view\" "), QStringLiteral("wide but has"),
+       "the lander card's camera row (caption, two zoom buttons, Reset view, Calibrate) is one row, which the "
+       "column's width cannot hold at Extra Large; the buttons need a fold of the row the design does not give"},
   };
   return places;
 }
@@ -1752,5 +1765,215 @@ INSTANTIATE_TEST_SUITE_P(MenuOpened, MenuOpenedPanelWalk,
                          [](const testing::TestParamInfo<DesktopModule>& info) {
                            return rawValueString(info.param).toStdString();
                          });
+
+// The confirmations the views ask, each opened from its view as its control
+// opens it, after a first use that leaves something to confirm: the dialog
+// walked through the states, a fresh one asked again of a fresh view.
+enum class ViewPlace { card, expandedPanel, fullDesktop };
+
+struct Confirmation {
+  const char* name;
+  DesktopModule module;
+  ViewPlace place;
+  // Acts once on the view in `windows` towards the question; the walk
+  // waits for the dialog.
+  std::function<void(AppModel& model, const QList<QWidget*>& windows)> ask;
+};
+
+template <typename Widget>
+Widget* shownIn(const QList<QWidget*>& windows, const QString& name) {
+  for (QWidget* window : windows)
+    for (Widget* widget : window->findChildren<Widget*>(name))
+      if (widget->isVisible()) return widget;
+  return nullptr;
+}
+
+// The documents' personal information group opened once; whether its facts show.
+bool openPersonalInformation(const QList<QWidget*>& windows) {
+  auto* group = shownIn<QAbstractButton>(windows, QStringLiteral("personalInformationGroup"));
+  if (!group) return false;
+  if (!group->property("openedByTheWalk").toBool()) {
+    group->setProperty("openedByTheWalk", true);
+    group->click();
+  }
+  return shownIn<QWidget>(windows, QStringLiteral("factLabel")) != nullptr;
+}
+
+const Confirmation confirmations[] = {
+    {"chatModuleCreatorBeta", DesktopModule::aiChat, ViewPlace::card,
+     [](AppModel&, const QList<QWidget*>& windows) {
+       if (auto* toggle = shownIn<QAbstractButton>(windows, QStringLiteral("moduleCreator.modeToggle"))) toggle->click();
+     }},
+    {"moduleCreatorClearProject", DesktopModule::aiChat, ViewPlace::card,
+     [](AppModel& model, const QList<QWidget*>& windows) {
+       // In Module Creator mode, its notice answered.
+       auto* creator = dynamic_cast<ModuleCreatorModel*>(model.moduleCreator());
+       if (!creator->isCreatorMode()) {
+         creator->requestCreatorMode();
+         creator->acceptBetaWarning();
+       } else if (auto* clear = shownIn<QAbstractButton>(windows, QStringLiteral("clearProject"))) {
+         clear->click();
+       }
+     }},
+    {"synthClearTrack", DesktopModule::synthesizer, ViewPlace::expandedPanel,
+     [](AppModel& model, const QList<QWidget*>& windows) {
+       dynamic_cast<SynthesizerService*>(model.synthesizer())->setShowsTracks(true);
+       if (auto* clear = shownIn<QAbstractButton>(windows, QStringLiteral("synthStudioClear"))) clear->click();
+     }},
+    {"mediaEditorDeleteProject", DesktopModule::videoEditor, ViewPlace::expandedPanel,
+     [](AppModel&, const QList<QWidget*>& windows) {
+       for (QWidget* window : windows)
+         if (auto* bench = window->findChild<VideoEditorWorkbench*>(); bench && bench->isVisible() &&
+                                                                       (!bench->allProjects() || !bench->allProjects()->isVisible()))
+           bench->showAllProjects();
+       if (auto* trash = shownIn<QAbstractButton>(QApplication::topLevelWidgets(), QStringLiteral("projectTrash")))
+         trash->click();
+     }},
+    {"documentsRemoveFact", DesktopModule::documents, ViewPlace::expandedPanel,
+     [](AppModel&, const QList<QWidget*>& windows) {
+       if (openPersonalInformation(windows))
+         if (auto* remove = shownIn<QAbstractButton>(windows, QStringLiteral("removeDocumentFact"))) remove->click();
+     }},
+    {"documentsFormFilling", DesktopModule::documents, ViewPlace::expandedPanel,
+     [](AppModel&, const QList<QWidget*>& windows) {
+       if (auto* filling = shownIn<QAbstractButton>(windows, QStringLiteral("enableFormFilling"))) filling->click();
+     }},
+};
+
+// A module's view shown in one place, alone on the desktop.
+class PlacedViewWalk : public FirstUseWithDataWalk {
+ protected:
+  void showView(DesktopModule module, ViewPlace place) {
+    showOnDesktop({module});
+    delegate();
+    if (place == ViewPlace::expandedPanel) model().expandModule(module, false);
+    if (place == ViewPlace::fullDesktop) model().showFullDesktop(module);
+  }
+
+  // The windows the view stands in, dialogs left out.
+  QList<QWidget*> viewWindows(ViewPlace place) {
+    if (place == ViewPlace::card) return columns();
+    QList<QWidget*> shown = windowsBesideColumns();
+    shown.removeIf([](QWidget* window) { return window->inherits("QDialog"); });
+    return shown;
+  }
+  bool rebuildView(ViewPlace place) {
+    return rebuildDesktop([&] { return !viewWindows(place).isEmpty(); });
+  }
+};
+
+class ConfirmationWalk : public PlacedViewWalk, public testing::WithParamInterface<Confirmation> {
+ protected:
+  // With the Module Creator, which the chat asks its notices for.
+  std::unique_ptr<AppModel> makeModel() override {
+    auto made = PlacedViewWalk::makeModel();
+    creator_ = std::make_unique<ModuleCreatorModel>(std::filesystem::path(creatorFolder_.path().toStdString()) /
+                                                    "Module Creator");
+    QCoro::waitFor(creator_->loadLibraryIfNeeded(false));
+    made->setModuleCreator(creator_.get());
+    registerModuleCreatorDraftView(makeModuleCreatorDraftView);
+    return made;
+  }
+  void TearDown() override {
+    PlacedViewWalk::TearDown();
+    registerModuleCreatorDraftView({});
+    creator_.reset();
+  }
+
+  // The shown dialogs.
+  static QList<QWidget*> dialogs() {
+    QList<QWidget*> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && window->inherits("QDialog")) shown << window;
+    return shown;
+  }
+
+  bool ask() {
+    return bool(OrvantaTest::waitUntil([&] {
+      if (!dialogs().isEmpty()) return true;
+      const auto windows = viewWindows(GetParam().place);
+      if (!windows.isEmpty()) GetParam().ask(model(), windows);
+      return false;
+    }));
+  }
+
+ private:
+  QTemporaryDir creatorFolder_;
+  std::unique_ptr<ModuleCreatorModel> creator_;
+};
+
+TEST_P(ConfirmationWalk, AskedByItsView) {
+  useWithData();
+  showView(GetParam().module, GetParam().place);
+  ASSERT_TRUE(ask()) << "the confirmation";
+  walkStates([&] { return dialogs(); }, [&] { return rebuildView(GetParam().place) && ask(); });
+  expectClassChecks(dialogs());
+}
+
+INSTANTIATE_TEST_SUITE_P(Confirmations, ConfirmationWalk, testing::ValuesIn(confirmations),
+                         [](const testing::TestParamInfo<Confirmation>& info) { return std::string(info.param.name); });
+
+// A game's score: each game played to its end in the model, its result
+// walked in the views it is played in.
+struct GameScore {
+  const char* name;
+  DesktopModule module;
+  ViewPlace place;
+  // Plays the game to its end; whether it ended.
+  std::function<bool(AppModel& model)> play;
+};
+
+bool playArenaMatch(AppModel& model) {
+  auto* session = dynamic_cast<DivaderaSession*>(model.divaderaArena());
+  session->setMuted(true);
+  session->start();
+  // Every fighter but the player's is the computer's: the match ends on its clock at the latest.
+  for (double now = 10; session->running() && now < 400; now += 0.1) session->tick({}, now);
+  return session->engine().finished;
+}
+
+bool playLanderAttempt(AppModel& model) {
+  auto* game = dynamic_cast<LanderGameSession*>(model.moonLander.get());
+  game->setAudioFactory({});
+  game->startFlight(model.desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  for (int step = 0; step < 4000 && game->phase() != MoonLanderPhase::finished; ++step) game->advance(0.05);
+  return game->phase() == MoonLanderPhase::finished;
+}
+
+bool playRallyRace(AppModel& model) {
+  auto* session = dynamic_cast<RallySession*>(model.radaRozev());
+  session->setMuted(true);
+  session->setNPCCount(2);
+  session->startCountdown();
+  // The player holds the throttle (W); the race ticks 30 times a second.
+  for (int tick = 0; session->running() && tick < 30 * 300; ++tick) session->step({13});
+  return rallyHeadsUp(*session).finished;
+}
+
+const GameScore gameScores[] = {
+    {"arenaExpandedPanel", DesktopModule::divaderaArena, ViewPlace::expandedPanel, playArenaMatch},
+    {"arenaFullDesktop", DesktopModule::divaderaArena, ViewPlace::fullDesktop, playArenaMatch},
+    {"landerCard", DesktopModule::moonLander, ViewPlace::card, playLanderAttempt},
+    {"landerFullDesktop", DesktopModule::moonLander, ViewPlace::fullDesktop, playLanderAttempt},
+    {"rallyExpandedPanel", DesktopModule::radaRozev, ViewPlace::expandedPanel, playRallyRace},
+    {"rallyFullDesktop", DesktopModule::radaRozev, ViewPlace::fullDesktop, playRallyRace},
+};
+
+class GameScoreWalk : public PlacedViewWalk, public testing::WithParamInterface<GameScore> {};
+
+TEST_P(GameScoreWalk, AtTheEndOfARound) {
+  ASSERT_TRUE(GetParam().play(model())) << "the game ended";
+  const ViewPlace place = GetParam().place;
+  showView(GetParam().module, place);
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !viewWindows(place).isEmpty(); })) << "the game's view";
+  walkStates([&] { return viewWindows(place); }, [&] { return rebuildView(place); },
+             [&](AppFontSize, const QString& when) {
+               if (place == ViewPlace::fullDesktop) expectReadableOverBlack(when);
+             });
+  expectClassChecks(viewWindows(place));
+}
+
+INSTANTIATE_TEST_SUITE_P(GameScores, GameScoreWalk, testing::ValuesIn(gameScores),
+                         [](const testing::TestParamInfo<GameScore>& info) { return std::string(info.param.name); });
 
 }  // namespace
