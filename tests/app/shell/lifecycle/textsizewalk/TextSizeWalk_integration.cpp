@@ -1074,6 +1074,19 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
       if (clip.kind != VideoEditorMediaKind::video) editor->selectClip(clip.id);
   }
 
+  // A movie long enough that its export outlasts a walk, exporting into `output`.
+  void startLongExport(const QTemporaryDir& output) {
+    addMovie(900);
+    auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
+    editor->setExportWorkingFolder(std::filesystem::path(output.filePath(QStringLiteral("working")).toStdString()));
+    ASSERT_TRUE(QDir(output.path()).mkpath(QStringLiteral("working")));
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isRebuilding() && editor->canExport(); }))
+        << "the timeline built";
+    editor->exportTimeline(QUrl::fromLocalFile(output.filePath(QStringLiteral("Harbour.mp4"))),
+                           VideoEditorExportResolution::hd, false, std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(editor->isExporting()) << editor->exportResultMessage().value_or(QString()).toStdString();
+  }
+
   std::unique_ptr<PodcastCatcherModel> makePodcasts() override {
     return std::make_unique<PodcastCatcherModel>(store(), std::make_unique<LocalFeedPodcastClient>(),
                                                  std::make_unique<PodcastMediaPlayer>());
@@ -1374,17 +1387,10 @@ class ExportingMediaEditorWalk : public FirstUseWithDataWalk, public testing::Wi
 
 TEST_P(ExportingMediaEditorWalk, WhileAnExportRuns) {
   useWithData();
-  // Long enough that the export outlasts the walk.
-  addMovie(900);
-  auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
   QTemporaryDir output;
-  editor->setExportWorkingFolder(std::filesystem::path(output.filePath(QStringLiteral("working")).toStdString()));
-  ASSERT_TRUE(QDir(output.path()).mkpath(QStringLiteral("working")));
-  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isRebuilding() && editor->canExport(); }))
-      << "the timeline built";
-  editor->exportTimeline(QUrl::fromLocalFile(output.filePath(QStringLiteral("Harbour.mp4"))),
-                         VideoEditorExportResolution::hd, false, std::nullopt, std::nullopt, false);
-  ASSERT_TRUE(editor->isExporting()) << editor->exportResultMessage().value_or(QString()).toStdString();
+  startLongExport(output);
+  ASSERT_FALSE(HasFatalFailure());
+  auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
   const auto stop = qScopeGuard([&] {
     editor->cancelExport();
     EXPECT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isExporting(); })) << "the export cancelled";
@@ -1860,6 +1866,14 @@ class PlacedViewWalk : public FirstUseWithDataWalk {
   bool rebuildView(ViewPlace place) {
     return rebuildDesktop([&] { return !viewWindows(place).isEmpty(); });
   }
+
+  // The shown dialogs.
+  static QList<QWidget*> dialogs() {
+    QList<QWidget*> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && window->inherits("QDialog")) shown << window;
+    return shown;
+  }
 };
 
 class ConfirmationWalk : public PlacedViewWalk, public testing::WithParamInterface<Confirmation> {
@@ -1878,14 +1892,6 @@ class ConfirmationWalk : public PlacedViewWalk, public testing::WithParamInterfa
     PlacedViewWalk::TearDown();
     registerModuleCreatorDraftView({});
     creator_.reset();
-  }
-
-  // The shown dialogs.
-  static QList<QWidget*> dialogs() {
-    QList<QWidget*> shown;
-    for (QWidget* window : QApplication::topLevelWidgets())
-      if (window->isVisible() && window->inherits("QDialog")) shown << window;
-    return shown;
   }
 
   bool ask() {
@@ -1912,6 +1918,37 @@ TEST_P(ConfirmationWalk, AskedByItsView) {
 
 INSTANTIATE_TEST_SUITE_P(Confirmations, ConfirmationWalk, testing::ValuesIn(confirmations),
                          [](const testing::TestParamInfo<Confirmation>& info) { return std::string(info.param.name); });
+
+// The media editor's "Cancel export?", asked from its panel's export
+// readout while a long movie exports.
+class ExportCancelWalk : public PlacedViewWalk {};
+
+TEST_F(ExportCancelWalk, AskedWhileAnExportRuns) {
+  useWithData();
+  QTemporaryDir output;
+  startLongExport(output);
+  ASSERT_FALSE(HasFatalFailure());
+  auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
+  const auto stop = qScopeGuard([&] {
+    editor->cancelExport();
+    EXPECT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isExporting(); })) << "the export cancelled";
+  });
+  exportRuns = framesOnTheTimeline = true;
+  const auto compared = qScopeGuard([] { exportRuns = framesOnTheTimeline = false; });
+  showView(DesktopModule::videoEditor, ViewPlace::expandedPanel);
+  const auto ask = [&] {
+    return bool(OrvantaTest::waitUntil([&] {
+      if (!dialogs().isEmpty()) return true;
+      const auto windows = viewWindows(ViewPlace::expandedPanel);
+      if (auto* readout = shownIn<QAbstractButton>(windows, QStringLiteral("videoEditorExportProgress"))) readout->click();
+      return false;
+    }));
+  };
+  ASSERT_TRUE(ask()) << "the confirmation";
+  walkStates([&] { return dialogs(); }, [&] { return rebuildView(ViewPlace::expandedPanel) && ask(); });
+  ASSERT_TRUE(editor->isExporting()) << "the export ended during the walk";
+  expectClassChecks(dialogs());
+}
 
 // A game's score: each game played to its end in the model, its result
 // walked in the views it is played in.
