@@ -1042,6 +1042,10 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
     TextSizeWalkTest::SetUp();
   }
   void TearDown() override {
+    if (auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor()); exporting_ && editor) {
+      editor->cancelExport();
+      EXPECT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isExporting(); })) << "the export cancelled";
+    }
     TextSizeWalkTest::TearDown();
     // The clip's waveform reads end with the test.
     OrvantaTest::finishPoolWork();
@@ -1074,8 +1078,10 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
       if (clip.kind != VideoEditorMediaKind::video) editor->selectClip(clip.id);
   }
 
-  // A movie long enough that its export outlasts a walk, exporting into `output`.
-  void startLongExport(const QTemporaryDir& output) {
+  // A movie long enough that its export outlasts a walk, exporting; the
+  // export is cancelled at the test's end.
+  void startLongExport() {
+    const QTemporaryDir& output = exportFolder_;
     addMovie(900);
     auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
     editor->setExportWorkingFolder(std::filesystem::path(output.filePath(QStringLiteral("working")).toStdString()));
@@ -1085,6 +1091,7 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
     editor->exportTimeline(QUrl::fromLocalFile(output.filePath(QStringLiteral("Harbour.mp4"))),
                            VideoEditorExportResolution::hd, false, std::nullopt, std::nullopt, false);
     ASSERT_TRUE(editor->isExporting()) << editor->exportResultMessage().value_or(QString()).toStdString();
+    exporting_ = true;
   }
 
   std::unique_ptr<PodcastCatcherModel> makePodcasts() override {
@@ -1148,6 +1155,8 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
 
  private:
   QTemporaryDir folder_;
+  QTemporaryDir exportFolder_;
+  bool exporting_ = false;
   std::optional<QByteArray> previousCache_;
 };
 
@@ -1387,14 +1396,9 @@ class ExportingMediaEditorWalk : public FirstUseWithDataWalk, public testing::Wi
 
 TEST_P(ExportingMediaEditorWalk, WhileAnExportRuns) {
   useWithData();
-  QTemporaryDir output;
-  startLongExport(output);
+  startLongExport();
   ASSERT_FALSE(HasFatalFailure());
   auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
-  const auto stop = qScopeGuard([&] {
-    editor->cancelExport();
-    EXPECT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isExporting(); })) << "the export cancelled";
-  });
   exportRuns = true;
   framesOnTheTimeline = true;
   const auto compared = qScopeGuard([] { exportRuns = framesOnTheTimeline = false; });
@@ -1925,14 +1929,9 @@ class ExportCancelWalk : public PlacedViewWalk {};
 
 TEST_F(ExportCancelWalk, AskedWhileAnExportRuns) {
   useWithData();
-  QTemporaryDir output;
-  startLongExport(output);
+  startLongExport();
   ASSERT_FALSE(HasFatalFailure());
   auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
-  const auto stop = qScopeGuard([&] {
-    editor->cancelExport();
-    EXPECT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isExporting(); })) << "the export cancelled";
-  });
   exportRuns = framesOnTheTimeline = true;
   const auto compared = qScopeGuard([] { exportRuns = framesOnTheTimeline = false; });
   showView(DesktopModule::videoEditor, ViewPlace::expandedPanel);
