@@ -50,6 +50,8 @@
 #include "app/native-engines/views/ModuleNativeView.h"
 #include "app/created-modules/trackers/views/ModuleTrackerViews.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
+#include "app/audio/recorder/AudioRecorderService.h"
+#include "app/audio/recorder/AudioRecordingStorage.h"
 #include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/chat/AIChatModuleViews.h"
@@ -483,11 +485,14 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     };
     services.keychain = std::make_shared<EmptyKeychain>();
     OrvantaTest::installQuietGameSessions(services);
+    addServices(services);
     return std::make_unique<AppModel>(store(), std::move(services));
   }
 
   // The catcher over the network, every service refused as offline.
   virtual std::unique_ptr<PodcastCatcherModel> makePodcasts() { return makePodcastCatcher(store()); }
+  // Services a suite adds to the model's.
+  virtual void addServices(AppModelServices&) {}
 
   AppDelegate& delegate() {
     if (!delegate_) {
@@ -1825,6 +1830,10 @@ const Confirmation confirmations[] = {
          clear->click();
        }
      }},
+    {"recorderDeleteRecording", DesktopModule::audioRecorder, ViewPlace::card,
+     [](AppModel&, const QList<QWidget*>& windows) {
+       if (auto* remove = shownIn<QAbstractButton>(windows, QStringLiteral("recorderDeleteButton"))) remove->click();
+     }},
     {"synthClearTrack", DesktopModule::synthesizer, ViewPlace::expandedPanel,
      [](AppModel& model, const QList<QWidget*>& windows) {
        dynamic_cast<SynthesizerService*>(model.synthesizer())->setShowsTracks(true);
@@ -1892,6 +1901,24 @@ class ConfirmationWalk : public PlacedViewWalk, public testing::WithParamInterfa
     registerModuleCreatorDraftView(makeModuleCreatorDraftView);
     return made;
   }
+  // The recorder over a folder that holds one finished recording.
+  void addServices(AppModelServices& services) override {
+    if (GetParam().module != DesktopModule::audioRecorder) return;
+    const std::filesystem::path root = std::filesystem::path(recordings_.path().toStdString());
+    AudioRecordingManifest manifest;
+    manifest.id = QUuid::createUuid();
+    manifest.startedAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    manifest.endedAt = manifest.startedAt.addSecs(95);
+    manifest.status = AudioRecordingStatus::complete;
+    std::filesystem::create_directories(root / "Harbour bells");
+    ASSERT_TRUE(AudioRecordingStorage::writeManifest(root / "Harbour bells", manifest));
+    AudioRecorderService::Dependencies dependencies;
+    dependencies.rootURL = root;
+    dependencies.inputDevices = [] { return std::vector<AudioInputDevice>(); };
+    dependencies.defaultInputDeviceID = [] { return std::optional<std::uint32_t>(); };
+    dependencies.clock = std::make_shared<SystemClock>();
+    services.workServices.audioRecorder = std::make_unique<AudioRecorderService>(std::move(dependencies));
+  }
   void TearDown() override {
     PlacedViewWalk::TearDown();
     registerModuleCreatorDraftView({});
@@ -1909,6 +1936,7 @@ class ConfirmationWalk : public PlacedViewWalk, public testing::WithParamInterfa
 
  private:
   QTemporaryDir creatorFolder_;
+  QTemporaryDir recordings_;
   std::unique_ptr<ModuleCreatorModel> creator_;
 };
 
