@@ -37,6 +37,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -1838,6 +1840,14 @@ const Confirmation confirmations[] = {
      [](AppModel& model, const QList<QWidget*>& windows) {
        dynamic_cast<SynthesizerService*>(model.synthesizer())->setShowsTracks(true);
        if (auto* clear = shownIn<QAbstractButton>(windows, QStringLiteral("synthStudioClear"))) clear->click();
+     }},
+    {"synthOpenAnotherSession", DesktopModule::synthesizer, ViewPlace::expandedPanel,
+     [](AppModel& model, const QList<QWidget*>& windows) {
+       dynamic_cast<SynthesizerService*>(model.synthesizer())->setShowsTracks(true);
+       // The Session menu's "Open session…", over the tracks' note.
+       if (auto* session = shownIn<QToolButton>(windows, QStringLiteral("synthStudioSessionMenu")))
+         for (QAction* action : session->menu()->actions())
+           if (action->text() == QStringLiteral("Open session…")) action->trigger();
      }},
     {"mediaEditorDeleteProject", DesktopModule::videoEditor, ViewPlace::expandedPanel,
      [](AppModel&, const QList<QWidget*>& windows) {
