@@ -452,10 +452,27 @@ QWidget* RallyWorkspace::makeControls() {
 
 // Two lines of the notice's font at most.
 void RallyWorkspace::keepNoticeLines() {
-  notice_->setMaximumHeight(2 * notice_->fontMetrics().lineSpacing());
+  const QFontMetrics metrics(notice_->font());
+  const QMargins margins = notice_->contentsMargins();
+  const int twoLines = metrics.boundingRect(QRect(0, 0, notice_->maximumWidth(), 1000), Qt::TextWordWrap,
+                                            QStringLiteral("X\nX"))
+                           .height();
+  notice_->setMaximumHeight(twoLines + margins.top() + margins.bottom() + 2 * notice_->margin());
   // A label that never held a text keeps the size of its first font.
   if (notice_->text().isEmpty()) notice_->clear();
-  if (session_) setRallyText(notice_, rallyTextWithinLines(notice_->font(), session_->notice(), notice_->maximumWidth(), 2));
+  showNotice();
+}
+
+// The notice on one line where its row has room for it, wrapped only past
+// its greatest width.
+void RallyWorkspace::showNotice() {
+  if (!session_) return;
+  const QString shown = rallyTextWithinLines(notice_->font(), session_->notice(), notice_->maximumWidth(), 2);
+  const QMargins margins = notice_->contentsMargins();
+  const int oneLine = QFontMetrics(notice_->font()).horizontalAdvance(shown) + margins.left() + margins.right() +
+                      2 * notice_->margin() + 1;
+  notice_->setMinimumWidth(std::min(oneLine, notice_->maximumWidth()));
+  setRallyText(notice_, shown);
 }
 
 void RallyWorkspace::refresh() {
@@ -551,7 +568,7 @@ void RallyWorkspace::refresh() {
     sound_->setProperty("symbol", soundSymbol);
     showTextSizedSymbol(*sound_, soundSymbol, SymbolInk{QPalette::ButtonText});
   }
-  setRallyText(notice_, rallyTextWithinLines(notice_->font(), s.notice(), notice_->maximumWidth(), 2));
+  showNotice();
   setRallyText(help_, rallyKeyHelp(s));
   refreshing_ = false;
 }

@@ -76,6 +76,7 @@ class RallyWorkspace : public QWidget {
   QWidget* makeControls();
   void keepTitleWidth();
   void keepNoticeLines();
+  void showNotice();
 
   QPointer<RallySession> session_;
   RallyCanvas* canvas_ = nullptr;

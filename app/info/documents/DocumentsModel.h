@@ -9,6 +9,7 @@
 // Failures reach `error`; a cancellation shows nothing.
 #include <QObject>
 #include <QPointer>
+#include <QUuid>
 
 #include <coroutine>
 #include <functional>
@@ -126,6 +127,9 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
     QString factValue;
     QString completionNote;
     std::optional<DocumentStatus> filter;  // none: all documents
+    // The confirmations it has open, asked again by the workspace made anew.
+    bool confirmingFill = false;
+    std::optional<QUuid> confirmingRemoval;
   };
   WorkspaceState& workspaceState() { return workspaceState_; }
   // A workspace counts itself in while it exists.

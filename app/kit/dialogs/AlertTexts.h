@@ -12,4 +12,9 @@ namespace Orvanta {
 
 void setAlertTexts(QMessageBox& box, const QString& title, const QString& message);
 
+// The alert's symbol says again what its title says: assistive technology
+// reads the title, not an unnamed picture. setAlertTexts and the sheet
+// openers (SheetOpening.h) apply it.
+void quietAlertSymbol(QMessageBox& box);
+
 }  // namespace Orvanta

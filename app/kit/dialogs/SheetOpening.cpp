@@ -6,12 +6,14 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include "app/kit/dialogs/AlertTexts.h"
 #include "app/platform/desktop/DialogFinished.h"
 
 namespace Orvanta {
 
 void openSheet(QDialog* dialog, QObject* context, std::function<void(int result)> answered) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  if (auto* box = qobject_cast<QMessageBox*>(dialog)) quietAlertSymbol(*box);
   if (answered) QObject::connect(dialog, &QDialog::finished, context, std::move(answered));
   if (dialog->parentWidget() != nullptr) {
     dialog->open();
@@ -23,6 +25,7 @@ void openSheet(QDialog* dialog, QObject* context, std::function<void(int result)
 
 QCoro::Task<bool> askSheet(QMessageBox* dialog, QAbstractButton* accept) {
   QPointer<QMessageBox> box = dialog;
+  quietAlertSymbol(*box);
   if (box->parentWidget() != nullptr) {
     box->open();
   } else {

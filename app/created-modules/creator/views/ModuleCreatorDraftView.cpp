@@ -582,10 +582,9 @@ void ModuleCreatorDraftView::requestClearProject() {
 void ModuleCreatorDraftView::requestRemove(const QUuid& id) {
   removeID_ = id;
   if (removeConfirmation_) return;
-  removeConfirmation_ = new QMessageBox(QMessageBox::Warning, tr("Remove this module and its local data?"),
-                                        tr("Remove this module and its local data?"), QMessageBox::NoButton, this);
+  removeConfirmation_ = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, this);
+  setAlertTexts(*removeConfirmation_, tr("Remove this module and its local data?"), {});
   removeConfirmation_->setObjectName(QStringLiteral("removeModuleConfirmation"));
-  removeConfirmation_->setTextFormat(Qt::PlainText);
   auto* remove = removeConfirmation_->addButton(tr("Remove"), QMessageBox::DestructiveRole);
   // Return keeps the module and its values.
   removeConfirmation_->setDefaultButton(removeConfirmation_->addButton(QMessageBox::Cancel));

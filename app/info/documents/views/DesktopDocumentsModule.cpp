@@ -2,6 +2,7 @@
 #include "app/info/documents/views/DesktopDocumentsModule.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/dialogs/AlertTexts.h"
 #include "app/kit/text/LineLimitedText.h"
 #include "app/kit/windows/RelativeTextSize.h"
 
@@ -713,6 +714,18 @@ void DesktopDocumentsModule::showEvent(QShowEvent* event) {
   if (expanded_ && documents_->requestReview()) {
     QMetaObject::invokeMethod(this, &DesktopDocumentsModule::showDisclosure, Qt::QueuedConnection);
   }
+  // The workspace made anew asks again what the one before it had open.
+  if (counted_) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!counted_ || !isVisible()) return;
+          const auto& state = counted_->workspaceState();
+          if (state.confirmingFill && fillConfirmation_ == nullptr) confirmFilling();
+          if (state.confirmingRemoval && removal_ == nullptr) confirmRemoval(*state.confirmingRemoval);
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 void DesktopDocumentsModule::hideEvent(QHideEvent* event) {
@@ -1193,10 +1206,11 @@ QString DesktopDocumentsModule::fillingRecipientName() const {
 
 void DesktopDocumentsModule::confirmFilling() {
   delete fillConfirmation_;
-  fillConfirmation_ = new QMessageBox(QMessageBox::Warning, tr("Personal information will leave your computer"),
-                                      tr("Personal information will leave your computer"), QMessageBox::NoButton, this);
+  fillConfirmation_ = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, this);
   fillConfirmation_->setObjectName(QStringLiteral("fillingConfirmation"));
-  fillConfirmation_->setInformativeText(
+  if (counted_) counted_->workspaceState().confirmingFill = true;
+  setAlertTexts(
+      *fillConfirmation_, tr("Personal information will leave your computer"),
       tr("Form filling is optional. When you approve a request, extracted document text and the personal facts you "
          "select are transmitted to ") +
       fillingRecipientName() +
@@ -1210,6 +1224,7 @@ void DesktopDocumentsModule::confirmFilling() {
   connect(fillConfirmation_, &QMessageBox::finished, this, [this, box = fillConfirmation_, enable] {
     box->deleteLater();
     if (fillConfirmation_ == box) fillConfirmation_ = nullptr;
+    if (counted_) counted_->workspaceState().confirmingFill = false;
     if (box->clickedButton() != enable || documents_ == nullptr) return;
     documents_->setFillEnabled(true);
     if (showingPersonal_) {
@@ -1278,10 +1293,11 @@ QWidget* DesktopDocumentsModule::factRow(const DocumentFact& fact, bool busy) {
 
 void DesktopDocumentsModule::confirmRemoval(const QUuid& id) {
   delete removal_;
-  removal_ = new QMessageBox(QMessageBox::Warning, tr("Remove this personal fact?"), tr("Remove this personal fact?"),
-                             QMessageBox::NoButton, this);
+  removal_ = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, this);
   removal_->setObjectName(QStringLiteral("removeFactConfirmation"));
-  removal_->setInformativeText(tr("Existing document reviews and filled drafts may still contain this information."));
+  if (counted_) counted_->workspaceState().confirmingRemoval = id;
+  setAlertTexts(*removal_, tr("Remove this personal fact?"),
+                tr("Existing document reviews and filled drafts may still contain this information."));
   // Return keeps the fact.
   removal_->setDefaultButton(removal_->addButton(QMessageBox::Cancel));
   QPushButton* remove = removal_->addButton(tr("Remove"), QMessageBox::DestructiveRole);
@@ -1289,6 +1305,7 @@ void DesktopDocumentsModule::confirmRemoval(const QUuid& id) {
     if (box->clickedButton() == remove && documents_ != nullptr) documents_->removeFact(id);
     box->deleteLater();
     if (removal_ == box) removal_ = nullptr;
+    if (counted_) counted_->workspaceState().confirmingRemoval.reset();
   });
   removal_->open();
 }

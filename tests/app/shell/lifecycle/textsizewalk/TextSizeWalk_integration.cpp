@@ -23,6 +23,7 @@
 // controls' accessibility values.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QDialog>
 #include <QRegularExpression>
 #include <QApplication>
 #include <QDateTime>
@@ -36,6 +37,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -53,12 +56,17 @@
 #include "app/native-engines/views/ModuleNativeView.h"
 #include "app/created-modules/trackers/views/ModuleTrackerViews.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
+#include "app/audio/recorder/AudioRecorderService.h"
+#include "app/audio/recorder/AudioRecordingStorage.h"
 #include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/chat/AIChatModuleViews.h"
+#include "app/chat/DesktopAIChatModuleView.h"
 #include "app/games/arena-views/DivaderaModuleViews.h"
+#include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
+#include "app/games/rally-views/RallyHeadsUp.h"
 #include "app/games/rally-views/RallyViews.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
@@ -246,6 +254,8 @@ std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
        "the marker sheet's title, fields and buttons are the system's default fonts, which the text size leaves"},
       {OrvantaTest::ofClassOrInside("Orvanta::TourPanel"),
        "the first-run panels draw their texts at the fixed system sizes of their design; no text size reaches them"},
+      {OrvantaTest::ofClassOrInside("QMessageBox"),
+       "a confirmation is the platform's alert, in the system's fonts, which the text size leaves"},
   };
 }
 
@@ -373,6 +383,12 @@ const std::vector<StillToMend>& stillToMend() {
        "the documents card's name is cut beside its header's buttons"},
       {QStringLiteral("moduleCard.aiChat"), QStringLiteral("beside its accessory"),
        "the chat card's name is cut beside its header's buttons"},
+      {QStringLiteral("QComboBox#rallyStage "), QStringLiteral("is disabled but drawn as bright"),
+       "the rally's stage picker, disabled once a race has run, draws its face in the style's colours at full "
+       "strength: the workspace's palette gives the picker no dimmed disabled colours yet"},
+      {QStringLiteral("\"Reset view\" "), QStringLiteral("wide but has"),
+       "the lander card's camera row (caption, two zoom buttons, Reset view, Calibrate) is one row, which the "
+       "column's width cannot hold at Extra Large; the buttons need a fold of the row the design does not give"},
   };
   return places;
 }
@@ -1048,6 +1064,10 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
     TextSizeWalkTest::SetUp();
   }
   void TearDown() override {
+    if (auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor()); exporting_ && editor) {
+      editor->cancelExport();
+      EXPECT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isExporting(); })) << "the export cancelled";
+    }
     TextSizeWalkTest::TearDown();
     // The clip's waveform reads end with the test.
     OrvantaTest::finishPoolWork();
@@ -1078,6 +1098,22 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
     // The sound clip stays the one selected.
     for (const auto& clip : editor->clips())
       if (clip.kind != VideoEditorMediaKind::video) editor->selectClip(clip.id);
+  }
+
+  // A movie long enough that its export outlasts a walk, exporting; the
+  // export is cancelled at the test's end.
+  void startLongExport() {
+    const QTemporaryDir& output = exportFolder_;
+    addMovie(900);
+    auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
+    editor->setExportWorkingFolder(std::filesystem::path(output.filePath(QStringLiteral("working")).toStdString()));
+    ASSERT_TRUE(QDir(output.path()).mkpath(QStringLiteral("working")));
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isRebuilding() && editor->canExport(); }))
+        << "the timeline built";
+    editor->exportTimeline(QUrl::fromLocalFile(output.filePath(QStringLiteral("Harbour.mp4"))),
+                           VideoEditorExportResolution::hd, false, std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(editor->isExporting()) << editor->exportResultMessage().value_or(QString()).toStdString();
+    exporting_ = true;
   }
 
   std::unique_ptr<PodcastCatcherModel> makePodcasts() override {
@@ -1141,6 +1177,8 @@ class FirstUseWithDataWalk : public TextSizeWalkTest {
 
  private:
   QTemporaryDir folder_;
+  QTemporaryDir exportFolder_;
+  bool exporting_ = false;
   std::optional<QByteArray> previousCache_;
 };
 
@@ -1380,21 +1418,9 @@ class ExportingMediaEditorWalk : public FirstUseWithDataWalk, public testing::Wi
 
 TEST_P(ExportingMediaEditorWalk, WhileAnExportRuns) {
   useWithData();
-  // Long enough that the export outlasts the walk.
-  addMovie(900);
+  startLongExport();
+  ASSERT_FALSE(HasFatalFailure());
   auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
-  QTemporaryDir output;
-  editor->setExportWorkingFolder(std::filesystem::path(output.filePath(QStringLiteral("working")).toStdString()));
-  ASSERT_TRUE(QDir(output.path()).mkpath(QStringLiteral("working")));
-  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isRebuilding() && editor->canExport(); }))
-      << "the timeline built";
-  editor->exportTimeline(QUrl::fromLocalFile(output.filePath(QStringLiteral("Harbour.mp4"))),
-                         VideoEditorExportResolution::hd, false, std::nullopt, std::nullopt, false);
-  ASSERT_TRUE(editor->isExporting()) << editor->exportResultMessage().value_or(QString()).toStdString();
-  const auto stop = qScopeGuard([&] {
-    editor->cancelExport();
-    EXPECT_TRUE(OrvantaTest::waitUntil([&] { return !editor->isExporting(); })) << "the export cancelled";
-  });
   exportRuns = true;
   framesOnTheTimeline = true;
   const auto compared = qScopeGuard([] { exportRuns = framesOnTheTimeline = false; });
@@ -2008,5 +2034,272 @@ INSTANTIATE_TEST_SUITE_P(FilledSections, FilledSettingsSectionWalk, testing::Val
                          [](const testing::TestParamInfo<FilledSettingsSection>& info) {
                            return std::string(info.param.name);
                          });
+
+// The confirmations the views ask, each opened from its view as its control
+// opens it, after a first use that leaves something to confirm: the dialog
+// walked through the states, a fresh one asked again of a fresh view.
+enum class ViewPlace { card, expandedPanel, fullDesktop };
+
+struct Confirmation {
+  const char* name;
+  DesktopModule module;
+  ViewPlace place;
+  // Acts once on the view in `windows` towards the question; the walk
+  // waits for the dialog.
+  std::function<void(AppModel& model, const QList<QWidget*>& windows)> ask;
+};
+
+template <typename Widget>
+Widget* shownIn(const QList<QWidget*>& windows, const QString& name) {
+  for (QWidget* window : windows)
+    for (Widget* widget : window->findChildren<Widget*>(name))
+      if (widget->isVisible()) return widget;
+  return nullptr;
+}
+
+// The documents' personal information group opened once; whether its facts show.
+bool openPersonalInformation(const QList<QWidget*>& windows) {
+  auto* group = shownIn<QAbstractButton>(windows, QStringLiteral("personalInformationGroup"));
+  if (!group) return false;
+  if (!group->property("openedByTheWalk").toBool()) {
+    group->setProperty("openedByTheWalk", true);
+    group->click();
+  }
+  return shownIn<QWidget>(windows, QStringLiteral("factLabel")) != nullptr;
+}
+
+const Confirmation confirmations[] = {
+    {"chatModuleCreatorBeta", DesktopModule::aiChat, ViewPlace::card,
+     [](AppModel&, const QList<QWidget*>& windows) {
+       if (auto* toggle = shownIn<QAbstractButton>(windows, QStringLiteral("moduleCreator.modeToggle"))) toggle->click();
+     }},
+    {"moduleCreatorClearProject", DesktopModule::aiChat, ViewPlace::card,
+     [](AppModel& model, const QList<QWidget*>& windows) {
+       // In Module Creator mode, its notice answered.
+       auto* creator = dynamic_cast<ModuleCreatorModel*>(model.moduleCreator());
+       if (!creator->isCreatorMode()) {
+         creator->requestCreatorMode();
+         creator->acceptBetaWarning();
+       } else if (auto* clear = shownIn<QAbstractButton>(windows, QStringLiteral("clearProject"))) {
+         clear->click();
+       }
+     }},
+    {"recorderDeleteRecording", DesktopModule::audioRecorder, ViewPlace::card,
+     [](AppModel&, const QList<QWidget*>& windows) {
+       if (auto* remove = shownIn<QAbstractButton>(windows, QStringLiteral("recorderDeleteButton"))) remove->click();
+     }},
+    {"synthClearTrack", DesktopModule::synthesizer, ViewPlace::expandedPanel,
+     [](AppModel& model, const QList<QWidget*>& windows) {
+       dynamic_cast<SynthesizerService*>(model.synthesizer())->setShowsTracks(true);
+       if (auto* clear = shownIn<QAbstractButton>(windows, QStringLiteral("synthStudioClear"))) clear->click();
+     }},
+    {"synthOpenAnotherSession", DesktopModule::synthesizer, ViewPlace::expandedPanel,
+     [](AppModel& model, const QList<QWidget*>& windows) {
+       dynamic_cast<SynthesizerService*>(model.synthesizer())->setShowsTracks(true);
+       // The Session menu's "Open session…", over the tracks' note.
+       if (auto* session = shownIn<QToolButton>(windows, QStringLiteral("synthStudioSessionMenu")))
+         for (QAction* action : session->menu()->actions())
+           if (action->text() == QStringLiteral("Open session…")) action->trigger();
+     }},
+    {"mediaEditorDeleteProject", DesktopModule::videoEditor, ViewPlace::expandedPanel,
+     [](AppModel&, const QList<QWidget*>& windows) {
+       for (QWidget* window : windows)
+         if (auto* bench = window->findChild<VideoEditorWorkbench*>(); bench && bench->isVisible() &&
+                                                                       (!bench->allProjects() || !bench->allProjects()->isVisible()))
+           bench->showAllProjects();
+       if (auto* trash = shownIn<QAbstractButton>(QApplication::topLevelWidgets(), QStringLiteral("projectTrash")))
+         trash->click();
+     }},
+    {"documentsRemoveFact", DesktopModule::documents, ViewPlace::expandedPanel,
+     [](AppModel&, const QList<QWidget*>& windows) {
+       if (openPersonalInformation(windows))
+         if (auto* remove = shownIn<QAbstractButton>(windows, QStringLiteral("removeDocumentFact"))) remove->click();
+     }},
+    {"documentsFormFilling", DesktopModule::documents, ViewPlace::expandedPanel,
+     [](AppModel&, const QList<QWidget*>& windows) {
+       if (auto* filling = shownIn<QAbstractButton>(windows, QStringLiteral("enableFormFilling"))) filling->click();
+     }},
+};
+
+// A module's view shown in one place, alone on the desktop.
+class PlacedViewWalk : public FirstUseWithDataWalk {
+ protected:
+  void showView(DesktopModule module, ViewPlace place) {
+    showOnDesktop({module});
+    delegate();
+    if (place == ViewPlace::expandedPanel) model().expandModule(module, false);
+    if (place == ViewPlace::fullDesktop) model().showFullDesktop(module);
+  }
+
+  // The windows the view stands in, dialogs left out.
+  QList<QWidget*> viewWindows(ViewPlace place) {
+    if (place == ViewPlace::card) return columns();
+    QList<QWidget*> shown = windowsBesideColumns();
+    shown.removeIf([](QWidget* window) { return window->inherits("QDialog"); });
+    return shown;
+  }
+  bool rebuildView(ViewPlace place) {
+    return rebuildDesktop([&] { return !viewWindows(place).isEmpty(); });
+  }
+
+  // The shown dialogs.
+  static QList<QWidget*> dialogs() {
+    QList<QWidget*> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && window->inherits("QDialog")) shown << window;
+    return shown;
+  }
+};
+
+class ConfirmationWalk : public PlacedViewWalk, public testing::WithParamInterface<Confirmation> {
+ protected:
+  // With the Module Creator, which the chat asks its notices for.
+  std::unique_ptr<AppModel> makeModel() override {
+    auto made = PlacedViewWalk::makeModel();
+    creator_ = std::make_unique<ModuleCreatorModel>(std::filesystem::path(creatorFolder_.path().toStdString()) /
+                                                    "Module Creator");
+    QCoro::waitFor(creator_->loadLibraryIfNeeded(false));
+    made->setModuleCreator(creator_.get());
+    registerModuleCreatorDraftView(makeModuleCreatorDraftView);
+    return made;
+  }
+  // The recorder over a folder that holds one finished recording.
+  void addServices(AppModelServices& services) override {
+    if (GetParam().module != DesktopModule::audioRecorder) return;
+    const std::filesystem::path root = std::filesystem::path(recordings_.path().toStdString());
+    AudioRecordingManifest manifest;
+    manifest.id = QUuid::createUuid();
+    manifest.startedAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    manifest.endedAt = manifest.startedAt.addSecs(95);
+    manifest.status = AudioRecordingStatus::complete;
+    std::filesystem::create_directories(root / "Harbour bells");
+    ASSERT_TRUE(AudioRecordingStorage::writeManifest(root / "Harbour bells", manifest));
+    AudioRecorderService::Dependencies dependencies;
+    dependencies.rootURL = root;
+    dependencies.inputDevices = [] { return std::vector<AudioInputDevice>(); };
+    dependencies.defaultInputDeviceID = [] { return std::optional<std::uint32_t>(); };
+    dependencies.clock = std::make_shared<SystemClock>();
+    services.workServices.audioRecorder = std::make_unique<AudioRecorderService>(std::move(dependencies));
+  }
+  void TearDown() override {
+    PlacedViewWalk::TearDown();
+    registerModuleCreatorDraftView({});
+    creator_.reset();
+  }
+
+  bool ask() {
+    return bool(OrvantaTest::waitUntil([&] {
+      if (!dialogs().isEmpty()) return true;
+      const auto windows = viewWindows(GetParam().place);
+      if (!windows.isEmpty()) GetParam().ask(model(), windows);
+      return false;
+    }));
+  }
+
+ private:
+  QTemporaryDir creatorFolder_;
+  QTemporaryDir recordings_;
+  std::unique_ptr<ModuleCreatorModel> creator_;
+};
+
+TEST_P(ConfirmationWalk, AskedByItsView) {
+  useWithData();
+  showView(GetParam().module, GetParam().place);
+  ASSERT_TRUE(ask()) << "the confirmation";
+  walkStates([&] { return dialogs(); }, [&] { return rebuildView(GetParam().place) && ask(); });
+  expectClassChecks(dialogs());
+}
+
+INSTANTIATE_TEST_SUITE_P(Confirmations, ConfirmationWalk, testing::ValuesIn(confirmations),
+                         [](const testing::TestParamInfo<Confirmation>& info) { return std::string(info.param.name); });
+
+// The media editor's "Cancel export?", asked from its panel's export
+// readout while a long movie exports.
+class ExportCancelWalk : public PlacedViewWalk {};
+
+TEST_F(ExportCancelWalk, AskedWhileAnExportRuns) {
+  useWithData();
+  startLongExport();
+  ASSERT_FALSE(HasFatalFailure());
+  auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
+  exportRuns = framesOnTheTimeline = true;
+  const auto compared = qScopeGuard([] { exportRuns = framesOnTheTimeline = false; });
+  showView(DesktopModule::videoEditor, ViewPlace::expandedPanel);
+  const auto ask = [&] {
+    return bool(OrvantaTest::waitUntil([&] {
+      if (!dialogs().isEmpty()) return true;
+      const auto windows = viewWindows(ViewPlace::expandedPanel);
+      if (auto* readout = shownIn<QAbstractButton>(windows, QStringLiteral("videoEditorExportProgress"))) readout->click();
+      return false;
+    }));
+  };
+  ASSERT_TRUE(ask()) << "the confirmation";
+  walkStates([&] { return dialogs(); }, [&] { return rebuildView(ViewPlace::expandedPanel) && ask(); });
+  ASSERT_TRUE(editor->isExporting()) << "the export ended during the walk";
+  expectClassChecks(dialogs());
+}
+
+// A game's score: each game played to its end in the model, its result
+// walked in the views it is played in.
+struct GameScore {
+  const char* name;
+  DesktopModule module;
+  ViewPlace place;
+  // Plays the game to its end; whether it ended.
+  std::function<bool(AppModel& model)> play;
+};
+
+bool playArenaMatch(AppModel& model) {
+  auto* session = dynamic_cast<DivaderaSession*>(model.divaderaArena());
+  session->setMuted(true);
+  session->start();
+  // Every fighter but the player's is the computer's: the match ends on its clock at the latest.
+  for (double now = 10; session->running() && now < 400; now += 0.1) session->tick({}, now);
+  return session->engine().finished;
+}
+
+bool playLanderAttempt(AppModel& model) {
+  auto* game = dynamic_cast<LanderGameSession*>(model.moonLander.get());
+  game->setAudioFactory({});
+  game->startFlight(model.desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  for (int step = 0; step < 4000 && game->phase() != MoonLanderPhase::finished; ++step) game->advance(0.05);
+  return game->phase() == MoonLanderPhase::finished;
+}
+
+bool playRallyRace(AppModel& model) {
+  auto* session = dynamic_cast<RallySession*>(model.radaRozev());
+  session->setMuted(true);
+  session->setNPCCount(2);
+  session->startCountdown();
+  // The player holds the throttle (W); the race ticks 30 times a second.
+  for (int tick = 0; session->running() && tick < 30 * 300; ++tick) session->step({13});
+  return rallyHeadsUp(*session).finished;
+}
+
+const GameScore gameScores[] = {
+    {"arenaExpandedPanel", DesktopModule::divaderaArena, ViewPlace::expandedPanel, playArenaMatch},
+    {"arenaFullDesktop", DesktopModule::divaderaArena, ViewPlace::fullDesktop, playArenaMatch},
+    {"landerCard", DesktopModule::moonLander, ViewPlace::card, playLanderAttempt},
+    {"landerFullDesktop", DesktopModule::moonLander, ViewPlace::fullDesktop, playLanderAttempt},
+    {"rallyExpandedPanel", DesktopModule::radaRozev, ViewPlace::expandedPanel, playRallyRace},
+    {"rallyFullDesktop", DesktopModule::radaRozev, ViewPlace::fullDesktop, playRallyRace},
+};
+
+class GameScoreWalk : public PlacedViewWalk, public testing::WithParamInterface<GameScore> {};
+
+TEST_P(GameScoreWalk, AtTheEndOfARound) {
+  ASSERT_TRUE(GetParam().play(model())) << "the game ended";
+  const ViewPlace place = GetParam().place;
+  showView(GetParam().module, place);
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return !viewWindows(place).isEmpty(); })) << "the game's view";
+  walkStates([&] { return viewWindows(place); }, [&] { return rebuildView(place); },
+             [&](AppFontSize, const QString& when) {
+               if (place == ViewPlace::fullDesktop) expectReadableOverBlack(when);
+             });
+  expectClassChecks(viewWindows(place));
+}
+
+INSTANTIATE_TEST_SUITE_P(GameScores, GameScoreWalk, testing::ValuesIn(gameScores),
+                         [](const testing::TestParamInfo<GameScore>& info) { return std::string(info.param.name); });
 
 }  // namespace
