@@ -460,8 +460,9 @@ void ModuleCard::placeTitleAccessory() {
   const QMargins lineMargins = accessoryRow_->layout()->contentsMargins();
   const int lineWidth = titleRow_->width() - lineMargins.left() - lineMargins.right();
   const int optionsWidth = std::max(controls_->sizeHint().width(), controls_->minimumWidth());
-  const bool optionsOwnLine = optionsBelow && accessoryBelow && !accessory_->isHidden() &&
-                              QWidgetItem(accessory_).sizeHint().width() + accessoryRow_->layout()->spacing() + optionsWidth > lineWidth;
+  const bool optionsOwnLine =
+      optionsBelow && accessoryBelow && !accessory_->isHidden() &&
+      QWidgetItem(accessory_).sizeHint().width() + accessoryRow_->layout()->spacing() + optionsWidth > lineWidth;
   const bool accessoryWasBelow = accessory_ && accessory_->parentWidget() == accessoryRow_;
   if (accessoryBelow == accessoryWasBelow && optionsBelow == optionsBelow_ && optionsOwnLine == optionsOwnLine_) return;
   auto* row = static_cast<QHBoxLayout*>(titleRow_->layout());

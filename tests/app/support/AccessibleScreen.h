@@ -139,7 +139,8 @@ class AccessibleScreen {
 
   static std::vector<Node> children(accessibility::BusConnection& bus, const Node& node) {
     std::vector<Node> found;
-    const QDBusMessage reply = ask(bus, node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+    const QDBusMessage reply =
+        ask(bus, node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return found;
     const auto list = reply.arguments().front().value<QDBusArgument>();
     list.beginArray();
@@ -169,7 +170,8 @@ class AccessibleScreen {
   }
 
   static QString roleOf(accessibility::BusConnection& bus, const Node& node) {
-    const QDBusMessage reply = ask(bus, node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"));
+    const QDBusMessage reply =
+        ask(bus, node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
     return reply.arguments().front().toString();
   }

@@ -58,7 +58,8 @@ class SynthStudioSessionOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest 
   void openTracks() {
     std::vector<OrvantaTest::XWindow> columns;
     ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard Left")).empty(); }, 30s));
-    const auto button = shown(OrvantaTest::synthFullDesktopButtonName, QStringLiteral("Orvanta Desktop Dashboard Left"));
+    const auto button =
+        shown(OrvantaTest::synthFullDesktopButtonName, QStringLiteral("Orvanta Desktop Dashboard Left"));
     ASSERT_TRUE(button) << "the synthesizer's card on the left screen shows no Rado Redozuz button";
     click(button->center().x(), button->center().y());
     std::vector<OrvantaTest::XWindow> panel;
