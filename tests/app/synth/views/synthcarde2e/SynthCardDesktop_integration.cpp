@@ -82,9 +82,6 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
       d.set("synthSpace", 0.0);
     });
     if (HasFatalFailure()) return;
-    std::vector<OrvantaTest::XWindow> columns;
-    ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s));
-    QThread::msleep(1'500);
     locateCard();
   }
 
@@ -92,6 +89,10 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
   // view's rows (beside its own controls, the card's option buttons on the
   // line below where they would cut it).
   void locateCard() {
+    std::vector<OrvantaTest::XWindow> columns;
+    ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s));
+    // A freshly shown column takes a moment before its card answers a click.
+    QThread::msleep(1'500);
     const QString name = QStringLiteral("CINDRAL SYNTH ENGINE");
     const auto view = shown(name, {}, QStringLiteral("!label"));
     ASSERT_TRUE(view) << "the desktop shows no synthesizer card";
