@@ -12,6 +12,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -130,6 +131,12 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   auto* accessoryLine = new QHBoxLayout(accessoryRow_);
   accessoryLine->setContentsMargins(12, 0, 6, 0);
   accessoryRow_->hide();
+  optionsRow_ = new QWidget(this);
+  optionsRow_->setObjectName(QStringLiteral("titleOptionsRow"));
+  auto* optionsLine = new QHBoxLayout(optionsRow_);
+  optionsLine->setContentsMargins(12, 0, 6, 0);
+  optionsLine->addStretch(1);
+  optionsRow_->hide();
   // The row shows the module's own heading; menus and help use its name.
   ModuleHeading heading = moduleHeading(module);
   title_ = new DesktopModuleTitle(std::move(heading.title), std::move(heading.systemImage), module, titleRow_);
@@ -167,11 +174,13 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   titleRow_->setFixedHeight(titleRowHeight);
   titleRow_->installEventFilter(this);
   accessoryRow_->installEventFilter(this);
+  optionsRow_->installEventFilter(this);
   for (QWidget* control : {static_cast<QWidget*>(controls_), static_cast<QWidget*>(removeButton_), dragHandle_})
     control->installEventFilter(this);
   title_->installEventFilter(this);
   titleRow_->raise();
   accessoryRow_->raise();
+  optionsRow_->raise();
   expandToggle_->raise();
 
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleCard::applyAppearance);
@@ -192,6 +201,7 @@ void ModuleCard::makeView() {
   followViewHeading();
   titleRow_->raise();
   accessoryRow_->raise();
+  optionsRow_->raise();
   expandToggle_->raise();
   applyAppearance();
   view_->show();
@@ -218,8 +228,9 @@ void ModuleCard::applyAppearance() {
   expandToggle_->setVisible(titled && !reordering_);
   removeButton_->setVisible(reordering_);
   dragHandle_->setVisible(reordering_);
-  // The presentation controls keep their form whatever the width (a name
-  // too long for the row beside them is cut); hidden while rearranging.
+  // The presentation controls keep their form whatever the width (where the
+  // name would be cut beside them they take the line below); hidden while
+  // rearranging.
   controls_->setVisible(titled && !reordering_);
   title_->setVisible(titled);
   titleRow_->setVisible(titled || reordering_);
@@ -346,7 +357,9 @@ void ModuleCard::followViewHeading() {
 
 bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
   // A part of the title row changed its size hint (the text size, a state).
-  if ((watched == titleRow_ || watched == accessoryRow_) && event->type() == QEvent::LayoutRequest) fitTitleRow();
+  if ((watched == titleRow_ || watched == accessoryRow_ || watched == optionsRow_) &&
+      event->type() == QEvent::LayoutRequest)
+    fitTitleRow();
   // The row's controls came or went (the rearrange form and back): the
   // title takes the room they now leave at once.
   if ((watched == controls_ || watched == removeButton_ || watched == dragHandle_) &&
@@ -395,12 +408,13 @@ void ModuleCard::takeTitleAccessory() {
   row->insertWidget(row->indexOf(title_) + 1, accessory, accessorySpreads_ ? 1 : 0);
 }
 
-int ModuleCard::roomForTitle(bool withAccessory, RowParts rowParts) const {
+int ModuleCard::roomForTitle(bool withAccessory, bool withOptions, RowParts rowParts) const {
   const QLayout& row = *titleRow_->layout();
   const QMargins margins = row.contentsMargins();
   QWidgetList parts;
   for (int index = 0; index < row.count(); ++index) {
-    if (QWidget* part = row.itemAt(index)->widget(); part && part != title_ && part != accessory_) parts << part;
+    if (QWidget* part = row.itemAt(index)->widget(); part && part != title_ && part != accessory_ && part != controls_)
+      parts << part;
   }
   if (withAccessory && accessory_) parts << accessory_;
   int left = titleRow_->width() - margins.left() - margins.right();
@@ -408,47 +422,96 @@ int ModuleCard::roomForTitle(bool withAccessory, RowParts rowParts) const {
   // Measured afresh: the row's own items keep what they last measured.
   for (QWidget* part : parts) {
     if (optionsInsteadOfRearranging && (part == removeButton_ || part == dragHandle_)) continue;
-    if (optionsInsteadOfRearranging && part == controls_) {
-      // Hidden, it keeps its size hint, which is its least (it never shrinks).
-      left -= std::max(controls_->sizeHint().width(), controls_->minimumWidth()) + row.spacing();
-      continue;
-    }
     const QWidgetItem item(part);
     if (!item.isEmpty()) left -= item.minimumSize().width() + row.spacing();
+  }
+  if (!withOptions) return left;
+  if (optionsInsteadOfRearranging) {
+    // Hidden, it keeps its size hint, which is its least (it never shrinks).
+    left -= std::max(controls_->sizeHint().width(), controls_->minimumWidth()) + row.spacing();
+  } else if (const QWidgetItem item(controls_); !item.isEmpty()) {
+    left -= item.minimumSize().width() + row.spacing();
   }
   return controls_->hiddenCloseKeepsPlace() ? left + controls_->hiddenClosePlace() : left;
 }
 
 void ModuleCard::placeTitleAccessory() {
-  if (!accessory_) return;
-  auto* row = static_cast<QHBoxLayout*>(titleRow_->layout());
-  const bool inRow = accessory_->parentWidget() == titleRow_;
+  // Moving the option buttons shows and hides them, which asks for this again.
+  if (placingLines_) return;
+  const QScopedValueRollback placing(placingLines_, true);
+  const bool titled = !moduleViewHidesTitleRow(view_);
   // Each part keeps its size hint and the name keeps its first character
   // (its whole width where the view asks): where the row cannot hold both,
-  // the accessory takes the line below.
-  const int needed = moduleTitleWholeBeforeAccessory(view_) ? title_->sizeHint().width()
-                                                             : title_->minimumSizeHint().width();
-  // While rearranging the card keeps the lines it has at rest.
-  const bool ownLine = !moduleViewHidesTitleRow(view_) && roomForTitle(true, RowParts::atRest) < needed;
-  if (ownLine == !inRow) return;
+  // the accessory takes the line below. While rearranging the card keeps
+  // the lines it has at rest.
+  bool accessoryBelow = false;
+  if (accessory_) {
+    const int needed = moduleTitleWholeBeforeAccessory(view_) ? title_->sizeHint().width()
+                                                               : title_->minimumSizeHint().width();
+    accessoryBelow = titled && roomForTitle(true, true, RowParts::atRest) < needed;
+  }
+  // The name reads whole before the option buttons keep their place beside
+  // it (at its least size, where the view lets it shrink): else they follow
+  // to the line below, at its end.
+  const int roomBesideOptions = roomForTitle(accessory_ && !accessoryBelow, true, RowParts::atRest);
+  const bool optionsBelow = titled && !title_->showsWholeIn(roomBesideOptions - 4);
+  // The option buttons share the accessory's line where both keep their
+  // size hints there; else they take a line of their own right under the name.
+  const QMargins lineMargins = accessoryRow_->layout()->contentsMargins();
+  const int lineWidth = titleRow_->width() - lineMargins.left() - lineMargins.right();
+  const int optionsWidth = std::max(controls_->sizeHint().width(), controls_->minimumWidth());
+  const bool optionsOwnLine =
+      optionsBelow && accessoryBelow && !accessory_->isHidden() &&
+      QWidgetItem(accessory_).sizeHint().width() + accessoryRow_->layout()->spacing() + optionsWidth > lineWidth;
+  const bool accessoryWasBelow = accessory_ && accessory_->parentWidget() == accessoryRow_;
+  if (accessoryBelow == accessoryWasBelow && optionsBelow == optionsBelow_ && optionsOwnLine == optionsOwnLine_) return;
+  auto* row = static_cast<QHBoxLayout*>(titleRow_->layout());
   auto* line = static_cast<QHBoxLayout*>(accessoryRow_->layout());
-  // A move to another parent hides it until shown again.
-  const bool hidden = accessory_->isHidden();
-  if (ownLine) {
-    row->removeWidget(accessory_);
-    row->setStretchFactor(title_, 1);
-    // Where it stood: a spreading accessory across the line, else at its end.
+  auto* optionsLine = static_cast<QHBoxLayout*>(optionsRow_->layout());
+  // A move to another parent hides a widget until shown again.
+  const bool accessoryHidden = accessory_ && accessory_->isHidden();
+  const bool optionsHidden = controls_->isHidden();
+  while (QLayoutItem* item = line->takeAt(0)) delete item;
+  if (accessory_) row->removeWidget(accessory_);
+  row->removeWidget(controls_);
+  optionsLine->removeWidget(controls_);
+  int at = row->indexOf(title_) + 1;
+  const bool accessoryInRow = accessory_ && !accessoryBelow;
+  if (accessoryInRow) row->insertWidget(at++, accessory_, accessorySpreads_ ? 1 : 0);
+  if (!optionsBelow) row->insertWidget(at, controls_);
+  row->setStretchFactor(title_, accessoryInRow && accessorySpreads_ ? 0 : 1);
+  // Where they stood: a spreading accessory across the line, else at its
+  // end, and the option buttons after it.
+  if (accessoryBelow) {
     if (!accessorySpreads_) line->addStretch(1);
     line->addWidget(accessory_, accessorySpreads_ ? 1 : 0);
-  } else {
-    while (QLayoutItem* item = line->takeAt(0)) delete item;
-    if (accessorySpreads_) row->setStretchFactor(title_, 0);
-    row->insertWidget(row->indexOf(title_) + 1, accessory_, accessorySpreads_ ? 1 : 0);
   }
-  accessory_->setVisible(!hidden);
-  accessoryRow_->setVisible(ownLine);
-  // The view's content moves down by the line the accessory takes.
-  layout()->setContentsMargins(0, ownLine ? titleRowHeight : 0, 0, 0);
+  if (optionsOwnLine) {
+    optionsLine->addWidget(controls_);
+  } else if (optionsBelow) {
+    if (!accessoryBelow) line->addStretch(1);
+    line->addWidget(controls_);
+  }
+  if (accessory_) accessory_->setVisible(!accessoryHidden);
+  controls_->setVisible(!optionsHidden);
+  optionsBelow_ = optionsBelow;
+  optionsOwnLine_ = optionsOwnLine;
+  accessoryRow_->setVisible(accessoryBelow || (optionsBelow && !optionsOwnLine));
+  optionsRow_->setVisible(optionsOwnLine);
+  placeTitleLines();
+}
+
+void ModuleCard::placeTitleLines() {
+  // The option buttons' own line stands right under the name, the
+  // accessory's under it, and the view's content moves down by both.
+  const int lines = (accessoryRow_->isVisibleTo(this) ? 1 : 0) + (optionsRow_->isVisibleTo(this) ? 1 : 0);
+  optionsRow_->setGeometry(0, titleRowHeight, width(), titleRowHeight);
+  accessoryRow_->setGeometry(0, titleRowHeight * (optionsOwnLine_ ? 2 : 1), width(), titleRowHeight);
+  if (layout()->contentsMargins().top() == titleRowHeight * lines) return;
+  layout()->setContentsMargins(0, titleRowHeight * lines, 0, 0);
+  // The column measures the card's new height at once, not after its own
+  // layout has run.
+  updateGeometry();
 }
 
 void ModuleCard::fitTitleRow() {
@@ -457,12 +520,13 @@ void ModuleCard::fitTitleRow() {
   // its own (a place name that gives way): the title holds at least what
   // the row leaves beside the other parts' least widths, up to its whole.
   const int whole = title_->sizeHint().width();
-  // The hidden close keeps its place only where the title has room beside it.
+  // The hidden close keeps its place only where the title has room beside
+  // it, or where the option buttons stand on the line below.
   const int place = controls_->hiddenClosePlace();
-  const int room = roomForTitle(accessory_ && accessory_->parentWidget() == titleRow_);
-  const bool keeps = closeMayKeepPlace_ && room - place >= whole;
+  const int room = roomForTitle(accessory_ && accessory_->parentWidget() == titleRow_, !optionsBelow_);
+  const bool keeps = closeMayKeepPlace_ && (optionsBelow_ || room - place >= whole);
   if (keeps != controls_->hiddenCloseKeepsPlace()) controls_->setHiddenCloseKeepsPlace(keeps);
-  const int least = std::clamp(keeps ? room - place : room, title_->minimumSizeHint().width(), whole);
+  const int least = std::clamp(keeps && !optionsBelow_ ? room - place : room, title_->minimumSizeHint().width(), whole);
   if (title_->minimumWidth() != least) title_->setMinimumWidth(least);
 }
 
@@ -476,7 +540,7 @@ void ModuleCard::layoutTitleRow() {
   titleRow_->layout()->setContentsMargins(margins);
   titleRow_->setFixedHeight(rowHeight);
   titleRow_->setGeometry(0, 0, width(), rowHeight);
-  accessoryRow_->setGeometry(0, titleRowHeight, width(), titleRowHeight);
+  placeTitleLines();
   fitTitleRow();
 }
 

@@ -117,12 +117,14 @@ class ModuleCard : public QFrame {
   void layoutTitleRow();
   void fitTitleRow();
   // The title row's width left to the title beside its other shown parts'
-  // least widths (the view's accessory's too where `withAccessory`), the
-  // hidden close's kept place counted as free; `atRest`: with the parts the
-  // row shows outside rearranging.
+  // least widths (the view's accessory's too where `withAccessory`, the
+  // option buttons' where `withOptions`, the hidden close's kept place
+  // counted as free); `atRest`: with the parts the row shows outside
+  // rearranging.
   enum class RowParts { shown, atRest };
-  int roomForTitle(bool withAccessory, RowParts rowParts = RowParts::shown) const;
+  int roomForTitle(bool withAccessory, bool withOptions, RowParts rowParts = RowParts::shown) const;
   void placeTitleAccessory();
+  void placeTitleLines();
   void startArrangementDrag();
 
   AppModel& model_;
@@ -131,8 +133,15 @@ class ModuleCard : public QFrame {
   bool viewIsPlaceholder_ = false;
   QWidget* titleRow_;
   // The view's accessory on a line of its own under the title row, where
-  // the row cannot hold it beside the name's least.
+  // the row cannot hold it beside the name's least, and the option buttons
+  // at its end, where the name would be cut beside them.
   QWidget* accessoryRow_;
+  bool optionsBelow_ = false;
+  // The option buttons on a line of their own, where the accessory's line
+  // below cannot hold them beside it.
+  QWidget* optionsRow_;
+  bool optionsOwnLine_ = false;
+  bool placingLines_ = false;
   QWidget* accessory_ = nullptr;
   bool accessorySpreads_ = false;
   DesktopModuleTitle* title_;

@@ -20,7 +20,7 @@ DesktopModuleTitle::DesktopModuleTitle(QString title, std::optional<QString> sys
     : QWidget(parent), titleLabel_(new QLabel(this)), title_(std::move(title)) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(7);
+  layout->setSpacing(glyphGap);
   if (module == DesktopModule::moonLander) systemImage = QStringLiteral("lander");
   // The lander's craft are drawings in their own frame; a symbol takes the row's font.
   framedGlyph_ = module == DesktopModule::moonLander;
@@ -104,7 +104,7 @@ QSize DesktopModuleTitle::sizeHint() const {
   const QMargins margins = contentsMargins();
   // A few pixels spare, as the row's own measure keeps.
   int width = QFontMetrics(fullFont_, this).horizontalAdvance(title_) + margins.left() + margins.right() + 4;
-  if (glyph_) width += glyph_->width() + layout()->spacing();
+  if (glyph_) width += glyphSide_ + glyphGap;
   hint.setWidth(std::max(hint.width(), width));
   return hint;
 }
@@ -119,7 +119,7 @@ QSize DesktopModuleTitle::minimumSizeHint() const {
   // A pixel spare for the label's rounding.
   int width = QFontMetrics(fontAt(smallestPixels()), this).horizontalAdvance(shortest) + margins.left() +
               margins.right() + 1;
-  if (glyph_) width += glyph_->width() + layout()->spacing();
+  width += glyphRoomAt(smallestPixels());
   hint.setWidth(std::max(hint.width(), width));
   return hint;
 }
@@ -148,13 +148,33 @@ QFont DesktopModuleTitle::fontAt(double pixels) const {
   // widget's own resolution.
   QFont font = fullFont_;
   font.setPointSizeF(pixels * 72.0 / std::max(1, logicalDpiY()));
+  // The text shrinks as a whole, its tracking with it.
+  font.setLetterSpacing(QFont::AbsoluteSpacing, fullFont_.letterSpacing() * shareAt(pixels));
   return font;
 }
 
-int DesktopModuleTitle::labelWidth(int width) const {
+double DesktopModuleTitle::shareAt(double pixels) const {
+  // Only a title whose card lets it shrink does; below its full size
+  // otherwise it only gives up the whole-pixel rounding of its text.
+  if (minimumScale_ >= 1.0) return 1.0;
+  return std::min(1.0, pixels / std::max(1, fullFont_.pixelSize()));
+}
+
+int DesktopModuleTitle::glyphSideAt(double pixels) const {
+  return std::max(1, static_cast<int>(std::lround(glyphSide_ * shareAt(pixels))));
+}
+
+int DesktopModuleTitle::glyphGapAt(double pixels) const {
+  return static_cast<int>(std::lround(glyphGap * shareAt(pixels)));
+}
+
+int DesktopModuleTitle::glyphRoomAt(double pixels) const {
+  return glyph_ ? glyphSideAt(pixels) + glyphGapAt(pixels) : 0;
+}
+
+int DesktopModuleTitle::labelWidth(int width, double pixels) const {
   // The row's width less the glyph and its gap, whatever the label's own hint.
-  if (glyph_) width -= glyph_->width() + layout()->spacing();
-  return std::max(width, 0);
+  return std::max(width - glyphRoomAt(pixels), 0);
 }
 
 QString DesktopModuleTitle::shownAt(int width, double pixels) const {
@@ -163,7 +183,7 @@ QString DesktopModuleTitle::shownAt(int width, double pixels) const {
 
 bool DesktopModuleTitle::showsWholeIn(int width) const {
   const QMargins margins = contentsMargins();
-  return shownAt(labelWidth(width - margins.left() - margins.right()), smallestPixels()) == title_;
+  return shownAt(labelWidth(width - margins.left() - margins.right(), smallestPixels()), smallestPixels()) == title_;
 }
 
 bool DesktopModuleTitle::showsWholeInRow(const QWidget& row, const QWidget* fullControls,
@@ -188,14 +208,23 @@ void DesktopModuleTitle::fitTitle() {
     titleLabel_->setToolTip({});
     return;
   }
-  const int width = labelWidth(contentsRect().width());
+  const int width = contentsRect().width();
   // A long name gives up part of its size, a quarter pixel at a time down
   // to its least size, before it is cut, so that the longer module names
-  // read whole beside a card's controls.
+  // read whole beside a card's controls. The title shrinks as a whole: its
+  // glyph and the gap beside it with the text.
   const double smallest = smallestPixels();
   double size = fullFont_.pixelSize();
-  QString shown = shownAt(width, size);
-  while (shown != title_ && size > smallest) shown = shownAt(width, size = std::max(smallest, size - 0.25));
+  QString shown = shownAt(labelWidth(width, size), size);
+  while (shown != title_ && size > smallest) {
+    size = std::max(smallest, size - 0.25);
+    shown = shownAt(labelWidth(width, size), size);
+  }
+  if (glyph_ && glyph_->width() != glyphSideAt(size)) {
+    glyph_->setFixedSize(glyphSideAt(size), glyphSideAt(size));
+    showGlyph();
+  }
+  layout()->setSpacing(glyphGapAt(size));
   titleLabel_->setFont(fontAt(size));
   titleLabel_->setText(shown);
   titleLabel_->setToolTip(shown == title_ ? QString() : title_);
@@ -204,8 +233,9 @@ void DesktopModuleTitle::fitTitle() {
 void DesktopModuleTitle::showGlyph() {
   if (!glyph_ || !symbol_) return;
   const qreal ratio = glyph_->devicePixelRatioF();
-  const double side = glyphSide_;
-  QPixmap picture(QSize(glyphSide_, glyphSide_) * ratio);
+  const int shownSide = glyph_->width();
+  const double side = shownSide;
+  QPixmap picture(QSize(shownSide, shownSide) * ratio);
   picture.setDevicePixelRatio(ratio);
   picture.fill(Qt::transparent);
   QPainter painter(&picture);

@@ -57,12 +57,19 @@ class DesktopModuleTitle : public QWidget {
   // in pixels.
   QString shownAt(int width, double pixels) const;
   QFont fontAt(double pixels) const;
-  int labelWidth(int width) const;
+  // The share of its full size a title whose name is drawn at `pixels`
+  // keeps, and the glyph's side, its gap and both together at that share.
+  double shareAt(double pixels) const;
+  int glyphSideAt(double pixels) const;
+  int glyphGapAt(double pixels) const;
+  int glyphRoomAt(double pixels) const;
+  int labelWidth(int width, double pixels) const;
   double smallestPixels() const;
 
   void showGlyph();
 
   static constexpr int framedGlyphSide = 16;
+  static constexpr int glyphGap = 7;
   QLabel* glyph_ = nullptr;
   bool framedGlyph_ = false;
   int glyphSide_ = framedGlyphSide;

@@ -99,8 +99,14 @@ class TwoScreenApplicationTest : public ::testing::Test {
   // button stands at `buttonX` of the card's title row (a card with title-row
   // controls of its own has it further left).
   std::optional<XWindow> openFullDesktopFromFirstCard(int buttonX = 330) {
+    return openFullDesktopBy([buttonX](const XWindow& column) {
+      return std::optional<QPoint>(QPoint(column.x + buttonX, column.y + 64));
+    });
+  }
+  // As openFullDesktopFromFirstCard, pressing where `button` finds a
+  // column's Rado Redozuz control, in root coordinates.
+  std::optional<XWindow> openFullDesktopBy(const std::function<std::optional<QPoint>(const XWindow&)>& button) {
     using namespace std::chrono_literals;
-    constexpr int buttonY = 64;
     const QString dashboard = QStringLiteral("Orvanta Desktop Dashboard");
     if (!waitFor([&] { return !viewable(dashboard).empty(); }, 30s)) return std::nullopt;
     // A loaded machine may lay the card out after the column shows, or open
@@ -111,7 +117,9 @@ class TwoScreenApplicationTest : public ::testing::Test {
     for (int round = 1; round <= 3; ++round) {
       if (waitFor(opened, 1s)) return settledWindow(fullDesktopTitle(), full.front());
       for (const auto& column : viewable(dashboard)) {
-        const int x = column.x + buttonX, y = column.y + buttonY;
+        const auto at = button(column);
+        if (!at) continue;
+        const int x = at->x(), y = at->y();
         if (!server_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)})) return std::nullopt;
         QThread::msleep(200);
         if (!server_.tool("xdotool", {"click", "1"})) return std::nullopt;

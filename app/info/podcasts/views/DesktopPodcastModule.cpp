@@ -145,6 +145,8 @@ void DesktopPodcastModule::build() {
     headerRow->addWidget(button);
   }
   setModuleTitleAccessory(this, header);
+  // The name reads whole: where the buttons would cut it, they take the line below.
+  setModuleTitleWholeBeforeAccessory(this);
   connect(searchButton_, &QAbstractButton::clicked, this, [this] { setShowingPodcastSearch(!showingSearch_); });
   connect(removeButton_, &QAbstractButton::clicked, this, [this] {
     if (catcher_) catcher_->removeSelectedSubscription();

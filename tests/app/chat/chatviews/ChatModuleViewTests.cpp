@@ -544,6 +544,9 @@ TEST_F(ChatModuleViewTest, TheHeaderIsOneRowWithTheNameOnTheCardAndInTheDetached
   moduleCard->resize(520, moduleCard->sizeHint().height());
   card.show();
   settle();
+  // Its height as a column gives it once its lines are placed at that width.
+  moduleCard->resize(520, moduleCard->sizeHint().height());
+  settle();
   auto* detach = moduleCard->findChild<QToolButton*>(QStringLiteral("aiChatDetachButton"));
   ASSERT_TRUE(detach);
   check(moduleCard, moduleCard->findChild<DesktopModuleTitle*>(), nullptr);

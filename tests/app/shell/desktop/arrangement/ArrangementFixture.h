@@ -17,6 +17,7 @@
 #include "app/kit/cards/DesktopArrangementDrag.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/kit/cards/ModuleCard.h"
+#include "app/support/EventWait.h"
 #include "app/support/Gate.h"
 
 namespace OrvantaTest {
@@ -77,7 +78,9 @@ class ArrangementFixture : public DesktopFixture {
                                                                 [](double) {});
     view->setPanelHeights(4000, 3000);
     view->show();
-    QApplication::processEvents();
+    // The cards place their header lines once shown at the column's width,
+    // and the stack lays them out again at their new heights.
+    EXPECT_TRUE(waitForPostedEvents()) << "the column settled";
     return view;
   }
 

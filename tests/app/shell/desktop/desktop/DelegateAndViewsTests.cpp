@@ -65,6 +65,18 @@ using OrvantaTest::makeScreen;
 
 namespace {
 
+// The card's option buttons after its name on the name's row, or under it
+// at the end of the line below; inside the card either way.
+void expectBesideOrBelow(const QWidget& card, const QWidget& name, const QWidget& options, const std::string& at) {
+  const QPoint corner = options.mapTo(&card, QPoint());
+  if (corner.y() >= name.mapTo(&card, QPoint()).y() + name.height()) {
+    EXPECT_GT(corner.x() + options.width(), card.width() / 2) << at << ": the buttons below stand at the line's end";
+  } else {
+    EXPECT_LE(name.mapTo(&card, QPoint(name.width(), 0)).x(), corner.x()) << at;
+  }
+  EXPECT_LE(corner.x() + options.width(), card.width()) << at;
+}
+
 class Delegate : public OrvantaTest::DesktopFixture {
  protected:
   void SetUp() override { screens.screens_ = {makeScreen("display-L", 0, 0, 1600, 1000, true)}; }
@@ -777,9 +789,10 @@ TEST_F(Delegate, PresentationControlsGoThroughTheModel) {
 }
 
 // At every text size each card as wide as a column keeps the three option
-// buttons and its window controls beside its name; a name too long for the
-// rest of the row is cut at its end.
-TEST_F(Delegate, EveryCardKeepsItsOptionButtonsAndCutsANameThatDoesNotFit) {
+// buttons and its window controls, beside its name where it reads whole
+// there, else at the end of the line below; a name too long even for the
+// row alone is cut at its end.
+TEST_F(Delegate, EveryCardKeepsItsOptionButtonsBesideItsWholeNameOrOnTheLineBelow) {
   for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
     model().setAppFontSize(size);
     for (const DesktopModule module : desktopModuleAllCases()) {
@@ -803,8 +816,9 @@ TEST_F(Delegate, EveryCardKeepsItsOptionButtonsAndCutsANameThatDoesNotFit) {
         shown.chop(1);
         EXPECT_TRUE(heading.startsWith(shown)) << at << ": " << shown.toStdString();
       }
-      EXPECT_LE(row->mapTo(&card, QPoint(row->width(), 0)).x(), controls.front()->mapTo(&card, QPoint(0, 0)).x()) << at;
-      EXPECT_LE(controls.front()->mapTo(&card, QPoint(controls.front()->width(), 0)).x(), card.width()) << at;
+      expectBesideOrBelow(card, *row, *controls.front(), at);
+      // Cut only where the buttons already left its row.
+      if (row->shownTitle() != heading) EXPECT_GE(controls.front()->mapTo(&card, QPoint()).y(), row->height()) << at;
     }
   }
 }
@@ -827,8 +841,8 @@ TEST_F(Delegate, ATitleMakesRoomForTheControlsAfterRearranging) {
     const auto* controls = card.findChild<ModulePresentationControls*>();
     const auto* row = card.findChild<DesktopModuleTitle*>();
     ASSERT_TRUE(controls->isVisible()) << at;
-    EXPECT_LE(row->mapTo(&card, QPoint(row->width(), 0)).x(), controls->mapTo(&card, QPoint(0, 0)).x()) << at;
-    EXPECT_LE(controls->mapTo(&card, QPoint(controls->width(), 0)).x(), card.width()) << at;
+    EXPECT_EQ(row->shownTitle(), moduleHeading(module).title) << at;
+    expectBesideOrBelow(card, *row, *controls, at);
   }
 }
 

@@ -31,6 +31,7 @@
 #include "app/kit/module-views/WeatherWorkspaceRow.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleCard.h"
+#include "app/kit/cards/ModulePresentationControls.h"
 #include "app/support/EventWait.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
@@ -470,3 +471,72 @@ TEST_F(WeatherCard, AHeaderTooWideForItsNameTakesTheLineBelow) {
 }
 
 }  // namespace
+
+// A name that would be cut beside the card's option buttons reads whole:
+// they take the line below, at its end, after a view's accessory that went
+// there before them, or on a line of their own above it where that line
+// cannot hold both; the view moves down by those lines. A name the row holds
+// keeps them beside it. Rearranging keeps the lines of the card at rest.
+TEST_F(WeatherCard, ANameTooLongBesideTheOptionButtonsHasThemTakeTheLineBelow) {
+  QString heading;
+  int accessoryWidth = 0;
+  registerModuleView(DesktopModule::xFeed, [&](AppModel&, QWidget* parent) {
+    auto* view = new QWidget(parent);
+    view->setObjectName(QStringLiteral("headerView"));
+    view->setFixedHeight(80);
+    setModuleViewHeading(view, {heading, std::nullopt});
+    if (accessoryWidth > 0) {
+      auto* header = new QWidget(view);
+      header->setObjectName(QStringLiteral("header"));
+      header->setFixedSize(accessoryWidth, 20);
+      setModuleTitleAccessory(view, header);
+      setModuleTitleWholeBeforeAccessory(view);
+    }
+    return view;
+  });
+  const std::shared_ptr<void> unregister(nullptr, [](void*) { registerModuleView(DesktopModule::xFeed, {}); });
+  const char* const longName = "A NAME TOO LONG FOR ITS OPTIONS";
+  const struct {
+    const char* heading;
+    int accessoryWidth;
+    // The lines under the name, and the one the option buttons stand on.
+    int linesBelow;
+    int optionsLine;
+  } cases[] = {{"X FEED", 0, 0, 0}, {longName, 0, 1, 1}, {longName, 60, 1, 1}, {longName, 200, 2, 1}};
+  for (const auto& each : cases) {
+    heading = QString::fromLatin1(each.heading);
+    accessoryWidth = each.accessoryWidth;
+    const std::string at = std::string(each.heading) + ", accessory " + std::to_string(each.accessoryWidth);
+    ModuleCard card(model(), DesktopModule::xFeed);
+    card.resize(330, card.sizeHint().height());
+    card.show();
+    auto* options = card.findChild<ModulePresentationControls*>();
+    const auto* view = card.findChild<QWidget*>("headerView");
+    ASSERT_TRUE(options && view) << at;
+    const auto lineOf = [&](const QWidget& part) { return part.mapTo(&card, QPoint()).y() / 28; };
+    const auto placed = [&] {
+      card.resize(330, card.sizeHint().height());
+      return view->y() == 28 * each.linesBelow && lineOf(*options) == each.optionsLine;
+    };
+    EXPECT_TRUE(OrvantaTest::waitUntil(placed)) << at;
+    EXPECT_EQ(card.height(), 80 + 28 * each.linesBelow) << at;
+    EXPECT_EQ(card.shownTitle(), heading) << at;
+    EXPECT_TRUE(options->isVisible()) << at;
+    EXPECT_LE(options->mapTo(&card, QPoint(options->width(), 0)).x(), card.width()) << at;
+    if (const auto* header = card.findChild<QWidget*>("header")) {
+      EXPECT_EQ(header->width(), each.accessoryWidth) << at;
+      EXPECT_EQ(lineOf(*header), each.linesBelow) << at;
+      if (lineOf(*header) == lineOf(*options))
+        EXPECT_LE(header->mapTo(&card, QPoint(header->width(), 0)).x(), options->mapTo(&card, QPoint()).x()) << at;
+    }
+
+    model().setIsReorderingDesktopModules(true);
+    EXPECT_TRUE(OrvantaTest::waitUntil([&] {
+      card.resize(330, card.sizeHint().height());
+      return view->y() == 28 * each.linesBelow;
+    })) << at << ": while rearranging";
+    EXPECT_EQ(card.shownTitle(), heading) << at << ": while rearranging";
+    model().setIsReorderingDesktopModules(false);
+    EXPECT_TRUE(OrvantaTest::waitUntil(placed)) << at;
+  }
+}

@@ -375,14 +375,6 @@ struct StillToMend {
 
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
-      {QStringLiteral("moduleCard.synthesizer"), QStringLiteral("beside its accessory"),
-       "the synthesizer card's name is cut beside its header's buttons, which could take the line below"},
-      {QStringLiteral("moduleCard.podcasts"), QStringLiteral("beside its accessory"),
-       "the podcasts card's name is cut beside its header's buttons"},
-      {QStringLiteral("moduleCard.documents"), QStringLiteral("beside its accessory"),
-       "the documents card's name is cut beside its header's buttons"},
-      {QStringLiteral("moduleCard.aiChat"), QStringLiteral("beside its accessory"),
-       "the chat card's name is cut beside its header's buttons"},
       {QStringLiteral("QComboBox#rallyStage "), QStringLiteral("is disabled but drawn as bright"),
        "the rally's stage picker, disabled once a race has run, draws its face in the style's colours at full "
        "strength: the workspace's palette gives the picker no dimmed disabled colours yet"},
@@ -860,17 +852,22 @@ TEST_F(TextSizeWalkTest, EveryCardAtTheColumnWidth) {
   ASSERT_TRUE(showEveryCard()) << "every module's card on the desktop";
   // A title is cut with "…" only where the row's fixed parts leave it too
   // little: never while the row holds free width, and never to "…" alone;
-  // and never beside an accessory that could take the line below: no
-  // card's design keeps its name cut beside its accessory.
-  // The view's title accessory, shown on the title's row.
+  // and never beside an accessory or the option buttons, which could take
+  // the line below: no card's design keeps its name cut beside them.
+  // The card's option buttons or a view's title accessory that reads the
+  // name whole before it, shown on the title's row. An accessory the view's
+  // design keeps on that row stays, the name having the row's room first.
   const auto accessoryBeside = [](const ModuleCard& card, const QWidget& title) {
+    const QRect row(title.mapTo(&card, QPoint()), title.size());
+    const auto besideTitle = [&](const QWidget* part) {
+      if (!part || !part->isVisible()) return false;
+      const QRect at(part->mapTo(&card, QPoint()), part->size());
+      return at.top() < row.bottom() && row.top() < at.bottom();
+    };
     for (const QWidget* view : card.findChildren<QWidget*>())
-      if (const QWidget* accessory = moduleTitleAccessory(view); accessory && accessory->isVisible()) {
-        const QRect at(accessory->mapTo(&card, QPoint()), accessory->size());
-        const QRect row(title.mapTo(&card, QPoint()), title.size());
-        return at.top() < row.bottom() && row.top() < at.bottom();
-      }
-    return false;
+      if (moduleTitleWholeBeforeAccessory(view) && besideTitle(moduleTitleAccessory(view))) return true;
+    const auto options = card.findChildren<ModulePresentationControls*>();
+    return std::any_of(options.begin(), options.end(), besideTitle);
   };
   const auto cutTitles = [&] {
     QStringList cut;

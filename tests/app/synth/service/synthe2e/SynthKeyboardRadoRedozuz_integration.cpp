@@ -17,8 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
 
-using OrvantaTest::synthFullDesktopButtonX;
-using OrvantaTest::synthFullDesktopButtonY;
 constexpr std::size_t keyWindowSamples = 16'384;
 
 // Harmonics 2 to 5 relative to the fundamental, in amplitude.
@@ -51,11 +49,13 @@ class SynthKeyboardInRadoRedozuz : public OrvantaTest::SynthOnlyDesktopTest {
   void openRadoRedozuz() {
     std::vector<OrvantaTest::XWindow> columns;
     ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s));
-    QThread::msleep(1'000);
-    columns = viewable("Orvanta Desktop Dashboard");
-    for (const auto& column : columns) {
-      click(column.x + synthFullDesktopButtonX, column.y + synthFullDesktopButtonY);
-      if (waitFor([&] { return !(panel_ = viewable("Orvanta full desktop module")).empty(); }, 3s)) break;
+    // Where the card shows its button; a loaded machine may lay it out late.
+    panel_.clear();
+    for (int round = 0; round < 3 && panel_.empty(); ++round) {
+      const auto button = shown(OrvantaTest::synthFullDesktopButtonName);
+      ASSERT_TRUE(button) << "the synthesizer's card shows no Rado Redozuz button";
+      click(button->center().x(), button->center().y());
+      (void)waitFor([&] { return !(panel_ = viewable("Orvanta full desktop module")).empty(); }, 5s);
     }
     ASSERT_EQ(panel_.size(), 1U) << "Rado Redozuz did not open from the synthesizer's card";
     click(panel_[0].x + panel_[0].width / 2, panel_[0].y + panel_[0].height / 2);

@@ -58,10 +58,10 @@ class SynthStudioSessionOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest 
   void openTracks() {
     std::vector<OrvantaTest::XWindow> columns;
     ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard Left")).empty(); }, 30s));
-    QThread::msleep(1'000);
-    columns = viewable("Orvanta Desktop Dashboard Left");
-    ASSERT_FALSE(columns.empty());
-    click(columns[0].x + OrvantaTest::synthFullDesktopButtonX, columns[0].y + OrvantaTest::synthFullDesktopButtonY);
+    const auto button =
+        shown(OrvantaTest::synthFullDesktopButtonName, QStringLiteral("Orvanta Desktop Dashboard Left"));
+    ASSERT_TRUE(button) << "the synthesizer's card on the left screen shows no Rado Redozuz button";
+    click(button->center().x(), button->center().y());
     std::vector<OrvantaTest::XWindow> panel;
     ASSERT_TRUE(waitFor([&] { return !(panel = viewable("Orvanta full desktop module")).empty(); }, 10s))
         << "Rado Redozuz did not open from the synthesizer's card";

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestPaths.h"
+#include "app/support/AccessibleScreen.h"
 #include "app/support/DesktopLaunch.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ProgramQuit.h"
@@ -22,9 +23,9 @@
 
 namespace OrvantaTest {
 
-// Where a column's first card has its Rado Redozuz button: left of the
-// frame's three option buttons, the cut title before it.
-inline constexpr int synthFullDesktopButtonX = 231, synthFullDesktopButtonY = 64;
+// The synthesizer card's own Rado Redozuz button, as assistive technology
+// names it.
+inline const QString synthFullDesktopButtonName = QStringLiteral("Open synthesizer in Rado Redozuz");
 
 class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
  protected:
@@ -39,6 +40,9 @@ class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
     auto environment = screens_.applicationEnvironment();
     ASSERT_TRUE(environment);
     environment->insert("PULSE_SERVER", "unix:" + socketPath_);
+    // Its controls are found where it shows them, as a screen reader finds them.
+    ASSERT_TRUE(serveAccessibility(*environment));
+    sessionBus_ = environment->value("DBUS_SESSION_BUS_ADDRESS");
     if (settings) {
       writeDesktopSettings(screens_, [&settings](Orvanta::UserDefaults& d) {
         showOnlyModule(d, "showsSynthesizerModule");
@@ -51,6 +55,14 @@ class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
   }
 
   std::optional<QString> tool(const QStringList& arguments) { return screens_.tool("xdotool", arguments); }
+  // Where the program shows the object named `name` (in the window titled
+  // `window`, of `role`, when given), in root coordinates, once it does.
+  std::optional<QRect> shown(const QString& name, const QString& window = {}, const QString& role = {}) {
+    AccessibleScreen screen(sessionBus_);
+    std::optional<QRect> place;
+    (void)waitFor([&] { return (place = screen.find(name, window, role)).has_value(); }, std::chrono::seconds(30));
+    return place;
+  }
   // Whether the program's settings file comes to hold `key` (at `value`, when
   // given): it writes a change a moment after it was made. Events run while
   // it waits, so the monitor's recording goes on.
@@ -82,6 +94,7 @@ class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
   virtual QString programErrors() { return QString::fromLocal8Bit(app_.process.readAllStandardError()); }
 
   DummyTwoScreenServer screens_;
+  QString sessionBus_;
   ChildProcess app_;
 };
 

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <chrono>
 
+#include "app/support/AccessibleScreen.h"
 #include "app/support/DominantFrequency.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/SinkMonitorSamples.h"
@@ -20,10 +21,6 @@
 #include "tests/app/synth/visualizers/synthvisualizers/VisualizerDesigns.h"
 
 namespace {
-
-// The synthesizer card's own Rado Redozuz button, left of the frame's three
-// option buttons.
-constexpr int synthCardFullDesktopButtonX = 231;
 
 using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
@@ -57,6 +54,11 @@ class GeneratedVisualizerOnTheDesktop : public OrvantaTest::TwoScreenApplication
     QProcessEnvironment extra;
     extra.insert("PULSE_SERVER", sound_.serverEnvironment().value("PULSE_SERVER"));
     extra.insert("QT_LOGGING_RULES", "orvanta.synth.visualizer.debug=true");
+    // Its controls are found where it shows them, as a screen reader finds them.
+    auto environment = server_.applicationEnvironment();
+    ASSERT_TRUE(environment && OrvantaTest::serveAccessibility(*environment));
+    extra.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", environment->value("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    sessionBus_ = environment->value("DBUS_SESSION_BUS_ADDRESS");
     launch(
         [&](Orvanta::UserDefaults& d) {
           showOnlyModule(d, "showsSynthesizerModule");
@@ -108,6 +110,7 @@ class GeneratedVisualizerOnTheDesktop : public OrvantaTest::TwoScreenApplication
   OrvantaTest::ChildProcess recorder_;
   VisualizerSound sound_;
   QTemporaryDir folder_;
+  QString sessionBus_;
 };
 
 TEST_F(GeneratedVisualizerOnTheDesktop, TheTerrainMovesWithTheKeysAndStopsWhileThePanelIsMinimised) {
@@ -163,7 +166,12 @@ TEST_F(GeneratedVisualizerOnTheDesktop, RadoRedozuzShowsFourOctavesOfKeysAndZPla
   launchWithDesignedSound();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(waitForFirstColumn());
-  const auto full = openFullDesktopFromFirstCard(synthCardFullDesktopButtonX);
+  // The synthesizer card's own Rado Redozuz button, where the card shows it.
+  OrvantaTest::AccessibleScreen screen(sessionBus_);
+  const auto full = openFullDesktopBy([&](const OrvantaTest::XWindow&) -> std::optional<QPoint> {
+    if (const auto button = screen.find(QStringLiteral("Open synthesizer in Rado Redozuz"))) return button->center();
+    return std::nullopt;
+  });
   ASSERT_TRUE(full) << "Rado Redozuz did not open from the synthesizer's card";
   ASSERT_TRUE(focusWindowTitled(fullDesktopTitle()));
   const auto window = viewable(fullDesktopTitle()).front();

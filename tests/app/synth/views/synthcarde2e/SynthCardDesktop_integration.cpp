@@ -44,9 +44,8 @@ namespace {
 using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
 
-// The first card of a column, in the column's coordinates: its left edge
-// and width, the top of its view, and its rows below that.
-constexpr int cardLeft = 14, cardWidth = 329, cardTop = 44;
+// The card's view is found where the program shows it; its rows, in the
+// view's coordinates.
 constexpr int presetY = 37, signalTop = 54, signalHeight = 34, keysTop = 128, keysHeight = 34, sideMargin = 14;
 constexpr std::size_t keyWindowSamples = 16'384;
 constexpr int sampleRate = 48'000;
@@ -83,23 +82,51 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
       d.set("synthSpace", 0.0);
     });
     if (HasFatalFailure()) return;
-    std::vector<OrvantaTest::XWindow> columns;
-    ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s));
-    QThread::msleep(1'500);
-    column_ = viewable("Orvanta Desktop Dashboard").front();
+    locateCard();
   }
 
+  // Where the card shows its view, and its name on the title row above the
+  // view's rows (beside its own controls, the card's option buttons on the
+  // line below where they would cut it).
+  void locateCard() {
+    std::vector<OrvantaTest::XWindow> columns;
+    ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s));
+    // A freshly shown column takes a moment before its card answers a click.
+    QThread::msleep(1'500);
+    const QString name = QStringLiteral("CINDRAL SYNTH ENGINE");
+    const auto view = shown(name, {}, QStringLiteral("!label"));
+    ASSERT_TRUE(view) << "the desktop shows no synthesizer card";
+    view_ = *view;
+    OrvantaTest::AccessibleScreen screen(sessionBus_);
+    std::optional<QRect> title;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          for (const QRect& label : screen.findAll(name, {}, QStringLiteral("label"))) {
+            if (label.left() >= view_.left() && label.right() <= view_.right() && label.top() < view_.top() + 28 &&
+                label.bottom() > view_.top() - 28 * 3)
+              title = label;
+          }
+          return title.has_value();
+        },
+        30s))
+        << "the synthesizer card shows no name above its view";
+    title_ = *title;
+  }
+
+  // In the view's coordinates.
   void moveTo(int x, int y) {
-    ASSERT_TRUE(tool({"mousemove", QString::number(column_.x + x), QString::number(column_.y + y)}));
+    ASSERT_TRUE(tool({"mousemove", QString::number(view_.x() + x), QString::number(view_.y() + y)}));
     QThread::msleep(200);
   }
-  void clickCard(int x, int y) { click(column_.x + x, column_.y + y); }
+  void clickCard(int x, int y) { click(view_.x() + x, view_.y() + y); }
+  // The card's title, which expands it.
+  void clickTitle() { click(title_.center().x(), title_.center().y()); }
 
   // Where white key `index` of the card's octave is pressed: below the
   // black keys.
-  static QPoint whiteKey(int index) {
-    const double w = (cardWidth - 2.0 * sideMargin) / 7;
-    return {cardLeft + sideMargin + static_cast<int>((index + 0.5) * w), cardTop + keysTop + keysHeight - 8};
+  QPoint whiteKey(int index) const {
+    const double w = (view_.width() - 2.0 * sideMargin) / 7;
+    return {sideMargin + static_cast<int>((index + 0.5) * w), keysTop + keysHeight - 8};
   }
 
   // Holds the white key and returns what the monitor heard of it.
@@ -142,11 +169,8 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
   // The card's picture, kept under test-artifacts/ as `name`.
   QImage keepCard(const QString& name) {
     const QString path = folder_.filePath(name);
-    const QString crop = QStringLiteral("%1x%2+%3+%4")
-                             .arg(cardWidth)
-                             .arg(cardTop + 180)
-                             .arg(column_.x + cardLeft)
-                             .arg(column_.y);
+    const QString crop =
+        QStringLiteral("%1x%2+%3+%4").arg(view_.width()).arg(180).arg(view_.x()).arg(view_.y());
     if (!screens_.tool("import", {"-window", "root", "-crop", crop, path})) return {};
     const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
     const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
@@ -155,7 +179,7 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
     return image;
   }
   static QImage signalStrip(const QImage& card) {
-    return card.copy(sideMargin, cardTop + signalTop, cardWidth - 2 * sideMargin, signalHeight);
+    return card.copy(sideMargin, signalTop, card.width() - 2 * sideMargin, signalHeight);
   }
 
   // Launched with `instrument`, Expand on the card: the synthesizer's panel,
@@ -163,7 +187,7 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
   std::optional<OrvantaTest::XWindow> openPanel(Orvanta::SynthInstrument instrument) {
     launch(instrument);
     if (HasFatalFailure()) return std::nullopt;
-    clickCard(cardLeft + sideMargin + 40, cardTop + 14);
+    clickTitle();
     std::vector<OrvantaTest::XWindow> panels;
     const bool opened = waitFor([&] { return !(panels = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 20s);
     EXPECT_TRUE(opened) << "expanding the card opened no synthesizer panel";
@@ -215,7 +239,8 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
         10s);
   }
 
-  OrvantaTest::XWindow column_;
+  QRect view_;
+  QRect title_;
 };
 
 TEST_F(SynthCardOnTheDesktop, KeysPlayTheirPitchesADesignedPresetRingsOnAndTheSignalLineFollows) {
@@ -260,7 +285,7 @@ TEST_F(SynthCardOnTheDesktop, KeysPlayTheirPitchesADesignedPresetRingsOnAndTheSi
   const double plainTail = tailEnergy(1.0, 2.5);
 
   // The preset menu: Atmospheres, the seventh category, then its entry.
-  clickCard(cardLeft + sideMargin + 30, cardTop + presetY);
+  clickCard(sideMargin + 30, presetY);
   QThread::msleep(500);
   keepCard(QStringLiteral("menu.png"));
   for (int step = 0; step < 7; ++step) ASSERT_TRUE(tool({"key", "Down"}));
@@ -293,7 +318,7 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
   launch(plain->sound.instrument);
   if (HasFatalFailure()) return;
   // The card's title expands it.
-  clickCard(cardLeft + sideMargin + 40, cardTop + 14);
+  clickTitle();
   std::vector<OrvantaTest::XWindow> panels;
   ASSERT_TRUE(waitFor([&] { return !(panels = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 20s))
       << "expanding the card opened no synthesizer panel";
@@ -395,11 +420,9 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
   // The expansion itself is not kept: the card's title opens it again.
   SynthOnlyDesktopTest::launch({});
   if (HasFatalFailure()) return;
-  std::vector<OrvantaTest::XWindow> columns;
-  ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s));
-  QThread::msleep(1'500);
-  column_ = viewable("Orvanta Desktop Dashboard").front();
-  clickCard(cardLeft + sideMargin + 40, cardTop + 14);
+  locateCard();
+  if (HasFatalFailure()) return;
+  clickTitle();
   std::vector<OrvantaTest::XWindow> again;
   ASSERT_TRUE(waitFor([&] { return !(again = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 30s))
       << "the expanded synthesizer did not come back";

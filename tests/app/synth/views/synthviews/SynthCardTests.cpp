@@ -35,6 +35,7 @@
 #include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
 #include "app/synth/views/SynthPresetButton.h"
+#include "app/support/EventWait.h"
 #include "app/support/ScrollingColumn.h"
 #include "tests/app/platform/audio/audiomidi/FakeMIDISequencer.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
@@ -220,9 +221,9 @@ TEST_F(SynthCardTest, TheTitleRowsSymbolsFollowTheTextSize) {
 
 // On the desktop, at a column card's width, the card's title row shows the
 // card's own Rado Redozuz button and no second one from the frame,
-// collapsed and expanded; beside the four controls and the frame's three
-// option buttons the title is cut at its end, and no control overlaps it or
-// another.
+// collapsed and expanded; the title reads whole beside the four controls,
+// the frame's three option buttons going to the line below where they would
+// cut it, and no control overlaps it or another.
 TEST_F(SynthCardTest, AtTheCardsWidthTheTitleRowHoldsItsControlsAndTheWholeTitle) {
   auto& synth = restart(false);
   model = std::make_unique<AppModel>(*defaults);
@@ -237,10 +238,19 @@ TEST_F(SynthCardTest, AtTheCardsWidthTheTitleRowHoldsItsControlsAndTheWholeTitle
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   auto* shown = frame.findChild<DesktopSynthesizerModule*>();
   ASSERT_NE(shown, nullptr);
-  for (const bool expanded : {false, true}) {
-    SCOPED_TRACE(expanded ? "expanded" : "collapsed");
-    if (expanded) model->expandModule(DesktopModule::synthesizer, false);
-    QCoreApplication::processEvents();
+  for (const auto& [size, expanded] : {std::pair{AppFontSize::small, false}, std::pair{AppFontSize::standard, false},
+                                        std::pair{AppFontSize::standard, true}, std::pair{AppFontSize::extraLarge, true},
+                                        std::pair{AppFontSize::extraLarge, false}}) {
+    SCOPED_TRACE(rawValueString(size).toStdString() + (expanded ? ", expanded" : ", collapsed"));
+    model->setAppFontSize(size);
+    if (expanded != model->synthesizerIsExpanded()) {
+      if (expanded) {
+        model->expandModule(DesktopModule::synthesizer, false);
+      } else {
+        model->collapseModule(DesktopModule::synthesizer);
+      }
+    }
+    ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
     std::vector<DesktopIconButton*> radoRedozuz;
     for (auto* button : frame.findChildren<DesktopIconButton*>()) {
       if (button->isVisibleTo(&frame) && button->systemName() == QStringLiteral("rectangle.inset.filled")) {
@@ -248,16 +258,17 @@ TEST_F(SynthCardTest, AtTheCardsWidthTheTitleRowHoldsItsControlsAndTheWholeTitle
       }
     }
     EXPECT_EQ(radoRedozuz, std::vector<DesktopIconButton*>{shown->fullDesktopButton()});
-    const QString cut = frame.shownTitle();
-    ASSERT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
-    EXPECT_TRUE(QStringLiteral("CINDRAL SYNTH ENGINE").startsWith(cut.chopped(1))) << cut.toStdString();
+    // The name reads whole beside its own controls; the frame's option
+    // buttons take the line below where they would cut it.
+    const QString whole = frame.shownTitle();
+    EXPECT_EQ(whole, QStringLiteral("CINDRAL SYNTH ENGINE"));
 
     // The title's drawn text, then each control, left to right in the card.
     auto* title = frame.findChild<DesktopModuleTitle*>();
     ASSERT_NE(title, nullptr);
     QLabel* text = nullptr;
     for (auto* label : title->findChildren<QLabel*>()) {
-      if (label->text() == cut) text = label;
+      if (label->text() == whole) text = label;
     }
     ASSERT_NE(text, nullptr);
     const auto inCard = [&frame](const QWidget* widget, QRect area) {
@@ -274,9 +285,18 @@ TEST_F(SynthCardTest, AtTheCardsWidthTheTitleRowHoldsItsControlsAndTheWholeTitle
       EXPECT_LE(area.right(), frame.width()) << control->metaObject()->className();
       right = area.right();
     }
-    // The frame's own controls come after them.
+    // The frame's own controls come after them, on the name's line or at
+    // the end of the line below.
+    const QRect name = inCard(text, text->rect());
     for (auto* controls : frame.findChildren<ModulePresentationControls*>()) {
-      if (controls->isVisibleTo(&frame)) EXPECT_GT(inCard(controls, controls->rect()).left(), right);
+      if (!controls->isVisibleTo(&frame)) continue;
+      const QRect area = inCard(controls, controls->rect());
+      EXPECT_LE(area.right(), frame.width());
+      if (area.top() > name.bottom()) {
+        EXPECT_LT(area.top(), shown->mapTo(&frame, QPoint()).y() + 1);
+      } else {
+        EXPECT_GT(area.left(), right);
+      }
     }
   }
 }

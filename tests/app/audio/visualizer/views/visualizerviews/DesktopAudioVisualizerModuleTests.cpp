@@ -289,7 +289,11 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheHeaderControlsStandInTheCardsTitleRo
       for (QWidget* control : std::initializer_list<QWidget*>{view->captureButton(), view->colorModePicker()}) {
         EXPECT_TRUE(row->isAncestorOf(control));
       }
-      const int scaled = static_cast<int>(std::lround(c.base * scale(size))) + (ownLine ? 28 : 0);
+      // The card's option buttons, where they cannot share that line, on one of their own.
+      const bool optionsLine = card.findChild<QWidget*>(QStringLiteral("titleOptionsRow"))->isVisible();
+      EXPECT_EQ(card.shownTitle(), moduleHeading(DesktopModule::audioVisualizer).title);
+      const int scaled =
+          static_cast<int>(std::lround(c.base * scale(size))) + (ownLine ? 28 : 0) + (optionsLine ? 28 : 0);
       if (size == AppFontSize::small) {
         EXPECT_GE(card.height(), scaled);
       } else {
