@@ -162,7 +162,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"doc.text.magnifyingglass", 0xe880},  // find_in_page
     {"dot.radiowaves.left.and.right", 0xe51e},  // sensors
     {"ellipsis", 0xe5d3},  // more_horiz
-    {"ellipsis.circle", 0xef64},  // pending
+    {"ellipsis.circle", 0xe5d3, SymbolDrawing::circled},  // more_horiz in a ring: the filled glyph's dots vanish when small
     {"escape", 0xe879},  // exit_to_app
     {"exclamationmark.circle", 0xe001},  // error_outline
     {"exclamationmark.shield.fill", 0xf014},  // gpp_maybe

@@ -191,6 +191,7 @@ TEST_F(SymbolIconsTest, FontSymbolsAreGlyphsOfTheSetAndPaintersDrawTheirOwn) {
       {"speaker.wave.3.fill", "speaker.wave.2.fill"},
       {"cursorarrow", "arrow.up.left"},
       {"sparkle", "sparkles"},
+      {"ellipsis.circle", "ellipsis"},
   };
   for (const auto& [ours, other] : unlike) {
     EXPECT_NE(drawn(QString::fromLatin1(ours), Qt::black), drawn(QString::fromLatin1(other), Qt::black)) << ours;
