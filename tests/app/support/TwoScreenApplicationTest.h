@@ -114,6 +114,15 @@ class TwoScreenApplicationTest : public ::testing::Test {
     // rounds wait longer each time.
     std::vector<XWindow> full;
     const auto opened = [&] { return !(full = viewable(fullDesktopTitle())).empty(); };
+    // A control found by asking the program (its accessibility bus starts
+    // late on a loaded machine) is waited for before the rounds.
+    (void)waitFor(
+        [&] {
+          for (const auto& column : viewable(dashboard))
+            if (button(column)) return true;
+          return false;
+        },
+        30s);
     for (int round = 1; round <= 3; ++round) {
       if (waitFor(opened, 1s)) return settledWindow(fullDesktopTitle(), full.front());
       for (const auto& column : viewable(dashboard)) {

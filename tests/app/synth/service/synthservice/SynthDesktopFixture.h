@@ -17,6 +17,7 @@
 #include "app/support/AccessibleScreen.h"
 #include "app/support/DesktopLaunch.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/EventWait.h"
 #include "app/support/ProgramQuit.h"
 #include "app/support/TestProcesses.h"
 #include "tests/app/synth/service/synthservice/SynthSoundFixture.h"
@@ -57,10 +58,15 @@ class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
   std::optional<QString> tool(const QStringList& arguments) { return screens_.tool("xdotool", arguments); }
   // Where the program shows the object named `name` (in the window titled
   // `window`, of `role`, when given), in root coordinates, once it does.
+  // The place once it has held still for a second: a column lays its
+  // cards out again (a name's line, the option buttons' own) a while after
+  // it shows, later on a loaded machine.
   std::optional<QRect> shown(const QString& name, const QString& window = {}, const QString& role = {}) {
     AccessibleScreen screen(sessionBus_);
     std::optional<QRect> place;
     (void)waitFor([&] { return (place = screen.find(name, window, role)).has_value(); }, std::chrono::seconds(30));
+    if (place) (void)waitUntilSteady([&] { return place = screen.find(name, window, role); }, std::chrono::seconds(1),
+                                     std::chrono::seconds(20));
     return place;
   }
   // Whether the program's settings file comes to hold `key` (at `value`, when
