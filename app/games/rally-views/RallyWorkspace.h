@@ -75,6 +75,7 @@ class RallyWorkspace : public QWidget {
   QWidget* makeSettingsRow();
   QWidget* makeControls();
   void keepTitleWidth();
+  void inkPickers();
   void keepNoticeLines();
   void showNotice();
 

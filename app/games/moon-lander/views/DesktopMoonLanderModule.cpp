@@ -287,6 +287,131 @@ class KeyHint : public WrappedCaption {
   QWidget* card_;
 };
 
+// The camera row: its caption, then its buttons, on one line while the
+// buttons fit whole beside the caption's longest word (the caption folds
+// first). Where they do not, at a large text size in a narrow card, the
+// caption takes a line of its own and the buttons the lines below it, in
+// order, each at its own size, so none is cut while the card has room.
+class CameraRow : public QWidget {
+ public:
+  CameraRow(QLabel* caption, std::vector<QWidget*> buttons, int spacing, QWidget* parent)
+      : QWidget(parent), caption_(caption), buttons_(std::move(buttons)), spacing_(spacing) {
+    caption_->setParent(this);
+    for (QWidget* button : buttons_) button->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+
+  // The stack sizes the card by its size hint: the height is that of the
+  // lines at the row's current width.
+  QSize sizeHint() const override { return {wholeLine(), atWidth(laidOutWidth())}; }
+  QSize minimumSizeHint() const override {
+    int widest = caption_->minimumSizeHint().width();
+    for (const QWidget* button : buttons_) widest = std::max(widest, button->sizeHint().width());
+    return {widest, atWidth(laidOutWidth())};
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return atWidth(width); }
+
+ protected:
+  bool event(QEvent* event) override {
+    // A button's or the caption's new hint (a new text size) may fold the row anew.
+    if (event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      place();
+    }
+    return QWidget::event(event);
+  }
+
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) updateGeometry();
+    place();
+  }
+
+ private:
+  int buttonsWidth() const {
+    int total = 0;
+    for (const QWidget* button : buttons_) total += button->sizeHint().width();
+    return total + spacing_ * std::max(0, int(buttons_.size()) - 1);
+  }
+  // The least width of one line (the caption folded to its longest word),
+  // and the width with the caption unfolded.
+  int oneLine() const { return caption_->minimumSizeHint().width() + spacing_ + buttonsWidth(); }
+  int wholeLine() const { return caption_->sizeHint().width() + spacing_ + buttonsWidth(); }
+  // A widget's first width is a default, not the card's: until the card
+  // lays the row out, the row stands on one line.
+  int laidOutWidth() const { return testAttribute(Qt::WA_Resized) ? width() : wholeLine(); }
+  bool folds(int width) const { return width < oneLine(); }
+
+  // The buttons' lines at `width`: the index of each line's first button.
+  std::vector<std::size_t> buttonLines(int width) const {
+    std::vector<std::size_t> starts;
+    int used = 0;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+      const int wide = buttons_[i]->sizeHint().width();
+      if (starts.empty() || used + spacing_ + wide > width) {
+        starts.push_back(i);
+        used = wide;
+      } else {
+        used += spacing_ + wide;
+      }
+    }
+    return starts;
+  }
+
+  int lineHeight(std::size_t from, std::size_t to) const {
+    int height = 0;
+    for (std::size_t i = from; i < to; ++i) height = std::max(height, buttons_[i]->sizeHint().height());
+    return height;
+  }
+
+  int atWidth(int width) const {
+    if (!folds(width)) {
+      return std::max(lineHeight(0, buttons_.size()), caption_->heightForWidth(width - spacing_ - buttonsWidth()));
+    }
+    int height = caption_->heightForWidth(width);
+    const auto starts = buttonLines(width);
+    for (std::size_t line = 0; line < starts.size(); ++line)
+      height += spacing_ + lineHeight(starts[line], line + 1 < starts.size() ? starts[line + 1] : buttons_.size());
+    return height;
+  }
+
+  // Places the buttons of [from, to) from `x` on a line `height` high at `y`.
+  void placeButtons(std::size_t from, std::size_t to, int x, int y, int height) {
+    for (std::size_t i = from; i < to; ++i) {
+      const QSize size = buttons_[i]->sizeHint();
+      buttons_[i]->setGeometry(x, y + (height - size.height()) / 2, size.width(), size.height());
+      x += size.width() + spacing_;
+    }
+  }
+
+  void place() {
+    const int width = this->width();
+    if (!folds(width)) {
+      const int captionWidth = width - spacing_ - buttonsWidth();
+      const int line = atWidth(width);
+      caption_->setGeometry(0, 0, captionWidth, line);
+      placeButtons(0, buttons_.size(), captionWidth + spacing_, 0, line);
+      return;
+    }
+    int y = caption_->heightForWidth(width);
+    caption_->setGeometry(0, 0, width, y);
+    const auto starts = buttonLines(width);
+    for (std::size_t line = 0; line < starts.size(); ++line) {
+      const std::size_t end = line + 1 < starts.size() ? starts[line + 1] : buttons_.size();
+      const int height = lineHeight(starts[line], end);
+      placeButtons(starts[line], end, 0, y + spacing_, height);
+      y += spacing_ + height;
+    }
+  }
+
+  QLabel* caption_;
+  std::vector<QWidget*> buttons_;
+  int spacing_;
+};
+
 }  // namespace
 
 QPainterPath landerVehicleIconPath(LanderVehicle vehicle, QSizeF size) {
@@ -549,7 +674,6 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   attemptRow->addStretch(1);
   hud->addLayout(attemptRow);
 
-  auto* cameraRow = new QHBoxLayout;
   auto* orbit = new WrappedCaption(headsUp_);
   orbit->setObjectName(QStringLiteral("landerOrbitHint"));
   followPrimary([orbit](const QColor& ink) { setWindowTextColour(*orbit, ink); });
@@ -558,8 +682,6 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   // text style, it follows the text size in place.
   const auto caption = [this] { return scaledFont(10, model_.appFontSize(), QFont::Normal); };
   orbit->setFont(caption());
-  // A narrow card folds the caption rather than the buttons.
-  cameraRow->addWidget(orbit, 1);
   const auto zoomButton = [this](const char* symbol, const char* tip, double factor) {
     auto* button = makeRowButton(QString(), headsUp_);
     button->setLeadingSymbol(QString::fromLatin1(symbol));
@@ -572,8 +694,8 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
     });
     return button;
   };
-  cameraRow->addWidget(zoomButton("minus.magnifyingglass", "Zoom out", 1 / 1.25));
-  cameraRow->addWidget(zoomButton("plus.magnifyingglass", "Zoom in", 1.25));
+  auto* zoomOut = zoomButton("minus.magnifyingglass", "Zoom out", 1 / 1.25);
+  auto* zoomIn = zoomButton("plus.magnifyingglass", "Zoom in", 1.25);
   auto* resetView = makeRowButton(QStringLiteral("Reset view"), headsUp_);
   connect(resetView, &QAbstractButton::clicked, this, [this] {
     if (game_) game_->resetView();
@@ -583,8 +705,8 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   connect(calibrate_, &QAbstractButton::clicked, this, [this] {
     if (game_) game_->calibrateControls();
   });
-  for (auto* button : {resetView, calibrate_}) cameraRow->addWidget(button);
-  hud->addLayout(cameraRow);
+  // A narrow card folds the caption first, then the row.
+  hud->addWidget(new CameraRow(orbit, {zoomOut, zoomIn, resetView, calibrate_}, hud->spacing(), headsUp_));
 
   auto* hint = new KeyHint(this, headsUp_);
   hint->setObjectName(QStringLiteral("landerKeyHint"));

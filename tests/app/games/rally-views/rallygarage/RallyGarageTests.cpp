@@ -31,6 +31,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +51,7 @@
 #include "app/games/rally-views/RallyPartsLocker.h"
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyWorkspace.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/platform/settings/UserDefaults.h"
@@ -735,6 +738,65 @@ TEST_F(RallyGarageViews, TheRaceButtonLooksAsDisabledAsItIs) {
   const QPalette colours = race->palette();
   EXPECT_NE(colours.color(QPalette::Disabled, QPalette::ButtonText), colours.color(QPalette::Active, QPalette::ButtonText));
   EXPECT_NE(colours.color(QPalette::Disabled, QPalette::Button), colours.color(QPalette::Active, QPalette::Button));
+}
+
+// Once a race has begun the stage picker is disabled and its face dimmed,
+// on the light and the dark desktop alike, also after the look switched in
+// place, as in a workspace built in that look.
+TEST_F(RallyGarageViews, TheDisabledStagePickerIsDimmedInEitherLook) {
+  makeSession();
+  const auto luminance = [](const QColor& colour) {
+    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+  };
+  const auto ratio = [&](const QColor& a, const QColor& b) {
+    const double one = luminance(a), other = luminance(b);
+    return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
+  };
+  // How strongly the picker's title stands out from its face, as drawn
+  // (inside its frame).
+  const auto drawnContrast = [&](QComboBox& picker) {
+    picker.resize(picker.sizeHint());
+    const QImage picture = picker.grab().toImage().copy(picker.rect().adjusted(4, 4, -20, -4));
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
+    const QColor face(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                        return a.second < b.second;
+                      })->first);
+    double strongest = 1;
+    for (const auto& [colour, count] : counts) strongest = std::max(strongest, ratio(QColor(colour), face));
+    return strongest;
+  };
+  const auto inkHost = [](QWidget& host, bool dark) {
+    QPalette colours = host.palette();
+    colours.setColor(QPalette::WindowText, DesktopDashboardPalette::forDarkAppearance(dark).ink);
+    host.setPalette(colours);
+  };
+  session->startCountdown();
+  for (int i = 0; i < 10; ++i) session->step({});
+  ASSERT_TRUE(session->running());
+  session->stop();
+  QWidget switched;
+  inkHost(switched, false);
+  auto* live = new RallyWorkspace(*session, QStringLiteral("RADA ROZEV"), clock, systemSceneEnvironment(), &switched);
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    inkHost(switched, dark);
+    QWidget fresh;
+    inkHost(fresh, dark);
+    RallyWorkspace built(*session, QStringLiteral("RADA ROZEV"), clock, systemSceneEnvironment(), &fresh);
+    auto* picker = named<QComboBox>(*live, QStringLiteral("rallyStage"));
+    ASSERT_FALSE(picker->isEnabled());
+    const QPalette colours = picker->palette();
+    // Full ink stands out over 9 to 1; dimmed, under 6.
+    EXPECT_LT(drawnContrast(*picker), 6);
+    EXPECT_EQ(colours.color(QPalette::Active, QPalette::Button).lightnessF() < 0.5, dark);
+    const QPalette fromScratch = named<QComboBox>(built, QStringLiteral("rallyStage"))->palette();
+    for (const auto role : {QPalette::Button, QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+      for (const auto group : {QPalette::Active, QPalette::Disabled})
+        EXPECT_EQ(colours.color(group, role), fromScratch.color(group, role)) << int(group) << " " << int(role);
+  }
 }
 
 // The notice beside the controls keeps to two lines: a long one ends in an

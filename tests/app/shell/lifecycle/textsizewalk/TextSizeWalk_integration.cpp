@@ -374,14 +374,7 @@ struct StillToMend {
 };
 
 const std::vector<StillToMend>& stillToMend() {
-  static const std::vector<StillToMend> places{
-      {QStringLiteral("QComboBox#rallyStage "), QStringLiteral("is disabled but drawn as bright"),
-       "the rally's stage picker, disabled once a race has run, draws its face in the style's colours at full "
-       "strength: the workspace's palette gives the picker no dimmed disabled colours yet"},
-      {QStringLiteral("\"Reset view\" "), QStringLiteral("wide but has"),
-       "the lander card's camera row (caption, two zoom buttons, Reset view, Calibrate) is one row, which the "
-       "column's width cannot hold at Extra Large; the buttons need a fold of the row the design does not give"},
-  };
+  static const std::vector<StillToMend> places{};
   return places;
 }
 

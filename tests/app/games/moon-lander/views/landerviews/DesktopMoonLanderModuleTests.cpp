@@ -772,6 +772,44 @@ TEST_F(LanderCardTest, CameraRowZoomsResetsAndCalibrates) {
   EXPECT_TRUE(card_->hasFocus());
 }
 
+// The camera row keeps its buttons whole at every text size: where the card
+// is too narrow for one line, the caption takes its own line and the buttons
+// fold below it, in order, above the key hint and inside the card.
+TEST_F(LanderCardTest, TheCameraRowFoldsRatherThanCutsItsButtons) {
+  card_->show();
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  const auto place = [this](const QWidget* widget) { return QRect(widget->mapTo(card_.get(), QPoint()), widget->size()); };
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    for (const int width : {330, 240}) {
+      const std::string at = std::to_string(int(size)) + " at " + std::to_string(width);
+      model_->setAppFontSize(size);
+      card_->resize(width, 520);
+      settled();
+      std::vector<const QWidget*> parts{card_->findChild<QLabel*>("landerOrbitHint")};
+      for (const char* tip : {"Zoom out", "Zoom in"})
+        for (auto* candidate : card_->findChildren<QAbstractButton*>())
+          if (candidate->toolTip() == QLatin1String(tip)) parts.push_back(candidate);
+      parts.push_back(button("Reset view"));
+      parts.push_back(button("Calibrate"));
+      ASSERT_EQ(parts.size(), 5u) << at;
+      ASSERT_TRUE(std::all_of(parts.begin(), parts.end(), [](const QWidget* part) { return part != nullptr; })) << at;
+      const QRect hint = place(card_->findChild<QLabel*>("landerKeyHint"));
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        const QRect own = place(parts[i]);
+        EXPECT_TRUE(card_->rect().contains(own)) << at << ": part " << i << " leaves the card";
+        EXPECT_LT(own.bottom(), hint.top()) << at << ": part " << i << " reaches the key hint";
+        if (i > 0) EXPECT_GE(parts[i]->width(), parts[i]->sizeHint().width()) << at << ": button " << i << " is cut";
+        for (std::size_t j = 0; j < i; ++j)
+          EXPECT_FALSE(own.intersects(place(parts[j]))) << at << ": parts " << j << " and " << i << " overlap";
+      }
+      // At the standard size the card's width holds the row on one line.
+      if (size == AppFontSize::standard && width == 330)
+        for (std::size_t i = 1; i < parts.size(); ++i)
+          EXPECT_EQ(place(parts[i]).center().y(), place(parts[0]).center().y()) << "button " << i;
+    }
+  }
+}
+
 // A pinch on Rado Redozuz's surface: a step whose product would be zero,
 // negative or not a number leaves the zoom and the pinch's product as they
 // were, so the next good step goes on from the zoom the pinch began with.
