@@ -805,7 +805,9 @@ TEST_F(RallyGarageViews, TheNoticeTakesAtMostTwoLines) {
   makeSession();
   RallyWorkspace workspace(*session, QStringLiteral("RADA ROZEV"), clock, systemSceneEnvironment());
   auto* notice = named<QLabel>(workspace, QStringLiteral("rallyNotice"));
-  EXPECT_LE(notice->maximumHeight(), 2 * notice->fontMetrics().lineSpacing());
+  // Two lines held whole, no room for a third.
+  EXPECT_GE(notice->maximumHeight(), 2 * notice->fontMetrics().height());
+  EXPECT_LT(notice->maximumHeight(), 3 * notice->fontMetrics().lineSpacing());
   const qreal width = notice->maximumWidth();
   const auto linesOf = [&](const QString& text) {
     QTextLayout layout(text, notice->font());
