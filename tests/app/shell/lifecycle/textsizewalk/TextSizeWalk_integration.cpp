@@ -2073,42 +2073,42 @@ bool openPersonalInformation(const QList<QWidget*>& windows) {
   return shownIn<QWidget>(windows, QStringLiteral("factLabel")) != nullptr;
 }
 
+// Whether the chat is in Module Creator mode; if not, it is asked for, its
+// notice answered.
+bool inCreatorMode(AppModel& model) {
+  auto* creator = dynamic_cast<ModuleCreatorModel*>(model.moduleCreator());
+  if (creator->isCreatorMode()) return true;
+  creator->requestCreatorMode();
+  creator->acceptBetaWarning();
+  return false;
+}
+
+void askToClearProject(AppModel& model, const QList<QWidget*>& windows) {
+  if (inCreatorMode(model))
+    if (auto* clear = shownIn<QAbstractButton>(windows, QStringLiteral("clearProject"))) clear->click();
+}
+
+void askToDeleteRecording(AppModel&, const QList<QWidget*>& windows) {
+  if (auto* remove = shownIn<QAbstractButton>(windows, QStringLiteral("recorderDeleteButton"))) remove->click();
+}
+
 const Confirmation confirmations[] = {
     {"chatModuleCreatorBeta", DesktopModule::aiChat, ViewPlace::card,
      [](AppModel&, const QList<QWidget*>& windows) {
        if (auto* toggle = shownIn<QAbstractButton>(windows, QStringLiteral("moduleCreator.modeToggle"))) toggle->click();
      }},
-    {"moduleCreatorClearProject", DesktopModule::aiChat, ViewPlace::card,
-     [](AppModel& model, const QList<QWidget*>& windows) {
-       // In Module Creator mode, its notice answered.
-       auto* creator = dynamic_cast<ModuleCreatorModel*>(model.moduleCreator());
-       if (!creator->isCreatorMode()) {
-         creator->requestCreatorMode();
-         creator->acceptBetaWarning();
-       } else if (auto* clear = shownIn<QAbstractButton>(windows, QStringLiteral("clearProject"))) {
-         clear->click();
-       }
-     }},
+    {"moduleCreatorClearProject", DesktopModule::aiChat, ViewPlace::card, askToClearProject},
+    {"moduleCreatorClearProjectExpanded", DesktopModule::aiChat, ViewPlace::expandedPanel, askToClearProject},
     {"moduleCreatorRemoveModule", DesktopModule::aiChat, ViewPlace::card,
      [](AppModel& model, const QList<QWidget*>& windows) {
-       // In Module Creator mode, the installed module's Manage menu.
-       auto* creator = dynamic_cast<ModuleCreatorModel*>(model.moduleCreator());
-       if (!creator->isCreatorMode()) {
-         creator->requestCreatorMode();
-         creator->acceptBetaWarning();
-       } else if (auto* manage = shownIn<QToolButton>(windows, QStringLiteral("manageModule"))) {
-         for (QAction* action : manage->menu()->actions())
-           if (action->text() == QStringLiteral("Remove")) action->trigger();
-       }
+       if (inCreatorMode(model))
+         if (auto* manage = shownIn<QToolButton>(windows, QStringLiteral("manageModule")))
+           for (QAction* action : manage->menu()->actions())
+             if (action->text() == QStringLiteral("Remove")) action->trigger();
      }},
-    {"recorderDeleteRecording", DesktopModule::audioRecorder, ViewPlace::card,
-     [](AppModel&, const QList<QWidget*>& windows) {
-       if (auto* remove = shownIn<QAbstractButton>(windows, QStringLiteral("recorderDeleteButton"))) remove->click();
-     }},
+    {"recorderDeleteRecording", DesktopModule::audioRecorder, ViewPlace::card, askToDeleteRecording},
     {"recorderDeleteRecordingExpanded", DesktopModule::audioRecorder, ViewPlace::expandedPanel,
-     [](AppModel&, const QList<QWidget*>& windows) {
-       if (auto* remove = shownIn<QAbstractButton>(windows, QStringLiteral("recorderDeleteButton"))) remove->click();
-     }},
+     askToDeleteRecording},
     {"synthClearTrack", DesktopModule::synthesizer, ViewPlace::expandedPanel,
      [](AppModel& model, const QList<QWidget*>& windows) {
        dynamic_cast<SynthesizerService*>(model.synthesizer())->setShowsTracks(true);
