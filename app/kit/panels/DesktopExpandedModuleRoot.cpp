@@ -57,14 +57,14 @@ bool hasOwnExpandedView(DesktopModule module) {
 }
 
 // Whether the module's own expanded view follows an appearance or
-// text-size switch itself. The games' workspaces draw their titles and keys
-// in the look they were made in, and the module views in the scroll area
-// are sized for the look they were made in.
+// text-size switch itself. The others are made anew: the games' workspaces
+// draw their titles and keys in the look they were made in, the image
+// editor's and the model viewer's measure their canvas for it, the
+// documents' title row takes its size from it, and the module views in the
+// scroll area are sized for it.
 bool followsLookInPlace(DesktopModule module) {
   switch (module) {
     case DesktopModule::audioRecorder:
-    case DesktopModule::imageEditor:
-    case DesktopModule::modelViewer:
     case DesktopModule::moon:
     case DesktopModule::moonLander:
     case DesktopModule::weather: return true;
@@ -176,14 +176,14 @@ void DesktopExpandedModuleRoot::rebuild() {
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     glyph->setObjectName(QStringLiteral("expandedTitleSymbol"));
     hideFromAccessibility(*glyph);
+    titleLabel_ = label;
+    titleSymbol_ = glyph;
+    styleTitle();
     // The symbol leads the title, as a label with a symbol shows it.
     row->addWidget(glyph);
     row->addWidget(label);
     column->addWidget(bar);
     titleBar_ = bar;
-    titleLabel_ = label;
-    titleSymbol_ = glyph;
-    styleTitle();
   }
 
   QWidget* ownContent = nullptr;
