@@ -56,6 +56,22 @@ bool hasOwnExpandedView(DesktopModule module) {
   }
 }
 
+// Whether the module's own expanded view follows an appearance or
+// text-size switch itself. The others are made anew: the games' workspaces
+// draw their titles and keys in the look they were made in, the image
+// editor's and the model viewer's measure their canvas for it, the
+// documents' title row takes its size from it, and the module views in the
+// scroll area are sized for it.
+bool followsLookInPlace(DesktopModule module) {
+  switch (module) {
+    case DesktopModule::audioRecorder:
+    case DesktopModule::moon:
+    case DesktopModule::moonLander:
+    case DesktopModule::weather: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 double expandedPresentationWidth(double availableWidth) {
@@ -86,12 +102,12 @@ DesktopExpandedModuleRoot::DesktopExpandedModuleRoot(AppModel& model, QWidget* p
   installLeavingEscape(*this, [this] { leaveExpandedModule(model_); });
   connect(&model, &AppModel::expandedDesktopModuleChanged, this, &DesktopExpandedModuleRoot::rebuild);
   connect(&model, &AppModel::fullDesktopModuleChanged, this, &DesktopExpandedModuleRoot::rebuild);
-  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopExpandedModuleRoot::rebuild);
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopExpandedModuleRoot::followLook);
   // The panel's content reads the text size as the desktop columns' does.
   applyingAppFontSize(*this, model.appFontSize());
   connect(&model, &AppModel::appFontSizeChanged, this, [this] {
     applyingAppFontSize(*this, model_.appFontSize());
-    rebuild();
+    followLook();
   });
   rebuild();
 }
@@ -110,6 +126,9 @@ void DesktopExpandedModuleRoot::rebuild() {
   }
   body_ = nullptr;
   titleBar_ = nullptr;
+  titleLabel_ = nullptr;
+  titleSymbol_ = nullptr;
+  ownContent_ = nullptr;
   scroll_ = nullptr;
   moduleContent_ = nullptr;
   shown_ = module;
@@ -148,24 +167,18 @@ void DesktopExpandedModuleRoot::rebuild() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(new ModulePresentationControls(model_, *module, false, bar));
-    QColor ink = palette.ink;
-    ink.setAlphaF(0.58);
     auto* label = new QLabel(bar);
     label->setObjectName(QStringLiteral("expandedTitle"));
     label->setTextFormat(Qt::PlainText);
     label->setText(title(*module).toUpper());
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setFont(moduleTextFont(10, QFont::Bold, scale(model_.appFontSize()), 1.2));
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, ink);
-    label->setPalette(colours);
     auto* glyph = new QLabel(bar);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     glyph->setObjectName(QStringLiteral("expandedTitleSymbol"));
     hideFromAccessibility(*glyph);
-    // The symbol at the title's font, so that it follows the text size with it.
-    const int side = scaledSymbolSide(10, scale(model_.appFontSize()));
-    glyph->setPixmap(symbolIcon(QStringLiteral("rectangle.expand.vertical"), ink, side, QFont::Bold).pixmap(side, side));
+    titleLabel_ = label;
+    titleSymbol_ = glyph;
+    styleTitle();
     // The symbol leads the title, as a label with a symbol shows it.
     row->addWidget(glyph);
     row->addWidget(label);
@@ -177,6 +190,7 @@ void DesktopExpandedModuleRoot::rebuild() {
   if (ownView) {
     QWidget* view = own->second(model_, body_);
     ownContent = view;
+    ownContent_ = view;
     if (QWidget* accessory = titleBar_ ? expandedTitleAccessory(view) : nullptr) {
       // The view's own header row takes the rest of the bar and spaces it.
       accessory->setParent(titleBar_);
@@ -223,6 +237,38 @@ void DesktopExpandedModuleRoot::rebuild() {
   layout_->addWidget(body_);
   fitContent();
   body_->show();
+}
+
+void DesktopExpandedModuleRoot::styleTitle() {
+  if (!titleLabel_ || !titleSymbol_) return;
+  QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
+  ink.setAlphaF(0.58);
+  titleLabel_->setFont(moduleTextFont(10, QFont::Bold, scale(model_.appFontSize()), 1.2));
+  QPalette colours = titleLabel_->palette();
+  colours.setColor(QPalette::WindowText, ink);
+  titleLabel_->setPalette(colours);
+  // The symbol at the title's font, so that it follows the text size with it.
+  const int side = scaledSymbolSide(10, scale(model_.appFontSize()));
+  titleSymbol_->setPixmap(
+      symbolIcon(QStringLiteral("rectangle.expand.vertical"), ink, side, QFont::Bold).pixmap(side, side));
+}
+
+void DesktopExpandedModuleRoot::followLook() {
+  // A view that follows the switch itself stays, with the sheets and
+  // confirmations it has open; the rest are made anew in the new look.
+  if (!body_ || !shown_ || !ownContent_ || !followsLookInPlace(*shown_)) {
+    rebuild();
+    return;
+  }
+  styleTitle();
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  if (*shown_ == DesktopModule::moonLander && ownContent_) {
+    setContentShadow(*ownContent_, palette.shadow);
+  } else {
+    shadeStillContent(*body_, palette.shadow);
+  }
+  fitContent();
+  update();
 }
 
 void DesktopExpandedModuleRoot::fitContent() {

@@ -10,6 +10,10 @@
 // until their area registers, shows its module view at the expanded width
 // and height in a scroll area.
 //
+// At an appearance or text-size switch an own view that follows the switch
+// itself stays, with the sheets and confirmations it has open; the others
+// are made anew in the new look.
+//
 // Owner: the expanded-module panel. Thread: main thread only.
 #include <QWidget>
 
@@ -18,6 +22,7 @@
 
 #include "app/common/DesktopModule.h"
 
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -68,6 +73,9 @@ class DesktopExpandedModuleRoot : public QWidget {
 
  private:
   void rebuild();
+  // An appearance or text-size switch.
+  void followLook();
+  void styleTitle();
   void paintCardFill();
   void fitContent();
 
@@ -75,6 +83,9 @@ class DesktopExpandedModuleRoot : public QWidget {
   QVBoxLayout* layout_;
   QWidget* body_ = nullptr;
   QWidget* titleBar_ = nullptr;
+  QLabel* titleLabel_ = nullptr;
+  QLabel* titleSymbol_ = nullptr;
+  QWidget* ownContent_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* moduleContent_ = nullptr;
   std::optional<DesktopModule> shown_;

@@ -1,5 +1,6 @@
 #include "app/kit/symbols/PaletteSymbols.h"
 #include "app/shell/settings/AIMemoryManagerView.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
@@ -96,7 +97,8 @@ class GrowingMemoryEditor final : public QPlainTextEdit {
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
   auto* label = plainLabel(text, parent);
-  QFont font = label->font();
+  // Only the weight: the size stays the sheet's, which follows the text size.
+  QFont font;
   font.setWeight(QFont::DemiBold);
   label->setFont(font);
   return label;
@@ -194,6 +196,8 @@ AIMemoryManagerView::AIMemoryManagerView(AIChatSessionModel& session, QWidget* p
   emptySymbol->setProperty("symbolName", QStringLiteral("brain"));
   showPaletteSymbol(*emptySymbol, QStringLiteral("brain"), {QPalette::PlaceholderText}, 40);
   emptySymbol->setAlignment(Qt::AlignCenter);
+  // The title below says what it shows.
+  hideFromAccessibility(*emptySymbol);
   emptyColumn->addWidget(emptySymbol);
   auto* emptyTitle = sectionTitle(settingsText("No Saved Memories"), empty);
   emptyTitle->setAlignment(Qt::AlignCenter);

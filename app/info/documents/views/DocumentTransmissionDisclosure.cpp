@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/RoundedGround.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/RelativeTextSize.h"
 
 namespace Orvanta {
 
@@ -21,10 +23,13 @@ namespace {
 QLabel* textLabel(const QString& text, QWidget* parent, double scale = 1.0, bool bold = false) {
   QLabel* label = plainLabel(parent, text);
   label->setWordWrap(true);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * scale);
-  font.setBold(bold);
-  label->setFont(font);
+  if (bold) {
+    // Only the weight: the size stays the sheet's, which follows the text size.
+    QFont font;
+    font.setBold(true);
+    label->setFont(font);
+  }
+  if (scale != 1.0) setRelativeTextSize(*label, scale);
   return label;
 }
 
@@ -42,6 +47,8 @@ DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentReq
                                                                std::optional<QColor> accent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("documentDisclosure"));
+  // The view's text size reaches the sheet at every switch, as at its opening.
+  setAttribute(Qt::WA_WindowPropagation);
   setWindowTitle(tr("Review before sending"));
   setFixedWidth(640);
   const QString recipient = documentRecipientName(review.connection);
@@ -51,6 +58,8 @@ DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentReq
   auto* title = new QHBoxLayout();
   auto* shield = new QLabel(this);
   shield->setPixmap(symbolIcon(QStringLiteral("exclamationmark.shield.fill"), systemOrange(), 22).pixmap(22, 22));
+  // The heading beside it says what it warns of.
+  hideFromAccessibility(*shield);
   title->addWidget(shield);
   QLabel* heading = textLabel(tr("Information will be sent outside your computer"), this, 1.35, true);
   setLabelColor(heading, systemOrange());
@@ -83,9 +92,11 @@ DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentReq
   request->setReadOnly(true);
   request->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   // Monospaced in the caption style of the sheet's body text.
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSizeF(request->font().pointSizeF() * 0.85);
+  QFont mono;
+  mono.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+  mono.setStyleHint(QFont::Monospace);
   request->setFont(mono);
+  setRelativeTextSize(*request, 0.85);
   request->setFixedHeight(240);
   request->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // The ground shows through the request's own frame and page.
