@@ -436,11 +436,49 @@ class TextSizeWalk {
     return found;
   }
 
+  // The bordered controls of `windows` (framed push buttons, combo boxes,
+  // fields, spin boxes) whose face is drawn in the other appearance's look
+  // than the ground around them: a light face on a dark ground, or a dark
+  // one on a light ground. A face of a hue (a tinted or prominent button,
+  // a face the design colours) is its own look and is left out.
+  static QStringList otherAppearanceFaces(const QList<QWidget*>& windows, const QColor& backdrop) {
+    QStringList found;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->isVisible() || !isBordered(*control) || isInsidePart(*control) || control->width() < 12 ||
+            control->height() < 12 || partInsideParents(*control, *window) != control->rect())
+          continue;
+        const QRect place = placeInPicture(*control, *window, picture);
+        const int inset = std::max(3, int(3 * picture.devicePixelRatio()));
+        const QRect faceRect = isFramedPushButton(*control) ? labelPlace(*control, *window, picture)
+                                                            : place.adjusted(inset, inset, -inset, -inset);
+        const auto face = commonestColour(picture, faceRect, backdrop);
+        const auto ground = commonestAround(picture, place, inset, backdrop);
+        if (!face || !ground || face->hsvSaturationF() > 0.25) continue;
+        const auto look = [](const QColor& colour) {
+          const double light = luminance(colour);
+          return light >= 0.4 ? 1 : light <= 0.1 ? -1 : 0;
+        };
+        if (look(*face) * look(*ground) >= 0) continue;
+        found << described(*control) + QStringLiteral(": its face %1 is drawn in the %2 look on the %3 ground %4")
+                                           .arg(face->name(), look(*face) > 0 ? QStringLiteral("light")
+                                                                              : QStringLiteral("dark"),
+                                                look(*ground) > 0 ? QStringLiteral("light") : QStringLiteral("dark"),
+                                                ground->name());
+      }
+    }
+    return found;
+  }
+
   // Every check of the looks of `windows` that a fresh build in a state
   // must pass as well as a switched one: contrast of each text and symbol,
-  // the disabled controls' dimming, the scroll bars, and texts beside room.
+  // the disabled controls' dimming, the scroll bars, texts beside room, and
+  // the bordered controls' faces.
   static QStringList lookFaults(const QList<QWidget*>& windows, const QColor& backdrop) {
-    return lowContrastTexts(windows, backdrop) + misfitScrollBars(windows, backdrop) + textsBesideRoom(windows);
+    return lowContrastTexts(windows, backdrop) + misfitScrollBars(windows, backdrop) + textsBesideRoom(windows) +
+           otherAppearanceFaces(windows, backdrop);
   }
 
   // How many texts the walk has met: none means it walked nothing.
@@ -524,6 +562,29 @@ class TextSizeWalk {
   static bool isFramedPushButton(const QWidget& widget) {
     const auto* push = qobject_cast<const QPushButton*>(&widget);
     return push && !push->isFlat();
+  }
+
+  // A control the style draws with a frame around a face of its own.
+  static bool isBordered(const QWidget& widget) {
+    if (isFramedPushButton(widget)) return true;
+    if (const auto* box = qobject_cast<const QComboBox*>(&widget)) return box->hasFrame();
+    if (const auto* field = qobject_cast<const QLineEdit*>(&widget)) return field->hasFrame();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(&widget)) return spin->hasFrame();
+    return false;
+  }
+
+  // The commonest colour of the band `width` pixels wide just outside
+  // `place` in `picture`: what the control stands on.
+  static std::optional<QColor> commonestAround(const QImage& picture, const QRect& place, int width,
+                                               const QColor& backdrop) {
+    const QRect outer = place.adjusted(-width, -width, width, width).intersected(picture.rect());
+    std::map<QRgb, int> counts;
+    for (int y = outer.top(); y <= outer.bottom(); ++y)
+      for (int x = outer.left(); x <= outer.right(); ++x)
+        if (!place.contains(x, y)) ++counts[picture.pixel(x, y)];
+    if (counts.empty()) return std::nullopt;
+    const auto commonest = std::ranges::max_element(counts, {}, [](const auto& each) { return each.second; });
+    return over(QColor::fromRgba(commonest->first), backdrop);
   }
 
   // Where `widget`'s label lies in `window`'s picture, in its pixels: a

@@ -326,6 +326,9 @@ void DesktopModelViewerModule::applyAppearance() {
   }
   tinted(infoLine_, withAlpha(palette.ink, 0.55));
   if (orbitRow_) tinted(orbitRow_, withAlpha(palette.ink, 0.55));
+  // The bordered buttons are the host card's, whose faces follow its appearance.
+  for (QPushButton* button : {openButton_, exampleButton_, resetButton_, wireframeButton_, dismissButton_})
+    button->setPalette(desktopControlsPalette(palette, button->palette().color(QPalette::Highlight), button->palette()));
   // The orbit row is painted in the ink at 55 %, its symbols too; the
   // control row's and the error line's buttons in the control ink.
   for (auto* button : findChildren<QAbstractButton*>()) {
