@@ -78,6 +78,8 @@ void colour(QWidget* widget, const QColor& ink) {
 // palette's ink (unmarked), at the secondary strength, or the accent.
 enum class PopupInk { primary, secondary, accent };
 constexpr const char* popupInkProperty = "divaderaPopupInk";
+// A header button's symbol, drawn anew in its text colour.
+constexpr const char* headerSymbolProperty = "divaderaHeaderSymbol";
 QLabel* inked(QLabel* label, PopupInk ink) {
   label->setProperty(popupInkProperty, static_cast<int>(ink));
   return label;
@@ -307,8 +309,7 @@ QWidget* DivaderaWorkspace::header() {
   layout->addStretch(1);
   const auto button = [&](const QString& label, const QString& symbol) {
     auto* b = new QPushButton(label, row);
-    // The system's button face: its own text colour reads on it.
-    b->setIcon(symbolIcon(symbol, b->palette().color(QPalette::ButtonText), 16));
+    b->setProperty(headerSymbolProperty, symbol);
     b->setObjectName(QStringLiteral("divadera") + QString(label).remove(QLatin1Char(' ')));
     b->setToolTip(label);
     b->setAccessibleName(label);
@@ -384,6 +385,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   computers_->setAccessibleName(QStringLiteral("Computer fighters"));
   computers_->setFixedWidth(100);
   inkStepperArrows();
+  inkHeaderButtons();
   connect(computers_, &QSpinBox::valueChanged, this, [this](int value) {
     if (following_) return;
     session_.setComputers(value);
@@ -558,6 +560,20 @@ void DivaderaWorkspace::inkPopup() {
     paintRoundedBackground(*row, withAlpha(ink, 0.07), 8);
 }
 
+void DivaderaWorkspace::inkHeaderButtons() {
+  // The default buttons of the scheme the workspace's own ink shows: dark
+  // faces under light ink, light ones under dark ink; the symbols take
+  // their text colour.
+  const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
+  const auto& desktop = DesktopDashboardPalette::forDarkAppearance(dark);
+  for (auto* button : findChildren<QPushButton*>()) {
+    const QString symbol = button->property(headerSymbolProperty).toString();
+    if (symbol.isEmpty()) continue;
+    button->setPalette(desktopControlsPalette(desktop, button->palette().color(QPalette::Highlight), button->palette()));
+    button->setIcon(symbolIcon(symbol, button->palette().color(QPalette::ButtonText), 16));
+  }
+}
+
 void DivaderaWorkspace::inkStepperArrows() {
   // The style draws a stepper's arrows in the window text, which here is
   // the panel's ink (white in the dark appearance) over the button face:
@@ -574,6 +590,7 @@ void DivaderaWorkspace::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) {
     inkPopup();
     inkStepperArrows();
+    inkHeaderButtons();
   }
   // A combo box forgets its least size only when its style changes, not its
   // font: told so, it measures itself anew at the new text size.

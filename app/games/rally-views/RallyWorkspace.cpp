@@ -110,7 +110,21 @@ RallyWorkspace::RallyWorkspace(RallySession& session, QString title, std::shared
   help_->setWordWrap(true);
   column->addWidget(help_);
   connect(&session, &RallySession::changed, this, &RallyWorkspace::refresh);
+  inkControls();
   refresh();
+}
+
+void RallyWorkspace::inkControls() {
+  // The default buttons, pickers and steppers of the appearance the host's
+  // ink says the workspace stands in; a tinted face keeps its own.
+  const auto& look = DesktopDashboardPalette::forDarkAppearance(palette().color(QPalette::WindowText).lightnessF() > 0.5);
+  for (QWidget* control : findChildren<QWidget*>()) {
+    const auto* push = qobject_cast<QPushButton*>(control);
+    const bool bordered = (push && !push->isFlat()) || qobject_cast<QComboBox*>(control) ||
+                          qobject_cast<QAbstractSpinBox*>(control);
+    if (!bordered || hasFaceOfItsOwn(*control) || control->window() != window()) continue;
+    control->setPalette(desktopControlsPalette(look, control->palette().color(QPalette::Highlight), control->palette()));
+  }
 }
 
 // A workspace that is its own window hides while it goes, which moves the
@@ -585,6 +599,7 @@ void RallyWorkspace::changeEvent(QEvent* event) {
   // A new ink from the host, in place: the texts that hold their own
   // opacity of it take it again, the invitation's over its own ground.
   reinkRallyTexts(*this, palette().color(QPalette::WindowText));
+  inkControls();
   if (invites_) takeRallyHostLook(*invites_, *this);
 }
 

@@ -65,6 +65,7 @@ class RallyWorkspace : public QWidget {
 
  private:
   void refresh();
+  void inkControls();
   void startRace();
   void startWhenKeyWindow(QWidget* changed);
   void placeOverlays();

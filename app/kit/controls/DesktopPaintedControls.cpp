@@ -314,7 +314,12 @@ void tintProminent(QAbstractButton* button, std::optional<QColor> theme) {
   // The style draws the face lighter than the tint: a light tint takes the
   // black label that reads there.
   button->setPalette(withLabelOnFill(tinted, face));
+  markFaceOfItsOwn(*button);
 }
+
+void markFaceOfItsOwn(QWidget& control) { control.setProperty("orvantaFaceOfItsOwn", true); }
+
+bool hasFaceOfItsOwn(const QWidget& control) { return control.property("orvantaFaceOfItsOwn").toBool(); }
 
 QColor labelInk(const QAbstractButton& button) { return button.palette().color(QPalette::Active, QPalette::ButtonText); }
 

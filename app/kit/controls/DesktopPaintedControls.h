@@ -118,6 +118,10 @@ void setInkColour(QWidget& widget, const QColor& colour);
 // highlight) with its label white, or black where black reads better on
 // it (inkOnFill); disabled, the scheme's own grey.
 void tintProminent(QAbstractButton* button, std::optional<QColor> theme);
+// A control whose face the design colours itself (a prominent button's
+// tint) says so, for the checks that hold a face to the look of its ground.
+void markFaceOfItsOwn(QWidget& control);
+bool hasFaceOfItsOwn(const QWidget& control);
 // The enabled label colour of `button`: a tinted button's symbol takes it.
 QColor labelInk(const QAbstractButton& button);
 

@@ -8,9 +8,10 @@
 // lies outside the widgets that clip it (its window, a scroll area's
 // content). Beside it: the contrast of every text and symbol wherever it
 // lies in a scroll view, the disabled controls' dimming, the scroll bars'
-// look and room, the texts cut or wrapped beside room, the plain buttons'
-// look under the pointer, the elements assistive technology reaches
-// unnamed, the marked controls that read out no value, and ViewLook, which
+// look and room, the bordered controls' faces in the ground's look, the
+// texts cut or wrapped beside room, the plain buttons' look under the
+// pointer, the elements assistive technology reaches unnamed, the marked
+// controls that read out no value, and ViewLook, which
 // compares a view switched while open (its looping motions too) with a
 // fresh build in the same state. Each fault names the widget: its class,
 // object name, text and parents up to its window.
@@ -67,6 +68,7 @@
 #include <vector>
 
 #include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/model/settings-store/AppFontSize.h"
@@ -439,15 +441,17 @@ class TextSizeWalk {
   // The bordered controls of `windows` (framed push buttons, combo boxes,
   // fields, spin boxes) whose face is drawn in the other appearance's look
   // than the ground around them: a light face on a dark ground, or a dark
-  // one on a light ground. A face of a hue (a tinted or prominent button,
-  // a face the design colours) is its own look and is left out.
+  // one on a light ground. A face the design colours (a prominent button's
+  // tint, marked where it is made) or of a hue is its own look and is left
+  // out.
   static QStringList otherAppearanceFaces(const QList<QWidget*>& windows, const QColor& backdrop) {
     QStringList found;
     for (QWidget* window : windows) {
       if (!window || !window->isVisible()) continue;
       const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
       for (QWidget* control : window->findChildren<QWidget*>()) {
-        if (!control->isVisible() || !isBordered(*control) || isInsidePart(*control) || control->width() < 12 ||
+        if (!control->isVisible() || !isBordered(*control) || isInsidePart(*control) ||
+            Orvanta::hasFaceOfItsOwn(*control) || control->width() < 12 ||
             control->height() < 12 || partInsideParents(*control, *window) != control->rect())
           continue;
         const QRect place = placeInPicture(*control, *window, picture);
