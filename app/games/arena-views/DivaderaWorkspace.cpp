@@ -385,7 +385,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   computers_->setAccessibleName(QStringLiteral("Computer fighters"));
   computers_->setFixedWidth(100);
   inkStepperArrows();
-  inkHeaderButtons();
+  inkControls();
   connect(computers_, &QSpinBox::valueChanged, this, [this](int value) {
     if (following_) return;
     session_.setComputers(value);
@@ -560,16 +560,14 @@ void DivaderaWorkspace::inkPopup() {
     paintRoundedBackground(*row, withAlpha(ink, 0.07), 8);
 }
 
-void DivaderaWorkspace::inkHeaderButtons() {
-  // The default buttons of the scheme the workspace's own ink shows: dark
-  // faces under light ink, light ones under dark ink; the symbols take
-  // their text colour.
-  const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
-  const auto& desktop = DesktopDashboardPalette::forDarkAppearance(dark);
+void DivaderaWorkspace::inkControls() {
+  // The default buttons, pickers and steppers of the scheme the
+  // workspace's own ink shows: dark faces under light ink, light ones under
+  // dark ink; the header's symbols take their text colour.
+  takeDesktopControlsLookInside(*this, palette().color(QPalette::WindowText).lightnessF() > 0.5);
   for (auto* button : findChildren<QPushButton*>()) {
     const QString symbol = button->property(headerSymbolProperty).toString();
     if (symbol.isEmpty()) continue;
-    button->setPalette(desktopControlsPalette(desktop, button->palette().color(QPalette::Highlight), button->palette()));
     button->setIcon(symbolIcon(symbol, button->palette().color(QPalette::ButtonText), 16));
   }
 }
@@ -590,7 +588,7 @@ void DivaderaWorkspace::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) {
     inkPopup();
     inkStepperArrows();
-    inkHeaderButtons();
+    inkControls();
   }
   // A combo box forgets its least size only when its style changes, not its
   // font: told so, it measures itself anew at the new text size.

@@ -117,14 +117,7 @@ RallyWorkspace::RallyWorkspace(RallySession& session, QString title, std::shared
 void RallyWorkspace::inkControls() {
   // The default buttons, pickers and steppers of the appearance the host's
   // ink says the workspace stands in; a tinted face keeps its own.
-  const auto& look = DesktopDashboardPalette::forDarkAppearance(palette().color(QPalette::WindowText).lightnessF() > 0.5);
-  for (QWidget* control : findChildren<QWidget*>()) {
-    const auto* push = qobject_cast<QPushButton*>(control);
-    const bool bordered = (push && !push->isFlat()) || qobject_cast<QComboBox*>(control) ||
-                          qobject_cast<QAbstractSpinBox*>(control);
-    if (!bordered || hasFaceOfItsOwn(*control) || control->window() != window()) continue;
-    control->setPalette(desktopControlsPalette(look, control->palette().color(QPalette::Highlight), control->palette()));
-  }
+  takeDesktopControlsLookInside(*this, palette().color(QPalette::WindowText).lightnessF() > 0.5);
 }
 
 // A workspace that is its own window hides while it goes, which moves the

@@ -210,18 +210,7 @@ class TextSizeWalk {
     for (QWidget* window : windows) {
       if (!window || !window->isVisible()) continue;
       QSet<const QWidget*> read;
-      readTexts(*window, *window, backdrop, read, found);
-      for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
-        QScrollBar* bar = area->verticalScrollBar();
-        if (!area->isVisible() || !area->widget() || bar->maximum() <= bar->minimum()) continue;
-        const int was = bar->value();
-        for (int value = bar->minimum();; value += std::max(1, bar->pageStep())) {
-          bar->setValue(std::min(value, bar->maximum()));
-          readTexts(*window, *area->widget(), backdrop, read, found);
-          if (value >= bar->maximum()) break;
-        }
-        bar->setValue(was);
-      }
+      eachScrolledPage(*window, 1, [&](QWidget& from) { readTexts(*window, from, backdrop, read, found); });
     }
     return found;
   }
@@ -448,30 +437,10 @@ class TextSizeWalk {
     QStringList found;
     for (QWidget* window : windows) {
       if (!window || !window->isVisible()) continue;
-      const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-      for (QWidget* control : window->findChildren<QWidget*>()) {
-        if (!control->isVisible() || !isBordered(*control) || isInsidePart(*control) ||
-            Orvanta::hasFaceOfItsOwn(*control) || control->width() < 12 ||
-            control->height() < 12 || partInsideParents(*control, *window) != control->rect())
-          continue;
-        const QRect place = placeInPicture(*control, *window, picture);
-        const int inset = std::max(3, int(3 * picture.devicePixelRatio()));
-        const QRect faceRect = isFramedPushButton(*control) ? labelPlace(*control, *window, picture)
-                                                            : place.adjusted(inset, inset, -inset, -inset);
-        const auto face = commonestColour(picture, faceRect, backdrop);
-        const auto ground = commonestAround(picture, place, inset, backdrop);
-        if (!face || !ground || face->hsvSaturationF() > 0.25) continue;
-        const auto look = [](const QColor& colour) {
-          const double light = luminance(colour);
-          return light >= 0.4 ? 1 : light <= 0.1 ? -1 : 0;
-        };
-        if (look(*face) * look(*ground) >= 0) continue;
-        found << described(*control) + QStringLiteral(": its face %1 is drawn in the %2 look on the %3 ground %4")
-                                           .arg(face->name(), look(*face) > 0 ? QStringLiteral("light")
-                                                                              : QStringLiteral("dark"),
-                                                look(*ground) > 0 ? QStringLiteral("light") : QStringLiteral("dark"),
-                                                ground->name());
-      }
+      // Each scroll view is scrolled through, as for the texts: a control
+      // below the fold is read where it shows whole.
+      QSet<const QWidget*> read;
+      eachScrolledPage(*window, 2, [&](QWidget& from) { readFaces(*window, from, backdrop, read, found); });
     }
     return found;
   }
@@ -556,6 +525,53 @@ class TextSizeWalk {
     visitTexts(from);
   }
 
+  // `visit` of `window` as it shows, then of each scroll view's content at
+  // each step through it (a page over `parts`), the view then put back.
+  static void eachScrolledPage(QWidget& window, int parts, const std::function<void(QWidget& from)>& visit) {
+    visit(window);
+    for (QScrollArea* area : window.findChildren<QScrollArea*>()) {
+      QScrollBar* bar = area->verticalScrollBar();
+      if (!area->isVisible() || !area->widget() || bar->maximum() <= bar->minimum()) continue;
+      const int was = bar->value();
+      for (int value = bar->minimum();; value += std::max(1, bar->pageStep() / parts)) {
+        bar->setValue(std::min(value, bar->maximum()));
+        visit(*area->widget());
+        if (value >= bar->maximum()) break;
+      }
+      bar->setValue(was);
+    }
+  }
+
+  // The bordered controls inside `from` that `window`'s picture shows whole
+  // now, each read once (`read`), against the ground around them.
+  static void readFaces(QWidget& window, QWidget& from, const QColor& backdrop, QSet<const QWidget*>& read,
+                        QStringList& found) {
+    const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (QWidget* control : from.findChildren<QWidget*>()) {
+      if (read.contains(control) || !control->isVisible() || !isBordered(*control) || isInsidePart(*control) ||
+          Orvanta::hasFaceOfItsOwn(*control) || control->width() < 12 || control->height() < 12 ||
+          partInsideParents(*control, window) != control->rect())
+        continue;
+      read.insert(control);
+      // The face is read in a band just inside the frame, where no label
+      // lies; the ground in a band just outside.
+      const QRect place = placeInPicture(*control, window, picture);
+      const int pixel = std::max(1, int(picture.devicePixelRatio()));
+      const auto inset = [&](int by) { return place.adjusted(by * pixel, by * pixel, -by * pixel, -by * pixel); };
+      const auto face = commonestInBand(picture, inset(2), inset(4), backdrop);
+      const auto ground = commonestInBand(picture, inset(-3), place, backdrop);
+      if (!face || !ground || face->hsvSaturationF() > 0.25) continue;
+      const auto look = [](const QColor& colour) {
+        const double light = luminance(colour);
+        return light >= 0.4 ? 1 : light <= 0.1 ? -1 : 0;
+      };
+      if (look(*face) * look(*ground) >= 0) continue;
+      const auto named = [](int side) { return side > 0 ? QStringLiteral("light") : QStringLiteral("dark"); };
+      found << described(*control) + QStringLiteral(": its face %1 is drawn in the %2 look on the %3 ground %4")
+                                         .arg(face->name(), named(look(*face)), named(look(*ground)), ground->name());
+    }
+  }
+
   // What a framed push button's frame holds: its label's place.
   static QRect insideFrame(const QPushButton& push) {
     QStyleOptionButton option;
@@ -577,15 +593,14 @@ class TextSizeWalk {
     return false;
   }
 
-  // The commonest colour of the band `width` pixels wide just outside
-  // `place` in `picture`: what the control stands on.
-  static std::optional<QColor> commonestAround(const QImage& picture, const QRect& place, int width,
+  // The commonest colour of `picture` inside `outer` but outside `inner`.
+  static std::optional<QColor> commonestInBand(const QImage& picture, const QRect& outer, const QRect& inner,
                                                const QColor& backdrop) {
-    const QRect outer = place.adjusted(-width, -width, width, width).intersected(picture.rect());
+    const QRect band = outer.intersected(picture.rect());
     std::map<QRgb, int> counts;
-    for (int y = outer.top(); y <= outer.bottom(); ++y)
-      for (int x = outer.left(); x <= outer.right(); ++x)
-        if (!place.contains(x, y)) ++counts[picture.pixel(x, y)];
+    for (int y = band.top(); y <= band.bottom(); ++y)
+      for (int x = band.left(); x <= band.right(); ++x)
+        if (!inner.contains(x, y)) ++counts[picture.pixel(x, y)];
     if (counts.empty()) return std::nullopt;
     const auto commonest = std::ranges::max_element(counts, {}, [](const auto& each) { return each.second; });
     return over(QColor::fromRgba(commonest->first), backdrop);
