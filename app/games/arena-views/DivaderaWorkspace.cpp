@@ -272,6 +272,7 @@ DivaderaWorkspace::DivaderaWorkspace(DivaderaSession& session, std::shared_ptr<C
                       &DivaderaSession::peerReadyChanged, &DivaderaSession::revisionChanged,
                       &DivaderaSession::teamChanged})
     connect(&session, signal, this, &DivaderaWorkspace::follow);
+  inkControls();
   follow();
 }
 
@@ -385,7 +386,6 @@ QWidget* DivaderaWorkspace::matchRow() {
   computers_->setAccessibleName(QStringLiteral("Computer fighters"));
   computers_->setFixedWidth(100);
   inkStepperArrows();
-  inkControls();
   connect(computers_, &QSpinBox::valueChanged, this, [this](int value) {
     if (following_) return;
     session_.setComputers(value);
