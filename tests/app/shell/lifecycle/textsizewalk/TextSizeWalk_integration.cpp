@@ -381,6 +381,9 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("\"Reset view\" "), QStringLiteral("wide but has"),
        "the lander card's camera row (caption, two zoom buttons, Reset view, Calibrate) is one row, which the "
        "column's width cannot hold at Extra Large; the buttons need a fold of the row the design does not give"},
+      {QStringLiteral("ModuleCreatorDraftView#moduleCreatorDraftCard"), QStringLiteral("look on the"),
+       "the module creator's draft in the chat (its effort picker, \"Test locally\", \"Add to desktop\", ...) "
+       "keeps the light faces on the dark chat: the draft view takes no controls palette of the appearance yet"},
   };
   return places;
 }
