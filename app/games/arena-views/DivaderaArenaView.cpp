@@ -325,6 +325,8 @@ DivaderaMatchPanel::DivaderaMatchPanel(DivaderaSession& session, QWidget* parent
   subtitle_ = new QLabel(this);
   button_ = new QPushButton(this);
   button_->setObjectName(QStringLiteral("divaderaPrimaryButton"));
+  // The panel's prominent button is drawn in its own colours.
+  markFaceOfItsOwn(*button_);
   for (auto* label : {icon_, title_, subtitle_}) label->setTextFormat(Qt::PlainText);
   // The icon stands 4 points further from the title than the column's spacing.
   icon_->setContentsMargins(0, 0, 0, 4);

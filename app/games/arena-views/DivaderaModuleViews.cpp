@@ -17,6 +17,7 @@
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaWorkspace.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -146,6 +147,10 @@ DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& s
   enter->setObjectName(QStringLiteral("divaderaEnter"));
   connect(enter, &QPushButton::clicked, this, [&model] { model.showFullDesktop(DesktopModule::divaderaArena); });
   column->addWidget(enter, 0, Qt::AlignLeft);
+  // The card's default button, in the card's appearance.
+  const auto lookOfEnter = [enter, &model] { takeDesktopControlsLook(*enter, model.usesDarkDesktopAppearance()); };
+  lookOfEnter();
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, enter, lookOfEnter);
   auto* modes = line(QStringLiteral("Solo · Local versus · Online duel"), 10, 0.6);
   modes->setObjectName(QStringLiteral("divaderaModes"));
   column->addWidget(modes);

@@ -78,6 +78,8 @@ void colour(QWidget* widget, const QColor& ink) {
 // palette's ink (unmarked), at the secondary strength, or the accent.
 enum class PopupInk { primary, secondary, accent };
 constexpr const char* popupInkProperty = "divaderaPopupInk";
+// A header button's symbol, drawn anew in its text colour.
+constexpr const char* headerSymbolProperty = "divaderaHeaderSymbol";
 QLabel* inked(QLabel* label, PopupInk ink) {
   label->setProperty(popupInkProperty, static_cast<int>(ink));
   return label;
@@ -270,6 +272,7 @@ DivaderaWorkspace::DivaderaWorkspace(DivaderaSession& session, std::shared_ptr<C
                       &DivaderaSession::peerReadyChanged, &DivaderaSession::revisionChanged,
                       &DivaderaSession::teamChanged})
     connect(&session, signal, this, &DivaderaWorkspace::follow);
+  inkControls();
   follow();
 }
 
@@ -307,8 +310,7 @@ QWidget* DivaderaWorkspace::header() {
   layout->addStretch(1);
   const auto button = [&](const QString& label, const QString& symbol) {
     auto* b = new QPushButton(label, row);
-    // The system's button face: its own text colour reads on it.
-    b->setIcon(symbolIcon(symbol, b->palette().color(QPalette::ButtonText), 16));
+    b->setProperty(headerSymbolProperty, symbol);
     b->setObjectName(QStringLiteral("divadera") + QString(label).remove(QLatin1Char(' ')));
     b->setToolTip(label);
     b->setAccessibleName(label);
@@ -558,6 +560,18 @@ void DivaderaWorkspace::inkPopup() {
     paintRoundedBackground(*row, withAlpha(ink, 0.07), 8);
 }
 
+void DivaderaWorkspace::inkControls() {
+  // The default buttons, pickers and steppers of the scheme the
+  // workspace's own ink shows: dark faces under light ink, light ones under
+  // dark ink; the header's symbols take their text colour.
+  takeDesktopControlsLookInside(*this, palette().color(QPalette::WindowText).lightnessF() > 0.5);
+  for (auto* button : findChildren<QPushButton*>()) {
+    const QString symbol = button->property(headerSymbolProperty).toString();
+    if (symbol.isEmpty()) continue;
+    button->setIcon(symbolIcon(symbol, button->palette().color(QPalette::ButtonText), 16));
+  }
+}
+
 void DivaderaWorkspace::inkStepperArrows() {
   // The style draws a stepper's arrows in the window text, which here is
   // the panel's ink (white in the dark appearance) over the button face:
@@ -574,6 +588,7 @@ void DivaderaWorkspace::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) {
     inkPopup();
     inkStepperArrows();
+    inkControls();
   }
   // A combo box forgets its least size only when its style changes, not its
   // font: told so, it measures itself anew at the new text size.

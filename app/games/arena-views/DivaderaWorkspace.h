@@ -56,6 +56,7 @@ class DivaderaWorkspace final : public QWidget {
   // Inks the open popup in the desktop's palette of the workspace's appearance.
   void inkPopup();
   void inkStepperArrows();
+  void inkControls();
   QWidget* moveGuide();
   QWidget* howToPlay();
   QWidget* inviteView();

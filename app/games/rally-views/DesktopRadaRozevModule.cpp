@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/controls/AccessibilityHidden.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyCanvas.h"
@@ -96,6 +97,10 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
   open->setObjectName(QStringLiteral("radaRozevOpen"));
   connect(open, &QPushButton::clicked, this, [&model] { model.showFullDesktop(DesktopModule::radaRozev); });
   column->addWidget(open, 0, Qt::AlignLeft);
+  // The card's default button, in the card's appearance.
+  const auto lookOfOpen = [open, &model] { takeDesktopControlsLook(*open, model.usesDarkDesktopAppearance()); };
+  lookOfOpen();
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, open, lookOfOpen);
   auto* caption = scaledLabel(model, QStringLiteral("Procedural downhill racing · Solo or up to six racers"), 10,
                               withAlpha(palette.ink, 0.55), this);
   caption->setObjectName(QStringLiteral("radaRozevCaption"));

@@ -110,9 +110,15 @@ RallyWorkspace::RallyWorkspace(RallySession& session, QString title, std::shared
   help_->setObjectName(QStringLiteral("rallyKeyHelp"));
   help_->setWordWrap(true);
   column->addWidget(help_);
-  inkPickers();
   connect(&session, &RallySession::changed, this, &RallyWorkspace::refresh);
+  inkControls();
   refresh();
+}
+
+void RallyWorkspace::inkControls() {
+  // The default buttons, pickers and steppers of the appearance the host's
+  // ink says the workspace stands in; a tinted face keeps its own.
+  takeDesktopControlsLookInside(*this, palette().color(QPalette::WindowText).lightnessF() > 0.5);
 }
 
 // A workspace that is its own window hides while it goes, which moves the
@@ -587,20 +593,8 @@ void RallyWorkspace::changeEvent(QEvent* event) {
   // A new ink from the host, in place: the texts that hold their own
   // opacity of it take it again, the invitation's over its own ground.
   reinkRallyTexts(*this, palette().color(QPalette::WindowText));
-  inkPickers();
+  inkControls();
   if (invites_) takeRallyHostLook(*invites_, *this);
-}
-
-void RallyWorkspace::inkPickers() {
-  // The pickers and the stepper in the desktop's controls of the
-  // appearance the host's ink stands in: a disabled one (the stage once a
-  // race has run) dimmed in both appearances, as in the other dark views.
-  const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
-  const auto& look = DesktopDashboardPalette::forDarkAppearance(dark);
-  for (QWidget* control : std::initializer_list<QWidget*>{stage_, computers_, opponent_, camera_}) {
-    const QPalette own = control->palette();
-    control->setPalette(desktopControlsPalette(look, own.color(QPalette::Active, QPalette::Highlight), own));
-  }
 }
 
 void RallyWorkspace::startRace() {

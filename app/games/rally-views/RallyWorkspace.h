@@ -65,6 +65,7 @@ class RallyWorkspace : public QWidget {
 
  private:
   void refresh();
+  void inkControls();
   void startRace();
   void startWhenKeyWindow(QWidget* changed);
   void placeOverlays();
@@ -75,7 +76,6 @@ class RallyWorkspace : public QWidget {
   QWidget* makeSettingsRow();
   QWidget* makeControls();
   void keepTitleWidth();
-  void inkPickers();
   void keepNoticeLines();
   void showNotice();
 

@@ -1,9 +1,12 @@
 #include "app/kit/controls/DesktopPaintedControls.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QFocusEvent>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -314,6 +317,26 @@ void tintProminent(QAbstractButton* button, std::optional<QColor> theme) {
   // The style draws the face lighter than the tint: a light tint takes the
   // black label that reads there.
   button->setPalette(withLabelOnFill(tinted, face));
+  markFaceOfItsOwn(*button);
+}
+
+void markFaceOfItsOwn(QWidget& control) { control.setProperty("orvantaFaceOfItsOwn", true); }
+
+bool hasFaceOfItsOwn(const QWidget& control) { return control.property("orvantaFaceOfItsOwn").toBool(); }
+
+void takeDesktopControlsLook(QWidget& control, bool darkAppearance) {
+  control.setPalette(desktopControlsPalette(DesktopDashboardPalette::forDarkAppearance(darkAppearance),
+                                            control.palette().color(QPalette::Highlight), control.palette()));
+}
+
+void takeDesktopControlsLookInside(QWidget& root, bool darkAppearance) {
+  for (QWidget* control : root.findChildren<QWidget*>()) {
+    const auto* push = qobject_cast<QPushButton*>(control);
+    const bool bordered = (push && !push->isFlat()) || qobject_cast<QComboBox*>(control) ||
+                          qobject_cast<QAbstractSpinBox*>(control);
+    if (bordered && !hasFaceOfItsOwn(*control) && control->window() == root.window())
+      takeDesktopControlsLook(*control, darkAppearance);
+  }
 }
 
 QColor labelInk(const QAbstractButton& button) { return button.palette().color(QPalette::Active, QPalette::ButtonText); }

@@ -118,6 +118,16 @@ void setInkColour(QWidget& widget, const QColor& colour);
 // highlight) with its label white, or black where black reads better on
 // it (inkOnFill); disabled, the scheme's own grey.
 void tintProminent(QAbstractButton* button, std::optional<QColor> theme);
+// A control whose face the design colours itself (a prominent button's
+// tint) says so, for the checks that hold a face to the look of its ground.
+void markFaceOfItsOwn(QWidget& control);
+bool hasFaceOfItsOwn(const QWidget& control);
+// A bordered control (a default button, a picker, a stepper) drawn as the
+// standard controls of the dark or the light appearance's surface, keeping
+// its highlight.
+void takeDesktopControlsLook(QWidget& control, bool darkAppearance);
+// Every bordered control inside `root`'s window but a face of its own.
+void takeDesktopControlsLookInside(QWidget& root, bool darkAppearance);
 // The enabled label colour of `button`: a tinted button's symbol takes it.
 QColor labelInk(const QAbstractButton& button);
 

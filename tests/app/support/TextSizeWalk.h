@@ -8,9 +8,10 @@
 // lies outside the widgets that clip it (its window, a scroll area's
 // content). Beside it: the contrast of every text and symbol wherever it
 // lies in a scroll view, the disabled controls' dimming, the scroll bars'
-// look and room, the texts cut or wrapped beside room, the plain buttons'
-// look under the pointer, the elements assistive technology reaches
-// unnamed, the marked controls that read out no value, and ViewLook, which
+// look and room, the bordered controls' faces in the ground's look, the
+// texts cut or wrapped beside room, the plain buttons' look under the
+// pointer, the elements assistive technology reaches unnamed, the marked
+// controls that read out no value, and ViewLook, which
 // compares a view switched while open (its looping motions too) with a
 // fresh build in the same state. Each fault names the widget: its class,
 // object name, text and parents up to its window.
@@ -67,6 +68,7 @@
 #include <vector>
 
 #include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/text/ModuleText.h"
 #include "app/model/settings-store/AppFontSize.h"
@@ -208,18 +210,7 @@ class TextSizeWalk {
     for (QWidget* window : windows) {
       if (!window || !window->isVisible()) continue;
       QSet<const QWidget*> read;
-      readTexts(*window, *window, backdrop, read, found);
-      for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
-        QScrollBar* bar = area->verticalScrollBar();
-        if (!area->isVisible() || !area->widget() || bar->maximum() <= bar->minimum()) continue;
-        const int was = bar->value();
-        for (int value = bar->minimum();; value += std::max(1, bar->pageStep())) {
-          bar->setValue(std::min(value, bar->maximum()));
-          readTexts(*window, *area->widget(), backdrop, read, found);
-          if (value >= bar->maximum()) break;
-        }
-        bar->setValue(was);
-      }
+      eachScrolledPage(*window, 1, [&](QWidget& from) { readTexts(*window, from, backdrop, read, found); });
     }
     return found;
   }
@@ -436,11 +427,31 @@ class TextSizeWalk {
     return found;
   }
 
+  // The bordered controls of `windows` (framed push buttons, combo boxes,
+  // fields, spin boxes) whose face is drawn in the other appearance's look
+  // than the ground around them: a light face on a dark ground, or a dark
+  // one on a light ground. A face the design colours (a prominent button's
+  // tint, marked where it is made) or of a hue is its own look and is left
+  // out.
+  static QStringList otherAppearanceFaces(const QList<QWidget*>& windows, const QColor& backdrop) {
+    QStringList found;
+    for (QWidget* window : windows) {
+      if (!window || !window->isVisible()) continue;
+      // Each scroll view is scrolled through, as for the texts: a control
+      // below the fold is read where it shows whole.
+      QSet<const QWidget*> read;
+      eachScrolledPage(*window, 2, [&](QWidget& from) { readFaces(*window, from, backdrop, read, found); });
+    }
+    return found;
+  }
+
   // Every check of the looks of `windows` that a fresh build in a state
   // must pass as well as a switched one: contrast of each text and symbol,
-  // the disabled controls' dimming, the scroll bars, and texts beside room.
+  // the disabled controls' dimming, the scroll bars, texts beside room, and
+  // the bordered controls' faces.
   static QStringList lookFaults(const QList<QWidget*>& windows, const QColor& backdrop) {
-    return lowContrastTexts(windows, backdrop) + misfitScrollBars(windows, backdrop) + textsBesideRoom(windows);
+    return lowContrastTexts(windows, backdrop) + misfitScrollBars(windows, backdrop) + textsBesideRoom(windows) +
+           otherAppearanceFaces(windows, backdrop);
   }
 
   // How many texts the walk has met: none means it walked nothing.
@@ -514,6 +525,53 @@ class TextSizeWalk {
     visitTexts(from);
   }
 
+  // `visit` of `window` as it shows, then of each scroll view's content at
+  // each step through it (a page over `parts`), the view then put back.
+  static void eachScrolledPage(QWidget& window, int parts, const std::function<void(QWidget& from)>& visit) {
+    visit(window);
+    for (QScrollArea* area : window.findChildren<QScrollArea*>()) {
+      QScrollBar* bar = area->verticalScrollBar();
+      if (!area->isVisible() || !area->widget() || bar->maximum() <= bar->minimum()) continue;
+      const int was = bar->value();
+      for (int value = bar->minimum();; value += std::max(1, bar->pageStep() / parts)) {
+        bar->setValue(std::min(value, bar->maximum()));
+        visit(*area->widget());
+        if (value >= bar->maximum()) break;
+      }
+      bar->setValue(was);
+    }
+  }
+
+  // The bordered controls inside `from` that `window`'s picture shows whole
+  // now, each read once (`read`), against the ground around them.
+  static void readFaces(QWidget& window, QWidget& from, const QColor& backdrop, QSet<const QWidget*>& read,
+                        QStringList& found) {
+    const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (QWidget* control : from.findChildren<QWidget*>()) {
+      if (read.contains(control) || !control->isVisible() || !isBordered(*control) || isInsidePart(*control) ||
+          Orvanta::hasFaceOfItsOwn(*control) || control->width() < 12 || control->height() < 12 ||
+          partInsideParents(*control, window) != control->rect())
+        continue;
+      read.insert(control);
+      // The face is read in a band just inside the frame, where no label
+      // lies; the ground in a band just outside.
+      const QRect place = placeInPicture(*control, window, picture);
+      const int pixel = std::max(1, int(picture.devicePixelRatio()));
+      const auto inset = [&](int by) { return place.adjusted(by * pixel, by * pixel, -by * pixel, -by * pixel); };
+      const auto face = commonestInBand(picture, inset(2), inset(4), backdrop);
+      const auto ground = commonestInBand(picture, inset(-3), place, backdrop);
+      if (!face || !ground || face->hsvSaturationF() > 0.25) continue;
+      const auto look = [](const QColor& colour) {
+        const double light = luminance(colour);
+        return light >= 0.4 ? 1 : light <= 0.1 ? -1 : 0;
+      };
+      if (look(*face) * look(*ground) >= 0) continue;
+      const auto named = [](int side) { return side > 0 ? QStringLiteral("light") : QStringLiteral("dark"); };
+      found << described(*control) + QStringLiteral(": its face %1 is drawn in the %2 look on the %3 ground %4")
+                                         .arg(face->name(), named(look(*face)), named(look(*ground)), ground->name());
+    }
+  }
+
   // What a framed push button's frame holds: its label's place.
   static QRect insideFrame(const QPushButton& push) {
     QStyleOptionButton option;
@@ -524,6 +582,28 @@ class TextSizeWalk {
   static bool isFramedPushButton(const QWidget& widget) {
     const auto* push = qobject_cast<const QPushButton*>(&widget);
     return push && !push->isFlat();
+  }
+
+  // A control the style draws with a frame around a face of its own.
+  static bool isBordered(const QWidget& widget) {
+    if (isFramedPushButton(widget)) return true;
+    if (const auto* box = qobject_cast<const QComboBox*>(&widget)) return box->hasFrame();
+    if (const auto* field = qobject_cast<const QLineEdit*>(&widget)) return field->hasFrame();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(&widget)) return spin->hasFrame();
+    return false;
+  }
+
+  // The commonest colour of `picture` inside `outer` but outside `inner`.
+  static std::optional<QColor> commonestInBand(const QImage& picture, const QRect& outer, const QRect& inner,
+                                               const QColor& backdrop) {
+    const QRect band = outer.intersected(picture.rect());
+    std::map<QRgb, int> counts;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+      for (int x = band.left(); x <= band.right(); ++x)
+        if (!inner.contains(x, y)) ++counts[picture.pixel(x, y)];
+    if (counts.empty()) return std::nullopt;
+    const auto commonest = std::ranges::max_element(counts, {}, [](const auto& each) { return each.second; });
+    return over(QColor::fromRgba(commonest->first), backdrop);
   }
 
   // Where `widget`'s label lies in `window`'s picture, in its pixels: a

@@ -119,12 +119,9 @@ void DesktopImageEditorModule::makeCard() {
   auto* actions = new QHBoxLayout(cardActions_);
   actions->setContentsMargins(0, 0, 0, 0);
   actions->setSpacing(8);
-  // The card takes its host's buttons: the symbols follow their text colour.
-  const QColor buttonText = cardActions_->palette().color(QPalette::ButtonText);
-  auto* open = new QPushButton(symbolIcon(QStringLiteral("folder"), buttonText), editorText("Open…"), cardActions_);
+  auto* open = new QPushButton(editorText("Open…"), cardActions_);
   open->setObjectName(QStringLiteral("Open…"));
-  auto* paste = new QPushButton(symbolIcon(QStringLiteral("doc.on.clipboard"), buttonText), editorText("Paste"),
-                                cardActions_);
+  auto* paste = new QPushButton(editorText("Paste"), cardActions_);
   paste->setObjectName(QStringLiteral("Paste"));
   actions->addWidget(open);
   actions->addWidget(paste);
@@ -177,24 +174,33 @@ void DesktopImageEditorModule::makeCard() {
   connect(paste, &QPushButton::clicked, this, [this] { if (editor_) editor_->pasteImage(); });
   connect(edit, &QAbstractButton::clicked, this, &DesktopImageEditorModule::expandEditor);
   connect(canvas_, &ImageEditorCanvas::tapped, this, &DesktopImageEditorModule::expandEditor);
+  // The open and paste buttons are the host card's bordered buttons, whose
+  // faces follow its appearance; their symbols follow their text colour and
+  // grow with it.
+  const auto applyActionButtons = [this, open, paste] {
+    cardActions_->setPalette(editorWidgetPalette(model_, cardActions_->palette()));
+    const QColor buttonText = cardActions_->palette().color(QPalette::ButtonText);
+    const int side = scaledSymbolSide(16, scale(model_.appFontSize()));
+    open->setIcon(symbolIcon(QStringLiteral("folder"), buttonText, side));
+    paste->setIcon(symbolIcon(QStringLiteral("doc.on.clipboard"), buttonText, side));
+    for (QPushButton* button : {open, paste}) button->setIconSize(QSize(side, side));
+  };
   // The card stays while the appearance changes; its inks follow.
-  const auto applyAppearance = [this, expand, menu, edit] {
+  const auto applyAppearance = [this, expand, menu, edit, applyActionButtons] {
     const QColor ink = editorPalette(model_).ink;
     for (HoverButton* button : {static_cast<HoverButton*>(expand), static_cast<HoverButton*>(menu), edit})
       button->setLightInk(model_.usesDarkDesktopAppearance());
     setInkColour(*sizeText_, withAlpha(ink, 0.6));
+    applyActionButtons();
   };
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, applyAppearance);
+  connect(&model_, &AppModel::tessarineThemeColorChanged, this, applyActionButtons);
   applyAppearance();
-  // Its symbols grow with the texts beside them.
-  const auto applyTextSize = [this, expand, menu, open, paste, buttonText] {
+  const auto applyTextSize = [this, expand, menu, applyActionButtons] {
     const AppFontSize size = model_.appFontSize();
     expand->followTextSize(size);
     menu->followTextSize(size);
-    const int side = scaledSymbolSide(16, scale(size));
-    open->setIcon(symbolIcon(QStringLiteral("folder"), buttonText, side));
-    paste->setIcon(symbolIcon(QStringLiteral("doc.on.clipboard"), buttonText, side));
-    for (QPushButton* button : {open, paste}) button->setIconSize(QSize(side, side));
+    applyActionButtons();
   };
   connect(&model_, &AppModel::appFontSizeChanged, this, applyTextSize);
   applyTextSize();

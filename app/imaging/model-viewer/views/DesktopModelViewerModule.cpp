@@ -19,6 +19,7 @@
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
@@ -326,6 +327,9 @@ void DesktopModelViewerModule::applyAppearance() {
   }
   tinted(infoLine_, withAlpha(palette.ink, 0.55));
   if (orbitRow_) tinted(orbitRow_, withAlpha(palette.ink, 0.55));
+  // The bordered buttons are the host card's, whose faces follow its appearance.
+  for (QPushButton* button : {openButton_, exampleButton_, resetButton_, wireframeButton_, dismissButton_})
+    takeDesktopControlsLook(*button, palette.isForDarkWallpaper);
   // The orbit row is painted in the ink at 55 %, its symbols too; the
   // control row's and the error line's buttons in the control ink.
   for (auto* button : findChildren<QAbstractButton*>()) {

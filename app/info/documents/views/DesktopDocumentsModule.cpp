@@ -698,6 +698,10 @@ void DesktopDocumentsModule::applyAppearance() {
           desktopControlsPalette(modulePalette(model_), tintColor(model_.tessarineThemeColor()), control->palette()));
     }
   }
+  // The panes' bordered controls are the workspace's, in its appearance.
+  if (QWidget* content = panes_ != nullptr ? panes_->widget() : nullptr)
+    content->setPalette(
+        desktopControlsPalette(modulePalette(model_), tintColor(model_.tessarineThemeColor()), content->palette()));
   // The panes' bar in the workspace's ink, not the style's light groove.
   if (panes_ != nullptr) makeThinScrollBar(*panes_->verticalScrollBar(), inkColor(model_, 0.25), 6, 24);
   // The rows, the drop prompt and the groups' chevrons are drawn anew.

@@ -388,8 +388,8 @@ TEST_F(ArenaViewsTest, ThePopupsTakeTheDesktopsPaletteOfTheWorkspace) {
 }
 
 // The computer stepper's arrows are drawn in its face's text colour, not in
-// the panel's ink around it (white in the dark appearance, on a white face),
-// also after the panel's colours change.
+// the panel's ink around it, also after the panel's colours change; its
+// face is that of the appearance the panel's ink shows.
 TEST_F(ArenaViewsTest, TheSteppersArrowsTakeItsFacesTextColour) {
   QWidget panel;
   const auto paint = [&panel](const QColor& ink, const QColor& face) {
@@ -404,7 +404,9 @@ TEST_F(ArenaViewsTest, TheSteppersArrowsTakeItsFacesTextColour) {
     paint(face == Qt::black ? Qt::white : Qt::black, face);
     const QPalette stepper = workspace->computerStepper().palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-      EXPECT_EQ(stepper.color(group, QPalette::WindowText), face) << group;
+      EXPECT_EQ(stepper.color(group, QPalette::WindowText), stepper.color(group, QPalette::ButtonText)) << group;
+    // A dark face under light ink, a light one under dark ink.
+    EXPECT_EQ(stepper.color(QPalette::Button).lightnessF() < 0.5, face == Qt::black);
   }
 }
 

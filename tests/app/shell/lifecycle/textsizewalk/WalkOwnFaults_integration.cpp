@@ -4,9 +4,9 @@
 // padding, a gauge painted in a colour read once, a text set black before
 // a dark palette, a symbol drawn black, a white label on a tinted
 // button's light face, a disabled button that keeps its ink, a light
-// scroll bar on a dark card, a scroll bar that takes the height of the row
-// it scrolls, a title cut beside room, a wrapped label
-// with room for one line, a button without its hover look (in a popover too), and a motion
+// scroll bar on a dark card, a light-faced button on a dark card, a
+// scroll bar that takes the height of the row it scrolls, a title cut
+// beside room, a wrapped label with room for one line, a button without its hover look (in a popover too), and a motion
 // that reads the reduce-motion setting only when shown. Each must be
 // reported after a live switch to the dark appearance at Extra Large with
 // motion reduced, or in a fresh build in that state, and the same view
@@ -57,6 +57,7 @@ enum class PlantedFault {
   whiteOnLightTint,
   disabledKeepsItsInk,
   lightScrollBar,
+  lightFaceOnDarkCard,
   scrollBarTakesTheRow,
   titleCutBesideRoom,
   wrappedBesideRoom,
@@ -303,6 +304,13 @@ class PlantedView : public QWidget {
         light.setColor(role, QColor(236, 236, 236));
       pads_->horizontalScrollBar()->setPalette(light);
     }
+    if (fault_ == PlantedFault::lightFaceOnDarkCard) {
+      QPalette light = button_->palette();
+      for (const auto role : {QPalette::Button, QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark})
+        light.setColor(role, QColor(245, 245, 245));
+      light.setColor(QPalette::ButtonText, Qt::black);
+      button_->setPalette(light);
+    }
     if (hoverDone_) hoverDone_->setLightInk(state.dark);
   }
 
@@ -386,6 +394,7 @@ TEST(WalkOwnFaults, EachPlantedFaultIsReportedAndAViewWithoutOnePasses) {
       {PlantedFault::whiteOnLightTint, "QPushButton#sail", "stands out"},
       {PlantedFault::disabledKeepsItsInk, "QPushButton#remove", "drawn as bright as an enabled control"},
       {PlantedFault::lightScrollBar, "QScrollBar", "another look"},
+      {PlantedFault::lightFaceOnDarkCard, "QPushButton#refresh", "drawn in the light look on the dark ground"},
       {PlantedFault::scrollBarTakesTheRow, "QScrollArea#pads", "its horizontal scroll bar leaves"},
       {PlantedFault::titleCutBesideRoom, "QLabel#logTitle", "free beside it"},
       {PlantedFault::wrappedBesideRoom, "QLabel#shapeHint", "would hold it on one"},
