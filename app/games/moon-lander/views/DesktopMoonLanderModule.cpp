@@ -26,6 +26,7 @@
 #include "app/games/moon-lander/views/LanderSceneView.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/kit/controls/AccessibleValue.h"
+#include "app/kit/controls/HandPlacedWidget.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/desktop-panels/DesktopPanelViews.h"
 #include "app/kit/hover/ControlHover.h"
@@ -292,10 +293,10 @@ class KeyHint : public WrappedCaption {
 // first). Where they do not, at a large text size in a narrow card, the
 // caption takes a line of its own and the buttons the lines below it, in
 // order, each at its own size, so none is cut while the card has room.
-class CameraRow : public QWidget {
+class CameraRow : public HandPlacedWidget {
  public:
   CameraRow(QLabel* caption, std::vector<QWidget*> buttons, int spacing, QWidget* parent)
-      : QWidget(parent), caption_(caption), buttons_(std::move(buttons)), spacing_(spacing) {
+      : HandPlacedWidget(parent), caption_(caption), buttons_(std::move(buttons)), spacing_(spacing) {
     caption_->setParent(this);
     for (QWidget* button : buttons_) button->setParent(this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -314,21 +315,6 @@ class CameraRow : public QWidget {
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return atWidth(width); }
 
- protected:
-  bool event(QEvent* event) override {
-    // A button's or the caption's new hint (a new text size) may fold the row anew.
-    if (event->type() == QEvent::LayoutRequest) {
-      updateGeometry();
-      place();
-    }
-    return QWidget::event(event);
-  }
-
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width()) updateGeometry();
-    place();
-  }
 
  private:
   int buttonsWidth() const {
@@ -387,7 +373,7 @@ class CameraRow : public QWidget {
     }
   }
 
-  void place() {
+  void place() override {
     const int width = this->width();
     if (!folds(width)) {
       const int captionWidth = width - spacing_ - buttonsWidth();

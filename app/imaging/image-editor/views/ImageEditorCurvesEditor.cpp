@@ -16,6 +16,7 @@
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
+#include "app/kit/controls/HandPlacedWidget.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -36,9 +37,9 @@ const std::vector<double>* curveOf(const ImageEditorModel* editor, int channel) 
 // line where the column holds the four, each widened by an equal share of
 // the room left; two by two where it does not, so that no name loses
 // letters at a large text size in the narrow inspector.
-class ChannelSegments final : public QWidget {
+class ChannelSegments final : public HandPlacedWidget {
  public:
-  using QWidget::QWidget;
+  using HandPlacedWidget::HandPlacedWidget;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return rows(width) * rowHeight(); }
@@ -54,19 +55,6 @@ class ChannelSegments final : public QWidget {
     return {2 * widest, rowHeight()};
   }
 
- protected:
-  bool event(QEvent* event) override {
-    // A segment's name or font changed: its width with it.
-    if (event->type() == QEvent::LayoutRequest) {
-      updateGeometry();
-      place();
-    }
-    return QWidget::event(event);
-  }
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    place();
-  }
 
  private:
   QList<QWidget*> segments() const { return findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly); }
@@ -76,7 +64,7 @@ class ChannelSegments final : public QWidget {
     return height;
   }
   int rows(int width) const { return width >= sizeHint().width() ? 1 : 2; }
-  void place() {
+  void place() override {
     const auto all = segments();
     if (all.isEmpty()) return;
     const int line = rowHeight();
