@@ -376,14 +376,7 @@ struct StillToMend {
 };
 
 const std::vector<StillToMend>& stillToMend() {
-  static const std::vector<StillToMend> places{
-      {QStringLiteral("\"Information will be sent outside your computer\" "), QStringLiteral(" stands out "),
-       "the documents' request review draws its heading in the system orange over the sheet's light ground, "
-       "which it hardly stands out from: the heading needs an orange of its own over a light sheet"},
-      {QStringLiteral("QPlainTextEdit#disclosureRequest "), QStringLiteral("lies outside QWidget#disclosureRequestGround"),
-       "the request review's text keeps its fixed height while the sheet gives its rounded ground less at some "
-       "text sizes: the sheet's height has to make room for the whole ground"},
-  };
+  static const std::vector<StillToMend> places{};
   return places;
 }
 
