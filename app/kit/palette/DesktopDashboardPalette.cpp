@@ -56,14 +56,17 @@ const DesktopDashboardPalette& DesktopDashboardPalette::forDarkAppearance(bool u
 }
 
 QColor DesktopDashboardPalette::textAccent(const QColor& accent) const {
-  const QColor ground = QColor(surface.rgb());
-  const QColor opaque = QColor(accent.rgb());
+  return readableTint(accent, QColor(surface.rgb()), ink);
+}
+
+QColor readableTint(const QColor& tint, const QColor& ground, const QColor& ink) {
+  const QColor opaque = QColor(tint.rgb());
   // Twentieths of the way to the ink: the ink itself always stands out.
   for (int step = 0; step < 20; ++step) {
     const QColor mixed = inkOver(opaque, ink, step / 20.0);
-    if (contrast(mixed, ground) >= textAccentContrast) return withAlpha(mixed, accent.alphaF());
+    if (contrast(mixed, ground) >= textAccentContrast) return withAlpha(mixed, tint.alphaF());
   }
-  return withAlpha(ink, accent.alphaF());
+  return withAlpha(ink, tint.alphaF());
 }
 
 QColor withAlpha(QColor colour, double alpha) {

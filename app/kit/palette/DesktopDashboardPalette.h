@@ -27,6 +27,11 @@ struct DesktopDashboardPalette {
   QColor textAccent(const QColor& accent) const;
 };
 
+// `tint` as a text colour on the opaque `ground`: itself where it stands out
+// 3 to 1, else mixed toward `ink` just far enough that it does (an orange
+// deepens over a light ground and keeps its hue).
+QColor readableTint(const QColor& tint, const QColor& ground, const QColor& ink);
+
 // White or black, whichever stands out more on the opaque `fill` (a label
 // on a control filled with the theme colour).
 QColor inkOnFill(const QColor& fill);

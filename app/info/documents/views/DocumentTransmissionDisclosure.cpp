@@ -1,6 +1,7 @@
 #include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,9 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/controls/RoundedGround.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/windows/RelativeTextSize.h"
@@ -18,6 +22,8 @@
 namespace Orvanta {
 
 namespace {
+
+constexpr int sheetWidth = 640;
 
 // `scale` is a text style's factor of the sheet's body text, not a size in points.
 QLabel* textLabel(const QString& text, QWidget* parent, double scale = 1.0, bool bold = false) {
@@ -50,7 +56,7 @@ DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentReq
   // The view's text size reaches the sheet at every switch, as at its opening.
   setAttribute(Qt::WA_WindowPropagation);
   setWindowTitle(tr("Review before sending"));
-  setFixedWidth(640);
+  setFixedWidth(sheetWidth);
   const QString recipient = documentRecipientName(review.connection);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 24, 24, 24);
@@ -61,9 +67,9 @@ DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentReq
   // The heading beside it says what it warns of.
   hideFromAccessibility(*shield);
   title->addWidget(shield);
-  QLabel* heading = textLabel(tr("Information will be sent outside your computer"), this, 1.35, true);
-  setLabelColor(heading, systemOrange());
-  title->addWidget(heading, 1);
+  heading_ = textLabel(tr("Information will be sent outside your computer"), this, 1.35, true);
+  colourHeading();
+  title->addWidget(heading_, 1);
   layout->addLayout(title);
   QLabel* recipientLine = textLabel(tr("Recipient: ") + recipient, this, 1.1, true);
   recipientLine->setObjectName(QStringLiteral("disclosureRecipient"));
@@ -127,6 +133,30 @@ DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentReq
   connect(send, &QPushButton::clicked, this, [this, understood] {
     if (understood->isChecked()) accept();
   });
+}
+
+bool DocumentTransmissionDisclosure::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  // The wrapped texts' height at the sheet's width, which the layout's own
+  // least height falls short of: the request's ground keeps all its room.
+  if (event->type() == QEvent::LayoutRequest && layout() != nullptr) {
+    const int needed = std::max(layout()->totalHeightForWidth(sheetWidth), layout()->totalMinimumSize().height());
+    if (needed > 0 && needed != minimumHeight()) setFixedHeight(needed);
+  }
+  return handled;
+}
+
+void DocumentTransmissionDisclosure::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) colourHeading();
+}
+
+// The orange, deepened over a light sheet until the heading reads.
+void DocumentTransmissionDisclosure::colourHeading() {
+  if (heading_ == nullptr) return;
+  const QPalette& colours = palette();
+  setLabelColor(heading_, readableTint(systemOrange(), colours.color(QPalette::Window).toRgb(),
+                                       colours.color(QPalette::WindowText).toRgb()));
 }
 
 }  // namespace Orvanta

@@ -6,8 +6,11 @@
 // Owner: its parent; shown modally. Thread: main thread only.
 #include <QColor>
 #include <QDialog>
+#include <QPointer>
 
 #include <optional>
+
+class QLabel;
 
 #include "app/info/documents/DocumentRequestReview.h"
 
@@ -23,6 +26,15 @@ class DocumentTransmissionDisclosure : public QDialog {
 
   // The paragraph of what leaves, with the facts clause for a filling request.
   static QString explanation(const DocumentRequestReview& review);
+
+ protected:
+  bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void colourHeading();
+
+  QPointer<QLabel> heading_;
 };
 
 }  // namespace Orvanta

@@ -1402,5 +1402,51 @@ TEST_F(DocumentsCardTest, TheFirstUsesTextsFollowTheTextSizeAndTheAppearance) {
   }
 }
 
+// The orange heading deepens over a light sheet and stays the system orange
+// over a dark one; a larger text size, switched while the sheet shows, grows
+// the sheet so that the request's ground holds the whole request.
+TEST(DocumentDisclosureTest, TheHeadingReadsAndTheGroundHoldsTheRequestAfterASwitch) {
+  DocumentRequestReview review;
+  review.record.filename = QStringLiteral("Original-form.pdf");
+  DocumentTransmissionDisclosure dialog(review);
+  dialog.show();
+  QLabel* heading = nullptr;
+  for (QLabel* label : dialog.findChildren<QLabel*>())
+    if (label->text() == u"Information will be sent outside your computer") heading = label;
+  ASSERT_NE(heading, nullptr);
+  struct Case {
+    QColor window;
+    QColor text;
+    bool deepens;
+  };
+  for (const Case& c : {Case{QColor(236, 236, 236), QColor(Qt::black), true},
+                        Case{QColor(40, 40, 40), QColor(Qt::white), false}}) {
+    QPalette colours = dialog.palette();
+    colours.setColor(QPalette::Window, c.window);
+    colours.setColor(QPalette::WindowText, c.text);
+    dialog.setPalette(colours);
+    const QColor ink = heading->palette().color(QPalette::WindowText);
+    if (c.deepens) {
+      EXPECT_LT(ink.lightness(), systemOrange().lightness());
+      EXPECT_NEAR(ink.hslHue(), systemOrange().hslHue(), 3);
+    } else {
+      EXPECT_EQ(ink.rgb(), systemOrange().rgb());
+    }
+  }
+  QFont larger = dialog.font();
+  larger.setPointSizeF(larger.pointSizeF() * 1.6);
+  dialog.setFont(larger);
+  auto* request = dialog.findChild<QPlainTextEdit*>(QStringLiteral("disclosureRequest"));
+  auto* ground = dialog.findChild<QWidget*>(QStringLiteral("disclosureRequestGround"));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return ground->rect().contains(request->geometry()) && dialog.rect().contains(ground->geometry()) &&
+               dialog.layout()->geometry().height() >= dialog.layout()->totalHeightForWidth(dialog.width());
+      },
+      5'000));
+  EXPECT_EQ(request->height(), 240);
+  EXPECT_EQ(dialog.width(), 640);
+}
+
 }  // namespace
 }  // namespace Orvanta

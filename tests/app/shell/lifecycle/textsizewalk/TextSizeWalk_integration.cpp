@@ -377,12 +377,6 @@ struct StillToMend {
 
 const std::vector<StillToMend>& stillToMend() {
   static const std::vector<StillToMend> places{
-      {QStringLiteral("\"Information will be sent outside your computer\" "), QStringLiteral(" stands out "),
-       "the documents' request review draws its heading in the system orange over the sheet's light ground, "
-       "which it hardly stands out from: the heading needs an orange of its own over a light sheet"},
-      {QStringLiteral("QPlainTextEdit#disclosureRequest "), QStringLiteral("lies outside QWidget#disclosureRequestGround"),
-       "the request review's text keeps its fixed height while the sheet gives its rounded ground less at some "
-       "text sizes: the sheet's height has to make room for the whole ground"},
       {QStringLiteral("ModuleCreatorDraftView#moduleCreatorDraftCard"), QStringLiteral("look on the"),
        "the module creator's draft in the chat (its effort picker, \"Test locally\", \"Add to desktop\", ...) "
        "keeps the light faces on the dark chat: the draft view takes no controls palette of the appearance yet"},
