@@ -355,6 +355,7 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   connect(&creator_, &ModuleCreatorModel::documentChanged, this, [this] {
     rebuildDraft();
     rebuildInstalled();
+    takeControlsLook();
     refresh();
   });
   for (auto signal : {&ModuleCreatorModel::messagesChanged, &ModuleCreatorModel::isSafeModeChanged,
@@ -368,6 +369,7 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
     connect(&app_, signal, this, &ModuleCreatorDraftView::restyle);
   rebuildDraft();
   rebuildInstalled();
+  takeControlsLook();
   refresh();
   // Shown means the library is wanted: load it once, with the session tracked.
   startCreatorOperation(creator_.loadLibraryIfNeeded(true));
@@ -415,6 +417,11 @@ void ModuleCreatorDraftView::drawPassedSymbol() {
   passedSymbol_->setPixmap(symbolIcon(QStringLiteral("checkmark.circle"), ink(), side).pixmap(side, side));
 }
 
+void ModuleCreatorDraftView::takeControlsLook() {
+  // The draft stands on the chat's ground: its buttons and pickers take that appearance's faces.
+  takeDesktopControlsLookInside(*this, app_.usesDarkDesktopAppearance());
+}
+
 void ModuleCreatorDraftView::restyle() {
   std::erase_if(styledTexts_, [](const StyledText& styled) { return !styled.widget; });
   for (const auto& styled : styledTexts_) applyStyle(styled);
@@ -444,6 +451,7 @@ void ModuleCreatorDraftView::restyle() {
     preview_->setFontScale(scale(app_.appFontSize()));
     preview_->setAccent(appThemeColor(app_));
   }
+  takeControlsLook();
 }
 
 void ModuleCreatorDraftView::refresh() {

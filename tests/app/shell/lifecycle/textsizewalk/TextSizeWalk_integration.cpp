@@ -383,9 +383,6 @@ const std::vector<StillToMend>& stillToMend() {
       {QStringLiteral("QPlainTextEdit#disclosureRequest "), QStringLiteral("lies outside QWidget#disclosureRequestGround"),
        "the request review's text keeps its fixed height while the sheet gives its rounded ground less at some "
        "text sizes: the sheet's height has to make room for the whole ground"},
-      {QStringLiteral("ModuleCreatorDraftView#moduleCreatorDraftCard"), QStringLiteral("look on the"),
-       "the module creator's draft in the chat (its effort picker, \"Test locally\", \"Add to desktop\", ...) "
-       "keeps the light faces on the dark chat: the draft view takes no controls palette of the appearance yet"},
   };
   return places;
 }
