@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -418,8 +419,12 @@ void ModuleCreatorDraftView::drawPassedSymbol() {
 }
 
 void ModuleCreatorDraftView::takeControlsLook() {
-  // The draft stands on the chat's ground: its buttons and pickers take that appearance's faces.
-  takeDesktopControlsLookInside(*this, app_.usesDarkDesktopAppearance());
+  // The draft stands on the chat's ground: its buttons, pickers and the
+  // preview's fields take that appearance's faces.
+  const bool dark = app_.usesDarkDesktopAppearance();
+  takeDesktopControlsLookInside(*this, dark);
+  for (QLineEdit* field : findChildren<QLineEdit*>())
+    if (!hasFaceOfItsOwn(*field)) takeDesktopControlsLook(*field, dark);
 }
 
 void ModuleCreatorDraftView::restyle() {
