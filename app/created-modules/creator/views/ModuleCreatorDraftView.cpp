@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -355,6 +356,7 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   connect(&creator_, &ModuleCreatorModel::documentChanged, this, [this] {
     rebuildDraft();
     rebuildInstalled();
+    takeControlsLook();
     refresh();
   });
   for (auto signal : {&ModuleCreatorModel::messagesChanged, &ModuleCreatorModel::isSafeModeChanged,
@@ -368,6 +370,7 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
     connect(&app_, signal, this, &ModuleCreatorDraftView::restyle);
   rebuildDraft();
   rebuildInstalled();
+  takeControlsLook();
   refresh();
   // Shown means the library is wanted: load it once, with the session tracked.
   startCreatorOperation(creator_.loadLibraryIfNeeded(true));
@@ -415,6 +418,15 @@ void ModuleCreatorDraftView::drawPassedSymbol() {
   passedSymbol_->setPixmap(symbolIcon(QStringLiteral("checkmark.circle"), ink(), side).pixmap(side, side));
 }
 
+void ModuleCreatorDraftView::takeControlsLook() {
+  // The draft stands on the chat's ground: its buttons, pickers and the
+  // preview's fields take that appearance's faces.
+  const bool dark = app_.usesDarkDesktopAppearance();
+  takeDesktopControlsLookInside(*this, dark);
+  for (QLineEdit* field : findChildren<QLineEdit*>())
+    if (!hasFaceOfItsOwn(*field)) takeDesktopControlsLook(*field, dark);
+}
+
 void ModuleCreatorDraftView::restyle() {
   std::erase_if(styledTexts_, [](const StyledText& styled) { return !styled.widget; });
   for (const auto& styled : styledTexts_) applyStyle(styled);
@@ -444,6 +456,7 @@ void ModuleCreatorDraftView::restyle() {
     preview_->setFontScale(scale(app_.appFontSize()));
     preview_->setAccent(appThemeColor(app_));
   }
+  takeControlsLook();
 }
 
 void ModuleCreatorDraftView::refresh() {

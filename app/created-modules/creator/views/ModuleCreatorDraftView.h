@@ -115,6 +115,7 @@ class ModuleCreatorDraftView : public QWidget {
   // A new appearance, text size or theme colour, taken in place: a draft in
   // play, an open confirmation and an opened group stay.
   void restyle();
+  void takeControlsLook();
   void refresh();
   void rebuildDraft();
   void rebuildInstalled();

@@ -376,11 +376,7 @@ struct StillToMend {
 };
 
 const std::vector<StillToMend>& stillToMend() {
-  static const std::vector<StillToMend> places{
-      {QStringLiteral("ModuleCreatorDraftView#moduleCreatorDraftCard"), QStringLiteral("look on the"),
-       "the module creator's draft in the chat (its effort picker, \"Test locally\", \"Add to desktop\", ...) "
-       "keeps the light faces on the dark chat: the draft view takes no controls palette of the appearance yet"},
-  };
+  static const std::vector<StillToMend> places{};
   return places;
 }
 
