@@ -22,6 +22,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleCreatorViewTasks.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
+#include "app/kit/controls/HandPlacedWidget.h"
 #include "app/kit/dialogs/AlertTexts.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/module-views/DesktopModuleTitle.h"
@@ -88,10 +89,10 @@ class FittingComboBox final : public QComboBox {
 // line and wraps where the row has less room; the picker gives up width
 // only once the title is down to its longest word (a box layout would take
 // from both alike and cut the chosen level beside a title with room).
-class TitledPickerRow final : public QWidget {
+class TitledPickerRow final : public HandPlacedWidget {
  public:
   TitledPickerRow(QLabel* title, QComboBox* picker, QWidget* parent)
-      : QWidget(parent), title_(title), picker_(picker) {
+      : HandPlacedWidget(parent), title_(title), picker_(picker) {
     title_->setParent(this);
     picker_->setParent(this);
   }
@@ -108,17 +109,6 @@ class TitledPickerRow final : public QWidget {
     return std::max(title_->heightForWidth(split(width)), picker_->sizeHint().height());
   }
 
- protected:
-  bool event(QEvent* event) override {
-    // A child's new hint (a new font or level) reaches a parent without a layout as this request.
-    if (event->type() == QEvent::LayoutRequest) {
-      updateGeometry();
-      place();
-    }
-    return QWidget::event(event);
-  }
-  void resizeEvent(QResizeEvent*) override { place(); }
-
  private:
   static constexpr int spacing = 6;
   int oneLine() const {
@@ -131,7 +121,7 @@ class TitledPickerRow final : public QWidget {
     const int least = title_->minimumSizeHint().width();
     return std::clamp(width - spacing - picker_->sizeHint().width(), least, std::max(least, oneLine()));
   }
-  void place() {
+  void place() override {
     const int titleWidth = split(width());
     const int pickerWidth = std::clamp(width() - spacing - titleWidth, picker_->minimumSizeHint().width(),
                                        picker_->sizeHint().width());
