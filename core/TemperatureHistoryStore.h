@@ -48,7 +48,19 @@ struct TemperatureHistoryError {
   friend bool operator==(const TemperatureHistoryError&, const TemperatureHistoryError&) = default;
 };
 
-class TemperatureHistoryStore {
+// How the application holds its history store, so that its tests can give
+// it another. The operations are those of the store below: synchronous and
+// serialised, run off the main thread by the caller.
+class TemperatureHistoryPersisting {
+ public:
+  virtual ~TemperatureHistoryPersisting() = default;
+  virtual std::expected<std::vector<TemperatureSample>, TemperatureHistoryError> load() = 0;
+  virtual std::expected<std::vector<TemperatureSample>, TemperatureHistoryError> append(
+      const TemperatureSample& sample, int retainingDays, Date now) = 0;
+  virtual std::expected<void, TemperatureHistoryError> clear() = 0;
+};
+
+class TemperatureHistoryStore final : public TemperatureHistoryPersisting {
  public:
   // Without a location the store first copies a legacy history into the
   // default location (never failing) and then uses defaultFileURL(). Apart
@@ -63,13 +75,14 @@ class TemperatureHistoryStore {
   const std::filesystem::path& fileURL() const { return fileURL_; }
 
   // The whole history in order of arrival.
-  std::expected<std::vector<TemperatureSample>, TemperatureHistoryError> load();
+  std::expected<std::vector<TemperatureSample>, TemperatureHistoryError> load() override;
   // Records `sample`, prunes what is older than `retainingDays` calendar days
   // (at least one) before `now` in the local time zone, returns the history.
   std::expected<std::vector<TemperatureSample>, TemperatureHistoryError> append(const TemperatureSample& sample,
-                                                                                int retainingDays, Date now);
+                                                                                int retainingDays,
+                                                                                Date now) override;
   // Empties the history; it reads nothing, so it also repairs unreadable files.
-  std::expected<void, TemperatureHistoryError> clear();
+  std::expected<void, TemperatureHistoryError> clear() override;
 
  private:
   struct FileStamp {

@@ -994,7 +994,7 @@ class AppModel : public QObject {
   int effectiveRetentionDays() const;
   // The system's metrics and the visible own-use rows, read off the main thread.
   void refreshSystemMetrics(std::function<void()> completed = {}, std::stop_token cancellation = {});
-  KestrelwoodCore::TemperatureHistoryStore* historyStore() const { return services_.historyStore.get(); }
+  KestrelwoodCore::TemperatureHistoryPersisting* historyStore() const { return services_.historyStore.get(); }
   // Returns once no long-running work is left (all flags idle together), or
   // at the next poll after `cancellation`.
   QCoro::Task<void> waitForPendingWork(std::stop_token cancellation = {});

@@ -71,7 +71,7 @@ struct AppModelServices {
 
   // Monitoring and termination: the history file (shared with the
   // application), the own-use reader and the later services' handles.
-  std::shared_ptr<KestrelwoodCore::TemperatureHistoryStore> historyStore;
+  std::shared_ptr<KestrelwoodCore::TemperatureHistoryPersisting> historyStore;
   std::shared_ptr<class TessarineResourceReading> tessarineResourceReader;
   PendingWorkServices workServices;
 

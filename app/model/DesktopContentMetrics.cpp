@@ -69,8 +69,7 @@ std::optional<double> desktopModuleEstimatedHeight(const AppModel& model, Deskto
     case DesktopModule::clock: return desktopClockEstimatedHeight(model);
     case DesktopModule::temperature: return 125;
     case DesktopModule::systemMetrics:
-      return (model.session() ? 124 : 72) + 24 * (int(model.showsTessarineCPU()) + int(model.showsTessarineMemory()) +
-                                                  int(model.showsTessarineStorage()));
+      return (model.session() ? 124 : 72) + 24 * model.visibleTessarineResourceCount();
     case DesktopModule::calculator: return 252;
     case DesktopModule::audioVisualizer: {
       const auto* visualizer = model.systemAudioVisualizer();
