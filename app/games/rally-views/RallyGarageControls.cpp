@@ -173,12 +173,11 @@ void takeRallyHostLook(QWidget& window, const QWidget& host) {
   applyingAppFontSize(window, size);
   remeasurePickersAndSteppers(window);
   // The host's ink says which appearance it stands in; the window's ground
-  // is that appearance's surface, its secondary texts that ink at their
-  // opacity.
+  // is that appearance's surface, its controls (enabled or not, made now or
+  // later) that appearance's, its secondary texts that ink at their opacity.
   const QColor ink = host.palette().color(QPalette::WindowText);
   const auto& look = DesktopDashboardPalette::forDarkAppearance(ink.lightnessF() > 0.5);
-  QPalette colours = window.palette();
-  colours.setColor(QPalette::Window, QColor(look.surface.rgb()));
+  QPalette colours = desktopControlsPalette(look, window.palette().color(QPalette::Highlight), window.palette());
   colours.setColor(QPalette::WindowText, ink);
   window.setPalette(colours);
   reinkRallyTexts(window, ink);
