@@ -801,7 +801,7 @@ TEST_F(RallyGarageViews, TheDisabledStagePickerIsDimmedInEitherLook) {
 
 // The garage sheet's buttons, the locker's among them, wear the controls of
 // the desktop it covers: a dark face on the dark desktop, a disabled Discard
-// dimmer than an enabled one, also for rows made after the look switched in
+// dimmer than an enabled one, the chosen section marked, also for rows made after the look switched in
 // place, as in a sheet built in that look.
 TEST_F(RallyGarageViews, TheLockersButtonsWearTheLookOfTheDesktopTheGarageCovers) {
   const RallyPart installed = part("crate-1", RallyPartSlot::engine, 0.9, RallyPartModifier::planted);
@@ -841,6 +841,13 @@ TEST_F(RallyGarageViews, TheLockersButtonsWearTheLookOfTheDesktopTheGarageCovers
     EXPECT_EQ(on.color(QPalette::Active, QPalette::Button).lightnessF() < 0.5, dark);
     EXPECT_EQ(off.color(QPalette::Disabled, QPalette::Button).lightnessF() < 0.5, dark);
     EXPECT_NE(off.color(QPalette::Disabled, QPalette::ButtonText), on.color(QPalette::Active, QPalette::ButtonText));
+    // The chosen section stands out from the others.
+    RallySegments* sections = nullptr;
+    for (auto* segments : live->findChildren<RallySegments*>())
+      if (segments->accessibleName() == QStringLiteral("Garage section")) sections = segments;
+    ASSERT_NE(sections, nullptr);
+    const auto face = [&](int index) { return sections->segment(index)->palette().color(QPalette::Button); };
+    EXPECT_GT(std::abs(face(sections->current()).lightnessF() - face((sections->current() + 1) % 3).lightnessF()), 0.1);
     QWidget fresh;
     inkHost(fresh, dark);
     RallyGarage built(*session, &fresh);
