@@ -206,7 +206,7 @@ QString videoEditorClipEntry(const VideoEditorControlling& editor, const VideoEd
                                   [](double gain) { return std::abs(gain) < 0.001; });
 
   QString line = QStringLiteral("- id ") + uuidText(clip.id) + QStringLiteral("; track ") + uuidOrNone(clip.trackID) +
-                 QStringLiteral("; ") + kindText(clip.kind) + QStringLiteral("; ") + boundedLineText(clip.title, 300) +
+                 QStringLiteral("; ") + kindText(clip.kind) + QStringLiteral("; ") + boundedText(clip.title, 300) +
                  QStringLiteral("; timeline ") + f2(position) + QStringLiteral("s; duration ") + f2(timelineDuration) +
                  QStringLiteral("s; source trim start/end ") + f2(clip.trimStart) + QStringLiteral("s/") +
                  f2(clip.trimEnd) + u's';

@@ -42,12 +42,35 @@ RallySegments::RallySegments(const QString& title, const QStringList& labels, QW
     });
   }
   row->addStretch(1);
+  markCurrent();
 }
 
 void RallySegments::setCurrent(int index) {
   current_ = index;
   for (std::size_t i = 0; i < buttons_.size(); ++i)
     if (buttons_[i]->isChecked() != (int(i) == index)) buttons_[i]->setChecked(int(i) == index);
+  markCurrent();
+}
+
+void RallySegments::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) markCurrent();
+}
+
+// The style darkens a pressed face, which a dark face hides: the chosen
+// segment's face is moved a quarter of the way to its label's ink, so that
+// it stands out in either appearance.
+void RallySegments::markCurrent() {
+  const QPalette base = palette();
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    QPalette colours = base;
+    if (int(i) == current_) {
+      for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        colours.setColor(group, QPalette::Button,
+                         inkOver(base.color(group, QPalette::Button), base.color(group, QPalette::ButtonText), 0.25));
+    }
+    if (buttons_[i]->palette() != colours) buttons_[i]->setPalette(colours);
+  }
 }
 
 void RallySegments::setLabel(int index, const QString& label) {
@@ -173,12 +196,11 @@ void takeRallyHostLook(QWidget& window, const QWidget& host) {
   applyingAppFontSize(window, size);
   remeasurePickersAndSteppers(window);
   // The host's ink says which appearance it stands in; the window's ground
-  // is that appearance's surface, its secondary texts that ink at their
-  // opacity.
+  // is that appearance's surface, its controls (enabled or not, made now or
+  // later) that appearance's, its secondary texts that ink at their opacity.
   const QColor ink = host.palette().color(QPalette::WindowText);
   const auto& look = DesktopDashboardPalette::forDarkAppearance(ink.lightnessF() > 0.5);
-  QPalette colours = window.palette();
-  colours.setColor(QPalette::Window, QColor(look.surface.rgb()));
+  QPalette colours = desktopControlsPalette(look, window.palette().color(QPalette::Highlight), window.palette());
   colours.setColor(QPalette::WindowText, ink);
   window.setPalette(colours);
   reinkRallyTexts(window, ink);

@@ -33,7 +33,12 @@ class RallySegments : public QWidget {
  Q_SIGNALS:
   void picked(int index);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void markCurrent();
+
   std::vector<QPushButton*> buttons_;
   int current_ = 0;
 };

@@ -143,6 +143,7 @@
 #include "app/synth/views/DesktopSynthesizerModule.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "app/interfaces/system/CalendarSyncServicing.h"
+#include "app/system/ProcessThermalState.h"
 #include "app/system/thermal/TemperatureHistoryView.h"
 
 namespace Orvanta {
@@ -466,6 +467,9 @@ int OrvantaApp::run() {
   weatherClient_ = std::make_unique<GazetteerWeatherLocationSearch>();
   model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
   *creatorApplication = model_.get();
+  // A change of the system thermal state is sampled and evaluated at once.
+  QObject::connect(&ProcessThermalState::shared(), &ProcessThermalState::thermalStateDidChange, model_.get(),
+                   &AppModel::thermalStateDidChange);
   // The wallpaper's seed shuffle makes sounds while the studio shows.
   model_->synthesizerSoundDesigner = soundDesigner;
   // The lander game lives as long as the model, its card with it.

@@ -799,6 +799,68 @@ TEST_F(RallyGarageViews, TheDisabledStagePickerIsDimmedInEitherLook) {
   }
 }
 
+// The garage sheet's buttons, the locker's among them, wear the controls of
+// the desktop it covers: a dark face on the dark desktop, a disabled Discard
+// dimmer than an enabled one, the chosen section marked, also for rows made after the look switched in
+// place, as in a sheet built in that look.
+TEST_F(RallyGarageViews, TheLockersButtonsWearTheLookOfTheDesktopTheGarageCovers) {
+  const RallyPart installed = part("crate-1", RallyPartSlot::engine, 0.9, RallyPartModifier::planted);
+  storeLocker({installed, part("crate-2", RallyPartSlot::tires, 0.5, RallyPartModifier::supple),
+               part("crate-3", RallyPartSlot::paint, 0.2, RallyPartModifier::satin),
+               part("crate-4", RallyPartSlot::trim, 0.7, RallyPartModifier::numbered)},
+              {installed});
+  makeSession();
+  const auto inkHost = [](QWidget& host, bool dark) {
+    QPalette colours = host.palette();
+    colours.setColor(QPalette::WindowText, DesktopDashboardPalette::forDarkAppearance(dark).ink);
+    host.setPalette(colours);
+  };
+  // The Discard buttons, the installed part's (disabled) first.
+  const auto discards = [](QWidget& garage) {
+    std::vector<QPushButton*> found;
+    for (auto* button : garage.findChildren<QPushButton*>())
+      if (button->text() == QStringLiteral("Discard")) found.push_back(button);
+    std::ranges::stable_partition(found, [](QPushButton* button) { return !button->isEnabled(); });
+    return found;
+  };
+  QWidget switched;
+  inkHost(switched, false);
+  auto* live = new RallyGarage(*session, &switched);
+  live->show();
+  live->findChild<RallyPartsLocker*>()->show();
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    inkHost(switched, dark);
+    // A discard after the switch makes the locker's rows anew.
+    session->discard(session->inventory().back());
+    const auto shown = discards(*live);
+    ASSERT_GE(shown.size(), 2u);
+    ASSERT_FALSE(shown[0]->isEnabled());
+    ASSERT_TRUE(shown[1]->isEnabled());
+    const QPalette off = shown[0]->palette(), on = shown[1]->palette();
+    EXPECT_EQ(on.color(QPalette::Active, QPalette::Button).lightnessF() < 0.5, dark);
+    EXPECT_EQ(off.color(QPalette::Disabled, QPalette::Button).lightnessF() < 0.5, dark);
+    EXPECT_NE(off.color(QPalette::Disabled, QPalette::ButtonText), on.color(QPalette::Active, QPalette::ButtonText));
+    // The chosen section stands out from the others.
+    RallySegments* sections = nullptr;
+    for (auto* segments : live->findChildren<RallySegments*>())
+      if (segments->accessibleName() == QStringLiteral("Garage section")) sections = segments;
+    ASSERT_NE(sections, nullptr);
+    const auto face = [&](int index) { return sections->segment(index)->palette().color(QPalette::Button); };
+    EXPECT_GT(std::abs(face(sections->current()).lightnessF() - face((sections->current() + 1) % 3).lightnessF()), 0.1);
+    QWidget fresh;
+    inkHost(fresh, dark);
+    RallyGarage built(*session, &fresh);
+    const auto fromScratch = discards(built);
+    ASSERT_EQ(fromScratch.size(), shown.size());
+    for (const auto role : {QPalette::Button, QPalette::ButtonText})
+      for (const auto group : {QPalette::Active, QPalette::Disabled})
+        for (std::size_t i = 0; i < 2; ++i)
+          EXPECT_EQ(shown[i]->palette().color(group, role), fromScratch[i]->palette().color(group, role))
+              << i << " " << int(group) << " " << int(role);
+  }
+}
+
 // The notice beside the controls keeps to two lines: a long one ends in an
 // ellipsis, a short one stands as it is.
 TEST_F(RallyGarageViews, TheNoticeTakesAtMostTwoLines) {
