@@ -2377,10 +2377,12 @@ class ServiceSheetWalk : public TextSizeWalkTest, public testing::WithParamInter
     closeSheetSettings();
     usage_.reset();
     // The stand-in client ends before the endpoint goes.
-    mcp_->chatGPTConnection().stop();
-    EXPECT_TRUE(OrvantaTest::waitUntil(
-        [&] { return mcp_->chatGPTConnection().state() == OrvanMCPChatGPTConnection::State::stopped; }))
-        << "the tunnel stopped";
+    if (mcp_) {
+      mcp_->chatGPTConnection().stop();
+      EXPECT_TRUE(OrvantaTest::waitUntil(
+          [&] { return mcp_->chatGPTConnection().state() == OrvanMCPChatGPTConnection::State::stopped; }))
+          << "the tunnel stopped";
+    }
     TextSizeWalkTest::TearDown();
     ::unsetenv("XDG_RUNTIME_DIR");
     std::filesystem::remove_all(runtimeFolder_);
