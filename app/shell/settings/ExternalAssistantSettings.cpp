@@ -62,9 +62,8 @@ QWidget* tunnelStartingRow(QWidget* parent) {
 
 // The setup sheet: 600 points wide, as tall as its rows' wrapped texts at
 // the current text size, so that a switch while open lays it out as a fresh
-// one.
-// At a large text size the running tunnel's actions outgrow the row: its
-// diagnostics link then takes the line below.
+// one. Where the running tunnel's actions outgrow their row (at the larger
+// text sizes), its diagnostics link takes the line below.
 class ChatGPTSetupSheet final : public QDialog {
  public:
   using QDialog::QDialog;
