@@ -68,7 +68,9 @@ UsagePrivacySettings::UsagePrivacySettings(UsageAnalytics& analytics, QUrl priva
 
   auto* row = new QHBoxLayout;
   auto* previewButton = new QPushButton(tr("Preview unsent summary"));
+  previewButton->setObjectName(QStringLiteral("previewUnsentSummaryButton"));
   auto* clearButton = new QPushButton(tr("Clear unsent summaries"));
+  clearButton->setObjectName(QStringLiteral("clearUnsentSummariesButton"));
   connect(previewButton, &QPushButton::clicked, this, &UsagePrivacySettings::showPreview);
   connect(clearButton, &QPushButton::clicked, this, [this] { analytics_.clearUnsent(); });
   row->addWidget(previewButton);
@@ -90,6 +92,7 @@ UsagePrivacySettings::UsagePrivacySettings(UsageAnalytics& analytics, QUrl priva
 void UsagePrivacySettings::showPreview() {
   if (preview_) preview_->close();
   auto* sheet = new QDialog(window());
+  sheet->setObjectName(QStringLiteral("usagePreviewSheet"));
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   sheet->setWindowModality(Qt::WindowModal);
   sheet->resize(620, 420);

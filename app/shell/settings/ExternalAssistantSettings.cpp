@@ -60,6 +60,52 @@ QWidget* tunnelStartingRow(QWidget* parent) {
   return starting;
 }
 
+// The setup sheet: 600 points wide, as tall as its rows' wrapped texts at
+// the current text size, so that a switch while open lays it out as a fresh
+// one. Where the running tunnel's actions outgrow their row (at the larger
+// text sizes), its diagnostics link takes the line below.
+class ChatGPTSetupSheet final : public QDialog {
+ public:
+  using QDialog::QDialog;
+
+  void setActionRow(QBoxLayout& row, QBoxLayout& below, QWidget& link) {
+    row_ = &row;
+    below_ = &below;
+    link_ = &link;
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest && layout()) {
+      placeLink();
+      setFixedHeight(layout()->totalHeightForWidth(width()));
+    }
+    return handled;
+  }
+
+ private:
+  void placeLink() {
+    if (!row_ || !link_ || link_->isHidden()) return;
+    const bool inRow = row_->indexOf(link_) >= 0;
+    const int needed = row_->sizeHint().width() + (inRow ? 0 : link_->sizeHint().width() + row_->spacing());
+    const QMargins margins = layout()->contentsMargins();
+    const bool fits = needed <= width() - margins.left() - margins.right();
+    if (fits && !inRow) {
+      below_->removeWidget(link_);
+      // Before the flexible space and Done.
+      row_->insertWidget(row_->count() - 2, link_);
+    } else if (!fits && inRow) {
+      row_->removeWidget(link_);
+      below_->addWidget(link_);
+    }
+  }
+
+  QPointer<QWidget> link_;
+  QBoxLayout* row_ = nullptr;
+  QBoxLayout* below_ = nullptr;
+};
+
 }  // namespace
 
 ExternalAssistantApplications ExternalAssistantApplications::standard() {
@@ -213,11 +259,14 @@ QWidget* ExternalAssistantSettings::manualSetup(QWidget* parent) {
 }
 
 QDialog* ExternalAssistantSettings::makeSetupSheet() {
-  auto* sheet = new QDialog(window());
+  auto* sheet = new ChatGPTSetupSheet(window());
   sheet->setObjectName(QStringLiteral("chatGPTSetupSheet"));
   sheet->setWindowTitle(settingsText("Connect ChatGPT"));
   sheet->setWindowModality(Qt::WindowModal);
   sheet->setFixedWidth(600);
+  // The body text of the settings window at its text size: the sheet is a
+  // window of its own, which takes no font from its parent.
+  setRelativeTextSize(*sheet, 1.0);
   auto* rows = new QVBoxLayout(sheet);
   rows->setContentsMargins(24, 24, 24, 24);
   rows->setSpacing(14);
@@ -237,10 +286,12 @@ QDialog* ExternalAssistantSettings::makeSetupSheet() {
   auto* id = new QLineEdit(tunnelID, sheet);
   id->setObjectName(QStringLiteral("tunnelIDField"));
   id->setPlaceholderText(settingsText("Tunnel ID"));
+  id->setAccessibleName(settingsText("Tunnel ID"));
   rows->addWidget(id);
   auto* key = new QLineEdit(sheet);
   key->setObjectName(QStringLiteral("runtimeKeyField"));
   key->setEchoMode(QLineEdit::Password);
+  key->setAccessibleName(settingsText("Runtime key"));
   key->setContextMenuPolicy(Qt::NoContextMenu);
   key->setAttribute(Qt::WA_InputMethodEnabled, false);
   rows->addWidget(key);
@@ -252,6 +303,7 @@ QDialog* ExternalAssistantSettings::makeSetupSheet() {
   auto* client = new QLineEdit(clientPath, sheet);
   client->setObjectName(QStringLiteral("tunnelClientField"));
   client->setPlaceholderText(settingsText("Tunnel client path"));
+  client->setAccessibleName(settingsText("Tunnel client path"));
   clientRow->addWidget(client);
   auto* choose = new QPushButton(settingsText("Choose…"), sheet);
   QObject::connect(choose, &QPushButton::clicked, sheet, [this] { chooseTunnelClient(); });
@@ -301,6 +353,10 @@ QDialog* ExternalAssistantSettings::makeSetupSheet() {
   QObject::connect(done, &QPushButton::clicked, sheet, [this] { closeChatGPTSetup(); });
   actions->addWidget(done);
   rows->addLayout(actions);
+  auto* belowActions = new QHBoxLayout;
+  belowActions->setAlignment(Qt::AlignLeft);
+  rows->addLayout(belowActions);
+  sheet->setActionRow(*actions, *belowActions, *diagnostics);
   auto* forget = new QPushButton(settingsText("Forget ChatGPT connection"), sheet);
   forget->setObjectName(QStringLiteral("forgetChatGPTButton"));
   QObject::connect(forget, &QPushButton::clicked, sheet, [this] { forgetChatGPTConnection(); });

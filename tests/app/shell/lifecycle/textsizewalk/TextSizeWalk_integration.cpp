@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QMenu>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,11 @@
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/onboarding/TourPanel.h"
+#include "app/agent-access/mcp/OrvanMCPControl.h"
+#include "app/agent-access/mcp/OrvanMCPInstallation.h"
+#include "app/common/usage/UsageAnalytics.h"
 #include "app/shell/settings/AISettingsSection.h"
+#include "app/shell/settings/ExternalAssistantSettings.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/shell/status-item/MenuPopover.h"
@@ -142,6 +147,7 @@
 #include "app/support/QuietGameSessions.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TextSizeWalk.h"
+#include "tests/app/agent-access/mcp/mcp_server/MCPServerFixture.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
@@ -2318,6 +2324,149 @@ INSTANTIATE_TEST_SUITE_P(SettingsConfirmations, SettingsConfirmationWalk, testin
                          [](const testing::TestParamInfo<SettingsConfirmation>& info) {
                            return std::string(info.param.name);
                          });
+
+// Settings' sheets over the services the other cases leave out: the unsent
+// usage summary over a recorder holding a day's counts, and the ChatGPT
+// setup sheet over an installed MCP endpoint, before a first setup and with
+// a tunnel running (a stand-in tunnel client on loopback). Each is opened by
+// its control on its page and walked with the window under it.
+struct ServiceSheet {
+  const char* name;
+  std::function<void(SettingsViewState& state)> page;
+  const char* control;
+  const char* sheet;
+  bool tunnelRuns = false;
+};
+
+void openAssistantSettings(SettingsViewState& state) {
+  state.openModuleSettings(DesktopModule::aiChat);
+  state.setAISettingsExpanded(QString::fromLatin1(AISettingsTitle::assistants), true);
+}
+
+const ServiceSheet serviceSheets[] = {
+    {"usagePreview", [](SettingsViewState& state) { state.setGeneralPage(QStringLiteral("app")); },
+     "previewUnsentSummaryButton", "usagePreviewSheet"},
+    {"chatGPTSetup", openAssistantSettings, "chatGPTSettingsButton", "chatGPTSetupSheet"},
+    {"chatGPTSetupWithTheTunnelRunning", openAssistantSettings, "chatGPTSettingsButton", "chatGPTSetupSheet", true},
+};
+
+void PrintTo(const ServiceSheet& sheet, std::ostream* out) { *out << sheet.name; }
+
+class ServiceSheetWalk : public TextSizeWalkTest, public testing::WithParamInterface<ServiceSheet> {
+ protected:
+  void SetUp() override {
+    // The endpoint's socket folder, short enough for a socket path.
+    char pattern[] = "/tmp/owXXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    runtimeFolder_ = pattern;
+    ::setenv("XDG_RUNTIME_DIR", runtimeFolder_.c_str(), 1);
+    TextSizeWalkTest::SetUp();
+    installMCPServer(*mcp_, model(), {});
+    usage_ = std::make_unique<UsageAnalytics>(store(), std::nullopt, QStringLiteral("2.4.1"), 6);
+    usage_->setEnabled(true);
+    usage_->applicationDidLaunch();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto& [module, metric] : {std::pair(DesktopModule::weather, "interaction"),
+                                         std::pair(DesktopModule::notepad, "interaction"),
+                                         std::pair(DesktopModule::weather, "expanded")})
+      usage_->record(UsageEvent::module(module, QLatin1StringView(metric)), now);
+    usage_->record(UsageEvent::error(QLatin1StringView("update")), now);
+  }
+
+  void TearDown() override {
+    closeSheetSettings();
+    usage_.reset();
+    // The stand-in client ends before the endpoint goes.
+    if (mcp_) {
+      mcp_->chatGPTConnection().stop();
+      EXPECT_TRUE(OrvantaTest::waitUntil(
+          [&] { return mcp_->chatGPTConnection().state() == OrvanMCPChatGPTConnection::State::stopped; }))
+          << "the tunnel stopped";
+    }
+    TextSizeWalkTest::TearDown();
+    ::unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(runtimeFolder_);
+  }
+
+  // The user's endpoint, its tunnel keys in memory; the user consents.
+  void addServices(AppModelServices& services) override {
+    auto control = std::make_unique<OrvanMCPControl>(OrvanMCPEnvironment{
+        std::filesystem::path(folder_.path().toStdString()) / "AI Workspace", &store(), [] { return true; }, tunnelKeys_});
+    mcp_ = control.get();
+    services.workServices.mcpControl = std::move(control);
+  }
+
+  // Access enabled and the tunnel started with the stand-in client, as the
+  // setup sheet's Start leaves them.
+  bool runTunnel() {
+    const auto client = std::filesystem::path(folder_.path().toStdString()) / "client" / "tunnel-client";
+    std::filesystem::create_directories(client.parent_path());
+    std::filesystem::copy_file(ORVANTA_SOURCE_DIR "/tests/app/agent-access/mcp/mcp_server/fixtures/fake-tunnel-client",
+                               client);
+    std::ofstream(client.parent_path() / "mode") << "ready";
+    if (auto enabled = mcp_->enable(); !enabled || !mcp_->isEnabled()) {
+      ADD_FAILURE() << (enabled ? std::string("access stayed off") : describe(enabled.error()));
+      return false;
+    }
+    auto connecting = mcp_->connectChatGPT(QStringLiteral("tunnel_0123456789abcdef0123456789abcdef"), client,
+                                           QStringLiteral("sk-walk"), ExternalAssistantSettings::bridgeExecutable(), {});
+    if (auto connected = QCoro::waitFor(connecting); !connected) {
+      ADD_FAILURE() << message(connected.error()).toStdString();
+      return false;
+    }
+    return mcp_->chatGPTConnection().healthURL() &&
+           mcp_->chatGPTConnection().state() == OrvanMCPChatGPTConnection::State::running;
+  }
+
+  QWidget* sheet() const {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && window->objectName() == QLatin1String(GetParam().sheet)) return window;
+    return nullptr;
+  }
+  QList<QWidget*> shown() const { return {settings_, sheet()}; }
+
+  // A fresh window at the page, its control pressed once it can be.
+  bool ask() {
+    closeSheetSettings();
+    scenes_ = std::make_unique<AppScenes>(model());
+    installSettingsWindow(*scenes_, usage_.get());
+    settings_ = scenes_->openSettings();
+    auto* view = settings_ ? qobject_cast<SettingsView*>(settings_->content()) : nullptr;
+    if (!view) return false;
+    GetParam().page(view->state());
+    return bool(OrvantaTest::waitUntil([&] {
+      if (sheet()) return true;
+      auto* control = shownIn<QAbstractButton>({settings_}, QString::fromLatin1(GetParam().control));
+      if (control && control->isEnabled()) control->click();
+      return false;
+    }));
+  }
+
+  void closeSheetSettings() {
+    settings_ = nullptr;
+    scenes_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+ private:
+  std::string runtimeFolder_;
+  QTemporaryDir folder_;
+  std::shared_ptr<OrvantaTest::MemoryKeychain> tunnelKeys_ = std::make_shared<OrvantaTest::MemoryKeychain>();
+  OrvanMCPControl* mcp_ = nullptr;
+  std::unique_ptr<UsageAnalytics> usage_;
+  std::unique_ptr<AppScenes> scenes_;
+  AppSceneWindow* settings_ = nullptr;
+};
+
+TEST_P(ServiceSheetWalk, OpenedByItsControl) {
+  if (GetParam().tunnelRuns) ASSERT_TRUE(runTunnel()) << "the tunnel running";
+  ASSERT_TRUE(ask()) << "the sheet";
+  walkStates([&] { return shown(); }, [&] { return ask(); });
+  expectClassChecks(shown());
+}
+
+INSTANTIATE_TEST_SUITE_P(ServiceSheets, ServiceSheetWalk, testing::ValuesIn(serviceSheets),
+                         [](const testing::TestParamInfo<ServiceSheet>& info) { return std::string(info.param.name); });
 
 // The media editor's "Cancel export?", asked from its panel's export
 // readout while a long movie exports.
