@@ -89,7 +89,7 @@ constexpr int gradeRunLength = 256;
 // What one picture's settings ask of every pixel.
 struct Grade {
   const TransferTables& tables;
-  const std::array<std::array<float, 1025>, 3>& curveTables;
+  const VideoEditorColorRenderer::CurveTables* curveTables;
   bool controls, exposure, contrast, tones, vibrance, balance, curves, gains;
   float brightness, saturation, exposureGain, contrastGain, shadows, highlights, vibranceGain;
   float redScale, greenScale, blueScale, redGain, greenGain, blueGain;
@@ -166,7 +166,8 @@ ORVANTA_VECTOR_CLONES void gradeRun(const Grade& g, const QRgb* pixels, QRgb* ou
   }
   if (g.curves) {
     const auto curveAt = [&](int channel, float v) {
-      return g.curveTables[std::size_t(channel)][std::size_t(std::lround(within(v, 0.0f, 1.0f) * 1024))];
+      return (*g.curveTables)[std::size_t(channel)]
+                             [std::size_t(std::lround(within(v, 0.0f, 1.0f) * VideoEditorColorRenderer::tableSteps))];
     };
     for (int i = 0; i < n; ++i) red[i] = curveAt(0, red[i]), green[i] = curveAt(1, green[i]), blue[i] = curveAt(2, blue[i]);
   }
@@ -200,7 +201,37 @@ ORVANTA_VECTOR_CLONES void gradeRun(const Grade& g, const QRgb* pixels, QRgb* ou
   }
 }
 
+std::shared_ptr<const VideoEditorColorRenderer::CurveTables> builtCurveTables(
+    const std::vector<std::vector<double>>& curves) {
+  auto built = std::make_shared<VideoEditorColorRenderer::CurveTables>();
+  constexpr auto steps = VideoEditorColorRenderer::tableSteps;
+  for (std::size_t i = 0; i <= steps; ++i) {
+    const double m = toneCurveValue(curves[0], double(i) / steps);
+    for (std::size_t channel = 0; channel < 3; ++channel) (*built)[channel][i] = float(toneCurveValue(curves[channel + 1], m));
+  }
+  return built;
+}
+
 }  // namespace
+
+std::shared_ptr<const VideoEditorColorRenderer::CurveTables> VideoEditorColorRenderer::curveTables(
+    const std::vector<std::vector<double>>& curves) {
+  const auto stored = [&]() -> std::shared_ptr<const CurveTables> {
+    const auto found = std::find_if(tables_.begin(), tables_.end(), [&](const auto& entry) { return entry.first == curves; });
+    return found == tables_.end() ? nullptr : found->second;
+  };
+  {
+    std::lock_guard held(lock_);
+    if (auto hit = stored()) return hit;
+  }
+  auto built = builtCurveTables(curves);
+  std::lock_guard held(lock_);
+  // Another thread's table for the same curves stays; this one is used once.
+  if (stored()) return built;
+  if (tables_.size() >= keptTables) tables_.erase(tables_.begin());
+  tables_.emplace_back(curves, built);
+  return built;
+}
 
 double toneCurveValue(const std::vector<double>& p, double x) {
   if (p.size() != 5) return std::clamp(x, 0.0, 1.0);
@@ -216,7 +247,7 @@ bool isNeutral(const VideoEditorPictureSettings& s) {
   return s.brightness == 0 && s.exposure == 0 && s.saturation == 1 && s.color == neutralColor();
 }
 
-void applyPictureSettings(QImage& image, const VideoEditorPictureSettings& s) {
+void applyPictureSettings(QImage& image, const VideoEditorPictureSettings& s, VideoEditorColorRenderer* renderer) {
   if (isNeutral(s) || image.isNull()) return;
   if (image.format() != QImage::Format_ARGB32_Premultiplied) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   const auto& tables = transfer();
@@ -232,18 +263,10 @@ void applyPictureSettings(QImage& image, const VideoEditorPictureSettings& s) {
   const bool balance = c.temperature != 0 || c.tint != 0;
   const bool curves = !isIdentityCurves(c.curves) && c.curves.size() == 4;
   const bool gains = c.neutralRed != 1 || c.neutralGreen != 1 || c.neutralBlue != 1;
-  // The curves as 1,024-step tables: master then each channel.
-  std::array<std::array<float, 1025>, 3> curveTables{};
-  if (curves) {
-    for (int channel = 0; channel < 3; ++channel) {
-      for (int i = 0; i <= 1024; ++i) {
-        const double m = toneCurveValue(c.curves[0], i / 1024.0);
-        curveTables[std::size_t(channel)][std::size_t(i)] = float(toneCurveValue(c.curves[std::size_t(channel + 1)], m));
-      }
-    }
-  }
+  std::shared_ptr<const VideoEditorColorRenderer::CurveTables> curveTables;
+  if (curves) curveTables = renderer ? renderer->curveTables(c.curves) : builtCurveTables(c.curves);
   const Grade grade{tables,
-                    curveTables,
+                    curveTables.get(),
                     controls,
                     s.exposure != 0,
                     contrast,

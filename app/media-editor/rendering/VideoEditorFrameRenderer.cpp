@@ -142,7 +142,7 @@ QImage VideoEditorFrameRenderer::render(double t,
       if (auto live = inputs_.liveColor(segment.clipID)) settings = *live;
     }
     QImage pixels = picture->image;
-    applyPictureSettings(pixels, settings);
+    applyPictureSettings(pixels, settings, colorRenderer_.get());
     const QTransform placed = placement(segment, *picture, t);
     // The layer is the picture on black (its bars reach every edge), at its alpha.
     QImage layer;

@@ -95,6 +95,8 @@ class VideoEditorFrameRenderer {
   std::vector<std::vector<std::tuple<double, double, std::size_t>>> lanes_;
   VideoEditorTitleRenderer titleRenderer_;
   VideoEditorCaptionRenderer captionRenderer_;
+  // The grades' curve tables of this composition, shared by its frames.
+  std::shared_ptr<VideoEditorColorRenderer> colorRenderer_ = std::make_shared<VideoEditorColorRenderer>();
 };
 
 }  // namespace Orvanta

@@ -536,6 +536,35 @@ TEST_F(VideoEditorModelTest, EditsSaveOnceAfterTheDelay) {
   EXPECT_EQ(saved->projects[0].clips[0].opacity, 0.25);
 }
 
+TEST_F(VideoEditorModelTest, AFailedSaveSaysSoAndTheNextEditTriesAgain) {
+  writeArchive(seeded());
+  auto model = start();
+  const QUuid clip = model->clips().at(0).id;
+  // A folder where the archive goes: the rename over it fails.
+  fs::remove(root / "projects.json");
+  fs::create_directory(root / "projects.json");
+  model->setClipVolume(clip, 0.5);
+  letSaveFinish(*model);
+  EXPECT_EQ(model->saveStatus(), QStringLiteral("Save failed"));
+  ASSERT_TRUE(model->feedback().has_value());
+  EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Could not save project: "))) << model->feedback()->toStdString();
+  EXPECT_GT(model->feedback()->size(), QStringLiteral("Could not save project: ").size()) << "with the error's text";
+
+  // Nothing retries by itself; the next edit does, and its success leaves the line alone.
+  fs::remove(root / "projects.json");
+  clock->advance(5);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(fs::exists(root / "projects.json"));
+  model->showFeedback(QStringLiteral("unrelated"));
+  model->setClipVolume(clip, 0.25);
+  letSaveFinish(*model);
+  EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+  EXPECT_EQ(model->feedback(), QStringLiteral("unrelated"));
+  const auto saved = decodeArchive(fileBytes(root / "projects.json"));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->projects[0].clips[0].volume, 0.25);
+}
+
 TEST_F(VideoEditorModelTest, EditsWithoutPauseAreSavedWithinTheBoundFromTheFirst) {
   writeArchive(seeded());
   auto model = start();

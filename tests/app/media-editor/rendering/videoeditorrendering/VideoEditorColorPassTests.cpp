@@ -1,6 +1,7 @@
 // The colour pass on a whole frame (split into bands and runs) gives each
 // pixel what it gives the same pixel in a narrow picture graded alone; a
-// picture shared with its source is graded into a new one.
+// picture shared with its source is graded into a new one; a renderer builds
+// each curves' tables once and keeps the last four.
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,31 @@ TEST(VideoEditorColorPass, ASharedPictureIsGradedIntoANewOneAndItsSourceKept) {
   EXPECT_NE(shared.constBits(), kept.constBits());
   EXPECT_EQ(shared, inPlace);
   EXPECT_EQ(qAlpha(shared.pixel(0, 0)), qAlpha(source.pixel(0, 0)));
+}
+
+TEST(VideoEditorColorPass, ARendererBuildsEachCurvesTablesOnceAndKeepsTheLastFour) {
+  VideoEditorColorRenderer renderer;
+  std::vector<VideoEditorPictureSettings> looks(5);
+  for (std::size_t index = 0; index < looks.size(); ++index) {
+    looks[index].color = neutralColor();
+    looks[index].color.curves[0][2] = 0.3 + 0.1 * double(index);
+  }
+  const QImage source = noise({64, 64});
+  std::vector<std::shared_ptr<const VideoEditorColorRenderer::CurveTables>> first;
+  for (const auto& look : looks) {
+    QImage cached = source.copy();
+    QImage alone = source.copy();
+    applyPictureSettings(cached, look, &renderer);
+    applyPictureSettings(alone, look);
+    EXPECT_EQ(cached, alone) << "the renderer's tables grade as fresh ones";
+    first.push_back(renderer.curveTables(look.color.curves));
+  }
+  // The four newest are the ones already built; the oldest was let go and is built anew.
+  for (std::size_t index = 1; index < looks.size(); ++index) {
+    EXPECT_EQ(renderer.curveTables(looks[index].color.curves), first[index]) << index;
+  }
+  EXPECT_NE(renderer.curveTables(looks[0].color.curves), first[0]);
+  EXPECT_EQ((*first[2])[1][VideoEditorColorRenderer::tableSteps / 2], float(toneCurveValue(looks[2].color.curves[0], 0.5)));
 }
 
 }  // namespace
