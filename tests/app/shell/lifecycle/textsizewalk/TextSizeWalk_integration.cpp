@@ -2441,19 +2441,12 @@ const Confirmation failureAlerts[] = {
 INSTANTIATE_TEST_SUITE_P(FailureAlerts, ConfirmationWalk, testing::ValuesIn(failureAlerts),
                          [](const testing::TestParamInfo<Confirmation>& info) { return std::string(info.param.name); });
 
-class ExportFailedWalk : public TextSizeWalkTest {
+class ExportFailedWalk : public PlacedViewWalk {
  protected:
   void TearDown() override {
     scenes_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    TextSizeWalkTest::TearDown();
-  }
-
-  static QList<QWidget*> shownAlerts() {
-    QList<QWidget*> shown;
-    for (QWidget* window : QApplication::topLevelWidgets())
-      if (window->isVisible() && window->inherits("QMessageBox")) shown << window;
-    return shown;
+    PlacedViewWalk::TearDown();
   }
 
   // A fresh history window whose export goes below a plain file, which no
@@ -2470,7 +2463,7 @@ class ExportFailedWalk : public TextSizeWalkTest {
     view->chooseExportFile = [destination](QWidget*) -> QCoro::Task<QString> { co_return QString(destination); };
     bool pressed = false;
     return bool(OrvantaTest::waitUntil([&] {
-      if (!shownAlerts().isEmpty()) return true;
+      if (!dialogs().isEmpty()) return true;
       if (auto* exporting = shownIn<QAbstractButton>({window}, QStringLiteral("exportCSV"));
           exporting && exporting->isEnabled() && !std::exchange(pressed, true))
         exporting->click();
@@ -2492,8 +2485,8 @@ TEST_F(ExportFailedWalk, AskedByItsWindow) {
         KestrelwoodCore::SystemThermalState::nominal, false, false, 48.0));
   model().setSamples(samples);
   ASSERT_TRUE(ask()) << "the alert";
-  walkStates([&] { return shownAlerts(); }, [&] { return ask(); });
-  expectClassChecks(shownAlerts());
+  walkStates([&] { return dialogs(); }, [&] { return ask(); });
+  expectClassChecks(dialogs());
 }
 
 }  // namespace
