@@ -23,7 +23,9 @@
 #include "app/platform/threads/ThreadPoolWork.h"
 #include "app/kit/controls/RoundedGround.h"
 #include "app/kit/windows/AppScenes.h"
+#include "app/kit/dialogs/AlertTexts.h"
 #include "app/kit/dialogs/FileDialogs.h"
+#include "app/kit/dialogs/SheetOpening.h"
 #include "app/kit/windows/RelativeTextSize.h"
 #include "app/kit/symbols/PaletteSymbols.h"
 #include "app/model/AppModel.h"
@@ -385,13 +387,16 @@ QCoro::Task<> TemperatureHistoryView::exportCSV() {
 void TemperatureHistoryView::setExportError(std::optional<QString> error) {
   exportError_ = std::move(error);
   if (!exportError_) return;
-  if (!alert_) {
-    alert_ = new QMessageBox(QMessageBox::Warning, tr("Export Failed"), tr("Export Failed"), QMessageBox::Ok, this);
-    alert_->setTextFormat(Qt::PlainText);
-    connect(alert_, &QMessageBox::finished, this, [this] { exportError_.reset(); });
+  const QString message = exportError_->isEmpty() ? tr("Unknown error") : *exportError_;
+  if (alert_ && alert_->isVisible()) {
+    alert_->setInformativeText(message);
+    return;
   }
-  alert_->setInformativeText(exportError_->isEmpty() ? tr("Unknown error") : *exportError_);
-  alert_->open();
+  alert_ = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::Ok, this);
+  alert_->setObjectName(QStringLiteral("exportFailedAlert"));
+  setAlertTexts(*alert_, tr("Export Failed"), message);
+  // OK, Escape or a close: every dismissal clears the error.
+  openSheet(alert_, this, [this](int) { exportError_.reset(); });
 }
 
 void installTemperatureHistoryWindow(AppScenes& scenes) {

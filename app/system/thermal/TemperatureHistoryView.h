@@ -4,6 +4,7 @@
 // CSV export of the whole history. It reads the model's samples and
 // readings and writes nothing into it; it redraws when they change, with no
 // timer of its own. Main thread.
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -70,7 +71,7 @@ class TemperatureHistoryView : public QWidget {
   QStackedWidget* body_ = nullptr;
   TemperatureHistoryChart* chart_ = nullptr;
   QPushButton* export_ = nullptr;
-  QMessageBox* alert_ = nullptr;
+  QPointer<QMessageBox> alert_;
 };
 
 // Installs the view as the temperature-history window's content, which

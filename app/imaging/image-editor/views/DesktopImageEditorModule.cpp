@@ -27,6 +27,8 @@
 #include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/platform/text/GraphemeText.h"
 #include "app/kit/controls/SeeThroughScrollArea.h"
+#include "app/kit/dialogs/AlertTexts.h"
+#include "app/kit/dialogs/SheetOpening.h"
 #include "app/kit/symbols/SymbolIcons.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/model/AppModel.h"
@@ -611,18 +613,23 @@ void DesktopImageEditorModule::showErrorIfAny() {
                      model_.fullDesktopModule() == DesktopModule::imageEditor))
     return;
   alertShown_ = true;
-  auto* alert = new QMessageBox(QMessageBox::Warning, editorText("Image Editor"), *editor_->error(), QMessageBox::Ok, this);
+  auto* alert = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::Ok, this);
   alert->setObjectName(QStringLiteral("imageEditorAlert"));
-  alert->setTextFormat(Qt::PlainText);
-  alert->setAttribute(Qt::WA_DeleteOnClose);
-  connect(alert, &QMessageBox::finished, this, [this] {
+  setAlertTexts(*alert, editorText("Image Editor"), *editor_->error());
+  // The alert shows the model's error while it is set.
+  connect(editor_, &ImageEditorModel::errorChanged, alert, [this, alert] {
+    if (!editor_ || !editor_->error()) {
+      alert->close();
+    } else {
+      alert->setInformativeText(*editor_->error());
+    }
+  });
+  // A view made anew at a switch asks again while the error stays; any
+  // dismissal clears it.
+  openSheet(alert, this, [this](int) {
     alertShown_ = false;
     if (editor_) editor_->setError(std::nullopt);
   });
-  connect(editor_, &ImageEditorModel::errorChanged, alert, [this, alert] {
-    if (editor_ && !editor_->error()) alert->close();
-  });
-  alert->open();
 }
 
 void DesktopImageEditorModule::presentExport() {

@@ -6,13 +6,17 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
 #include "app/kit/windows/AppScenes.h"
+#include "app/support/EventWait.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "app/system/thermal/TemperatureHistoryView.h"
@@ -239,6 +243,40 @@ TEST_F(TemperatureHistoryWindow, ExportWritesTheWholeHistoryAndAFailureShowsItsA
   EXPECT_FALSE(window.exportAlert()->informativeText().isEmpty());
   window.exportAlert()->button(QMessageBox::Ok)->click();
   EXPECT_FALSE(window.exportError());
+}
+
+// A failed export's alert stays over its window through an appearance and a
+// text-size switch, with its message; Escape dismisses it as OK does and
+// clears the error.
+TEST_F(TemperatureHistoryWindow, TheExportFailedAlertStaysThroughASwitchAndAnyDismissalClearsIt) {
+  model().setSamples({sampleAgo(60, 36)});
+  AppScenes scenes(model());
+  installTemperatureHistoryWindow(scenes);
+  AppSceneWindow* window = scenes.openWindow(AppScene::temperatureHistory);
+  ASSERT_NE(window, nullptr);
+  auto* history = qobject_cast<TemperatureHistoryView*>(window->content());
+  ASSERT_NE(history, nullptr);
+  // Below a plain file, where no folder can be.
+  QTemporaryFile plain;
+  ASSERT_TRUE(plain.open());
+  const QString destination = plain.fileName() + QStringLiteral("/history.csv");
+  history->chooseExportFile = [&](QWidget*) -> QCoro::Task<QString> { co_return QString(destination); };
+  history->findChild<QPushButton*>(QStringLiteral("exportCSV"))->click();
+  ASSERT_TRUE(OrvantaTest::waitUntil([&] { return history->exportAlert() && history->exportAlert()->isVisible(); }));
+  const QPointer<QMessageBox> alert = history->exportAlert();
+  EXPECT_EQ(alert->text(), QStringLiteral("Export Failed"));
+  const QString message = alert->informativeText();
+  EXPECT_FALSE(message.isEmpty());
+  model().setUsesDarkDesktopAppearance(true);
+  model().setAppFontSize(AppFontSize::extraLarge);
+  ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
+  ASSERT_EQ(history->exportAlert(), alert.data());
+  EXPECT_TRUE(alert->isVisible());
+  EXPECT_EQ(alert->informativeText(), message);
+  EXPECT_TRUE(history->exportError());
+  QTest::keyClick(alert.data(), Qt::Key_Escape);
+  EXPECT_FALSE(history->exportError());
+  EXPECT_TRUE(OrvantaTest::waitUntil([&] { return !alert; })) << "the alert goes";
 }
 
 }  // namespace

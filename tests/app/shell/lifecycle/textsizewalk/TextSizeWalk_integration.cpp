@@ -37,6 +37,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QMimeData>
+#include <QTemporaryFile>
 #include <QToolButton>
 #include <QMenu>
 #include <fstream>
@@ -157,6 +159,7 @@
 #include "app/synth/views/SynthTrackWorkspace.h"
 #include "app/system/DesktopCalendarModule.h"
 #include "app/system/DesktopClockModule.h"
+#include "app/system/thermal/TemperatureHistoryView.h"
 #include "app/system/SystemModuleViews.h"
 
 using namespace Orvanta;
@@ -2556,5 +2559,83 @@ TEST_P(GameScoreWalk, AtTheEndOfARound) {
 
 INSTANTIATE_TEST_SUITE_P(GameScores, GameScoreWalk, testing::ValuesIn(gameScores),
                          [](const testing::TestParamInfo<GameScore>& info) { return std::string(info.param.name); });
+
+// The alerts a failure shows over its view: the image editor's, for a
+// dropped file that holds no picture, over its expanded panel, which makes
+// the view anew at each switch; the temperature history's "Export Failed",
+// for an export into a folder that cannot be written, over its window. Each
+// walked through the states, then asked again of a fresh view.
+QUrl fileThatHoldsNoPicture() {
+  static QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("Harbour notes.png"));
+  if (QFile file(path); !file.exists() && file.open(QIODevice::WriteOnly)) file.write("Harbour notes, no picture.");
+  return QUrl::fromLocalFile(path);
+}
+
+const Confirmation failureAlerts[] = {
+    {"imageEditorUnreadableImage", DesktopModule::imageEditor, ViewPlace::expandedPanel,
+     [](AppModel& model, const QList<QWidget*>& windows) {
+       auto* view = shownIn<DesktopImageEditorModule>(windows, QStringLiteral("imageEditorModule"));
+       if (!view || model.imageEditor()->isBusy()) return;
+       QMimeData data;
+       data.setUrls({fileThatHoldsNoPicture()});
+       // Qt sends a drop to the widget that took the drag's entry.
+       QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+       QCoreApplication::sendEvent(view, &enter);
+       QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+       QCoreApplication::sendEvent(view, &drop);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(FailureAlerts, ConfirmationWalk, testing::ValuesIn(failureAlerts),
+                         [](const testing::TestParamInfo<Confirmation>& info) { return std::string(info.param.name); });
+
+class ExportFailedWalk : public PlacedViewWalk {
+ protected:
+  void TearDown() override {
+    scenes_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PlacedViewWalk::TearDown();
+  }
+
+  // A fresh history window whose export goes below a plain file, which no
+  // folder can be; "Export CSV…" pressed once it can be.
+  bool ask() {
+    scenes_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    scenes_ = std::make_unique<AppScenes>(model());
+    installTemperatureHistoryWindow(*scenes_);
+    AppSceneWindow* window = scenes_->openWindow(AppScene::temperatureHistory);
+    auto* view = window ? qobject_cast<TemperatureHistoryView*>(window->content()) : nullptr;
+    if (!view) return false;
+    const QString destination = plainFile_.fileName() + QStringLiteral("/temperature history.csv");
+    view->chooseExportFile = [destination](QWidget*) -> QCoro::Task<QString> { co_return QString(destination); };
+    bool pressed = false;
+    return bool(OrvantaTest::waitUntil([&] {
+      if (!dialogs().isEmpty()) return true;
+      if (auto* exporting = shownIn<QAbstractButton>({window}, QStringLiteral("exportCSV"));
+          exporting && exporting->isEnabled() && !std::exchange(pressed, true))
+        exporting->click();
+      return false;
+    }));
+  }
+
+  QTemporaryFile plainFile_;
+  std::unique_ptr<AppScenes> scenes_;
+};
+
+TEST_F(ExportFailedWalk, AskedByItsWindow) {
+  ASSERT_TRUE(plainFile_.open());
+  const auto now = KestrelwoodCore::unixSeconds(model().clock()->wallNow());
+  TemperatureSamples samples;
+  for (const double ago : {3600.0, 1800.0, 60.0})
+    samples.push_back(KestrelwoodCore::TemperatureSample::make(
+        KestrelwoodCore::UUID::random(), KestrelwoodCore::dateFromUnixSeconds(now - ago), 36.5,
+        KestrelwoodCore::SystemThermalState::nominal, false, false, 48.0));
+  model().setSamples(samples);
+  ASSERT_TRUE(ask()) << "the alert";
+  walkStates([&] { return dialogs(); }, [&] { return ask(); });
+  expectClassChecks(dialogs());
+}
 
 }  // namespace
