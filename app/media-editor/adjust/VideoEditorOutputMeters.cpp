@@ -99,6 +99,13 @@ void VideoEditorOutputMeters::hideEvent(QHideEvent* event) {
 
 void VideoEditorOutputMeters::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  // Only the letters, bars and dots take the click, not the room around them.
+  const QPointF at = event->position();
+  const auto drawn = [&](int row) {
+    const RowParts parts = rowParts(row);
+    return parts.letter.contains(at) || parts.bar.contains(at) || parts.dot.contains(at);
+  };
+  if (!drawn(0) && !drawn(1)) return QWidget::mousePressEvent(event);
   holdL_ = 0;
   holdR_ = 0;
   clipped_ = false;
@@ -106,35 +113,42 @@ void VideoEditorOutputMeters::mousePressEvent(QMouseEvent* event) {
   update();
 }
 
-void VideoEditorOutputMeters::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setFont(fixedFont(6, QFont::Bold));
+VideoEditorOutputMeters::RowParts VideoEditorOutputMeters::rowParts(int row) const {
   const double letterWidth = 6;
   const double dot = 3;
   const double barLeft = letterWidth + 3;
   const double w = std::max(width() - barLeft - 3 - dot, 1.0);
-  const double rowTop[] = {height() / 2.0 - 1.5 - 5, height() / 2.0 + 1.5};
+  const double top = row == 0 ? height() / 2.0 - 1.5 - 5 : height() / 2.0 + 1.5;
+  return {QRectF(0, top - 2, letterWidth, 9), QRectF(barLeft, top, w, 5), QRectF(barLeft + w + 3, top + 1, dot, dot)};
+}
+
+void VideoEditorOutputMeters::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setFont(fixedFont(6, QFont::Bold));
   const struct {
     const char* letter;
     double peak, rms, hold;
   } rows[] = {{"L", reading_.left, reading_.leftRMS, holdL_}, {"R", reading_.right, reading_.rightRMS, holdR_}};
   for (int i = 0; i < 2; ++i) {
-    const double top = rowTop[i];
+    const RowParts parts = rowParts(i);
+    const QRectF& bar = parts.bar;
     painter.setPen(panelInk(ink_, 0.4));
-    painter.drawText(QRectF(0, top - 2, letterWidth, 9), Qt::AlignCenter, QString::fromLatin1(rows[i].letter));
+    painter.drawText(parts.letter, Qt::AlignCenter, QString::fromLatin1(rows[i].letter));
     painter.setPen(Qt::NoPen);
     const auto capsule = [&](double fraction, const QColor& colour) {
       if (fraction <= 0) return;
       painter.setBrush(colour);
-      painter.drawRoundedRect(QRectF(barLeft, top, fraction * w, 5), 2.5, 2.5);
+      painter.drawRoundedRect(QRectF(bar.left(), bar.top(), fraction * bar.width(), bar.height()), 2.5, 2.5);
     };
     capsule(1, panelInk(ink_, 0.07));
     capsule(meterFraction(rows[i].peak), panelInk(accent_, 0.3));
     capsule(meterFraction(rows[i].rms), panelInk(accent_, 0.85));
-    painter.fillRect(QRectF(barLeft + std::min(meterFraction(rows[i].hold) * w, w - 1), top, 1, 5), panelInk(ink_, 0.65));
+    painter.fillRect(QRectF(bar.left() + std::min(meterFraction(rows[i].hold) * bar.width(), bar.width() - 1), bar.top(),
+                            1, bar.height()),
+                     panelInk(ink_, 0.65));
     painter.setBrush(clipped_ ? systemRed() : panelInk(ink_, 0.1));
-    painter.drawEllipse(QRectF(barLeft + w + 3, top + 1, dot, dot));
+    painter.drawEllipse(parts.dot);
   }
 }
 

@@ -2,12 +2,13 @@
 // The stereo output meter of the media editor: left over right, each bar the
 // sample peak and RMS from -60 to 0 dBFS with a peak-hold tick, and one clip
 // dot. It polls the model's output meter every 67 ms only while playing and
-// shown, counts as a meter user while shown, and a click clears the holds
-// and the clip latch.
+// shown, counts as a meter user while shown, and a click on a letter, a bar
+// or a dot clears the holds and the clip latch.
 //
 // Thread: main thread.
 #include <QColor>
 #include <QPointer>
+#include <QRectF>
 #include <QTimer>
 #include <QWidget>
 
@@ -45,6 +46,11 @@ class VideoEditorOutputMeters : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // Where a row's letter, bar and clip dot are drawn.
+  struct RowParts {
+    QRectF letter, bar, dot;
+  };
+  RowParts rowParts(int row) const;
   void follow();
   void setUser(bool user);
 

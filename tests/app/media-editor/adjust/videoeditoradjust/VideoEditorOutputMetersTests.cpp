@@ -71,6 +71,11 @@ TEST_F(OutputMetersTest, AFullScalePeakLatchesUntilAClickWhichKeepsTheReading) {
   sound(0.5F);
   EXPECT_TRUE(meters.clipped()) << "the latch and the holds only rise";
   EXPECT_NEAR(meters.holdLeft(), 1, 1e-6);
+  // The room around the letters, bars and dots takes no click.
+  for (const QPoint blank : {QPoint(7, 5), QPoint(30, meters.height() - 1), QPoint(30, 0)}) {
+    QTest::mouseClick(&meters, Qt::LeftButton, {}, blank);
+    EXPECT_TRUE(meters.clipped()) << blank.x() << "," << blank.y();
+  }
   QTest::mouseClick(&meters, Qt::LeftButton, {}, QPoint(30, 5));
   EXPECT_FALSE(meters.clipped());
   EXPECT_DOUBLE_EQ(meters.holdLeft(), 0);
