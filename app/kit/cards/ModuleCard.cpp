@@ -444,17 +444,19 @@ void ModuleCard::placeTitleAccessory() {
   // (its whole width where the view asks): where the row cannot hold both,
   // the accessory takes the line below. While rearranging the card keeps
   // the lines it has at rest.
+  // Whole is by the name's own fit (the measure its label is cut by), not
+  // by its size hint, which keeps a few pixels spare.
   bool accessoryBelow = false;
   if (accessory_) {
-    const int needed = moduleTitleWholeBeforeAccessory(view_) ? title_->sizeHint().width()
-                                                               : title_->minimumSizeHint().width();
-    accessoryBelow = titled && roomForTitle(true, true, RowParts::atRest) < needed;
+    const int room = roomForTitle(true, true, RowParts::atRest);
+    accessoryBelow = titled && (moduleTitleWholeBeforeAccessory(view_) ? !title_->showsWholeIn(room)
+                                                                        : room < title_->minimumSizeHint().width());
   }
   // The name reads whole before the option buttons keep their place beside
   // it (at its least size, where the view lets it shrink): else they follow
   // to the line below, at its end.
   const int roomBesideOptions = roomForTitle(accessory_ && !accessoryBelow, true, RowParts::atRest);
-  const bool optionsBelow = titled && !title_->showsWholeIn(roomBesideOptions - 4);
+  const bool optionsBelow = titled && !title_->showsWholeIn(roomBesideOptions);
   // The option buttons share the accessory's line where both keep their
   // size hints there; else they take a line of their own right under the name.
   const QMargins lineMargins = accessoryRow_->layout()->contentsMargins();

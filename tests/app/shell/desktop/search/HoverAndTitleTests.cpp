@@ -540,3 +540,80 @@ TEST_F(WeatherCard, ANameTooLongBesideTheOptionButtonsHasThemTakeTheLineBelow) {
     EXPECT_TRUE(OrvantaTest::waitUntil(placed)) << at;
   }
 }
+
+// At each text size, a card whose line just holds its whole name, a view's
+// small accessory that reads the name whole before it (an expand button) and
+// the option buttons keeps all three there; a pixel less and the accessory
+// takes the line below, the option buttons staying beside the name until the
+// line no longer holds the name and them, when they join the accessory's
+// line. The name reads whole throughout, and the column gives the card the
+// height of its lines.
+TEST_F(WeatherCard, TheOptionButtonsStayBesideTheNameWhereTheLineHoldsBoth) {
+  registerModuleView(DesktopModule::modelViewer, [](AppModel&, QWidget* parent) {
+    auto* view = new QWidget(parent);
+    view->setObjectName(QStringLiteral("accessoryView"));
+    view->setFixedHeight(80);
+    auto* accessory = new QWidget(view);
+    accessory->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* line = new QHBoxLayout(accessory);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addStretch(1);
+    auto* expand = new QWidget(accessory);
+    expand->setObjectName(QStringLiteral("expand"));
+    expand->setFixedSize(18, 18);
+    line->addWidget(expand);
+    setModuleTitleAccessory(view, accessory);
+    setModuleTitleWholeBeforeAccessory(view);
+    return view;
+  });
+  const std::shared_ptr<void> unregister(nullptr, [](void*) { registerModuleView(DesktopModule::modelViewer, {}); });
+  const QString name = moduleHeading(DesktopModule::modelViewer).title;
+  // The title row's insets (12 before, 6 after) and its gaps between parts.
+  constexpr int insets = 18, gap = 6;
+  enum class Width { holdsAll, aPixelShortOfAll, holdsNameAndOptions, aPixelShortOfThem };
+  const struct {
+    Width width;
+    int accessoryLine, optionsLine, linesBelow;
+  } cases[] = {{Width::holdsAll, 0, 0, 0},
+               {Width::aPixelShortOfAll, 1, 0, 1},
+               {Width::holdsNameAndOptions, 1, 0, 1},
+               {Width::aPixelShortOfThem, 1, 1, 1}};
+  for (const auto size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    // The least width at which the name, as the card draws it, reads whole.
+    DesktopModuleTitle alone(name, moduleHeading(DesktopModule::modelViewer).systemImage, DesktopModule::modelViewer);
+    alone.setElidesTitle(true);
+    alone.setAppearance(DesktopDashboardPalette::forDarkAppearance(model().usesDarkDesktopAppearance()), size);
+    alone.show();
+    int whole = 1;
+    for (; alone.resize(whole, 20), alone.shownTitle() != name; ++whole) ASSERT_LT(whole, 1000);
+    for (const auto& each : cases) {
+      QWidget column;
+      auto* stack = new QVBoxLayout(&column);
+      stack->setContentsMargins(0, 0, 0, 0);
+      auto* card = new ModuleCard(model(), DesktopModule::modelViewer, &column);
+      stack->addWidget(card);
+      stack->addStretch(1);
+      auto* options = card->findChild<ModulePresentationControls*>();
+      auto* expand = card->findChild<QWidget*>(QStringLiteral("expand"));
+      ASSERT_TRUE(options && expand);
+      const int nameAndOptions = insets + whole + gap + options->sizeHint().width();
+      const int all = nameAndOptions + expand->width() + gap;
+      const int width = each.width == Width::holdsAll              ? all
+                        : each.width == Width::aPixelShortOfAll    ? all - 1
+                        : each.width == Width::holdsNameAndOptions ? nameAndOptions
+                                                                   : nameAndOptions - 1;
+      const std::string at = rawValueString(size).toStdString() + " at " + std::to_string(width) + " px";
+      column.resize(width, 400);
+      column.show();
+      const auto lineOf = [&](const QWidget& part) { return part.mapTo(card, QPoint()).y() / 28; };
+      EXPECT_TRUE(OrvantaTest::waitUntil([&] {
+        return lineOf(*expand) == each.accessoryLine && lineOf(*options) == each.optionsLine &&
+               card->height() == 80 + 28 * each.linesBelow;
+      })) << at << ": expand on line " << lineOf(*expand) << ", options on line " << lineOf(*options)
+          << ", card " << card->height() << " high";
+      EXPECT_EQ(card->shownTitle(), name) << at;
+      EXPECT_LE(options->mapTo(card, QPoint(options->width(), 0)).x(), card->width()) << at;
+    }
+  }
+}
