@@ -584,7 +584,8 @@ void RallyScene::poseCar(std::size_t i, const RallyEngine& engine, const RallyBo
     const auto& children = car.node->children();
     for (std::size_t c = 0; c < 2 && c < children.size(); ++c) {
       auto copy = shell->copy();
-      if (children[c]->geometry) copy->materials = {children[c]->geometry->firstMaterial()};
+      copy->materials = children[c]->geometry ? children[c]->geometry->materials
+                                              : std::vector<std::shared_ptr<SceneMaterial>>{};
       children[c]->geometry = copy;
     }
   }

@@ -332,7 +332,18 @@ void StarMapWorkspaceView::showPlaceholder() {
 void StarMapWorkspaceView::setRequest(const StarMapRequest& request) {
   if (request_ == request) return;
   request_ = request;
+  if (isVisible()) load();
+}
+
+void StarMapWorkspaceView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
   load();
+}
+
+void StarMapWorkspaceView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Unseen, the view waits for no sky: a load in flight leaves no trace.
+  loading_.request_stop();
 }
 
 void StarMapWorkspaceView::load() {

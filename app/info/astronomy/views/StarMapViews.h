@@ -62,7 +62,8 @@ class StarMapWorkspaceView final : public QWidget {
   Q_OBJECT
  public:
   StarMapWorkspaceView(StarMapState& state, QWidget* parent = nullptr);
-  // Loads the sky of `request` unless it is the one shown or loading.
+  // Loads the sky of `request` while the view is shown, unless it is the
+  // one shown or loading; hiding drops the load, showing starts it again.
   void setRequest(const StarMapRequest& request);
   void setColours(QColor ink, bool darkWallpaper);
   StarChartFrame frame() const;
@@ -75,6 +76,8 @@ class StarMapWorkspaceView final : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void load();

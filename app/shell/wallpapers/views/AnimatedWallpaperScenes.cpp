@@ -341,7 +341,7 @@ SoundBands SoundBands::fromSpectrum(const std::vector<double>& levels) {
     to = std::min(to, levels.size());
     if (from >= to) return 0.0;
     double sum = 0;
-    for (std::size_t i = from; i < to; ++i) sum += std::isfinite(levels[i]) ? std::clamp(levels[i], 0.0, 1.0) : 0.0;
+    for (std::size_t i = from; i < to; ++i) sum += std::isnan(levels[i]) ? 0.0 : std::clamp(levels[i], 0.0, 1.0);
     return sum / static_cast<double>(to - from);
   };
   return {mean(0, 5), mean(5, 16), mean(16, 28)};

@@ -313,6 +313,23 @@ TEST(RallyScene, DentsPullTheShellsCornersIn) {
   const QVector3D corner(float(setup.bodyWidth / 4), float(setup.bodyHeight / 4), float(setup.bodyLength / 4));
   EXPECT_TRUE(std::ranges::any_of(dented->positions, [&](const QVector3D& p) { return (p - corner).length() < 1e-5; }));
   EXPECT_EQ(dented->positions.size(), 24U);
+
+  // A dented car's body and outline take the new shell with the materials
+  // each had, all of them; a child without geometry gets none.
+  RallyEngine engine(12, {setup}, RallyStage::forest, 2000);
+  RallyScene scene;
+  frame(scene, engine);
+  const auto& children = scene.cars()[0].node->children();
+  children[0]->geometry->materials.push_back(std::make_shared<SceneMaterial>());
+  const auto bodyMaterials = children[0]->geometry->materials;
+  children[1]->geometry.reset();
+  engine.bodies[0].dents = dents;
+  frame(scene, engine);
+  ASSERT_NE(children[0]->geometry, nullptr);
+  EXPECT_EQ(children[0]->geometry->positions, dented->positions);
+  EXPECT_EQ(children[0]->geometry->materials, bodyMaterials);
+  ASSERT_NE(children[1]->geometry, nullptr);
+  EXPECT_TRUE(children[1]->geometry->materials.empty());
 }
 
 // The alpine rocks are drawn as the engine's collision rock: each of the

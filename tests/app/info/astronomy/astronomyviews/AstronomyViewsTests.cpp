@@ -238,6 +238,34 @@ TEST(StarMapWorkspace, AFailureOffersRetryWhichLoadsAgain) {
   EXPECT_FALSE(mapping->isVisible());
 }
 
+// The view loads only while shown: a request set while hidden waits for the
+// view, a sky that arrives after the view went away is not kept, and
+// showing it again maps the sky anew.
+TEST(StarMapWorkspace, ItLoadsWhileShownAndDropsALoadWhenHidden) {
+  std::atomic<int> calls = 0;
+  std::atomic<bool> held = false;
+  StarMapState state([&](const StarMapRequest&) -> std::expected<StarMapSnapshot, QString> {
+    ++calls;
+    held.wait(true);
+    return StarMapSnapshot{};
+  });
+  StarMapWorkspaceView view(state);
+  view.resize(480, 480);
+  view.setRequest(StarMapRequest{KestrelwoodCore::dateFromUnixSeconds(1.8e9), 35.68, 139.77});
+  EXPECT_EQ(calls.load(), 0);
+  held = true;
+  view.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls.load() == 1; }, 10'000));
+  view.hide();
+  held = false;
+  held.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isLoading(); }, 10'000));
+  EXPECT_EQ(state.snapshot(), nullptr);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.snapshot() != nullptr; }, 10'000));
+  EXPECT_EQ(calls.load(), 2);
+}
+
 // During a drag the chart follows the pointer past the edge; the centre
 // kept at the end is held to the chart.
 TEST(StarMapWorkspace, ADragFollowsThePointerAndStoresAClampedCentre) {
@@ -1054,6 +1082,8 @@ TEST_F(AtlasView, TheInspectorListsTheSkyAndFindsWhatIsTyped) {
                                     [sky](const StarMapRequest&) { return sky; });
   workspace.setShowsStarMap(true);
   AstronomyAtlasView atlas(model(), workspace);
+  // The chart maps its sky once it is seen.
+  atlas.show();
   auto* inspector = atlas.findChild<StarMapInspector*>();
   ASSERT_NE(inspector, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.starMap().snapshot() != nullptr; }, 10'000));

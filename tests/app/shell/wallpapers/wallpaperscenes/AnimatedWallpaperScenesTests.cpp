@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "app/shell/wallpapers/views/AnimatedWallpaperScenes.h"
@@ -217,6 +218,10 @@ TEST(WallpaperScenes, FocusFractalBatchesEveryPointIntoSixBins) {
   EXPECT_DOUBLE_EQ(bands.low, 1);
   EXPECT_DOUBLE_EQ(bands.mid, 1.5 / 3);  // 0.5, 2 as 1, -1 as 0
   EXPECT_EQ(bands.high, 0);
+  // Not a number counts 0; infinity is at or above 1 and counts 1.
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  const auto odd = SoundBands::fromSpectrum({infinity, std::nan(""), -infinity, 0, 0});
+  EXPECT_DOUBLE_EQ(odd.low, 1.0 / 5);
 }
 
 TEST(WallpaperScenes, AssistantSceneLayersFollowTheirMotion) {
