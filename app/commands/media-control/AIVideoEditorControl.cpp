@@ -202,7 +202,8 @@ Reply equalizer(Call& call) {
     }
     position = static_cast<int>(*asked);
   }
-  const int stored = position ? equalizerAnchorBands[static_cast<std::size_t>(*position)] : static_cast<int>(**band);
+  const int stored =
+      position ? VideoEditorEqualizer::positionBands[static_cast<std::size_t>(*position)] : static_cast<int>(**band);
   if (position) {
     call.editor.setClipEqualizerPosition(*position, *id, *gain);
   } else {

@@ -222,8 +222,16 @@ struct VideoEditorSound {
 };
 
 struct VideoEditorEqualizer {
-  // Band gains, decibels.
+  // Band gains, decibels, index for index with `bandFrequencies`.
   std::vector<double> gains;
+
+  // The band centres in Hz: ISO 266's third-octave series from 20 Hz.
+  static constexpr std::array<double, 31> bandFrequencies{
+      20,   25,   31.5, 40,   50,   63,   80,   100,  125,  160,   200,   250,   315,   400,   500,  630,
+      800,  1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000};
+  // The bands the five positions of the simple equaliser set: 63 Hz, 250 Hz,
+  // 1 kHz, 4 kHz and 16 kHz.
+  static constexpr std::array<int, 5> positionBands{5, 11, 17, 23, 29};
 
   friend bool operator==(const VideoEditorEqualizer&, const VideoEditorEqualizer&) = default;
 };

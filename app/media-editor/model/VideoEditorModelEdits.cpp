@@ -174,6 +174,7 @@ void VideoEditorModel::sortClipsByTrackOrder() {
     positions.insert(tracks_[static_cast<std::size_t>(index)].id, index);
   }
   struct Ranked {
+    std::optional<QUuid> track;
     int position;
     double start;
     std::size_t previous;
@@ -184,15 +185,28 @@ void VideoEditorModel::sortClipsByTrackOrder() {
   for (std::size_t index = 0; index < clips.size(); ++index) {
     const auto& clip = clips[index];
     const double start = clip.timelineStart.value_or(0);
-    ranks.push_back({clip.trackID ? positions.value(*clip.trackID, 0) : 0, std::isfinite(start) ? start : 0, index});
+    ranks.push_back({clip.trackID, clip.trackID ? positions.value(*clip.trackID, 0) : 0,
+                     std::isfinite(start) ? start : 0, index});
   }
-  // A strict weak order over all clips: the track's position alone would
-  // rank a clip without a track equal to every clip of the first track.
-  std::sort(ranks.begin(), ranks.end(), [](const Ranked& a, const Ranked& b) {
-    if (a.position != b.position) return a.position < b.position;
-    if (a.start != b.start) return a.start < b.start;
-    return a.previous < b.previous;
-  });
+  // Starts rank clips of one track only; a clip without a track or on an
+  // unknown one ties with the first track's clips and keeps its place among
+  // them. That order is not transitive, so the merge below, which takes a
+  // later clip only when it goes strictly before, defines the result.
+  const auto before = [](const Ranked& a, const Ranked& b) {
+    return a.track == b.track ? a.start < b.start : a.position < b.position;
+  };
+  std::vector<Ranked> merged(ranks.size());
+  for (std::size_t width = 1; width < ranks.size(); width *= 2) {
+    for (std::size_t low = 0; low < ranks.size(); low += 2 * width) {
+      const std::size_t middle = std::min(low + width, ranks.size());
+      const std::size_t high = std::min(low + 2 * width, ranks.size());
+      std::size_t left = low, right = middle, out = low;
+      while (left < middle && right < high) merged[out++] = before(ranks[right], ranks[left]) ? ranks[right++] : ranks[left++];
+      while (left < middle) merged[out++] = ranks[left++];
+      while (right < high) merged[out++] = ranks[right++];
+    }
+    ranks.swap(merged);
+  }
   std::vector<VideoEditorClip> sorted;
   sorted.reserve(clips.size());
   for (const auto& rank : ranks) sorted.push_back(clips[rank.previous]);

@@ -77,7 +77,7 @@ void VideoEditorGraphicEqualizer::configure(const std::vector<double>& gains) {
   for (std::size_t band = 0; band < active_.size(); ++band) {
     const double gain = band < gains.size() && std::isfinite(gains[band]) ? gains[band] : 0;
     active_[band] = std::abs(gain) >= flatBandDB;
-    const VideoEditorBiquad design = peakingSection(videoEditorEqualizerCentres[band], gain, sampleRate_);
+    const VideoEditorBiquad design = peakingSection(VideoEditorEqualizer::bandFrequencies[band], gain, sampleRate_);
     for (auto& channel : sections_) channel[band] = design;
   }
 }

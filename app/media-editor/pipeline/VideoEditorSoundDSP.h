@@ -43,11 +43,6 @@ VideoEditorBiquad notchSection(double frequency, double sampleRate);
 // The peaking section of one graphic-equaliser band (RBJ, a third of an octave wide).
 VideoEditorBiquad peakingSection(double frequency, double gainDB, double sampleRate);
 
-// The graphic equaliser's band centres, ISO 266's third-octave series from 20 Hz.
-inline constexpr std::array<double, 31> videoEditorEqualizerCentres{
-    20,   25,   31.5, 40,   50,   63,   80,   100,  125,  160,   200,   250,   315,   400,   500,  630,
-    800,  1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000};
-
 class VideoEditorGraphicEqualizer {
  public:
   // Sections for every band of every channel.

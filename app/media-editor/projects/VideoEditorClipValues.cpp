@@ -37,23 +37,23 @@ void setEqualizerBand(VideoEditorEqualizer& equalizer, int band, double gain) {
   if (band < 0 || band > 4) return;
   std::array<double, 5> anchors{};
   for (std::size_t k = 0; k < anchors.size(); ++k) {
-    const auto at = static_cast<std::size_t>(equalizerAnchorBands[k]);
+    const auto at = static_cast<std::size_t>(VideoEditorEqualizer::positionBands[k]);
     anchors[k] = at < equalizer.gains.size() ? equalizer.gains[at] : 0;
   }
   anchors[static_cast<std::size_t>(band)] = finiteWithin(gain, -12, 12, 0);
   auto& gains = equalizer.gains;
   for (std::size_t i = 0; i < gains.size(); ++i) {
     const int index = static_cast<int>(i);
-    if (index <= equalizerAnchorBands.front()) {
+    if (index <= VideoEditorEqualizer::positionBands.front()) {
       gains[i] = anchors.front();
-    } else if (index >= equalizerAnchorBands.back()) {
+    } else if (index >= VideoEditorEqualizer::positionBands.back()) {
       gains[i] = anchors.back();
     } else {
       std::size_t q = 1;
-      while (equalizerAnchorBands[q] < index) ++q;
+      while (VideoEditorEqualizer::positionBands[q] < index) ++q;
       const std::size_t p = q - 1;
-      const double from = equalizerAnchorBands[p];
-      const double to = equalizerAnchorBands[q];
+      const double from = VideoEditorEqualizer::positionBands[p];
+      const double to = VideoEditorEqualizer::positionBands[q];
       gains[i] = anchors[p] + (index - from) / (to - from) * (anchors[q] - anchors[p]);
     }
   }

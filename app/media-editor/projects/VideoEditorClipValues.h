@@ -14,9 +14,7 @@
 
 namespace Orvanta {
 
-inline constexpr int equalizerBandCount = 31;
-// The bands the five positions of the simple equaliser set.
-inline constexpr std::array<int, 5> equalizerAnchorBands{5, 11, 17, 23, 29};
+inline constexpr int equalizerBandCount = static_cast<int>(VideoEditorEqualizer::bandFrequencies.size());
 inline constexpr double shortestClipSpan = 0.05;
 inline constexpr std::size_t maximumCaptionCount = 5000;
 inline constexpr qsizetype maximumCaptionCharacters = 2000;

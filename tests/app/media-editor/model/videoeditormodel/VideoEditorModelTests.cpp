@@ -921,43 +921,63 @@ TEST_F(VideoEditorModelTest, AnImportReplacesTheCaptionsAsOneStepAndARefusedFile
 }
 
 TEST_F(VideoEditorModelTest, ClipsSortByTrackPositionThenStartThenPlace) {
-  auto archive = seeded();
-  auto& project = archive.projects[0];
   const auto v1 = QUuid::createUuid();
   const auto v2 = QUuid::createUuid();
   const auto a1 = QUuid::createUuid();
-  project.tracks = std::vector<VideoEditorTrack>{{v1, VideoEditorMediaKind::video, "V1", {}, {}, {}},
-                                                 {v2, VideoEditorMediaKind::video, "V2", {}, {}, {}},
-                                                 {a1, VideoEditorMediaKind::audio, "A1", {}, {}, {}}};
   struct Placed {
-    QUuid track;
+    std::optional<QUuid> track;
     std::optional<double> start;
-    VideoEditorMediaKind kind;
+    VideoEditorMediaKind kind = VideoEditorMediaKind::video;
   };
-  const Placed placed[] = {{a1, 0, VideoEditorMediaKind::audio}, {v2, 5, VideoEditorMediaKind::video},
-                           {v1, 8, VideoEditorMediaKind::video}, {v1, 2, VideoEditorMediaKind::video},
-                           {v1, 2, VideoEditorMediaKind::video}, {v1, std::nullopt, VideoEditorMediaKind::video}};
-  project.clips.clear();
-  for (const auto& p : placed) {
-    VideoEditorSavedClip clip;
-    clip.id = QUuid::createUuid();
-    clip.sourcePath = QStringLiteral("/nowhere/c.mov");
-    clip.title = QStringLiteral("c");
-    clip.kind = p.kind;
-    clip.sourceDuration = 1;
-    clip.trackID = p.track;
-    clip.timelineStart = p.start;
-    project.clips.push_back(clip);
+  struct Case {
+    const char* name;
+    bool hasAudioTrack;  // without one, audio clips open on no track
+    std::vector<Placed> placed;
+    std::vector<std::size_t> order;  // indexes into `placed`, after the sort
+  };
+  constexpr auto audio = VideoEditorMediaKind::audio;
+  const Case cases[] = {
+      // No start counts as 0; equal starts on one track keep their order.
+      {"tracks then starts",
+       true,
+       {{a1, 0, audio}, {v2, 5}, {v1, 8}, {v1, 2}, {v1, 2}, {v1, std::nullopt}},
+       {5, 3, 4, 2, 1, 0}},
+      // Starts rank clips of one track only: a clip on no track ties with
+      // the first track's clips whatever the starts.
+      {"trackless beside the first track", false, {{std::nullopt, 9, audio}, {v1, 1}}, {0, 1}},
+      {"trackless clips by start", false, {{std::nullopt, 9, audio}, {std::nullopt, 1, audio}}, {1, 0}},
+      {"trackless before a later track", false, {{v2, 0}, {std::nullopt, 7, audio}}, {1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto archive = seeded();
+    auto& project = archive.projects[0];
+    project.tracks = std::vector<VideoEditorTrack>{{v1, VideoEditorMediaKind::video, "V1", {}, {}, {}},
+                                                   {v2, VideoEditorMediaKind::video, "V2", {}, {}, {}}};
+    if (c.hasAudioTrack) project.tracks->push_back({a1, audio, "A1", {}, {}, {}});
+    project.clips.clear();
+    for (const auto& p : c.placed) {
+      VideoEditorSavedClip clip;
+      clip.id = QUuid::createUuid();
+      clip.sourcePath = QStringLiteral("/nowhere/c.mov");
+      clip.title = QStringLiteral("c");
+      clip.kind = p.kind;
+      clip.sourceDuration = 1;
+      clip.trackID = p.track;
+      clip.timelineStart = p.start;
+      project.clips.push_back(clip);
+    }
+    writeArchive(archive);
+    auto model = start();
+    std::vector<QUuid> before;
+    for (const auto& clip : model->clips()) before.push_back(clip.id);
+    ASSERT_EQ(before.size(), c.placed.size());
+    model->sortClipsByTrackOrder();
+    std::vector<QUuid> after, expected;
+    for (const auto& clip : model->clips()) after.push_back(clip.id);
+    for (const auto index : c.order) expected.push_back(before[index]);
+    EXPECT_EQ(after, expected);
   }
-  writeArchive(archive);
-  auto model = start();
-  std::vector<QUuid> before;
-  for (const auto& clip : model->clips()) before.push_back(clip.id);
-  model->sortClipsByTrackOrder();
-  std::vector<QUuid> after;
-  for (const auto& clip : model->clips()) after.push_back(clip.id);
-  // No start counts as 0; equal starts on one track keep their order.
-  EXPECT_EQ(after, (std::vector<QUuid>{before[5], before[3], before[4], before[2], before[1], before[0]}));
 }
 
 TEST_F(VideoEditorModelTest, ThePreviewFollowsTheSelectedClipsCropWithinItsZoom) {
