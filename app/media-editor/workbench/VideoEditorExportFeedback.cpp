@@ -1,7 +1,7 @@
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 
 #include <QFileInfo>
-#include <QFontMetricsF>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -109,16 +109,18 @@ void VideoEditorExportFeedback::fitMessage() {
   const int spacing = layout()->spacing();
   const int room = std::max(1, contentsRect().width() - (reveal_->isVisibleTo(this) ? reveal_->sizeHint().width() + spacing : 0) -
                                    (named ? spacing : 0));
-  const auto wide = [](const QFontMetricsF& metrics, const QString& text) {
-    double widest = 0;
-    for (const QString& part : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(part));
-    return static_cast<int>(std::ceil(widest));
+  // Measured as the label lays its text out: a line's float advance, rounded
+  // up, can fall a pixel short of that, and the line would wrap.
+  const auto wide = [](const QFontMetrics& metrics, const QString& text) {
+    int widest = 0;
+    for (const QString& part : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.size(0, part).width());
+    return widest;
   };
   // Both whole where the row holds them; else each keeps up to half the
   // room and gives the other what it leaves of it, so the name is cut only
   // where there is no room for it.
-  const int messageWide = wide(QFontMetricsF(message_->font()), line);
-  const int nameWide = named ? wide(QFontMetricsF(fileName_->font()), name) : 0;
+  const int messageWide = wide(message_->fontMetrics(), line);
+  const int nameWide = named ? wide(fileName_->fontMetrics(), name) : 0;
   const int messageShare = std::min(messageWide, room / 2);
   const int nameWidth = std::min(nameWide, std::max(room - messageShare, 0));
   const int messageWidth = std::max(1, std::min(messageWide, room - nameWidth));

@@ -1,4 +1,3 @@
-#include "app/kit/symbols/SymbolIcons.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
 
 #include <QEvent>
@@ -9,6 +8,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/kit/palette/DesktopDashboardPalette.h"
+#include "app/kit/symbols/SymbolIcons.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/text/ModuleContentStyle.h"
@@ -19,7 +20,7 @@ namespace Orvanta {
 VideoEditorStatusRow::VideoEditorStatusRow(VideoEditorModel& editor, QWidget* parent)
     : QWidget(parent), editor_(editor) {
   setObjectName(QStringLiteral("videoEditorStatusRow"));
-  setFont(fixedFont(10, QFont::Normal));
+  fitTextSize(AppFontSize::standard);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
@@ -111,6 +112,15 @@ void VideoEditorStatusRow::refresh() {
   // The button follows the save's outcome, never the words shown.
   retrySave_->setVisible(saved.has_value() && editor_.saveFailed());
   openBackup_->setVisible(editor_.canOpenBackup());
+}
+
+void VideoEditorStatusRow::fitTextSize(AppFontSize size) { setFont(scaledFont(10, size, QFont::Normal)); }
+
+void VideoEditorStatusRow::takeControlsLook(bool darkAppearance, const QColor& accent) {
+  for (QPushButton* button : {retryTimeline_, cancel_, retrySave_, openBackup_}) {
+    button->setPalette(
+        desktopControlsPalette(DesktopDashboardPalette::forDarkAppearance(darkAppearance), accent, button->palette()));
+  }
 }
 
 void VideoEditorStatusRow::drawMissingSymbol() {

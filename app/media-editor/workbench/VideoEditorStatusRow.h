@@ -8,6 +8,8 @@
 // Owner: the workbench. Thread: main thread. Follows the editor's signals.
 #include <QWidget>
 
+#include "app/model/settings-store/AppFontSize.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -23,6 +25,11 @@ class VideoEditorStatusRow : public QWidget {
  public:
   explicit VideoEditorStatusRow(VideoEditorModel& editor, QWidget* parent = nullptr);
   void refresh();
+  // The row's 10-point font at the app's text size; its texts and buttons take it.
+  void fitTextSize(AppFontSize size);
+  // The default buttons in the standard controls' look of the workbench's
+  // ground, keeping `accent` as their highlight.
+  void takeControlsLook(bool darkAppearance, const QColor& accent);
 
   QToolButton* missingMedia() const { return missing_; }
   QPushButton* retryTimeline() const { return retryTimeline_; }

@@ -172,7 +172,10 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
 
   statusRow_ = new VideoEditorStatusRow(editor_, this);
   column->addWidget(statusRow_);
-  const auto fitMessageToText = [this] { message_->setFontScale(scale(model_.appFontSize())); };
+  const auto fitMessageToText = [this] {
+    message_->setFontScale(scale(model_.appFontSize()));
+    statusRow_->fitTextSize(model_.appFontSize());
+  };
   fitMessageToText();
   connect(&model_, &AppModel::appFontSizeChanged, this, fitMessageToText);
 
@@ -320,6 +323,8 @@ void VideoEditorWorkbench::applyAppearance() {
   palette.setColor(QPalette::Highlight, videoEditorAccent(model_));
   setPalette(palette);
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
+  // The row's buttons stand on the workbench's surface: their faces are that appearance's.
+  statusRow_->takeControlsLook(dark, videoEditorAccent(model_));
   // The projects link, its count and chevron too, in the ink at 0.58 that the hover lights.
   const QColor projectsInk = videoEditorInk(model_, 0.58);
   allProjects_->setTitleColor(projectsInk);

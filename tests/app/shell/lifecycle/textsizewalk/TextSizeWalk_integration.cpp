@@ -123,6 +123,7 @@
 #include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 #include "app/media-editor/timeline/VideoEditorThumbnailCache.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
+#include "app/media-editor/workbench/VideoEditorStatusRow.h"
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
 #include "app/shell/desktop/DesktopLaunchReveal.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
@@ -1449,6 +1450,48 @@ INSTANTIATE_TEST_SUITE_P(MediaEditor, ExportingMediaEditorWalk, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "expandedPanel" : "card");
                          });
+
+// The media editor's expanded panel after a background save failed: the
+// status row's "Save failed" and its Retry Save button.
+class FailedSaveMediaEditorWalk : public TextSizeWalkTest {
+ protected:
+  void addServices(AppModelServices& services) override {
+    services.videoEditor = std::make_unique<VideoEditorModel>(projects_);
+  }
+  // The projects' folder turned into a file: the retried save fails on the
+  // save worker.
+  void failASave() {
+    auto* editor = dynamic_cast<VideoEditorModel*>(model().videoEditor());
+    ASSERT_NE(editor, nullptr);
+    OrvantaTest::waitForProjectsLoad(*editor);
+    std::filesystem::remove_all(projects_);
+    std::ofstream(projects_) << "not a folder";
+    editor->retryProjectSave();
+    ASSERT_TRUE(OrvantaTest::waitUntil([&] { return editor->saveFailed(); })) << "the save failed";
+  }
+  bool retrySaveShown() {
+    for (QWidget* window : windowsBesideColumns())
+      if (auto* bench = window->findChild<VideoEditorWorkbench*>(); bench && bench->isVisible())
+        return bench->statusRow()->retrySave()->isVisible();
+    return false;
+  }
+
+ private:
+  QTemporaryDir folder_;
+  std::filesystem::path projects_ = std::filesystem::path(folder_.path().toStdString()) / "Projects";
+};
+
+TEST_F(FailedSaveMediaEditorWalk, InTheExpandedPanel) {
+  failASave();
+  ASSERT_FALSE(HasFatalFailure());
+  showOnDesktop({DesktopModule::videoEditor});
+  delegate();
+  model().expandModule(DesktopModule::videoEditor, false);
+  const auto shown = [&] { return OrvantaTest::waitUntil([&] { return retrySaveShown(); }); };
+  ASSERT_TRUE(shown()) << "Save failed with Retry Save";
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns() && shown(); });
+  expectClassChecks(windowsBesideColumns());
+}
 
 TEST_F(TextSizeWalkTest, SettingsWindowAndTheGettingStartedPopovers) {
   // With the onboarding, General shows the tour's section.
