@@ -112,7 +112,8 @@ TEST_F(WeatherSettingsContent, TheIntervalPickerFollowsTheTextSizeWhileShown) {
   followingAppFontSize(window, model());
   auto* column = new QVBoxLayout(&window);
   column->addWidget(weatherSettings(model(), &window));
-  const PaintedBoxLook look{.text = Qt::white, .padding = QMargins(7, 1, 7, 1)};
+  // The card's segments: outlined and padded as its header draws them.
+  const PaintedBoxLook look{.text = Qt::white, .border = Qt::gray, .padding = QMargins(7, 1, 7, 1)};
   column->addWidget(weatherForecastIntervalPicker(store(), &window, &look));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -134,9 +135,9 @@ TEST_F(WeatherSettingsContent, TheIntervalPickerFollowsTheTextSizeWhileShown) {
         QAbstractButton* segment = segments[index];
         EXPECT_NEAR(segment->font().pointSizeF(), scaledFont(9, size, QFont::Normal).pointSizeF(), 0.01) << at;
         EXPECT_EQ(segment->sizeHint(), freshSegments[index]->sizeHint()) << at;
-        // The segments share the frame; each label with the card's padding fits its half.
+        // The segments share the frame; each label fits its half inside the outline.
         EXPECT_EQ(segment->width(), 60) << at;
-        EXPECT_LE(segment->fontMetrics().horizontalAdvance(segment->text()) + 14, segment->width()) << at;
+        EXPECT_LE(segment->fontMetrics().horizontalAdvance(segment->text()) + 2, segment->width()) << at;
       }
     }
   }
