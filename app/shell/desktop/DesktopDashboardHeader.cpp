@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-#include <QToolButton>
 
 #include "app/kit/symbols/BrandSymbol.h"
 #include "app/kit/controls/AccessibilityHidden.h"
