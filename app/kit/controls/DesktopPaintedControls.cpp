@@ -122,12 +122,19 @@ void DesktopPaintedButton::paintEvent(QPaintEvent*) {
   }
   painter.setPen(textColor());
   painter.setFont(font());
-  // A layout short of room squeezes the button: its text is cut at the
-  // tail, as a label's would be, rather than clipped at both ends.
+  // A layout short of room squeezes the button: its side padding gives way
+  // first, then its text is cut at the tail, as a label's would be, rather
+  // than clipped at both ends.
   const QFontMetrics metrics = fontMetrics();
-  const bool fits = metrics.size(Qt::TextShowMnemonic, text()).width() <= content.width();
-  painter.drawText(content, Qt::AlignCenter | Qt::TextShowMnemonic,
-                   fits ? text() : metrics.elidedText(text(), Qt::ElideRight, content.width(), Qt::TextShowMnemonic));
+  const int wanted = metrics.size(Qt::TextShowMnemonic, text()).width();
+  QRect room = content;
+  if (wanted > content.width()) {
+    room.setLeft(outline);
+    room.setRight(width() - 1 - outline);
+  }
+  const bool fits = wanted <= room.width();
+  painter.drawText(room, Qt::AlignCenter | Qt::TextShowMnemonic,
+                   fits ? text() : metrics.elidedText(text(), Qt::ElideRight, room.width(), Qt::TextShowMnemonic));
   paintFocusRing(painter);
 }
 

@@ -44,7 +44,8 @@ void fillRoundedBox(QPainter& painter, const QRectF& rect, double radius, const 
 // A tool button drawn in a PaintedBoxLook: its text (or, given one, its
 // icon alone) centred in the box. Its size hint is the icon's room or the
 // text's with two spaces, and the padding, the outline and three pixels, as
-// Qt's style sheet style measures a tool button.
+// Qt's style sheet style measures a tool button. Squeezed below it, the side
+// padding gives way before the text is cut.
 class DesktopPaintedButton : public QToolButton {
  public:
   explicit DesktopPaintedButton(QWidget* parent = nullptr);

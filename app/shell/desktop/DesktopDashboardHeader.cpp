@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-#include <QToolButton>
 
 #include "app/kit/symbols/BrandSymbol.h"
 #include "app/kit/controls/AccessibilityHidden.h"
@@ -52,7 +51,49 @@ class PresetNameEscape : public QObject {
   std::function<void()> cancel_;
 };
 
+// The name field opens at its full width where the row has room, so that a
+// long name shows whole instead of scrolling in a field sized for a few
+// letters; a short row still narrows it.
+class PresetNameField : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  QSize sizeHint() const override { return {presetNameFieldWidth, QLineEdit::sizeHint().height()}; }
+
+  static constexpr int presetNameFieldWidth = 170;
+};
+
 }  // namespace
+
+// A preset dot in the plain hover style: a circle in its fill, which, drawn
+// in the ink, takes the ink's hover colour under the pointer; the accent
+// keeps its colour.
+class PresetDotButton : public HoverButton {
+ public:
+  explicit PresetDotButton(QWidget* parent) : HoverButton(QString(), parent) {}
+
+  void setFill(QColor fill, QColor ring) {
+    if (fill == fill_ && ring == ring_) return;
+    fill_ = std::move(fill);
+    ring_ = std::move(ring);
+    update();
+  }
+  QSize sizeHint() const override { return {dotSize, dotSize}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(drawnColor(fill_, fill_));
+    painter.drawEllipse(QRectF(rect()));
+    paintKeyboardFocusRing(painter, *this, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), ring_, dotSize / 2.0);
+  }
+
+ private:
+  QColor fill_;
+  QColor ring_;
+};
 
 void DesktopDashboardView::buildHeader() {
   auto* row = new QHBoxLayout(header_);
@@ -107,10 +148,10 @@ void DesktopDashboardView::buildHeader() {
   dots->setContentsMargins(2, 0, 2, 0);
   dots->setSpacing(5);
   for (int index = 0; index < presetCount; ++index) {
-    auto* dot = new DesktopPaintedButton(presetDots_);
+    auto* dot = new PresetDotButton(presetDots_);
     dot->setObjectName(QStringLiteral("presetDot%1").arg(index));
     dot->setFixedSize(dotSize, dotSize);
-    connect(dot, &QToolButton::clicked, this, [this, index] { selectPreset(index); });
+    connect(dot, &QAbstractButton::clicked, this, [this, index] { selectPreset(index); });
     dots->addWidget(dot);
     presetDotButtons_.append(dot);
   }
@@ -191,7 +232,8 @@ void DesktopDashboardView::refreshHeader() {
   for (int index = 0; index < presetDotButtons_.size(); ++index) {
     auto* dot = presetDotButtons_[index];
     const QColor fill = index == active ? accent : withAlpha(palette.ink, 0.25);
-    dot->setLook({.background = fill, .radius = dotSize / 2});
+    dot->setLightInk(dark);
+    dot->setFill(fill, palette.ink);
     QString help = tr("Select %1").arg(model_.desktopPresetName(index));
     dot->setToolTip(help);
     dot->setAccessibleName(help);
@@ -223,11 +265,11 @@ void DesktopDashboardView::toggleArrangement() {
 void DesktopDashboardView::makePresetNameEditor() {
   if (presetNameEditor_ || !presetNameButton_) return;
   auto* row = static_cast<QHBoxLayout*>(header_->layout());
-  presetNameEditor_ = new QLineEdit(header_);
+  presetNameEditor_ = new PresetNameField(header_);
   presetNameEditor_->setObjectName(QStringLiteral("presetNameEditor"));
   presetNameEditor_->setAccessibleName(tr("Preset name"));
   presetNameEditor_->setFrame(false);
-  presetNameEditor_->setMaximumWidth(170);
+  presetNameEditor_->setMaximumWidth(PresetNameField::presetNameFieldWidth);
   presetNameEditor_->setFixedHeight(18);
   presetNameEditor_->hide();
   presetNameEditor_->installEventFilter(new PresetNameEscape([this] { cancelPresetRename(); }, presetNameEditor_));

@@ -50,8 +50,8 @@ class QVBoxLayout;
 namespace Orvanta {
 
 class AppModel;
-class DesktopPaintedButton;
 class HoverButton;
+class PresetDotButton;
 class DesktopDropMarker;
 class DesktopIconButton;
 class DesktopStackLane;
@@ -225,7 +225,7 @@ class DesktopDashboardView : public QWidget {
   HoverButton* presetNameButton_ = nullptr;
   QLineEdit* presetNameEditor_ = nullptr;
   QWidget* presetDots_ = nullptr;
-  QList<DesktopPaintedButton*> presetDotButtons_;
+  QList<PresetDotButton*> presetDotButtons_;
 
   QVBoxLayout* columnLayout_;
   QScrollArea* scroll_;

@@ -30,11 +30,15 @@ namespace Orvanta {
 
 namespace {
 
+// Each segment as wide as its title, or all of them sharing the row's
+// width evenly (a segmented control in a frame of its own).
+enum class SegmentWidths { fitted, evenInTheRow };
+
 // A row of exclusive checkable buttons, one per choice, identified by `ids`;
 // drawn in `look` where one is given.
 QWidget* segments(const QString& name, const std::vector<std::pair<int, QString>>& choices, int selected,
                   std::function<void(int)> choose, QWidget* parent, QButtonGroup*& group,
-                  const PaintedBoxLook* look = nullptr) {
+                  const PaintedBoxLook* look = nullptr, SegmentWidths widths = SegmentWidths::fitted) {
   auto* row = new QWidget(parent);
   row->setObjectName(name);
   auto* layout = new QHBoxLayout(row);
@@ -59,9 +63,14 @@ QWidget* segments(const QString& name, const std::vector<std::pair<int, QString>
     button->setCheckable(true);
     button->setChecked(id == selected);
     group->addButton(button, id);
-    layout->addWidget(button);
+    if (widths == SegmentWidths::evenInTheRow) {
+      button->setSizePolicy(QSizePolicy::Ignored, button->sizePolicy().verticalPolicy());
+      layout->addWidget(button, 1);
+    } else {
+      layout->addWidget(button);
+    }
   }
-  layout->addStretch(1);
+  if (widths == SegmentWidths::fitted) layout->addStretch(1);
   QObject::connect(group, &QButtonGroup::idClicked, row, std::move(choose));
   return row;
 }
@@ -189,11 +198,10 @@ QWidget* weatherForecastIntervalPicker(UserDefaults& defaults, QWidget* parent, 
         storeWeatherForecastInterval(defaults, *interval);
         emit WeatherForecastIntervalChoice::shared().chosen();
       },
-      parent, group, look);
-  // The mini control size, 9 of the regular controls' 13 points, which the
-  // text size leaves alone, so "3 hours" fits the fixed frame at every size.
-  const QFont font = fixedFont(9, QFont::Normal);
-  for (QAbstractButton* button : group->buttons()) button->setFont(font);
+      parent, group, look, SegmentWidths::evenInTheRow);
+  // The mini control size: 9 of the regular controls' 13 points, grown and
+  // shrunk with the text size as the small size is.
+  for (QAbstractButton* button : group->buttons()) setScaledTextSize(*button, 9);
   picker->setFixedWidth(120);
   QObject::connect(&WeatherForecastIntervalChoice::shared(), &WeatherForecastIntervalChoice::chosen, group,
                    [group, &defaults] {

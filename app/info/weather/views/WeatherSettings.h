@@ -14,8 +14,9 @@ class UserDefaults;
 struct PaintedBoxLook;
 
 // Two segments, "1 hour" and "3 hours", bound to the stored interval, 120
-// wide in the small font; in the style's buttons, or given a look, in
-// buttons drawn in it. Every picker shows a choice made in any of them.
+// wide at the mini control size, which follows the text size; in the
+// style's buttons, or given a look, in buttons drawn in it. Every picker
+// shows a choice made in any of them.
 QWidget* weatherForecastIntervalPicker(UserDefaults& defaults, QWidget* parent,
                                        const PaintedBoxLook* look = nullptr);
 

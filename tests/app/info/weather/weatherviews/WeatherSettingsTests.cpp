@@ -8,10 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "app/info/weather/WeatherForecastInterval.h"
 #include "app/info/weather/views/WeatherSettings.h"
 #include "app/kit/controls/DesktopPaintedControls.h"
+#include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/windows/AppScenes.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 
@@ -96,6 +100,47 @@ TEST_F(WeatherSettingsContent, AnIntervalChosenInOnePickerShowsInEveryOther) {
   here[1]->click();
   EXPECT_TRUE(there[1]->isChecked());
   EXPECT_EQ(storedWeatherForecastInterval(store()), WeatherForecastInterval::threeHourly);
+}
+
+// The interval picker is at the mini control size, 9 points at the
+// standard text size, in the settings window and in a card alike: it grows
+// and shrinks with the window's text size, switched while shown as when
+// built at that size, and its two segments share its frame, each label
+// whole within its half.
+TEST_F(WeatherSettingsContent, TheIntervalPickerFollowsTheTextSizeWhileShown) {
+  QWidget window;
+  followingAppFontSize(window, model());
+  auto* column = new QVBoxLayout(&window);
+  column->addWidget(weatherSettings(model(), &window));
+  // The card's segments: outlined and padded as its header draws them.
+  const PaintedBoxLook look{.text = Qt::white, .border = Qt::gray, .padding = QMargins(7, 1, 7, 1)};
+  column->addWidget(weatherForecastIntervalPicker(store(), &window, &look));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto pickers = window.findChildren<QWidget*>("weatherForecastInterval");
+  ASSERT_EQ(pickers.size(), 2);
+  for (const auto size : {AppFontSize::extraLarge, AppFontSize::small, AppFontSize::standard}) {
+    const std::string at = rawValueString(size).toStdString();
+    model().setAppFontSize(size);
+    QWidget fresh;
+    applyingAppFontSize(fresh, size);
+    std::unique_ptr<QWidget> settingsBuilt(weatherForecastIntervalPicker(store(), &fresh));
+    std::unique_ptr<QWidget> cardBuilt(weatherForecastIntervalPicker(store(), &fresh, &look));
+    for (const auto& [shown, built] : {std::pair{pickers[0], settingsBuilt.get()}, std::pair{pickers[1], cardBuilt.get()}}) {
+      const auto segments = shown->findChildren<QAbstractButton*>();
+      const auto freshSegments = built->findChildren<QAbstractButton*>();
+      ASSERT_EQ(segments.size(), 2) << at;
+      EXPECT_EQ(shown->width(), 120) << at;
+      for (int index = 0; index < 2; ++index) {
+        QAbstractButton* segment = segments[index];
+        EXPECT_NEAR(segment->font().pointSizeF(), scaledFont(9, size, QFont::Normal).pointSizeF(), 0.01) << at;
+        EXPECT_EQ(segment->sizeHint(), freshSegments[index]->sizeHint()) << at;
+        // The segments share the frame; each label fits its half inside the outline.
+        EXPECT_EQ(segment->width(), 60) << at;
+        EXPECT_LE(segment->fontMetrics().horizontalAdvance(segment->text()) + 2, segment->width()) << at;
+      }
+    }
+  }
 }
 
 TEST_F(WeatherSettingsContent, SetSearchesTheTypedPlaceOnceAndShowsIt) {

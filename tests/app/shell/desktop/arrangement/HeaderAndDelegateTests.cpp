@@ -15,6 +15,7 @@
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/text/ModuleText.h"
+#include "app/support/PointerHover.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;
@@ -160,6 +161,64 @@ TEST_F(ColumnHeader, ThePresetNameTakesTheFullInkUnderThePointer) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(title, &leave);
     EXPECT_EQ(title->titleColor(), withAlpha(ink, 0.62));
+  }
+}
+
+// The dots are plain hover buttons: a dot drawn in the ink turns the ink's
+// hover colour under the pointer (white on light ink, black on dark), the
+// active dot keeps the accent colour; leaving gives back the resting face.
+TEST_F(ColumnHeader, TheDotsDrawnInTheInkTakeTheHoverColourUnderThePointer) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  auto right = column(DesktopSide::right);
+  right->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(right.get()));
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(model().desktopChromeIsOnDark()).ink;
+    const QColor hover = ink.lightnessF() >= 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+    for (const int index : {1, 0}) {
+      const QByteArray name = "presetDot" + QByteArray::number(index);
+      SCOPED_TRACE(name.constData());
+      const bool active = index == model().desktopPresetIndex(DesktopDisplayContext::primary);
+      QAbstractButton* dot = button(*right, name.constData());
+      const QImage resting = dot->grab().toImage();
+      pointerEnters(*dot);
+      const QImage hovered = dot->grab().toImage();
+      if (active) {
+        EXPECT_EQ(hovered, resting) << "the accent took the ink's hover colour";
+      } else {
+        EXPECT_EQ(hovered.pixelColor(hovered.rect().center()), hover);
+      }
+      pointerLeaves(*dot);
+      EXPECT_EQ(dot->grab().toImage(), resting);
+    }
+  }
+}
+
+// The name field opens at its full width of 170 beside the dots: a long
+// name that fits it shows whole, its first letter at the field's start with
+// the cursor after its last; one wider than that scrolls within it.
+TEST_F(ColumnHeader, ThePresetNameFieldShowsAKeptNameWholeWithinItsWidth) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  auto right = column(DesktopSide::right);
+  right->show();
+  for (const auto& [name, whole] : {std::pair{QStringLiteral("Writing in the afternoon"), true},
+                                    std::pair{QString(24, QChar('W')), false}}) {
+    SCOPED_TRACE(name.toStdString());
+    model().renameDesktopPreset(0, name);
+    QTest::mouseClick(button(*right, "presetNameButton"), Qt::LeftButton);
+    auto* editor = right->findChild<QLineEdit*>("presetNameEditor");
+    ASSERT_NE(editor, nullptr);
+    editor->parentWidget()->layout()->activate();
+    EXPECT_EQ(editor->width(), 170);
+    EXPECT_LT(editor->geometry().right(), right->findChild<QWidget*>("presetDots")->geometry().left());
+    editor->end(false);
+    // The field scrolls to the cursor as it draws.
+    (void)editor->grab();
+    const int first = editor->cursorPositionAt(QPoint(editor->contentsRect().left() + 3, editor->height() / 2));
+    EXPECT_EQ(first == 0, whole) << "the field starts at character " << first;
+    right->cancelPresetRename();
   }
 }
 

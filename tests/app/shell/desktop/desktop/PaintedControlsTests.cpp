@@ -322,6 +322,26 @@ TEST(PaintedControls, ThinScrollBarScrollsAsTheSheetsBarDid) {
   EXPECT_EQ(paintedBar->value(), sheetBar->value());
 }
 
+// Squeezed below its size hint, a painted button gives up its side padding
+// before its text: at just the text's width inside the outline it draws as
+// an unpadded button does, its text whole.
+TEST(PaintedControls, ASqueezedButtonGivesUpItsPaddingBeforeItsText) {
+  const PaintedBoxLook unpadded{.text = Qt::white, .background = Qt::black, .border = Qt::gray};
+  PaintedBoxLook padded = unpadded;
+  padded.padding = QMargins(7, 1, 7, 1);
+  const auto drawn = [](const PaintedBoxLook& look, int width) {
+    DesktopPaintedButton button;
+    button.setText(QStringLiteral("3 hours"));
+    button.setLook(look);
+    button.setFixedSize(width, 20);
+    return button.grab().toImage();
+  };
+  DesktopPaintedButton measure;
+  measure.setText(QStringLiteral("3 hours"));
+  const int textWidth = measure.fontMetrics().horizontalAdvance(measure.text()) + 2;
+  EXPECT_EQ(drawn(padded, textWidth), drawn(unpadded, textWidth));
+}
+
 TEST(PaintedControls, AMeterBarRepaintsWhenItsShareMovesAPixel) {
   struct Painted : QObject {
     int paints = 0;

@@ -173,8 +173,6 @@ namespace {
 std::vector<OrvantaTest::FixedSizeText> fixedSizeTexts() {
   using Text = OrvantaTest::FixedSizeText;
   return {
-      {OrvantaTest::namedOrInside(QStringLiteral("weatherForecastInterval")),
-       "the forecast interval's segments are drawn at the mini control size, which the text size leaves"},
       {[](const QWidget& widget) {
          return OrvantaTest::namedOrInside(QStringLiteral("moduleCard.synthesizer"))(widget) &&
                 OrvantaTest::ofClassOrInside("Orvanta::DesktopModuleTitle")(widget);
@@ -350,6 +348,15 @@ bool keepsItsInkUnderThePointer(const QString& fault) {
          std::any_of(designed.begin(), designed.end(), [&](const QString& name) { return fault.contains(name); });
 }
 
+// A column header's preset dot is its circle alone, which the hover check
+// takes for the ground: under the pointer the circle, drawn in the ink,
+// takes the ink's hover colour as a glyph does.
+bool isAPresetDotsHover(const QString& fault) {
+  static const QRegularExpression dot(QStringLiteral("^Orvanta::HoverButton#presetDot[0-2] 7x7 in QWidget#presetDots "
+                                                     ".*: its ground changes under the pointer"));
+  return dot.match(fault).hasMatch();
+}
+
 // Texts in a colour their design fixes in either appearance, which stands
 // out less than 2 to 1 on the light panel: the contrast check leaves them out.
 bool keepsItsDesignedInk(const QString& fault) {
@@ -394,7 +401,7 @@ const std::vector<StillToMend>& stillToMend() {
 QStringList unlistedFaults(const QStringList& faults) {
   QStringList fresh;
   for (const QString& fault : faults) {
-    if (keepsItsInkUnderThePointer(fault) || keepsItsDesignedInk(fault)) continue;
+    if (keepsItsInkUnderThePointer(fault) || keepsItsDesignedInk(fault) || isAPresetDotsHover(fault)) continue;
     const auto known = std::find_if(stillToMend().begin(), stillToMend().end(), [&](const StillToMend& place) {
       return fault.contains(place.place) && fault.contains(place.what);
     });
