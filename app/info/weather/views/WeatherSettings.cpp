@@ -284,11 +284,6 @@ QWidget* weatherSettings(AppModel& model, QWidget* parent) {
   lengthRow->addWidget(length, 1);
   rows->addLayout(lengthRow);
 
-  auto* intervalRow = new QHBoxLayout;
-  intervalRow->addWidget(new QLabel(weatherText("Forecast interval"), body));
-  intervalRow->addWidget(weatherForecastIntervalPicker(model.defaults(), body), 1);
-  rows->addLayout(intervalRow);
-
   rows->addWidget(new WeatherLocationControls(model, body));
   rows->addWidget(settingsCaption(
       weatherText("WeatherKit supplies worldwide forecasts. In Japan, Orvanta uses JMA-issued forecasts and JMA radar "

@@ -1,5 +1,6 @@
-// The weather module's settings content: the forecast lengths and interval
-// as stored choices, and the location controls driving the model's search.
+// The weather module's settings content: the forecast lengths as a stored
+// choice and the location controls driving the model's search; and the
+// forecast interval picker the card and the day detail show.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -56,7 +57,7 @@ class WeatherSettingsContent : public OrvantaTest::ModelFixture {
 
 }  // namespace
 
-TEST_F(WeatherSettingsContent, OffersTwoToFiveDaysAndBothIntervalsAndStoresTheChoice) {
+TEST_F(WeatherSettingsContent, OffersTwoToFiveDaysAndStoresTheChoice) {
   build();
   const auto lengths = segmentsOf("weatherForecastDays");
   QStringList titles;
@@ -70,8 +71,11 @@ TEST_F(WeatherSettingsContent, OffersTwoToFiveDaysAndBothIntervalsAndStoresTheCh
   EXPECT_EQ(configured, 1);
   model().setWeatherForecastDays(2);
   EXPECT_TRUE(lengths[0]->isChecked());
+}
 
-  const auto intervals = segmentsOf("weatherForecastInterval");
+TEST_F(WeatherSettingsContent, TheIntervalPickerOffersBothIntervalsAndStoresTheChoice) {
+  content.reset(weatherForecastIntervalPicker(store(), nullptr));
+  const auto intervals = content->findChildren<QAbstractButton*>();
   ASSERT_EQ(intervals.size(), 2);
   EXPECT_EQ(intervals[0]->text(), "1 hour");
   EXPECT_TRUE(intervals[1]->isChecked());  // nothing stored: three hours
@@ -81,10 +85,10 @@ TEST_F(WeatherSettingsContent, OffersTwoToFiveDaysAndBothIntervalsAndStoresTheCh
   EXPECT_EQ(storedWeatherForecastInterval(store()), WeatherForecastInterval::threeHourly);
 }
 
-// The settings window's picker and a module's are bound to one setting: a
-// choice in either shows in both.
+// The day detail's picker and the card's are bound to one setting: a choice
+// in either shows in both.
 TEST_F(WeatherSettingsContent, AnIntervalChosenInOnePickerShowsInEveryOther) {
-  build();
+  content.reset(weatherForecastIntervalPicker(store(), nullptr));
   // The dashboard's painted segments, padded as its header draws them.
   const PaintedBoxLook look{.text = Qt::white, .padding = QMargins(7, 1, 7, 1)};
   std::unique_ptr<QWidget> other(weatherForecastIntervalPicker(store(), nullptr, &look));
@@ -92,7 +96,7 @@ TEST_F(WeatherSettingsContent, AnIntervalChosenInOnePickerShowsInEveryOther) {
   int wanted = 0;
   for (auto* button : other->findChildren<QAbstractButton*>()) wanted += button->sizeHint().width();
   EXPECT_LE(wanted, 120);  // both labels fit the frame
-  const auto here = segmentsOf("weatherForecastInterval");
+  const auto here = content->findChildren<QAbstractButton*>();
   const auto there = other->findChildren<QAbstractButton*>();
   ASSERT_EQ(there.size(), 2);
   there[0]->click();
@@ -103,7 +107,7 @@ TEST_F(WeatherSettingsContent, AnIntervalChosenInOnePickerShowsInEveryOther) {
 }
 
 // The interval picker is at the mini control size, 9 points at the
-// standard text size, in the settings window and in a card alike: it grows
+// standard text size, in the day detail and in a card alike: it grows
 // and shrinks with the window's text size, switched while shown as when
 // built at that size, and its two segments share its frame, each label
 // whole within its half.
@@ -111,7 +115,7 @@ TEST_F(WeatherSettingsContent, TheIntervalPickerFollowsTheTextSizeWhileShown) {
   QWidget window;
   followingAppFontSize(window, model());
   auto* column = new QVBoxLayout(&window);
-  column->addWidget(weatherSettings(model(), &window));
+  column->addWidget(weatherForecastIntervalPicker(store(), &window));
   // The card's segments: outlined and padded as its header draws them.
   const PaintedBoxLook look{.text = Qt::white, .border = Qt::gray, .padding = QMargins(7, 1, 7, 1)};
   column->addWidget(weatherForecastIntervalPicker(store(), &window, &look));
@@ -124,9 +128,9 @@ TEST_F(WeatherSettingsContent, TheIntervalPickerFollowsTheTextSizeWhileShown) {
     model().setAppFontSize(size);
     QWidget fresh;
     applyingAppFontSize(fresh, size);
-    std::unique_ptr<QWidget> settingsBuilt(weatherForecastIntervalPicker(store(), &fresh));
+    std::unique_ptr<QWidget> detailBuilt(weatherForecastIntervalPicker(store(), &fresh));
     std::unique_ptr<QWidget> cardBuilt(weatherForecastIntervalPicker(store(), &fresh, &look));
-    for (const auto& [shown, built] : {std::pair{pickers[0], settingsBuilt.get()}, std::pair{pickers[1], cardBuilt.get()}}) {
+    for (const auto& [shown, built] : {std::pair{pickers[0], detailBuilt.get()}, std::pair{pickers[1], cardBuilt.get()}}) {
       const auto segments = shown->findChildren<QAbstractButton*>();
       const auto freshSegments = built->findChildren<QAbstractButton*>();
       ASSERT_EQ(segments.size(), 2) << at;
