@@ -15,8 +15,10 @@
 namespace Orvanta {
 
 std::optional<QString> audioSelfTestOutputPath() {
+  // Set at all is the mode, as the model and the synthesizer read it: an
+  // empty path then fails the write, which the test reports.
   const char* value = std::getenv(audioSelfTestOutputVariable);
-  if (value == nullptr || *value == '\0') return std::nullopt;
+  if (value == nullptr) return std::nullopt;
   return QString::fromLocal8Bit(value);
 }
 

@@ -113,32 +113,45 @@ TEST_F(SoundServerTest, ACaptureFromAMissingSourceFailsToStart) {
   EXPECT_FALSE(capture.error().isEmpty());
 }
 
+// The variable set at all is the mode; set without a path, the verdict
+// still reaches standard output and the failed write standard error.
 TEST_F(SoundServerTest, TheApplicationRunsTheTestAndQuits) {
-  QTemporaryDir home;
-  ASSERT_TRUE(home.isValid());
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-  environment.insert("XDG_DATA_HOME", home.filePath("data"));
-  // Its own runtime folder: the single-instance lock of another copy running
-  // as this user (a parallel test, the user's own) would end this one at once.
-  ASSERT_TRUE(QDir().mkpath(home.filePath("runtime")));
-  QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("PULSE_SERVER", "unix:" + socketPath_);
-  environment.insert("TESSARINE_AUDIO_SELF_TEST_OUTPUT", QString::fromStdString(resultPath().string()));
-  environment.insert("TESSARINE_AUDIO_SELF_TEST_TARGET", "system");
-  OrvantaTest::ChildProcess app;
-  app.process.setProcessEnvironment(environment);
-  app.process.start(ORVANTA_APP_PATH, {});
-  ASSERT_TRUE(app.process.waitForStarted(10000));
-  ASSERT_TRUE(app.process.waitForFinished(60000)) << "the application did not quit after its self-test";
-  EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
-  const auto result = readResult(resultPath());
-  EXPECT_TRUE(result["passed"].get<bool>()) << result.dump();
-  EXPECT_FALSE(result.contains("microphonePermission"));
-  const auto printed = app.process.readAllStandardOutput().toStdString();
-  EXPECT_NE(printed.find("\"systemAudioPeak\" : "), std::string::npos) << printed;
+  for (const bool withPath : {true, false}) {
+    SCOPED_TRACE(withPath ? "with a result path" : "set without a path");
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    // Its own runtime folder: the single-instance lock of another copy running
+    // as this user (a parallel test, the user's own) would end this one at once.
+    ASSERT_TRUE(QDir().mkpath(home.filePath("runtime")));
+    QFile::setPermissions(home.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("PULSE_SERVER", "unix:" + socketPath_);
+    environment.insert("TESSARINE_AUDIO_SELF_TEST_OUTPUT",
+                       withPath ? QString::fromStdString(resultPath().string()) : QString());
+    environment.insert("TESSARINE_AUDIO_SELF_TEST_TARGET", "system");
+    OrvantaTest::ChildProcess app;
+    app.process.setProcessEnvironment(environment);
+    app.process.start(ORVANTA_APP_PATH, {});
+    ASSERT_TRUE(app.process.waitForStarted(10000));
+    ASSERT_TRUE(app.process.waitForFinished(60000)) << "the application did not quit after its self-test";
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    const auto printed = app.process.readAllStandardOutput().toStdString();
+    EXPECT_NE(printed.find("\"systemAudioPeak\" : "), std::string::npos) << printed;
+    if (withPath) {
+      const auto result = readResult(resultPath());
+      EXPECT_TRUE(result["passed"].get<bool>()) << result.dump();
+      EXPECT_FALSE(result.contains("microphonePermission"));
+    } else {
+      const auto complaints = app.process.readAllStandardError().toStdString();
+      EXPECT_NE(complaints.find("Orvanta audio self-test could not write its result: "), std::string::npos)
+          << complaints;
+    }
+  }
 }
 
 // The application on the two dummy screens, as a person starts its test:
