@@ -98,6 +98,7 @@
 #include "app/info/tides-quakes/views/TidesQuakesViews.h"
 #include "app/info/todo/DesktopTodoListModule.h"
 #include "app/info/todo/TodoCompletionAnchor.h"
+#include "app/info/todo/TodoCompletionEffect.h"
 #include "app/info/todo/TodoModuleViews.h"
 #include "app/interfaces/info/DesktopTodoItem.h"
 #include "app/info/vocabulary/VocabularyStudyModel.h"
@@ -609,9 +610,11 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
   }
 
   // Whether the todo lists of `windows` stand still: a completed row leaves
-  // two seconds after it is shown and the rows below ease into its place,
-  // so a list read before that differs from one built after it.
+  // two seconds after it is shown, in a burst of shards that fly for a few
+  // seconds more, and the rows below ease into its place, so a list read
+  // before that differs from one built after it.
   static bool todoListsStill(const QList<QWidget*>& windows) {
+    if (!TodoCompletionEffect::shared().bursts().empty()) return false;
     return std::ranges::none_of(windows, [](QWidget* window) {
       const auto lists = window ? window->findChildren<DesktopTodoListModule*>() : QList<DesktopTodoListModule*>();
       return std::ranges::any_of(lists, [](const DesktopTodoListModule* list) {
