@@ -217,6 +217,9 @@ void DesktopExpandedModuleRoot::rebuild() {
     // Made inside the panel, so that it knows where it is from the start.
     moduleContent_ = moduleView(*module, model_, scroll_);
     scroll_->setWidget(moduleContent_);
+    // A view that sets its column height on a change of its content (the
+    // todo list's rows) is held at the panel's height again.
+    moduleContent_->installEventFilter(this);
     // No style sheet: one would hold the content's fonts at the text size
     // they were polished with.
     makeSeeThrough(*scroll_);
@@ -296,6 +299,11 @@ void DesktopExpandedModuleRoot::fitContent() {
 void DesktopExpandedModuleRoot::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   fitContent();
+}
+
+bool DesktopExpandedModuleRoot::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == moduleContent_ && event->type() == QEvent::Resize) fitContent();
+  return QWidget::eventFilter(watched, event);
 }
 
 void DesktopExpandedModuleRoot::paintEvent(QPaintEvent*) {

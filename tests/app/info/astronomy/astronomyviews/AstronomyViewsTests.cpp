@@ -466,6 +466,37 @@ TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherC
   EXPECT_EQ(place->shownPixelSize(), place->font().pixelSize());
 }
 
+// The card names the next rise or set after the model's time: once the one
+// it shows has passed, the next tick names the event after it.
+TEST_F(TideCard, TheMoonCardMovesOnOnceItsRiseOrSetHasPassed) {
+  constexpr double latitude = 35.68, longitude = 139.69;
+  const QString zone = QStringLiteral("Asia/Tokyo");
+  model().setWeatherLatitude(latitude);
+  model().setWeatherLongitude(longitude);
+  model().setWeatherTimeZoneIdentifier(zone);
+  const auto first =
+      KestrelwoodCore::LunarCalculator::snapshot(KestrelwoodCore::dateFromUnixSeconds(1.8e9), latitude, longitude)
+          .nextHorizonEvent;
+  ASSERT_TRUE(first);
+  const auto expected = [&](Date at) {
+    return moonCardTexts(KestrelwoodCore::LunarCalculator::snapshot(at, latitude, longitude), zone);
+  };
+  model().setNow(addingSeconds(first->date, -20));
+  MoonDashboardView card(model());
+  const auto* event = card.findChild<QLabel*>(QStringLiteral("moonHorizonEvent"));
+  const auto* time = card.findChild<QLabel*>(QStringLiteral("moonHorizonTime"));
+  ASSERT_TRUE(event && time);
+  const QString shown = event->text();
+  EXPECT_EQ(shown, first->kind == KestrelwoodCore::LunarHorizonEventKind::rise ? QStringLiteral("Moonrise")
+                                                                               : QStringLiteral("Moonset"));
+  EXPECT_EQ(time->text(), expected(addingSeconds(first->date, -20)).horizonTime);
+  const Date after = addingSeconds(first->date, 20);
+  model().setNow(after);
+  EXPECT_NE(event->text(), shown) << "a rise is followed by a set, and a set by a rise";
+  EXPECT_EQ(event->text(), expected(after).horizonEvent);
+  EXPECT_EQ(time->text(), expected(after).horizonTime);
+}
+
 // In a card as wide as a column the module's name reads whole at Small and
 // Standard: where it and the header do not fit one row, the header (the
 // place, the toggle and the Rado Redozuz button) takes the line below, and

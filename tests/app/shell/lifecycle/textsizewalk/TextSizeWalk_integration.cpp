@@ -100,6 +100,8 @@
 #include "app/info/podcasts/views/PodcastModuleViews.h"
 #include "app/info/tides-quakes/views/TidesQuakesViews.h"
 #include "app/info/todo/DesktopTodoListModule.h"
+#include "app/info/todo/TodoCompletionAnchor.h"
+#include "app/info/todo/TodoCompletionEffect.h"
 #include "app/info/todo/TodoModuleViews.h"
 #include "app/interfaces/info/DesktopTodoItem.h"
 #include "app/info/vocabulary/VocabularyStudyModel.h"
@@ -624,6 +626,37 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
     });
   }
 
+  // Whether the todo lists of `windows` stand still: a completed row leaves
+  // two seconds after it is shown, in a burst of shards that fly for a few
+  // seconds more, and the rows below ease into its place, so a list read
+  // before that differs from one built after it.
+  static bool todoListsStill(const QList<QWidget*>& windows) {
+    if (!TodoCompletionEffect::shared().bursts().empty()) return false;
+    return std::ranges::none_of(windows, [](QWidget* window) {
+      const auto lists = window ? window->findChildren<DesktopTodoListModule*>() : QList<DesktopTodoListModule*>();
+      return std::ranges::any_of(lists, [](const DesktopTodoListModule* list) {
+        const auto parts = list->findChildren<QObject*>();
+        return list->isMovingRows() || std::ranges::any_of(parts, [](const QObject* part) {
+                 const auto* anchor = dynamic_cast<const TodoCompletionAnchor*>(part);
+                 return anchor && anchor->isWaiting();
+               });
+      });
+    });
+  }
+
+  // The moon cards' next rise or set in `windows`, as each names it.
+  static QStringList moonHorizons(const QList<QWidget*>& windows) {
+    QStringList horizons;
+    for (QWidget* window : windows) {
+      if (!window) continue;
+      for (const QLabel* event : window->findChildren<QLabel*>(QStringLiteral("moonHorizonEvent"))) {
+        const auto* time = event->parentWidget()->findChild<QLabel*>(QStringLiteral("moonHorizonTime"));
+        horizons << event->text() + QLatin1Char(' ') + (time ? time->text() : QString());
+      }
+    }
+    return horizons;
+  }
+
   // From light at Standard, `windows()` is switched live one change at a
   // time to each appearance and text size; after each change every text
   // has its size and is whole (TextSizeWalk), stands out from its ground
@@ -669,24 +702,34 @@ class TextSizeWalkTest : public OrvantaTest::ModelFixture {
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
       const QString when = QStringLiteral("after the live change to ") + QLatin1String(state.name);
       if (settled) ASSERT_TRUE(OrvantaTest::waitUntil(settled)) << "the views settled " << when.toStdString();
+      ASSERT_TRUE(OrvantaTest::waitUntil([&] { return todoListsStill(windows()); }))
+          << "the todo lists stood still " << when.toStdString();
       expectNoNewFaults(walk.faults(windows(), state.size), when);
       const QColor backdrop = state.dark ? Qt::black : Qt::white;
       expectNoNewFaults(TextSizeWalk::lookFaults(windows(), backdrop), when);
       if (alsoCheck) alsoCheck(state.size, when);
       const auto live = looksOf(windows());
+      const QStringList liveHorizons = moonHorizons(windows());
       ASSERT_TRUE(rebuild()) << "a fresh build " << when.toStdString();
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-      ASSERT_TRUE(OrvantaTest::waitUntil([&] { return revealed(windows()); })) << "the columns revealed " << when.toStdString();
+      ASSERT_TRUE(OrvantaTest::waitUntil([&] { return revealed(windows()) && todoListsStill(windows()); }))
+          << "the columns revealed " << when.toStdString();
       const auto fresh = looksOf(windows());
+      const QStringList freshHorizons = moonHorizons(windows());
       // A fresh build in the state reads as well as a switched one.
       expectNoNewFaults(TextSizeWalk::lookFaults(windows(), backdrop), when + QStringLiteral(", built fresh"));
       QStringList differences = unlistedFaults(OrvantaTest::ViewLook::differences(live, fresh));
       // The moon's next rise or set is searched from the current moment:
-      // two builds a moment apart may name minutes one apart.
-      differences.removeIf([](const QString& difference) {
-        return difference.contains(QStringLiteral("QLabel#moonHorizonTime ")) &&
-               difference.contains(QStringLiteral(": its text is "));
-      });
+      // two builds a moment apart may name minutes one apart, or the next
+      // event once the first has passed between them, and the row's texts
+      // and places follow from it. Builds naming the same event differ in
+      // nothing of that row.
+      if (liveHorizons != freshHorizons)
+        differences.removeIf([](const QString& difference) {
+          static const QStringList horizonRow{"QLabel#moonHorizonEvent ", "QLabel#moonHorizonSymbol ",
+                                              "QLabel#moonHorizonTime "};
+          return std::ranges::any_of(horizonRow, [&](const QString& part) { return difference.contains(part); });
+        });
       if (!differences.isEmpty() && minute(0) != startMinute) {
         std::cout << "the minute turned during the change " << when.toStdString() << ": not compared\n";
         continue;
