@@ -417,6 +417,11 @@ QCoro::Task<void> VideoEditorModel::runExport(QPointer<VideoEditorModel> model, 
       ThreadPoolWork<std::expected<void, MediaError>> encoding{
           [request = std::move(request), report, stop = job->stop] { return encodeMP3(request, report, stop.get()); }};
       auto encoded = co_await encoding;
+      // A cancel that lands as the encoder finishes keeps the destination.
+      if (!checkpoint()) {
+        failure = exportCancellation();
+        break;
+      }
       if (!encoded) {
         failure = encoded.error();
         break;

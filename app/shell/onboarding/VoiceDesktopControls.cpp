@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
@@ -31,6 +32,33 @@ HoverButton* controlButton(const QString& title, const QString& name, QWidget* p
   return button;
 }
 
+// `text` as it fits in two wrapped lines of `width`: whole when it does,
+// else the second line ends in an ellipsis.
+QString twoLines(const QString& text, const QFont& font, int width) {
+  if (width <= 0 || text.isEmpty()) return text;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int secondStart = -1;
+  bool more = false;
+  for (int index = 0;; ++index) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (index == 1) secondStart = line.textStart();
+    if (index == 2) {
+      more = true;
+      break;
+    }
+  }
+  layout.endLayout();
+  if (!more) return text;
+  const QString rest = text.mid(secondStart).simplified() + QChar(0x2026);
+  return text.left(secondStart) + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+}
+
 }  // namespace
 
 VoiceDesktopControls::VoiceDesktopControls(DesktopOnboardingController& controller, QWidget* parent)
@@ -55,6 +83,8 @@ VoiceDesktopControls::VoiceDesktopControls(DesktopOnboardingController& controll
   const QFont caption = fixedFont(10, QFont::Normal);
   status_->setFont(caption);
   status_->setMaximumHeight(QFontMetrics(caption).lineSpacing() * 2 + 2);
+  // At most two lines, as a cut-off third would show only its top.
+  status_->installEventFilter(this);
   // The symbol as tall as the status text's line; a label is no control, so
   // the hover-aware style keeps the mint.
   const int markSide = QFontMetrics(caption).height();
@@ -111,10 +141,21 @@ bool VoiceDesktopControls::showsRetry() const {
   return !isBusy(voice_->phase());
 }
 
+bool VoiceDesktopControls::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == status_ && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)) fitStatus();
+  return QWidget::eventFilter(watched, event);
+}
+
+void VoiceDesktopControls::fitStatus() {
+  const QString fitted = twoLines(fullStatus_, status_->font(), status_->contentsRect().width());
+  if (status_->text() != fitted) status_->setText(fitted);
+}
+
 void VoiceDesktopControls::refresh() {
-  const QString text = statusText();
-  status_->setText(text);
-  status_->setToolTip(text);
+  fullStatus_ = statusText();
+  fitStatus();
+  status_->setToolTip(fullStatus_);
+  status_->setAccessibleName(fullStatus_);
   retry_->setVisible(showsRetry());
   stop_->setVisible(controller_.voiceOrientation());
 }

@@ -27,13 +27,17 @@ class VoiceDesktopControls final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refresh();
+  // The status in the label, cut to two lines at the label's width.
+  void fitStatus();
 
   DesktopOnboardingController& controller_;
   QPointer<XAIRealtimeVoiceModel> voice_;
   QLabel* status_ = nullptr;
+  QString fullStatus_;
   HoverButton* retry_ = nullptr;
   HoverButton* stop_ = nullptr;
 };

@@ -35,7 +35,9 @@ ModulesSettingsPage::ModulesSettingsPage(SettingsViewState& state, QWidget* pare
   auto* editing = new SettingsSection(content);
   auto* picker = new SegmentedPicker(settingsText("Editing dashboard"), editing);
   picker->setObjectName(QStringLiteral("editingDashboardPicker"));
-  picker->setToolTip(settingsText("Module visibility and side changes are saved to the selected display preset."));
+  const QString hint = settingsText("Module visibility and side changes are saved to the selected display preset.");
+  picker->setToolTip(hint);
+  picker->setAccessibleDescription(hint);
   for (const auto context : {DesktopDisplayContext::primary, DesktopDisplayContext::external}) {
     picker->addOption(title(context), static_cast<int>(context));
   }

@@ -602,6 +602,32 @@ TEST_F(VoiceOrientationTest, TheControlsFollowTheStartTheErrorAndTheVoice) {
   EXPECT_EQ(controller->setupStage(), DesktopSetupStage::intro);
 }
 
+// A long error keeps to two lines, the second ending in an ellipsis, and
+// leaves Done whole in the card; the whole text stays in the tooltip.
+TEST_F(VoiceOrientationTest, ALongErrorTakesTwoLinesAndLeavesDoneInTheCard) {
+  VoiceDesktopControls controls(*controller);
+  const QString error = QStringLiteral("Microphone access is required to talk with the setup guide. ").repeated(6).trimmed();
+  controller->setVoiceError(error);
+  controls.resize(480, controls.sizeHint().height());
+  controls.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&controls));
+  auto* status = controls.findChild<QLabel*>(QStringLiteral("voiceStatus"));
+  const QFontMetrics metrics(status->font());
+  const QRect drawn = metrics.boundingRect(QRect(0, 0, status->contentsRect().width(), 1 << 20), Qt::TextWordWrap,
+                                           status->text());
+  const int line = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::TextWordWrap, QStringLiteral("M")).height();
+  EXPECT_LE(drawn.height(), 2 * line) << status->text().toStdString();
+  EXPECT_LE(drawn.height(), status->contentsRect().height()) << "no line cut by the label";
+  EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+  EXPECT_EQ(status->toolTip(), error);
+  const auto* done = controls.findChild<HoverButton*>(QStringLiteral("voiceDone"));
+  EXPECT_TRUE(controls.rect().contains(done->geometry()));
+  EXPECT_GE(done->width(), done->sizeHint().width());
+
+  controller->setVoiceError(QStringLiteral("Voice is off."));
+  EXPECT_EQ(status->text(), QStringLiteral("Voice is off.")) << "a short text stays whole";
+}
+
 TEST_F(VoiceOrientationTest, TheControlsAreHoverButtonsInTheCardsInk) {
   VoiceDesktopControls controls(*controller);
   const QStringList names{QStringLiteral("retryVoice"), QStringLiteral("voiceDone"), QStringLiteral("voiceModules"),

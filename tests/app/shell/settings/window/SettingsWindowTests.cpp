@@ -1200,10 +1200,11 @@ TEST_F(SettingsFixture, ArrangeModulesTakesTheExternalChoiceOnlyWithSeparateLayo
   const std::shared_ptr<void> uninstall(nullptr, [](void*) { installDesktopOnboardingControllerMaker({}); });
   model().setDesktopDisplayMode(DesktopDisplayMode::separate);
   state().setSelectedTab(QStringLiteral("modules"));
-  find<SegmentedPicker>(QStringLiteral("editingDashboardPicker"))
-      ->buttons()
-      .at(1)  // external
-      ->click();
+  auto* picker = find<SegmentedPicker>(QStringLiteral("editingDashboardPicker"));
+  EXPECT_EQ(picker->accessibleDescription(),
+            QStringLiteral("Module visibility and side changes are saved to the selected display preset."))
+      << "read out as the picker's hint";
+  picker->buttons().at(1)->click();  // external
   auto* arrange = find<QPushButton>(QStringLiteral("arrangeModules"));
   ASSERT_NE(arrange, nullptr);
   arrange->click();
