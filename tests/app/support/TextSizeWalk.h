@@ -809,6 +809,8 @@ class TextSizeWalk {
 
   static QColor textColour(const QWidget& widget) {
     if (const auto* hover = qobject_cast<const Orvanta::HoverButton*>(&widget)) return hover->titleColor();
+    // A painted button draws its look's text, not its palette's.
+    if (const auto* painted = dynamic_cast<const Orvanta::DesktopPaintedButton*>(&widget)) return painted->textColor();
     if (const auto* field = qobject_cast<const QLineEdit*>(&widget))
       return field->palette().color(field->text().isEmpty() ? QPalette::PlaceholderText : QPalette::Text);
     return widget.palette().color(widget.foregroundRole());
