@@ -1,12 +1,14 @@
 #include "app/kit/controls/DesktopPaintedControls.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QFocusEvent>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -332,15 +334,26 @@ void markFaceOfItsOwn(QWidget& control) { control.setProperty("orvantaFaceOfItsO
 bool hasFaceOfItsOwn(const QWidget& control) { return control.property("orvantaFaceOfItsOwn").toBool(); }
 
 void takeDesktopControlsLook(QWidget& control, bool darkAppearance) {
-  control.setPalette(desktopControlsPalette(DesktopDashboardPalette::forDarkAppearance(darkAppearance),
-                                            control.palette().color(QPalette::Highlight), control.palette()));
+  QPalette desktop = desktopControlsPalette(DesktopDashboardPalette::forDarkAppearance(darkAppearance),
+                                            control.palette().color(QPalette::Highlight), control.palette());
+  if (qobject_cast<QCheckBox*>(&control) || qobject_cast<QRadioButton*>(&control)) {
+    // Only the indicator (its face, frame and mark) takes the look: the
+    // label lies on the view's ground and keeps following the view's ink.
+    QPalette colours = control.palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Text})
+        colours.setColor(group, role, desktop.color(group, role));
+    desktop = colours;
+  }
+  control.setPalette(desktop);
 }
 
 void takeDesktopControlsLookInside(QWidget& root, bool darkAppearance) {
   for (QWidget* control : root.findChildren<QWidget*>()) {
     const auto* push = qobject_cast<QPushButton*>(control);
     const bool bordered = (push && !push->isFlat()) || qobject_cast<QComboBox*>(control) ||
-                          qobject_cast<QAbstractSpinBox*>(control);
+                          qobject_cast<QAbstractSpinBox*>(control) || qobject_cast<QCheckBox*>(control) ||
+                          qobject_cast<QRadioButton*>(control);
     if (bordered && !hasFaceOfItsOwn(*control) && control->window() == root.window())
       takeDesktopControlsLook(*control, darkAppearance);
   }

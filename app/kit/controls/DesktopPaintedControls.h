@@ -123,9 +123,9 @@ void tintProminent(QAbstractButton* button, std::optional<QColor> theme);
 // tint) says so, for the checks that hold a face to the look of its ground.
 void markFaceOfItsOwn(QWidget& control);
 bool hasFaceOfItsOwn(const QWidget& control);
-// A bordered control (a default button, a picker, a stepper) drawn as the
-// standard controls of the dark or the light appearance's surface, keeping
-// its highlight.
+// A bordered control (a default button, a picker, a stepper, a check box's
+// or radio button's indicator) drawn as the standard controls of the dark
+// or the light appearance's surface, keeping its highlight.
 void takeDesktopControlsLook(QWidget& control, bool darkAppearance);
 // Every bordered control inside `root`'s window but a face of its own.
 void takeDesktopControlsLookInside(QWidget& root, bool darkAppearance);

@@ -8,7 +8,8 @@
 // lies outside the widgets that clip it (its window, a scroll area's
 // content). Beside it: the contrast of every text and symbol wherever it
 // lies in a scroll view, the disabled controls' dimming, the scroll bars'
-// look and room, the bordered controls' faces in the ground's look, the
+// look and room, the bordered controls' faces (and the check boxes' and
+// radio buttons' indicators, their marks readable) in the ground's look, the
 // texts cut or wrapped beside room, the plain buttons' look under the
 // pointer, the elements assistive technology reaches unnamed, the marked
 // controls that read out no value, and ViewLook, which
@@ -29,6 +30,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -42,6 +44,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QEnterEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -428,11 +431,12 @@ class TextSizeWalk {
   }
 
   // The bordered controls of `windows` (framed push buttons, combo boxes,
-  // fields, spin boxes) whose face is drawn in the other appearance's look
-  // than the ground around them: a light face on a dark ground, or a dark
-  // one on a light ground. A face the design colours (a prominent button's
-  // tint, marked where it is made) or of a hue is its own look and is left
-  // out.
+  // fields, spin boxes, and the indicators of check boxes and radio
+  // buttons) whose face is drawn in the other appearance's look than the
+  // ground around them: a light face on a dark ground, or a dark one on a
+  // light ground. A face the design colours (a prominent button's tint,
+  // marked where it is made) or of a hue is its own look and is left out.
+  // A checked indicator's mark stands out from its face as a symbol must.
   static QStringList otherAppearanceFaces(const QList<QWidget*>& windows, const QColor& backdrop) {
     QStringList found;
     for (QWidget* window : windows) {
@@ -440,7 +444,10 @@ class TextSizeWalk {
       // Each scroll view is scrolled through, as for the texts: a control
       // below the fold is read where it shows whole.
       QSet<const QWidget*> read;
-      eachScrolledPage(*window, 2, [&](QWidget& from) { readFaces(*window, from, backdrop, read, found); });
+      eachScrolledPage(*window, 2, [&](QWidget& from) {
+        readFaces(*window, from, backdrop, read, found);
+        readIndicators(*window, from, backdrop, read, found);
+      });
     }
     return found;
   }
@@ -560,15 +567,61 @@ class TextSizeWalk {
       const auto inset = [&](int by) { return place.adjusted(by * pixel, by * pixel, -by * pixel, -by * pixel); };
       const auto face = commonestInBand(picture, inset(2), inset(4), backdrop);
       const auto ground = commonestInBand(picture, inset(-3), place, backdrop);
-      if (!face || !ground || face->hsvSaturationF() > 0.25) continue;
-      const auto look = [](const QColor& colour) {
-        const double light = luminance(colour);
-        return light >= 0.4 ? 1 : light <= 0.1 ? -1 : 0;
-      };
-      if (look(*face) * look(*ground) >= 0) continue;
-      const auto named = [](int side) { return side > 0 ? QStringLiteral("light") : QStringLiteral("dark"); };
-      found << described(*control) + QStringLiteral(": its face %1 is drawn in the %2 look on the %3 ground %4")
-                                         .arg(face->name(), named(look(*face)), named(look(*ground)), ground->name());
+      if (!face || !ground) continue;
+      if (const auto fault = faceInOtherLook(*face, *ground))
+        found << described(*control) + QStringLiteral(": its face ") + *fault;
+    }
+  }
+
+  // How a grey `face` is drawn in the other look than its `ground` (light
+  // on dark or dark on light); none where it is not, or is of a hue.
+  static std::optional<QString> faceInOtherLook(const QColor& face, const QColor& ground) {
+    if (face.hsvSaturationF() > 0.25) return std::nullopt;
+    const auto look = [](const QColor& colour) {
+      const double light = luminance(colour);
+      return light >= 0.4 ? 1 : light <= 0.1 ? -1 : 0;
+    };
+    if (look(face) * look(ground) >= 0) return std::nullopt;
+    const auto named = [](int side) { return side > 0 ? QStringLiteral("light") : QStringLiteral("dark"); };
+    return QStringLiteral("%1 is drawn in the %2 look on the %3 ground %4")
+        .arg(face.name(), named(look(face)), named(look(ground)), ground.name());
+  }
+
+  // The check boxes' and radio buttons' indicators inside `from` that
+  // `window`'s picture shows whole now, each read once (`read`): the face
+  // against the ground around it, and a checked one's mark against its face.
+  static void readIndicators(QWidget& window, QWidget& from, const QColor& backdrop, QSet<const QWidget*>& read,
+                             QStringList& found) {
+    const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (QAbstractButton* button : from.findChildren<QAbstractButton*>()) {
+      const bool radio = qobject_cast<QRadioButton*>(button);
+      if ((!radio && !qobject_cast<QCheckBox*>(button)) || read.contains(button) || !button->isVisible() ||
+          isInsidePart(*button) || Orvanta::hasFaceOfItsOwn(*button) ||
+          partInsideParents(*button, window) != button->rect())
+        continue;
+      QStyleOptionButton option;
+      option.initFrom(button);
+      const QRect indicator = button->style()->subElementRect(
+          radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+      if (indicator.width() < 8 || indicator.height() < 8) continue;
+      read.insert(button);
+      const double ratio = picture.devicePixelRatio();
+      const QRect place = QRect(button->mapTo(&window, indicator.topLeft()) * ratio, indicator.size() * ratio);
+      const int pixel = std::max(1, int(ratio));
+      // Inside the indicator's frame lies its face (and the mark); around it its ground.
+      const QRect inside = place.adjusted(2 * pixel, 2 * pixel, -2 * pixel, -2 * pixel);
+      const auto face = commonestColour(picture, inside.intersected(picture.rect()), backdrop);
+      const auto ground = commonestInBand(picture, place.adjusted(-3 * pixel, -3 * pixel, 3 * pixel, 3 * pixel),
+                                          place, backdrop);
+      if (!face || !ground) continue;
+      const QString what = radio ? QStringLiteral(": its indicator's face ") : QStringLiteral(": its box's face ");
+      if (const auto fault = faceInOtherLook(*face, *ground)) found << described(*button) + what + *fault;
+      if (!button->isChecked() || !button->isEnabled()) continue;
+      const auto mark = strongestInk(picture, inside.intersected(picture.rect()), backdrop, *face);
+      if (const double contrast = mark ? contrastRatio(*mark, *face) : 1; contrast < minimumSymbolContrast)
+        found << described(*button) + QStringLiteral(": its checked mark %1 on its face %2 stands out %3 to 1")
+                                          .arg(mark.value_or(*face).name(), face->name())
+                                          .arg(contrast, 0, 'f', 2);
     }
   }
 
@@ -756,6 +809,8 @@ class TextSizeWalk {
 
   static QColor textColour(const QWidget& widget) {
     if (const auto* hover = qobject_cast<const Orvanta::HoverButton*>(&widget)) return hover->titleColor();
+    // A painted button draws its look's text, not its palette's.
+    if (const auto* painted = dynamic_cast<const Orvanta::DesktopPaintedButton*>(&widget)) return painted->textColor();
     if (const auto* field = qobject_cast<const QLineEdit*>(&widget))
       return field->palette().color(field->text().isEmpty() ? QPalette::PlaceholderText : QPalette::Text);
     return widget.palette().color(widget.foregroundRole());

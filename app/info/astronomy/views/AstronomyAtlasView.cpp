@@ -1,4 +1,5 @@
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
+#include "app/kit/controls/AccessibilityHidden.h"
 #include "app/kit/text/ModuleContentStyle.h"
 #include "app/kit/controls/ScrollPanelSliders.h"
 
@@ -560,6 +561,8 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   bar->setContentsMargins(0, 14, 0, 0);
   observingSymbol_ = new QLabel(observing);
   observingSymbol_->setObjectName(QStringLiteral("observingSymbol"));
+  // The title beside it names the bar; the clock only shows it.
+  hideNewWidgetFromAccessibility(*observingSymbol_);
   bar->addWidget(observingSymbol_);
   auto* observingTitle = atlasLabel(observing, QStringLiteral("observingTitle"));
   observingTitle->setText(astronomyText("Observing time"));

@@ -27,6 +27,7 @@
 #include "app/kit/controls/SeeThroughScrollArea.h"
 #include "app/kit/controls/BusySpinner.h"
 #include "app/kit/text/ModuleContentStyle.h"
+#include "app/kit/controls/DesktopPaintedControls.h"
 #include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/hover/ControlHover.h"
 #include "app/kit/symbols/SymbolIcons.h"
@@ -536,8 +537,8 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   skyLine->addWidget(sky_, 1);
 
   auto* switches = new QHBoxLayout;
-  auto* lines = new QCheckBox(astronomyText("Lines"), this);
-  auto* names = new QCheckBox(astronomyText("Labels"), this);
+  auto* lines = lines_ = new QCheckBox(astronomyText("Lines"), this);
+  auto* names = labels_ = new QCheckBox(astronomyText("Labels"), this);
   for (QCheckBox* box : {lines, names}) box->setFont(inspectorFont(11));
   lines->setChecked(state_.showsLines());
   names->setChecked(state_.showsLabels());
@@ -669,6 +670,8 @@ void StarMapInspector::render() {
   for (QLabel* label : {coordinates_, source_}) setTextInk(label, withAlpha(ink_, 0.45));
   setTextInk(sky_, withAlpha(ink_, 0.65));
   setTextInk(footnote_, withAlpha(ink_, 0.4));
+  // The switches' boxes in the standard look of the desktop they stand on.
+  for (QCheckBox* box : {lines_, labels_}) takeDesktopControlsLook(*box, ink_.lightnessF() > 0.5);
   divider_->setStyleSheet(QStringLiteral("background: %1;").arg(withAlpha(ink_, 0.08).name(QColor::HexArgb)));
   for (HoverButton* button : {zoomOut_, zoomIn_, reset_}) {
     button->setLightInk(ink_.lightnessF() > 0.5);

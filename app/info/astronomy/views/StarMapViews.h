@@ -14,6 +14,7 @@
 
 #include "app/info/astronomy/StarMapState.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -137,6 +138,8 @@ class StarMapInspector final : public QWidget {
   QLabel* source_;
   QLabel* sky_;
   QLabel* skySymbol_;
+  QCheckBox* lines_;
+  QCheckBox* labels_;
   HoverButton* zoomOut_;
   HoverButton* zoomIn_;
   HoverButton* reset_;

@@ -3,6 +3,7 @@
 // sizes the sheets gave.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
@@ -367,6 +368,29 @@ TEST(PaintedControls, AMeterBarRepaintsWhenItsShareMovesAPixel) {
   bar.setValue(72);
   ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
   EXPECT_EQ(counter.paints, moved);
+}
+
+}  // namespace
+
+namespace {
+
+// A check box takes the desktop look on its box (face and mark) only: its
+// label stands on the view's ground and keeps following the view's ink.
+TEST(PaintedControls, ACheckBoxTakesTheDesktopLookOnItsBoxOnly) {
+  QWidget view;
+  QPalette ink = view.palette();
+  ink.setColor(QPalette::WindowText, Qt::white);
+  ink.setColor(QPalette::Text, Qt::white);
+  ink.setColor(QPalette::Base, Qt::white);
+  view.setPalette(ink);
+  auto* box = new QCheckBox(QStringLiteral("Lines"), &view);
+  takeDesktopControlsLook(*box, true);
+  const auto luminance = [&](QPalette::ColorRole role) { return box->palette().color(role).lightnessF(); };
+  EXPECT_LT(luminance(QPalette::Base), 0.2) << "the box's face in the dark look";
+  EXPECT_GT(luminance(QPalette::Text), 0.7) << "its mark light on it";
+  ink.setColor(QPalette::WindowText, QColor(200, 40, 40));
+  view.setPalette(ink);
+  EXPECT_EQ(box->palette().color(QPalette::WindowText), QColor(200, 40, 40)) << "the label follows the view's ink";
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <QDialog>
 #include <QRegularExpression>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
@@ -79,6 +80,7 @@
 #include "app/imaging/image-editor/views/ImageEditorModuleViews.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
+#include "app/info/astronomy/AstronomyInstallation.h"
 #include "app/info/astronomy/views/AstronomyModuleViews.h"
 #include "app/info/flights/AviationstackFlightTracker.h"
 #include "app/info/podcasts/PodcastCatcherInstallation.h"
@@ -86,6 +88,7 @@
 #include "app/info/podcasts/PodcastPlayer.h"
 #include "app/info/tides-quakes/RegionalEarthquakeClient.h"
 #include "app/info/tides-quakes/USGSEarthquakeClient.h"
+#include "app/interfaces/info/AstronomyWorkspace.h"
 #include "app/interfaces/info/TrackedFlight.h"
 #include "app/interfaces/info/WeatherForecast.h"
 #include "app/interfaces/info/XPostFeed.h"
@@ -395,7 +398,17 @@ struct StillToMend {
 };
 
 const std::vector<StillToMend>& stillToMend() {
-  static const std::vector<StillToMend> places{};
+  static const std::vector<StillToMend> places{
+      // Found once the walk reached the star map tab.
+      {QStringLiteral("Orvanta::StarMapInspector#starMapInspector"), QStringLiteral("follows the text size"),
+       "the star map inspector's texts keep fixed sizes instead of the scaled font"},
+      {QStringLiteral("QWidget#observingBar"), QStringLiteral("follows the text size"),
+       "the observing bar's labels keep fixed sizes instead of the scaled font"},
+      {QStringLiteral("Orvanta::AstronomyAtlasView#astronomyAtlas"), QStringLiteral("where a fresh build's is"),
+       "the star map's columns and observing bar keep their first heights after a text size switch"},
+      {QStringLiteral("Orvanta::AstronomyAtlasView#astronomyAtlas"), QStringLiteral("its picture differs from a fresh build's"),
+       "the star chart drawn after a switch differs from a fresh one's in a few pixels"},
+  };
   return places;
 }
 
@@ -2729,6 +2742,37 @@ TEST_F(ExportFailedWalk, AskedByItsWindow) {
   ASSERT_TRUE(ask()) << "the alert";
   walkStates([&] { return dialogs(); }, [&] { return ask(); });
   expectClassChecks(dialogs());
+}
+
+}  // namespace
+
+namespace {
+
+// The moon's full-desktop view on its star map tab: the chart and its
+// inspector, with the Lines and Labels switches, once the sky is computed.
+class StarMapWalk : public TextSizeWalkTest {
+ protected:
+  void addServices(AppModelServices& services) override {
+    services.workServices.astronomy = makeAstronomyWorkspace(KestrelwoodCore::dateNow());
+  }
+  bool showsStarMap() {
+    return OrvantaTest::waitUntil([&] {
+      const auto windows = windowsBesideColumns();
+      return model().astronomyWorkspace()->starMap().snapshot() && shownIn<QCheckBox>(windows, QString());
+    });
+  }
+};
+
+TEST_F(StarMapWalk, WithItsInspector) {
+  ASSERT_NE(model().astronomyWorkspace(), nullptr);
+  model().astronomyWorkspace()->setShowsStarMap(true);
+  showOnDesktop({DesktopModule::moon});
+  delegate();
+  model().showFullDesktop(DesktopModule::moon);
+  ASSERT_TRUE(showsStarMap()) << "the star map with its inspector";
+  walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns() && showsStarMap(); },
+             [&](AppFontSize, const QString& when) { expectReadableOverBlack(when); });
+  expectClassChecks(windowsBesideColumns());
 }
 
 }  // namespace

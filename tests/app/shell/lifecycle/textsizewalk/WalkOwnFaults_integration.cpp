@@ -4,8 +4,8 @@
 // padding, a gauge painted in a colour read once, a text set black before
 // a dark palette, a symbol drawn black, a white label on a tinted
 // button's light face, a disabled button that keeps its ink, a light
-// scroll bar on a dark card, a light-faced button on a dark card, a
-// scroll bar that takes the height of the row it scrolls, a title cut
+// scroll bar on a dark card, a light-faced button on a dark card, a light
+// check box on a dark card (its mark as light as its box), a scroll bar that takes the height of the row it scrolls, a title cut
 // beside room, a wrapped label with room for one line, a button without its hover look (in a popover too), and a motion
 // that reads the reduce-motion setting only when shown. Each must be
 // reported after a live switch to the dark appearance at Extra Large with
@@ -13,12 +13,14 @@
 // without a fault must pass (its faint backdrop, drawn elsewhere by each
 // build as an animation is, included), so that a change to the walk that
 // stops seeing one of them, or starts seeing that backdrop, fails here.
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVariantAnimation>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -58,6 +60,7 @@ enum class PlantedFault {
   disabledKeepsItsInk,
   lightScrollBar,
   lightFaceOnDarkCard,
+  lightCheckBoxOnDarkCard,
   scrollBarTakesTheRow,
   titleCutBesideRoom,
   wrappedBesideRoom,
@@ -197,6 +200,18 @@ class PlantedView : public QWidget {
     remove_->setObjectName(QStringLiteral("remove"));
     remove_->setEnabled(false);
     layout->addWidget(remove_, 0, Qt::AlignLeft);
+    // Switches, checked: their marks show.
+    auto* switches = new QHBoxLayout;
+    lines_ = new QCheckBox(QStringLiteral("Lines"), panel);
+    lines_->setObjectName(QStringLiteral("lines"));
+    tide_ = new QRadioButton(QStringLiteral("Spring"), panel);
+    tide_->setObjectName(QStringLiteral("spring"));
+    for (QAbstractButton* toggle : {static_cast<QAbstractButton*>(lines_), static_cast<QAbstractButton*>(tide_)}) {
+      toggle->setChecked(true);
+      switches->addWidget(toggle);
+    }
+    switches->addStretch(1);
+    layout->addLayout(switches);
     // A row of pads that scrolls sideways, as tall as its pads and its bar.
     pads_ = new QScrollArea(panel);
     pads_->setObjectName(QStringLiteral("pads"));
@@ -312,6 +327,15 @@ class PlantedView : public QWidget {
       button_->setPalette(light);
     }
     if (hoverDone_) hoverDone_->setLightInk(state.dark);
+    for (QAbstractButton* toggle : {static_cast<QAbstractButton*>(lines_), static_cast<QAbstractButton*>(tide_)})
+      takeDesktopControlsLook(*toggle, state.dark);
+    if (fault_ == PlantedFault::lightCheckBoxOnDarkCard) {
+      // The box left in the light look, its mark in a dark card's white ink.
+      QPalette light = lines_->palette();
+      light.setColor(QPalette::Base, Qt::white);
+      light.setColor(QPalette::Text, Qt::white);
+      lines_->setPalette(light);
+    }
   }
 
  protected:
@@ -326,6 +350,8 @@ class PlantedView : public QWidget {
   QLabel* note_ = nullptr;
   QLabel* symbol_ = nullptr;
   QPushButton* remove_ = nullptr;
+  QCheckBox* lines_ = nullptr;
+  QRadioButton* tide_ = nullptr;
   QScrollArea* pads_ = nullptr;
   ElidedLineLabel* logTitle_ = nullptr;
   QLabel* hint_ = nullptr;
@@ -395,6 +421,8 @@ TEST(WalkOwnFaults, EachPlantedFaultIsReportedAndAViewWithoutOnePasses) {
       {PlantedFault::disabledKeepsItsInk, "QPushButton#remove", "drawn as bright as an enabled control"},
       {PlantedFault::lightScrollBar, "QScrollBar", "another look"},
       {PlantedFault::lightFaceOnDarkCard, "QPushButton#refresh", "drawn in the light look on the dark ground"},
+      {PlantedFault::lightCheckBoxOnDarkCard, "QCheckBox#lines", "its box's face #ffffff is drawn in the light look"},
+      {PlantedFault::lightCheckBoxOnDarkCard, "QCheckBox#lines", "its checked mark"},
       {PlantedFault::scrollBarTakesTheRow, "QScrollArea#pads", "its horizontal scroll bar leaves"},
       {PlantedFault::titleCutBesideRoom, "QLabel#logTitle", "free beside it"},
       {PlantedFault::wrappedBesideRoom, "QLabel#shapeHint", "would hold it on one"},
