@@ -1,6 +1,7 @@
 // The model's last act before the process ends: stop every long-running
 // activity it owns, in a fixed order, then release the keep-awake session.
-// Nothing is awaited; a service that is absent is skipped.
+// Nothing is awaited; a service that is absent is skipped, except the
+// documents model, which is made here if it never was so that it is stopped.
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -18,10 +19,10 @@ void AppModel::prepareForTermination() {
   auto& work = services_.workServices;
   stopIfPresent(work.mcpControl, [](auto& mcp) { mcp.shutdown(); });
   cancelTodoReminderRescheduleTasks();
-  stopIfPresent(services_.documents, [](auto& documents) {
-    documents.cancelTask();
-    documents.clearRequestReview();
-  });
+  if (auto* madeDocuments = documents()) {
+    madeDocuments->cancelTask();
+    madeDocuments->clearRequestReview();
+  }
   stopIfPresent(services_.aiChatSession, [](auto& chat) { chat.cancelRequest(); });
   stopIfPresent(work.aiChatDictation, [](auto& dictation) { dictation.stop(); });
   stopIfPresent(services_.xAIRealtimeVoice, [](auto& voice) { voice.stop(); });

@@ -18,11 +18,12 @@ class FakeDocuments final : public DocumentsControlling {
  public:
   explicit FakeDocuments(UserDefaults& defaults) : defaults(defaults) {}
   UserDefaults& defaults;
+  std::vector<std::string> calls;
   bool isBusy() const override { return false; }
   void setError(const QString&) override {}
   void fileOriginals(const QList<QUrl>&, const QString&) override {}
-  void cancelTask() override {}
-  void clearRequestReview() override {}
+  void cancelTask() override { calls.push_back("cancel"); }
+  void clearRequestReview() override { calls.push_back("clear review"); }
 };
 
 class FakeViewer final : public ModelViewerControlling {
@@ -153,6 +154,23 @@ TEST_F(LazyModuleModelTest, WithoutFactoriesEveryReadIsNullAndNoGameCountsAsLoad
   EXPECT_EQ(model->djControllerMIDI(), nullptr);
   EXPECT_FALSE(model->divaderaArenaHasLoaded());
   EXPECT_FALSE(model->radaRozevHasLoaded());
+}
+
+TEST_F(LazyModuleModelTest, TerminationMakesTheDocumentsModelOnceToStopIt) {
+  int made = 0;
+  FakeDocuments* documents = nullptr;
+  AppModelServices services;
+  services.makeDocuments = [&](UserDefaults& defaults) {
+    ++made;
+    auto fake = std::make_unique<FakeDocuments>(defaults);
+    documents = fake.get();
+    return fake;
+  };
+  auto model = makeModel(std::move(services));
+  model->prepareForTermination();
+  ASSERT_EQ(made, 1);
+  EXPECT_EQ(documents->calls, (std::vector<std::string>{"cancel", "clear review"}));
+  EXPECT_EQ(model->documents(), documents);
 }
 
 TEST_F(LazyModuleModelTest, AnInstalledModelIsUsedAndTheFactoryNeverRuns) {
