@@ -69,6 +69,31 @@ class WhiteBalancePickerTest : public OrvantaTest::ClipEditFixture {
   void TearDown() override {
     OrvantaTest::finishPoolWork();
   }
+  // An editor whose one clip is a 2 s warm grey movie, selected, with the
+  // playhead inside it; none when the movie could not be made or laid out.
+  std::unique_ptr<VideoEditorModel> startOnWarmMovie() {
+    const auto movie = media.make("warm.mp4", {"-f", "lavfi", "-i", "color=c=0x9C8068:size=320x180:rate=30:duration=2",
+                                               "-c:v", "libx264", "-pix_fmt", "yuv444p"});
+    if (!movie) {
+      ADD_FAILURE() << movie.error().toStdString();
+      return nullptr;
+    }
+    auto seed = project();
+    seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2)};
+    seed.clips[0].sourcePath = *movie;
+    seed.clips[0].hasAudio = false;
+    auto editor = start(seed);
+    clock->advance(1);
+    if (!QTest::qWaitFor([&] { return !editor->isRebuilding() && editor->duration() > 1.9; }, 60000)) {
+      ADD_FAILURE() << "the movie was not laid out";
+      return nullptr;
+    }
+    editor->selectClip(id(*editor, 0));
+    editor->seek(1);
+    return editor;
+  }
+
+  OrvantaTest::MediaFixtures media;
 };
 
 TEST_F(WhiteBalancePickerTest, AFailedLoadShowsItsTextAndEscapeCloses) {
@@ -173,20 +198,9 @@ TEST_F(WhiteBalancePickerTest, ThePopupFollowsThePanelsAppearanceAndTextSize) {
 // stays; a click on the grey frame then balances the clip in one step and
 // closes it.
 TEST_F(WhiteBalancePickerTest, ARefusedPatchKeepsThePopupAndAGoodOneClosesIt) {
-  OrvantaTest::MediaFixtures media;
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
-  const auto movie = media.make("grey.mp4", {"-f", "lavfi", "-i", "color=c=0x9C8068:size=320x180:rate=30:duration=2",
-                                             "-c:v", "libx264", "-pix_fmt", "yuv444p"});
-  ASSERT_TRUE(movie) << movie.error().toStdString();
-  auto seed = project();
-  seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2)};
-  seed.clips[0].sourcePath = *movie;
-  seed.clips[0].hasAudio = false;
-  auto editor = start(seed);
-  clock->advance(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRebuilding() && editor->duration() > 1.9; }, 60000));
-  editor->selectClip(id(*editor, 0));
-  editor->seek(1);
+  auto editor = startOnWarmMovie();
+  ASSERT_TRUE(editor);
   QPointer<VideoEditorWhiteBalancePicker> picker = new VideoEditorWhiteBalancePicker(*editor, id(*editor, 0));
   picker->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return picker->frame().has_value(); }, 60000));
@@ -226,20 +240,9 @@ TEST_F(WhiteBalancePickerTest, ARefusedPatchKeepsThePopupAndAGoodOneClosesIt) {
 }
 
 TEST_F(WhiteBalancePickerTest, ClosingWhileTheSampleIsTakenChangesNothing) {
-  OrvantaTest::MediaFixtures media;
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
-  const auto movie = media.make("warm.mp4", {"-f", "lavfi", "-i", "color=c=0x9C8068:size=320x180:rate=30:duration=2",
-                                             "-c:v", "libx264", "-pix_fmt", "yuv444p"});
-  ASSERT_TRUE(movie) << movie.error().toStdString();
-  auto seed = project();
-  seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2)};
-  seed.clips[0].sourcePath = *movie;
-  seed.clips[0].hasAudio = false;
-  auto editor = start(seed);
-  clock->advance(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRebuilding() && editor->duration() > 1.9; }, 60000));
-  editor->selectClip(id(*editor, 0));
-  editor->seek(1);
+  auto editor = startOnWarmMovie();
+  ASSERT_TRUE(editor);
   QPointer<VideoEditorWhiteBalancePicker> picker = new VideoEditorWhiteBalancePicker(*editor, id(*editor, 0));
   picker->show();
   // Hidden while its frame loads: that load ends unheard, and shown again
