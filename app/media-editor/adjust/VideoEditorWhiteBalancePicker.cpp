@@ -39,6 +39,28 @@ class FrameViewAccessible final : public QAccessibleWidget {
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
 
+// A ring 12 points across: 3 points of black under 1 point of white.
+class SampleMarker final : public QWidget {
+ public:
+  explicit SampleMarker(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(16, 16);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const QPointF centre = QRectF(rect()).center();
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawEllipse(centre, 6, 6);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawEllipse(centre, 6, 6);
+  }
+};
+
 QAccessibleInterface* frameViewAccessible(const QString& className, QObject* object) {
   if (className != QLatin1String("Orvanta::VideoEditorWhiteBalanceFrameView") || !object) return nullptr;
   return new FrameViewAccessible(static_cast<VideoEditorWhiteBalanceFrameView*>(object));
@@ -46,7 +68,8 @@ QAccessibleInterface* frameViewAccessible(const QString& className, QObject* obj
 
 }  // namespace
 
-VideoEditorWhiteBalanceFrameView::VideoEditorWhiteBalanceFrameView(QWidget* parent) : QWidget(parent) {
+VideoEditorWhiteBalanceFrameView::VideoEditorWhiteBalanceFrameView(QWidget* parent)
+    : QWidget(parent), marker_(new SampleMarker(parent ? parent : this)) {
   // Installed before anything asks for the view's interface: the first
   // answer is cached for the object.
   [[maybe_unused]] static const bool accessibleInstalled = (QAccessible::installFactory(frameViewAccessible), true);
@@ -59,25 +82,43 @@ VideoEditorWhiteBalanceFrameView::VideoEditorWhiteBalanceFrameView(QWidget* pare
 void VideoEditorWhiteBalanceFrameView::setImage(const QImage& image) {
   image_ = image;
   setFixedSize(whiteBalanceFrameDisplaySize(image.size()).toSize());
+  placeMarker();
   update();
+}
+
+void VideoEditorWhiteBalanceFrameView::placeMarker() {
+  const QPointF centre(width() * samplePoint_.x(), height() * samplePoint_.y());
+  const QPoint place = mapTo(marker_->parentWidget(), centre.toPoint());
+  marker_->move(place - QPoint(marker_->width() / 2, marker_->height() / 2));
+  marker_->setVisible(isVisible() && !image_.isNull());
+  marker_->raise();
+}
+
+void VideoEditorWhiteBalanceFrameView::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  placeMarker();
+}
+
+void VideoEditorWhiteBalanceFrameView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  placeMarker();
+}
+
+void VideoEditorWhiteBalanceFrameView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  marker_->hide();
 }
 
 void VideoEditorWhiteBalanceFrameView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.drawImage(QRectF(rect()), image_);
-  const QPointF centre(width() * samplePoint_.x(), height() * samplePoint_.y());
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(Qt::black, 3));
-  painter.drawEllipse(centre, 6, 6);
-  painter.setPen(QPen(Qt::white, 1));
-  painter.drawEllipse(centre, 6, 6);
 }
 
 void VideoEditorWhiteBalanceFrameView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || image_.isNull()) return QWidget::mouseReleaseEvent(event);
   samplePoint_ = {event->position().x() / std::max(width(), 1), event->position().y() / std::max(height(), 1)};
-  update();
+  placeMarker();
   emit sampleRequested(samplePoint_);
 }
 
@@ -98,7 +139,7 @@ void VideoEditorWhiteBalanceFrameView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter: sampleAtMark(); return;
     default: return QWidget::keyPressEvent(event);
   }
-  update();
+  placeMarker();
 }
 
 VideoEditorWhiteBalancePicker::VideoEditorWhiteBalancePicker(VideoEditorModel& editor, QUuid clipID, QWidget* parent)

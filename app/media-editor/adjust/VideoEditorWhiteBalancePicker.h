@@ -34,6 +34,7 @@ class VideoEditorWhiteBalanceFrameView : public QWidget {
   explicit VideoEditorWhiteBalanceFrameView(QWidget* parent = nullptr);
   void setImage(const QImage& image);
   QPointF samplePoint() const { return samplePoint_; }
+  QWidget* marker() const { return marker_; }
   // Return and the default accessibility action: a sample at the mark.
   void sampleAtMark();
 
@@ -45,10 +46,18 @@ class VideoEditorWhiteBalanceFrameView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void placeMarker();
+
   QImage image_;
   QPointF samplePoint_{0.5, 0.5};
+  // The ring over the frame, a sibling above it so that it stays whole at
+  // the frame's edges; it takes no clicks.
+  QWidget* marker_;
 };
 
 class VideoEditorWhiteBalancePicker : public QWidget {

@@ -69,6 +69,31 @@ class WhiteBalancePickerTest : public OrvantaTest::ClipEditFixture {
   void TearDown() override {
     OrvantaTest::finishPoolWork();
   }
+  // An editor whose one clip is a 2 s warm grey movie, selected, with the
+  // playhead inside it; none when the movie could not be made or laid out.
+  std::unique_ptr<VideoEditorModel> startOnWarmMovie() {
+    const auto movie = media.make("warm.mp4", {"-f", "lavfi", "-i", "color=c=0x9C8068:size=320x180:rate=30:duration=2",
+                                               "-c:v", "libx264", "-pix_fmt", "yuv444p"});
+    if (!movie) {
+      ADD_FAILURE() << movie.error().toStdString();
+      return nullptr;
+    }
+    auto seed = project();
+    seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2)};
+    seed.clips[0].sourcePath = *movie;
+    seed.clips[0].hasAudio = false;
+    auto editor = start(seed);
+    clock->advance(1);
+    if (!QTest::qWaitFor([&] { return !editor->isRebuilding() && editor->duration() > 1.9; }, 60000)) {
+      ADD_FAILURE() << "the movie was not laid out";
+      return nullptr;
+    }
+    editor->selectClip(id(*editor, 0));
+    editor->seek(1);
+    return editor;
+  }
+
+  OrvantaTest::MediaFixtures media;
 };
 
 TEST_F(WhiteBalancePickerTest, AFailedLoadShowsItsTextAndEscapeCloses) {
@@ -169,21 +194,55 @@ TEST_F(WhiteBalancePickerTest, ThePopupFollowsThePanelsAppearanceAndTextSize) {
   OrvantaTest::finishPoolWork();
 }
 
-TEST_F(WhiteBalancePickerTest, ClosingWhileTheSampleIsTakenChangesNothing) {
-  OrvantaTest::MediaFixtures media;
+// A click outside the frame is refused with the model's text and the popup
+// stays; a click on the grey frame then balances the clip in one step and
+// closes it.
+TEST_F(WhiteBalancePickerTest, ARefusedPatchKeepsThePopupAndAGoodOneClosesIt) {
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
-  const auto movie = media.make("warm.mp4", {"-f", "lavfi", "-i", "color=c=0x9C8068:size=320x180:rate=30:duration=2",
-                                             "-c:v", "libx264", "-pix_fmt", "yuv444p"});
-  ASSERT_TRUE(movie) << movie.error().toStdString();
-  auto seed = project();
-  seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2)};
-  seed.clips[0].sourcePath = *movie;
-  seed.clips[0].hasAudio = false;
-  auto editor = start(seed);
-  clock->advance(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRebuilding() && editor->duration() > 1.9; }, 60000));
-  editor->selectClip(id(*editor, 0));
-  editor->seek(1);
+  auto editor = startOnWarmMovie();
+  ASSERT_TRUE(editor);
+  QPointer<VideoEditorWhiteBalancePicker> picker = new VideoEditorWhiteBalancePicker(*editor, id(*editor, 0));
+  picker->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker->frame().has_value(); }, 60000));
+  auto* view = picker->frameView();
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->size(), QSize(440, 248));  // 440 by 247.5, to whole pixels
+  EXPECT_EQ(view->samplePoint(), QPointF(0.5, 0.5));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 5000)) << "the frame does not take the keys";
+  // The ring sits on the point, and stays whole at the frame's corner.
+  const auto* marker = view->marker();
+  ASSERT_TRUE(marker->isVisible());
+  EXPECT_EQ(QRectF(marker->geometry()).center(), QRectF(view->geometry()).center());
+  for (int i = 0; i < 80; ++i) {
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Up);
+  }
+  EXPECT_EQ(view->samplePoint(), QPointF(0, 0));
+  EXPECT_EQ(marker->parentWidget(), picker.data());
+  EXPECT_TRUE(picker->rect().contains(marker->geometry())) << "the ring is cut at the frame's corner";
+  EXPECT_EQ(QRectF(marker->geometry()).center(), QPointF(view->geometry().topLeft()));
+  const auto depth = editor->undoDepth();
+
+  // Released outside the frame: the point lies outside it and is refused.
+  QTest::mousePress(view, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() + 40, 10));
+  EXPECT_GT(view->samplePoint().x(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker && picker->errorLine()->isVisible(); }, 30000));
+  EXPECT_EQ(picker->errorLine()->text(), "Choose a midtone gray patch, away from black or clipped highlights.");
+  EXPECT_FALSE(picker->isSampling());
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(editor->undoDepth(), depth);
+
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() / 2));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picker.isNull(); }, 30000)) << "a balanced clip left the popup open";
+  EXPECT_NE(editor->clips().front().color, neutralColor());
+  EXPECT_EQ(editor->undoDepth(), depth + 1);
+}
+
+TEST_F(WhiteBalancePickerTest, ClosingWhileTheSampleIsTakenChangesNothing) {
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  auto editor = startOnWarmMovie();
+  ASSERT_TRUE(editor);
   QPointer<VideoEditorWhiteBalancePicker> picker = new VideoEditorWhiteBalancePicker(*editor, id(*editor, 0));
   picker->show();
   // Hidden while its frame loads: that load ends unheard, and shown again

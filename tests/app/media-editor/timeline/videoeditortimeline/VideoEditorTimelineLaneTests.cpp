@@ -174,6 +174,33 @@ TEST_F(LaneTest, APlainClickSelectsAndMovesNothing) {
   EXPECT_EQ(movePreviews + moveEnds, 0);
 }
 
+// The split tool's crosshair covers the whole block, its trim grips too;
+// off the blocks the cursor is the arrow whatever the tool.
+TEST_F(LaneTest, TheCursorFollowsTheToolOverTheBlockAndItsGrips) {
+  const QRectF block = lane->blockRect(clip.id);
+  const QPoint centre = block.center().toPoint(), grip(int(block.left()) + 4, centre.y());
+  const QPoint away(int(block.right()) + 60, centre.y());
+  struct Case {
+    VideoEditorTool tool;
+    QPoint point;
+    Qt::CursorShape shape;
+  };
+  for (const Case& c : {Case{VideoEditorTool::select, grip, Qt::SizeHorCursor},
+                        Case{VideoEditorTool::select, centre, Qt::ArrowCursor},
+                        Case{VideoEditorTool::select, away, Qt::ArrowCursor},
+                        Case{VideoEditorTool::split, centre, Qt::CrossCursor},
+                        Case{VideoEditorTool::split, grip, Qt::CrossCursor},
+                        Case{VideoEditorTool::split, away, Qt::ArrowCursor}}) {
+    auto shown = contents({clip});
+    shown.tool = c.tool;
+    lane->setContents(shown);
+    QMouseEvent move(QEvent::MouseMove, QPointF(c.point), lane->mapToGlobal(QPointF(c.point)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(lane.get(), &move);
+    EXPECT_EQ(lane->cursor().shape(), c.shape) << int(c.tool) << " at " << c.point.x();
+  }
+}
+
 TEST_F(LaneTest, ADragEndsCommittedWhenItsBlockVanishes) {
   const QRectF block = lane->blockRect(clip.id);
   QTest::mousePress(lane.get(), Qt::LeftButton, {}, at(block.center().x()));
