@@ -68,7 +68,7 @@ namespace {
 
 class PlatformButtonHover final : public QObject {
  public:
-  PlatformButtonHover(QAbstractButton& button, bool lightInk, std::function<void()> recoloured)
+  PlatformButtonHover(QAbstractButton& button, std::optional<bool> lightInk, std::function<void()> recoloured)
       : QObject(&button), button_(button), lightInk_(lightInk), recoloured_(std::move(recoloured)) {
     button.installEventFilter(this);
     apply();
@@ -80,6 +80,10 @@ class PlatformButtonHover final : public QObject {
       case QEvent::Leave:
       case QEvent::Hide: hovered_ = false; break;
       case QEvent::EnabledChange: break;
+      // Its own change of the label colour comes back here unchanged.
+      case QEvent::PaletteChange:
+        if (lightInk_) return false;
+        break;
       default: return false;
     }
     apply();
@@ -89,7 +93,8 @@ class PlatformButtonHover final : public QObject {
  private:
   void apply() {
     // The disabled group stays the style's, dimmed.
-    const QColor label = controlForegroundColor(lightInk_, hovered_, button_.isEnabled());
+    const bool lightInk = lightInk_.value_or(button_.palette().color(QPalette::Window).lightnessF() < 0.5);
+    const QColor label = controlForegroundColor(lightInk, hovered_, button_.isEnabled());
     QPalette colours = button_.palette();
     if (colours.color(QPalette::Active, QPalette::ButtonText) == label &&
         colours.color(QPalette::Inactive, QPalette::ButtonText) == label)
@@ -100,7 +105,7 @@ class PlatformButtonHover final : public QObject {
   }
 
   QAbstractButton& button_;
-  bool lightInk_;
+  std::optional<bool> lightInk_;
   std::function<void()> recoloured_;
   bool hovered_ = false;
 };
@@ -110,6 +115,8 @@ class PlatformButtonHover final : public QObject {
 void giveHoverLook(QAbstractButton& button, bool lightInk, std::function<void()> recoloured) {
   new PlatformButtonHover(button, lightInk, std::move(recoloured));
 }
+
+void giveHoverLook(QAbstractButton& button) { new PlatformButtonHover(button, std::nullopt, {}); }
 
 void paintKeyboardFocusRing(QPainter& painter, const QWidget& widget, const QRectF& ring, const QColor& color,
                             double radius) {

@@ -47,6 +47,9 @@ bool keepsItsInkUnderThePointer(const QWidget& button);
 // the style's dimmed label. `recoloured` runs after each change of the
 // label colour (for an icon drawn in it).
 void giveHoverLook(QAbstractButton& button, bool lightInk, std::function<void()> recoloured = {});
+// The same look with no ink given: light exactly while the button's window
+// colour is dark, followed when the appearance switches.
+void giveHoverLook(QAbstractButton& button);
 
 // A ring in `color` along `ring`, while `widget` has the focus and the
 // keyboard moved it there (as the styles show focus); nothing otherwise.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/kit/hover/ControlHover.h"
 #include "app/model/AppModel.h"
 #include "app/kit/windows/RelativeTextSize.h"
 
@@ -41,6 +43,43 @@ std::function<void()>& openSettingsAction() {
 }
 
 double component(double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0; }
+
+// The windows' buttons of the platform style take the hover look as each is
+// first polished, so that pages built later take it too. A button that
+// brings its own colours (a style sheet, a label colour) keeps them.
+class SceneButtonHover final : public QObject {
+ public:
+  static void install() {
+    static SceneButtonHover* filter = nullptr;
+    if (filter || !qApp) return;
+    filter = new SceneButtonHover(qApp);
+    qApp->installEventFilter(filter);
+  }
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::Polish) return false;
+    auto* button = qobject_cast<QPushButton*>(object);
+    if (!button || button->property(givenProperty).isValid() || !qobject_cast<AppSceneWindow*>(button->window()))
+      return false;
+    button->setProperty(givenProperty, true);
+    if (!button->styleSheet().isEmpty() || ownsLabelColour(*button)) return false;
+    giveHoverLook(*button);
+    return false;
+  }
+
+ private:
+  using QObject::QObject;
+  static constexpr const char* givenProperty = "sceneButtonHoverGiven";
+
+  static bool ownsLabelColour(const QWidget& button) {
+    const auto mask = button.palette().resolveMask();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+      const auto bit = static_cast<int>(group) * static_cast<int>(QPalette::NColorRoles) + QPalette::ButtonText;
+      if (mask & (QPalette::ResolveMask(1) << bit)) return true;
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -123,6 +162,7 @@ AppSceneWindow::AppSceneWindow(AppModel& model, const AppSceneDescription& scene
       // An empty documentation window carries no tint.
       tinted_(scene.tinted && (!scene.takesModule || module.has_value())) {
   setAttribute(Qt::WA_DeleteOnClose);
+  SceneButtonHover::install();
   const QString identifier = QLatin1String(scene.identifier);
   setObjectName(identifier.isEmpty() ? QStringLiteral("settings") : identifier);
   setWindowTitle(scene.scene == AppScene::settings ? tr("Settings") : title(scene));

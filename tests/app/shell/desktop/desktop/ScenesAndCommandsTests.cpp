@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <memory>
@@ -163,6 +165,56 @@ TEST_F(Scenes, EveryWindowFollowsTheTextSizeAndTintedOnesTheThemeColour) {
   // Stored components are not clamped; the tint must still be a colour.
   EXPECT_TRUE(tintColor({1.7, -0.2, std::nan("")}).isValid());
   EXPECT_EQ(tintColor({1.7, -0.2, std::nan("")}), QColor::fromRgbF(1.0F, 0.0F, 0.0F));
+}
+
+TEST_F(Scenes, PlatformButtonsTakeTheHoverLookByTheWindowsScheme) {
+  QPushButton* plain = nullptr;
+  QPushButton* disabled = nullptr;
+  QPushButton* coloured = nullptr;
+  scenes().installContent(AppScene::settings, [&](AppModel&, std::optional<DesktopModule>) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    plain = new QPushButton(QStringLiteral("Plain"), content);
+    disabled = new QPushButton(QStringLiteral("Disabled"), content);
+    disabled->setEnabled(false);
+    coloured = new QPushButton(QStringLiteral("Own colour"), content);
+    QPalette own = coloured->palette();
+    own.setColor(QPalette::ButtonText, Qt::red);
+    coloured->setPalette(own);
+    for (auto* button : {plain, disabled, coloured}) layout->addWidget(button);
+    return content;
+  });
+  auto* settings = scenes().openSettings();
+  ASSERT_NE(settings, nullptr);
+  const auto label = [](const QPushButton* button) { return button->palette().color(QPalette::Active, QPalette::ButtonText); };
+
+  struct Case {
+    QColor window;
+    QColor resting;
+    QColor hovered;
+  };
+  const Case cases[] = {
+      {QColor(240, 240, 240), QColor::fromRgbF(0.18F, 0.18F, 0.18F), QColor(Qt::black)},
+      {QColor(30, 30, 30), QColor::fromRgbF(0.86F, 0.86F, 0.86F), QColor(Qt::white)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window.name().toStdString());
+    // An appearance switch while the window is shown.
+    QPalette scheme = settings->palette();
+    scheme.setColor(QPalette::Window, c.window);
+    settings->setPalette(scheme);
+    settings->show();
+    EXPECT_EQ(label(plain), c.resting);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(plain, &enter);
+    EXPECT_EQ(label(plain), c.hovered);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(plain, &leave);
+    EXPECT_EQ(label(plain), c.resting);
+    QApplication::sendEvent(disabled, &enter);
+    EXPECT_EQ(label(disabled), c.resting);
+    EXPECT_EQ(label(coloured), QColor(Qt::red));
+  }
 }
 
 TEST_F(Scenes, MainContentConnectsOnEveryAppearance) {

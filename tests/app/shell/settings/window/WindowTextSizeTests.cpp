@@ -36,6 +36,7 @@
 #include "app/support/AppearanceSwitch.h"
 #include "app/support/PoolWorkDrain.h"
 #include "app/kit/hover/ControlHover.h"
+#include "app/kit/palette/DesktopDashboardPalette.h"
 #include "app/kit/text/LineLimitedText.h"
 #include "app/kit/windows/AppScenes.h"
 #include "app/shell/settings/AISettingsSection.h"
@@ -396,6 +397,8 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
     // The window's colour it should show, and at what strength.
     QPalette::ColorRole role;
     double strength = 1.0;
+    // A platform button's label: the control grey of the window's scheme.
+    bool controlGrey = false;
   };
   const auto layout = [&] { state.setGeneralPage(QStringLiteral("layout")); };
   const auto about = [&] {
@@ -442,7 +445,7 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
       {"clock zone count", [&] { state.openModuleSettings(DesktopModule::clock); }, named("clockZoneCount"), text,
        QPalette::PlaceholderText},
       {"Add Time Zone's symbol", [&] { state.openModuleSettings(DesktopModule::clock); }, named("addClockZone"), icon,
-       QPalette::ButtonText},
+       QPalette::ButtonText, 1.0, true},
       {"vocabulary source's symbol", [&] { state.openModuleSettings(DesktopModule::vocabularyStudy); },
        part(named("vocabularySourceStatus"), "symbol"), picture, QPalette::PlaceholderText},
       {"vocabulary source's text", [&] { state.openModuleSettings(DesktopModule::vocabularyStudy); },
@@ -464,7 +467,8 @@ TEST_F(WindowTextSize, SymbolsAndSecondaryTextsFollowAnAppearanceSwitch) {
     for (const bool dark : {true, false}) {
       QApplication::setPalette(dark ? OrvantaTest::darkColours(light) : light);
       ASSERT_TRUE(OrvantaTest::waitForPostedEvents());
-      QColor wanted = settings->palette().color(each.role);
+      QColor wanted = each.controlGrey ? QColor(Orvanta::controlForegroundColor(dark, false, true).rgba())
+                                        : settings->palette().color(each.role);
       wanted.setAlphaF(wanted.alphaF() * static_cast<float>(each.strength));
       EXPECT_EQ(each.shown(*widget), wanted) << (dark ? "dark" : "light");
     }
