@@ -350,8 +350,9 @@ class TextSizeWalk {
   }
 
   // The scroll bars of `windows` that do not fit their view: one in another
-  // appearance's colours than the view it stands in (its commonest colour
-  // stands out 3 to 1 or more from the view's ground), and one that takes
+  // appearance's colours than the view it stands in (the commonest colour it
+  // draws over the view's ground, which a see-through groove shows, stands
+  // out 3 to 1 or more from that ground), and one that takes
   // the room of what it scrolls across (a view that scrolls only one way,
   // whose content its bar leaves too little room the other way).
   static QStringList misfitScrollBars(const QList<QWidget*>& windows, const QColor& backdrop) {
@@ -366,7 +367,7 @@ class TextSizeWalk {
         QScrollBar* const bars[] = {area->horizontalScrollBar(), area->verticalScrollBar()};
         for (QScrollBar* bar : bars) {
           if (!bar->isVisible() || bar->width() < 2 || bar->height() < 2 || !ground) continue;
-          const auto look = commonestColour(picture, placeInPicture(*bar, *window, picture), backdrop);
+          const auto look = commonestColour(picture, placeInPicture(*bar, *window, picture), backdrop, *ground);
           if (const double contrast = look ? contrastRatio(*look, *ground) : 1; contrast >= 3)
             found << described(*bar) + QStringLiteral(": is drawn in %1 on its view's %2 (%3 to 1), another look")
                                            .arg(look->name(), ground->name())
@@ -824,11 +825,15 @@ class TextSizeWalk {
                             float(colour.blueF() * alpha + ground.blueF() * (1 - alpha)));
   }
 
-  static std::optional<QColor> commonestColour(const QImage& picture, const QRect& place, const QColor& backdrop) {
+  // With `but`, the commonest colour other than it; none where all is `but`.
+  static std::optional<QColor> commonestColour(const QImage& picture, const QRect& place, const QColor& backdrop,
+                                               const std::optional<QColor>& but = std::nullopt) {
     if (place.isEmpty()) return std::nullopt;
     std::map<QRgb, int> counts;
     for (int y = place.top(); y <= place.bottom(); ++y)
       for (int x = place.left(); x <= place.right(); ++x) ++counts[picture.pixel(x, y)];
+    if (but) std::erase_if(counts, [&](const auto& each) { return over(QColor::fromRgba(each.first), backdrop) == *but; });
+    if (counts.empty()) return std::nullopt;
     const auto commonest = std::ranges::max_element(counts, {}, [](const auto& each) { return each.second; });
     return over(QColor::fromRgba(commonest->first), backdrop);
   }

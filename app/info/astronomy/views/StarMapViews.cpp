@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QRadialGradient>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
@@ -610,18 +611,17 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
     const QSignalBlocker quiet(search_);
     search_->setText(state_.query());
   });
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* resultsBox = new QWidget(scroll);
+  list_ = new QScrollArea(this);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setWidgetResizable(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* resultsBox = new QWidget(list_);
   results_ = new QVBoxLayout(resultsBox);
   results_->setContentsMargins(0, 0, 0, 0);
   results_->setSpacing(3);
-  scroll->setWidget(resultsBox);
+  list_->setWidget(resultsBox);
   // After setWidget, which turns the content's fill on: the panel shows through.
-  makeSeeThrough(*scroll);
+  makeSeeThrough(*list_);
   footnote_ = inspectorLabel(astronomyText("Geometric sky · clear horizon") + u'\n' +
                                  astronomyText("Star brightness is relative. Weather, daylight and light pollution "
                                                "affect visibility."),
@@ -636,7 +636,7 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   layout->addWidget(divider_);
   layout->addLayout(detail);
   layout->addWidget(search_);
-  layout->addWidget(scroll, 1);
+  layout->addWidget(list_, 1);
   layout->addWidget(footnote_);
   for (auto signal : {&StarMapState::snapshotChanged, &StarMapState::selectedStarChanged,
                       &StarMapState::selectedConstellationChanged, &StarMapState::queryChanged}) {
@@ -679,6 +679,8 @@ void StarMapInspector::render() {
   }
   // The panel's text colour is the ink; the field keeps a ground it reads on.
   setAtlasFieldColours(*search_, ink_);
+  // The list's bar in the ink of the panel, as the desktop's other lists have theirs.
+  makeThinScrollBar(*list_->verticalScrollBar(), withAlpha(ink_, 0.25), 6, 24);
   place_->setText(placeName_);
   coordinates_->setText(starMapCoordinatesText(latitude_, longitude_));
   const StarMapSnapshot* sky = state_.snapshot();

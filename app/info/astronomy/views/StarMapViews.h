@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace Orvanta {
@@ -149,6 +150,7 @@ class StarMapInspector final : public QWidget {
   QLabel* selection_;  // the detail's last line, or the prompt
   QLabel* footnote_;
   QLineEdit* search_;
+  QScrollArea* list_;
   QVBoxLayout* results_;
 };
 

@@ -4,7 +4,8 @@
 // padding, a gauge painted in a colour read once, a text set black before
 // a dark palette, a symbol drawn black, a white label on a tinted
 // button's light face, a disabled button that keeps its ink, a light
-// scroll bar on a dark card, a light-faced button on a dark card, a light
+// scroll bar on a dark card, a thin bar's light handle over its see-through
+// groove on a dark card, a light-faced button on a dark card, a light
 // check box on a dark card (its mark as light as its box), a scroll bar that takes the height of the row it scrolls, a title cut
 // beside room, a wrapped label with room for one line, a button without its hover look (in a popover too), and a motion
 // that reads the reduce-motion setting only when shown. Each must be
@@ -59,6 +60,7 @@ enum class PlantedFault {
   whiteOnLightTint,
   disabledKeepsItsInk,
   lightScrollBar,
+  lightHandleOnSeeThroughBar,
   lightFaceOnDarkCard,
   lightCheckBoxOnDarkCard,
   scrollBarTakesTheRow,
@@ -220,7 +222,9 @@ class PlantedView : public QWidget {
     auto* padRow = new QWidget;
     auto* padLine = new QHBoxLayout(padRow);
     padLine->setContentsMargins(0, 0, 0, 0);
-    for (int pad = 0; pad < 12; ++pad) {
+    // A long row for the thin bar: its handle short, its groove most of the bar.
+    const int pads = fault_ == PlantedFault::lightHandleOnSeeThroughBar ? 60 : 12;
+    for (int pad = 0; pad < pads; ++pad) {
       auto* square = new QWidget(padRow);
       square->setFixedSize(36, 28);
       padLine->addWidget(square);
@@ -319,6 +323,8 @@ class PlantedView : public QWidget {
         light.setColor(role, QColor(236, 236, 236));
       pads_->horizontalScrollBar()->setPalette(light);
     }
+    if (fault_ == PlantedFault::lightHandleOnSeeThroughBar)
+      makeThinScrollBar(*pads_->horizontalScrollBar(), QColor(236, 236, 236), 6, 24);
     if (fault_ == PlantedFault::lightFaceOnDarkCard) {
       QPalette light = button_->palette();
       for (const auto role : {QPalette::Button, QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark})
@@ -420,6 +426,7 @@ TEST(WalkOwnFaults, EachPlantedFaultIsReportedAndAViewWithoutOnePasses) {
       {PlantedFault::whiteOnLightTint, "QPushButton#sail", "stands out"},
       {PlantedFault::disabledKeepsItsInk, "QPushButton#remove", "drawn as bright as an enabled control"},
       {PlantedFault::lightScrollBar, "QScrollBar", "another look"},
+      {PlantedFault::lightHandleOnSeeThroughBar, "QScrollBar", "another look"},
       {PlantedFault::lightFaceOnDarkCard, "QPushButton#refresh", "drawn in the light look on the dark ground"},
       {PlantedFault::lightCheckBoxOnDarkCard, "QCheckBox#lines", "its box's face #ffffff is drawn in the light look"},
       {PlantedFault::lightCheckBoxOnDarkCard, "QCheckBox#lines", "its checked mark"},
