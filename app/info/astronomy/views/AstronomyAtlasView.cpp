@@ -751,6 +751,14 @@ void AstronomyAtlasView::refresh() {
   sideColumn_->setStretch(0, stars ? 0 : 1);
   sideColumn_->setStretch(sideColumn_->count() - 1, stars ? 0 : 1);
   bottoms_->setCurrentIndex(stars ? 1 : 0);
+  // The bottom row is the shown page's height: a hidden page's measure
+  // would hold the row to the tallest page, and keep the fonts it was first
+  // measured with, as a hidden page's layouts are told of no change.
+  for (int page = 0; page < bottoms_->count(); ++page) {
+    bottoms_->widget(page)->setSizePolicy(QSizePolicy::Preferred, page == bottoms_->currentIndex()
+                                                                      ? QSizePolicy::Preferred
+                                                                      : QSizePolicy::Ignored);
+  }
   const double phase = KestrelwoodCore::LunarCalculator::phaseFraction(shown);
   if (stars) {
     starMap_->setColours(ink, dashboard.isForDarkWallpaper);
