@@ -2821,7 +2821,7 @@ TEST_F(TextSizeWalkTest, TheCardsFailureTexts) {
         if (!title) continue;
         const auto [font, text] = tile->shownTitle();
         const auto* row = tile->parentWidget();
-        const double share = (row->contentsRect().width() - 2.0 * DesktopSystemMetricsLayout::spacing) / 3;
+        const double share = (row->layout()->contentsRect().width() - 2.0 * DesktopSystemMetricsLayout::spacing) / 3;
         QFont least = font;
         least.setPointSizeF(title->font().pointSizeF() * 0.7);
         const double needs = QFontMetricsF(least).horizontalAdvance(title->text());
