@@ -167,6 +167,7 @@
 #include "app/system/DesktopClockModule.h"
 #include "app/system/thermal/TemperatureHistoryView.h"
 #include "app/system/SystemModuleViews.h"
+#include "app/system/SystemMetricsModuleView.h"
 
 using namespace Orvanta;
 using OrvantaTest::TextSizeWalk;
@@ -2777,6 +2778,61 @@ TEST_F(StarMapWalk, WithItsInspector) {
   walkStates([&] { return windowsBesideColumns(); }, [&] { return rebuildBesideColumns() && showsStarMap(); },
              [&](AppFontSize, const QString& when) { expectReadableOverBlack(when); });
   expectClassChecks(windowsBesideColumns());
+}
+
+}  // namespace
+
+namespace {
+
+// The cards' failure texts, which the other walks' fixtures never reach: a
+// computer without a battery temperature sensor, and a place whose first
+// forecast fails (every answer does).
+TEST_F(TextSizeWalkTest, TheCardsFailureTexts) {
+  const auto now = KestrelwoodCore::unixSeconds(model().clock()->wallNow());
+  TemperatureSamples samples;
+  for (const double ago : {600.0, 10.0})
+    samples.push_back(KestrelwoodCore::TemperatureSample::make(
+        KestrelwoodCore::UUID::random(), KestrelwoodCore::dateFromUnixSeconds(now - ago), std::nullopt,
+        KestrelwoodCore::SystemThermalState::nominal, false, false));
+  model().setSamples(samples);
+  model().setWeatherLocationName(QStringLiteral("Kyoto"));
+  model().setWeatherLatitude(35.0116);
+  model().setWeatherLongitude(135.7681);
+  showOnDesktop({DesktopModule::temperature, DesktopModule::weather, DesktopModule::systemMetrics});
+  delegate();
+  const auto shown = [&] {
+    bool sensor = false, forecast = false;
+    for (QWidget* column : columns())
+      for (const auto* label : column->findChildren<QLabel*>()) {
+        if (!label->isVisible()) continue;
+        sensor |= label->text() == QStringLiteral("No battery temperature sensor on this computer");
+        forecast |= label->text() == QStringLiteral("Forecast unavailable \u00b7 retrying");
+      }
+    return sensor && forecast;
+  };
+  ASSERT_TRUE(OrvantaTest::waitUntil(shown)) << "the failure texts";
+  // The memory pressure title draws itself shrunk or cut: it is cut only
+  // where, shrunk to 0.7, it is wider than its tile's equal share of the row.
+  const auto cutTitles = [&] {
+    QStringList cut;
+    for (QWidget* column : columns())
+      for (const auto* tile : column->findChildren<SystemMetricTile*>()) {
+        const auto* title = tile->findChild<QLabel*>(QStringLiteral("memoryPressureTitle"));
+        if (!title) continue;
+        const auto [font, text] = tile->shownTitle();
+        const auto* row = tile->parentWidget();
+        const double share = (row->layout()->contentsRect().width() - 2.0 * DesktopSystemMetricsLayout::spacing) / 3;
+        QFont least = font;
+        least.setPointSizeF(title->font().pointSizeF() * 0.7);
+        const double needs = QFontMetricsF(least).horizontalAdvance(title->text());
+        if (text != title->text() && needs <= share)
+          cut << TextSizeWalk::described(*title) + QStringLiteral(" shows \"%1\" in %2 px, needing %3 of a %4 px share")
+                                                     .arg(text).arg(title->contentsRect().width()).arg(needs).arg(share);
+      }
+    return cut;
+  };
+  walkStates([&] { return columns(); }, [&] { return rebuildDesktop(shown); },
+             [&](AppFontSize, const QString& when) { expectNoNewFaults(cutTitles(), when); });
 }
 
 }  // namespace
